@@ -250,11 +250,16 @@ const char* const kRequestNames[kRequestCodeCount] = {
     "req_FinDeListeDesRequetes",
 };
 
+} // namespace
+
+int16_t gClientError = 0;
+int16_t gSecondClientError = 0;
+
+namespace {
+
 RequestTransport* sTransport = nullptr;
 NullConnectionShellDelegate sNullShell;
 ConnectionShellDelegate* sShell = &sNullShell;
-int16_t sClientError = 0;
-int16_t sSecondError = 0;
 uint64_t sTotalRequests = 0;
 void* sServerAddress = nullptr;
 ConnectionRecord sMainRecord;
@@ -598,25 +603,25 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     if (record.inConnectionAlert)
         return nullptr;
     if (code == req_hello && record.reserved) {
-        sClientError = 0;
+        gClientError = 0;
         return nullptr;
     }
     if (!WaitForRecord(record)) {
-        sClientError = kClientErrConnectionInUse;
+        gClientError = kClientErrConnectionInUse;
         return nullptr;
     }
     if (record.link == nullptr) {
         if (sServerAddress == nullptr || ConnectionComponent() == 0) {
-            sClientError = kRequestErrNotConnected;
+            gClientError = kRequestErrNotConnected;
             return nullptr;
         }
         ConnectToServer(sServerAddress);
-        if (sClientError == 0)
-            (void)SendClientIdentity();   // its error is in sClientError, read next
-        if (sClientError != 0)
+        if (gClientError == 0)
+            (void)SendClientIdentity();   // its error is in gClientError, read next
+        if (gClientError != 0)
             return nullptr;
     } else {
-        sClientError = 0;
+        gClientError = 0;
     }
 
     // The peer's form of the payload is built in a copy: the caller's bytes
@@ -662,9 +667,9 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     record.inRequest = false;
     if (!IsContinuingCode(code) || err != 0)
         record.reserved = false;
-    sClientError = err;
+    gClientError = err;
     GiveAskedTurn(record);
-    sClientError = err;
+    gClientError = err;
     return reply.Release();
 }
 
@@ -702,11 +707,11 @@ Handle TransportRequest(int16_t code, const void* payload, int32_t length,
             }
         }
     }
-    sClientError = err;
+    gClientError = err;
     ReceiveServerNotices();
     // A notice's handler may have sent requests of its own: the error that
     // counts is this exchange's.
-    sClientError = err;
+    gClientError = err;
     return reply.Release();
 }
 
@@ -871,7 +876,7 @@ RequestResult SendServerRequest(int16_t code, const void* payload, int32_t lengt
             return answer;
     }
     OwnedHandle reply(sendxrequest(code, payload, length, sendDescription, replyDescription));
-    return RequestResult(sClientError, std::move(reply));
+    return RequestResult(gClientError, std::move(reply));
 }
 
 namespace {
@@ -916,7 +921,7 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
         record.postedRequests.push_back(std::move(frame));
     else
         record.postedRequests.clear();
-    sClientError = err;
+    gClientError = err;
     return true;
 }
 
@@ -930,7 +935,7 @@ void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_
             return;
     }
     if (length < 0 || (length > 0 && payload == nullptr)) {
-        sClientError = kSwapErrBadArgument;
+        gClientError = kSwapErrBadArgument;
         return;
     }
     if (sTransport == nullptr && PostOnNetwork(code, payload, length, sendDescription))
@@ -943,7 +948,7 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
 {
     gLastRequestTick = TbTickCount();
     if (length < 0 || (length > 0 && payload == nullptr)) {
-        sClientError = kSwapErrBadArgument;
+        gClientError = kSwapErrBadArgument;
         return nullptr;
     }
     if (sTransport != nullptr)
@@ -956,27 +961,11 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
     Handle reply = nullptr;
     for (int16_t attempt = 1; attempt <= kAttempts; ++attempt) {
         reply = NetworkAttempt(code, payload, length, sendDescription, replyDescription);
-        if (sClientError != kNetErrReconnected || attempt == kAttempts)
+        if (gClientError != kNetErrReconnected || attempt == kAttempts)
             break;
-        sClientError = 0;
+        gClientError = 0;
     }
     return reply;
-}
-
-int16_t GetClientError()
-{
-    return sClientError;
-}
-
-int16_t GetSecondClientError()
-{
-    return sSecondError;
-}
-
-void SetClientErrors(int16_t first, int16_t second)
-{
-    sClientError = first;
-    sSecondError = second;
 }
 
 int16_t ReceiveFromServer(void* buffer, int32_t length)
@@ -995,20 +984,20 @@ int16_t ReceiveFromServer(void* buffer, int32_t length)
         return kRequestErrNotConnected;
     // Replies to requests posted since come after these bytes: they are
     // read by the next exchange.
-    sClientError = Receive(record, buffer, length);
-    return sClientError;
+    gClientError = Receive(record, buffer, length);
+    return gClientError;
 }
 
 int16_t SendToServer(const void* buffer, int32_t length)
 {
     ConnectionRecord& record = CurrentConnectionRecord();
     if (sTransport != nullptr || record.link == nullptr)
-        sClientError = kRequestErrNotConnected;
+        gClientError = kRequestErrNotConnected;
     else if (buffer == nullptr || length < 0)
-        sClientError = kTbParamErr;
+        gClientError = kTbParamErr;
     else
-        sClientError = NetSend(record.link, buffer, length, ConnectionComponent());
-    return sClientError;
+        gClientError = NetSend(record.link, buffer, length, ConnectionComponent());
+    return gClientError;
 }
 
 int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
@@ -1017,13 +1006,13 @@ int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
     int16_t kind = 0;
     int32_t value = 0;
     uint8_t raw[kReplyHeaderSize];
-    sClientError = record.link == nullptr ? kRequestErrNotConnected
+    gClientError = record.link == nullptr ? kRequestErrNotConnected
                                           : ReadFinalHeader(record, &kind, &value, raw);
-    if (sClientError == 0) {
+    if (gClientError == 0) {
         std::memcpy(buffer, &kind, 2);
         std::memcpy(buffer + 2, &value, 4);
     }
-    return sClientError;
+    return gClientError;
 }
 
 void ReleaseConnection()
@@ -1110,7 +1099,7 @@ int16_t ConnectToServer(void* address)
         if (link != nullptr)
             (void)NetCloseLink(link, index);   // closing a link that failed: nothing to add
         record.link = nullptr;
-        sClientError = sSecondError = err;
+        gClientError = gSecondClientError = err;
         return err;
     }
     record.maskWord = 0;
@@ -1131,7 +1120,7 @@ int16_t ConnectToServer(void* address)
         err = answer;
     }
     if (err != 0) {
-        sClientError = sSecondError = err;
+        gClientError = gSecondClientError = err;
         return err;
     }
     ConnectionByteOrder = answer;
@@ -1140,7 +1129,7 @@ int16_t ConnectToServer(void* address)
     BuildIdentity(payload, kClientIdentityMarker, record);
     OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
         kSendIdentityDescription, kIdentityReplyDescription));
-    err = sClientError;
+    err = gClientError;
     if (err == 0 && (!reply || TbGetHandleSize(reply.Get()) < kIdentityReplySize)) {
         err = kClientErrIdentity;
     } else if (err == 0) {
@@ -1161,7 +1150,7 @@ int16_t ConnectToServer(void* address)
     } else if (!reply) {
         err = kClientErrIdentity;
     }
-    sClientError = sSecondError = err;
+    gClientError = gSecondClientError = err;
     return err;
 }
 
@@ -1172,7 +1161,7 @@ bool SendClientIdentity()
     BuildIdentity(payload, kNoUser, CurrentConnectionRecord());
     OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
         kSendIdentityDescription, 0));
-    return sClientError == 0;
+    return gClientError == 0;
 }
 
 void CloseServerConnection()

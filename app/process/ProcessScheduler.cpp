@@ -34,6 +34,7 @@
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/HandleHelpers.h"
 #include "platform/native/NativeFiber.h"
+#include "platform/native/NativeFiberSwitch.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -137,18 +138,57 @@ void UseApplicationResourceFile()
     TbSetResError(error);
 }
 
-// Loads process's globals on the main fiber, keeping the main fiber's
-// own; LeaveProcessGlobals saves the process's and puts them back.
-void EnterProcessGlobals(ProcessRecord& record)
+void* sEnvironmentWindow = nullptr;
+
+// The copy of the process-wide words out of and into a context block, inlined
+// into every switch: four copies run per switch, so each word is one load
+// and one store, and a setter runs only where the word changes.
+[[gnu::always_inline]] inline void SaveGlobals(ProcessContextBlock& block)
 {
-    SaveProcessGlobals(sMainContext);
-    RestoreProcessGlobals(record.context);
+    block.port = TbGetPort();
+    block.taskContext = CurrentLanguageContext();
+    block.clientError = GetClientError();
+    block.secondClientError = GetSecondClientError();
+    block.toolboxError = LastToolboxError;
+    block.environmentWindow = sEnvironmentWindow;
+    block.resourceError = TbResError();
+    block.resourceFile = TbCurResFile();
+    if (sGlobals != &sNullGlobals)
+        sGlobals->SaveLanguageGlobals(block);
 }
 
-void LeaveProcessGlobals(ProcessRecord& record)
+[[gnu::always_inline]] inline void LoadGlobals(const ProcessContextBlock& block)
 {
-    SaveProcessGlobals(record.context);
-    RestoreProcessGlobals(sMainContext);
+    if (TbGetPort() != block.port)
+        TbSetPort(static_cast<GrafPtr>(block.port));
+    // The context and its state pointer change together (a null context has
+    // the list's own state), so the same context needs no setting.
+    if (CurrentLanguageContext() != block.taskContext)
+        SetCurrentLanguageContext(block.taskContext);
+    SetClientErrors(block.clientError, block.secondClientError);
+    LastToolboxError = block.toolboxError;
+    sEnvironmentWindow = block.environmentWindow;
+    // The file is made current before the error word is put back: using a
+    // file clears it.
+    if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
+        TbUseResFile(block.resourceFile);
+    TbSetResError(block.resourceError);
+    if (sGlobals != &sNullGlobals)
+        sGlobals->RestoreLanguageGlobals(block);
+}
+
+// Loads process's globals on the main fiber, keeping the main fiber's
+// own; LeaveProcessGlobals saves the process's and puts them back.
+[[gnu::always_inline]] inline void EnterProcessGlobals(ProcessRecord& record)
+{
+    SaveGlobals(sMainContext);
+    LoadGlobals(record.context);
+}
+
+[[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record)
+{
+    SaveGlobals(record.context);
+    LoadGlobals(sMainContext);
 }
 constexpr int32_t kMaxEventsPerStep = 64;
 SchedulerEventSource sEventSource;
@@ -168,6 +208,26 @@ struct TimedSections {
 };
 TimedSections sSections;
 constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
+
+// The sections' bookkeeping when the statistics are off, inlined into
+// every switch; the clock is read only when they are on.
+[[gnu::always_inline]] inline void EnterSection(int16_t category)
+{
+    if (!sSections.enabled) {
+        --sSections.nesting;
+        return;
+    }
+    BeginTimedSection(category);
+}
+
+[[gnu::always_inline]] inline void LeaveSection()
+{
+    if (!sSections.enabled) {
+        ++sSections.nesting;
+        return;
+    }
+    (void)EndTimedSection();   // its length is not needed here
+}
 
 uint64_t Microseconds()
 {
@@ -190,6 +250,14 @@ uint32_t Elapsed(uint32_t since)
 void AddRunTime(ProcessRecord& record)
 {
     const uint32_t ran = Elapsed(record.runStartTick);
+    record.totalRunTicks += ran;
+    record.recentRunTicks += ran;
+}
+
+// The same at a reading of the clock taken at the end of the run.
+void AddRunTimeAt(ProcessRecord& record, uint32_t now)
+{
+    const uint32_t ran = now - record.runStartTick;
     record.totalRunTicks += ran;
     record.recentRunTicks += ran;
 }
@@ -290,12 +358,12 @@ void RunMainFiberCall(ProcessRecord& record)
 
 // Resumes the process until it yields for good: main-fiber calls it asks
 // for run here and it resumes after each; a quit request ends the program.
-void RunSlice(ProcessRecord& record)
+[[gnu::always_inline]] inline void RunSlice(ProcessRecord& record)
 {
     for (;;) {
-        BeginTimedSection(1);
+        EnterSection(1);
         // A fiber that cannot run is finished, which the record says below.
-        (void)NativeResumeFiber(record.fiber);
+        (void)NativeResumeFiberInline(record.fiber);
         if (sState.quitRequested) {
             if (sState.shutdown != nullptr)
                 sState.shutdown();
@@ -497,36 +565,83 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
     return n;
 }
 
+namespace {
+
+// Runs process n (its record checked by the caller) until it yields; the
+// number of a process created on its behalf meanwhile, else 0. Inlined
+// into the step, so that the main fiber's side of a switch is one frame
+// deep: every frame between the step and the fiber switch is a return the
+// processor mispredicts once the stacks have changed.
+// The clock is read once at each end of the run. A step that switches from
+// one process straight to the next, with only the readiness tests between,
+// passes the reading that ended the first run as the start of the second
+// (startTick); endTick receives the reading that ended this run when
+// nothing ran after it (no process created or disposed of), else nothing.
+[[gnu::always_inline]] inline int16_t SwitchInto(int16_t n, ProcessRecord& record,
+    const uint32_t* startTick = nullptr, uint32_t* endTick = nullptr, bool* endTickSet = nullptr)
+{
+    // One reading of the clock starts the run and its slice.
+    const uint32_t now = startTick != nullptr ? *startTick : SchedulerTicks();
+    record.runStartTick = now;
+    if (record.waitingForEvent && !record.inUpdateCallIn) {
+        record.waitingForEvent = false;
+        record.delayTicks = 0;
+        VKQEvent::Release(record.currentEvent);
+        record.currentEvent = NextQueuedEvent(n, record.waitMask, /*remove=*/true);
+    }
+    EnterProcessGlobals(record);
+    sState.current = n;
+    sState.sliceDeadline = now + record.timeSlice;
+    RunSlice(record);
+    LeaveProcessGlobals(record);
+    sState.current = 0;
+    UseApplicationResourceFile();
+    const uint32_t end = SchedulerTicks();
+    AddRunTimeAt(record, end);
+    const int16_t created = ServePendingCreation();
+    const bool finished = record.finished;
+    if (finished)
+        DisposeProcessFiber(n);
+    if (endTickSet != nullptr) {
+        *endTickSet = created == 0 && !finished;
+        *endTick = end;
+    }
+    if (ExclusiveProcessNumber == 0)
+        sState.exclusiveTimerRunning = false;
+    if (CurrentLanguageContext() != nullptr)
+        SetCurrentLanguageContext(nullptr);
+    return created;
+}
+
+// A process's side of a yield, inlined into YieldToScheduler and YieldNow
+// for the same reason.
+[[gnu::always_inline]] inline void YieldFromProcess()
+{
+    LeaveSection();
+    NativeSwitchToMainFiberInline();
+    // Resumed for a call-in: run it, then give the thread back and go on
+    // waiting where the process yielded. The call must not yield itself.
+    while (sState.callIn.pending && sState.callIn.target == sState.current) [[unlikely]] {
+        sState.callIn.pending = false;
+        const bool savedNoSwitch = NoSwitchFlag;
+        NoSwitchFlag = true;
+        sState.callIn.function(sState.callIn.argument);
+        NoSwitchFlag = savedNoSwitch;
+        sState.callIn.ran = true;
+        LeaveSection();
+        NativeSwitchToMainFiber();
+    }
+}
+
+} // namespace
+
 int16_t SwitchToProcess(int16_t n)
 {
     ProcessRecord* record = Record(n);
     if (record == nullptr || record->fiber == nullptr || !NativeOnMainFiber() || record->inMainFiberCall
         || sState.current != 0)
         return 0;
-    // One reading of the clock starts the run and its slice.
-    const uint32_t now = SchedulerTicks();
-    record->runStartTick = now;
-    if (record->waitingForEvent && !record->inUpdateCallIn) {
-        record->waitingForEvent = false;
-        record->delayTicks = 0;
-        VKQEvent::Release(record->currentEvent);
-        record->currentEvent = NextQueuedEvent(n, record->waitMask, /*remove=*/true);
-    }
-    EnterProcessGlobals(*record);
-    sState.current = n;
-    sState.sliceDeadline = now + record->timeSlice;
-    RunSlice(*record);
-    LeaveProcessGlobals(*record);
-    sState.current = 0;
-    UseApplicationResourceFile();
-    AddRunTime(*record);
-    const int16_t created = ServePendingCreation();
-    if (record->finished)
-        DisposeProcessFiber(n);
-    if (ExclusiveProcessNumber == 0)
-        sState.exclusiveTimerRunning = false;
-    SetCurrentLanguageContext(nullptr);
-    return created;
+    return SwitchInto(n, *record);
 }
 
 void YieldToScheduler()
@@ -535,20 +650,7 @@ void YieldToScheduler()
         RunSchedulerStep(true);
         return;
     }
-    (void)EndTimedSection();   // its length is not needed here
-    NativeSwitchToMainFiber();
-    // Resumed for a call-in: run it, then give the thread back and go on
-    // waiting where the process yielded. The call must not yield itself.
-    while (sState.callIn.pending && sState.callIn.target == sState.current) {
-        sState.callIn.pending = false;
-        const bool savedNoSwitch = NoSwitchFlag;
-        NoSwitchFlag = true;
-        sState.callIn.function(sState.callIn.argument);
-        NoSwitchFlag = savedNoSwitch;
-        sState.callIn.ran = true;
-        (void)EndTimedSection();   // its length is not needed here
-        NativeSwitchToMainFiber();
-    }
+    YieldFromProcess();
 }
 
 bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument)
@@ -590,7 +692,11 @@ void CheckTimeSlice()
 
 void YieldNow()
 {
-    YieldToScheduler();
+    if (sState.current == 0 || NativeOnMainFiber()) {
+        RunSchedulerStep(true);
+        return;
+    }
+    YieldFromProcess();
 }
 
 void EndCurrentProcess()
@@ -812,6 +918,10 @@ void RunSchedulerStep(bool pollEvents)
             break;
     }
 
+    // The reading of the clock that ended the last run, while the loop has
+    // done nothing since but test readiness.
+    uint32_t lastEnd = 0;
+    bool lastEndSet = false;
     for (int16_t i = 1; i <= CountProcesses(); ++i) {
         bool tooLong = false;
         if (!ExclusiveNoTimeout) {
@@ -831,22 +941,21 @@ void RunSchedulerStep(bool pollEvents)
             continue;
         if (record->finished) {
             DisposeProcessFiber(i);
+            lastEndSet = false;
             continue;
         }
         if (!IsEligible(i, *record, tooLong) || !IsReady(i, *record))
             continue;
-        if (SwitchToProcess(i) > 0)
+        // No process runs while the shell has made one current on the
+        // main fiber.
+        if (sState.current != 0)
+            continue;
+        if (SwitchInto(i, *record, lastEndSet ? &lastEnd : nullptr, &lastEnd, &lastEndSet) > 0)
             --i;
     }
 }
 
 // --- process globals ---
-
-namespace {
-
-void* sEnvironmentWindow = nullptr;
-
-} // namespace
 
 void* EnvironmentWindow()
 {
@@ -895,31 +1004,12 @@ void ResetProcessGlobalsDelegate()
 
 void SaveProcessGlobals(ProcessContextBlock& block)
 {
-    block.port = TbGetPort();
-    block.taskContext = CurrentLanguageContext();
-    block.clientError = GetClientError();
-    block.secondClientError = GetSecondClientError();
-    block.toolboxError = LastToolboxError;
-    block.environmentWindow = sEnvironmentWindow;
-    block.resourceError = TbResError();
-    block.resourceFile = TbCurResFile();
-    sGlobals->SaveLanguageGlobals(block);
+    SaveGlobals(block);
 }
 
 void RestoreProcessGlobals(const ProcessContextBlock& block)
 {
-    if (TbGetPort() != block.port)
-        TbSetPort(static_cast<GrafPtr>(block.port));
-    SetCurrentLanguageContext(block.taskContext);
-    SetClientErrors(block.clientError, block.secondClientError);
-    LastToolboxError = block.toolboxError;
-    sEnvironmentWindow = block.environmentWindow;
-    // The file is made current before the error word is put back: using a
-    // file clears it.
-    if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
-        TbUseResFile(block.resourceFile);
-    TbSetResError(block.resourceError);
-    sGlobals->RestoreLanguageGlobals(block);
+    LoadGlobals(block);
 }
 
 // --- load statistics ---

@@ -3,48 +3,28 @@
 // context back with every switch to the main fiber. Under AddressSanitizer
 // every switch is announced, so that the sanitizer knows which stack runs.
 #include "platform/native/NativeFiber.h"
+#include "platform/native/NativeFiberSwitch.h"
 
-#include <boost/context/detail/fcontext.hpp>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KQ_FIBER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KQ_FIBER_ASAN 1
-#endif
-#endif
 #if defined(KQ_FIBER_ASAN)
 #include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace ctx = boost::context::detail;
 
-struct NativeFiber {
-    ctx::fcontext_t context = nullptr;
-    void* mapping = nullptr;
-    size_t mappingSize = 0;
-    uintptr_t stackBottom = 0;
-    size_t stackSize = 0;
-    NativeFiberEntry entry = nullptr;
-    void* parameter = nullptr;
-    bool finished = false;
-    void* fakeStack = nullptr;
-};
+NativeFiber* gNativeCurrentFiber = nullptr;
+ctx::fcontext_t gNativeMainContext = nullptr;
+#if defined(KQ_FIBER_ASAN)
+const void* gNativeMainStackBottom = nullptr;
+size_t gNativeMainStackSize = 0;
+void* gNativeMainFakeStack = nullptr;
+#endif
 
 namespace {
-
-NativeFiber* sCurrent = nullptr;
-ctx::fcontext_t sMainContext = nullptr;
-#if defined(KQ_FIBER_ASAN)
-const void* sMainStackBottom = nullptr;
-size_t sMainStackSize = 0;
-void* sMainFakeStack = nullptr;
-#endif
 
 size_t PageSize()
 {
@@ -52,41 +32,19 @@ size_t PageSize()
     return sPage;
 }
 
-// Announces a switch from a fiber to the main fiber; finishing passes no
-// save slot, so the sanitizer frees the fiber's fake stack.
-void StartSwitchToMain(NativeFiber* fiber, bool finishing)
-{
-#if defined(KQ_FIBER_ASAN)
-    __sanitizer_start_switch_fiber(finishing ? nullptr : &fiber->fakeStack, sMainStackBottom, sMainStackSize);
-#else
-    (void)fiber;
-    (void)finishing;
-#endif
-}
-
-// Completes a switch into a fiber; learns the main stack's bounds.
-void FinishSwitchIntoFiber(NativeFiber* fiber)
-{
-#if defined(KQ_FIBER_ASAN)
-    __sanitizer_finish_switch_fiber(fiber->fakeStack, &sMainStackBottom, &sMainStackSize);
-#else
-    (void)fiber;
-#endif
-}
-
 [[noreturn]] void FiberTrampoline(ctx::transfer_t transfer)
 {
-    sMainContext = transfer.fctx;
+    gNativeMainContext = transfer.fctx;
     NativeFiber* fiber = static_cast<NativeFiber*>(transfer.data);
-    FinishSwitchIntoFiber(fiber);
+    NativeFinishSwitchIntoFiber(fiber);
     fiber->entry(fiber->parameter);
     fiber->finished = true;
     for (;;) {
         // A finished fiber is never resumed; the loop only keeps the
         // function from returning off its stack.
-        StartSwitchToMain(fiber, /*finishing=*/true);
-        transfer = ctx::jump_fcontext(sMainContext, nullptr);
-        sMainContext = transfer.fctx;
+        NativeStartSwitchToMain(fiber, /*finishing=*/true);
+        transfer = ctx::jump_fcontext(gNativeMainContext, nullptr);
+        gNativeMainContext = transfer.fctx;
     }
 }
 
@@ -106,7 +64,7 @@ void UnpoisonStack(void* mapping, size_t size)
 
 NativeFiber* NativeCreateFiber(size_t stackSize, NativeFiberEntry entry, void* parameter)
 {
-    if (sCurrent != nullptr || entry == nullptr)
+    if (gNativeCurrentFiber != nullptr || entry == nullptr)
         return nullptr;
     const size_t page = PageSize();
     if (stackSize < kNativeFiberMinimumStack)
@@ -142,7 +100,7 @@ NativeFiber* NativeCreateFiber(size_t stackSize, NativeFiberEntry entry, void* p
 
 void NativeDeleteFiber(NativeFiber* fiber)
 {
-    if (fiber == nullptr || sCurrent != nullptr)
+    if (fiber == nullptr || gNativeCurrentFiber != nullptr)
         return;
     UnpoisonStack(fiber->mapping, fiber->mappingSize);
     munmap(fiber->mapping, fiber->mappingSize);
@@ -151,40 +109,12 @@ void NativeDeleteFiber(NativeFiber* fiber)
 
 bool NativeResumeFiber(NativeFiber* fiber)
 {
-    if (fiber == nullptr || fiber->finished || sCurrent != nullptr)
-        return false;
-    sCurrent = fiber;
-#if defined(KQ_FIBER_ASAN)
-    __sanitizer_start_switch_fiber(&sMainFakeStack, reinterpret_cast<const void*>(fiber->stackBottom), fiber->stackSize);
-#endif
-    ctx::transfer_t transfer = ctx::jump_fcontext(fiber->context, fiber);
-#if defined(KQ_FIBER_ASAN)
-    __sanitizer_finish_switch_fiber(sMainFakeStack, nullptr, nullptr);
-#endif
-    fiber->context = transfer.fctx;
-    sCurrent = nullptr;
-    return true;
+    return NativeResumeFiberInline(fiber);
 }
 
 void NativeSwitchToMainFiber()
 {
-    NativeFiber* fiber = sCurrent;
-    if (fiber == nullptr)
-        return;
-    StartSwitchToMain(fiber, /*finishing=*/false);
-    ctx::transfer_t transfer = ctx::jump_fcontext(sMainContext, nullptr);
-    sMainContext = transfer.fctx;
-    FinishSwitchIntoFiber(fiber);
-}
-
-NativeFiber* NativeCurrentFiber()
-{
-    return sCurrent;
-}
-
-bool NativeOnMainFiber()
-{
-    return sCurrent == nullptr;
+    NativeSwitchToMainFiberInline();
 }
 
 bool NativeFiberFinished(const NativeFiber* fiber)

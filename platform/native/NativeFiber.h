@@ -38,8 +38,11 @@ bool NativeResumeFiber(NativeFiber* fiber);
 void NativeSwitchToMainFiber();
 
 // The running fiber, null on the main fiber.
-NativeFiber* NativeCurrentFiber();
-bool NativeOnMainFiber();
+// The running fiber, null on the main fiber; read at every switch and
+// yield point, so the two questions below are inline.
+extern NativeFiber* gNativeCurrentFiber;
+inline NativeFiber* NativeCurrentFiber() { return gNativeCurrentFiber; }
+inline bool NativeOnMainFiber() { return gNativeCurrentFiber == nullptr; }
 bool NativeFiberFinished(const NativeFiber* fiber);
 // The lowest usable address of the fiber's stack (above its guard page) and
 // the usable size in bytes.

@@ -8,9 +8,9 @@ struct TbRegion {
     std::vector<Rect> rects; // non-overlapping, none empty
 };
 
-namespace {
-
 GrafPtr gCurrentPort = nullptr;
+
+namespace {
 
 constexpr TbDrawingGlobals kStandardGlobals = {
     {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
@@ -274,11 +274,6 @@ void TbClosePort(GrafPtr port)
     port->clipRgn = nullptr;
     if (gCurrentPort == port)
         gCurrentPort = nullptr;
-}
-
-GrafPtr TbGetPort()
-{
-    return gCurrentPort;
 }
 
 void TbSetPort(GrafPtr port)

@@ -89,7 +89,9 @@ void TbOpenPort(GrafPtr port);
 // Disposes the port's regions; the current port becomes null when it was this one.
 void TbClosePort(GrafPtr port);
 
-GrafPtr TbGetPort();
+// The current port: read at every process switch, so the getter is inline.
+extern GrafPtr gCurrentPort;
+inline GrafPtr TbGetPort() { return gCurrentPort; }
 void TbSetPort(GrafPtr port);
 
 // Clip of the current port: set from a copy of region, or copied into region.

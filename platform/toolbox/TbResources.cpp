@@ -84,11 +84,16 @@ struct ResFile {
     std::unordered_map<uint32_t, EntryList> byType;
 };
 
+} // namespace
+
+int16_t gCurrentResFile = -1;
+OSErr gResError = kTbNoErr;
+
+namespace {
+
 std::vector<std::unique_ptr<ResFile>> sFiles;     // in opening order
 std::unordered_map<Handle, ResEntry*> sByHandle;
-int16_t sCurrent = -1;
 int16_t sNextRefNum = 1;
-OSErr sResError = kTbNoErr;
 bool sResLoad = true;
 bool sHookInstalled = false;
 
@@ -264,12 +269,12 @@ struct Scope {
 
 Scope Chain()
 {
-    return {IndexOfFile(sCurrent), 0};
+    return {IndexOfFile(gCurrentResFile), 0};
 }
 
 Scope CurrentOnly()
 {
-    int current = IndexOfFile(sCurrent);
+    int current = IndexOfFile(gCurrentResFile);
     return {current, current};
 }
 
@@ -546,7 +551,7 @@ bool LoadInto(ResFile& file, ResEntry& entry)
     if (entry.handle == nullptr) {
         entry.handle = TbNewHandle(int32_t(entry.stored.size()));
         if (entry.handle == nullptr) {
-            sResError = kTbMemFullErr;
+            gResError = kTbMemFullErr;
             return false;
         }
         TbSetHandleState(entry.handle, int8_t(kTbHandleResource));
@@ -554,7 +559,7 @@ bool LoadInto(ResFile& file, ResEntry& entry)
     } else if (*entry.handle == nullptr) {
         TbReallocateHandle(entry.handle, int32_t(entry.stored.size()));
         if (TbMemError() != kTbNoErr) {
-            sResError = kTbMemFullErr;
+            gResError = kTbMemFullErr;
             return false;
         }
     } else {
@@ -575,13 +580,13 @@ bool LoadInto(ResFile& file, ResEntry& entry)
 // an empty handle that TbLoadResource fills later).
 Handle HandleOf(ResFile& file, ResEntry& entry)
 {
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     if (sResLoad)
         return LoadInto(file, entry) ? entry.handle : nullptr;
     if (entry.handle == nullptr) {
         entry.handle = TbNewHandle(0);
         if (entry.handle == nullptr) {
-            sResError = kTbMemFullErr;
+            gResError = kTbMemFullErr;
             return nullptr;
         }
         TbEmptyHandle(entry.handle);
@@ -606,7 +611,7 @@ Handle Lookup(Scope scope, Find find)
         return false;
     });
     if (entry == nullptr) {
-        sResError = kTbResNotFound;
+        gResError = kTbResNotFound;
         return nullptr;
     }
     return HandleOf(*file, *entry);
@@ -621,7 +626,7 @@ Handle ById(Scope scope, uint32_t type, int16_t id)
 Handle ByName(Scope scope, uint32_t type, const unsigned char* name)
 {
     if (name == nullptr) {
-        sResError = kTbResNotFound;
+        gResError = kTbResNotFound;
         return nullptr;
     }
     std::string key = NameKey(type, reinterpret_cast<const char*>(name + 1), name[0]);
@@ -656,7 +661,7 @@ Handle ByIndex(Scope scope, uint32_t type, int16_t index)
         });
     }
     if (entry == nullptr) {
-        sResError = kTbResNotFound;
+        gResError = kTbResNotFound;
         return nullptr;
     }
     return HandleOf(*file, *entry);
@@ -670,7 +675,7 @@ int16_t Count(Scope scope, uint32_t type)
         n += list != nullptr ? list->size() : 0;
         return true;
     });
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return int16_t(std::min<size_t>(n, INT16_MAX));
 }
 
@@ -706,7 +711,7 @@ ResEntry* EntryOf(Handle h)
 {
     auto it = sByHandle.find(h);
     if (it == sByHandle.end()) {
-        sResError = kTbResNotFound;
+        gResError = kTbResNotFound;
         return nullptr;
     }
     return it->second;
@@ -756,41 +761,41 @@ int16_t TbOpenResFile(const char* path)
 {
     InstallHook();
     if (path == nullptr || *path == 0) {
-        sResError = kTbParamErr;
+        gResError = kTbParamErr;
         return -1;
     }
     for (auto& f : sFiles) {
         if (f->path == path) {
-            sCurrent = f->refNum;
-            sResError = kTbNoErr;
+            gCurrentResFile = f->refNum;
+            gResError = kTbNoErr;
             return f->refNum;
         }
     }
     std::vector<uint8_t> image;
     OSErr err = kTbNoErr;
     if (!ReadWholeFile(path, image, err)) {
-        sResError = err;
+        gResError = err;
         return -1;
     }
     auto file = std::make_unique<ResFile>();
     file->refNum = sNextRefNum;
     file->path = path;
     if (!ParseImage(image, *file)) {
-        sResError = kTbMapReadErr;
+        gResError = kTbMapReadErr;
         return -1;
     }
     sNextRefNum = sNextRefNum == INT16_MAX ? 1 : int16_t(sNextRefNum + 1);
     int16_t refNum = file->refNum;
     sFiles.push_back(std::move(file));
-    sCurrent = refNum;
-    sResError = kTbNoErr;
+    gCurrentResFile = refNum;
+    gResError = kTbNoErr;
     return refNum;
 }
 
 int16_t TbOpenResFileP(const unsigned char* path)
 {
     if (path == nullptr) {
-        sResError = kTbParamErr;
+        gResError = kTbParamErr;
         return -1;
     }
     std::string p(reinterpret_cast<const char*>(path + 1), path[0]);
@@ -810,27 +815,27 @@ bool TbIsResFileOpen(const char* path)
 void TbCreateResFile(const char* path)
 {
     if (path == nullptr || *path == 0) {
-        sResError = kTbParamErr;
+        gResError = kTbParamErr;
         return;
     }
     if (std::FILE* existing = std::fopen(path, "rb")) {
         std::fclose(existing);
-        sResError = kTbDuplicateNameErr;
+        gResError = kTbDuplicateNameErr;
         return;
     }
     ResFile empty;
-    sResError = WriteImage(path, BuildImage(empty));
+    gResError = WriteImage(path, BuildImage(empty));
 }
 
 void TbCloseResFile(int16_t refNum)
 {
     int index = IndexOfFile(refNum);
     if (index < 0) {
-        sResError = kTbResFNotFound;
+        gResError = kTbResFNotFound;
         return;
     }
     ResFile& file = *sFiles[size_t(index)];
-    sResError = Flush(file);
+    gResError = Flush(file);
     for (auto& e : file.entries) {
         if (e->handle != nullptr) {
             Handle h = e->handle;
@@ -839,39 +844,24 @@ void TbCloseResFile(int16_t refNum)
         }
     }
     sFiles.erase(sFiles.begin() + index);
-    if (sCurrent == refNum)
-        sCurrent = sFiles.empty() ? -1 : sFiles.back()->refNum;
+    if (gCurrentResFile == refNum)
+        gCurrentResFile = sFiles.empty() ? -1 : sFiles.back()->refNum;
 }
 
 void TbUpdateResFile(int16_t refNum)
 {
     ResFile* file = FindFile(refNum);
-    sResError = file == nullptr ? kTbResFNotFound : Flush(*file);
-}
-
-int16_t TbCurResFile()
-{
-    return sCurrent;
+    gResError = file == nullptr ? kTbResFNotFound : Flush(*file);
 }
 
 void TbUseResFile(int16_t refNum)
 {
     if (FindFile(refNum) == nullptr) {
-        sResError = kTbResFNotFound;
+        gResError = kTbResFNotFound;
         return;
     }
-    sCurrent = refNum;
-    sResError = kTbNoErr;
-}
-
-OSErr TbResError()
-{
-    return sResError;
-}
-
-void TbSetResError(OSErr error)
-{
-    sResError = error;
+    gCurrentResFile = refNum;
+    gResError = kTbNoErr;
 }
 
 void TbSetResLoad(bool load)
@@ -883,11 +873,11 @@ void TbSetResFileCallback(int16_t refNum, TbResConverter converter)
 {
     ResFile* file = FindFile(refNum);
     if (file == nullptr) {
-        sResError = kTbResFNotFound;
+        gResError = kTbResFNotFound;
         return;
     }
     file->converter = converter;
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 int16_t TbHomeResFile(Handle resource)
@@ -895,7 +885,7 @@ int16_t TbHomeResFile(Handle resource)
     ResEntry* e = EntryOf(resource);
     if (e == nullptr)
         return -1;
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return e->fileRef;
 }
 
@@ -943,13 +933,13 @@ int16_t TbCount1Resources(uint32_t type)
 
 int16_t TbCountTypes()
 {
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return int16_t(TypesIn(Chain()).size());
 }
 
 int16_t TbCount1Types()
 {
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return int16_t(TypesIn(CurrentOnly()).size());
 }
 
@@ -957,10 +947,10 @@ uint32_t TbGetIndexedType(int16_t index)
 {
     std::vector<uint32_t> types = TypesIn(Chain());
     if (index < 1 || size_t(index) > types.size()) {
-        sResError = kTbResNotFound;
+        gResError = kTbResNotFound;
         return 0;
     }
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return types[size_t(index - 1)];
 }
 
@@ -968,22 +958,22 @@ uint32_t TbGet1IndexedType(int16_t index)
 {
     std::vector<uint32_t> types = TypesIn(CurrentOnly());
     if (index < 1 || size_t(index) > types.size()) {
-        sResError = kTbResNotFound;
+        gResError = kTbResNotFound;
         return 0;
     }
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return types[size_t(index - 1)];
 }
 
 int16_t TbUniqueID(uint32_t type)
 {
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return Unique(Chain(), type);
 }
 
 int16_t TbUnique1ID(uint32_t type)
 {
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return Unique(CurrentOnly(), type);
 }
 
@@ -1002,7 +992,7 @@ void TbGetResInfo(Handle resource, int16_t* id, uint32_t* type, unsigned char* n
         name[0] = uint8_t(e->name.size());
         std::memcpy(name + 1, e->name.data(), e->name.size());
     }
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
@@ -1011,7 +1001,7 @@ void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
     if (e == nullptr)
         return;
     if (e->attrs & kTbResProtected) {
-        sResError = kTbResAttrErr;
+        gResError = kTbResAttrErr;
         return;
     }
     ResFile* f = FindFile(e->fileRef);
@@ -1038,7 +1028,7 @@ void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
         if (err == kTbNoErr)
             f->dirty = true;
     }
-    sResError = err;
+    gResError = err;
 }
 
 int16_t TbGetResAttrs(Handle resource)
@@ -1046,7 +1036,7 @@ int16_t TbGetResAttrs(Handle resource)
     ResEntry* e = EntryOf(resource);
     if (e == nullptr)
         return 0;
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return e->attrs;
 }
 
@@ -1058,7 +1048,7 @@ void TbSetResAttrs(Handle resource, int16_t attrs)
     e->attrs = uint8_t(attrs);
     if (ResFile* f = FindFile(e->fileRef))
         f->dirty = true;
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 int32_t TbGetResourceSizeOnDisk(Handle resource)
@@ -1066,7 +1056,7 @@ int32_t TbGetResourceSizeOnDisk(Handle resource)
     ResEntry* e = EntryOf(resource);
     if (e == nullptr)
         return -1;
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     return int32_t(e->stored.size());
 }
 
@@ -1078,7 +1068,7 @@ void TbLoadResource(Handle resource)
     if (e == nullptr)
         return;
     ResFile* f = FindFile(e->fileRef);
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
     if (f != nullptr)
         LoadInto(*f, *e);
 }
@@ -1092,7 +1082,7 @@ void TbReleaseResource(Handle resource)
     ForgetHandle(*e);
     e->attrs &= uint8_t(~kTbResChanged);
     TbDisposeHandle(h);
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 void TbDetachResource(Handle resource)
@@ -1101,18 +1091,18 @@ void TbDetachResource(Handle resource)
     if (e == nullptr)
         return;
     ForgetHandle(*e);
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 void TbAddResource(Handle data, uint32_t type, int16_t id, const unsigned char* name)
 {
-    ResFile* file = FindFile(sCurrent);
+    ResFile* file = FindFile(gCurrentResFile);
     if (file == nullptr) {
-        sResError = kTbResFNotFound;
+        gResError = kTbResFNotFound;
         return;
     }
     if (!TbIsHandleValid(data) || sByHandle.count(data) != 0) {
-        sResError = kTbAddResFailed;
+        gResError = kTbAddResFailed;
         return;
     }
     auto entry = std::make_unique<ResEntry>();
@@ -1130,13 +1120,13 @@ void TbAddResource(Handle data, uint32_t type, int16_t id, const unsigned char* 
     entry = std::move(file->entries.back());
     file->entries.pop_back();
     if (!fits) {
-        sResError = kTbResFileFullErr;
+        gResError = kTbResFileFullErr;
         return;
     }
     TbSetHandleState(data, int8_t(TbGetHandleState(data) | kTbHandleResource));
     sByHandle[data] = AppendEntry(*file, std::move(entry));
     file->dirty = true;
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 void TbChangedResource(Handle resource)
@@ -1145,7 +1135,7 @@ void TbChangedResource(Handle resource)
     if (e == nullptr)
         return;
     if (e->attrs & kTbResProtected) {
-        sResError = kTbResAttrErr;
+        gResError = kTbResAttrErr;
         return;
     }
     ResFile* f = FindFile(e->fileRef);
@@ -1153,12 +1143,12 @@ void TbChangedResource(Handle resource)
     e->attrs |= kTbResChanged;
     if (f != nullptr && !FitsFormat(*f)) {
         e->attrs = oldAttrs;
-        sResError = kTbResFileFullErr;
+        gResError = kTbResFileFullErr;
         return;
     }
     if (f != nullptr)
         f->dirty = true;
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 void TbWriteResource(Handle resource)
@@ -1169,40 +1159,40 @@ void TbWriteResource(Handle resource)
     ResFile* f = FindFile(e->fileRef);
     if (f != nullptr && (e->attrs & kTbResChanged)) {
         if (!FitsFormat(*f)) {
-            sResError = kTbResFileFullErr;
+            gResError = kTbResFileFullErr;
             return;
         }
         StoreHandle(*f, *e);
     }
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 void TbDeleteResource(Handle resource)
 {
     ResEntry* e = EntryOf(resource);
     if (e == nullptr) {
-        sResError = kTbRmvResFailed;
+        gResError = kTbRmvResFailed;
         return;
     }
     if (e->attrs & kTbResProtected) {
-        sResError = kTbRmvResFailed;
+        gResError = kTbRmvResFailed;
         return;
     }
     Handle h = e->handle;
     RemoveEntry(e);
     TbDisposeHandle(h);
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 void TbRemoveResource(Handle resource)
 {
     ResEntry* e = EntryOf(resource);
     if (e == nullptr || (e->attrs & kTbResProtected)) {
-        sResError = kTbRmvResFailed;
+        gResError = kTbRmvResFailed;
         return;
     }
     RemoveEntry(e);
-    sResError = kTbNoErr;
+    gResError = kTbNoErr;
 }
 
 // --- string lists ---

@@ -48,12 +48,16 @@ bool TbIsResFileOpen(const char* path);
 void TbCreateResFile(const char* path);
 void TbCloseResFile(int16_t refNum);
 void TbUpdateResFile(int16_t refNum);
-int16_t TbCurResFile();
+// The current file and the last error: read and put back at every process
+// switch, so their getters and the setter of the error are inline.
+extern int16_t gCurrentResFile;
+extern OSErr gResError;
+inline int16_t TbCurResFile() { return gCurrentResFile; }
 void TbUseResFile(int16_t refNum);
-OSErr TbResError();
+inline OSErr TbResError() { return gResError; }
 // Puts the last resource error back as a process left it (the scheduler
 // keeps it per process).
-void TbSetResError(OSErr error);
+inline void TbSetResError(OSErr error) { gResError = error; }
 void TbSetResLoad(bool load);
 void TbSetResFileCallback(int16_t refNum, TbResConverter converter);
 int16_t TbHomeResFile(Handle resource);

@@ -7,6 +7,7 @@
 #include "net/RequestChannel.h"
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,43 @@ public:
 };
 
 // One global the scheduler keeps per process: how to set it from a seed
-// (0 to 7) and read the seed back.
+// (0 to 7) and read the seed back; whether the language's delegate keeps
+// it, and whether the main fiber finds its own value after a step (the
+// step leaves the main fiber without a language context).
 struct GlobalCase {
     const char* name;
     void (*set)(int16_t seed);
     int16_t (*get)();
+    bool ofTheLanguage = false;
+    bool mainFiberKeeps = true;
 };
 
 int gWindows[8];
+TbPortRecord gPorts[8];
+// Contexts for seeds 0 to 7; seed 4 stands for no context (the list's own
+// state). Owned by the fixture.
+taskuser* gContexts = nullptr;
+// Whether the language's delegate is set in this run.
+bool gWithLanguage = true;
+// The context list's own state, current while no context is.
+ProcessLanguageState* gOwnState = nullptr;
+
+taskuser* ContextOfSeed(int16_t seed)
+{
+    return seed % 8 == 4 ? nullptr : &gContexts[seed % 8];
+}
+
+// The seed of the current context; -1 when the state pointer that goes
+// with it is not the context's own.
+int16_t SeedOfContext()
+{
+    taskuser* context = CurrentLanguageContext();
+    if (context == nullptr)
+        return gCurrentProcessState == gOwnState ? 4 : -1;
+    if (gCurrentProcessState != &context->languageState)
+        return -1;
+    return int16_t(context - gContexts);
+}
 
 const std::vector<GlobalCase>& Globals()
 {
@@ -55,10 +85,14 @@ const std::vector<GlobalCase>& Globals()
         {"resource error", [](int16_t seed) { TbSetResError(seed); }, [] { return int16_t(TbResError()); }},
         {"environment window", [](int16_t seed) { SetEnvironmentWindow(&gWindows[seed % 8]); },
             [] { return int16_t(static_cast<int*>(EnvironmentWindow()) - gWindows); }},
+        {"current port", [](int16_t seed) { TbSetPort(&gPorts[seed % 8]); },
+            [] { return int16_t(TbGetPort() - gPorts); }},
+        {"language context and its state", [](int16_t seed) { SetCurrentLanguageContext(ContextOfSeed(seed)); },
+            [] { return SeedOfContext(); }, false, false},
         {"language error (the language's delegate)", [](int16_t seed) { gLanguageWord = seed; },
-            [] { return gLanguageWord; }},
+            [] { return gLanguageWord; }, true},
         {"current frame (the language's delegate)", [](int16_t seed) { gFrameWord = &gWindows[seed % 8]; },
-            [] { return int16_t(static_cast<int*>(gFrameWord) - gWindows); }},
+            [] { return int16_t(static_cast<int*>(gFrameWord) - gWindows); }, true},
     };
     return cases;
 }
@@ -80,6 +114,8 @@ void SetYieldCheck(void* argument)
             global.set(seed);
         YieldNow();
         for (const GlobalCase& global : Globals()) {
+            if (global.ofTheLanguage && !gWithLanguage)
+                continue;
             if (global.get() != seed)
                 worker->wrong.push_back(std::string(global.name) + " in round " + std::to_string(round));
         }
@@ -93,6 +129,10 @@ protected:
     {
         SchedulerTest::SetUp();
         SetProcessGlobalsDelegate(fLanguage);
+        gContexts = fContexts;
+        SetCurrentLanguageContext(nullptr);
+        gOwnState = gCurrentProcessState;
+        fSavedPort = TbGetPort();
     }
     void TearDown() override
     {
@@ -102,26 +142,68 @@ protected:
         SetClientErrors(0, 0);
         TbSetResError(0);
         SetEnvironmentWindow(nullptr);
+        SetCurrentLanguageContext(nullptr);
+        TbSetPort(fSavedPort);
+        gContexts = nullptr;
+        gWithLanguage = true;
     }
     TestLanguageGlobals fLanguage;
+    taskuser fContexts[8];
+    GrafPtr fSavedPort = nullptr;
 };
 
 TEST_F(ProcessContextTest, EachProcessFindsItsOwnGlobalsAfterEverySwitch)
 {
-    // The main fiber's values stay while the processes run.
-    for (const GlobalCase& global : Globals())
-        global.set(5);
-    Worker a{1, {}, 0};
-    Worker b{3, {}, 0};
-    ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &a), 1);
-    ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &b), 2);
-    RunUntilDone();
-    EXPECT_EQ(a.rounds, 3);
-    EXPECT_EQ(b.rounds, 3);
-    EXPECT_TRUE(a.wrong.empty()) << a.wrong.front();
-    EXPECT_TRUE(b.wrong.empty()) << b.wrong.front();
-    for (const GlobalCase& global : Globals())
-        EXPECT_EQ(global.get(), 5) << global.name << " on the main fiber";
+    // Both ways a process is switched to (the step, which has the switch
+    // inlined, and SwitchToProcess), with the language's delegate and
+    // without it (the null one, whose calls the switch skips).
+    struct Mode {
+        const char* name;
+        bool withLanguage;
+        bool throughStep;
+    };
+    const Mode modes[] = {
+        {"step, with the language", true, true},
+        {"step, without the language", false, true},
+        {"SwitchToProcess, with the language", true, false},
+        {"SwitchToProcess, without the language", false, false},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        gWithLanguage = mode.withLanguage;
+        if (mode.withLanguage)
+            SetProcessGlobalsDelegate(fLanguage);
+        else
+            ResetProcessGlobalsDelegate();
+        // The main fiber's values stay while the processes run.
+        for (const GlobalCase& global : Globals())
+            global.set(5);
+        Worker a{1, {}, 0};
+        Worker b{3, {}, 0};
+        ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &a), 1);
+        ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &b), 2);
+        if (mode.throughStep) {
+            RunUntilDone();
+        } else {
+            for (int round = 0; round < 100 && AnyInUse(); ++round) {
+                for (int16_t n = 1; n <= CountProcesses(); ++n) {
+                    if (IsProcessInUse(n))
+                        (void)SwitchToProcess(n);
+                }
+            }
+        }
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_EQ(a.rounds, 3);
+        EXPECT_EQ(b.rounds, 3);
+        EXPECT_TRUE(a.wrong.empty()) << a.wrong.front();
+        EXPECT_TRUE(b.wrong.empty()) << b.wrong.front();
+        for (const GlobalCase& global : Globals()) {
+            if (global.mainFiberKeeps && (gWithLanguage || !global.ofTheLanguage))
+                EXPECT_EQ(global.get(), 5) << global.name << " on the main fiber";
+        }
+        // The switch leaves the main fiber without a language context.
+        EXPECT_EQ(SeedOfContext(), 4);
+    }
 }
 
 TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreator)

@@ -65,6 +65,53 @@ TEST_F(ProcessSchedulerTest, ProcessesTakeTurnsAtEveryYieldAndEnd)
     EXPECT_TRUE(NativeOnMainFiber());
 }
 
+// Spends its ticks in every slice (the test clock moves only inside it),
+// three slices, then notes the run time the scheduler counted for it.
+struct TickSpender {
+    uint32_t ticksPerSlice = 0;
+    uint32_t counted = 0;
+};
+
+void SpendTicks(void* argument)
+{
+    auto* spender = static_cast<TickSpender*>(argument);
+    for (int slice = 0; slice < 3; ++slice) {
+        gTestTicks += spender->ticksPerSlice;
+        YieldNow();
+    }
+    spender->counted = GetProcessRecord(CurrentProcessNumber())->totalRunTicks;
+}
+
+TEST_F(ProcessSchedulerTest, EachProcessIsChargedTheTicksOfItsOwnSlices)
+{
+    // The step takes the clock reading that ended one run as the start of
+    // the next; SwitchToProcess reads it at both ends. Either way a process
+    // is charged its own ticks only, and the ticks between steps belong to
+    // nobody.
+    for (const bool throughStep : {true, false}) {
+        SCOPED_TRACE(throughStep ? "the step" : "SwitchToProcess");
+        TickSpender one{1, 0}, ten{10, 0}, hundred{100, 0};
+        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &one), 1);
+        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &ten), 2);
+        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &hundred), 3);
+        for (int round = 0; round < 10 && AnyInUse(); ++round) {
+            gTestTicks += 1000;
+            if (throughStep) {
+                RunSchedulerStep(false);
+                continue;
+            }
+            for (int16_t n = 1; n <= CountProcesses(); ++n) {
+                if (IsProcessInUse(n))
+                    (void)SwitchToProcess(n);
+            }
+        }
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_EQ(one.counted, 3u);
+        EXPECT_EQ(ten.counted, 30u);
+        EXPECT_EQ(hundred.counted, 300u);
+    }
+}
+
 TEST_F(ProcessSchedulerTest, FreedSlotsAreTakenLowestFirst)
 {
     sTrace.clear();
