@@ -816,15 +816,22 @@ void VFormObject::DrawActive(VPainter& painter)
 
 bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
 {
+    LookFacts look;
+    FillLookFacts(lookKind, &look);
+    return CurrentFormControlLooks().DrawLookControl(painter, look.facts);
+}
+
+void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
+{
     const FormObject& o = *fDescription;
-    const Rect rect = GetLocalRect();
-    unsigned char title[256];
+    out->rect = GetLocalRect();
+    unsigned char* title = out->title;
     title[0] = uint8_t(std::min<size_t>(o.title.size(), 255));
     std::memcpy(title + 1, o.title.data(), title[0]);
-    VI_FormObjectFacts facts;
+    VI_FormObjectFacts& facts = out->facts;
     facts.type = kFormObjectActive;
     facts.subtype = lookKind;
-    facts.bounds = &rect;
+    facts.bounds = &out->rect;
     facts.title = title;
     facts.fontId = o.font;
     facts.fontSize = o.fontSize;
@@ -853,7 +860,7 @@ bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
         facts.valueBool = facts.valueLong != 0;
     }
     ReleaseValue(&cell, owned);
-    unsigned char choice[256] = {};
+    unsigned char* choice = out->choice;
     if (lookKind == kKindDropDownList || lookKind == kKindHierarchicalPopup || lookKind == kKindComboBox
         || lookKind == kKindPopupAsCombo) {
         std::string text;
@@ -888,5 +895,4 @@ bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
             tabs->selected = int16_t(facts.valueLong - 1);
         facts.tabs = tabs.release();   // the description owns it
     }
-    return CurrentFormControlLooks().DrawLookControl(painter, facts);
 }

@@ -12,6 +12,8 @@
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include "forms/appearance/VI_FormObjectFacts.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -144,6 +146,16 @@ public:
     // read.
     VGridView* ListBoxGrid();
     virtual bool HasEditFrame() const { return false; }
+    // What the looks are told of the object drawn or tracked as a control
+    // of the look kind: the facts, and the rectangle and texts they point
+    // at (the tab information of a tab control is the caller's to hand on).
+    struct LookFacts {
+        VI_FormObjectFacts facts;
+        Rect rect = {};
+        unsigned char title[256] = {};
+        unsigned char choice[256] = {};
+    };
+    void FillLookFacts(uint8_t lookKind, LookFacts* out) const;
 
 protected:
     int32_t ValueStamp() const;

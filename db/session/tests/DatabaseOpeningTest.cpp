@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 74u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 77u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
@@ -343,7 +343,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "  field Note text", "  form Input", "  form List",
-        "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts",
+        "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
@@ -369,6 +369,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Split salaries", "method Splitter moved", "method Input form check", "method Dialog form check",
         "method District events", "method District list", "method Order lines", "method Line in form",
         "method Bar check", "method Bar entry", "method DocumentsCheck", "method PluginAccessCheck",
+        "method Controls check", "method Control clicked", "method Control pressed",
     };
     EXPECT_EQ(listing, expected);
 }

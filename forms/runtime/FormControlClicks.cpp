@@ -1,0 +1,399 @@
+// Presses on a form's standard controls, through the looks' trackers.
+#include "forms/runtime/FormControlClicks.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
+
+#include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_Manager.h"
+#include "forms/appearance/VI_ObjectOwner.h"
+#include "forms/appearance/VI_TabInfoBlock.h"
+#include "forms/appearance/VI_ThermoRulerInfo.h"
+
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/graphics/VPainter.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMath.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool IsRadioKind(uint8_t kind)
+{
+    return kind == kDisplayRadioButton || kind == kKindStickyBevelOther;
+}
+
+// The object's value as a number; false when it shows none.
+bool ReadNumber(const VFormObject& object, double* value, uint8_t* type)
+{
+    ValueCell cell;
+    bool owned = false;
+    bool read = object.GetValue(&cell, &owned);
+    *value = 0;
+    *type = read ? CellType(&cell) : kCellUndefined;
+    if (*type == kCellReal)
+        *value = CellReal(&cell, kCellValueOffset);
+    else if (*type == kCellLongint)
+        *value = CellLong(&cell, kCellValueOffset);
+    else if (*type == kCellInteger)
+        *value = CellWord(&cell, kCellValueOffset);
+    else if (*type == kCellBoolean)
+        *value = cell.bytes[kCellValueOffset] != 0 ? 1 : 0;
+    else
+        read = false;
+    VFormObject::ReleaseValue(&cell, owned);
+    return read;
+}
+
+// Stores the number in the variable the object shows: a long integer or
+// integer variable keeps its kind (the value rounded), any other becomes
+// a real. False when the object shows no variable.
+bool StoreNumber(VFormObject& object, double value)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    double old = 0;
+    uint8_t type = kCellUndefined;
+    (void)ReadNumber(object, &old, &type);
+    ValueCell cell;
+    ResetCell(&cell);
+    const double rounded = std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0));
+    if (type == kCellLongint) {
+        SetCellType(&cell, kCellLongint);
+        SetCellLong(&cell, kCellValueOffset, int32_t(rounded));
+    } else if (type == kCellInteger) {
+        SetCellType(&cell, kCellInteger);
+        SetCellWord(&cell, kCellValueOffset, int16_t(std::clamp(rounded, -32768.0, 32767.0)));
+    } else {
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, value);
+    }
+    const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    const bool set = SetVariableByName(nullptr, kind, pointer.VariableName(), &cell);
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return set;
+}
+
+unsigned char GroupLetter(const VFormObject& object)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const unsigned char* name = pointer.VariableName();
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable || name == nullptr || name[0] == 0)
+        return 0;
+    return uint8_t(std::toupper(name[1]));
+}
+
+// The form object as the looks see it while they track it.
+class TrackedOwner : public VI_ObjectOwner {
+public:
+    TrackedOwner(VFormContext& context, VFormObject& object) : fContext(context), fObject(object) {}
+
+    void GetEventMask(uint32_t* first, uint32_t* second) const override
+    {
+        if (!fObject.GetEventMask(first, second)) {
+            *first = 0;
+            *second = 0;
+        }
+    }
+    void Invalidate() override
+    {
+        fObject.MarkDirty(/*force=*/false);
+        fObject.Invalidate(/*force=*/false);
+    }
+    bool DrawBackground(VPainter& painter, const Rect& rect) override
+    {
+        fContext.DrawBackground(painter, rect);
+        return true;
+    }
+    void InvalidateRect(const Rect& rect) override { fContext.InvalRect(rect); }
+
+private:
+    VFormContext& fContext;
+    VFormObject& fObject;
+};
+
+// The window's port made current, and a painter on it, for as long as a
+// press is followed.
+class WindowDrawing {
+public:
+    explicit WindowDrawing(VFormContext& context)
+    {
+        fSaved = TbGetPort();
+        WindowPtr window = context.FindFrame();
+        GrafPtr port = window != nullptr ? TbGetWindowPort(window) : nullptr;
+        NativeDeviceContext* dc = port != nullptr ? TbGetPortDC(port) : nullptr;
+        if (dc != nullptr) {
+            TbSetPort(port);
+            fPainter = std::make_unique<VPainter>(dc, /*prepare=*/true);
+        }
+    }
+    ~WindowDrawing() { TbSetPort(fSaved); }
+    WindowDrawing(const WindowDrawing&) = delete;
+    WindowDrawing& operator=(const WindowDrawing&) = delete;
+    VPainter* Painter() const { return fPainter.get(); }
+
+private:
+    GrafPtr fSaved = nullptr;
+    std::unique_ptr<VPainter> fPainter;
+};
+
+// Whether the button is still held. Once it is up, the release is taken
+// from the queue and *release is where it happened (local): input read
+// ahead may have moved the mouse since.
+bool StillDown(Point* release)
+{
+    TbPumpInput(1);
+    if (TbMouseStillDown())
+        return true;
+    TbEventRecord up;
+    if (TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &up)) {
+        *release = up.where;
+        TbGlobalToLocal(release);
+    }
+    return false;
+}
+
+Point LocalMouse()
+{
+    Point p{0, 0};
+    TbGetMouse(&p);
+    return p;
+}
+
+ControlPress TrackValueControl(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
+    const std::function<void(VFormObject&)>& dataChanged)
+{
+    ControlPress press;
+    press.taken = true;
+    VFormObject::LookFacts look;
+    object.FillLookFacts(kind, &look);
+    VIObj ctl;
+    ctl.SetFromFormObject(look.facts);
+    ctl.UpdateGeometry();
+    VI_GaugeSettings settings;
+    ParseGaugeTitle(look.title, &settings);
+    Rect track = look.rect;
+    if (kind != kKindDial) {
+        ctl.BeginDrawing(painter);
+        ctl.ApplyFont();
+        VI_ThermoRulerInfo info(ctl);
+        track = info.gaugeRect;
+        ctl.EndDrawing(true);
+    }
+    bool first = true;
+    double last = 0;
+    const auto step = [&](Point p) {
+        const double value = GaugeValueAt(look.rect, track, kind, settings, p);
+        if (!first && value == last)
+            return;
+        first = false;
+        last = value;
+        (void)StoreNumber(object, value);
+        press.accepted = true;
+        if (settings.format != kGaugeHidden)
+            (void)context.RedrawTopWindow();
+        if (settings.format >= 32 && dataChanged != nullptr)
+            dataChanged(object);
+    };
+    Point release = LocalMouse();
+    while (TbHasInputSource() && StillDown(&release)) {
+        step(LocalMouse());
+        release = LocalMouse();
+    }
+    step(release);
+    return press;
+}
+
+} // namespace
+
+uint8_t TrackedControlKind(const VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || o->kind != FormObjectKind::kActive)
+        return 0;
+    const uint8_t kind = o->objectType == kActiveTypeRadioButton ? kDisplayRadioButton : o->objectType;
+    switch (kind) {
+    case kDisplayButton:
+    case kDisplayDefaultButton:
+    case kDisplayCheckBox:
+    case kDisplayRadioButton:
+    case kKindThermometer:
+    case kKindRuler:
+    case kKindDial:
+    case kKindTabControl:
+    case kKindBevelButton:
+    case kKindStickyBevel:
+    case kKindStickyBevelOther:
+    case kKindButtonGrid: return kind;
+    default: return 0;
+    }
+}
+
+double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const VI_GaugeSettings& settings,
+    Point point)
+{
+    const double range = settings.max - settings.min;
+    double value = settings.min;
+    if (kind == kKindDial) {
+        // The angle around the centre, 0 straight up and clockwise, turned
+        // a quarter so that the left is 0 and the right 180; below the
+        // centre the nearer end.
+        const double ch = (double(bounds.left) + bounds.right) / 2;
+        const double cv = (double(bounds.top) + bounds.bottom) / 2;
+        const double dx = point.h - ch;
+        const double dy = point.v - cv;
+        double degrees = (dx == 0 && dy == 0) ? 0 : std::atan2(dx, -dy) * 180 / kPi;
+        if (degrees < 0)
+            degrees += 360;
+        double angle = std::fmod(std::trunc(degrees) + 90, 360);
+        if (angle > 270)
+            angle = 0;
+        else if (angle > 180)
+            angle = 180;
+        value = settings.min + range * angle / 180;
+    } else {
+        const bool horizontal = (bounds.right - bounds.left) > (bounds.bottom - bounds.top);
+        const int32_t length = horizontal ? int32_t(track.right) - track.left : int32_t(track.bottom) - track.top;
+        const double pixel = length > 0 ? range / length : 0;
+        double offset = 0;
+        if (horizontal) {
+            offset = std::max(0, int32_t(point.h) - track.left);
+        } else {
+            offset = int32_t(bounds.bottom) - point.v;
+            if (offset < 1)
+                offset = 0;
+        }
+        value = settings.min + offset * pixel;
+    }
+    if (settings.labelStep > 0)
+        value = TbRoundReal(value / settings.labelStep) * settings.labelStep;
+    if (value > settings.max)
+        value = settings.max;
+    return value;
+}
+
+void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    const unsigned char letter = GroupLetter(object);
+    if (!IsRadioKind(kind) || letter == 0)
+        return;
+    for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
+         entry = context.NextObjectEntry(entry, false)) {
+        VFormObject* other = context.ObjectOf(entry);
+        if (other == nullptr || other == &object || TrackedControlKind(*other) != kind
+            || GroupLetter(*other) != letter)
+            continue;
+        double value = 0;
+        uint8_t type = kCellUndefined;
+        if (ReadNumber(*other, &value, &type) && value != 0)
+            (void)StoreNumber(*other, 0);
+    }
+}
+
+ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
+    const std::function<void(VFormObject&)>& dataChanged)
+{
+    ControlPress press;
+    const uint8_t kind = TrackedControlKind(object);
+    VI_Manager* manager = LookManager();
+    VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
+    if (kind == 0 || handler == nullptr)
+        return press;
+    WindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return press;
+    VPainter& painter = *drawing.Painter();
+    if (kind == kKindThermometer || kind == kKindRuler || kind == kKindDial)
+        return TrackValueControl(context, object, kind, painter, dataChanged);
+
+    const uint8_t lookKind = kind == kDisplayCheckBox ? kKindCheckBox
+        : kind == kDisplayRadioButton                 ? kKindRadioButton
+        : kind == kDisplayDefaultButton               ? kKindPushButton
+                                                      : kind;
+    VFormObject::LookFacts look;
+    object.FillLookFacts(lookKind, &look);
+    double old = 0;
+    uint8_t type = kCellUndefined;
+    (void)ReadNumber(object, &old, &type);
+    VIObj ctl;
+    ctl.SetFromFormObject(look.facts);
+    if (look.facts.tabs != nullptr && ctl.ownsExtra == 0)
+        delete look.facts.tabs;
+    ctl.UpdateGeometry();
+    TrackedOwner owner(context, object);
+    ctl.owner = &owner;
+    press.taken = true;
+    const bool result = TrackObject(painter, ctl, point, handler);
+    ctl.owner = nullptr;
+    press.accepted = ctl.accepted == kAcceptedInside;
+    press.arrowClick = ctl.accepted == kAcceptedPopupPart;
+    press.longClick = ctl.pressKind == kPressLong;
+    const bool plain = result && press.accepted && !press.longClick;
+    switch (kind) {
+    case kDisplayButton:
+    case kDisplayDefaultButton:
+    case kKindBevelButton:
+        if (plain) {
+            (void)StoreNumber(object, 1);
+            press.click = true;
+        }
+        break;
+    case kKindStickyBevel:
+        if (plain) {
+            (void)StoreNumber(object, old != 0 ? 0 : 1);
+            press.click = true;
+        }
+        break;
+    case kDisplayRadioButton:
+    case kKindStickyBevelOther:
+        if (plain) {
+            (void)StoreNumber(object, 1);
+            ClearOtherGroupMembers(context, object);
+        }
+        // Every press on an enabled radio button is a click.
+        press.click = kind == kDisplayRadioButton || plain;
+        break;
+    case kDisplayCheckBox:
+        if (ctl.desc.changed == 1) {
+            (void)StoreNumber(object, ctl.desc.value);
+            press.click = true;
+        }
+        break;
+    case kKindButtonGrid:
+        if (ctl.desc.changed == 1 && ctl.desc.value != int32_t(old)) {
+            (void)StoreNumber(object, ctl.desc.value);
+            press.click = true;
+        }
+        break;
+    case kKindTabControl: {
+        const auto* tabs = static_cast<const VI_TabInfoBlock*>(ctl.desc.extra);
+        // The tracker reports the tab chosen (from 0), or -1 for none.
+        if (ctl.desc.changed >= 0 && tabs != nullptr && tabs->selected == ctl.desc.changed) {
+            (void)StoreNumber(object, ctl.desc.changed + 1);
+            press.click = true;
+        }
+        break;
+    }
+    default: break;
+    }
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return press;
+}
