@@ -29,6 +29,7 @@
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
 #include "framework/core/VStr.h"
+#include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
 
@@ -431,6 +432,19 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
             GetBooleanText(on, shown);
             *text = PascalText(shown);
         }
+    } else if ((type == kCellDate || type == kCellTime) && format[0] != 0) {
+        // Dates and times take a format number from the display format:
+        // its first character's code when that is below 32, else its
+        // length; times use its low three bits.
+        const int16_t number = format[1] < 32 ? format[1] : format[0];
+        if (type == kCellDate) {
+            VDateRecord date;
+            std::memcpy(&date, cell.bytes + kCellDateOffset, sizeof date);
+            FormatDate(date, shown, number);
+        } else {
+            FormatTime(CellLong(&cell, kCellValueOffset), shown, int16_t(number & 7));
+        }
+        *text = PascalText(shown);
     } else {
         if (type == kCellString) {
             // A String value is its own text (the value-to-text routine
@@ -735,9 +749,25 @@ void VFormObject::DrawActive(VPainter& painter)
         kind = kDisplayRadioButton;
     switch (kind) {
     case kDisplayEnterable:
-    case kDisplayNonEnterable:
-        DrawValueText(painter, o.foreColor, o.backColor);
+    case kDisplayNonEnterable: {
+        // A picture variable shows in its picture display format, any
+        // other value as text.
+        ValueCell cell;
+        bool owned = false;
+        if (GetValue(&cell, &owned) && CellType(&cell) == kCellPicture) {
+            Handle data = CellHandle(&cell, kCellDataHandleOffset);
+            const int32_t size = CellLong(&cell, kCellDataSizeOffset);
+            unsigned char format[256];
+            GetDisplayFormat(format);
+            const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
+            DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
+                /*focused=*/false);
+        } else {
+            DrawValueText(painter, o.foreColor, o.backColor);
+        }
+        ReleaseValue(&cell, owned);
         break;
+    }
     case kDisplayButton:
     case kDisplayDefaultButton:
         // The call site where the form control appearance takes the controls over.
