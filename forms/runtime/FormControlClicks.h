@@ -3,7 +3,10 @@
 // grids and tab controls, and the result becomes the object's value (a
 // radio button switches the other members of its group off); thermometers,
 // rulers and dials take the value under the mouse while the button is
-// held. The caller sends the events the press gives. One thread: the fiber
+// held; pop-up menus, drop-down lists and combo boxes show their array in
+// a menu over the object, whose choice becomes the array's current
+// element (a combo box's element 0 takes its text). The caller sends the
+// events the press gives. One thread: the fiber
 // of the process that shows the form.
 #pragma once
 

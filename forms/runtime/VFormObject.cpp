@@ -6,6 +6,7 @@
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/MethodExecution.h"
@@ -469,6 +470,34 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
     return true;
 }
 
+bool VFormObject::GetChoiceText(std::string* text) const
+{
+    text->clear();
+    ValueCell cell;
+    bool owned = false;
+    if (!GetValue(&cell, &owned)) {
+        ReleaseValue(&cell, owned);
+        return false;
+    }
+    const uint8_t type = CellType(&cell);
+    const bool array = (type >= kCellRealArray && type <= kCellPictureArray) || type == kCellStringArray
+        || type == kCellBooleanArray || type == kCellTimeArray;
+    if (!array) {
+        ReleaseValue(&cell, owned);
+        int16_t alignment = 0;
+        return GetDisplayString(text, &alignment);
+    }
+    // An array shows the element at its current index, nothing outside.
+    const int32_t current = CellWord(&cell, kCellArrayCurrentOffset);
+    if (current >= 1 && current <= ArrayLastIndex(&cell)) {
+        unsigned char shown[256] = {};
+        ValueToText(&cell, current, shown, int16_t(sizeof shown), 0);
+        *text = PascalText(shown);
+    }
+    ReleaseValue(&cell, owned);
+    return true;
+}
+
 // --- drawing ---
 
 void VFormObject::DrawObject(VPainter& painter, int32_t)
@@ -801,8 +830,7 @@ void VFormObject::DrawActive(VPainter& painter)
             break;
         const Rect textArea = DrawPopupBox(painter, rect);
         std::string text;
-        int16_t alignment = 0;
-        GetDisplayString(&text, &alignment);
+        GetChoiceText(&text);
         unsigned char font[256];
         FontNameOf(o.font, font);
         VFormDataRecord data;
@@ -894,8 +922,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
     if (lookKind == kKindDropDownList || lookKind == kKindHierarchicalPopup || lookKind == kKindComboBox
         || lookKind == kKindPopupAsCombo) {
         std::string text;
-        int16_t alignment = 0;
-        if (GetDisplayString(&text, &alignment) && !text.empty()) {
+        if (GetChoiceText(&text) && !text.empty()) {
             choice[0] = uint8_t(std::min<size_t>(text.size(), 255));
             std::memcpy(choice + 1, text.data(), choice[0]);
             facts.choiceText = choice;

@@ -115,6 +115,9 @@ public:
     // Whether the value's stamp moved since it was last stored (with update
     // the new stamp is kept).
     bool HasValueChanged(bool update);
+    // The text a pop-up shows: an array's element at its current index
+    // (empty outside the array), any other value as GetDisplayString.
+    bool GetChoiceText(std::string* text) const;
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;
 
