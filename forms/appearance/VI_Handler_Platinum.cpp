@@ -7,6 +7,7 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 
 #include <algorithm>
@@ -462,15 +463,40 @@ void VI_Handler_Platinum::DrawCheckOrRadio(VIObj& ctl)
     if (!Enabled(ctl) && ctl.hiliteState == kHiliteNormal)
         d.SetFore(Grey(0x9999));
     d.SetTextTransparent(true);
-    const int32_t width = std::min<int32_t>(d.TextWidth(title + 1, title[0]), space);
-    const Rect text = MakeRect(b.left + 16, b.top, b.left + 16 + width, b.bottom);
-    DrawTitle(ctl, title + 1, title[0], text, 0, false);
-    if ((ctl.desc.flags & kFlagFocused) != 0) {
+    const int32_t textWidth = d.TextWidth(title + 1, title[0]);
+    bool broken = textWidth > space - 4;
+    for (int32_t i = 1; i <= title[0] && !broken; ++i)
+        broken = title[i] == '\r';
+    Rect focusBox{};
+    VPainter* painter = d.Painter();
+    if (broken && painter != nullptr) {
+        // A title that does not fit on one line is wrapped into a box as
+        // wide and as high as it needs (within the control), centred
+        // vertically.
+        int16_t widest = 0;
+        int16_t height = 0;
+        (void)MeasureWrappedPString(*painter, title, &widest, &height, int16_t(std::min(space, 32767)));
+        const int32_t w = std::min<int32_t>(widest, space);
+        const int32_t h = std::min<int32_t>(height, b.bottom - b.top);
+        const int32_t top = b.top + (b.bottom - b.top - h) / 2;
+        const Rect box = MakeRect(b.left + 16, top, b.left + 16 + w, top + h);
+        painter->SetTextColor(VIObj_DrawingContext::ToColorRef(d.fore));
+        painter->SetTextMode(kTextTransparent);
+        DrawWrappedText(*painter, reinterpret_cast<const char*>(title + 1), title[0], box, kJustifyLeft);
+        painter->SetTextMode(kTextOpaque);
+        focusBox = InsetRect(box, -1, -1);
+    } else {
+        const int32_t width = std::min<int32_t>(textWidth, space);
+        const Rect text = MakeRect(b.left + 16, b.top, b.left + 16 + width, b.bottom);
+        DrawTitle(ctl, title + 1, title[0], text, 0, false);
         const int32_t lineHeight = d.LineHeight();
         const int32_t t = b.top + (b.bottom - b.top - lineHeight) / 2;
+        focusBox = MakeRect(text.left - 1, t - 1, text.right + 1, t + lineHeight + 1);
+    }
+    if ((ctl.desc.flags & kFlagFocused) != 0) {
         d.SetFore(kBlack);
         d.SetGrayPattern();
-        d.FrameRect(MakeRect(text.left - 1, t - 1, text.right + 1, t + lineHeight + 1));
+        d.FrameRect(focusBox);
         d.SetSolidPattern();
     }
     d.SetFore(fore);

@@ -358,7 +358,7 @@ std::vector<int32_t> ColumnsOf(VOffscreenPainter& painter, int32_t row, int32_t 
     return columns;
 }
 
-class PlatinumGaugeTest : public LookTest {
+class PlatinumLookTest : public LookTest {
 protected:
     std::unique_ptr<VOffscreenPainter> DrawGauge(int16_t part, uint8_t kind, const char* title, bool enabled)
     {
@@ -382,7 +382,7 @@ protected:
 // intervals of 25 from 0 give five ticks whatever the maximum, none gives
 // one tick at the start. A disabled tick is one 0x7777 line. The ticks of
 // a scale below the bar run from 18 to 23 pixels below the gauge's top.
-TEST_F(PlatinumGaugeTest, ScalesCountTheirIntervals)
+TEST_F(PlatinumLookTest, ScalesCountTheirIntervals)
 {
     const struct {
         const char* title;
@@ -405,7 +405,7 @@ TEST_F(PlatinumGaugeTest, ScalesCountTheirIntervals)
 // 15-pixel pentagon pointing at the scale with one. Its top row (cut
 // corners aside) is black; 14 rows down the rectangle is as wide as ever
 // and the pentagon near its tip.
-TEST_F(PlatinumGaugeTest, RulerThumbsPointAtTheirScale)
+TEST_F(PlatinumLookTest, RulerThumbsPointAtTheirScale)
 {
     const struct {
         const char* title;
@@ -422,6 +422,45 @@ TEST_F(PlatinumGaugeTest, RulerThumbsPointAtTheirScale)
         const std::vector<int32_t> low = ColumnsOf(*painter, 14, 200, 0);
         ASSERT_GE(low.size(), 2u);
         EXPECT_EQ(low.back() - low.front(), c.low);
+    }
+}
+
+// A Platinum check box whose title does not fit on one line wraps it
+// into lines centred in the control; a short title keeps one line.
+TEST_F(PlatinumLookTest, CheckBoxTitlesThatDoNotFitWrap)
+{
+    const struct {
+        const char* title;
+        bool wrapped;
+    } cases[] = {{"Short", false}, {"A title far too long for one line", true}, {"Two\rlines", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto painter = NewPainter(120, 44);
+        VIObj ctl;
+        ctl.desc.partCode = kPartCheckBox;
+        ctl.desc.kind = kKindCheckBox;
+        ctl.desc.bounds = At(0, 0, 120, 44);
+        ctl.UpdateGeometry();
+        ctl.SetTitleCString(c.title);
+        ctl.desc.flags = kOn;
+        ctl.desc.foreColorCode = -1;
+        ctl.desc.backColorCode = -2;
+        DrawControl(*painter, ctl, LookManager()->GetHandler(kLookIdPlatinum));
+        // The rows right of the glyph that hold dark text pixels.
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t y = 0; y < 44; ++y)
+            for (int32_t x = 17; x < 120; ++x)
+                if ((painter->GetPixel(x, y) & 0xFF) < 0x60) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        if (c.wrapped)
+            EXPECT_GT(last - first, 18) << "two lines of text";
+        else
+            EXPECT_LT(last - first, 16) << "one line of text";
     }
 }
 
