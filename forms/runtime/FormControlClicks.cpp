@@ -19,6 +19,7 @@
 #include "structure/FormObjects.h"
 
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VShape.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbEventQueue.h"
@@ -48,7 +49,12 @@ bool IsPopupArray(uint8_t type)
 
 bool IsRadioKind(uint8_t kind)
 {
-    return kind == kDisplayRadioButton || kind == kKindStickyBevelOther;
+    return kind == kDisplayRadioButton || kind == kDisplayHighlightRadio || kind == kKindStickyBevelOther;
+}
+
+bool Inside(Point p, const Rect& r)
+{
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
 }
 
 // The object's value as a number; false when it shows none.
@@ -234,6 +240,47 @@ ControlPress TrackValueControl(VFormContext& context, VFormObject& object, uint8
     return press;
 }
 
+// A highlight button or highlight radio button: its rectangle inverted
+// while the mouse is over it; released inside, the button's value becomes
+// 1 (the radio button's the opposite of its old one, its group's others
+// 0). Drawn again after, the radio button shows inverted while it is on.
+ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
+    Point start)
+{
+    ControlPress press;
+    press.taken = true;
+    const Rect r = object.GetLocalRect();
+    const VShape shape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
+    bool lit = Inside(start, r);
+    if (lit)
+        painter.InvertRect(shape);
+    Point release = start;
+    while (TbHasInputSource() && StillDown(&release)) {
+        const Point mouse = LocalMouse();
+        if (Inside(mouse, r) != lit) {
+            painter.InvertRect(shape);
+            lit = !lit;
+        }
+        release = mouse;
+    }
+    if (lit)
+        painter.InvertRect(shape);
+    if (!Inside(release, r))
+        return press;
+    press.accepted = true;
+    press.click = true;
+    if (kind == kDisplayHighlightButton) {
+        (void)StoreNumber(object, 1);
+    } else {
+        double old = 0;
+        uint8_t type = kCellUndefined;
+        (void)ReadNumber(object, &old, &type);
+        (void)StoreNumber(object, old != 0 ? 0 : 1);
+        ClearOtherGroupMembers(context, object);
+    }
+    return press;
+}
+
 // A pop-up's array in a menu over the object, its current element under
 // the mouse: the chosen element becomes the array's current one (a combo
 // box's text, element 0, takes its text too). True when one was chosen.
@@ -310,6 +357,8 @@ uint8_t TrackedControlKind(const VFormObject& object)
     case kDisplayDefaultButton:
     case kDisplayCheckBox:
     case kDisplayRadioButton:
+    case kDisplayHighlightButton:
+    case kDisplayHighlightRadio:
     case kKindThermometer:
     case kKindRuler:
     case kKindDial:
@@ -409,6 +458,8 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     VPainter& painter = *drawing.Painter();
     if (kind == kKindThermometer || kind == kKindRuler || kind == kKindDial)
         return TrackValueControl(context, object, kind, painter, dataChanged);
+    if (kind == kDisplayHighlightButton || kind == kDisplayHighlightRadio)
+        return TrackHighlightButton(context, object, kind, painter, point);
 
     const uint8_t lookKind = kind == kDisplayCheckBox ? kKindCheckBox
         : kind == kDisplayRadioButton                 ? kKindRadioButton

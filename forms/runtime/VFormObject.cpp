@@ -841,6 +841,26 @@ void VFormObject::DrawActive(VPainter& painter)
         DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
         break;
     }
+    case kDisplayHighlightButton:
+        // Nothing of its own: what lies under it shows.
+        break;
+    case kDisplayHighlightRadio: {
+        ValueCell cell;
+        bool owned = false;
+        bool on = false;
+        if (GetValue(&cell, &owned)) {
+            const uint8_t type = CellType(&cell);
+            on = (type == kCellReal && CellReal(&cell, kCellValueOffset) != 0)
+                || (type == kCellLongint && CellLong(&cell, kCellValueOffset) != 0)
+                || (type == kCellInteger && CellWord(&cell, kCellValueOffset) != 0)
+                || (type == kCellBoolean && cell.bytes[kCellValueOffset] != 0);
+        }
+        ReleaseValue(&cell, owned);
+        if (on)
+            painter.InvertRect(VShape(rect.left, rect.top, int32_t(rect.right) - rect.left,
+                int32_t(rect.bottom) - rect.top));
+        break;
+    }
     case kKindHierarchicalList:
         DrawHierListObject(*this, painter);
         break;

@@ -35,6 +35,10 @@ constexpr uint8_t kDisplayButton = 2;
 constexpr uint8_t kDisplayCheckBox = 3;
 constexpr uint8_t kDisplayRadioButton = 4;
 constexpr uint8_t kDisplayPopup = 5;
+// Invisible buttons: a press inverts their rectangle; a highlight radio
+// button that is on shows inverted.
+constexpr uint8_t kDisplayHighlightButton = 8;
+constexpr uint8_t kDisplayHighlightRadio = 9;
 constexpr uint8_t kDisplayDefaultButton = 28;
 
 class VGridView;
