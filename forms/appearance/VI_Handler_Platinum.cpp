@@ -1391,7 +1391,10 @@ void VI_Handler_Platinum::DrawEtchedScale(VIObj& ctl, const VI_ThermoRulerInfo& 
     d.SetTextTransparent(true);
     const int32_t ascent = d.Ascent();
     const int32_t below = d.LineHeight() - ascent;   // descent and leading
-    for (int32_t i = 0; i <= count && i <= 30000; ++i) {
+    // Graduations closer than a pixel only draw over each other: a count
+    // beyond the scale's length in pixels stops there.
+    const double last = std::min(count, std::max(length, 1.0));
+    for (int32_t i = 0; i <= last; ++i) {
         const double p = i * interval;
         d.SetFore(kBlack);
         int32_t x = 0;

@@ -762,7 +762,8 @@ void VFormObject::DrawField(VPainter& painter)
             /*focused=*/false);
     } else if (type == kCellBoolean) {
         const int32_t state = cell.bytes[kCellValueOffset] != 0 ? kLookStateOn : kLookStateNormal;
-        CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false);
+        CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false, o.font, o.fontSize,
+            o.style);
     } else {
         DrawValueText(painter, o.foreColor, o.backColor);
     }
@@ -801,7 +802,7 @@ void VFormObject::DrawActive(VPainter& painter)
     case kDisplayDefaultButton:
         // The call site where the form control appearance takes the controls over.
         CurrentFormControlLooks().DrawControl(painter, kind, rect, kLookStateNormal, o.title,
-            kind == kDisplayDefaultButton);
+            kind == kDisplayDefaultButton, o.font, o.fontSize, o.style);
         break;
     case kDisplayCheckBox:
     case kDisplayRadioButton: {
@@ -822,7 +823,7 @@ void VFormObject::DrawActive(VPainter& painter)
             state = value != 0 ? kLookStateOn : kLookStateNormal;
         }
         ReleaseValue(&cell, owned);
-        CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false);
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false, o.font, o.fontSize, o.style);
         break;
     }
     case kDisplayPopup: {
