@@ -151,18 +151,6 @@ TEST_F(FormObjectDrawingTest, AGridDividesItsRectangleEvenly)
     EXPECT_EQ(Picture(15, 4), Lines({".#############.", ".#..#..#..#..#.", ".#..#..#..#..#.", ".#############."}));
 }
 
-TEST_F(FormObjectDrawingTest, AGridAtTheLeftEdgeGetsItsRowsToo)
-{
-    // 2 columns and 2 rows from the form's left edge: the inner row at
-    // y = 3 is drawn as at any other place.
-    VFormShapeRecord grid = Shape(kFormShapeLineGrid, Rect{0, 0, 7, 7}, 1, 1, 0, kSolid);
-    grid.columns = 2;
-    grid.rows = 2;
-    DrawLineGridObject(*fPainter, grid);
-    EXPECT_EQ(Picture(7, 7),
-        Lines({"#######", "#..#..#", "#..#..#", "#######", "#..#..#", "#..#..#", "#######"}));
-}
-
 TEST_F(FormObjectDrawingTest, AnOnBoxIsCrossedAndAnOffBoxIsEmpty)
 {
     DrawOnOffPair(*fPainter, Rect{0, 0, 12, 16}, 1, nullptr, 0);

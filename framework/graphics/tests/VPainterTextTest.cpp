@@ -890,3 +890,27 @@ TEST_F(PainterTextTest, WrappedTextIsMeasuredLineByLine)
 }
 
 } // namespace
+
+namespace paintertextwrap {
+
+// Wrapped text is drawn in UTF-16: a character that the ANSI code page
+// lacks (an omega) keeps its own glyph, as on one line, and is no
+// replacement mark.
+TEST_F(PainterTextTest, WrappedTextKeepsCharactersOutsideTheAnsiCodePage)
+{
+    const auto inkOf = [this](const UniChar* units, bool wrap) {
+        Clear();
+        VStr<255> text;
+        text.FromUniCString(units);
+        fPainter->DrawTextInBox(text, 0, 0, 20, 10, 60, 4 * fPainter->GetLineHeight(), wrap);
+        return InkOf().count;
+    };
+    const UniChar omega[] = {0x03A9, 0};
+    const UniChar question[] = {'?', 0};
+    const int32_t wrapped = inkOf(omega, true);
+    EXPECT_GT(wrapped, 0);
+    EXPECT_EQ(wrapped, inkOf(omega, false)) << "the same glyph wrapped or not";
+    EXPECT_NE(wrapped, inkOf(question, true)) << "not the replacement mark";
+}
+
+} // namespace paintertextwrap
