@@ -240,6 +240,26 @@ ControlPress TrackValueControl(VFormContext& context, VFormObject& object, uint8
     return press;
 }
 
+// Makes the element the current one of the array the object shows; false
+// when it shows no array of the pop-up kinds or the element is outside.
+bool SetCurrentElement(VFormObject& object, int32_t element)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
+        || !IsPopupArray(CellType(&cell)) || element < 1 || element > ArrayLastIndex(&cell) || element > 32767)
+        return false;
+    SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(element));
+    const bool set = SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter);
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return set;
+}
+
 // A highlight button or highlight radio button: its rectangle inverted
 // while the mouse is over it; released inside, the button's value becomes
 // 1 (the radio button's the opposite of its old one, its group's others
@@ -293,9 +313,8 @@ bool RunFormPopupMenu(VFormObject& object, uint8_t kind)
     ValueCell cell;
     int32_t counter = 0;
     if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
-        || !IsPopupArray(CellType(&cell))) {
-            return false;
-    }
+        || !IsPopupArray(CellType(&cell)))
+        return false;
     const int32_t count = std::min(ArrayLastIndex(&cell), kFormPopupMostItems);
     if (count < 1)
         return false;
@@ -522,9 +541,12 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         break;
     case kKindTabControl: {
         const auto* tabs = static_cast<const VI_TabInfoBlock*>(ctl.desc.extra);
-        // The tracker reports the tab chosen (from 0), or -1 for none.
+        // The tracker reports the tab chosen (from 0), or -1 for none: an
+        // array takes it as its current element, any other value as the
+        // tab's number.
         if (ctl.desc.changed >= 0 && tabs != nullptr && tabs->selected == ctl.desc.changed) {
-            (void)StoreNumber(object, ctl.desc.changed + 1);
+            if (!SetCurrentElement(object, ctl.desc.changed + 1))
+                (void)StoreNumber(object, ctl.desc.changed + 1);
             press.click = true;
         }
         break;

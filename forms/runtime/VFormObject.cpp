@@ -47,6 +47,13 @@ constexpr int32_t kTextJustification = 22;
 
 namespace {
 
+// The arrays whose elements name the tabs of a tab control: reals,
+// integers, long integers, dates, texts and strings.
+bool IsLabelArray(uint8_t type)
+{
+    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
+}
+
 // The justification a method set (8 left, 11 centre, 9 right, as the
 // stored codes say them), else the stored one.
 uint8_t StoredJustification(int16_t alignment, uint8_t stored)
@@ -950,18 +957,34 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
         }
     }
     if (lookKind == kKindTabControl) {
-        // The tabs: the title's items between the parameter separators; the
-        // value is the chosen tab, counted from 1.
+        // The tabs: the elements of the array the object shows, its current
+        // element the chosen tab; for any other value the title's items
+        // between the parameter separators, the value the chosen tab
+        // (counted from 1).
         std::vector<std::string> labels;
-        const char separator = char(ParameterSeparator());
-        size_t start = 0;
-        while (start <= o.title.size() && !o.title.empty()) {
-            const size_t end = o.title.find(separator, start);
-            labels.push_back(o.title.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
+        int32_t chosen = facts.valueLong;
+        ValueCell array;
+        bool arrayOwned = false;
+        if (GetValue(&array, &arrayOwned) && IsLabelArray(CellType(&array))) {
+            const int32_t last = std::min<int32_t>(ArrayLastIndex(&array), 255);
+            for (int32_t i = 1; i <= last; ++i) {
+                unsigned char element[256] = {};
+                ValueToText(&array, i, element, int16_t(sizeof element), 0);
+                labels.push_back(PascalText(element));
+            }
+            chosen = CellWord(&array, kCellArrayCurrentOffset);
+        } else {
+            const char separator = char(ParameterSeparator());
+            size_t start = 0;
+            while (start <= o.title.size() && !o.title.empty()) {
+                const size_t end = o.title.find(separator, start);
+                labels.push_back(o.title.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos)
+                    break;
+                start = end + 1;
+            }
         }
+        ReleaseValue(&array, arrayOwned);
         auto tabs = std::make_unique<VI_TabInfoBlock>(int16_t(std::min<size_t>(labels.size(), 255)));
         for (size_t i = 0; i < labels.size() && i < 255; ++i) {
             unsigned char label[256];
@@ -969,8 +992,8 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
             std::memcpy(label + 1, labels[i].data(), label[0]);
             tabs->SetTab(int32_t(i), label, false, true);
         }
-        if (facts.valueLong >= 1 && size_t(facts.valueLong) <= labels.size())
-            tabs->selected = int16_t(facts.valueLong - 1);
+        if (chosen >= 1 && size_t(chosen) <= labels.size())
+            tabs->selected = int16_t(chosen - 1);
         facts.tabs = tabs.release();   // the description owns it
     }
 }

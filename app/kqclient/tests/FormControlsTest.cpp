@@ -8,7 +8,8 @@
 // outside changes nothing, a drag along the ruler gives the value under
 // the mouse rounded to its label step (10), a press on the dial's right
 // gives its maximum, a click on the button grid's last cell chooses it,
-// and a click on the tab control's third tab chooses it. The Hold button
+// and a click on the tab control's third tab (the tabs are the elements of
+// its array) makes it the array's current element. The Hold button
 // held still gives its method the long click (39) before the release, and
 // a press on the arrow part of the Menu bevel button the arrow click (38);
 // the colours' pop-up shows its array in a menu, where the keys choose;
@@ -59,7 +60,7 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     // The press on the Menu bevel's arrow gives the arrow click (38).
     EXPECT_NE(output.find("kqclient: alert: Control pressed: 38\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Controls: check 1, radios 01, bevel 1, ruler 50, dial 100, grid 6, tab "
-                          "3, colour Blue, highlights 01, clicks click\n"),
+                          "Three, colour Blue, highlights 01, clicks click\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
