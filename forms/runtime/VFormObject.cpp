@@ -5,6 +5,7 @@
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/CodeStructureHooks.h"
@@ -985,12 +986,34 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
             }
         }
         ReleaseValue(&array, arrayOwned);
+        // Each tab's enabled state: the Boolean array named as the
+        // object's variable with "_" after it, element n for tab n; a tab
+        // beyond its size, or without such an array, is enabled.
+        std::vector<bool> enabled(labels.size(), true);
+        const VKQPointer pointer = VKQPointer::FromObject(this);
+        const unsigned char* name = pointer.VariableName();
+        if (pointer.GetKind() == VKQPointer::Kind::kVariable && name != nullptr && name[0] > 0 && name[0] < 35) {
+            unsigned char states[256];
+            std::memcpy(states, name, size_t(name[0]) + 1);
+            states[++states[0]] = '_';
+            ValueCell flags;
+            const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+            if (GetVariableByName(nullptr, scope, states, &flags) && CellType(&flags) == kCellBooleanArray) {
+                const int32_t last = ArrayLastIndex(&flags);
+                for (int32_t i = 1; i <= last && size_t(i) <= enabled.size(); ++i) {
+                    ValueCell element;
+                    ResetCell(&element);
+                    GetArrayElementValue(&flags, i, -1, false, &element);
+                    enabled[size_t(i - 1)] = CellType(&element) != kCellBoolean || element.bytes[kCellValueOffset] != 0;
+                }
+            }
+        }
         auto tabs = std::make_unique<VI_TabInfoBlock>(int16_t(std::min<size_t>(labels.size(), 255)));
         for (size_t i = 0; i < labels.size() && i < 255; ++i) {
             unsigned char label[256];
             label[0] = uint8_t(std::min<size_t>(labels[i].size(), 255));
             std::memcpy(label + 1, labels[i].data(), label[0]);
-            tabs->SetTab(int32_t(i), label, false, true);
+            tabs->SetTab(int32_t(i), label, false, enabled[i]);
         }
         if (chosen >= 1 && size_t(chosen) <= labels.size())
             tabs->selected = int16_t(chosen - 1);

@@ -8,8 +8,9 @@
 // outside changes nothing, a drag along the ruler gives the value under
 // the mouse rounded to its label step (10), a press on the dial's right
 // gives its maximum, a click on the button grid's last cell chooses it,
-// and a click on the tab control's third tab (the tabs are the elements of
-// its array) makes it the array's current element. The Hold button
+// a click on the tab control's second tab, disabled by its state array,
+// does nothing, and one on the third (the tabs are the elements of its
+// array) makes it the array's current element. The Hold button
 // held still gives its method the long click (39) before the release, and
 // a press on the arrow part of the Menu bevel button the arrow click (38);
 // the colours' pop-up shows its array in a menu, where the keys choose;
@@ -45,7 +46,7 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
         + Line("release", 600, 500) + Line("click", 40, 106) + Line("press", 100, 137) + Line("move", 600, 500)
         + Line("move", 110, 140) + Line("release", 110, 140) + Line("press", 215, 60) + Line("move", 250, 60)
         + Line("move", 290, 60) + Line("release", 290, 60) + Line("click", 265, 150) + Line("click", 375, 150)
-        + Line("click", 133, 188) + Line("press", 100, 253);
+        + Line("click", 89, 188) + Line("click", 133, 188) + Line("press", 100, 253);
     SendInput(script);
     // The Hold button held still ends its press by itself: its method
     // hears the long click (39) while the button is still down.
