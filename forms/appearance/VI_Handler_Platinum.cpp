@@ -1075,21 +1075,63 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
                 d.Line(unfilled.left, unfilled.bottom - 1, unfilled.right - 1, unfilled.bottom - 1);
         }
         if (!IsEmptyRect(filled)) {
-            // The shaded cylinder: rows (columns of a vertical bar) across.
-            const RGBColor across[10] = {c[1], c[2], c[3], c[4], c[5], c[4], c[3], c[2], c[1], c[6]};
-            const int32_t thickness = vertical ? filled.right - filled.left : filled.bottom - filled.top;
-            for (int32_t i = 0; i < thickness && i < 10; ++i) {
-                d.SetFore(across[i]);
+            // The shaded cylinder, as a horizontal fill from the start of
+            // the bar: column k from its start, row r from its top (a
+            // vertical bar's bottom row is column 0, its columns the rows).
+            const int32_t n = vertical ? filled.bottom - filled.top : filled.right - filled.left;
+            const auto plot = [&](int32_t k, int32_t r, const RGBColor& colour) {
+                d.SetFore(colour);
                 if (!vertical)
-                    d.Line(filled.left, filled.top + i, filled.right - 1, filled.top + i);
+                    d.Pixel(filled.left + k, inner.top + r);
                 else
-                    d.Line(filled.left + i, filled.top, filled.left + i, filled.bottom - 1);
+                    d.Pixel(inner.left + r, filled.bottom - 1 - k);
+            };
+            const auto column = [&](int32_t k, const RGBColor (&rows)[10]) {
+                for (int32_t r = 0; r < 10; ++r)
+                    plot(k, r, rows[r]);
+            };
+            const auto solid = [&](int32_t k, const RGBColor& colour) {
+                for (int32_t r = 0; r < 10; ++r)
+                    plot(k, r, colour);
+            };
+            const RGBColor capSecond[10] = {c[2], c[3], c[4], c[5], c[5], c[5], c[4], c[3], c[2], c[1]};
+            const RGBColor nearEnd[10] = {c[1], c[2], c[1], c[1], c[1], c[1], c[1], c[1], c[1], c[6]};
+            const RGBColor lastButOne[10] = {c[1], c[6], c[6], c[6], c[6], c[6], c[6], c[6], c[6], c[6]};
+            const RGBColor body[10] = {c[1], c[2], c[3], c[4], c[5], c[4], c[3], c[2], c[1], c[6]};
+            const auto leftCap = [&]() {
+                solid(0, c[2]);
+                column(1, capSecond);
+            };
+            if (n == 1) {
+                solid(0, c[0]);
+            } else if (n == 2) {
+                solid(0, c[2]);
+                solid(1, c[0]);
+            } else if (n == 3) {
+                leftCap();
+                solid(2, c[0]);
+            } else if (n == 4) {
+                leftCap();
+                solid(2, c[1]);
+                solid(3, c[0]);
+            } else if (n == 5) {
+                leftCap();
+                column(2, nearEnd);
+                column(3, lastButOne);
+                solid(4, c[0]);
+            } else if (n >= 6) {
+                leftCap();
+                for (int32_t k = 2; k <= n - 4; ++k) {
+                    RGBColor rows[10];
+                    std::copy(body, body + 10, rows);
+                    if (k == n - 4)
+                        rows[4] = c[4];   // rows 3 to 5 of the body's last column are c4
+                    column(k, rows);
+                }
+                column(n - 3, nearEnd);
+                column(n - 2, lastButOne);
+                solid(n - 1, c[0]);
             }
-            d.SetFore(c[0]);
-            if (!vertical)
-                d.Line(filled.right - 1, filled.top, filled.right - 1, filled.bottom - 1);
-            else
-                d.Line(filled.left, filled.top, filled.right - 1, filled.top);
         }
     } else {
         d.SetFore(kWhite);
