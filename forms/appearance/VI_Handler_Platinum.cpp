@@ -1066,13 +1066,31 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
         d.SetFore(kBlack);
         d.FrameRect(InsetRect(bar, 1, 1));
         if (!IsEmptyRect(unfilled)) {
-            d.SetFore(Grey(0xBBBB));
-            d.PaintRect(unfilled);
-            d.SetFore(Grey(0x5555));
-            if (!vertical)
-                d.Line(unfilled.left, unfilled.top, unfilled.left, unfilled.bottom - 1);
-            else
-                d.Line(unfilled.left, unfilled.bottom - 1, unfilled.right - 1, unfilled.bottom - 1);
+            // The empty part of the well, sunken from its boundary.
+            const int32_t ul = unfilled.left, ut = unfilled.top, ur = unfilled.right, ub = unfilled.bottom;
+            if (!vertical) {
+                d.SetFore(Grey(0x5555));
+                d.Line(ul, ut, ul, ub - 1);
+                d.SetFore(Grey(0x9999));
+                d.Line(ul + 1, ub - 1, ul + 1, ut);
+                d.Line(ul + 1, ut, ur - 2, ut);
+                d.SetFore(Grey(0xDDDD));
+                d.Line(ul + 2, ub - 1, ur - 1, ub - 1);
+                d.Line(ur - 1, ub - 1, ur - 1, ut + 1);
+                d.SetFore(Grey(0xBBBB));
+                d.PaintRect(MakeRect(ul + 2, ut + 1, ur - 1, ub - 1));
+            } else {
+                d.SetFore(Grey(0x5555));
+                d.Line(ul, ub - 1, ur - 1, ub - 1);
+                d.SetFore(Grey(0x9999));
+                d.Line(ur - 1, ub - 2, ul, ub - 2);
+                d.Line(ul, ub - 2, ul, ut + 1);
+                d.SetFore(Grey(0xDDDD));
+                d.Line(ul + 1, ut, ur - 1, ut);
+                d.Line(ur - 1, ut, ur - 1, ub - 3);
+                d.SetFore(Grey(0xBBBB));
+                d.PaintRect(MakeRect(ul + 1, ut + 1, ur - 1, ub - 2));
+            }
         }
         if (!IsEmptyRect(filled)) {
             // The shaded cylinder, as a horizontal fill from the start of
