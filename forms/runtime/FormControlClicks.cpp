@@ -52,7 +52,7 @@ bool IsRadioKind(uint8_t kind)
     return kind == kDisplayRadioButton || kind == kDisplayHighlightRadio || kind == kKindStickyBevelOther;
 }
 
-bool Inside(Point p, const Rect& r)
+bool PointInside(Point p, const Rect& r)
 {
     return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
 }
@@ -271,13 +271,13 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
     press.taken = true;
     const Rect r = object.GetLocalRect();
     const VShape shape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
-    bool lit = Inside(start, r);
+    bool lit = PointInside(start, r);
     if (lit)
         painter.InvertRect(shape);
     Point release = start;
     while (TbHasInputSource() && StillDown(&release)) {
         const Point mouse = LocalMouse();
-        if (Inside(mouse, r) != lit) {
+        if (PointInside(mouse, r) != lit) {
             painter.InvertRect(shape);
             lit = !lit;
         }
@@ -285,7 +285,7 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
     }
     if (lit)
         painter.InvertRect(shape);
-    if (!Inside(release, r))
+    if (!PointInside(release, r))
         return press;
     press.accepted = true;
     press.click = true;
