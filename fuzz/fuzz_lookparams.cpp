@@ -2,16 +2,27 @@
 // that the looks read: bevel-button parameter strings (parsed, laid out and
 // merged into another), gauge titles, button-grid sizes and tab labels.
 // The first byte chooses how the rest splits into two Pascal strings.
+// Then a look (by the second string's length) draws the controls those
+// strings describe (gauges with the second as their settings, a bevel
+// button, a button grid, a check box and a combo box titled by the first,
+// a tab control of both) onto a small offscreen painter.
 #include "fuzz/FuzzSupport.h"
 
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_BevelInfoBlock.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
+#include "forms/appearance/VI_Manager.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
+
+#include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
+#include "framework/graphics/VOffscreenPainter.h"
+#include "framework/ui/LookHandlerTable.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -24,7 +35,69 @@ void TakePascal(FuzzReader& in, size_t length, unsigned char* out)
         std::memcpy(out + 1, bytes, got);
 }
 
+// Draws one control of the part and kind with the title in the look.
+void DrawIn(VOffscreenPainter& painter, VI_Handler* look, int16_t part, uint8_t kind, const unsigned char* title,
+    VI_TabInfoBlock* tabs, uint8_t flags, double value)
+{
+    VIObj ctl;
+    ctl.desc.partCode = part;
+    ctl.desc.kind = kind;
+    ctl.desc.bounds = Rect{2, 2, 58, 158};
+    ctl.UpdateGeometry();
+    ctl.SetTitleText(title);
+    ctl.desc.flags = flags;
+    ctl.desc.realValue = value;
+    ctl.desc.value = int32_t(value);
+    ctl.desc.foreColorCode = -1;
+    ctl.desc.backColorCode = -2;
+    if (tabs != nullptr)
+        ctl.desc.extra = tabs;
+    DrawControl(painter, ctl, look);
+}
+
+void DrawInALook(const unsigned char* first, const unsigned char* second, VI_TabInfoBlock* tabs, uint8_t flags,
+    double value)
+{
+    FuzzInitFramework();
+    static std::unique_ptr<VSystem> system;
+    if (gSystem == nullptr) {
+        system = std::make_unique<VSystem>("C");
+        gSystem = system.get();
+        LookTable::Create();
+    }
+    if (LookManager() == nullptr)
+        CreateLookManager(VI_LookSettingsSource{});
+    VOffscreenPainter painter(160, 60, 32);
+    VStr<63> font;
+    font.FromAnsiCString("Arial");
+    painter.SetFontName(font);
+    painter.SetFontSize(9, false);
+    // One look a run, chosen by the second string's length.
+    {
+        VI_Handler* look = LookManager()->GetHandler(1 + second[0] % 7);
+        if (look == nullptr)
+            return;
+        DrawIn(painter, look, kPartThermometer, kKindThermometer, second, nullptr, flags, value);
+        DrawIn(painter, look, kPartRuler, kKindRuler, second, nullptr, flags, value);
+        DrawIn(painter, look, kPartDial, kKindDial, second, nullptr, flags, value);
+        DrawIn(painter, look, kPartBevelButton, kKindBevelButton, first, nullptr, flags, value);
+        DrawIn(painter, look, kPartButtonGrid, kKindButtonGrid, first, nullptr, flags, value);
+        DrawIn(painter, look, kPartCheckBox, kKindCheckBox, first, nullptr, flags, value);
+        DrawIn(painter, look, kPartComboBox, kKindComboBox, first, nullptr, flags, value);
+        DrawIn(painter, look, kPartTabControl, kKindTabControl, nullptr, tabs, flags, value);
+    }
+}
+
 } // namespace
+
+// Text falls back to fonts that fontconfig finds; fontconfig keeps the
+// character sets of its configuration addressed by offsets, not pointers,
+// so the leak checker cannot see that the configuration still holds them.
+// They live for the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -63,5 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tabs.SetTab(1, second, false, true);
     if (tabs.GetTab(0)->label[0] > kTabLabelMax || tabs.GetTab(1)->label[0] > kTabLabelMax)
         std::abort();
+
+    // The flags (enabled, active, three-state, focused) and the value from
+    // the strings' first bytes.
+    const uint8_t flags = uint8_t(first[0] > 0 ? first[1] : 0x12);
+    const double value = second[0] > 1 ? (double(second[1]) - 64) * (second[2] + 1) : 50;
+    DrawInALook(first, second, &tabs, flags, value);
     return 0;
 }

@@ -211,7 +211,9 @@ int16_t ReadPaddedPString(FormDescriptionStream* s, std::string* out)
 
 // The extension words of kinds 1 and 9: -2 and the object's code id, -3
 // and the entry filter, -4 and the resize flags (a word of which only the
-// four flag bits may be set), then the display format.
+// four flag bits may be set), -5 and the events the object takes besides
+// the defaults (four words, events 48 to 63 first), then the display
+// format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -239,6 +241,17 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
             return kErrFormDamaged;
         o->resizeFlags = uint8_t(flags);
         s->position += 4;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -5) {
+        if (!Need(*s, 10))
+            return kErrFormDamaged;
+        uint64_t events = 0;
+        for (int32_t i = 0; i < 4; ++i)
+            events = (events << 16) | uint16_t(Load16(s->data + s->position + 2 + 2 * i));
+        o->storedEvents = events;
+        s->position += 10;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;
@@ -380,6 +393,7 @@ int16_t ReadField(FormDescriptionStream* s, FormObject* o)
     o->style = o->block[kFieldObjectStyle];
     o->block[kFieldObjectBoolean] = o->block[kFieldObjectBoolean] != 0 ? 0xFF : 0;
     o->enabledEvents = kObjectInitialEvents | (o->block[kFieldObjectEntryByte] == 0 ? kObjectEntryEvents : 0);
+    o->enabledEvents |= o->storedEvents;
     ResolveTitle(o);
     return 0;
 }
@@ -428,6 +442,7 @@ int16_t ReadActive(FormDescriptionStream* s, FormObject* o, bool nested)
     if (o->objectType == kActiveTypeMarked && o->title == "!" && (o->objectFlags & kObjectFlagFirst) != 0)
         o->objectFlags |= kObjectFlagThird;
     o->enabledEvents = kObjectInitialEvents | (o->block[kActiveEntryByte] != 0 ? kObjectEntryEvents : 0);
+    o->enabledEvents |= o->storedEvents;
     if (o->objectType == kActiveTypeHierarchicalList || o->objectType == kActiveTypeHierarchicalPopup)
         o->enabledEvents |= kHierListObjectEvents;
     o->radio = true;

@@ -232,6 +232,9 @@ struct FormObject {
     // Kinds 1 and 9: how the object follows the window's size (the
     // kResize bits), after the extension word -4.
     uint8_t resizeFlags = 0;
+    // Kinds 1 and 9: the events the form enables for the object besides
+    // the defaults (bit n for event n), after the extension word -5.
+    uint64_t storedEvents = 0;
     uint64_t enabledEvents = 0;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0

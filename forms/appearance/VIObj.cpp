@@ -429,6 +429,13 @@ void VIObj::ApplyFont()
     painter->SetFontStyle(uint8_t(fontStyle));
 }
 
+int32_t VIObj::GridCount(double parsed)
+{
+    if (!(parsed > 0))
+        return 0;
+    return parsed >= 1000 ? 1000 : int32_t(parsed);
+}
+
 // --- forwarding ---
 
 VI_Handler* VIObj::FindHandler(VI_Handler* given) const

@@ -160,6 +160,9 @@ public:
     void UpdateGeometry();
     // The columns and rows of a button grid from its title ("3;2").
     void ParseGridSize(double* columns, double* rows) const;
+    // A button grid's count of columns or rows as ParseGridSize reads it:
+    // truncated, within 0 and 1000 (0 for what is no number).
+    static int32_t GridCount(double parsed);
     int32_t GetTitleLength() const;
     // The title as a Pascal string (an empty one for a null title).
     const unsigned char* Title() const;

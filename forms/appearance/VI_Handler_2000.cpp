@@ -757,8 +757,8 @@ void VI_Handler_2000::DrawButtonGrid(VIObj& ctl)
     double c = 0;
     double r = 0;
     ctl.ParseGridSize(&c, &r);
-    const int32_t columns = std::clamp(int32_t(c), 0, 1000);
-    const int32_t rows = std::clamp(int32_t(r), 0, 1000);
+    const int32_t columns = VIObj::GridCount(c);
+    const int32_t rows = VIObj::GridCount(r);
     const Rect b = ctl.desc.bounds;
     if (columns <= 0 || rows <= 0)
         return;

@@ -343,8 +343,8 @@ void VI_Handler_Classic::DrawButtonGrid(VIObj& ctl)
     double columnsReal = 0;
     double rowsReal = 0;
     ctl.ParseGridSize(&columnsReal, &rowsReal);
-    const int32_t n = std::clamp(int32_t(columnsReal), 0, 1000);
-    const int32_t m = std::clamp(int32_t(rowsReal), 0, 1000);
+    const int32_t n = VIObj::GridCount(columnsReal);
+    const int32_t m = VIObj::GridCount(rowsReal);
     auto boundaries = [](int32_t from, int32_t to, int32_t count) {
         std::vector<int32_t> x(size_t(count) + 1, from);
         for (int32_t k = 0; k < count; ++k)

@@ -7,6 +7,7 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 
 #include <algorithm>
@@ -462,15 +463,40 @@ void VI_Handler_Platinum::DrawCheckOrRadio(VIObj& ctl)
     if (!Enabled(ctl) && ctl.hiliteState == kHiliteNormal)
         d.SetFore(Grey(0x9999));
     d.SetTextTransparent(true);
-    const int32_t width = std::min<int32_t>(d.TextWidth(title + 1, title[0]), space);
-    const Rect text = MakeRect(b.left + 16, b.top, b.left + 16 + width, b.bottom);
-    DrawTitle(ctl, title + 1, title[0], text, 0, false);
-    if ((ctl.desc.flags & kFlagFocused) != 0) {
+    const int32_t textWidth = d.TextWidth(title + 1, title[0]);
+    bool broken = textWidth > space - 4;
+    for (int32_t i = 1; i <= title[0] && !broken; ++i)
+        broken = title[i] == '\r';
+    Rect focusBox{};
+    VPainter* painter = d.Painter();
+    if (broken && painter != nullptr) {
+        // A title that does not fit on one line is wrapped into a box as
+        // wide and as high as it needs (within the control), centred
+        // vertically.
+        int16_t widest = 0;
+        int16_t height = 0;
+        (void)MeasureWrappedPString(*painter, title, &widest, &height, int16_t(std::min(space, 32767)));
+        const int32_t w = std::min<int32_t>(widest, space);
+        const int32_t h = std::min<int32_t>(height, b.bottom - b.top);
+        const int32_t top = b.top + (b.bottom - b.top - h) / 2;
+        const Rect box = MakeRect(b.left + 16, top, b.left + 16 + w, top + h);
+        painter->SetTextColor(VIObj_DrawingContext::ToColorRef(d.fore));
+        painter->SetTextMode(kTextTransparent);
+        DrawWrappedText(*painter, reinterpret_cast<const char*>(title + 1), title[0], box, kJustifyLeft);
+        painter->SetTextMode(kTextOpaque);
+        focusBox = InsetRect(box, -1, -1);
+    } else {
+        const int32_t width = std::min<int32_t>(textWidth, space);
+        const Rect text = MakeRect(b.left + 16, b.top, b.left + 16 + width, b.bottom);
+        DrawTitle(ctl, title + 1, title[0], text, 0, false);
         const int32_t lineHeight = d.LineHeight();
         const int32_t t = b.top + (b.bottom - b.top - lineHeight) / 2;
+        focusBox = MakeRect(text.left - 1, t - 1, text.right + 1, t + lineHeight + 1);
+    }
+    if ((ctl.desc.flags & kFlagFocused) != 0) {
         d.SetFore(kBlack);
         d.SetGrayPattern();
-        d.FrameRect(MakeRect(text.left - 1, t - 1, text.right + 1, t + lineHeight + 1));
+        d.FrameRect(focusBox);
         d.SetSolidPattern();
     }
     d.SetFore(fore);
@@ -791,6 +817,49 @@ void VI_Handler_Platinum::DrawPopupMenu(VIObj& ctl)
     d.SetFore(fore);
 }
 
+void VI_Handler_Platinum::DrawComboBox(VIObj& ctl)
+{
+    const unsigned char* title = ctl.Title();
+    if (ctl.desc.kind != kKindComboBox) {
+        // Kind 26 is a pop-up menu; its hidden form ("!") as the base has it.
+        if (title[0] == 1 && title[1] == '!')
+            VI_Handler::DrawComboBox(ctl);
+        else
+            DrawPopupMenu(ctl);
+        return;
+    }
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const RGBColor back = d.back;
+    const Rect b = ctl.desc.bounds;
+    // The rightmost 23 pixels are a pop-up button.
+    DrawPopupButton(ctl, MakeRect(b.right - 23, b.top, b.right, b.bottom), true);
+    // The text field, framed one pixel out, sunken unless focused.
+    Rect field = InsetRect(b, 2, 2);
+    field.right = int16_t(field.right - 27);
+    const int32_t L = field.left, T = field.top, R = field.right, B = field.bottom;
+    d.PenNormal();
+    d.SetFore(kBlack);
+    d.FrameRect(InsetRect(field, -1, -1));
+    if ((ctl.desc.flags & kFlagFocused) == 0) {
+        d.SetFore(Grey(0xAAAA));
+        d.Line(L - 2, T - 2, R, T - 2);
+        d.Line(L - 2, T - 2, L - 2, B);
+        d.SetFore(kWhite);
+        d.Line(L - 1, B + 1, R + 1, B + 1);
+        d.Line(R + 1, B + 1, R + 1, T - 1);
+    }
+    d.SetBack(PaletteColor(0));
+    d.EraseRect(field);
+    if (title[0] != 0) {
+        d.SetTextTransparent(true);
+        d.SetFore(Enabled(ctl) ? fore : Grey(0x9999));
+        DrawTitle(ctl, title + 1, title[0], MakeRect(L + 2, T, R, B), ctl.desc.justification, true);
+    }
+    d.SetFore(fore);
+    d.SetBack(back);
+}
+
 void VI_Handler_Platinum::DrawGroupBox(VIObj& ctl)
 {
     VIObj_DrawingContext& d = ctl.drawing;
@@ -875,8 +944,8 @@ void VI_Handler_Platinum::DrawButtonGrid(VIObj& ctl)
     double columnsReal = 0;
     double rowsReal = 0;
     ctl.ParseGridSize(&columnsReal, &rowsReal);
-    const int32_t n = std::clamp(int32_t(columnsReal), 0, 1000);
-    const int32_t m = std::clamp(int32_t(rowsReal), 0, 1000);
+    const int32_t n = VIObj::GridCount(columnsReal);
+    const int32_t m = VIObj::GridCount(rowsReal);
     auto boundaries = [](int32_t from, int32_t to, int32_t count) {
         std::vector<int32_t> x(size_t(count) + 1, from);
         for (int32_t k = 0; k < count; ++k)
@@ -997,30 +1066,90 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
         d.SetFore(kBlack);
         d.FrameRect(InsetRect(bar, 1, 1));
         if (!IsEmptyRect(unfilled)) {
-            d.SetFore(Grey(0xBBBB));
-            d.PaintRect(unfilled);
-            d.SetFore(Grey(0x5555));
-            if (!vertical)
-                d.Line(unfilled.left, unfilled.top, unfilled.left, unfilled.bottom - 1);
-            else
-                d.Line(unfilled.left, unfilled.bottom - 1, unfilled.right - 1, unfilled.bottom - 1);
+            // The empty part of the well, sunken from its boundary.
+            const int32_t ul = unfilled.left, ut = unfilled.top, ur = unfilled.right, ub = unfilled.bottom;
+            if (!vertical) {
+                d.SetFore(Grey(0x5555));
+                d.Line(ul, ut, ul, ub - 1);
+                d.SetFore(Grey(0x9999));
+                d.Line(ul + 1, ub - 1, ul + 1, ut);
+                d.Line(ul + 1, ut, ur - 2, ut);
+                d.SetFore(Grey(0xDDDD));
+                d.Line(ul + 2, ub - 1, ur - 1, ub - 1);
+                d.Line(ur - 1, ub - 1, ur - 1, ut + 1);
+                d.SetFore(Grey(0xBBBB));
+                d.PaintRect(MakeRect(ul + 2, ut + 1, ur - 1, ub - 1));
+            } else {
+                d.SetFore(Grey(0x5555));
+                d.Line(ul, ub - 1, ur - 1, ub - 1);
+                d.SetFore(Grey(0x9999));
+                d.Line(ur - 1, ub - 2, ul, ub - 2);
+                d.Line(ul, ub - 2, ul, ut + 1);
+                d.SetFore(Grey(0xDDDD));
+                d.Line(ul + 1, ut, ur - 1, ut);
+                d.Line(ur - 1, ut, ur - 1, ub - 3);
+                d.SetFore(Grey(0xBBBB));
+                d.PaintRect(MakeRect(ul + 1, ut + 1, ur - 1, ub - 2));
+            }
         }
         if (!IsEmptyRect(filled)) {
-            // The shaded cylinder: rows (columns of a vertical bar) across.
-            const RGBColor across[10] = {c[1], c[2], c[3], c[4], c[5], c[4], c[3], c[2], c[1], c[6]};
-            const int32_t thickness = vertical ? filled.right - filled.left : filled.bottom - filled.top;
-            for (int32_t i = 0; i < thickness && i < 10; ++i) {
-                d.SetFore(across[i]);
+            // The shaded cylinder, as a horizontal fill from the start of
+            // the bar: column k from its start, row r from its top (a
+            // vertical bar's bottom row is column 0, its columns the rows).
+            const int32_t n = vertical ? filled.bottom - filled.top : filled.right - filled.left;
+            const auto plot = [&](int32_t k, int32_t r, const RGBColor& colour) {
+                d.SetFore(colour);
                 if (!vertical)
-                    d.Line(filled.left, filled.top + i, filled.right - 1, filled.top + i);
+                    d.Pixel(filled.left + k, inner.top + r);
                 else
-                    d.Line(filled.left + i, filled.top, filled.left + i, filled.bottom - 1);
+                    d.Pixel(inner.left + r, filled.bottom - 1 - k);
+            };
+            const auto column = [&](int32_t k, const RGBColor (&rows)[10]) {
+                for (int32_t r = 0; r < 10; ++r)
+                    plot(k, r, rows[r]);
+            };
+            const auto solid = [&](int32_t k, const RGBColor& colour) {
+                for (int32_t r = 0; r < 10; ++r)
+                    plot(k, r, colour);
+            };
+            const RGBColor capSecond[10] = {c[2], c[3], c[4], c[5], c[5], c[5], c[4], c[3], c[2], c[1]};
+            const RGBColor nearEnd[10] = {c[1], c[2], c[1], c[1], c[1], c[1], c[1], c[1], c[1], c[6]};
+            const RGBColor lastButOne[10] = {c[1], c[6], c[6], c[6], c[6], c[6], c[6], c[6], c[6], c[6]};
+            const RGBColor body[10] = {c[1], c[2], c[3], c[4], c[5], c[4], c[3], c[2], c[1], c[6]};
+            const auto leftCap = [&]() {
+                solid(0, c[2]);
+                column(1, capSecond);
+            };
+            if (n == 1) {
+                solid(0, c[0]);
+            } else if (n == 2) {
+                solid(0, c[2]);
+                solid(1, c[0]);
+            } else if (n == 3) {
+                leftCap();
+                solid(2, c[0]);
+            } else if (n == 4) {
+                leftCap();
+                solid(2, c[1]);
+                solid(3, c[0]);
+            } else if (n == 5) {
+                leftCap();
+                column(2, nearEnd);
+                column(3, lastButOne);
+                solid(4, c[0]);
+            } else if (n >= 6) {
+                leftCap();
+                for (int32_t k = 2; k <= n - 4; ++k) {
+                    RGBColor rows[10];
+                    std::copy(body, body + 10, rows);
+                    if (k == n - 4)
+                        rows[4] = c[4];   // rows 3 to 5 of the body's last column are c4
+                    column(k, rows);
+                }
+                column(n - 3, nearEnd);
+                column(n - 2, lastButOne);
+                solid(n - 1, c[0]);
             }
-            d.SetFore(c[0]);
-            if (!vertical)
-                d.Line(filled.right - 1, filled.top, filled.right - 1, filled.bottom - 1);
-            else
-                d.Line(filled.left, filled.top, filled.right - 1, filled.top);
         }
     } else {
         d.SetFore(kWhite);
@@ -1035,7 +1164,7 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
         }
     }
     d.SetFore(kBlack);
-    DrawScale(ctl, info, 0, false, false);
+    DrawEtchedScale(ctl, info, false);
     d.SetFore(fore);
 }
 
@@ -1114,31 +1243,286 @@ void VI_Handler_Platinum::DrawRuler(VIObj& ctl)
         disabledFace = TintAtLightness(0xDDDD, base);
     }
     if (!IsEmptyRect(thumb)) {
+        const RGBColor colours[6] = {face, kWhite, light, shadow, dark, disabledFace};
+        RGBColor withHighlight[6];
+        std::copy(colours, colours + 6, withHighlight);
+        if (DefaultColours(ctl))
+            withHighlight[1] = Grey(0xEFEF);
+        else {
+            RGBColor base = d.back;
+            ResolveColorCode(ctl.desc.backColorCode, &base, d.printing != 0);
+            withHighlight[1] = TintAtLightness(0xEEEE, base);
+        }
+        DrawRulerThumb(ctl, thumb, vertical, scale, info.otherSide != 0, enabled, withHighlight);
+    }
+    d.SetFore(kBlack);
+    DrawEtchedScale(ctl, info, true);
+    d.SetFore(fore);
+}
+
+void VI_Handler_Platinum::DrawRulerThumb(VIObj& ctl, const Rect& thumb, bool vertical, bool scale, bool otherSide,
+    bool enabled, const RGBColor colours[6])
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor& face = colours[0];
+    const RGBColor& highlight = colours[1];
+    const RGBColor& light = colours[2];
+    const RGBColor& shadow = colours[3];
+    const RGBColor& dark = colours[4];
+    const RGBColor& disabledFace = colours[5];
+    const int32_t tl = thumb.left, tt = thumb.top, tr = thumb.right, tb = thumb.bottom;
+    d.PenNormal();
+    // A block of one-pixel stripes: first line, body and last line, each
+    // in its two colours, alternating along the ruler's axis.
+    struct Stripe {
+        int32_t from, to;          // the lines across the stripes (rows of a horizontal thumb)
+        RGBColor set, clear;
+    };
+    const auto grip = [&](int32_t c0, int32_t c1, const Stripe (&lines)[3]) {
+        for (const Stripe& line : lines) {
+            for (int32_t across = line.from; across <= line.to; ++across) {
+                for (int32_t along = c0; along <= c1; ++along) {
+                    // Horizontal thumbs: odd columns from the thumb's left
+                    // take the first colour; vertical ones: even rows.
+                    const bool set = vertical ? ((along - tt) % 2) == 0 : ((along - tl) % 2) != 0;
+                    d.SetFore(set ? line.set : line.clear);
+                    if (vertical)
+                        d.Pixel(across, along);
+                    else
+                        d.Pixel(along, across);
+                }
+            }
+        }
+    };
+    if (!scale) {
         d.SetFore(enabled ? face : disabledFace);
         d.PaintRect(InsetRect(thumb, 1, 1));
         d.SetFore(enabled ? kBlack : shadow);
         FrameCutCorners(ctl, thumb, 5);
-        if (enabled) {
-            const int32_t tl = thumb.left, tt = thumb.top, tr = thumb.right, tb = thumb.bottom;
-            d.SetFore(light);
-            d.Line(tl + 2, tt + 1, tr - 2, tt + 1);
-            d.Line(tl + 1, tb - 3, tl + 1, tt + 2);
-            d.SetFore(shadow);
-            d.Line(tr - 2, tt + 2, tr - 2, tb - 2);
-            d.Line(tr - 2, tb - 2, tl + 2, tb - 2);
-            // The grip: stripes across the thumb.
-            d.SetFore(dark);
-            for (int32_t i = 0; i < 3; ++i) {
-                if (!vertical)
-                    d.Line(tl + 4 + 2 * i, tt + 4, tl + 4 + 2 * i, tb - 5);
-                else
-                    d.Line(tl + 4, tt + 4 + 2 * i, tr - 5, tt + 4 + 2 * i);
+        if (!enabled)
+            return;
+        d.SetFore(highlight);
+        d.Pixel(tl + 1, tt + 1);
+        d.SetFore(light);
+        d.Line(tl + 2, tt + 1, tr - 2, tt + 1);
+        d.SetFore(face);
+        d.Pixel(tr - 2, tt + 1);
+        d.SetFore(shadow);
+        d.Line(tr - 2, tt + 2, tr - 2, tb - 2);
+        d.Line(tr - 2, tb - 2, tl + 2, tb - 2);
+        d.SetFore(face);
+        d.Pixel(tl + 1, tb - 2);
+        d.SetFore(light);
+        d.Line(tl + 1, tb - 3, tl + 1, tt + 2);
+        if (!vertical)
+            grip(tl + 3, tl + 8, {{tt + 4, tt + 4, highlight, face}, {tt + 5, tt + 10, light, dark},
+                                     {tt + 11, tt + 11, face, dark}});
+        else
+            grip(tt + 3, tt + 8, {{tl + 4, tl + 4, highlight, face}, {tl + 5, tl + 10, light, dark},
+                                     {tl + 11, tl + 11, face, dark}});
+        return;
+    }
+    // The pentagon of a horizontal thumb with the scale below, as points
+    // (h, v) from the thumb's top-left; the other three are this one turned.
+    static const int32_t kPentagon[8][2] = {{1, 0}, {13, 0}, {14, 1}, {14, 9}, {8, 15}, {6, 15}, {0, 9}, {0, 1}};
+    const auto place = [&](int32_t h, int32_t v, int32_t* x, int32_t* y) {
+        if (!vertical) {
+            *x = tl + h;
+            *y = otherSide ? tb - 1 - v : tt + v;
+        } else {
+            *x = otherSide ? tr - 1 - v : tl + v;
+            *y = tt + h;
+        }
+    };
+    // The inside, row by row of the upright shape: rows 0 to 9 the whole
+    // width (row 0 without its corners), then one pixel less on each side.
+    d.SetFore(enabled ? face : disabledFace);
+    for (int32_t v = 0; v < 16; ++v) {
+        const int32_t from = v == 0 ? 1 : v <= 9 ? 0 : v - 9;
+        const int32_t to = v == 0 ? 13 : v <= 9 ? 14 : 14 - (v - 9);
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        place(from, v, &x0, &y0);
+        place(to, v, &x1, &y1);
+        d.Line(x0, y0, x1, y1);
+    }
+    d.SetFore(enabled ? kBlack : shadow);
+    for (int32_t i = 0; i < 8; ++i) {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        place(kPentagon[i][0], kPentagon[i][1], &x0, &y0);
+        place(kPentagon[(i + 1) % 8][0], kPentagon[(i + 1) % 8][1], &x1, &y1);
+        d.Line(x0, y0, x1, y1);
+    }
+    if (!enabled)
+        return;
+    if (!vertical && !otherSide) {
+        d.SetFore(highlight);
+        d.Pixel(tl + 1, tt + 1);
+        d.SetFore(light);
+        d.Line(tl + 2, tt + 1, tr - 3, tt + 1);
+        d.SetFore(face);
+        d.Pixel(tr - 2, tt + 1);
+        d.SetFore(shadow);
+        d.Line(tr - 2, tt + 2, tr - 2, tt + 9);
+        d.Line(tr - 2, tt + 9, tl + 8, tt + 14);
+        d.Line(tl + 8, tt + 14, tl + 6, tt + 14);
+        d.Line(tl + 6, tt + 14, tl + 2, tt + 10);
+        d.SetFore(light);
+        d.Line(tl + 1, tt + 9, tl + 1, tt + 2);
+        grip(tl + 4, tl + 9, {{tt + 3, tt + 3, highlight, face}, {tt + 4, tt + 8, light, dark},
+                                 {tt + 9, tt + 9, face, dark}});
+    } else if (!vertical) {
+        d.SetFore(face);
+        d.Pixel(tl + 1, tb - 2);
+        d.SetFore(shadow);
+        d.Line(tl + 2, tb - 2, tr - 2, tb - 2);
+        d.Line(tr - 2, tb - 2, tr - 2, tt + 6);
+        d.Line(tr - 2, tt + 6, tl + 9, tt + 2);
+        d.SetFore(light);
+        d.Pixel(tl + 7, tt + 1);
+        d.SetFore(highlight);
+        d.Pixel(tl + 6, tt + 1);
+        d.SetFore(light);
+        d.Line(tl + 5, tt + 2, tl + 2, tt + 5);
+        d.SetFore(highlight);
+        d.Pixel(tl + 1, tt + 6);
+        d.SetFore(light);
+        d.Line(tl + 1, tt + 7, tl + 1, tb - 3);
+        grip(tl + 4, tl + 9, {{tt + 6, tt + 6, highlight, face}, {tt + 7, tt + 11, light, dark},
+                                 {tt + 12, tt + 12, face, dark}});
+    } else if (!otherSide) {
+        d.SetFore(highlight);
+        d.Pixel(tl + 1, tt + 1);
+        d.SetFore(light);
+        d.Line(tl + 2, tt + 1, tl + 9, tt + 1);
+        d.SetFore(shadow);
+        d.Line(tl + 10, tt + 2, tr - 2, tt + 6);
+        d.Line(tr - 2, tt + 6, tr - 2, tt + 8);
+        d.Line(tr - 2, tt + 8, tl + 9, tt + 13);
+        d.Line(tl + 9, tt + 13, tl + 2, tt + 13);
+        d.SetFore(face);
+        d.Pixel(tl + 1, tt + 13);
+        d.SetFore(light);
+        d.Line(tl + 1, tt + 12, tl + 1, tt + 2);
+        grip(tt + 4, tt + 9, {{tl + 3, tl + 3, highlight, face}, {tl + 4, tl + 8, light, dark},
+                                 {tl + 9, tl + 9, face, dark}});
+    } else {
+        d.SetFore(highlight);
+        d.Pixel(tl + 6, tt + 1);
+        d.SetFore(light);
+        d.Line(tl + 7, tt + 1, tl + 13, tt + 1);
+        d.SetFore(shadow);
+        d.Line(tr - 2, tt + 2, tr - 2, tt + 13);
+        d.Line(tr - 2, tt + 13, tl + 7, tt + 13);
+        d.Line(tl + 7, tt + 13, tl + 2, tt + 9);
+        d.SetFore(light);
+        d.Pixel(tl + 1, tt + 7);
+        d.SetFore(highlight);
+        d.Pixel(tl + 1, tt + 6);
+        d.SetFore(light);
+        d.Line(tl + 2, tt + 5, tl + 5, tt + 2);
+        grip(tt + 4, tt + 9, {{tl + 6, tl + 6, highlight, face}, {tl + 7, tl + 10, light, dark},
+                                 {tl + 11, tl + 11, face, dark}});
+    }
+}
+
+void VI_Handler_Platinum::DrawEtchedScale(VIObj& ctl, const VI_ThermoRulerInfo& info, bool ruler)
+{
+    if (info.scaleValid == 0)
+        return;
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor back = d.back;
+    const bool enabled = Enabled(ctl);
+    const bool vertical = info.vertical != 0;
+    const int32_t shorten = ruler ? 8 : 2;
+    Rect scale = info.gaugeRect;
+    if (!vertical) {
+        scale.left = int16_t(scale.left + shorten);
+        scale.right = int16_t(scale.right - shorten);
+    } else {
+        scale.top = int16_t(scale.top + shorten);
+        scale.bottom = int16_t(scale.bottom - shorten);
+    }
+    const double count = info.labelStep;
+    if (count < 0)
+        return;
+    const double length = vertical ? scale.bottom - scale.top : scale.right - scale.left;
+    const double interval = count > 0 ? length / count : 0;
+    d.PenNormal();
+    d.SetTextTransparent(true);
+    const int32_t ascent = d.Ascent();
+    const int32_t below = d.LineHeight() - ascent;   // descent and leading
+    // Graduations closer than a pixel only draw over each other: a count
+    // beyond the scale's length in pixels stops there.
+    const double last = std::min(count, std::max(length, 1.0));
+    for (int32_t i = 0; i <= last; ++i) {
+        const double p = i * interval;
+        d.SetFore(kBlack);
+        int32_t x = 0;
+        int32_t y = 0;
+        const int32_t x0 = scale.left;
+        const int32_t x1 = scale.left + 18;
+        if (!vertical) {
+            x = int32_t(std::trunc(scale.left + p));
+            const int32_t r = info.otherSide != 0 ? scale.top : scale.top + 18;
+            if (info.showTicks != 0) {
+                if (enabled) {
+                    d.Line(x, r, x, r + 5);
+                    d.SetFore(kWhite);
+                    d.Line(x, r - 1, x - 1, r - 1);
+                    d.Line(x - 1, r - 1, x - 1, r + 5);
+                    d.SetFore(Grey(0x9999));
+                    d.Line(x + 1, r, x + 1, r + 6);
+                    d.Line(x + 1, r + 6, x, r + 6);
+                } else {
+                    d.SetFore(Grey(0x7777));
+                    d.Line(x, r - 1, x, r + 6);
+                }
+            }
+        } else {
+            y = int32_t(std::trunc(scale.bottom - p));
+            if (info.showTicks != 0) {
+                if (info.otherSide != 0 && enabled) {
+                    d.Line(x0 - 2, y, x0 - 7, y);
+                    d.SetFore(kWhite);
+                    d.Line(x0 - 1, y, x0 - 1, y - 1);
+                    d.Line(x0 - 1, y - 1, x0 - 7, y - 1);
+                    d.SetFore(Grey(0x9999));
+                    d.Line(x0 - 2, y + 1, x0 - 8, y + 1);
+                    d.Line(x0 - 8, y + 1, x0 - 8, y);
+                } else if (info.otherSide != 0) {
+                    d.SetFore(Grey(0x7777));
+                    d.Line(x0 - 1, y, x0 - 8, y);
+                } else if (enabled) {
+                    d.Line(x1, y, x1 + 5, y);
+                    d.SetFore(kWhite);
+                    d.Line(x1 - 1, y, x1 - 1, y - 1);
+                    d.Line(x1 - 1, y - 1, x1 + 5, y - 1);
+                    d.SetFore(Grey(0x9999));
+                    d.Line(x1, y + 1, x1 + 6, y + 1);
+                    d.Line(x1 + 6, y + 1, x1 + 6, y);
+                } else {
+                    d.SetFore(Grey(0x7777));
+                    d.Line(x1 - 1, y, x1 + 6, y);
+                }
             }
         }
+        if (info.showLabels != 0) {
+            unsigned char label[256];
+            FormatGaugeLabel(info.min + i * info.step, info.formatText, label);
+            ApplyColors(ctl);
+            const int32_t width = d.TextWidth(label + 1, label[0]);
+            if (!vertical) {
+                const int32_t h = int32_t(std::trunc(scale.left + p - std::trunc(width / 2.0)));
+                const int32_t v = info.otherSide != 0 ? scale.top - below : scale.bottom + ascent + below - 3;
+                d.DrawString(label + 1, label[0], h, v);
+            } else {
+                const int32_t h = info.otherSide != 0 ? x0 - width - 8 : x1 + 9;
+                d.DrawString(label + 1, label[0], h, y + below);
+            }
+        }
+        d.SetBack(back);
     }
-    d.SetFore(kBlack);
-    DrawScale(ctl, info, 0, false, true);
-    d.SetFore(fore);
+    d.SetBack(back);
 }
 
 void VI_Handler_Platinum::DrawDial(VIObj& ctl)

@@ -8,6 +8,8 @@
 
 #include "forms/appearance/VI_Handler.h"
 
+class VI_ThermoRulerInfo;
+
 // The glyph icons: radio buttons 880 to 885, check boxes 886 to 891,
 // the mixed states 892 to 897.
 constexpr int16_t kPlatinumGlyphBase = 880;
@@ -43,6 +45,7 @@ public:
     void DrawRuler(VIObj& ctl) override;
     void DrawButtonGrid(VIObj& ctl) override;
     void DrawPopupMenu(VIObj& ctl) override;
+    void DrawComboBox(VIObj& ctl) override;
     void DrawGroupBox(VIObj& ctl) override;
     void Draw3DButton(VIObj& ctl) override;
     void DrawDial(VIObj& ctl) override;
@@ -59,7 +62,17 @@ public:
     // 11: three, else the code itself).
     static void FrameCutCorners(VIObj& ctl, const Rect& rect, int32_t corner);
 
+    // The look's etched graduations and labels of thermometers and rulers
+    // (in place of the base's scale): labelStep intervals from min in
+    // steps of step, the scale shortened by 8 pixels at each end for
+    // rulers and by 2 for thermometers.
+    void DrawEtchedScale(VIObj& ctl, const VI_ThermoRulerInfo& info, bool ruler);
+
 private:
     void DrawGlyph(VIObj& ctl, const Rect& box, int16_t icon);
+    // A ruler's thumb: a rectangle with cut corners without a scale, else a
+    // pentagon pointing at the scale; its bevel and grip when enabled.
+    void DrawRulerThumb(VIObj& ctl, const Rect& thumb, bool vertical, bool scale, bool otherSide, bool enabled,
+        const RGBColor colours[6]);
     void DrawPopupButton(VIObj& ctl, const Rect& r, bool arrowOnly);
 };

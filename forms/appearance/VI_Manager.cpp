@@ -19,6 +19,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <chrono>
 #include <memory>
@@ -47,9 +48,17 @@ bool ValidLook(int32_t id)
 bool VI_MouseSource::StillDown()
 {
     // One piece of input a step, so that every position is seen.
+    fReleased = false;
     if (TbMouseStillDown())
         return true;
-    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    // The release is taken from the queue, and only it: the presses and
+    // releases after it stay for the program.
+    TbEventRecord up;
+    if (TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &up)) {
+        fRelease = up.where;
+        TbGlobalToLocal(&fRelease);
+        fReleased = true;
+    }
     return false;
 }
 
@@ -60,6 +69,8 @@ void VI_MouseSource::Idle()
 
 Point VI_MouseSource::Location()
 {
+    if (fReleased)
+        return fRelease;
     Point p{0, 0};
     TbGetMouse(&p);
     return p;

@@ -109,8 +109,14 @@ public:
     virtual ~VI_MouseSource() = default;
     // Lets input arrive; false once the button is up.
     virtual bool StillDown();
+    // Once the button went up: where it went up (input read ahead may
+    // have moved the mouse since).
     virtual Point Location();
     // Waits a moment while the mouse stands still.
     virtual void Idle();
+
+private:
+    bool fReleased = false;
+    Point fRelease = {};
 };
 void SetMouseSource(VI_MouseSource* source);

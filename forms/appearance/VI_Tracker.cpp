@@ -1,6 +1,8 @@
 // The trackers and the look's choice among them.
 #include "forms/appearance/VI_Tracker.h"
 
+#include <algorithm>
+
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_BevelInfoBlock.h"
 #include "forms/appearance/VI_Handler.h"
@@ -324,9 +326,9 @@ void VI_Tracker_ButtonGrid::Begin(Point)
     double c = 0;
     double r = 0;
     ctl->ParseGridSize(&c, &r);
-    columns = int16_t(c);
-    rows = int16_t(r);
-    currentCell = int16_t(ctl->desc.value);
+    columns = int16_t(VIObj::GridCount(c));
+    rows = int16_t(VIObj::GridCount(r));
+    currentCell = int16_t(std::clamp<int32_t>(ctl->desc.value, -32768, 32767));
     initialCell = currentCell;
 }
 

@@ -28,7 +28,7 @@ FormControlLooks* sLooks = &sDefaultLooks;
 } // namespace
 
 void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
-    const std::string& label, bool isDefault)
+    const std::string& label, bool isDefault, int16_t fontId, int16_t fontSize, int16_t fontStyle)
 {
     if (LookManager() != nullptr) {
         // The look manager's handler of the application's look draws it.
@@ -44,6 +44,9 @@ void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const
         facts.title = title;
         facts.threeState = state == kLookStateMixed;
         facts.valueLong = state == kLookStateOn ? 1 : state == kLookStateMixed ? 2 : 0;
+        facts.fontId = fontId;
+        facts.fontSize = fontSize;
+        facts.fontStyle = fontStyle;
         // The default button is told by its flag, set after set-up.
         VIObj control;
         control.SetFromFormObject(facts);

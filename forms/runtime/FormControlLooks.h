@@ -20,9 +20,10 @@ struct VI_FormObjectFacts;
 class FormControlLooks {
 public:
     virtual ~FormControlLooks() = default;
-    // state: the look element state (0 normal, 1 on); label in Mac Roman.
+    // state: the look element state (0 normal, 1 on); label in Mac Roman,
+    // in the object's font, size and style (a size of 0: the painter's).
     virtual void DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
-        const std::string& label, bool isDefault);
+        const std::string& label, bool isDefault, int16_t fontId = 0, int16_t fontSize = 0, int16_t fontStyle = 0);
     // Draws the control the facts describe with the look manager's handler
     // of the application's look; false (nothing drawn) when the program
     // made no look manager, the caller then draws the classic control. The

@@ -3,6 +3,7 @@
 #include "forms/runtime/InputContext.h"
 
 #include "forms/runtime/EntryMenus.h"
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -491,6 +492,22 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         if (!FocusSubform(subform))
             return true;
         return subform->HandleClick(point, fModificationAllowed);
+    }
+    // The standard controls follow the press through the looks' trackers.
+    const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
+        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &changed, nullptr, true);
+    });
+    if (press.taken) {
+        if (press.arrowClick)
+            (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);
+        if (press.longClick)
+            (void)fExecutor.ExecuteFormEvent(kFormEventLongClick, 0, object, nullptr, true);
+        if (press.click)
+            (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
+        if (press.click && IsButton(entry))
+            if (const int16_t action = ButtonAction(entry); action != 0)
+                (void)PerformAction(action);
+        return true;
     }
     if (IsButton(entry)) {
         (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);

@@ -5,7 +5,9 @@
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObjectRef.h"
 
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/MethodExecution.h"
@@ -30,6 +32,7 @@
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
 #include "framework/core/VStr.h"
+#include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
 
@@ -45,6 +48,13 @@
 constexpr int32_t kTextJustification = 22;
 
 namespace {
+
+// The arrays whose elements name the tabs of a tab control: reals,
+// integers, long integers, dates, texts and strings.
+bool IsLabelArray(uint8_t type)
+{
+    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
+}
 
 // The justification a method set (8 left, 11 centre, 9 right, as the
 // stored codes say them), else the stored one.
@@ -440,6 +450,19 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
             GetBooleanText(on, shown);
             *text = PascalText(shown);
         }
+    } else if ((type == kCellDate || type == kCellTime) && format[0] != 0) {
+        // Dates and times take a format number from the display format:
+        // its first character's code when that is below 32, else its
+        // length; times use its low three bits.
+        const int16_t number = format[1] < 32 ? format[1] : format[0];
+        if (type == kCellDate) {
+            VDateRecord date;
+            std::memcpy(&date, cell.bytes + kCellDateOffset, sizeof date);
+            FormatDate(date, shown, number);
+        } else {
+            FormatTime(CellLong(&cell, kCellValueOffset), shown, int16_t(number & 7));
+        }
+        *text = PascalText(shown);
     } else {
         if (type == kCellString) {
             // A String value is its own text (the value-to-text routine
@@ -458,6 +481,34 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
         } else if (format[0] != 0 && (type == kCellString || type == kCellText || type == kCellFixedString)) {
             ApplyTextFormat(shown, format);
         }
+        *text = PascalText(shown);
+    }
+    ReleaseValue(&cell, owned);
+    return true;
+}
+
+bool VFormObject::GetChoiceText(std::string* text) const
+{
+    text->clear();
+    ValueCell cell;
+    bool owned = false;
+    if (!GetValue(&cell, &owned)) {
+        ReleaseValue(&cell, owned);
+        return false;
+    }
+    const uint8_t type = CellType(&cell);
+    const bool array = (type >= kCellRealArray && type <= kCellPictureArray) || type == kCellStringArray
+        || type == kCellBooleanArray || type == kCellTimeArray;
+    if (!array) {
+        ReleaseValue(&cell, owned);
+        int16_t alignment = 0;
+        return GetDisplayString(text, &alignment);
+    }
+    // An array shows the element at its current index, nothing outside.
+    const int32_t current = CellWord(&cell, kCellArrayCurrentOffset);
+    if (current >= 1 && current <= ArrayLastIndex(&cell)) {
+        unsigned char shown[256] = {};
+        ValueToText(&cell, current, shown, int16_t(sizeof shown), 0);
         *text = PascalText(shown);
     }
     ReleaseValue(&cell, owned);
@@ -737,7 +788,8 @@ void VFormObject::DrawField(VPainter& painter)
             /*focused=*/false);
     } else if (type == kCellBoolean) {
         const int32_t state = cell.bytes[kCellValueOffset] != 0 ? kLookStateOn : kLookStateNormal;
-        CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false);
+        CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false, o.font, o.fontSize,
+            o.style);
     } else {
         DrawValueText(painter, o.foreColor, o.backColor);
     }
@@ -753,14 +805,30 @@ void VFormObject::DrawActive(VPainter& painter)
         kind = kDisplayRadioButton;
     switch (kind) {
     case kDisplayEnterable:
-    case kDisplayNonEnterable:
-        DrawValueText(painter, o.foreColor, o.backColor);
+    case kDisplayNonEnterable: {
+        // A picture variable shows in its picture display format, any
+        // other value as text.
+        ValueCell cell;
+        bool owned = false;
+        if (GetValue(&cell, &owned) && CellType(&cell) == kCellPicture) {
+            Handle data = CellHandle(&cell, kCellDataHandleOffset);
+            const int32_t size = CellLong(&cell, kCellDataSizeOffset);
+            unsigned char format[256];
+            GetDisplayFormat(format);
+            const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
+            DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
+                /*focused=*/false);
+        } else {
+            DrawValueText(painter, o.foreColor, o.backColor);
+        }
+        ReleaseValue(&cell, owned);
         break;
+    }
     case kDisplayButton:
     case kDisplayDefaultButton:
         // The call site where the form control appearance takes the controls over.
         CurrentFormControlLooks().DrawControl(painter, kind, rect, kLookStateNormal, o.title,
-            kind == kDisplayDefaultButton);
+            kind == kDisplayDefaultButton, o.font, o.fontSize, o.style);
         break;
     case kDisplayCheckBox:
     case kDisplayRadioButton: {
@@ -781,7 +849,7 @@ void VFormObject::DrawActive(VPainter& painter)
             state = value != 0 ? kLookStateOn : kLookStateNormal;
         }
         ReleaseValue(&cell, owned);
-        CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false);
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false, o.font, o.fontSize, o.style);
         break;
     }
     case kDisplayPopup: {
@@ -789,8 +857,7 @@ void VFormObject::DrawActive(VPainter& painter)
             break;
         const Rect textArea = DrawPopupBox(painter, rect);
         std::string text;
-        int16_t alignment = 0;
-        GetDisplayString(&text, &alignment);
+        GetChoiceText(&text);
         unsigned char font[256];
         FontNameOf(o.font, font);
         VFormDataRecord data;
@@ -799,6 +866,26 @@ void VFormObject::DrawActive(VPainter& painter)
         data.fontSize = o.fontSize;
         data.face = o.style;
         DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
+        break;
+    }
+    case kDisplayHighlightButton:
+        // Nothing of its own: what lies under it shows.
+        break;
+    case kDisplayHighlightRadio: {
+        ValueCell cell;
+        bool owned = false;
+        bool on = false;
+        if (GetValue(&cell, &owned)) {
+            const uint8_t type = CellType(&cell);
+            on = (type == kCellReal && CellReal(&cell, kCellValueOffset) != 0)
+                || (type == kCellLongint && CellLong(&cell, kCellValueOffset) != 0)
+                || (type == kCellInteger && CellWord(&cell, kCellValueOffset) != 0)
+                || (type == kCellBoolean && cell.bytes[kCellValueOffset] != 0);
+        }
+        ReleaseValue(&cell, owned);
+        if (on)
+            painter.InvertRect(VShape(rect.left, rect.top, int32_t(rect.right) - rect.left,
+                int32_t(rect.bottom) - rect.top));
         break;
     }
     case kKindHierarchicalList:
@@ -834,15 +921,22 @@ void VFormObject::DrawActive(VPainter& painter)
 
 bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
 {
+    LookFacts look;
+    FillLookFacts(lookKind, &look);
+    return CurrentFormControlLooks().DrawLookControl(painter, look.facts);
+}
+
+void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
+{
     const FormObject& o = *fDescription;
-    const Rect rect = GetLocalRect();
-    unsigned char title[256];
+    out->rect = GetLocalRect();
+    unsigned char* title = out->title;
     title[0] = uint8_t(std::min<size_t>(o.title.size(), 255));
     std::memcpy(title + 1, o.title.data(), title[0]);
-    VI_FormObjectFacts facts;
+    VI_FormObjectFacts& facts = out->facts;
     facts.type = kFormObjectActive;
     facts.subtype = lookKind;
-    facts.bounds = &rect;
+    facts.bounds = &out->rect;
     facts.title = title;
     facts.fontId = o.font;
     facts.fontSize = o.fontSize;
@@ -871,40 +965,76 @@ bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
         facts.valueBool = facts.valueLong != 0;
     }
     ReleaseValue(&cell, owned);
-    unsigned char choice[256] = {};
+    unsigned char* choice = out->choice;
     if (lookKind == kKindDropDownList || lookKind == kKindHierarchicalPopup || lookKind == kKindComboBox
         || lookKind == kKindPopupAsCombo) {
         std::string text;
-        int16_t alignment = 0;
-        if (GetDisplayString(&text, &alignment) && !text.empty()) {
+        if (GetChoiceText(&text) && !text.empty()) {
             choice[0] = uint8_t(std::min<size_t>(text.size(), 255));
             std::memcpy(choice + 1, text.data(), choice[0]);
             facts.choiceText = choice;
         }
     }
     if (lookKind == kKindTabControl) {
-        // The tabs: the title's items between the parameter separators; the
-        // value is the chosen tab, counted from 1.
+        // The tabs: the elements of the array the object shows, its current
+        // element the chosen tab; for any other value the title's items
+        // between the parameter separators, the value the chosen tab
+        // (counted from 1).
         std::vector<std::string> labels;
-        const char separator = char(ParameterSeparator());
-        size_t start = 0;
-        while (start <= o.title.size() && !o.title.empty()) {
-            const size_t end = o.title.find(separator, start);
-            labels.push_back(o.title.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
+        int32_t chosen = facts.valueLong;
+        ValueCell array;
+        bool arrayOwned = false;
+        if (GetValue(&array, &arrayOwned) && IsLabelArray(CellType(&array))) {
+            const int32_t last = std::min<int32_t>(ArrayLastIndex(&array), 255);
+            for (int32_t i = 1; i <= last; ++i) {
+                unsigned char element[256] = {};
+                ValueToText(&array, i, element, int16_t(sizeof element), 0);
+                labels.push_back(PascalText(element));
+            }
+            chosen = CellWord(&array, kCellArrayCurrentOffset);
+        } else {
+            const char separator = char(ParameterSeparator());
+            size_t start = 0;
+            while (start <= o.title.size() && !o.title.empty()) {
+                const size_t end = o.title.find(separator, start);
+                labels.push_back(o.title.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos)
+                    break;
+                start = end + 1;
+            }
+        }
+        ReleaseValue(&array, arrayOwned);
+        // Each tab's enabled state: the Boolean array named as the
+        // object's variable with "_" after it, element n for tab n; a tab
+        // beyond its size, or without such an array, is enabled.
+        std::vector<bool> enabled(labels.size(), true);
+        const VKQPointer pointer = VKQPointer::FromObject(this);
+        const unsigned char* name = pointer.VariableName();
+        if (pointer.GetKind() == VKQPointer::Kind::kVariable && name != nullptr && name[0] > 0 && name[0] < 35) {
+            unsigned char states[256];
+            std::memcpy(states, name, size_t(name[0]) + 1);
+            states[++states[0]] = '_';
+            ValueCell flags;
+            const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+            if (GetVariableByName(nullptr, scope, states, &flags) && CellType(&flags) == kCellBooleanArray) {
+                const int32_t last = ArrayLastIndex(&flags);
+                for (int32_t i = 1; i <= last && size_t(i) <= enabled.size(); ++i) {
+                    ValueCell element;
+                    ResetCell(&element);
+                    GetArrayElementValue(&flags, i, -1, false, &element);
+                    enabled[size_t(i - 1)] = CellType(&element) != kCellBoolean || element.bytes[kCellValueOffset] != 0;
+                }
+            }
         }
         auto tabs = std::make_unique<VI_TabInfoBlock>(int16_t(std::min<size_t>(labels.size(), 255)));
         for (size_t i = 0; i < labels.size() && i < 255; ++i) {
             unsigned char label[256];
             label[0] = uint8_t(std::min<size_t>(labels[i].size(), 255));
             std::memcpy(label + 1, labels[i].data(), label[0]);
-            tabs->SetTab(int32_t(i), label, false, true);
+            tabs->SetTab(int32_t(i), label, false, enabled[i]);
         }
-        if (facts.valueLong >= 1 && size_t(facts.valueLong) <= labels.size())
-            tabs->selected = int16_t(facts.valueLong - 1);
+        if (chosen >= 1 && size_t(chosen) <= labels.size())
+            tabs->selected = int16_t(chosen - 1);
         facts.tabs = tabs.release();   // the description owns it
     }
-    return CurrentFormControlLooks().DrawLookControl(painter, facts);
 }

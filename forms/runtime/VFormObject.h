@@ -12,6 +12,8 @@
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include "forms/appearance/VI_FormObjectFacts.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +35,10 @@ constexpr uint8_t kDisplayButton = 2;
 constexpr uint8_t kDisplayCheckBox = 3;
 constexpr uint8_t kDisplayRadioButton = 4;
 constexpr uint8_t kDisplayPopup = 5;
+// Invisible buttons: a press inverts their rectangle; a highlight radio
+// button that is on shows inverted.
+constexpr uint8_t kDisplayHighlightButton = 8;
+constexpr uint8_t kDisplayHighlightRadio = 9;
 constexpr uint8_t kDisplayDefaultButton = 28;
 
 class VGridView;
@@ -113,6 +119,9 @@ public:
     // Whether the value's stamp moved since it was last stored (with update
     // the new stamp is kept).
     bool HasValueChanged(bool update);
+    // The text a pop-up shows: an array's element at its current index
+    // (empty outside the array), any other value as GetDisplayString.
+    bool GetChoiceText(std::string* text) const;
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;
 
@@ -144,6 +153,16 @@ public:
     // read.
     VGridView* ListBoxGrid();
     virtual bool HasEditFrame() const { return false; }
+    // What the looks are told of the object drawn or tracked as a control
+    // of the look kind: the facts, and the rectangle and texts they point
+    // at (the tab information of a tab control is the caller's to hand on).
+    struct LookFacts {
+        VI_FormObjectFacts facts;
+        Rect rect = {};
+        unsigned char title[256] = {};
+        unsigned char choice[256] = {};
+    };
+    void FillLookFacts(uint8_t lookKind, LookFacts* out) const;
 
 protected:
     int32_t ValueStamp() const;

@@ -137,7 +137,8 @@ int64_t EvenUp(int64_t n)
 
 // --- form objects ---
 
-// The optional tail of kinds 1 and 9; answers the position after it, -1 when stopped.
+// The optional tail of kinds 1 and 9 (code id, entry filter, resize flags,
+// events, display format); answers the position after it, -1 when stopped.
 int64_t FormTail(Layout& l, int64_t pos)
 {
     int32_t v = 0;
@@ -147,6 +148,30 @@ int64_t FormTail(Layout& l, int64_t pos)
         if (!l.I16(pos) || !l.I16(pos + 2))
             return -1;
         pos += 4;
+    }
+    // -3 and the entry filter (a Pascal string padded to an even length).
+    if (!l.Peek16(pos, &v))
+        return l.Stop(), -1;
+    if (v == -3) {
+        int32_t length = 0;
+        if (!l.I16(pos) || !l.Byte(pos + 2, &length))
+            return -1;
+        pos += 2 + EvenUp(1 + length);
+    }
+    // -4 and the resize flags; -5 and the four words of the events.
+    if (!l.Peek16(pos, &v))
+        return l.Stop(), -1;
+    if (v == -4) {
+        if (!l.I16(pos) || !l.I16(pos + 2))
+            return -1;
+        pos += 4;
+    }
+    if (!l.Peek16(pos, &v))
+        return l.Stop(), -1;
+    if (v == -5) {
+        if (!l.I16Run(pos, 5))
+            return -1;
+        pos += 10;
     }
     int32_t flag = 0;
     if (!l.I16(pos, &flag))

@@ -413,6 +413,47 @@ void DrawLineAt(VPainter& painter, const char* text, int32_t count, int32_t x, i
 
 } // namespace
 
+int16_t MeasureWrappedText(VPainter& painter, const char* text, int16_t length, int16_t* widest,
+    int16_t* totalHeight, int16_t widthLimit)
+{
+    const int32_t leading = std::max<int32_t>(0, painter.GetFontLeading());
+    const int32_t lineHeight = painter.GetFontAscent() + painter.GetFontDescent() + leading + 1;
+    int32_t wide = 0;
+    int32_t total = 0;
+    if (widthLimit > 0 && text != nullptr && length > 0) {
+        int32_t position = 0;
+        while (position < length) {
+            total += lineHeight;
+            int32_t end = position;
+            while (end < length && text[end] != '\r')
+                ++end;
+            const int32_t fit = end > position ? BytesFitting(painter, text + position, end - position, widthLimit) : 0;
+            wide = std::max(wide, MeasureBytes(painter, text + position, fit) + 1);
+            position += fit;
+            if (position < length && text[position] == '\r') {
+                ++position;
+                if (position >= length)
+                    break;
+            } else {
+                // A line cut at a word end: the next starts after the
+                // blanks, as the drawing has it.
+                while (position < length && text[position] == ' ')
+                    ++position;
+            }
+        }
+    }
+    *widest = int16_t(std::min<int32_t>(wide, 32767));
+    *totalHeight = int16_t(std::min<int32_t>(total, 32767));
+    return int16_t(lineHeight);
+}
+
+int16_t MeasureWrappedPString(VPainter& painter, const unsigned char* text, int16_t* widest, int16_t* totalHeight,
+    int16_t widthLimit)
+{
+    return MeasureWrappedText(painter, text != nullptr ? reinterpret_cast<const char*>(text + 1) : nullptr,
+        text != nullptr ? int16_t(text[0]) : int16_t(0), widest, totalHeight, widthLimit);
+}
+
 void DrawWrappedText(VPainter& painter, const char* text, int32_t length, const Rect& rect, int16_t justification)
 {
     if (text == nullptr || length <= 0)

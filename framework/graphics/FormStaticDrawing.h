@@ -114,6 +114,17 @@ constexpr int16_t kJustifyCentre = 1;
 // the rectangle's bottom. Nothing for a null text or a length below 1.
 void DrawWrappedText(VPainter& painter, const char* text, int32_t length, const Rect& rect,
     int16_t justification);
+// Measures the text (Mac Roman bytes) as DrawWrappedText breaks it into
+// lines of at most widthLimit pixels: *widest gets the widest line's width
+// + 1, *totalHeight the lines' height; the line height (ascent + descent +
+// leading + 1) is answered. A width limit of 0 or less, or an empty text,
+// measures nothing (both 0). A text that ends with a carriage return
+// counts no empty line after it; two in a row count one.
+int16_t MeasureWrappedText(VPainter& painter, const char* text, int16_t length, int16_t* widest,
+    int16_t* totalHeight, int16_t widthLimit);
+// The same on a Pascal string's characters.
+int16_t MeasureWrappedPString(VPainter& painter, const unsigned char* text, int16_t* widest, int16_t* totalHeight,
+    int16_t widthLimit);
 // The horizontal offset of a line of width w in a box of width W.
 int32_t JustifiedLineOffset(int16_t justification, int32_t lineWidth, int32_t boxWidth, int32_t previous);
 

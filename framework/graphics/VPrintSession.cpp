@@ -13,9 +13,9 @@
 
 namespace {
 
-// Windows paper codes 1 to 41 with a size of their own; the codes above 41
-// (the extra, rotated and transverse sizes) have no entry here and answer
-// 0 by 0 like the sheet sizes 24 to 26.
+// Windows paper codes 1 to 68 with their sizes in hundredths of a
+// millimetre (inch sizes converted at 25.4 mm, rounded); the sheet sizes 24
+// to 26 and the reserved codes 48 and 49 answer 0 by 0.
 struct PaperSize {
     int32_t width;
     int32_t height;
@@ -29,8 +29,14 @@ constexpr PaperSize kPaperSizes[] = {
     {0, 0}, {11000, 22000}, {16200, 22900}, {32400, 45800}, {22900, 32400},           // 26-30
     {11400, 16200}, {11400, 22900}, {25000, 35300}, {17600, 25000}, {17600, 12500},   // 31-35
     {11000, 23000}, {9843, 19050}, {9208, 16510}, {37783, 27940}, {21590, 30480},     // 36-40
-    {21590, 33020},                                                                   // 41
+    {21590, 33020}, {25000, 35300}, {10000, 14800}, {22860, 27940}, {25400, 27940},   // 41-45
+    {38100, 27940}, {22000, 22000}, {0, 0}, {0, 0}, {24130, 30480},                   // 46-50
+    {24130, 38100}, {29693, 45720}, {23546, 32233}, {21590, 27940}, {21000, 29700},   // 51-55
+    {24130, 30480}, {22700, 35600}, {30500, 48700}, {21590, 32233}, {21000, 33000},   // 56-60
+    {14800, 21000}, {18200, 25700}, {32200, 44500}, {17400, 23500}, {20100, 27600},   // 61-65
+    {42000, 59400}, {29700, 42000}, {32200, 44500},                                   // 66-68
 };
+static_assert(std::size(kPaperSizes) == 68, "one size for each Windows paper code");
 constexpr int16_t kA4 = 9;
 
 const std::vector<uint8_t> kNoBlock;

@@ -433,6 +433,9 @@ TEST_F(StructureTextTest, TheSampleFormsLoadOnTheClient)
     EXPECT_EQ(TitleOf(family), "Family");
     EXPECT_EQ(single->bounds.bottom - single->bounds.top, 20) << "as tall as the 12-point button";
     EXPECT_EQ(family->bounds.bottom - family->bounds.top, 20);
+    EXPECT_EQ(single->enabledEvents, kObjectInitialEvents);
+    EXPECT_EQ(family->enabledEvents, kObjectInitialEvents | (1ull << 38) | (1ull << 39))
+        << "the events the layout names besides the defaults";
     EXPECT_EQ(family->next, nullptr);
     DisposeFormChain(&input);
 
@@ -483,6 +486,10 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  field 1 2 3 4 A resize 16\n end\nend\n",
             "line 7: resize flags are a number from 0 to 15"},
         {"form-layout T F\n page\n  field 1 2 3 4 A resize\n end\nend\n", "line 7: \"resize\" needs a 16-bit number"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A events 4,64\n end\nend\n",
+            "line 7: \"events\" needs event codes from 0 to 63, separated by commas"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A events\n end\nend\n",
+            "line 7: \"events\" needs event codes from 0 to 63, separated by commas"},
         {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff\n end\nend\n",
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff00ff00ff00ff\n end\nend\n",
@@ -660,7 +667,7 @@ const char* const kEveryKindLayout =
     "  page\n"
     "    text 10 10 30 200 \"Customer\" font 3 size -12 style 1 colors 2 3\n"
     "    group-box 10 10 30 200 Box colors 4 5\n"
-    "    field 40 10 60 200 Name entry code 7 title T colors 6 -7 font -2 size 9\n"
+    "    field 40 10 60 200 Name entry code 7 title T colors 6 -7 font -2 size 9 filter ~A## resize 3 events 38\n"
     "    line 70 10 70 200 line 1 2 colors 1 2\n"
     "    rectangle 1 2 3 4 filled pattern 00ff00ff00ff00ff 0102030400000000\n"
     "    round-rectangle 1 2 3 4 line 3 4\n"

@@ -71,7 +71,9 @@ const char* const kFormTextHelp =
     "      (the object takes keystrokes), filter TEXT (the entry filter of a field\n"
     "      or an active object, such as &9 or ~A###), resize FLAGS (how a field or an\n"
     "      active object follows the window's size: the sum of 1 moves right, 2 grows\n"
-    "      wider, 4 moves down, 8 grows taller); shapes: filled, pattern FILL FRAME (two\n"
+    "      wider, 4 moves down, 8 grows taller), events N,N (the form events a field\n"
+    "      or an active object takes besides the defaults, codes 0 to 63); shapes:\n"
+    "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
     "SUBOPTIONS: subtable FIELD (the subrecords of the record's subtable field)\n"
@@ -128,6 +130,7 @@ struct Options {
     std::string filter;
     // How a field or an active object follows the window's size.
     int16_t resize = 0;
+    uint64_t events = 0;   // events enabled besides the defaults (bit n: event n)
     // Shapes: the fill flag and the fill and frame patterns (8 rows each).
     bool filled = false;
     bool hasPatterns = false;
@@ -625,6 +628,20 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 *reason = "resize flags are a number from 0 to 15";
                 return false;
             }
+        } else if (w == "events") {
+            // Event codes from 0 to 63, separated by commas.
+            const std::string list = ++i < words.size() ? words[i] : std::string();
+            size_t start = 0;
+            while (start <= list.size()) {
+                const size_t end = std::min(list.find(',', start), list.size());
+                int32_t code = 0;
+                if (!ParseNumber(list.substr(start, end - start), 0, 63, &code)) {
+                    *reason = "\"events\" needs event codes from 0 to 63, separated by commas";
+                    return false;
+                }
+                o->events |= uint64_t(1) << code;
+                start = end + 1;
+            }
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -660,6 +677,11 @@ void LayoutParser::ExtensionWords(const Options& options)
     if (options.resize != 0) {
         fForm.Word(-4);
         fForm.Word(options.resize);
+    }
+    if (options.events != 0) {
+        fForm.Word(-5);
+        for (int32_t shift = 48; shift >= 0; shift -= 16)
+            fForm.Word(int16_t(uint16_t(options.events >> shift)));
     }
     fForm.Word(0);   // no display format
 }

@@ -362,6 +362,41 @@ TEST_F(FormLoaderTest, FieldObjectsReadTheirResizeFlagsAndRefuseOthers)
     EXPECT_EQ(Read(cut), kErrFormDamaged);
 }
 
+TEST_F(FormLoaderTest, FieldObjectsTakeTheEventsTheirDescriptionAdds)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;   // the extension words before the format word
+        int16_t error;
+        uint64_t added;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0},
+        {"the long and the arrow click after the resize flags", {-4, 1, -5, 0, 0x00C0, 0, 0}, 0,
+            (1ull << 38) | (1ull << 39)},
+        {"event 63 and event 0", {-5, int16_t(0x8000), 0, 0, 1}, 0, (1ull << 63) | 1},
+        {"three of the four words", {-5, 0, 0, 0}, kErrFormDamaged, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBytes bytes;
+        bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+        bytes.Byte(1).Zeros(7).PStr("Name");
+        for (int16_t word : c.words)
+            bytes.W(word);
+        if (c.error == 0)
+            bytes.W(0);   // no display format
+        bytes.End();
+        ASSERT_EQ(Read(bytes), c.error);
+        if (c.error != 0)
+            continue;
+        const FormObject* field = Page(1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->storedEvents, c.added);
+        EXPECT_EQ(field->enabledEvents & ~(kObjectInitialEvents | kObjectEntryEvents), c.added);
+    }
+}
+
 TEST_F(FormLoaderTest, FieldObjectsReadTheirExtensionWordsAndFormat)
 {
     FormBytes bytes;

@@ -12,9 +12,11 @@
 #include "LookTestSupport.h"
 #include "PngTestSupport.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
+#include "forms/appearance/VI_ThermoRulerInfo.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,14 +157,16 @@ TEST_P(LooksGoldenTest, EveryControlKindMatchesTheGoldenImage)
     for (int32_t i = 0; i < 6; ++i)
         six.SetTab(i, pascal(names[i]), i == 0, true);
     Draw({kPartTabControl, kKindTabControl, At(240, 318, 220, 70), nullptr, 0, kOn, 0, 0}, 0, &six);
-    // Gauges with their scales.
-    Draw({kPartThermometer, kKindThermometer, At(8, 400, 180, 40), "0;100;25;25;18;", 0, kOn | kFlagActive, 0, 0},
+    // Gauges with their scales. The Platinum scale counts its intervals in
+    // the fourth setting, the others the value between two labels.
+    const bool platinum = GetParam().look == kLookIdPlatinum;
+    Draw({kPartThermometer, kKindThermometer, At(8, 400, 180, 40), platinum ? "0;100;25;4;18;" : "0;100;25;25;18;", 0, kOn | kFlagActive, 0, 0},
         40);
-    Draw({kPartRuler, kKindRuler, At(200, 400, 180, 44), "0;100;25;25;18;", 0, kOn | kFlagActive, 0, 0}, 75);
+    Draw({kPartRuler, kKindRuler, At(200, 400, 180, 44), platinum ? "0;100;25;4;18;" : "0;100;25;25;18;", 0, kOn | kFlagActive, 0, 0}, 75);
     Draw({kPartDial, kKindDial, At(390, 400, 80, 40), "0;100;", 0, kOn | kFlagActive, 0, 0}, 30);
-    Draw({kPartThermometer, kKindThermometer, At(8, 450, 64, 66), "0;100;50;50;18;", 0, kOn | kFlagActive, 0, 0},
+    Draw({kPartThermometer, kKindThermometer, At(8, 450, 64, 66), platinum ? "0;100;50;2;18;" : "0;100;50;50;18;", 0, kOn | kFlagActive, 0, 0},
         60);
-    Draw({kPartRuler, kKindRuler, At(84, 450, 64, 66), "0;10;5;5;19;", 0, kOn | kFlagActive, 0, 0}, 2);
+    Draw({kPartRuler, kKindRuler, At(84, 450, 64, 66), platinum ? "0;10;5;2;19;" : "0;10;5;5;19;", 0, kOn | kFlagActive, 0, 0}, 2);
     Draw({kPartDial, kKindDial, At(390, 450, 80, 40), "0;100;", 0, 0, 0, 0});
     // A button grid and scroll-bar images.
     Draw({kPartButtonGrid, kKindButtonGrid, At(160, 454, 90, 56), "3;2", 2, kOn, 0, 0});
@@ -341,3 +345,123 @@ TEST_F(LooksFactsTest, OnlyThePrinterLeavesWhatLiesUnderARadioButton)
 }
 
 } // namespace
+
+namespace platinumgauges {
+
+// The columns of the painter's row whose pixel has the colour (0x00RRGGBB).
+std::vector<int32_t> ColumnsOf(VOffscreenPainter& painter, int32_t row, int32_t width, uint32_t colour)
+{
+    std::vector<int32_t> columns;
+    for (int32_t x = 0; x < width; ++x)
+        if ((painter.GetPixel(x, row) & 0xFFFFFF) == colour)
+            columns.push_back(x);
+    return columns;
+}
+
+class PlatinumLookTest : public LookTest {
+protected:
+    std::unique_ptr<VOffscreenPainter> DrawGauge(int16_t part, uint8_t kind, const char* title, bool enabled)
+    {
+        auto painter = NewPainter(200, 44);
+        VIObj ctl;
+        ctl.desc.partCode = part;
+        ctl.desc.kind = kind;
+        ctl.desc.bounds = At(0, 0, 200, 44);
+        ctl.UpdateGeometry();
+        ctl.SetTitleCString(title);
+        ctl.desc.flags = uint8_t((enabled ? kOn : 0) | kFlagActive);
+        ctl.desc.realValue = 0;
+        ctl.desc.foreColorCode = -1;
+        ctl.desc.backColorCode = -2;
+        DrawControl(*painter, ctl, LookManager()->GetHandler(kLookIdPlatinum));
+        return painter;
+    }
+};
+
+// The Platinum scale counts its intervals in the fourth gauge setting: 4
+// intervals of 25 from 0 give five ticks whatever the maximum, none gives
+// one tick at the start. A disabled tick is one 0x7777 line. The ticks of
+// a scale below the bar run from 18 to 23 pixels below the gauge's top.
+TEST_F(PlatinumLookTest, ScalesCountTheirIntervals)
+{
+    const struct {
+        const char* title;
+        bool enabled;
+        uint32_t colour;
+        size_t ticks;
+    } cases[] = {
+        {"0;200;25;4;16;", true, 0, 5},
+        {"0;100;25;0;16;", true, 0, 1},
+        {"0;100;25;4;16;", false, 0x777777, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto painter = DrawGauge(kPartThermometer, kKindThermometer, c.title, c.enabled);
+        EXPECT_EQ(ColumnsOf(*painter, 20, 200, c.colour).size(), c.ticks);
+    }
+}
+
+// A ruler's thumb: 13 pixels wide with cut corners without a scale, a
+// 15-pixel pentagon pointing at the scale with one. Its top row (cut
+// corners aside) is black; 14 rows down the rectangle is as wide as ever
+// and the pentagon near its tip.
+TEST_F(PlatinumLookTest, RulerThumbsPointAtTheirScale)
+{
+    const struct {
+        const char* title;
+        size_t top;
+        int32_t low;
+    } cases[] = {
+        {"0;100;25;4;0;", 11, 12},
+        {"0;100;25;4;16;", 13, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto painter = DrawGauge(kPartRuler, kKindRuler, c.title, true);
+        EXPECT_EQ(ColumnsOf(*painter, 0, 200, 0).size(), c.top);
+        const std::vector<int32_t> low = ColumnsOf(*painter, 14, 200, 0);
+        ASSERT_GE(low.size(), 2u);
+        EXPECT_EQ(low.back() - low.front(), c.low);
+    }
+}
+
+// A Platinum check box whose title does not fit on one line wraps it
+// into lines centred in the control; a short title keeps one line.
+TEST_F(PlatinumLookTest, CheckBoxTitlesThatDoNotFitWrap)
+{
+    const struct {
+        const char* title;
+        bool wrapped;
+    } cases[] = {{"Short", false}, {"A title far too long for one line", true}, {"Two\rlines", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto painter = NewPainter(120, 44);
+        VIObj ctl;
+        ctl.desc.partCode = kPartCheckBox;
+        ctl.desc.kind = kKindCheckBox;
+        ctl.desc.bounds = At(0, 0, 120, 44);
+        ctl.UpdateGeometry();
+        ctl.SetTitleCString(c.title);
+        ctl.desc.flags = kOn;
+        ctl.desc.foreColorCode = -1;
+        ctl.desc.backColorCode = -2;
+        DrawControl(*painter, ctl, LookManager()->GetHandler(kLookIdPlatinum));
+        // The rows right of the glyph that hold dark text pixels.
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t y = 0; y < 44; ++y)
+            for (int32_t x = 17; x < 120; ++x)
+                if ((painter->GetPixel(x, y) & 0xFF) < 0x60) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        if (c.wrapped)
+            EXPECT_GT(last - first, 18) << "two lines of text";
+        else
+            EXPECT_LT(last - first, 16) << "one line of text";
+    }
+}
+
+} // namespace platinumgauges

@@ -7,6 +7,8 @@
 #include "forms/appearance/VI_Handler.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
 
+#include <cmath>
+
 namespace {
 
 class VIObjTest : public LookTest {};
@@ -164,3 +166,19 @@ TEST_F(VIObjTest, FormObjectsBecomeDescriptions)
 }
 
 } // namespace
+
+namespace gridcount {
+
+// A button grid's columns and rows from its title's numbers: truncated,
+// within 0 and 1000, whatever the number (no number counts 0).
+TEST(VIObjGridCount, KeepsTheCountWithinItsRange)
+{
+    const struct {
+        double parsed;
+        int32_t count;
+    } cases[] = {{3.9, 3}, {0, 0}, {-2, 0}, {5.5e10, 1000}, {-5.5e10, 0}, {1000, 1000}, {std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VIObj::GridCount(c.parsed), c.count) << c.parsed;
+}
+
+} // namespace gridcount

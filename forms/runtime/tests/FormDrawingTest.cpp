@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,69 @@ TEST_F(FormDrawingTest, DataObjectsShowTheirValuesInTheirFormats)
     popup->fontSize = 12;
     Show(form, 280, 236);
     ExpectGolden(Pixels(), "form-data-objects");
+}
+
+// Dates and times shown in their display formats (the format number is
+// the first character's code), and a picture variable in each picture
+// display format: truncated and centred, scaled, on the background at its
+// stored origin, truncated at the top left, proportional, proportional and
+// centred, tiled.
+TEST_F(FormDrawingTest, DatesTimesAndPicturesShowInTheirDisplayFormats)
+{
+    SetVariable("vDate", DateCell(15, 12, 2026));
+    SetVariable("vTime", LongCell(10 * 3600 + 20 * 60 + 30, kCellTime));
+    VOffscreenPainter source(24, 16, 32);
+    source.SetFillRGB(0xDD, 0x08, 0x06);
+    source.FillRectXYWH(0, 0, 24, 16);
+    source.SetFillRGB(0x00, 0x00, 0xD4);
+    source.FillRectXYWH(4, 4, 8, 8);
+    source.SetFillRGB(0x00, 0x80, 0x11);
+    source.FillRectXYWH(14, 4, 6, 8);
+    std::unique_ptr<VPictData> pict(source.MakePictData());
+    ASSERT_NE(pict, nullptr);
+    Handle data = pict->GetPictHandle();
+    const int32_t size = TbGetHandleSize(data);
+    // The background format's trailer: the origin (4, 6) and the copy mode.
+    const uint8_t trailer[6] = {0, 4, 0, 6, 0, 0};
+    Handle picture = TbNewHandle(size + 6);
+    ASSERT_NE(picture, nullptr);
+    std::memcpy(*picture, *data, size_t(size));
+    std::memcpy(*picture + size, trailer, sizeof trailer);
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellPicture);
+    SetCellLong(&cell, kCellDataSizeOffset, size + 6);
+    SetCellHandle(&cell, kCellDataHandleOffset, picture);
+    SetVariable("vPicture", cell);
+
+    FormBuilder form(1);
+    int16_t top = 8;
+    auto row = [&](const char* label, const char* variable, const std::string& format) {
+        Text(form, Rect{top, 10, int16_t(top + 18), 120}, label, kSansFont, 11, 0, 10);
+        FormObject* o = form.AddActive(1, Rect{top, 130, int16_t(top + 18), 400}, variable, kDisplayNonEnterable);
+        o->font = kSansFont;
+        o->fontSize = 12;
+        FormBuilder::Format(o, format);
+        top = int16_t(top + 20);
+    };
+    row("Date short", "vDate", "\x01");
+    row("Date abbr.", "vDate", "\x02");
+    row("Date long", "vDate", "\x03");
+    row("Date full year", "vDate", "\x07");
+    row("Date ISO", "vDate", "\x08");
+    row("Time", "vTime", "\x01");
+    row("Time h:m", "vTime", "\x02");
+    row("Time in words", "vTime", "\x03");
+    row("Time AM/PM", "vTime", "\x05");
+    row("Time ISO", "vTime", "\x06");
+    for (int16_t format = 1; format <= 7; ++format) {
+        const int16_t left = int16_t(10 + (format - 1) * 56);
+        FormObject* o = form.AddActive(1, Rect{int16_t(top + 6), left, int16_t(top + 38), int16_t(left + 48)},
+            "vPicture", kDisplayNonEnterable);
+        FormBuilder::Format(o, std::string(1, char(format)));
+    }
+    Show(form, 410, int16_t(top + 46));
+    ExpectGolden(Pixels(), "form-data-formats");
 }
 
 // The controls the form runtime has no drawing of its own for are drawn

@@ -11,6 +11,7 @@
 #include "framework/core/VSystem.h"
 #include "framework/graphics/PainterTextHooks.h"
 #include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VFontBuffer.h"
 #include "framework/graphics/VRect.h"
 #include "framework/util/LookTable.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -851,4 +853,64 @@ TEST_F(PainterTextTest, WithoutFontRecordsNothingIsMeasuredOrDrawn)
     EXPECT_EQ(InkOf().count, 0);
 }
 
+// Wrapped text measured as the form drawing breaks it: lines end at
+// carriage returns and at word ends within the width limit.
+TEST_F(PainterTextTest, WrappedTextIsMeasuredLineByLine)
+{
+    VPainter& painter = *fPainter;
+    const int32_t lineHeight = painter.GetFontAscent() + painter.GetFontDescent()
+        + std::max<int32_t>(0, painter.GetFontLeading()) + 1;
+    const auto width = [&painter](const char* text) {
+        return int32_t(painter.MeasureText(text, int32_t(std::strlen(text)), 0, 1.0));
+    };
+    const int16_t wide = 1000;
+    const struct {
+        const char* text;
+        int16_t limit;
+        int32_t lines;
+        int32_t widest;   // the widest line's width + 1; 0 for nothing measured
+    } cases[] = {
+        {"", wide, 0, 0},
+        {"ab", 0, 0, 0},
+        {"ab", wide, 1, width("ab") + 1},
+        {"ab\rlonger", wide, 2, width("longer") + 1},
+        {"ab\r", wide, 1, width("ab") + 1},
+        {"ab\r\rcd", wide, 3, width("ab") + 1},
+        {"one two three", int16_t(width("one two") + 2), 2, width("one two") + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int16_t widest = -1;
+        int16_t total = -1;
+        EXPECT_EQ(MeasureWrappedText(painter, c.text, int16_t(std::strlen(c.text)), &widest, &total, c.limit),
+            lineHeight);
+        EXPECT_EQ(total, c.lines * lineHeight);
+        EXPECT_EQ(widest, c.widest);
+    }
+}
+
 } // namespace
+
+namespace paintertextwrap {
+
+// Wrapped text is drawn in UTF-16: a character that the ANSI code page
+// lacks (an omega) keeps its own glyph, as on one line, and is no
+// replacement mark.
+TEST_F(PainterTextTest, WrappedTextKeepsCharactersOutsideTheAnsiCodePage)
+{
+    const auto inkOf = [this](const UniChar* units, bool wrap) {
+        Clear();
+        VStr<255> text;
+        text.FromUniCString(units);
+        fPainter->DrawTextInBox(text, 0, 0, 20, 10, 60, 4 * fPainter->GetLineHeight(), wrap);
+        return InkOf().count;
+    };
+    const UniChar omega[] = {0x03A9, 0};
+    const UniChar question[] = {'?', 0};
+    const int32_t wrapped = inkOf(omega, true);
+    EXPECT_GT(wrapped, 0);
+    EXPECT_EQ(wrapped, inkOf(omega, false)) << "the same glyph wrapped or not";
+    EXPECT_NE(wrapped, inkOf(question, true)) << "not the replacement mark";
+}
+
+} // namespace paintertextwrap

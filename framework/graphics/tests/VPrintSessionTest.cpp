@@ -80,6 +80,13 @@ TEST(VPrintSessionTest, PaperOrientationAndScaleGiveTheSizes)
         {9, false, 50, 42000, 59400},   // a scale of 50 doubles the stored size
         {25, false, 100, 0, 0},
         {200, false, 100, 0, 0},
+        {42, false, 100, 25000, 35300},   // ISO B4
+        {48, false, 100, 0, 0},           // reserved
+        {49, false, 100, 0, 0},
+        {53, false, 100, 23546, 32233},   // A4 extra, 9.27 by 12.69 inches
+        {66, false, 100, 42000, 59400},   // A2
+        {68, true, 100, 44500, 32200},    // A3 extra transverse, landscape
+        {69, false, 100, 0, 0},
     };
     for (const auto& c : cases) {
         VPrintSession_Root session;

@@ -1,0 +1,76 @@
+// The real kqclient, headless against the served sample, follows presses on
+// a form's standard controls through the looks' trackers. With a file
+// "kq-controls-check" in its temporary folder the start-up shows the
+// Salaries "Controls" form over a new salary: a click on the check box
+// checks it (its method hears the click), a click on the second radio
+// button switches the first off, a press on the toggle bevel dragged out
+// and back in and released toggles it, a press on the check box released
+// outside changes nothing, a drag along the ruler gives the value under
+// the mouse rounded to its label step (10), a press on the dial's right
+// gives its maximum, a click on the button grid's last cell chooses it,
+// a click on the tab control's second tab, disabled by its state array,
+// does nothing, and one on the third (the tabs are the elements of its
+// array) makes it the array's current element. The Hold button
+// held still gives its method the long click (39) before the release, and
+// a press on the arrow part of the Menu bevel button the arrow click (38);
+// the colours' pop-up shows its array in a menu, where the keys choose;
+// a click on the Right highlight radio button turns it on (drawn
+// inverted) and the Left one, of its group, off.
+// Escape ends the entry and the method shows the values. The frame after the presses
+// matches tests/data/kqclient-form-controls.png.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+
+namespace formcontrols {
+
+class FormControlsTest : public ServedSampleTest {};
+
+std::string Line(const char* verb, int h, int v)
+{
+    return std::string(verb) + " " + std::to_string(h) + " " + std::to_string(v) + "\n";
+}
+
+TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
+{
+    std::ofstream(fFolder + "/kq-controls-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    const std::string shot = fFolder + "/controls.png";
+    const std::string script = Line("click", 40, 58) + Line("press", 40, 58) + Line("move", 600, 500)
+        + Line("release", 600, 500) + Line("click", 40, 106) + Line("press", 100, 137) + Line("move", 600, 500)
+        + Line("move", 110, 140) + Line("release", 110, 140) + Line("press", 215, 60) + Line("move", 250, 60)
+        + Line("move", 290, 60) + Line("release", 290, 60) + Line("click", 265, 150) + Line("click", 375, 150)
+        + Line("click", 89, 188) + Line("click", 133, 188) + Line("press", 100, 253);
+    SendInput(script);
+    // The Hold button held still ends its press by itself: its method
+    // hears the long click (39) while the button is still down.
+    EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: Control pressed: 39\n", &output)) << output;
+    // The pop-up's menu opens over it once the click's button is up, Red
+    // under the mouse and nothing highlighted: Down three times and Return
+    // choose Blue.
+    SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285)
+        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("move", 600, 500) + "screenshot " + shot
+        + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
+    FinishScripted(&client, &output);
+    // The press on the Menu bevel's arrow gives the arrow click (38).
+    EXPECT_NE(output.find("kqclient: alert: Control pressed: 38\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Controls: check 1, radios 01, bevel 1, ruler 50, dial 100, grid 6, tab "
+                          "Three, colour Blue, highlights 01, clicks click\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
+    // when a channel moves by more than 48, and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+} // namespace formcontrols

@@ -1,0 +1,559 @@
+// Presses on a form's standard controls, through the looks' trackers.
+#include "forms/runtime/FormControlClicks.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
+
+#include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_Manager.h"
+#include "forms/appearance/VI_ObjectOwner.h"
+#include "forms/appearance/VI_TabInfoBlock.h"
+#include "forms/appearance/VI_ThermoRulerInfo.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VShape.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMath.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The menu a form's pop-up shows its array in, and the most items it takes.
+constexpr int16_t kFormPopupMenuId = 990;
+constexpr int32_t kFormPopupMostItems = 255;
+
+// The arrays a pop-up shows: reals, integers, long integers, dates, texts
+// and strings.
+bool IsPopupArray(uint8_t type)
+{
+    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
+}
+
+bool IsRadioKind(uint8_t kind)
+{
+    return kind == kDisplayRadioButton || kind == kDisplayHighlightRadio || kind == kKindStickyBevelOther;
+}
+
+bool PointInside(Point p, const Rect& r)
+{
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+// The object's value as a number; false when it shows none.
+bool ReadNumber(const VFormObject& object, double* value, uint8_t* type)
+{
+    ValueCell cell;
+    bool owned = false;
+    bool read = object.GetValue(&cell, &owned);
+    *value = 0;
+    *type = read ? CellType(&cell) : kCellUndefined;
+    if (*type == kCellReal)
+        *value = CellReal(&cell, kCellValueOffset);
+    else if (*type == kCellLongint)
+        *value = CellLong(&cell, kCellValueOffset);
+    else if (*type == kCellInteger)
+        *value = CellWord(&cell, kCellValueOffset);
+    else if (*type == kCellBoolean)
+        *value = cell.bytes[kCellValueOffset] != 0 ? 1 : 0;
+    else
+        read = false;
+    VFormObject::ReleaseValue(&cell, owned);
+    return read;
+}
+
+// Stores the number in the variable the object shows: a long integer or
+// integer variable keeps its kind (the value rounded), any other becomes
+// a real. False when the object shows no variable.
+bool StoreNumber(VFormObject& object, double value)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    double old = 0;
+    uint8_t type = kCellUndefined;
+    (void)ReadNumber(object, &old, &type);
+    ValueCell cell;
+    ResetCell(&cell);
+    const double rounded = std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0));
+    if (type == kCellLongint) {
+        SetCellType(&cell, kCellLongint);
+        SetCellLong(&cell, kCellValueOffset, int32_t(rounded));
+    } else if (type == kCellInteger) {
+        SetCellType(&cell, kCellInteger);
+        SetCellWord(&cell, kCellValueOffset, int16_t(std::clamp(rounded, -32768.0, 32767.0)));
+    } else {
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, value);
+    }
+    const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    const bool set = SetVariableByName(nullptr, kind, pointer.VariableName(), &cell);
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return set;
+}
+
+unsigned char GroupLetter(const VFormObject& object)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const unsigned char* name = pointer.VariableName();
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable || name == nullptr || name[0] == 0)
+        return 0;
+    return uint8_t(std::toupper(name[1]));
+}
+
+// The form object as the looks see it while they track it.
+class TrackedOwner : public VI_ObjectOwner {
+public:
+    TrackedOwner(VFormContext& context, VFormObject& object) : fContext(context), fObject(object) {}
+
+    void GetEventMask(uint32_t* first, uint32_t* second) const override
+    {
+        if (!fObject.GetEventMask(first, second)) {
+            *first = 0;
+            *second = 0;
+        }
+    }
+    void Invalidate() override
+    {
+        fObject.MarkDirty(/*force=*/false);
+        fObject.Invalidate(/*force=*/false);
+    }
+    bool DrawBackground(VPainter& painter, const Rect& rect) override
+    {
+        fContext.DrawBackground(painter, rect);
+        return true;
+    }
+    void InvalidateRect(const Rect& rect) override { fContext.InvalRect(rect); }
+
+private:
+    VFormContext& fContext;
+    VFormObject& fObject;
+};
+
+// The window's port made current, and a painter on it, for as long as a
+// press is followed.
+class WindowDrawing {
+public:
+    explicit WindowDrawing(VFormContext& context)
+    {
+        fSaved = TbGetPort();
+        WindowPtr window = context.FindFrame();
+        GrafPtr port = window != nullptr ? TbGetWindowPort(window) : nullptr;
+        NativeDeviceContext* dc = port != nullptr ? TbGetPortDC(port) : nullptr;
+        if (dc != nullptr) {
+            TbSetPort(port);
+            fPainter = std::make_unique<VPainter>(dc, /*prepare=*/true);
+        }
+    }
+    ~WindowDrawing() { TbSetPort(fSaved); }
+    WindowDrawing(const WindowDrawing&) = delete;
+    WindowDrawing& operator=(const WindowDrawing&) = delete;
+    VPainter* Painter() const { return fPainter.get(); }
+
+private:
+    GrafPtr fSaved = nullptr;
+    std::unique_ptr<VPainter> fPainter;
+};
+
+// Whether the button is still held. Once it is up, the release is taken
+// from the queue and *release is where it happened (local): input read
+// ahead may have moved the mouse since.
+bool StillDown(Point* release)
+{
+    TbPumpInput(1);
+    if (TbMouseStillDown())
+        return true;
+    TbEventRecord up;
+    if (TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &up)) {
+        *release = up.where;
+        TbGlobalToLocal(release);
+    }
+    return false;
+}
+
+Point LocalMouse()
+{
+    Point p{0, 0};
+    TbGetMouse(&p);
+    return p;
+}
+
+ControlPress TrackValueControl(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
+    const std::function<void(VFormObject&)>& dataChanged)
+{
+    ControlPress press;
+    press.taken = true;
+    VFormObject::LookFacts look;
+    object.FillLookFacts(kind, &look);
+    VIObj ctl;
+    ctl.SetFromFormObject(look.facts);
+    ctl.UpdateGeometry();
+    VI_GaugeSettings settings;
+    ParseGaugeTitle(look.title, &settings);
+    Rect track = look.rect;
+    if (kind != kKindDial) {
+        ctl.BeginDrawing(painter);
+        ctl.ApplyFont();
+        VI_ThermoRulerInfo info(ctl);
+        track = info.gaugeRect;
+        ctl.EndDrawing(true);
+    }
+    bool first = true;
+    double last = 0;
+    const auto step = [&](Point p) {
+        const double value = GaugeValueAt(look.rect, track, kind, settings, p);
+        if (!first && value == last)
+            return;
+        first = false;
+        last = value;
+        (void)StoreNumber(object, value);
+        press.accepted = true;
+        if (settings.format != kGaugeHidden)
+            (void)context.RedrawTopWindow();
+        if (settings.format >= 32 && dataChanged != nullptr)
+            dataChanged(object);
+    };
+    Point release = LocalMouse();
+    while (TbHasInputSource() && StillDown(&release)) {
+        step(LocalMouse());
+        release = LocalMouse();
+    }
+    step(release);
+    return press;
+}
+
+// Makes the element the current one of the array the object shows; false
+// when it shows no array of the pop-up kinds or the element is outside.
+bool SetCurrentElement(VFormObject& object, int32_t element)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
+        || !IsPopupArray(CellType(&cell)) || element < 1 || element > ArrayLastIndex(&cell) || element > 32767)
+        return false;
+    SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(element));
+    const bool set = SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter);
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return set;
+}
+
+// A highlight button or highlight radio button: its rectangle inverted
+// while the mouse is over it; released inside, the button's value becomes
+// 1 (the radio button's the opposite of its old one, its group's others
+// 0). Drawn again after, the radio button shows inverted while it is on.
+ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
+    Point start)
+{
+    ControlPress press;
+    press.taken = true;
+    const Rect r = object.GetLocalRect();
+    const VShape shape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
+    bool lit = PointInside(start, r);
+    if (lit)
+        painter.InvertRect(shape);
+    Point release = start;
+    while (TbHasInputSource() && StillDown(&release)) {
+        const Point mouse = LocalMouse();
+        if (PointInside(mouse, r) != lit) {
+            painter.InvertRect(shape);
+            lit = !lit;
+        }
+        release = mouse;
+    }
+    if (lit)
+        painter.InvertRect(shape);
+    if (!PointInside(release, r))
+        return press;
+    press.accepted = true;
+    press.click = true;
+    if (kind == kDisplayHighlightButton) {
+        (void)StoreNumber(object, 1);
+    } else {
+        double old = 0;
+        uint8_t type = kCellUndefined;
+        (void)ReadNumber(object, &old, &type);
+        (void)StoreNumber(object, old != 0 ? 0 : 1);
+        ClearOtherGroupMembers(context, object);
+    }
+    return press;
+}
+
+// A pop-up's array in a menu over the object, its current element under
+// the mouse: the chosen element becomes the array's current one (a combo
+// box's text, element 0, takes its text too). True when one was chosen.
+bool RunFormPopupMenu(VFormObject& object, uint8_t kind)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable || TbGetMenuHandle(kFormPopupMenuId) != nullptr)
+        return false;
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
+        || !IsPopupArray(CellType(&cell)))
+        return false;
+    const int32_t count = std::min(ArrayLastIndex(&cell), kFormPopupMostItems);
+    if (count < 1)
+        return false;
+    MenuHandle menu = TbNewMenu(kFormPopupMenuId, nullptr);
+    if (menu == nullptr)
+        return false;
+    for (int32_t i = 1; i <= count; ++i) {
+        unsigned char text[256];
+        ValueToText(&cell, i, text, int16_t(sizeof text), 0);
+        if (text[0] == 0) {
+            text[0] = 1;
+            text[1] = ' ';
+        }
+        if (!TbAppendMenuItemRecord(menu, text, 0, 0, 0, 0))
+            break;
+    }
+    TbCalcMenuSize(menu);
+    // The menu opens once the click's button is up: its release chooses
+    // nothing, the next click or the keys do.
+    Point release{0, 0};
+    while (TbHasInputSource() && StillDown(&release)) {
+    }
+    const int32_t current = std::clamp<int32_t>(CellWord(&cell, kCellArrayCurrentOffset), 1, std::min(count, 999));
+    Rect r = object.GetLocalRect();
+    Point topLeft{r.top, r.left};
+    TbLocalToGlobal(&topLeft);
+    int32_t chosen = 0;
+    if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
+        chosen = TbPopUpMenuSelect(menu, topLeft.v, topLeft.h, int16_t(current));
+        TbDeleteMenu(kFormPopupMenuId);
+    }
+    TbDisposeMenu(menu);
+    const int32_t item = int16_t(chosen & 0xFFFF);
+    if (int16_t(chosen >> 16) != kFormPopupMenuId || item < 1 || item > count)
+        return false;
+    if (kind == kKindComboBox) {
+        unsigned char text[256];
+        ValueToText(&cell, item, text, int16_t(sizeof text), 0);
+        if (TextToValue(text, &cell, 0, 0) != 0)
+            return false;
+    }
+    SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(item));
+    (void)SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter);
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return true;
+}
+
+} // namespace
+
+uint8_t TrackedControlKind(const VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || o->kind != FormObjectKind::kActive)
+        return 0;
+    const uint8_t kind = o->objectType == kActiveTypeRadioButton ? kDisplayRadioButton : o->objectType;
+    switch (kind) {
+    case kDisplayButton:
+    case kDisplayDefaultButton:
+    case kDisplayCheckBox:
+    case kDisplayRadioButton:
+    case kDisplayHighlightButton:
+    case kDisplayHighlightRadio:
+    case kKindThermometer:
+    case kKindRuler:
+    case kKindDial:
+    case kKindTabControl:
+    case kKindBevelButton:
+    case kKindStickyBevel:
+    case kKindStickyBevelOther:
+    case kKindButtonGrid:
+    case kDisplayPopup:
+    case kKindDropDownList:
+    case kKindComboBox:
+    case kKindPopupAsCombo: return kind;
+    default: return 0;
+    }
+}
+
+double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const VI_GaugeSettings& settings,
+    Point point)
+{
+    const double range = settings.max - settings.min;
+    double value = settings.min;
+    if (kind == kKindDial) {
+        // The angle around the centre, 0 straight up and clockwise, turned
+        // a quarter so that the left is 0 and the right 180; below the
+        // centre the nearer end.
+        const double ch = (double(bounds.left) + bounds.right) / 2;
+        const double cv = (double(bounds.top) + bounds.bottom) / 2;
+        const double dx = point.h - ch;
+        const double dy = point.v - cv;
+        double degrees = (dx == 0 && dy == 0) ? 0 : std::atan2(dx, -dy) * 180 / kPi;
+        if (degrees < 0)
+            degrees += 360;
+        double angle = std::fmod(std::trunc(degrees) + 90, 360);
+        if (angle > 270)
+            angle = 0;
+        else if (angle > 180)
+            angle = 180;
+        value = settings.min + range * angle / 180;
+    } else {
+        const bool horizontal = (bounds.right - bounds.left) > (bounds.bottom - bounds.top);
+        const int32_t length = horizontal ? int32_t(track.right) - track.left : int32_t(track.bottom) - track.top;
+        const double pixel = length > 0 ? range / length : 0;
+        double offset = 0;
+        if (horizontal) {
+            offset = std::max(0, int32_t(point.h) - track.left);
+        } else {
+            offset = int32_t(bounds.bottom) - point.v;
+            if (offset < 1)
+                offset = 0;
+        }
+        value = settings.min + offset * pixel;
+    }
+    if (settings.labelStep > 0)
+        value = TbRoundReal(value / settings.labelStep) * settings.labelStep;
+    if (value > settings.max)
+        value = settings.max;
+    return value;
+}
+
+void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    const unsigned char letter = GroupLetter(object);
+    if (!IsRadioKind(kind) || letter == 0)
+        return;
+    for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
+         entry = context.NextObjectEntry(entry, false)) {
+        VFormObject* other = context.ObjectOf(entry);
+        if (other == nullptr || other == &object || TrackedControlKind(*other) != kind
+            || GroupLetter(*other) != letter)
+            continue;
+        double value = 0;
+        uint8_t type = kCellUndefined;
+        if (ReadNumber(*other, &value, &type) && value != 0)
+            (void)StoreNumber(*other, 0);
+    }
+}
+
+ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
+    const std::function<void(VFormObject&)>& dataChanged)
+{
+    ControlPress press;
+    const uint8_t kind = TrackedControlKind(object);
+    if (kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo) {
+        // The pop-ups show their array in a menu; a choice is a click.
+        press.taken = true;
+        press.accepted = press.click = RunFormPopupMenu(object, kind);
+        return press;
+    }
+    VI_Manager* manager = LookManager();
+    VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
+    if (kind == 0 || handler == nullptr)
+        return press;
+    WindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return press;
+    VPainter& painter = *drawing.Painter();
+    if (kind == kKindThermometer || kind == kKindRuler || kind == kKindDial)
+        return TrackValueControl(context, object, kind, painter, dataChanged);
+    if (kind == kDisplayHighlightButton || kind == kDisplayHighlightRadio)
+        return TrackHighlightButton(context, object, kind, painter, point);
+
+    const uint8_t lookKind = kind == kDisplayCheckBox ? kKindCheckBox
+        : kind == kDisplayRadioButton                 ? kKindRadioButton
+        : kind == kDisplayDefaultButton               ? kKindPushButton
+                                                      : kind;
+    VFormObject::LookFacts look;
+    object.FillLookFacts(lookKind, &look);
+    double old = 0;
+    uint8_t type = kCellUndefined;
+    (void)ReadNumber(object, &old, &type);
+    VIObj ctl;
+    ctl.SetFromFormObject(look.facts);
+    if (look.facts.tabs != nullptr && ctl.ownsExtra == 0)
+        delete look.facts.tabs;
+    ctl.UpdateGeometry();
+    TrackedOwner owner(context, object);
+    ctl.owner = &owner;
+    press.taken = true;
+    const bool result = TrackObject(painter, ctl, point, handler);
+    ctl.owner = nullptr;
+    press.accepted = ctl.accepted == kAcceptedInside;
+    press.arrowClick = ctl.accepted == kAcceptedPopupPart;
+    press.longClick = ctl.pressKind == kPressLong;
+    const bool plain = result && press.accepted && !press.longClick;
+    switch (kind) {
+    case kDisplayButton:
+    case kDisplayDefaultButton:
+    case kKindBevelButton:
+        if (plain) {
+            (void)StoreNumber(object, 1);
+            press.click = true;
+        }
+        break;
+    case kKindStickyBevel:
+        if (plain) {
+            (void)StoreNumber(object, old != 0 ? 0 : 1);
+            press.click = true;
+        }
+        break;
+    case kDisplayRadioButton:
+    case kKindStickyBevelOther:
+        if (plain) {
+            (void)StoreNumber(object, 1);
+            ClearOtherGroupMembers(context, object);
+        }
+        // Every press on an enabled radio button is a click.
+        press.click = kind == kDisplayRadioButton || plain;
+        break;
+    case kDisplayCheckBox:
+        if (ctl.desc.changed == 1) {
+            (void)StoreNumber(object, ctl.desc.value);
+            press.click = true;
+        }
+        break;
+    case kKindButtonGrid:
+        if (ctl.desc.changed == 1 && ctl.desc.value != int32_t(old)) {
+            (void)StoreNumber(object, ctl.desc.value);
+            press.click = true;
+        }
+        break;
+    case kKindTabControl: {
+        const auto* tabs = static_cast<const VI_TabInfoBlock*>(ctl.desc.extra);
+        // The tracker reports the tab chosen (from 0), or -1 for none: an
+        // array takes it as its current element, any other value as the
+        // tab's number.
+        if (ctl.desc.changed >= 0 && tabs != nullptr && tabs->selected == ctl.desc.changed) {
+            if (!SetCurrentElement(object, ctl.desc.changed + 1))
+                (void)StoreNumber(object, ctl.desc.changed + 1);
+            press.click = true;
+        }
+        break;
+    }
+    default: break;
+    }
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return press;
+}

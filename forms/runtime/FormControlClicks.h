@@ -1,0 +1,55 @@
+// A press on one of a form's standard controls: the look's tracker follows
+// the mouse for buttons, check boxes, radio buttons, bevel buttons, button
+// grids and tab controls, and the result becomes the object's value (a
+// radio button switches the other members of its group off); thermometers,
+// rulers and dials take the value under the mouse while the button is
+// held; pop-up menus, drop-down lists and combo boxes show their array in
+// a menu over the object, whose choice becomes the array's current
+// element (a combo box's element 0 takes its text). The caller sends the
+// events the press gives. One thread: the fiber
+// of the process that shows the form.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+#include <functional>
+
+class VFormContext;
+class VFormObject;
+struct VI_GaugeSettings;
+
+// What a press gave.
+struct ControlPress {
+    bool taken = false;     // the object is a control handled here
+    bool accepted = false;  // released inside (a button's action may run)
+    bool click = false;     // the click event (4) follows
+    bool arrowClick = false;   // a bevel button's arrow part was pressed (38)
+    bool longClick = false;    // the press was held (39)
+};
+
+// The display kind the object is tracked as (radio buttons stored as
+// their own type come back as the radio kind), or 0 when a press on it is
+// not handled here.
+uint8_t TrackedControlKind(const VFormObject& object);
+
+// Follows a press at the point (window coordinates of the context's
+// window) on the object until the release. dataChanged runs for every
+// step of a gauge whose format asks for the event (20) on each step.
+ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
+    const std::function<void(VFormObject&)>& dataChanged = nullptr);
+
+// The members of the object's radio group: the same kind among radio
+// buttons, highlight radio buttons and radio bevel buttons, and the same
+// first letter (upper-cased) of their variables' names. Every other member
+// that is on becomes 0 and is redrawn.
+void ClearOtherGroupMembers(VFormContext& context, VFormObject& object);
+
+// The value of a thermometer, ruler or dial (its display kind) for the
+// mouse at the point, with the object's rectangle, its track (the gauge
+// rectangle less the room of its scale) and its settings: dials by the
+// angle around their centre (0 to the left, the maximum to the right and
+// below), the others by the position along the track; rounded to the
+// label step when there is one, never above the maximum.
+double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const VI_GaugeSettings& settings,
+    Point point);
