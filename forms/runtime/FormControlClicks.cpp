@@ -18,11 +18,13 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/core/VStr.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VShape.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMath.h"
 #include "platform/toolbox/TbMenuTracking.h"
@@ -147,6 +149,23 @@ private:
     VFormContext& fContext;
     VFormObject& fObject;
 };
+
+// The object's font on the painter, as the form's drawing gives it (12
+// points where the object names no size).
+void UseObjectFont(VPainter& painter, const FormObject& o)
+{
+    unsigned char name[256] = {};
+    TbGetFontName(o.font, name);
+    if (name[0] != 0) {
+        VStr<255> font;
+        font.FromMacPString(name);
+        painter.SetFontName(font);
+    } else {
+        painter.UseStandardFont(0);
+    }
+    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    painter.SetFontStyle(o.style);
+}
 
 // The window's port made current, and a painter on it, for as long as a
 // press is followed.
@@ -497,6 +516,9 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     TrackedOwner owner(context, object);
     ctl.owner = &owner;
     press.taken = true;
+    // The control redraws itself as it is pressed: in the font the form
+    // draws it in, not the window painter's own.
+    UseObjectFont(painter, *object.Description());
     const bool result = TrackObject(painter, ctl, point, handler);
     ctl.owner = nullptr;
     press.accepted = ctl.accepted == kAcceptedInside;

@@ -343,8 +343,6 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "  field Note text", "  form Input", "  form List", "  form ByCustomer",
-        "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts",
-        "  field Note text", "  form Input", "  form List",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
