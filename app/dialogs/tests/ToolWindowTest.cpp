@@ -1,0 +1,373 @@
+// The tool-window toolkit without the program around it: the byte-order
+// stream (its header, swapping, strings and blocks), the readers of the
+// 'DITL', 'DLOG' and 'Item' templates, the kind registries, a window built
+// from the program's structure-browser templates in a headless frame
+// (its views, focus, keys, clicks and modal loop), the view base's
+// rectangles and the scroll bar's arithmetic.
+#include "app/dialogs/AViewKinds.h"
+#include "app/dialogs/AWindowDesc.h"
+#include "app/dialogs/ToolTemplates.h"
+#include "app/dialogs/VStreamVIT.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tool_window_test {
+
+std::vector<uint8_t> Bytes(Handle h)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(*h);
+    return std::vector<uint8_t>(p, p + TbGetHandleSize(h));
+}
+
+Handle HandleOf(const std::vector<uint8_t>& bytes)
+{
+    Handle h = TbNewHandle(int32_t(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+TEST(ToolStreamTest, HeaderStringsAndBlocksKeepTheWritersOrder)
+{
+    VHandleStreamVIT out;
+    ASSERT_EQ(out.WriteHeader(), 0);
+    EXPECT_EQ(Bytes(out.Data()), (std::vector<uint8_t>{0, 0, 5, 0}));
+    const unsigned char empty[1] = {0};
+    ASSERT_EQ(out.PutPString(empty), 0);
+    ASSERT_EQ(out.PutHandle(nullptr), 0);
+    ASSERT_EQ(out.PutLong(0x01020304), 0);
+    ASSERT_EQ(out.PutRect(Rect{1, 2, 3, 4}), 0);
+    EXPECT_EQ(Bytes(out.Data()), (std::vector<uint8_t>{0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1, 1, 0, 2, 0, 3, 0,
+                                     4, 0}));
+
+    Handle data = out.Detach();
+    VHandleStreamVIT in(data);
+    ASSERT_EQ(in.ReadHeader(), 0);
+    EXPECT_EQ(in.Version(), 5);
+    unsigned char text[256];
+    ASSERT_EQ(in.GetPString(text, 255), 0);
+    EXPECT_EQ(text[0], 0);
+    Handle block = nullptr;
+    ASSERT_EQ(in.GetHandle(&block), 0);
+    ASSERT_NE(block, nullptr) << "a stored empty block comes back as a new empty handle";
+    EXPECT_EQ(TbGetHandleSize(block), 0);
+    TbDisposeHandle(block);
+    int32_t value = 0;
+    ASSERT_EQ(in.GetLong(&value), 0);
+    EXPECT_EQ(value, 0x01020304);
+    Rect r{};
+    ASSERT_EQ(in.GetRect(&r), 0);
+    EXPECT_EQ(r.right, 4);
+    EXPECT_EQ(in.GetLong(&value), kStreamEndOfData);
+    EXPECT_EQ(in.LastCount(), 0);
+    TbDisposeHandle(data);
+}
+
+TEST(ToolStreamTest, AStreamOfTheOtherOrderIsSwappedOnReading)
+{
+    Handle data = HandleOf({1, 0, 0, 5, 0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0, 3, 'a', 'b', 'c'});
+    VHandleStreamVIT in(data);
+    ASSERT_EQ(in.ReadHeader(), 0);
+    EXPECT_TRUE(in.Swapped());
+    EXPECT_EQ(in.Version(), 5);
+    int16_t word = 0;
+    ASSERT_EQ(in.GetWord(&word), 0);
+    EXPECT_EQ(uint16_t(word), 0x1234);
+    int32_t value = 0;
+    ASSERT_EQ(in.GetLong(&value), 0);
+    EXPECT_EQ(value, 0x01020304);
+    // A string longer than the reader's room: the rest is passed over.
+    unsigned char text[8];
+    ASSERT_EQ(in.GetPString(text, 2), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "ab");
+    EXPECT_EQ(in.Remaining(), 0);
+    TbDisposeHandle(data);
+}
+
+TEST(ToolStreamTest, ABlockLargerThanTheStreamIsRefusedWithoutAllocating)
+{
+    Handle data = HandleOf({0, 0, 5, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2});
+    VHandleStreamVIT in(data);
+    ASSERT_EQ(in.ReadHeader(), 0);
+    Handle block = reinterpret_cast<Handle>(&data);
+    EXPECT_EQ(in.GetHandle(&block), kStreamEndOfData);
+    EXPECT_EQ(block, nullptr);
+    // Writing anywhere but at the end is refused.
+    EXPECT_EQ(in.PutWord(1), kStreamNotAtEnd);
+    TbDisposeHandle(data);
+}
+
+// --- templates ---
+
+std::vector<uint8_t> Item(uint8_t kind, Rect r, const std::string& data)
+{
+    std::vector<uint8_t> bytes = {0, 0, 0, 0};
+    for (const int16_t v : {r.top, r.left, r.bottom, r.right}) {
+        bytes.push_back(uint8_t(uint16_t(v) >> 8));
+        bytes.push_back(uint8_t(v));
+    }
+    bytes.push_back(kind);
+    bytes.push_back(uint8_t(data.size()));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    if ((data.size() & 1) != 0)
+        bytes.push_back(0);
+    return bytes;
+}
+
+TEST(ToolTemplatesTest, ItemListsWindowRectanglesAndItemTemplates)
+{
+    std::vector<uint8_t> list = {0, 2};
+    for (const auto& item : {Item(4, Rect{1, 2, 3, 4}, "OK!"), Item(0x80 | 8, Rect{5, 6, 7, 8}, "Hi"),
+             Item(64, Rect{9, 10, 11, 12}, std::string("\x03\x38", 2))}) {
+        list.insert(list.end(), item.begin(), item.end());
+    }
+    std::vector<ItemListEntry> items;
+    ASSERT_EQ(ReadItemListBytes(list.data(), list.size(), &items), 0);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].data, "OK!");
+    EXPECT_TRUE(items[0].enabled);
+    EXPECT_EQ(items[1].kind, 8) << "after the odd item's pad byte";
+    EXPECT_FALSE(items[1].enabled);
+    EXPECT_EQ(items[1].bounds.right, 8);
+    EXPECT_EQ(ItemDataId(items[2].data), 824);
+    // Cut short: refused whole. A negative count: no items.
+    EXPECT_EQ(ReadItemListBytes(list.data(), list.size() - 3, &items), kTemplateDamaged);
+    EXPECT_TRUE(items.empty());
+    const uint8_t none[] = {0xFF, 0xFF};
+    EXPECT_EQ(ReadItemListBytes(none, sizeof none, &items), 0);
+    EXPECT_TRUE(items.empty());
+
+    const uint8_t dlog[] = {0, 10, 0, 20, 1, 10, 1, 120, 9};
+    Rect window{};
+    ASSERT_TRUE(ReadWindowTemplateBytes(dlog, sizeof dlog, &window));
+    EXPECT_EQ(window.bottom - window.top, 256);
+    EXPECT_EQ(window.right - window.left, 356);
+    EXPECT_FALSE(ReadWindowTemplateBytes(dlog, 7, &window));
+
+    const uint8_t item[22] = {0xFF, 0xFF, 0, 9, 1, 0, 0, 7, 0, 3, 0, 1, 0, 0, 0, 0, 0, 4, 0, 5, 0, 6};
+    ItemTemplate t;
+    ASSERT_TRUE(ReadItemTemplateBytes(item, sizeof item, 3, 12, &t));
+    EXPECT_EQ(t.font, 3) << "-1 stands for the default font";
+    EXPECT_EQ(t.size, 9);
+    EXPECT_EQ(t.style, 1);
+    EXPECT_EQ(t.extraValue, 7);
+    EXPECT_TRUE(t.editValuePositive);
+    EXPECT_EQ(t.justification, 1);
+    EXPECT_EQ(t.valueA, 4);
+    EXPECT_EQ(t.tag, 6);
+    EXPECT_FALSE(ReadItemTemplateBytes(item, 21, 3, 12, &t));
+}
+
+// --- registries, views and a window ---
+
+class ToolWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbSetMenuBarHeight(0);
+        fFrame = HeadlessFrame::Open(640, 480);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
+        fResources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ASSERT_GT(fResources, 0);
+        TbUseResFile(fResources);
+        RegisterViewKinds();
+    }
+    void TearDown() override
+    {
+        AEventHandler::SetEventSource(nullptr);
+        DisposeViewRegistries();
+        if (fResources > 0)
+            TbCloseResFile(fResources);
+        TbDisposeAllWindows();
+        fFrame.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+        TbSetPort(nullptr);
+    }
+
+    static WindowPtr NewWindow()
+    {
+        return TbNewWindow(nullptr, Rect{40, 40, 240, 240}, reinterpret_cast<const unsigned char*>("\x04Tool"), false,
+            0, TbInFront(), true, 0);
+    }
+
+    static TbEventRecord Key(uint8_t character, uint16_t modifiers = 0)
+    {
+        TbEventRecord event{};
+        event.what = kTbKeyDownEvent;
+        event.message = character;
+        event.modifiers = modifiers;
+        return event;
+    }
+
+    std::unique_ptr<HeadlessFrame> fFrame;
+    int16_t fResources = 0;
+};
+
+class BrowserDesc : public AWindowDesc {
+public:
+    int16_t GetResourceID() override { return 128; }
+    bool HandleMessage3(int32_t, int32_t value, VMsgHandler* sender) override
+    {
+        hits.push_back({static_cast<AView*>(sender)->Index() + 1, value});
+        return true;
+    }
+    std::vector<std::pair<int32_t, int32_t>> hits;
+};
+
+TEST_F(ToolWindowTest, RegistriesFindTheFirstCreatorAndKindsFollowTheirShape)
+{
+    std::unique_ptr<AView> tree(NewRegisteredView(ToolCode("LsTV")));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->KindCode(), ToolCode("LsTV"));
+    EXPECT_EQ(NewRegisteredView(ToolCode("nope")), nullptr);
+    RegisterViewKind(ToolCode("push"), []() -> AView* { return new ACheckBoxView(); });
+    std::unique_ptr<AView> push(NewRegisteredView(ToolCode("push")));
+    EXPECT_EQ(push->KindCode(), ToolCode("push")) << "the creator registered first wins";
+
+    // A plain descriptor has no 'DITL' 0: its window is refused.
+    WindowPtr window = NewWindow();
+    EXPECT_EQ(CreateWindowDescOfKind(ToolCode("stdw"), window), nullptr);
+    EXPECT_EQ(CreateWindowDescOfKind(ToolCode("none"), window), nullptr);
+
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    for (const auto& [rect, code] : {std::pair{Rect{0, 0, 200, 16}, ToolCode("hScr")},
+             std::pair{Rect{0, 0, 16, 200}, ToolCode("vScr")}}) {
+        int32_t index = -1;
+        AView* scroller = desc.NewScroller(rect, true, 0, 10, &index);
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->KindCode(), code);
+    }
+}
+
+TEST_F(ToolWindowTest, TheBrowserTemplatesBuildItsViewsFocusAndKeys)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    const Rect content = TbGetWindowContentRect(window);
+    EXPECT_EQ(content.right - content.left, 360) << "the 'DLOG' sizes the window";
+    EXPECT_EQ(content.bottom - content.top, 270);
+    std::vector<uint32_t> kinds;
+    for (int32_t i = 1; i <= desc.CountViews(); ++i)
+        kinds.push_back(desc.GetItem(i)->KindCode());
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{ToolCode("sTxt"), ToolCode("uItm"), ToolCode("sTxt"), ToolCode("Line"),
+                         ToolCode("chck"), ToolCode("push")}));
+    EXPECT_EQ(desc.FocusIndex(), 1) << "the user item is the first view that takes the focus";
+
+    // Tab with one focusable view keeps it; Return accepts, Escape cancels.
+    (void)desc.KeyDown(Key(9));
+    EXPECT_EQ(desc.FocusIndex(), 1);
+    (void)desc.KeyDown(Key(13));
+    EXPECT_EQ(desc.Result(), kToolWindowAccepted);
+    desc.SetResult(kToolWindowRunning);
+    (void)desc.KeyDown(Key(27));
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+
+    // A click on the check box toggles it and reports the hit; a click on
+    // the line (a shape) reaches nothing.
+    desc.TrackMouseDown(Point{251, 40}, 0);
+    EXPECT_EQ(desc.GetItemValue(5), 1);
+    desc.TrackMouseDown(Point{251, 40}, 0);
+    EXPECT_EQ(desc.GetItemValue(5), 0);
+    EXPECT_EQ(desc.FindViewAt(Point{234, 100}), nullptr);
+    EXPECT_EQ(desc.hits, (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {5, 0}}));
+
+    // The user item becomes a tree list in its place.
+    AView* list = desc.ReplaceView(2, ToolCode("LsTV"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(desc.GetItem(2), list);
+    EXPECT_EQ(list->Bounds().top, 30);
+    EXPECT_EQ(desc.ReplaceView(2, ToolCode("nope")), nullptr);
+    EXPECT_EQ(desc.GetItem(2), list);
+}
+
+TEST_F(ToolWindowTest, TheModalLoopRunsUntilAKeyEndsIt)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    static std::deque<TbEventRecord> events;
+    events = {TbEventRecord{}, Key(9), Key(27)};
+    AEventHandler::SetEventSource([](TbEventRecord* event, int32_t) {
+        if (events.empty()) {
+            *event = Key(13);
+            return true;
+        }
+        *event = events.front();
+        events.pop_front();
+        return event->what != kTbNullEvent;
+    });
+    desc.EventHandler()->RunModal();
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    AView* user = desc.GetItem(2);
+    Rect focus{};
+    user->GetFocusRect(&focus);
+    EXPECT_EQ(focus.top, user->Bounds().top - 5);
+    EXPECT_EQ(focus.right, user->Bounds().right + 5);
+    int32_t index = -1;
+    auto* vertical = static_cast<AScrollerView*>(desc.NewScroller(Rect{30, 348, 206, 364}, true, 0, 3, &index));
+    auto* horizontal = static_cast<AScrollerView*>(desc.NewScroller(Rect{206, 12, 222, 348}, true, 0, 3, &index));
+    (void)user->AttachVScroller(vertical);
+    (void)user->AttachHScroller(horizontal);
+    user->GetFocusRect(&focus);
+    EXPECT_EQ(focus.bottom, user->Bounds().bottom + 21);
+    EXPECT_EQ(focus.right, user->Bounds().right + 21);
+
+    // The arrows stop at the range's ends; a thumb move is cut to it; the
+    // view's keys drive its vertical scroller.
+    vertical->Scroll(kScrollUpArrow, 0);
+    EXPECT_EQ(vertical->GetValue(), 0);
+    vertical->Scroll(kScrollThumb, 100);
+    EXPECT_EQ(vertical->GetValue(), 3);
+    vertical->Scroll(kScrollDownArrow, 0);
+    EXPECT_EQ(vertical->GetValue(), 3);
+    EXPECT_TRUE(user->KeyDown(1, 0));
+    EXPECT_EQ(vertical->GetValue(), 0);
+    EXPECT_FALSE(desc.GetItem(1)->KeyDown(1, 0)) << "no scroller, no key";
+
+    user->SetActive(false, false);
+    EXPECT_FALSE(user->HitTest(Point{40, 40}));
+    int16_t font = 0;
+    int16_t size = 0;
+    uint8_t style = 0;
+    user->GetFont(&font, &size, &style);
+    user->SetFont(font, int16_t(size + 10), 1);
+    int16_t after = 0;
+    user->GetFont(nullptr, &after, &style);
+    EXPECT_EQ(after, size) << "the size stays";
+    EXPECT_EQ(style, 1);
+
+    // A splitter keeps 5 pixels across its length.
+    std::unique_ptr<AView> slider(NewRegisteredView(ToolCode("eSEP")));
+    ASSERT_GE(slider->Init(&desc, Rect{10, 10, 30, 110}, true, nullptr, nullptr, -1), 0);
+    EXPECT_EQ(slider->Bounds().bottom - slider->Bounds().top, 5);
+    (void)slider.release();   // the window's list holds it
+}
+
+} // namespace tool_window_test
