@@ -1,11 +1,12 @@
-// Fuzz target: the tool-window toolkit's byte-order stream. The input is a
+// Fuzz target: the tool-window toolkit's byte-order stream (the
+// framework's handle stream). The input is a
 // stream as another program may have written it (either byte order): its
 // header, then words, longs, rectangles, Pascal strings (read into a short
 // buffer) and memory blocks in turn until the data ends. Every value read
 // is written again into a new stream, which must read back the same. A
 // read never passes the data, and a block larger than what is left is
 // refused without being allocated.
-#include "app/dialogs/VStreamVIT.h"
+#include "framework/core/VHandleStreamVIT.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -35,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(*input, data, size);
     std::vector<Value> values;
     {
-        VHandleStreamVIT in(input);
+        VHandleStreamVIT in;
+        in.AttachHandle(input);
+        input = nullptr;
         if (in.ReadHeader() == 0) {
             for (int step = 0; step < 4096; ++step) {
                 Value value{step % 5, 0, Rect{0, 0, 0, 0}, {}};
-                int32_t error = 0;
+                int16_t error = 0;
                 if (value.kind == 0) {
                     int16_t word = 0;
                     error = in.GetWord(&word);
@@ -57,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         value.bytes.assign(text + 1, text + 1 + text[0]);
                     }
                 } else {
-                    const int32_t left = in.Remaining();
+                    const int32_t left = in.Size() - in.Position();
                     Handle block = nullptr;
                     error = in.GetHandle(&block);
                     if (block != nullptr) {
@@ -76,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    TbDisposeHandle(input);
 
     // Written again, in this program's order, the values read back the same.
     VHandleStreamVIT out;
@@ -92,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (value.kind == 3) {
             unsigned char text[256];
             text[0] = uint8_t(value.bytes.size());
-            std::memcpy(text + 1, value.bytes.data(), value.bytes.size());
+            if (!value.bytes.empty())
+                std::memcpy(text + 1, value.bytes.data(), value.bytes.size());
             (void)out.PutPString(text);
         } else {
             Handle block = TbNewHandle(int32_t(value.bytes.size()));
@@ -104,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             TbDisposeHandle(block);
         }
     }
-    Handle written = out.Detach();
-    VHandleStreamVIT again(written);
-    if (again.ReadHeader() != 0 || again.Swapped())
+    VHandleStreamVIT again;
+    again.AttachHandle(out.DetachHandle());
+    if (again.ReadHeader() != 0 || again.IsSwapped())
         std::abort();
     for (const Value& value : values) {
         if (value.kind == 0) {
@@ -124,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (value.kind == 3) {
             unsigned char text[12];
             if (again.GetPString(text, 10) != 0 || text[0] != value.bytes.size()
-                || std::memcmp(text + 1, value.bytes.data(), value.bytes.size()) != 0)
+                || (!value.bytes.empty() && std::memcmp(text + 1, value.bytes.data(), value.bytes.size()) != 0))
                 std::abort();
         } else {
             Handle block = nullptr;
@@ -134,6 +137,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             TbDisposeHandle(block);
         }
     }
-    TbDisposeHandle(written);
     return 0;
 }

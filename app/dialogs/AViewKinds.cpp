@@ -3,11 +3,11 @@
 
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolViewDrawing.h"
-#include "app/dialogs/VStreamVIT.h"
 
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "framework/core/VStreamVIT.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/ui/VLookHandler.h"
 

@@ -18,8 +18,6 @@
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 
-#include "app/dialogs/VStreamVIT.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -1222,7 +1220,7 @@ WindowPtr OpenToolWindow(AWindowDesc* descriptor, const std::string& title, int1
     if (window == nullptr) {
         delete descriptor;
         if (error != nullptr)
-            *error = kStreamMemoryFull;
+            *error = kTbMemFullErr;
         return nullptr;
     }
     RegisterWindow(kWindowClassDocument, window, CurrentProcessNumber(), false);

@@ -1,13 +1,11 @@
-// The tool-window toolkit without the program around it: the byte-order
-// stream (its header, swapping, strings and blocks), the readers of the
-// 'DITL', 'DLOG' and 'Item' templates, the kind registries, a window built
+// The tool-window toolkit without the program around it: the readers of
+// the 'DITL', 'DLOG' and 'Item' templates, the kind registries, a window built
 // from the program's structure-browser templates in a headless frame
 // (its views, focus, keys, clicks and modal loop), the view base's
 // rectangles and the scroll bar's arithmetic.
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolTemplates.h"
-#include "app/dialogs/VStreamVIT.h"
 
 #include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -24,90 +22,6 @@
 #include <vector>
 
 namespace tool_window_test {
-
-std::vector<uint8_t> Bytes(Handle h)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(*h);
-    return std::vector<uint8_t>(p, p + TbGetHandleSize(h));
-}
-
-Handle HandleOf(const std::vector<uint8_t>& bytes)
-{
-    Handle h = TbNewHandle(int32_t(bytes.size()));
-    if (!bytes.empty())
-        std::memcpy(*h, bytes.data(), bytes.size());
-    return h;
-}
-
-TEST(ToolStreamTest, HeaderStringsAndBlocksKeepTheWritersOrder)
-{
-    VHandleStreamVIT out;
-    ASSERT_EQ(out.WriteHeader(), 0);
-    EXPECT_EQ(Bytes(out.Data()), (std::vector<uint8_t>{0, 0, 5, 0}));
-    const unsigned char empty[1] = {0};
-    ASSERT_EQ(out.PutPString(empty), 0);
-    ASSERT_EQ(out.PutHandle(nullptr), 0);
-    ASSERT_EQ(out.PutLong(0x01020304), 0);
-    ASSERT_EQ(out.PutRect(Rect{1, 2, 3, 4}), 0);
-    EXPECT_EQ(Bytes(out.Data()), (std::vector<uint8_t>{0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1, 1, 0, 2, 0, 3, 0,
-                                     4, 0}));
-
-    Handle data = out.Detach();
-    VHandleStreamVIT in(data);
-    ASSERT_EQ(in.ReadHeader(), 0);
-    EXPECT_EQ(in.Version(), 5);
-    unsigned char text[256];
-    ASSERT_EQ(in.GetPString(text, 255), 0);
-    EXPECT_EQ(text[0], 0);
-    Handle block = nullptr;
-    ASSERT_EQ(in.GetHandle(&block), 0);
-    ASSERT_NE(block, nullptr) << "a stored empty block comes back as a new empty handle";
-    EXPECT_EQ(TbGetHandleSize(block), 0);
-    TbDisposeHandle(block);
-    int32_t value = 0;
-    ASSERT_EQ(in.GetLong(&value), 0);
-    EXPECT_EQ(value, 0x01020304);
-    Rect r{};
-    ASSERT_EQ(in.GetRect(&r), 0);
-    EXPECT_EQ(r.right, 4);
-    EXPECT_EQ(in.GetLong(&value), kStreamEndOfData);
-    EXPECT_EQ(in.LastCount(), 0);
-    TbDisposeHandle(data);
-}
-
-TEST(ToolStreamTest, AStreamOfTheOtherOrderIsSwappedOnReading)
-{
-    Handle data = HandleOf({1, 0, 0, 5, 0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0, 3, 'a', 'b', 'c'});
-    VHandleStreamVIT in(data);
-    ASSERT_EQ(in.ReadHeader(), 0);
-    EXPECT_TRUE(in.Swapped());
-    EXPECT_EQ(in.Version(), 5);
-    int16_t word = 0;
-    ASSERT_EQ(in.GetWord(&word), 0);
-    EXPECT_EQ(uint16_t(word), 0x1234);
-    int32_t value = 0;
-    ASSERT_EQ(in.GetLong(&value), 0);
-    EXPECT_EQ(value, 0x01020304);
-    // A string longer than the reader's room: the rest is passed over.
-    unsigned char text[8];
-    ASSERT_EQ(in.GetPString(text, 2), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "ab");
-    EXPECT_EQ(in.Remaining(), 0);
-    TbDisposeHandle(data);
-}
-
-TEST(ToolStreamTest, ABlockLargerThanTheStreamIsRefusedWithoutAllocating)
-{
-    Handle data = HandleOf({0, 0, 5, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2});
-    VHandleStreamVIT in(data);
-    ASSERT_EQ(in.ReadHeader(), 0);
-    Handle block = reinterpret_cast<Handle>(&data);
-    EXPECT_EQ(in.GetHandle(&block), kStreamEndOfData);
-    EXPECT_EQ(block, nullptr);
-    // Writing anywhere but at the end is refused.
-    EXPECT_EQ(in.PutWord(1), kStreamNotAtEnd);
-    TbDisposeHandle(data);
-}
 
 // --- templates ---
 
