@@ -86,3 +86,156 @@ resource 'Item' 128 "Structure browser"
     word 0xFFFF
     word 0
 end
+
+# The property menus of tool-window views. The marker names: a view's menu
+# entry with one of these texts opens the standard submenu of that kind
+# (1 fonts, 2 sizes, 3 alignments, 4 styles, 5 fields, 6 formats); the menu
+# shows the entry without its first character.
+resource 'STR#' 658 "Property menu markers"
+    ">Font"
+    ">Size"
+    ">Alignment"
+    ">Style"
+    ">Fields"
+    ">Format"
+end
+
+# The structure browser's list: its property menu.
+resource 'STR#' 700 "Structure browser properties"
+    ">Font"
+    ">Size"
+    ">Style"
+    ">Alignment"
+end
+
+# The standard submenus; a menu's own id is the one the property menu
+# knows it by (it fits the item's mark byte).
+resource 'MENU' 852 "Styles"
+    word 6
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Style"
+    pstring "Plain"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Bold"
+    byte 0
+    byte 0
+    byte 0
+    byte 1
+    pstring "Italic"
+    byte 0
+    byte 0
+    byte 0
+    byte 2
+    pstring "Underline"
+    byte 0
+    byte 0
+    byte 0
+    byte 4
+    byte 0
+end
+
+resource 'MENU' 853 "Alignments"
+    word 2
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Alignment"
+    pstring "Default"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Left"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Center"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Right"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+resource 'MENU' 854 "Sizes"
+    word 3
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Size"
+    pstring "9"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "10"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "12"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "14"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "18"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "24"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "36"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+resource 'MENU' 855 "Fonts"
+    word 4
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Font"
+    pstring "Liberation Sans"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Liberation Serif"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Liberation Mono"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end

@@ -1,6 +1,8 @@
 // The view base of the tool-window toolkit.
 #include "app/dialogs/AView.h"
 
+#include "app/dialogs/APropertyMenu.h"
+
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolViewDrawing.h"
@@ -308,4 +310,22 @@ void AView::SetFocused(bool flag)
             EraseFocus();
     }
     FocusChanged(flag);
+}
+
+int32_t AView::ShowPropertyMenu(Point point, int16_t listId, int16_t* kind)
+{
+    Handle watch = TbGetCursor(4);
+    if (watch != nullptr)
+        TbSetCursor(watch);
+    APropertyMenuHandler handler;
+    fPropertyMenu = &handler;
+    handler.BuildFromStringList(listId);
+    PreparePropertyMenu();
+    TbSetArrowCursor();
+    PropertyKind chosen = PropertyKind::kNone;
+    const int32_t value = handler.PopUp(point, &chosen);
+    fPropertyMenu = nullptr;
+    if (kind != nullptr)
+        *kind = int16_t(chosen);
+    return value;
 }

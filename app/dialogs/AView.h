@@ -112,6 +112,12 @@ public:
     virtual AScrollerView* AttachVScroller(AScrollerView* scroller);
     virtual AScrollerView* AttachHScroller(AScrollerView* scroller);
     virtual void ContextClick(Point /*point*/) {}
+    // Pops up the view's property menu built from the string list at the
+    // point; the choice's value, its kind in *kind (see APropertyMenu.h).
+    virtual int32_t ShowPropertyMenu(Point point, int16_t listId, int16_t* kind);
+    // Called after the property menu is built and before it shows: the view
+    // marks its current settings through PropertyMenu().
+    virtual void PreparePropertyMenu() {}
     virtual void RequestRefresh() {}
     virtual TbControlRecord* GetControlHandle() const { return nullptr; }
     virtual void Press(Point point, uint16_t modifiers) { (void)Hit(point, modifiers); }
@@ -134,6 +140,8 @@ public:
     void GetPaintRect(Rect* out) const;
 
     AWindowDesc* Owner() const { return fOwner; }
+    // The property menu while ShowPropertyMenu runs, else null.
+    APropertyMenuHandler* PropertyMenu() const { return fPropertyMenu; }
     uint32_t KindCode() const { return fKindCode; }
     int32_t Index() const { return fIndex; }
     void SetIndex(int32_t index) { fIndex = index; }
@@ -172,6 +180,7 @@ protected:
     AScrollerView* fHScroller = nullptr;
     AScrollerView* fVScroller = nullptr;
     bool fTracksMouse = false;
+    APropertyMenuHandler* fPropertyMenu = nullptr;
 };
 
 // Whether the point lies in the rectangle (right and bottom edges out).

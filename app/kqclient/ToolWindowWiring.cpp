@@ -3,6 +3,7 @@
 
 #include "app/kqclient/DialogsWiring.h"
 
+#include "app/dialogs/APropertyMenu.h"
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/AWindowDesc.h"
 
@@ -29,6 +30,7 @@ constexpr int16_t kStructureBrowser = 128;
 constexpr int32_t kTreeItem = 2;
 constexpr int32_t kExpandAllItem = 5;
 constexpr int32_t kCloseItem = 6;
+constexpr int16_t kBrowserPropertyList = 700;
 
 void WriteLine(const std::string& text)
 {
@@ -110,6 +112,36 @@ bool TreeNotice(ATreeView* tree, TreeMessage message, TreeNotification* record)
     return false;
 }
 
+// The browser's list: a Ctrl+click pops up its property menu ('STR#'
+// 700), the choice reported.
+class BrowserTreeList final : public ATreeListView {
+public:
+    BrowserTreeList() : ATreeListView(&TreeNotice, /*treeKind=*/2, kTreeSelectable | kTreeEditableLabels, false) {}
+
+    void ContextClick(Point point) override
+    {
+        int16_t kind = 0;
+        const int32_t value = ShowPropertyMenu(point, kBrowserPropertyList, &kind);
+        static const char* const kKinds[] = {"size not read", "choice", "font", "size", "alignment", "style"};
+        if (kind >= -1 && kind <= 4 && (kind != 0 || value != 0))
+            WriteLine(std::string("tool window: property ") + kKinds[kind + 1] + " " + std::to_string(value));
+    }
+
+    void PreparePropertyMenu() override
+    {
+        if (APropertyMenuHandler* menu = PropertyMenu()) {
+            int16_t font = 0;
+            int16_t size = 0;
+            uint8_t style = 0;
+            GetFont(&font, &size, &style);
+            menu->CheckFont(font);
+            menu->CheckSize(size);
+            menu->CheckStyle(style);
+            menu->CheckAlignment(Justification());
+        }
+    }
+};
+
 class StructureBrowserWindow final : public AWindowDesc {
 public:
     explicit StructureBrowserWindow(int16_t id) : fId(id) {}
@@ -118,8 +150,7 @@ public:
 
     void AfterBuild(const Rect&) override
     {
-        auto* list = new ATreeListView(&TreeNotice, /*treeKind=*/2, kTreeSelectable | kTreeEditableLabels,
-            /*hasHeader=*/false);
+        auto* list = new BrowserTreeList();
         fList = dynamic_cast<ATreeListView*>(ReplaceViewWith(kTreeItem, list));
         if (fList == nullptr || fList->Tree() == nullptr)
             return;

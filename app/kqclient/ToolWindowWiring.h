@@ -6,7 +6,9 @@
 // fields, in a tree list; arrows select, Ctrl+Right and Ctrl+Left (or a
 // click on the button) expand and collapse, typed letters select by name,
 // Return (or a second slow click) edits the selected name in place, the
-// "Expand all" check box opens every table, Close or Return accepts, and
+// "Expand all" check box opens every table, a Ctrl+click on the list pops
+// up its property menu (font, size, style, alignment; the choice reported
+// as "tool window: property KIND VALUE"), Close or Return accepts, and
 // Escape or the close box cancels.
 //
 // The window writes on the output "dialog shown: toolwindow-ID at H V"

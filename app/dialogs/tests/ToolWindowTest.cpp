@@ -3,6 +3,7 @@
 // from the program's structure-browser templates in a headless frame
 // (its views, focus, keys, clicks and modal loop), the view base's
 // rectangles and the scroll bar's arithmetic.
+#include "app/dialogs/APropertyMenu.h"
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolTemplates.h"
@@ -282,6 +283,53 @@ TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
     ASSERT_GE(slider->Init(&desc, Rect{10, 10, 30, 110}, true, nullptr, nullptr, -1), 0);
     EXPECT_EQ(slider->Bounds().bottom - slider->Bounds().top, 5);
     (void)slider.release();   // the window's list holds it
+}
+
+TEST_F(ToolWindowTest, ThePropertyMenuGetsItsSubmenusMarksAndDecodesChoices)
+{
+    {
+        APropertyMenuHandler menu;
+        menu.BuildFromStringList(700);
+        ASSERT_NE(menu.MainMenu(), nullptr);
+        ASSERT_EQ(TbCountMenuItems(menu.MainMenu()), 4);
+        unsigned char text[256] = {};
+        TbGetMenuItemText(menu.MainMenu(), 2, text);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Size") << "shown without the marker";
+        EXPECT_EQ(TbGetItemCmd(menu.MainMenu(), 2), kTbSubmenuKey);
+        ASSERT_NE(menu.SizeMenu(), nullptr);
+        EXPECT_EQ(TbGetItemMark(menu.MainMenu(), 2), TbGetMenuID(menu.SizeMenu()));
+        ASSERT_NE(menu.StyleMenu(), nullptr);
+        ASSERT_NE(menu.AlignmentMenu(), nullptr);
+
+        // The marks of the current settings, and the choices decoded.
+        menu.CheckSize(14);
+        EXPECT_NE(TbGetItemMark(menu.SizeMenu(), 4), 0);
+        menu.CheckStyle(1 | 4);
+        EXPECT_NE(TbGetItemMark(menu.StyleMenu(), 2), 0);
+        EXPECT_EQ(TbGetItemMark(menu.StyleMenu(), 3), 0);
+        EXPECT_NE(TbGetItemMark(menu.StyleMenu(), 4), 0);
+        menu.CheckAlignment(10);
+        EXPECT_NE(TbGetItemMark(menu.AlignmentMenu(), 2), 0);
+        PropertyKind kind = PropertyKind::kNone;
+        const auto choice = [](MenuHandle m, int16_t item) { return (int32_t(TbGetMenuID(m)) << 16) | item; };
+        EXPECT_EQ(menu.Decode(choice(menu.SizeMenu(), 5), &kind), 18);
+        EXPECT_EQ(kind, PropertyKind::kSize);
+        EXPECT_EQ(menu.Decode(choice(menu.StyleMenu(), 2), &kind), -2) << "a marked style answers negative";
+        EXPECT_EQ(kind, PropertyKind::kStyle);
+        EXPECT_EQ(menu.Decode(choice(menu.StyleMenu(), 3), &kind), 3);
+        EXPECT_EQ(menu.Decode(choice(menu.AlignmentMenu(), 4), &kind), 4);
+        EXPECT_EQ(kind, PropertyKind::kAlignment);
+        EXPECT_EQ(menu.Decode(choice(menu.MainMenu(), 1), &kind), choice(menu.MainMenu(), 1));
+        EXPECT_EQ(kind, PropertyKind::kNone);
+    }
+    // The menus went with the handler; a list whose first item is empty
+    // gives an empty menu.
+    EXPECT_EQ(TbGetMenuHandle(3), nullptr);
+    APropertyMenuHandler empty;
+    empty.BuildFromStringList(32000);
+    EXPECT_EQ(TbCountMenuItems(empty.MainMenu()), 0);
+    const unsigned char marker[] = "\x05>Size";
+    EXPECT_EQ(APropertyMenuHandler::FindMarkerName(marker), 2);
 }
 
 } // namespace tool_window_test

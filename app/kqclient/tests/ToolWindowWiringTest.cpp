@@ -5,7 +5,8 @@
 // selects a table, the arrows move the selection, Ctrl+Right expands,
 // Return edits the selected name in place (Return again commits), typed
 // letters select by name, the "Expand all" check box opens every table,
-// Ctrl+Left collapses and Close accepts. The window's last drawing is
+// Ctrl+Left collapses and Close accepts; a Ctrl+click pops up the list's
+// property menu, whose keys choose a size. The window's last drawing is
 // compared with the golden image tests/data/toolwindow-128.png. Escape
 // cancels; without input meant for the dialogs the window ends at once,
 // cancelled; an id without templates is refused.
@@ -167,6 +168,20 @@ TEST_F(ToolWindowWiringTest, TheStructureBrowserExpandsSelectsEditsAndCollapses)
             "tool window: selected Orders", "tool window: expanded Customers", "tool window: expanded Salaries",
             "tool window: collapsed Orders", "tool window 128 accepted"});
     ExpectGolden("toolwindow-128-last", "toolwindow-128", output);
+}
+
+TEST_F(ToolWindowWiringTest, ACtrlClickOnTheListPopsUpItsPropertyMenu)
+{
+    int32_t status = -1;
+    const std::string output = RunToolWindow("128", true,
+        [](const Placed& w) {
+            // Size (the second entry), its submenu's fourth item (14).
+            return "keydown 17\n" + Click(w, 60, 40) + "keyup 17\n" + kDown + kDown + "key 39 29\n" + kDown + kDown
+                + kDown + kReturn + kEscape;
+        },
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    ExpectLines(output, {"dialog shown: toolwindow-128 at", "tool window: property size 14", "tool window 128 cancelled"});
 }
 
 TEST_F(ToolWindowWiringTest, EscapeCancelsAndNobodyToAnswerCancelsAtOnce)
