@@ -332,4 +332,92 @@ TEST_F(ToolWindowTest, ThePropertyMenuGetsItsSubmenusMarksAndDecodesChoices)
     EXPECT_EQ(APropertyMenuHandler::FindMarkerName(marker), 2);
 }
 
+TEST_F(ToolWindowTest, ADragFromATreeListDropsItsSelectedNameIntoAnEditText)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    auto* list = static_cast<ATreeListView*>(desc.ReplaceView(2, ToolCode("LsTV")));
+    ASSERT_NE(list, nullptr);
+    const std::string name = "Customers";
+    TreeItemInfo info;
+    info.text = const_cast<char*>(name.data());
+    info.textLength = int16_t(name.size());
+    const int32_t item = list->Tree()->InsertItem(kNoTreeItem, kNoTreeItem, info);
+    ASSERT_TRUE(list->Tree()->KeyDown(31, 0, 0));
+    ASSERT_EQ(list->GetSelectedItem(), item);
+    int32_t index = -1;
+    auto* edit = static_cast<ATextEditView*>(desc.NewEditText(Rect{210, 200, 226, 340}, true, nullptr, &index));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Bounds().bottom - edit->Bounds().top, edit->Record()->lineHeight)
+        << "a whole number of lines high";
+
+    AEventHandler* handler = desc.EventHandler();
+    handler->BeginDrag(Point{40, 60}, list);
+    EXPECT_TRUE(handler->Dragging());
+    EXPECT_TRUE(desc.CaptureFlag());
+    EXPECT_TRUE(handler->DragMoved(Point{100, 60}));
+    EXPECT_FALSE(handler->DragMoved(Point{100, 60})) << "the same point again draws nothing";
+    EXPECT_FALSE(handler->DragMoved(Point{-5, 60})) << "outside the window nothing moves";
+    handler->Drop(Point{218, 250});
+    EXPECT_FALSE(handler->Dragging());
+    EXPECT_EQ(handler->DragCount(), 0);
+    EXPECT_FALSE(desc.CaptureFlag());
+    EXPECT_EQ(edit->Text(), name);
+
+    // A drop on a view that takes nothing (the static text) changes nothing.
+    handler->BeginDrag(Point{40, 60}, list);
+    handler->Drop(Point{16, 20});
+    EXPECT_EQ(edit->Text(), name);
+
+    // The edit text's keys: Left at the start beeps and keeps the caret;
+    // Tab, Return and Escape are the window's.
+    edit->SetText("ab");
+    TbTextEditSetSelect(0, 0, edit->Record());
+    EXPECT_TRUE(edit->KeyDown(28, 0));
+    EXPECT_EQ(edit->Record()->selStart, 0);
+    EXPECT_TRUE(edit->KeyDown(31, 0));
+    EXPECT_EQ(edit->Record()->selStart, 2);
+    for (const uint8_t key : {uint8_t(9), uint8_t(13), uint8_t(27), uint8_t(3)})
+        EXPECT_FALSE(edit->KeyDown(key, 0));
+}
+
+TEST_F(ToolWindowTest, APictureButtonHitsOnAReleaseInsideAndASplitterMovesOnItsRelease)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    std::unique_ptr<AView> made(NewRegisteredView(ToolCode("Pixb")));
+    auto* button = static_cast<APixButtonView*>(made.get());
+    const std::string title;
+    ASSERT_GE(button->Init(&desc, Rect{100, 100, 300, 300}, true, &title, nullptr, -1), 0);
+    (void)made.release();
+    EXPECT_EQ(button->Bounds().bottom - button->Bounds().top, 22);
+    EXPECT_EQ(button->Bounds().right - button->Bounds().left, 22) << "without a title the icon's size";
+    // Pressed, moved out and back, released inside: one hit.
+    desc.TrackMouseDown(Point{110, 110}, 0);
+    EXPECT_TRUE(desc.CaptureFlag());
+    desc.MouseIdle(Point{50, 50});
+    desc.MouseIdle(Point{110, 110});
+    desc.EndMouseTracking(Point{110, 110}, 0);
+    EXPECT_FALSE(desc.CaptureFlag());
+    ASSERT_EQ(desc.hits.size(), 1u);
+    EXPECT_EQ(desc.hits[0].first, button->Index() + 1);
+    // Released outside: no hit.
+    desc.TrackMouseDown(Point{110, 110}, 0);
+    desc.EndMouseTracking(Point{10, 10}, 0);
+    EXPECT_EQ(desc.hits.size(), 1u);
+
+    made.reset(NewRegisteredView(ToolCode("eSEP")));
+    auto* slider = static_cast<ASliderView*>(made.get());
+    ASSERT_GE(slider->Init(&desc, Rect{150, 10, 170, 200}, true, nullptr, nullptr, -1), 0);
+    (void)made.release();
+    EXPECT_TRUE(slider->Horizontal());
+    desc.TrackMouseDown(Point{152, 100}, 0);
+    desc.MouseIdle(Point{172, 100});
+    desc.EndMouseTracking(Point{182, 100}, 0);
+    EXPECT_EQ(slider->Bounds().top, 180);
+    EXPECT_EQ(slider->Bounds().bottom, 185);
+}
+
 } // namespace tool_window_test
