@@ -4,6 +4,7 @@
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/ToolViewDrawing.h"
+#include "app/dialogs/WindowKinds.h"
 
 #include "app/process/PendingUpdates.h"
 #include "app/process/WindowActivation.h"
@@ -69,6 +70,28 @@ AView* MakeTreeList()
 AWindowDesc* MakePlainDesc()
 {
     return new AWindowDesc();
+}
+
+// The handler of the toolkit's windows ('TlKt'): events, updates and idle
+// steps go to the window's descriptor.
+int16_t ToolWindowKindHandler(WindowPtr window, intptr_t object, int16_t action, void* first, void*)
+{
+    auto* desc = reinterpret_cast<AWindowDesc*>(object);
+    if (desc == nullptr || desc->Window() != window || desc->EventHandler() == nullptr)
+        return 0;
+    switch (action) {
+    case kWindowKindEvent:
+        desc->EventHandler()->DispatchEvent(static_cast<const TbEventRecord*>(first), desc);
+        return 1;
+    case kWindowKindUpdate:
+        desc->Update();
+        return 1;
+    case kWindowKindIdle:
+        desc->EventHandler()->DispatchEvent(nullptr, desc);
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -1004,6 +1027,14 @@ void AEventHandler::RunModal()
             break;
         }
         AWindowDesc* target = DescForWindow(window);
+        if (target != nullptr) {
+            // A window of the toolkit's kind takes its event through its
+            // kind's handler.
+            bool handled = false;
+            (void)CallWindowKindHandler(kWindowKindEvent, &event, window, nullptr, &handled);
+            if (handled)
+                continue;
+        }
         if (target == nullptr && event.what == kTbUpdateEvent && window != nullptr) {
             // Another window of the process waits for its update: its area
             // is dropped while the tool window holds the process.
@@ -1154,10 +1185,13 @@ void RegisterViewKinds()
     RegisterViewKind(ToolCode("eSEP"), &Make<ASliderView>);
     RegisterViewKind(ToolCode("Pixb"), &Make<APixButtonView>);
     RegisterWindowDescKind(ToolCode("stdw"), &MakePlainDesc);
+    InitWindowKindTable();
+    (void)SetWindowKindHandler(ToolCode("TlKt"), &ToolWindowKindHandler, false);
 }
 
 void DisposeViewRegistries()
 {
+    (void)SetWindowKindHandler(ToolCode("TlKt"), nullptr, false);
     delete sViewKinds;
     sViewKinds = nullptr;
     delete sWindowKinds;
@@ -1215,8 +1249,8 @@ WindowPtr OpenToolWindow(AWindowDesc* descriptor, const std::string& title, int1
     unsigned char name[256];
     name[0] = uint8_t(std::min<size_t>(title.size(), 255));
     std::memcpy(name + 1, title.data(), name[0]);
-    WindowPtr window = TbNewWindow(nullptr, Rect{80, 80, 280, 280}, name, /*visible=*/false, 0, TbInFront(),
-        /*goAwayFlag=*/true, 0);
+    WindowPtr window = CreateWindowFromRect(Rect{80, 80, 280, 280}, /*keepOnScreen=*/true, name, /*visible=*/false,
+        0, kWindowClassDocument, TbInFront(), /*goAway=*/true, 0);
     if (window == nullptr) {
         delete descriptor;
         if (error != nullptr)
@@ -1224,6 +1258,7 @@ WindowPtr OpenToolWindow(AWindowDesc* descriptor, const std::string& title, int1
         return nullptr;
     }
     RegisterWindow(kWindowClassDocument, window, CurrentProcessNumber(), false);
+    (void)SetWindowKindCode(window, ToolCode("TlKt"));
     const int16_t result = descriptor->Init(window);
     if (result != 0) {
         delete descriptor;

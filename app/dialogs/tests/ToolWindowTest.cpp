@@ -7,6 +7,7 @@
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolTemplates.h"
+#include "app/dialogs/WindowKinds.h"
 
 #include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -418,6 +419,56 @@ TEST_F(ToolWindowTest, APictureButtonHitsOnAReleaseInsideAndASplitterMovesOnItsR
     desc.EndMouseTracking(Point{182, 100}, 0);
     EXPECT_EQ(slider->Bounds().top, 180);
     EXPECT_EQ(slider->Bounds().bottom, 185);
+}
+
+TEST_F(ToolWindowTest, WindowKindsIndexTheirCodesRouteToTheirHandlersAndRetagGroups)
+{
+    EXPECT_EQ(WindowKindIndex(ToolCode("PROC")), 0);
+    EXPECT_EQ(WindowKindIndex(ToolCode("zzzz")), 0) << "an unknown code counts as the first kind";
+    EXPECT_EQ(WindowKindIndex(ToolCode("TlKt")), 11);
+    EXPECT_EQ(WindowKindIndex(ToolCode("CLIP")), 17);
+
+    WindowPtr window = NewWindow();
+    EXPECT_EQ(GetWindowKindCode(window), 0u);
+    ASSERT_TRUE(SetWindowKindCodeWithValue(window, ToolCode("FORM"), ToolCode("USER")));
+    EXPECT_TRUE(IsMainKindWindow(window));
+    EXPECT_FALSE(SetWindowKindCode(reinterpret_cast<WindowPtr>(&fResources), ToolCode("FORM")))
+        << "a window not in the list is ignored";
+    RetagWindowGroup(ToolCode("USER"), ToolCode("user"), false);
+    EXPECT_EQ(GetWindowGroupCode(window), ToolCode("user"));
+    RetagWindowGroup(ToolCode("USER"), ToolCode("user"), true);
+    EXPECT_EQ(GetWindowGroupCode(window), ToolCode("USER"));
+
+    // The toolkit's windows take their events through their kind's handler.
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    ASSERT_TRUE(SetWindowKindCode(window, ToolCode("TlKt")));
+    EXPECT_FALSE(IsMainKindWindow(window));
+    TbEventRecord escape = Key(27);
+    bool handled = false;
+    (void)CallWindowKindHandler(kWindowKindEvent, &escape, window, nullptr, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+    // A kind without a handler is never called.
+    ASSERT_TRUE(SetWindowKindCode(window, ToolCode("USER")));
+    (void)CallWindowKindHandler(kWindowKindEvent, &escape, window, nullptr, &handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(FindWindowByPredicate([](WindowPtr, void*) { return true; }, nullptr), window);
+    TbDisposeWindow(window);
+    EXPECT_EQ(GetWindowKindCode(window), 0u) << "the entry goes with the window";
+
+    // A window whose title strip lies off the screen lands at 20, 50.
+    WindowPtr off = CreateWindowFromRect(Rect{-400, -300, -200, -100}, true, nullptr, false, 0, 0, TbInFront(),
+        false, 0);
+    ASSERT_NE(off, nullptr);
+    const Rect content = TbGetWindowContentRect(off);
+    EXPECT_EQ(content.left, 20);
+    EXPECT_EQ(content.top, 50);
+    EXPECT_EQ(content.right - content.left, 200);
+    WindowPtr kept = CreateWindowFromRect(Rect{-1200, 10, -1000, 110}, true, nullptr, false, 0, 0, TbInFront(),
+        false, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(TbGetWindowContentRect(kept).top, -1200) << "a top of -1000 or less is left";
 }
 
 } // namespace tool_window_test
