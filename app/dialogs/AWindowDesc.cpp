@@ -972,7 +972,7 @@ void AEventHandler::Idle()
             Drop(point);
         return;
     }
-    if (fDescriptor->CaptureFlag() && !TbIsButtonHeld(0)) {
+    if (fDescriptor->CaptureFlag() && !TbIsButtonHeld(kTbLeftButton)) {
         TbEventRecord up{};
         up.what = kTbMouseUpEvent;
         up.when = TbTickCount();
