@@ -212,6 +212,11 @@ resource 'MENU' 854 "Sizes"
     byte 0
     byte 0
     byte 0
+    pstring "Other…"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
     byte 0
 end
 

@@ -2,6 +2,7 @@
 #include "app/dialogs/APropertyMenu.h"
 
 #include "app/dialogs/AView.h"
+#include "app/dialogs/DialogAlerts.h"
 
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbFontNames.h"
@@ -165,9 +166,10 @@ int32_t APropertyMenuHandler::Decode(int32_t choice, PropertyKind* kind)
     if (fSize != nullptr && id == TbGetMenuID(fSize)) {
         TbGetMenuItemText(fSize, item, text);
         int32_t size = 0;
-        // A size that is not a number would be asked for; the program has
-        // no size prompt, so it counts as cancelled.
-        if (!NumberOf(text, &size) || size <= 0) {
+        // An entry that is no number ("Other...") asks for the size.
+        if (!NumberOf(text, &size))
+            size = AskForSize(fCurrentSize);
+        if (size <= 0) {
             *kind = PropertyKind::kCancelledSize;
             return choice;
         }

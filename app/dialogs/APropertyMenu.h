@@ -5,9 +5,10 @@
 // 854, id 3), 3 alignments ('MENU' 853, id 2), 4 styles ('MENU' 852, id 6).
 // The view marks its current settings (AView::PreparePropertyMenu), the
 // menu pops up at a point, and the choice comes back as a kind and a value:
-// 0 the raw choice (menu id high, item low), 1 a font number, 2 a size, 3 an
+// 0 the raw choice (menu id high, item low), 1 a font number, 2 a size (a
+// size entry that is no number asks for it: "ChooseAnotherSize"), 3 an
 // alignment item, 4 a style item (negative when it carried a mark), -1 a
-// size that could not be read. The handler lives while the pop-up runs and
+// size prompt cancelled. The handler lives while the pop-up runs and
 // frees every menu it made. One thread.
 #pragma once
 

@@ -6,7 +6,9 @@
 // Return edits the selected name in place (Return again commits), typed
 // letters select by name, the "Expand all" check box opens every table,
 // Ctrl+Left collapses and Close accepts; a Ctrl+click pops up the list's
-// property menu, whose keys choose a size. The window's last drawing is
+// property menu, whose keys choose a size, or ask for one with the
+// program's "ChooseAnotherSize" form (compared with the golden image
+// tests/data/dialog-ChooseAnotherSize.png). The window's last drawing is
 // compared with the golden image tests/data/toolwindow-128.png. Escape
 // cancels; without input meant for the dialogs the window ends at once,
 // cancelled; an id without templates is refused.
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,7 +64,7 @@ protected:
     // Starts the client on the tool window, waits for it to be shown, hands
     // it the script the placement gives, and reads its output to the end.
     std::string RunToolWindow(const std::string& id, bool answered, const std::function<std::string(const Placed&)>& script,
-        int32_t* status, std::string* errors = nullptr)
+        int32_t* status, std::string* errors = nullptr, const std::map<std::string, std::string>& answers = {})
     {
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input",
             "KQ_DIALOG_CAPTURE=" + Captures()};
@@ -87,7 +90,9 @@ protected:
                 std::string word;
                 Placed placed;
                 line >> name >> word >> placed.h >> placed.v;
-                if (name != "toolwindow-" + id)
+                if (answers.count(name) != 0)
+                    SendInput(answers.at(name));
+                else if (name != "toolwindow-" + id)
                     SendInput("key 13 13\n");
                 else if (script)
                     SendInput(script(placed));
@@ -175,13 +180,19 @@ TEST_F(ToolWindowWiringTest, ACtrlClickOnTheListPopsUpItsPropertyMenu)
     int32_t status = -1;
     const std::string output = RunToolWindow("128", true,
         [](const Placed& w) {
-            // Size (the second entry), its submenu's fourth item (14).
-            return "keydown 17\n" + Click(w, 60, 40) + "keyup 17\n" + kDown + kDown + "key 39 29\n" + kDown + kDown
-                + kDown + kReturn + kEscape;
+            // Size (the second entry), its submenu's fourth item (14); then
+            // its eighth ("Other..."), which asks for the size.
+            const std::string size = "keydown 17\n" + Click(w, 60, 40) + "keyup 17\n" + kDown + kDown + "key 39 29\n";
+            return size + kDown + kDown + kDown + kReturn + size + kDown + kDown + kDown + kDown + kDown + kDown
+                + kDown + kReturn;
         },
-        &status);
+        &status, nullptr,
+        {{"ChooseAnotherSize", std::string(kBackspace) + kBackspace + kBackspace + Type("16") + kReturn + kEscape}});
     EXPECT_EQ(status, 0) << output;
-    ExpectLines(output, {"dialog shown: toolwindow-128 at", "tool window: property size 14", "tool window 128 cancelled"});
+    ExpectLines(output,
+        {"dialog shown: toolwindow-128 at", "tool window: property size 14", "dialog shown: ChooseAnotherSize at",
+            "tool window: property size 16", "tool window 128 cancelled"});
+    ExpectGolden("ChooseAnotherSize", "dialog-ChooseAnotherSize", output);
 }
 
 TEST_F(ToolWindowWiringTest, EscapeCancelsAndNobodyToAnswerCancelsAtOnce)
