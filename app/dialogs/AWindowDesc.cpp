@@ -262,6 +262,11 @@ int16_t AWindowDesc::BuildFromItemList(int16_t resourceId, const Rect&)
     TbHandlePurgeable(resource);
     if (error != 0)
         return error;
+    return BuildFromItems(items);
+}
+
+int16_t AWindowDesc::BuildFromItems(const std::vector<ItemListEntry>& items)
+{
     bool editFocusSet = false;
     for (size_t i = 0; i < items.size(); ++i) {
         const ItemListEntry& item = items[i];

@@ -127,6 +127,8 @@ public:
     virtual bool CanDraw() { return true; }
 
     int16_t BuildFromItemList(int16_t resourceId, const Rect& portRect);
+    // The views of the items of an item list, in order (0).
+    int16_t BuildFromItems(const std::vector<ItemListEntry>& items);
     AView* GetFocusedView() const;
     AView* FindViewAt(Point point) const;
     void TrackMouseDown(Point point, uint16_t modifiers);
