@@ -20,6 +20,8 @@
 #include "platform/native/NativeFont.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -53,6 +55,7 @@ constexpr uint8_t kReturnKey = 13;
 constexpr uint8_t kEscapeKey = 27;
 constexpr int16_t kScrollBarWidth = 16;
 constexpr int32_t kLabelLimit = 255;
+constexpr uint32_t kTextScrapType = 0x54455854;   // 'TEXT'
 constexpr uint8_t kEndKey = 4;
 constexpr uint8_t kBackspaceKey = 8;
 constexpr uint8_t kPageUpKey = 11;
@@ -1200,10 +1203,34 @@ bool ATreeView_Mac::EditCommand(int32_t command)
 {
     if (fEditor == nullptr)
         return false;
+    const std::string text = ToolTextEditText(*fEditor);
+    const int32_t start = std::clamp<int32_t>(fEditor->selStart, 0, int32_t(text.size()));
+    const int32_t end = std::clamp<int32_t>(fEditor->selEnd, start, int32_t(text.size()));
     switch (command) {
     case 0:
+    case 1:
+        // The selection goes to the clipboard (as text).
+        if (end > start && (TbZeroScrap() != kTbNoErr
+                               || TbPutScrap(end - start, kTextScrapType, text.data() + start) != kTbNoErr))
+            return false;
+        if (command == 0 && end > start)
+            TbTextEditKey(kBackspaceKey, fEditor.get());
+        break;
+    case 2: {
+        Handle scrap = TbNewHandle(0);
+        if (scrap == nullptr)
+            return false;
+        const int32_t size = TbGetScrap(scrap, kTextScrapType);
+        if (size > 0 && end - start + kLabelLimit >= int32_t(text.size()) + size) {
+            TbLockHandle(scrap);
+            (void)TbTextEditInsert(*scrap, size, fEditor.get());
+            TbUnlockHandle(scrap);
+        }
+        TbDisposeHandle(scrap);
+        break;
+    }
     case 3:
-        if (fEditor->selEnd > fEditor->selStart)
+        if (end > start)
             TbTextEditKey(kBackspaceKey, fEditor.get());
         break;
     case 4:

@@ -17,6 +17,7 @@
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr uint32_t kTextType = ToolCode("text");
+constexpr uint32_t kTextType = ToolCode("text");        // dragged text
+constexpr uint32_t kScrapTextType = ToolCode("TEXT");   // text on the clipboard
 constexpr uint32_t kIconType = ToolCode("ICON");
 constexpr int16_t kScrollerThickness = 16;
 constexpr int16_t kPixIconSize = 22;
@@ -495,17 +497,39 @@ bool ATextEditView::HitTest(Point point)
 
 bool ATextEditView::Cut()
 {
-    return Clear();
+    return Copy() && Clear();
 }
 
 bool ATextEditView::Copy()
 {
-    return fRecord != nullptr;
+    if (fRecord == nullptr)
+        return false;
+    const std::string text = ToolTextEditText(*fRecord);
+    const int32_t start = std::clamp<int32_t>(fRecord->selStart, 0, int32_t(text.size()));
+    const int32_t end = std::clamp<int32_t>(fRecord->selEnd, start, int32_t(text.size()));
+    if (end == start)
+        return true;
+    if (TbZeroScrap() != kTbNoErr)
+        return false;
+    return TbPutScrap(end - start, kScrapTextType, text.data() + start) == kTbNoErr;
 }
 
 bool ATextEditView::Paste()
 {
-    return fRecord != nullptr;
+    if (fRecord == nullptr)
+        return false;
+    Handle scrap = TbNewHandle(0);
+    if (scrap == nullptr)
+        return false;
+    const int32_t size = TbGetScrap(scrap, kScrapTextType);
+    bool pasted = false;
+    if (size > 0) {
+        HandleLockGuard lock(scrap);
+        pasted = TbTextEditInsert(*scrap, size, fRecord.get()) == kTbNoErr;
+    }
+    TbDisposeHandle(scrap);
+    Invalidate();
+    return pasted;
 }
 
 bool ATextEditView::Clear()

@@ -186,6 +186,15 @@ TEST_F(ATreeViewTest, ReturnEditsTheSelectedLabelAndEscapeDropsTheEdit)
     EXPECT_EQ(fTree.NameOf(first), "one") << "cancelled";
     EXPECT_FALSE(fTree.KeyDown(27, 0, 50)) << "Escape without an edit is the window's";
 
+    // Copy and paste within the label go through the clipboard.
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.EditCommand(1));
+    TbTextEditSetSelect(3, 3, fTree.Editor());
+    EXPECT_TRUE(fTree.EditCommand(2));
+    EXPECT_TRUE(fTree.KeyDown(13, 0, 45));
+    EXPECT_EQ(fTree.NameOf(first), "oneone");
+    EXPECT_FALSE(fTree.EditCommand(1)) << "no label being edited";
+
     // A change of the items commits an open edit first.
     ASSERT_TRUE(fTree.BeginEditing(first));
     EXPECT_TRUE(fTree.KeyDown('z', 0, 60));

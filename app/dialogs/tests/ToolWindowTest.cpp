@@ -381,6 +381,17 @@ TEST_F(ToolWindowTest, ADragFromATreeListDropsItsSelectedNameIntoAnEditText)
     EXPECT_EQ(edit->Record()->selStart, 2);
     for (const uint8_t key : {uint8_t(9), uint8_t(13), uint8_t(27), uint8_t(3)})
         EXPECT_FALSE(edit->KeyDown(key, 0));
+    // The window's edit commands reach the focused text through the clipboard.
+    ASSERT_TRUE(desc.SetFocus(edit));
+    TbTextEditSetSelect(0, 1, edit->Record());
+    EXPECT_TRUE(desc.Cut());
+    EXPECT_EQ(edit->Text(), "b");
+    TbTextEditSetSelect(1, 1, edit->Record());
+    EXPECT_TRUE(desc.Paste());
+    EXPECT_EQ(edit->Text(), "ba");
+    EXPECT_TRUE(desc.SelectAll());
+    EXPECT_TRUE(desc.Clear());
+    EXPECT_EQ(edit->Text(), "");
 }
 
 TEST_F(ToolWindowTest, APictureButtonHitsOnAReleaseInsideAndASplitterMovesOnItsRelease)
