@@ -138,6 +138,9 @@ public:
     // Sets the cursor for the point (the label editor's I-beam); false
     // when the tree has no cursor of its own there.
     virtual bool AdjustCursor(Point /*where*/) { return false; }
+    // The point size and style bits (1 bold, 2 italic, 4 underline) of the
+    // names; the rows follow the new font.
+    virtual void SetFont(int16_t /*size*/, uint8_t /*style*/) {}
     // Deletes the item's children, the first again and again.
     void DeleteChildren(int32_t item);
     // -1: every item.

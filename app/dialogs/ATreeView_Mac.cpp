@@ -44,7 +44,6 @@ constexpr int32_t kTextBuffer = 128;
 constexpr int32_t kButtonSize = 16;
 constexpr int32_t kTypeAheadLimit = 15;
 constexpr uint32_t kTypeAheadTicks = 60;
-constexpr int16_t kFontSize = 12;
 const char* const kFontFace = "Liberation Sans";
 
 // Mac key characters.
@@ -152,8 +151,19 @@ ATreeView_Mac::~ATreeView_Mac()
 bool ATreeView_Mac::Init(TbWindowRecord* port)
 {
     (void)ATreeView::Init(port);
+    MakeFont();
+    return true;
+}
+
+void ATreeView_Mac::MakeFont()
+{
+    if (fFont != nullptr)
+        NativeFontDelete(fFont);
     NativeFontDescription description;
-    description.height = -kFontSize;
+    description.height = -fFontSize;
+    description.weight = (fFontStyle & 1) != 0 ? 700 : 400;
+    description.italic = (fFontStyle & 2) != 0 ? 1 : 0;
+    description.underline = (fFontStyle & 4) != 0 ? 1 : 0;
     std::strncpy(description.faceName, kFontFace, kNativeFontFaceNameMax);
     fFont = NativeFontCreate(description);
     NativeDCRef dc = NativeDCCreateMemory();
@@ -174,7 +184,18 @@ bool ATreeView_Mac::Init(TbWindowRecord* port)
     if ((height & 1) != 0)
         ++height;
     fRowHeight = std::max(height, int32_t(16));
-    return true;
+}
+
+void ATreeView_Mac::SetFont(int16_t size, uint8_t style)
+{
+    if (size <= 0 || size > 127)
+        return;
+    EndEditing(false);
+    fFontSize = size;
+    fFontStyle = uint8_t(style & 0x07);
+    MakeFont();
+    ClampScroll();
+    Redraw();
 }
 
 void ATreeView_Mac::SetBounds(const Rect& bounds)
@@ -1145,7 +1166,8 @@ bool ATreeView_Mac::BeginEditing(int32_t item)
     if (fEditor == nullptr)
         return false;
     fEditor->txFont = ToolDefaultFont();
-    fEditor->txSize = kFontSize;
+    fEditor->txSize = fFontSize;
+    fEditor->txFace = fFontStyle;
     fEditor->lineHeight = int16_t(fAscent + fDescent);
     fEditor->fontAscent = int16_t(fAscent);
     (void)TbTextEditInsert(text.data(), int32_t(text.size()), fEditor.get());

@@ -49,6 +49,8 @@ public:
     bool EditCommand(int32_t command) override;
     bool AdjustCursor(Point where) override;
     void SetFocus(bool focused) override;
+    void SetFont(int16_t size, uint8_t style) override;
+    int16_t FontSize() const { return fFontSize; }
 
     // Label editing: starts on the item's name (false when the style does
     // not allow it, the owner refuses, or the editor cannot be made); ends
@@ -111,6 +113,8 @@ private:
     void TypeAhead(uint8_t key, uint32_t ticks);
     int32_t TextWidth(const std::string& text) const;
     void Redraw();
+    // The font of the size and style, and the row metrics it gives.
+    void MakeFont();
     void DrawScrollBar();
     void DrawEditor();
     void ClickScrollBar(Point where);
@@ -131,6 +135,8 @@ private:
     std::string fTyped;
     uint32_t fTypedTicks = 0;
     NativeFont* fFont = nullptr;
+    int16_t fFontSize = 12;
+    uint8_t fFontStyle = 0;
     TbTextEditHandle fEditor;
     int32_t fEditedItem = -1;
 };

@@ -758,6 +758,17 @@ void ATreeListView::SetBounds(const Rect& bounds, bool redraw)
         fTree->SetBounds(Inset(ListRect(), 2));
 }
 
+void ATreeListView::SetListFont(int16_t size, uint8_t style)
+{
+    if (size <= 0)
+        return;
+    fSize = size;
+    fStyle = style;
+    if (fTree != nullptr)
+        fTree->SetFont(size, style);
+    Invalidate();
+}
+
 void ATreeListView::GetColumnTitles(std::string* first, std::string* second) const
 {
     first->clear();

@@ -252,6 +252,8 @@ public:
     bool GetDragData(uint32_t type, char** data, int32_t* length) override;
 
     virtual void GetColumnTitles(std::string* first, std::string* second) const;
+    // The list's point size and style, given to its tree.
+    void SetListFont(int16_t size, uint8_t style);
     int32_t GetSelectedItem() const;
     void SaveState(VStreamVIT& stream) const;
     void LoadState(VStreamVIT& stream);

@@ -125,6 +125,19 @@ public:
         static const char* const kKinds[] = {"size not read", "choice", "font", "size", "alignment", "style"};
         if (kind >= -1 && kind <= 4 && (kind != 0 || value != 0))
             WriteLine(std::string("tool window: property ") + kKinds[kind + 1] + " " + std::to_string(value));
+        // A size or a style applies to the list's names.
+        int16_t font = 0;
+        int16_t size = 0;
+        uint8_t style = 0;
+        GetFont(&font, &size, &style);
+        if (kind == int16_t(PropertyKind::kSize))
+            SetListFont(int16_t(value), style);
+        else if (kind == int16_t(PropertyKind::kStyle) && (value == 1 || value == -1))
+            SetListFont(size, 0);
+        else if (kind == int16_t(PropertyKind::kStyle) && value != 0)
+            SetListFont(size, value > 0 ? uint8_t(style | (1 << (value - 2))) : uint8_t(style & ~(1 << (-value - 2))));
+        if (Owner() != nullptr)
+            Owner()->DrawAll();
     }
 
     void PreparePropertyMenu() override

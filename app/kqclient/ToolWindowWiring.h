@@ -8,7 +8,8 @@
 // Return (or a second slow click) edits the selected name in place, the
 // "Expand all" check box opens every table, a Ctrl+click on the list pops
 // up its property menu (font, size, style, alignment; the choice reported
-// as "tool window: property KIND VALUE"), Close or Return accepts, and
+// as "tool window: property KIND VALUE"; a size or a style applies to the
+// list's names), Close or Return accepts, and
 // Escape or the close box cancels.
 //
 // The window writes on the output "dialog shown: toolwindow-ID at H V"

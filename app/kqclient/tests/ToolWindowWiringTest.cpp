@@ -8,7 +8,8 @@
 // Ctrl+Left collapses and Close accepts; a Ctrl+click pops up the list's
 // property menu, whose keys choose a size, or ask for one with the
 // program's "ChooseAnotherSize" form (compared with the golden image
-// tests/data/dialog-ChooseAnotherSize.png). The window's last drawing is
+// tests/data/dialog-ChooseAnotherSize.png); the list then shows its names
+// at that size (tests/data/toolwindow-128-size16.png). The window's last drawing is
 // compared with the golden image tests/data/toolwindow-128.png. Escape
 // cancels; without input meant for the dialogs the window ends at once,
 // cancelled; an id without templates is refused.
@@ -193,6 +194,8 @@ TEST_F(ToolWindowWiringTest, ACtrlClickOnTheListPopsUpItsPropertyMenu)
         {"dialog shown: toolwindow-128 at", "tool window: property size 14", "dialog shown: ChooseAnotherSize at",
             "tool window: property size 16", "tool window 128 cancelled"});
     ExpectGolden("ChooseAnotherSize", "dialog-ChooseAnotherSize", output);
+    // The list's names at 16 points.
+    ExpectGolden("toolwindow-128-last", "toolwindow-128-size16", output);
 }
 
 TEST_F(ToolWindowWiringTest, EscapeCancelsAndNobodyToAnswerCancelsAtOnce)
