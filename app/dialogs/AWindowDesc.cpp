@@ -758,6 +758,8 @@ void AWindowDesc::ActivateViews(bool flag)
 
 void AWindowDesc::Idle()
 {
+    // The other processes run while the window waits.
+    CheckTimeSlice();
     IdleFocus();
 }
 
