@@ -132,6 +132,15 @@ public:
     // A key (its Mac character) with the modifiers and tick; true when taken.
     virtual bool KeyDown(uint8_t /*key*/, uint16_t /*modifiers*/, uint32_t /*ticks*/) { return false; }
     virtual void Idle() {}
+    // An edit command (0 cut, 1 copy, 2 paste, 3 clear, 4 select all) for
+    // the open label editor; false when no label is being edited.
+    virtual bool EditCommand(int32_t /*command*/) { return false; }
+    // Sets the cursor for the point (the label editor's I-beam); false
+    // when the tree has no cursor of its own there.
+    virtual bool AdjustCursor(Point /*where*/) { return false; }
+    // The point size and style bits (1 bold, 2 italic, 4 underline) of the
+    // names; the rows follow the new font.
+    virtual void SetFont(int16_t /*size*/, uint8_t /*style*/) {}
     // Deletes the item's children, the first again and again.
     void DeleteChildren(int32_t item);
     // -1: every item.

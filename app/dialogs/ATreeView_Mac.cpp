@@ -11,12 +11,17 @@
 //    page; every change of the visible count clamps it again.
 #include "app/dialogs/ATreeView_Mac.h"
 
+#include "app/dialogs/ToolViewDrawing.h"
+
 #include "framework/core/VStr.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -39,11 +44,17 @@ constexpr int32_t kTextBuffer = 128;
 constexpr int32_t kButtonSize = 16;
 constexpr int32_t kTypeAheadLimit = 15;
 constexpr uint32_t kTypeAheadTicks = 60;
-constexpr int16_t kFontSize = 12;
 const char* const kFontFace = "Liberation Sans";
 
 // Mac key characters.
 constexpr uint8_t kHomeKey = 1;
+constexpr uint8_t kEnterKey = 3;
+constexpr uint8_t kTabKey = 9;
+constexpr uint8_t kReturnKey = 13;
+constexpr uint8_t kEscapeKey = 27;
+constexpr int16_t kScrollBarWidth = 16;
+constexpr int32_t kLabelLimit = 255;
+constexpr uint32_t kTextScrapType = 0x54455854;   // 'TEXT'
 constexpr uint8_t kEndKey = 4;
 constexpr uint8_t kBackspaceKey = 8;
 constexpr uint8_t kPageUpKey = 11;
@@ -129,6 +140,8 @@ ATreeView_Mac::ATreeView_Mac(bool windowsLook) : fWindowsLook(windowsLook), fInd
 
 ATreeView_Mac::~ATreeView_Mac()
 {
+    // An edit still open goes with the tree, its owner not asked.
+    fEditor.reset();
     SetRedraw(false);
     DeleteItem(kNoTreeItem);
     if (fFont != nullptr)
@@ -138,8 +151,19 @@ ATreeView_Mac::~ATreeView_Mac()
 bool ATreeView_Mac::Init(TbWindowRecord* port)
 {
     (void)ATreeView::Init(port);
+    MakeFont();
+    return true;
+}
+
+void ATreeView_Mac::MakeFont()
+{
+    if (fFont != nullptr)
+        NativeFontDelete(fFont);
     NativeFontDescription description;
-    description.height = -kFontSize;
+    description.height = -fFontSize;
+    description.weight = (fFontStyle & 1) != 0 ? 700 : 400;
+    description.italic = (fFontStyle & 2) != 0 ? 1 : 0;
+    description.underline = (fFontStyle & 4) != 0 ? 1 : 0;
     std::strncpy(description.faceName, kFontFace, kNativeFontFaceNameMax);
     fFont = NativeFontCreate(description);
     NativeDCRef dc = NativeDCCreateMemory();
@@ -160,11 +184,23 @@ bool ATreeView_Mac::Init(TbWindowRecord* port)
     if ((height & 1) != 0)
         ++height;
     fRowHeight = std::max(height, int32_t(16));
-    return true;
+}
+
+void ATreeView_Mac::SetFont(int16_t size, uint8_t style)
+{
+    if (size <= 0 || size > 127)
+        return;
+    EndEditing(false);
+    fFontSize = size;
+    fFontStyle = uint8_t(style & 0x07);
+    MakeFont();
+    ClampScroll();
+    Redraw();
 }
 
 void ATreeView_Mac::SetBounds(const Rect& bounds)
 {
+    EndEditing(false);
     ATreeView::SetBounds(bounds);
     ClampScroll();
 }
@@ -179,7 +215,21 @@ Rect ATreeView_Mac::ContentRect() const
         ++content.left;
     content.bottom = std::max(content.bottom, content.top);
     content.right = std::max(content.right, content.left);
+    if (HasScrollBar())
+        content.right = std::max(content.left, int16_t(fBounds.right - kScrollBarWidth - 2));
     return content;
+}
+
+bool ATreeView_Mac::HasScrollBar() const
+{
+    const int32_t height = fBounds.bottom - fBounds.top - 4;
+    return fRowHeight > 0 && height > 0 && fVisibleCount * fRowHeight > height
+        && fBounds.right - fBounds.left > 2 * kScrollBarWidth;
+}
+
+Rect ATreeView_Mac::ScrollBarRect() const
+{
+    return Rect{fBounds.top, int16_t(fBounds.right - kScrollBarWidth), fBounds.bottom, fBounds.right};
 }
 
 // --- items ---
@@ -264,6 +314,7 @@ int32_t ATreeView_Mac::InsertItem(int32_t parent, int32_t after, const TreeItemI
 
 void ATreeView_Mac::DeleteItem(int32_t item)
 {
+    EndEditing(false);
     if (item == kNoTreeItem) {
         while (fFirstTop != -1)
             DeleteItem(fFirstTop);
@@ -536,6 +587,7 @@ void ATreeView_Mac::CollapseItem(int32_t item)
 
 void ATreeView_Mac::Expand(int32_t item, TreeExpansion operation)
 {
+    EndEditing(false);
     const auto apply = [&](int32_t i) {
         if (!IsUsed(i))
             return;
@@ -664,6 +716,11 @@ void ATreeView_Mac::Draw()
             break;
         DrawRow(visible[size_t(row)], bottom);
     }
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(fPort));
+    DrawEditor();
+    DrawScrollBar();
+    TbSetPort(saved);
     TbWindowDrawn(fPort);
 }
 
@@ -818,9 +875,24 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
 {
     if (dragStarted != nullptr)
         *dragStarted = false;
+    if (HasScrollBar() && Inside(where, ScrollBarRect())) {
+        EndEditing(false);
+        ClickScrollBar(where);
+        return false;
+    }
+    if (fEditor != nullptr) {
+        const Rect editor = fEditor->viewRect;
+        if (Inside(where, Rect{int16_t(editor.top - 1), editor.left, int16_t(editor.bottom + 1), editor.right})) {
+            TbTextEditClick(where, (modifiers & kTbShiftKeyModifier) != 0, fEditor.get());
+            Redraw();
+            return false;
+        }
+        EndEditing(false);
+    }
     TreePart part = TreePart::kElsewhere;
     const int32_t item = HitTest(where, &part);
     bool doubleClick = false;
+    bool armed = false;
     if (item == -1) {
         for (Item& other : fItems)
             other.flags &= ~(kSelected | kOnValue);
@@ -836,10 +908,15 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
             doubleClick = true;
         else if (!same)
             (void)SelectItem(item, modifiers);
+        else
+            armed = part != TreePart::kIcon;
         fLastClicked = item;
         fLastClickTicks = doubleClick ? ticks - 100 : ticks;
     }
     Redraw();
+    // A second, slow click on the selected name edits it.
+    if (armed && (dragStarted == nullptr || !*dragStarted))
+        (void)BeginEditing(item);
     return doubleClick;
 }
 
@@ -883,6 +960,49 @@ void ATreeView_Mac::TypeAhead(uint8_t key, uint32_t ticks)
 
 bool ATreeView_Mac::KeyDown(uint8_t key, uint16_t modifiers, uint32_t ticks)
 {
+    switch (key) {
+    case kEnterKey:
+    case kReturnKey:
+        if (fEditor != nullptr) {
+            EndEditing(false);
+            return true;
+        }
+        if (FirstSelected() != -1 && (fStyle & kTreeEditableLabels) != 0) {
+            ScrollIntoView(FirstSelected());
+            return BeginEditing(FirstSelected());
+        }
+        return false;
+    case kEscapeKey:
+        if (fEditor == nullptr)
+            return false;
+        EndEditing(true);
+        return true;
+    case kHomeKey:
+    case kEndKey:
+    case kPageUpKey:
+    case kPageDownKey:
+        EndEditing(false);
+        break;
+    default:
+        if (fEditor != nullptr) {
+            if (key == kTabKey)
+                return true;
+            if (key == kDeleteKey) {
+                if (fEditor->selStart == fEditor->selEnd)
+                    TbTextEditKey(kRightKey, fEditor.get());
+                TbTextEditKey(kBackspaceKey, fEditor.get());
+            } else {
+                TbTextEditKey(key, fEditor.get());
+            }
+            // The editor widens with its text, within the column.
+            const Rect grown = EditRect(fEditedItem);
+            if (grown.right > grown.left)
+                fEditor->viewRect = grown;
+            Redraw();
+            return true;
+        }
+        break;
+    }
     const int32_t selected = FirstSelected();
     switch (key) {
     case kHomeKey:
@@ -950,6 +1070,215 @@ bool ATreeView_Mac::KeyDown(uint8_t key, uint16_t modifiers, uint32_t ticks)
     default:
         return false;
     }
+}
+
+// --- scroll bar ---
+
+void ATreeView_Mac::DrawScrollBar()
+{
+    if (!HasScrollBar())
+        return;
+    const Rect bar = ScrollBarRect();
+    ToolFillRect(bar, 0xE8E8E8);
+    ToolFrameRect(bar, kLineGrey);
+    const Rect up{bar.top, bar.left, int16_t(bar.top + kScrollBarWidth), bar.right};
+    const Rect down{int16_t(bar.bottom - kScrollBarWidth), bar.left, bar.bottom, bar.right};
+    for (const Rect& arrow : {up, down}) {
+        ToolFillRect(Rect{int16_t(arrow.top + 1), int16_t(arrow.left + 1), int16_t(arrow.bottom - 1),
+                         int16_t(arrow.right - 1)},
+            kToolBackground);
+        ToolFrameRect(arrow, kLineGrey);
+    }
+    const int32_t centre = (bar.left + bar.right) / 2;
+    for (int32_t k = 0; k < 4; ++k) {
+        ToolLine(centre - k, up.top + 6 + k, centre + k, up.top + 6 + k, kBlack);
+        ToolLine(centre - k, down.bottom - 7 - k, centre + k, down.bottom - 7 - k, kBlack);
+    }
+    const int32_t maximum = std::max(int32_t(0), fVisibleCount - RowsPerPage());
+    const int32_t track = bar.bottom - bar.top - 3 * kScrollBarWidth;
+    if (maximum <= 0 || track <= 0)
+        return;
+    const int32_t offset = kScrollBarWidth + track * (fScrollOffset / fRowHeight) / maximum;
+    const Rect thumb{int16_t(bar.top + offset), bar.left, int16_t(bar.top + offset + kScrollBarWidth), bar.right};
+    ToolFillRect(Rect{int16_t(thumb.top + 1), int16_t(thumb.left + 1), int16_t(thumb.bottom - 1),
+                     int16_t(thumb.right - 1)},
+        kToolBackground);
+    ToolFrameRect(thumb, kLineGrey);
+}
+
+void ATreeView_Mac::ClickScrollBar(Point where)
+{
+    const Rect bar = ScrollBarRect();
+    const int32_t maximum = std::max(int32_t(0), fVisibleCount - RowsPerPage());
+    const int32_t track = bar.bottom - bar.top - 3 * kScrollBarWidth;
+    const int32_t thumbTop = bar.top + kScrollBarWidth
+        + (maximum > 0 && track > 0 ? track * (fScrollOffset / fRowHeight) / maximum : 0);
+    int32_t rows = 0;
+    if (where.v < bar.top + kScrollBarWidth)
+        rows = -1;
+    else if (where.v >= bar.bottom - kScrollBarWidth)
+        rows = 1;
+    else if (where.v < thumbTop)
+        rows = -RowsPerPage();
+    else if (where.v >= thumbTop + kScrollBarWidth)
+        rows = RowsPerPage();
+    fScrollOffset += rows * fRowHeight;
+    ClampScroll();
+    Redraw();
+}
+
+// --- label editing ---
+
+Rect ATreeView_Mac::EditRect(int32_t item)
+{
+    const std::vector<int32_t> visible = VisibleItems();
+    const auto it = std::find(visible.begin(), visible.end(), item);
+    if (it == visible.end())
+        return Rect{0, 0, 0, 0};
+    const Rect content = ContentRect();
+    const int32_t row = int32_t(it - visible.begin()) - fScrollOffset / fRowHeight;
+    const int32_t bottom = content.top + (row + 1) * fRowHeight;
+    const std::string text = fEditor != nullptr ? ToolTextEditText(*fEditor) : NameOf(item);
+    const RowBoxes boxes = LayOut(item, bottom, text);
+    Rect r = boxes.name;
+    r.right = int16_t(std::min<int32_t>(std::max<int32_t>(r.left + TextWidth(text) + 3, r.right + 2), content.right - 2));
+    r.right = std::max(r.right, r.left);
+    return r;
+}
+
+bool ATreeView_Mac::BeginEditing(int32_t item)
+{
+    EndEditing(false);
+    if (!IsUsed(item) || (fStyle & kTreeEditableLabels) == 0)
+        return false;
+    TreeNotification record;
+    FillInfo(item, &record);
+    if (Notify(TreeMessage::kEditNameStarting, &record))
+        return false;
+    if (!IsUsed(item))
+        return false;
+    const std::string text = NameOf(item).substr(0, kLabelLimit);
+    const Rect view = EditRect(item);
+    if (view.right <= view.left)
+        return false;
+    const Rect destination{view.top, view.left, view.bottom, int16_t(std::min<int32_t>(view.left + 32000, 32767))};
+    fEditor = TbTextEditNew(destination, view, 0, this);
+    if (fEditor == nullptr)
+        return false;
+    fEditor->txFont = ToolDefaultFont();
+    fEditor->txSize = fFontSize;
+    fEditor->txFace = fFontStyle;
+    fEditor->lineHeight = int16_t(fAscent + fDescent);
+    fEditor->fontAscent = int16_t(fAscent);
+    (void)TbTextEditInsert(text.data(), int32_t(text.size()), fEditor.get());
+    TbTextEditSetSelect(0, int32_t(text.size()), fEditor.get());
+    TbTextEditActivate(fEditor.get());
+    fEditedItem = item;
+    Redraw();
+    return true;
+}
+
+void ATreeView_Mac::EndEditing(bool cancel)
+{
+    if (fEditor == nullptr)
+        return;
+    TbTextEditHandle editor = std::move(fEditor);
+    const int32_t item = fEditedItem;
+    fEditedItem = -1;
+    if (!cancel && IsUsed(item)) {
+        std::string text = ToolTextEditText(*editor).substr(0, kLabelLimit);
+        TreeNotification record;
+        FillInfo(item, &record);
+        record.info.text = text.data();
+        record.info.textLength = int16_t(text.size());
+        record.info.valueLength = kLabelLimit;
+        if (!Notify(TreeMessage::kEditEnded, &record) && IsUsed(item)) {
+            Item& i = fItems[size_t(item)];
+            i.data = record.info.data;
+            i.flags = (record.info.flags & kTreeItemChildrenDeclared) != 0 ? (i.flags | kDeclared)
+                                                                          : (i.flags & ~kDeclared);
+            if (i.nameKey >= 0)
+                fTexts[size_t(i.nameKey)] = text;
+        }
+    }
+    TbTextEditDeactivate(editor.get());
+    editor.reset();
+    Redraw();
+}
+
+void ATreeView_Mac::DrawEditor()
+{
+    if (fEditor == nullptr)
+        return;
+    const Rect view = fEditor->viewRect;
+    const Rect content = ContentRect();
+    // The row's area from the editor to the content's edge, and a frame
+    // two pixels outside the editor.
+    FillRect(PortDC(fPort), Rect{int16_t(view.top - 2), int16_t(view.left - 2), int16_t(view.bottom + 2), content.right},
+        kWhite);
+    ToolFrameRect(Rect{int16_t(view.top - 2), int16_t(view.left - 2), int16_t(view.bottom + 2), int16_t(view.right + 2)},
+        kBlack);
+    ToolDrawTextEdit(*fEditor);
+}
+
+bool ATreeView_Mac::EditCommand(int32_t command)
+{
+    if (fEditor == nullptr)
+        return false;
+    const std::string text = ToolTextEditText(*fEditor);
+    const int32_t start = std::clamp<int32_t>(fEditor->selStart, 0, int32_t(text.size()));
+    const int32_t end = std::clamp<int32_t>(fEditor->selEnd, start, int32_t(text.size()));
+    switch (command) {
+    case 0:
+    case 1:
+        // The selection goes to the clipboard (as text).
+        if (end > start && (TbZeroScrap() != kTbNoErr
+                               || TbPutScrap(end - start, kTextScrapType, text.data() + start) != kTbNoErr))
+            return false;
+        if (command == 0 && end > start)
+            TbTextEditKey(kBackspaceKey, fEditor.get());
+        break;
+    case 2: {
+        Handle scrap = TbNewHandle(0);
+        if (scrap == nullptr)
+            return false;
+        const int32_t size = TbGetScrap(scrap, kTextScrapType);
+        if (size > 0 && end - start + kLabelLimit >= int32_t(text.size()) + size) {
+            TbLockHandle(scrap);
+            (void)TbTextEditInsert(*scrap, size, fEditor.get());
+            TbUnlockHandle(scrap);
+        }
+        TbDisposeHandle(scrap);
+        break;
+    }
+    case 3:
+        if (end > start)
+            TbTextEditKey(kBackspaceKey, fEditor.get());
+        break;
+    case 4:
+        TbTextEditSetSelect(0, 32767, fEditor.get());
+        break;
+    default:
+        break;
+    }
+    Redraw();
+    return true;
+}
+
+bool ATreeView_Mac::AdjustCursor(Point where)
+{
+    if (fEditor == nullptr || !Inside(where, fEditor->viewRect))
+        return false;
+    Handle beam = TbGetCursor(1);
+    if (beam != nullptr)
+        TbSetCursor(beam);
+    return true;
+}
+
+void ATreeView_Mac::SetFocus(bool focused)
+{
+    if (!focused)
+        EndEditing(false);
 }
 
 void ATreeView_Mac::SetRedraw(bool on)

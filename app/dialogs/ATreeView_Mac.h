@@ -6,10 +6,16 @@
 // toolbox look (triangle buttons, 16 pixels a level, no lines) and the
 // Windows look (boxed buttons, 20 pixels a level, dotted lines and a
 // dotted frame around the highlight). Names the owner supplies on demand
-// are asked for with the texts-wanted notification. One thread.
+// are asked for with the texts-wanted notification. A vertical scroll bar
+// at the right edge shows while the rows overflow the content; a label is
+// edited in place (a text-edit record over the name: Return commits it,
+// Escape cancels it, a click elsewhere or a change of the items commits
+// it). One thread.
 #pragma once
 
 #include "app/dialogs/ATreeView.h"
+
+#include "platform/toolbox/TbTextEdit.h"
 
 #include <optional>
 #include <string>
@@ -40,6 +46,22 @@ public:
     int32_t GetIndent() const override { return fIndent; }
     void SetIndent(int32_t pixels) override { fIndent = pixels; }
     bool Init(TbWindowRecord* port) override;
+    bool EditCommand(int32_t command) override;
+    bool AdjustCursor(Point where) override;
+    void SetFocus(bool focused) override;
+    void SetFont(int16_t size, uint8_t style) override;
+    int16_t FontSize() const { return fFontSize; }
+
+    // Label editing: starts on the item's name (false when the style does
+    // not allow it, the owner refuses, or the editor cannot be made); ends
+    // with its text taken (or dropped when cancelled).
+    bool BeginEditing(int32_t item);
+    void EndEditing(bool cancel);
+    int32_t EditedItem() const { return fEditor != nullptr ? fEditedItem : -1; }
+    TbTextEditRecord* Editor() const { return fEditor.get(); }
+    // Whether the scroll bar shows, and its rectangle.
+    bool HasScrollBar() const;
+    Rect ScrollBarRect() const;
 
     // Row metrics and the scroll position (a whole number of rows).
     int32_t RowHeight() const { return fRowHeight; }
@@ -91,6 +113,12 @@ private:
     void TypeAhead(uint8_t key, uint32_t ticks);
     int32_t TextWidth(const std::string& text) const;
     void Redraw();
+    // The font of the size and style, and the row metrics it gives.
+    void MakeFont();
+    void DrawScrollBar();
+    void DrawEditor();
+    void ClickScrollBar(Point where);
+    Rect EditRect(int32_t item);
 
     bool fWindowsLook;
     std::vector<Item> fItems;
@@ -107,4 +135,8 @@ private:
     std::string fTyped;
     uint32_t fTypedTicks = 0;
     NativeFont* fFont = nullptr;
+    int16_t fFontSize = 12;
+    uint8_t fFontStyle = 0;
+    TbTextEditHandle fEditor;
+    int32_t fEditedItem = -1;
 };

@@ -161,6 +161,26 @@ bool RunRequestDialog(const std::string& message, std::string* answer, const std
     return accepted;
 }
 
+int32_t AskForSize(int16_t current)
+{
+    ModalRun run{"ChooseAnotherSize", {{"Size", std::to_string(current)}}};
+    run.answerVariable = "Size";
+    run.restoreFront = true;
+    std::string typed;
+    if (!RunModal(run, &typed))
+        return -1000;
+    int32_t size = 0;
+    size_t digits = 0;
+    for (const char c : typed) {
+        if (c == ' ' && digits == 0)
+            continue;
+        if (c < '0' || c > '9' || ++digits > 4)
+            return -1000;
+        size = size * 10 + (c - '0');
+    }
+    return digits > 0 ? size : -1000;
+}
+
 bool RunNamedDialog(const std::string& form, const std::vector<std::string>& texts, bool* opened)
 {
     static const char* const kTexts[] = {"mess0", "mess1", "mess2", "mess3"};

@@ -54,6 +54,11 @@ bool RunConfirmDialog(const std::string& message, const std::string& okTitle, co
 bool RunRequestDialog(const std::string& message, std::string* answer, const std::string& okTitle,
     const std::string& cancelTitle);
 
+// The size prompt of the property menus ("ChooseAnotherSize", its variable
+// "Size" preset to the current size): the size typed, or -1000 when the
+// prompt was cancelled, could not open, or was given no number.
+int32_t AskForSize(int16_t current);
+
 // Any of the program's forms by name with its texts in "mess0" to "mess3"
 // (at most four; more are left out): true when accepted. *opened (or
 // null) tells whether the form was there at all.

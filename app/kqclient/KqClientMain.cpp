@@ -15,6 +15,7 @@
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
 #include "app/kqclient/DialogsWiring.h"
+#include "app/kqclient/ToolWindowWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
@@ -278,7 +279,9 @@ int16_t OpenSessionDatabase(void*)
     for (const std::string& dialog : options.showDialogs)
         // The dialog says what was chosen as it ends.
         (void)ShowDialogFromOption(dialog);
-    if (!options.showDialogs.empty() && options.headless)
+    for (const int16_t id : options.showToolWindows)
+        (void)ShowToolWindowFromOption(id);
+    if ((!options.showDialogs.empty() || !options.showToolWindows.empty()) && options.headless)
         QuitRequested = true;   // headless, the drawing was the point
     if (!options.printForm.empty()) {
         PrintFormFromOption(options.printForm, options.pdfPath, &Report);
@@ -400,6 +403,8 @@ int main(int argc, char** argv)
         // The program's own dialogs: the language's alert, confirmation
         // and request, and the program's alerts.
         RegisterDialogsWiring();
+        // The tool-window toolkit's kinds of view and window.
+        RegisterToolWindowWiring();
         RegisterPrintWiring();
         // The look manager that draws and tracks form controls.
         RegisterLooks();
@@ -425,6 +430,7 @@ int main(int argc, char** argv)
         UnregisterDatabaseLayers();
         UnregisterLooks();
         UnregisterPrintWiring();
+        UnregisterToolWindowWiring();
         UnregisterDialogsWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();

@@ -43,6 +43,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -509,6 +510,15 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
                 return false;
             }
             options->showDialogs.push_back(value);
+        } else if (arg == "--show-tool-window") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            char* end = nullptr;
+            const long id = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || end == nullptr || *end != 0 || id < 1 || id > 32767) {
+                *error = "--show-tool-window needs the id of a tool window (1 to 32767), not \"" + value + "\"";
+                return false;
+            }
+            options->showToolWindows.push_back(int16_t(id));
         } else if (arg == "--print-form") {
             const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
             const size_t semicolon = value.find(';');
@@ -554,6 +564,8 @@ const char* ShellOptionsHelp()
            "                      in a window of its own (headless: draw it, then end)\n"
            "  --show-dialog \"NAME[;TEXT...]\"  after the start-up methods, show the\n"
            "                      program's own dialog NAME with the texts (repeatable)\n"
+           "  --show-tool-window ID  after the dialogs, show the program's own tool window\n"
+           "                      ID (128: the structure browser; repeatable)\n"
            "  --print-form \"TABLE;FORM\"  after the start-up methods, print the table's\n"
            "                      form in the printer look, one A4 page, into the file\n"
            "  --pdf FILE          that --print-form writes (a PDF file)\n"

@@ -31,6 +31,9 @@ struct ShellOptions {
     // "NAME;TEXT;...": the program's own dialogs to show, in order, once the
     // start-up methods ran (their texts in "mess0" to "mess3").
     std::vector<std::string> showDialogs;
+    // The ids of the program's own tool windows to show, in order, after
+    // the dialogs.
+    std::vector<int16_t> showToolWindows;
     // "TABLE;FORM": the form to print, in the printer look, into the PDF
     // file pdfPath names (both or neither).
     std::string printForm;

@@ -39,6 +39,9 @@ void FillRect(const Surface& s, int32_t left, int32_t top, int32_t right, int32_
     top = std::max(top, 0);
     right = std::min(right, s.width);
     bottom = std::min(bottom, s.height);
+    // Wholly off the surface (a frame left or above the screen): nothing.
+    if (right <= left || bottom <= top)
+        return;
     for (int32_t y = top; y < bottom; ++y)
         std::fill(s.pixels + size_t(y) * size_t(s.width) + left, s.pixels + size_t(y) * size_t(s.width) + right, pixel);
 }

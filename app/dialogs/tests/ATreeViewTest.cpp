@@ -161,4 +161,75 @@ TEST_F(ATreeViewTest, ArrowsWalkTheVisibleItemsAndTypingFindsANameOrTheNextOne)
     EXPECT_EQ(fTree.CountItems(), 3);
 }
 
+TEST_F(ATreeViewTest, ReturnEditsTheSelectedLabelAndEscapeDropsTheEdit)
+{
+    fTree.SetStyle(kTreeSelectable | kTreeEditableLabels);
+    const int32_t first = Add(fTree, kNoTreeItem, kNoTreeItem, "alpha");
+    Add(fTree, kNoTreeItem, first, "beta");
+    EXPECT_FALSE(fTree.KeyDown(13, 0, 0)) << "nothing selected, nothing to edit";
+    ASSERT_TRUE(fTree.KeyDown(31, 0, 0));
+    ASSERT_TRUE(fTree.KeyDown(13, 0, 0));
+    ASSERT_EQ(fTree.EditedItem(), first);
+    EXPECT_EQ(gHeard.messages.back(), std::make_pair(TreeMessage::kEditNameStarting, first));
+    // The whole name is selected: typing replaces it; Tab is ignored.
+    for (const uint8_t key : {uint8_t('o'), uint8_t(9), uint8_t('n'), uint8_t('e')})
+        EXPECT_TRUE(fTree.KeyDown(key, 0, 10));
+    EXPECT_TRUE(fTree.KeyDown(13, 0, 20));
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    EXPECT_EQ(gHeard.messages.back(), std::make_pair(TreeMessage::kEditEnded, first));
+    EXPECT_EQ(fTree.NameOf(first), "one");
+
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.KeyDown('x', 0, 30));
+    EXPECT_TRUE(fTree.KeyDown(27, 0, 40));
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    EXPECT_EQ(fTree.NameOf(first), "one") << "cancelled";
+    EXPECT_FALSE(fTree.KeyDown(27, 0, 50)) << "Escape without an edit is the window's";
+
+    // Copy and paste within the label go through the clipboard.
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.EditCommand(1));
+    TbTextEditSetSelect(3, 3, fTree.Editor());
+    EXPECT_TRUE(fTree.EditCommand(2));
+    EXPECT_TRUE(fTree.KeyDown(13, 0, 45));
+    EXPECT_EQ(fTree.NameOf(first), "oneone");
+    EXPECT_FALSE(fTree.EditCommand(1)) << "no label being edited";
+
+    // A change of the items commits an open edit first.
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.KeyDown('z', 0, 60));
+    fTree.Expand(kNoTreeItem, TreeExpansion::kExpand);
+    EXPECT_EQ(fTree.NameOf(first), "z");
+    // Without the style no edit starts.
+    fTree.SetStyle(kTreeSelectable);
+    EXPECT_FALSE(fTree.BeginEditing(first));
+}
+
+TEST_F(ATreeViewTest, TheScrollBarShowsWhileTheRowsOverflowAndScrollsByRowsAndPages)
+{
+    int32_t after = kNoTreeItem;
+    for (int32_t i = 0; i < 3; ++i)
+        after = Add(fTree, kNoTreeItem, after, "item" + std::to_string(i));
+    EXPECT_FALSE(fTree.HasScrollBar());
+    for (int32_t i = 3; i < 10; ++i)
+        after = Add(fTree, kNoTreeItem, after, "item" + std::to_string(i));
+    ASSERT_TRUE(fTree.HasScrollBar());
+    const Rect bar = fTree.ScrollBarRect();
+    EXPECT_LE(fTree.ContentRect().right, bar.left);
+    const auto at = [&](int32_t v) { return Point{int16_t(v), int16_t(bar.left + 8)}; };
+    TreePart part = TreePart::kName;
+    EXPECT_EQ(fTree.HitTest(at(bar.top + 4), &part), -1);
+    EXPECT_EQ(part, TreePart::kElsewhere);
+    // The down arrow scrolls a row, the track below the thumb a page, and
+    // no click passes the last page.
+    (void)fTree.Click(at(bar.bottom - 4), 0, 0, nullptr);
+    EXPECT_EQ(fTree.ScrollOffset(), fTree.RowHeight());
+    (void)fTree.Click(at(bar.bottom - 20), 0, 100, nullptr);
+    EXPECT_EQ(fTree.ScrollOffset(), 5 * fTree.RowHeight());
+    (void)fTree.Click(at(bar.bottom - 20), 0, 200, nullptr);
+    EXPECT_EQ(fTree.ScrollOffset(), 6 * fTree.RowHeight());
+    (void)fTree.Click(at(bar.top + 4), 0, 300, nullptr);
+    EXPECT_EQ(fTree.ScrollOffset(), 5 * fTree.RowHeight());
+}
+
 } // namespace tree_view_test

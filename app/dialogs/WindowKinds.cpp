@@ -1,0 +1,230 @@
+// Window kinds and window creation.
+#include "app/dialogs/WindowKinds.h"
+
+#include "app/dialogs/AView.h"
+
+#include "app/process/ProcessScheduler.h"
+#include "app/process/WindowTable.h"
+
+#include <cstring>
+#include <string>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct KindEntry {
+    uint32_t code;
+    WindowKindHandler handler = nullptr;
+    bool wantsIdle = false;
+};
+
+struct WindowKind {
+    uint32_t code = 0;
+    int16_t index = 0;
+    bool mainKind = false;
+    uint32_t group = 0;
+    uint32_t savedGroup = 0;
+};
+
+std::vector<KindEntry> sKinds;
+std::map<WindowPtr, WindowKind> sWindows;
+
+// The entry of a window still in the list (entries of windows gone are
+// dropped first).
+WindowKind* EntryOf(WindowPtr window, bool make)
+{
+    for (auto it = sWindows.begin(); it != sWindows.end();)
+        it = TbIsWindow(it->first) ? std::next(it) : sWindows.erase(it);
+    if (window == nullptr || !TbIsWindow(window))
+        return nullptr;
+    auto it = sWindows.find(window);
+    if (it != sWindows.end())
+        return &it->second;
+    return make ? &sWindows[window] : nullptr;
+}
+
+uint32_t CodeOf(const char* text)
+{
+    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) | (uint32_t(uint8_t(text[2])) << 8)
+        | uint32_t(uint8_t(text[3]));
+}
+
+bool MainKindCode(uint32_t code)
+{
+    for (const char* main : {"FORM", "ORGA", "SRCH", "STRU", "TASK", "PROC"})
+        if (code == CodeOf(main))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void InitWindowKindTable()
+{
+    if (!sKinds.empty())
+        return;
+    const char* const codes[] = {"PROC", "ORGA", "MENU", "ENUM", "FORM", "STRU", "EXPL", "PIC#", "SRCH", "CmpW",
+        "ObjL", "TlKt", "RtEx", "TBKQ", "DLKQ", "USER", "TABL", "CLIP"};
+    for (const char* code : codes) {
+        KindEntry entry{CodeOf(code)};
+        const std::string text(code);
+        entry.wantsIdle = text == "PROC" || text == "STRU" || text == "TBKQ";
+        sKinds.push_back(entry);
+    }
+}
+
+int16_t WindowKindIndex(uint32_t code)
+{
+    InitWindowKindTable();
+    for (size_t i = 0; i < sKinds.size(); ++i)
+        if (sKinds[i].code == code)
+            return int16_t(i);
+    return 0;
+}
+
+bool SetWindowKindHandler(uint32_t code, WindowKindHandler handler, bool wantsIdle)
+{
+    InitWindowKindTable();
+    for (KindEntry& entry : sKinds)
+        if (entry.code == code) {
+            entry.handler = handler;
+            entry.wantsIdle = wantsIdle;
+            return true;
+        }
+    return false;
+}
+
+bool SetWindowKindCode(WindowPtr window, uint32_t code)
+{
+    return SetWindowKindCodeWithValue(window, code, 0);
+}
+
+bool SetWindowKindCodeWithValue(WindowPtr window, uint32_t code, uint32_t group)
+{
+    WindowKind* entry = EntryOf(window, true);
+    if (entry == nullptr)
+        return false;
+    entry->code = code;
+    entry->index = WindowKindIndex(code);
+    entry->group = group;
+    entry->mainKind = MainKindCode(code);
+    return true;
+}
+
+bool AssignWindowKindCode(WindowPtr window, uint32_t code)
+{
+    WindowKind* entry = EntryOf(window, true);
+    if (entry == nullptr)
+        return false;
+    entry->code = code;
+    entry->index = WindowKindIndex(code);
+    return true;
+}
+
+uint32_t GetWindowKindCode(WindowPtr window)
+{
+    const WindowKind* entry = EntryOf(window, false);
+    return entry != nullptr ? entry->code : 0;
+}
+
+uint32_t GetWindowGroupCode(WindowPtr window)
+{
+    const WindowKind* entry = EntryOf(window, false);
+    return entry != nullptr ? entry->group : 0;
+}
+
+bool IsMainKindWindow(WindowPtr window)
+{
+    const WindowKind* entry = EntryOf(window, false);
+    return entry != nullptr && entry->mainKind;
+}
+
+int16_t CallWindowKindHandler(int16_t action, void* first, WindowPtr window, void* second, bool* handled)
+{
+    if (handled != nullptr)
+        *handled = false;
+    const WindowKind* entry = EntryOf(window, false);
+    if (entry == nullptr || entry->code == 0 || GetWindowProcess(window) != CurrentProcessNumber())
+        return 0;
+    InitWindowKindTable();
+    const WindowKindHandler handler = sKinds[size_t(entry->index)].handler;
+    if (handler == nullptr)
+        return 0;
+    if (handled != nullptr)
+        *handled = true;
+    return handler(window, TbGetWindowRefCon(window), action, first, second);
+}
+
+void SendIdleToKindWindows()
+{
+    std::vector<WindowPtr> windows;
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
+        windows.push_back(w);
+    for (WindowPtr w : windows) {
+        const WindowKind* entry = EntryOf(w, false);
+        if (entry == nullptr || entry->code == 0 || !sKinds[size_t(entry->index)].wantsIdle)
+            continue;
+        bool handled = false;
+        (void)CallWindowKindHandler(kWindowKindIdle, nullptr, w, nullptr, &handled);
+    }
+}
+
+void RetagWindowGroup(uint32_t code, uint32_t other, bool restore)
+{
+    (void)EntryOf(nullptr, false);
+    for (auto& [window, entry] : sWindows) {
+        if (!restore && entry.group == code) {
+            entry.savedGroup = code;
+            entry.group = other;
+        } else if (restore && entry.savedGroup == code) {
+            entry.group = code;
+            entry.savedGroup = 0;
+        }
+    }
+}
+
+WindowPtr FindWindowByPredicate(bool (*predicate)(WindowPtr window, void* data), void* data)
+{
+    for (WindowPtr w = TbGetWindowList(); w != nullptr;) {
+        WindowPtr next = TbGetNextWindow(w);
+        if (GetWindowKindCode(w) != 0 && predicate(w, data))
+            return w;
+        w = next;
+    }
+    return nullptr;
+}
+
+WindowPtr FrontDocumentWindow()
+{
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
+        if (TbIsWindowVisible(w) && TbGetWindowKind(w) != 14)
+            return w;
+    return TbGetWindowList();
+}
+
+WindowPtr CreateWindowFromRect(const Rect& bounds, bool keepOnScreen, const unsigned char* title, bool visible,
+    int16_t procId, int32_t windowClass, WindowPtr behind, bool goAway, intptr_t refCon)
+{
+    SetNextWindowKind(windowClass);
+    unsigned char name[256] = {};
+    if (title != nullptr)
+        std::memcpy(name, title, size_t(title[0]) + 1);
+    Rect r = bounds;
+    if (keepOnScreen && r.top > -1000) {
+        // The title strip: the 12 pixels from 20 to 8 above the content.
+        const Rect strip{int16_t(r.top - 20), r.left, int16_t(r.top - 8), r.right};
+        int16_t width = 0;
+        int16_t height = 0;
+        TbGetScreenSize(&width, &height);
+        const Rect usable{int16_t(TbGetMenuBarHeight() + 20), 0, int16_t(height + 20), width};
+        const bool meets = strip.left < usable.right && usable.left < strip.right && strip.top < usable.bottom
+            && usable.top < strip.bottom;
+        if (!meets) {
+            const int16_t dh = int16_t(20 - r.left);
+            const int16_t dv = int16_t(50 + TbGetMenuBarHeight() - r.top);
+            r = Rect{int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom + dv), int16_t(r.right + dh)};
+        }
+    }
+    return TbNewColorWindow(nullptr, r, name, visible, procId, behind, goAway, refCon);
+}

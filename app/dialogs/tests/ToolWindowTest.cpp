@@ -1,0 +1,485 @@
+// The tool-window toolkit without the program around it: the readers of
+// the 'DITL', 'DLOG' and 'Item' templates, the kind registries, a window built
+// from the program's structure-browser templates in a headless frame
+// (its views, focus, keys, clicks and modal loop), the view base's
+// rectangles and the scroll bar's arithmetic.
+#include "app/dialogs/APropertyMenu.h"
+#include "app/dialogs/AViewKinds.h"
+#include "app/dialogs/AWindowDesc.h"
+#include "app/dialogs/ToolTemplates.h"
+#include "app/dialogs/WindowKinds.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tool_window_test {
+
+// --- templates ---
+
+std::vector<uint8_t> Item(uint8_t kind, Rect r, const std::string& data)
+{
+    std::vector<uint8_t> bytes = {0, 0, 0, 0};
+    for (const int16_t v : {r.top, r.left, r.bottom, r.right}) {
+        bytes.push_back(uint8_t(uint16_t(v) >> 8));
+        bytes.push_back(uint8_t(v));
+    }
+    bytes.push_back(kind);
+    bytes.push_back(uint8_t(data.size()));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    if ((data.size() & 1) != 0)
+        bytes.push_back(0);
+    return bytes;
+}
+
+TEST(ToolTemplatesTest, ItemListsWindowRectanglesAndItemTemplates)
+{
+    std::vector<uint8_t> list = {0, 2};
+    for (const auto& item : {Item(4, Rect{1, 2, 3, 4}, "OK!"), Item(0x80 | 8, Rect{5, 6, 7, 8}, "Hi"),
+             Item(64, Rect{9, 10, 11, 12}, std::string("\x03\x38", 2))}) {
+        list.insert(list.end(), item.begin(), item.end());
+    }
+    std::vector<ItemListEntry> items;
+    ASSERT_EQ(ReadItemListBytes(list.data(), list.size(), &items), 0);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].data, "OK!");
+    EXPECT_TRUE(items[0].enabled);
+    EXPECT_EQ(items[1].kind, 8) << "after the odd item's pad byte";
+    EXPECT_FALSE(items[1].enabled);
+    EXPECT_EQ(items[1].bounds.right, 8);
+    EXPECT_EQ(ItemDataId(items[2].data), 824);
+    // Cut short: refused whole. A negative count: no items.
+    EXPECT_EQ(ReadItemListBytes(list.data(), list.size() - 3, &items), kTemplateDamaged);
+    EXPECT_TRUE(items.empty());
+    const uint8_t none[] = {0xFF, 0xFF};
+    EXPECT_EQ(ReadItemListBytes(none, sizeof none, &items), 0);
+    EXPECT_TRUE(items.empty());
+
+    const uint8_t dlog[] = {0, 10, 0, 20, 1, 10, 1, 120, 9};
+    Rect window{};
+    ASSERT_TRUE(ReadWindowTemplateBytes(dlog, sizeof dlog, &window));
+    EXPECT_EQ(window.bottom - window.top, 256);
+    EXPECT_EQ(window.right - window.left, 356);
+    EXPECT_FALSE(ReadWindowTemplateBytes(dlog, 7, &window));
+
+    const uint8_t item[22] = {0xFF, 0xFF, 0, 9, 1, 0, 0, 7, 0, 3, 0, 1, 0, 0, 0, 0, 0, 4, 0, 5, 0, 6};
+    ItemTemplate t;
+    ASSERT_TRUE(ReadItemTemplateBytes(item, sizeof item, 3, 12, &t));
+    EXPECT_EQ(t.font, 3) << "-1 stands for the default font";
+    EXPECT_EQ(t.size, 9);
+    EXPECT_EQ(t.style, 1);
+    EXPECT_EQ(t.extraValue, 7);
+    EXPECT_TRUE(t.editValuePositive);
+    EXPECT_EQ(t.justification, 1);
+    EXPECT_EQ(t.valueA, 4);
+    EXPECT_EQ(t.tag, 6);
+    EXPECT_FALSE(ReadItemTemplateBytes(item, 21, 3, 12, &t));
+}
+
+// --- registries, views and a window ---
+
+class ToolWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbSetMenuBarHeight(0);
+        fFrame = HeadlessFrame::Open(640, 480);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
+        fResources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ASSERT_GT(fResources, 0);
+        TbUseResFile(fResources);
+        RegisterViewKinds();
+    }
+    void TearDown() override
+    {
+        AEventHandler::SetEventSource(nullptr);
+        DisposeViewRegistries();
+        if (fResources > 0)
+            TbCloseResFile(fResources);
+        TbDisposeAllWindows();
+        fFrame.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+        TbSetPort(nullptr);
+    }
+
+    static WindowPtr NewWindow()
+    {
+        return TbNewWindow(nullptr, Rect{40, 40, 240, 240}, reinterpret_cast<const unsigned char*>("\x04Tool"), false,
+            0, TbInFront(), true, 0);
+    }
+
+    static TbEventRecord Key(uint8_t character, uint16_t modifiers = 0)
+    {
+        TbEventRecord event{};
+        event.what = kTbKeyDownEvent;
+        event.message = character;
+        event.modifiers = modifiers;
+        return event;
+    }
+
+    std::unique_ptr<HeadlessFrame> fFrame;
+    int16_t fResources = 0;
+};
+
+class BrowserDesc : public AWindowDesc {
+public:
+    int16_t GetResourceID() override { return 128; }
+    bool HandleMessage3(int32_t, int32_t value, VMsgHandler* sender) override
+    {
+        hits.push_back({static_cast<AView*>(sender)->Index() + 1, value});
+        return true;
+    }
+    std::vector<std::pair<int32_t, int32_t>> hits;
+};
+
+TEST_F(ToolWindowTest, RegistriesFindTheFirstCreatorAndKindsFollowTheirShape)
+{
+    std::unique_ptr<AView> tree(NewRegisteredView(ToolCode("LsTV")));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->KindCode(), ToolCode("LsTV"));
+    EXPECT_EQ(NewRegisteredView(ToolCode("nope")), nullptr);
+    RegisterViewKind(ToolCode("push"), []() -> AView* { return new ACheckBoxView(); });
+    std::unique_ptr<AView> push(NewRegisteredView(ToolCode("push")));
+    EXPECT_EQ(push->KindCode(), ToolCode("push")) << "the creator registered first wins";
+
+    // A plain descriptor has no 'DITL' 0: its window is refused.
+    WindowPtr window = NewWindow();
+    EXPECT_EQ(CreateWindowDescOfKind(ToolCode("stdw"), window), nullptr);
+    EXPECT_EQ(CreateWindowDescOfKind(ToolCode("none"), window), nullptr);
+
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    for (const auto& [rect, code] : {std::pair{Rect{0, 0, 200, 16}, ToolCode("hScr")},
+             std::pair{Rect{0, 0, 16, 200}, ToolCode("vScr")}}) {
+        int32_t index = -1;
+        AView* scroller = desc.NewScroller(rect, true, 0, 10, &index);
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->KindCode(), code);
+    }
+}
+
+TEST_F(ToolWindowTest, TheBrowserTemplatesBuildItsViewsFocusAndKeys)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    const Rect content = TbGetWindowContentRect(window);
+    EXPECT_EQ(content.right - content.left, 360) << "the 'DLOG' sizes the window";
+    EXPECT_EQ(content.bottom - content.top, 270);
+    std::vector<uint32_t> kinds;
+    for (int32_t i = 1; i <= desc.CountViews(); ++i)
+        kinds.push_back(desc.GetItem(i)->KindCode());
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{ToolCode("sTxt"), ToolCode("uItm"), ToolCode("sTxt"), ToolCode("Line"),
+                         ToolCode("chck"), ToolCode("push")}));
+    EXPECT_EQ(desc.FocusIndex(), 1) << "the user item is the first view that takes the focus";
+
+    // Tab with one focusable view keeps it; Return accepts, Escape cancels.
+    (void)desc.KeyDown(Key(9));
+    EXPECT_EQ(desc.FocusIndex(), 1);
+    (void)desc.KeyDown(Key(13));
+    EXPECT_EQ(desc.Result(), kToolWindowAccepted);
+    desc.SetResult(kToolWindowRunning);
+    (void)desc.KeyDown(Key(27));
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+
+    // A click on the check box toggles it and reports the hit; a click on
+    // the line (a shape) reaches nothing.
+    desc.TrackMouseDown(Point{251, 40}, 0);
+    EXPECT_EQ(desc.GetItemValue(5), 1);
+    desc.TrackMouseDown(Point{251, 40}, 0);
+    EXPECT_EQ(desc.GetItemValue(5), 0);
+    EXPECT_EQ(desc.FindViewAt(Point{234, 100}), nullptr);
+    EXPECT_EQ(desc.hits, (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {5, 0}}));
+
+    // The user item becomes a tree list in its place.
+    AView* list = desc.ReplaceView(2, ToolCode("LsTV"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(desc.GetItem(2), list);
+    EXPECT_EQ(list->Bounds().top, 30);
+    EXPECT_EQ(desc.ReplaceView(2, ToolCode("nope")), nullptr);
+    EXPECT_EQ(desc.GetItem(2), list);
+}
+
+TEST_F(ToolWindowTest, TheModalLoopRunsUntilAKeyEndsIt)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    static std::deque<TbEventRecord> events;
+    events = {TbEventRecord{}, Key(9), Key(27)};
+    AEventHandler::SetEventSource([](TbEventRecord* event, int32_t) {
+        if (events.empty()) {
+            *event = Key(13);
+            return true;
+        }
+        *event = events.front();
+        events.pop_front();
+        return event->what != kTbNullEvent;
+    });
+    desc.EventHandler()->RunModal();
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    AView* user = desc.GetItem(2);
+    Rect focus{};
+    user->GetFocusRect(&focus);
+    EXPECT_EQ(focus.top, user->Bounds().top - 5);
+    EXPECT_EQ(focus.right, user->Bounds().right + 5);
+    int32_t index = -1;
+    auto* vertical = static_cast<AScrollerView*>(desc.NewScroller(Rect{30, 348, 206, 364}, true, 0, 3, &index));
+    auto* horizontal = static_cast<AScrollerView*>(desc.NewScroller(Rect{206, 12, 222, 348}, true, 0, 3, &index));
+    (void)user->AttachVScroller(vertical);
+    (void)user->AttachHScroller(horizontal);
+    user->GetFocusRect(&focus);
+    EXPECT_EQ(focus.bottom, user->Bounds().bottom + 21);
+    EXPECT_EQ(focus.right, user->Bounds().right + 21);
+
+    // The arrows stop at the range's ends; a thumb move is cut to it; the
+    // view's keys drive its vertical scroller.
+    vertical->Scroll(kScrollUpArrow, 0);
+    EXPECT_EQ(vertical->GetValue(), 0);
+    vertical->Scroll(kScrollThumb, 100);
+    EXPECT_EQ(vertical->GetValue(), 3);
+    vertical->Scroll(kScrollDownArrow, 0);
+    EXPECT_EQ(vertical->GetValue(), 3);
+    EXPECT_TRUE(user->KeyDown(1, 0));
+    EXPECT_EQ(vertical->GetValue(), 0);
+    EXPECT_FALSE(desc.GetItem(1)->KeyDown(1, 0)) << "no scroller, no key";
+
+    user->SetActive(false, false);
+    EXPECT_FALSE(user->HitTest(Point{40, 40}));
+    int16_t font = 0;
+    int16_t size = 0;
+    uint8_t style = 0;
+    user->GetFont(&font, &size, &style);
+    user->SetFont(font, int16_t(size + 10), 1);
+    int16_t after = 0;
+    user->GetFont(nullptr, &after, &style);
+    EXPECT_EQ(after, size) << "the size stays";
+    EXPECT_EQ(style, 1);
+
+    // A splitter keeps 5 pixels across its length.
+    std::unique_ptr<AView> slider(NewRegisteredView(ToolCode("eSEP")));
+    ASSERT_GE(slider->Init(&desc, Rect{10, 10, 30, 110}, true, nullptr, nullptr, -1), 0);
+    EXPECT_EQ(slider->Bounds().bottom - slider->Bounds().top, 5);
+    (void)slider.release();   // the window's list holds it
+}
+
+TEST_F(ToolWindowTest, ThePropertyMenuGetsItsSubmenusMarksAndDecodesChoices)
+{
+    {
+        APropertyMenuHandler menu;
+        menu.BuildFromStringList(700);
+        ASSERT_NE(menu.MainMenu(), nullptr);
+        ASSERT_EQ(TbCountMenuItems(menu.MainMenu()), 4);
+        unsigned char text[256] = {};
+        TbGetMenuItemText(menu.MainMenu(), 2, text);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Size") << "shown without the marker";
+        EXPECT_EQ(TbGetItemCmd(menu.MainMenu(), 2), kTbSubmenuKey);
+        ASSERT_NE(menu.SizeMenu(), nullptr);
+        EXPECT_EQ(TbGetItemMark(menu.MainMenu(), 2), TbGetMenuID(menu.SizeMenu()));
+        ASSERT_NE(menu.StyleMenu(), nullptr);
+        ASSERT_NE(menu.AlignmentMenu(), nullptr);
+
+        // The marks of the current settings, and the choices decoded.
+        menu.CheckSize(14);
+        EXPECT_NE(TbGetItemMark(menu.SizeMenu(), 4), 0);
+        menu.CheckStyle(1 | 4);
+        EXPECT_NE(TbGetItemMark(menu.StyleMenu(), 2), 0);
+        EXPECT_EQ(TbGetItemMark(menu.StyleMenu(), 3), 0);
+        EXPECT_NE(TbGetItemMark(menu.StyleMenu(), 4), 0);
+        menu.CheckAlignment(10);
+        EXPECT_NE(TbGetItemMark(menu.AlignmentMenu(), 2), 0);
+        PropertyKind kind = PropertyKind::kNone;
+        const auto choice = [](MenuHandle m, int16_t item) { return (int32_t(TbGetMenuID(m)) << 16) | item; };
+        EXPECT_EQ(menu.Decode(choice(menu.SizeMenu(), 5), &kind), 18);
+        EXPECT_EQ(kind, PropertyKind::kSize);
+        EXPECT_EQ(menu.Decode(choice(menu.StyleMenu(), 2), &kind), -2) << "a marked style answers negative";
+        EXPECT_EQ(kind, PropertyKind::kStyle);
+        EXPECT_EQ(menu.Decode(choice(menu.StyleMenu(), 3), &kind), 3);
+        EXPECT_EQ(menu.Decode(choice(menu.AlignmentMenu(), 4), &kind), 4);
+        EXPECT_EQ(kind, PropertyKind::kAlignment);
+        EXPECT_EQ(menu.Decode(choice(menu.MainMenu(), 1), &kind), choice(menu.MainMenu(), 1));
+        EXPECT_EQ(kind, PropertyKind::kNone);
+    }
+    // The menus went with the handler; a list whose first item is empty
+    // gives an empty menu.
+    EXPECT_EQ(TbGetMenuHandle(3), nullptr);
+    APropertyMenuHandler empty;
+    empty.BuildFromStringList(32000);
+    EXPECT_EQ(TbCountMenuItems(empty.MainMenu()), 0);
+    const unsigned char marker[] = "\x05>Size";
+    EXPECT_EQ(APropertyMenuHandler::FindMarkerName(marker), 2);
+}
+
+TEST_F(ToolWindowTest, ADragFromATreeListDropsItsSelectedNameIntoAnEditText)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    auto* list = static_cast<ATreeListView*>(desc.ReplaceView(2, ToolCode("LsTV")));
+    ASSERT_NE(list, nullptr);
+    const std::string name = "Customers";
+    TreeItemInfo info;
+    info.text = const_cast<char*>(name.data());
+    info.textLength = int16_t(name.size());
+    const int32_t item = list->Tree()->InsertItem(kNoTreeItem, kNoTreeItem, info);
+    ASSERT_TRUE(list->Tree()->KeyDown(31, 0, 0));
+    ASSERT_EQ(list->GetSelectedItem(), item);
+    int32_t index = -1;
+    auto* edit = static_cast<ATextEditView*>(desc.NewEditText(Rect{210, 200, 226, 340}, true, nullptr, &index));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Bounds().bottom - edit->Bounds().top, edit->Record()->lineHeight)
+        << "a whole number of lines high";
+
+    AEventHandler* handler = desc.EventHandler();
+    handler->BeginDrag(Point{40, 60}, list);
+    EXPECT_TRUE(handler->Dragging());
+    EXPECT_TRUE(desc.CaptureFlag());
+    EXPECT_TRUE(handler->DragMoved(Point{100, 60}));
+    EXPECT_FALSE(handler->DragMoved(Point{100, 60})) << "the same point again draws nothing";
+    EXPECT_FALSE(handler->DragMoved(Point{-5, 60})) << "outside the window nothing moves";
+    handler->Drop(Point{218, 250});
+    EXPECT_FALSE(handler->Dragging());
+    EXPECT_EQ(handler->DragCount(), 0);
+    EXPECT_FALSE(desc.CaptureFlag());
+    EXPECT_EQ(edit->Text(), name);
+
+    // A drop on a view that takes nothing (the static text) changes nothing.
+    handler->BeginDrag(Point{40, 60}, list);
+    handler->Drop(Point{16, 20});
+    EXPECT_EQ(edit->Text(), name);
+
+    // The edit text's keys: Left at the start beeps and keeps the caret;
+    // Tab, Return and Escape are the window's.
+    edit->SetText("ab");
+    TbTextEditSetSelect(0, 0, edit->Record());
+    EXPECT_TRUE(edit->KeyDown(28, 0));
+    EXPECT_EQ(edit->Record()->selStart, 0);
+    EXPECT_TRUE(edit->KeyDown(31, 0));
+    EXPECT_EQ(edit->Record()->selStart, 2);
+    for (const uint8_t key : {uint8_t(9), uint8_t(13), uint8_t(27), uint8_t(3)})
+        EXPECT_FALSE(edit->KeyDown(key, 0));
+    // The window's edit commands reach the focused text through the clipboard.
+    ASSERT_TRUE(desc.SetFocus(edit));
+    TbTextEditSetSelect(0, 1, edit->Record());
+    EXPECT_TRUE(desc.Cut());
+    EXPECT_EQ(edit->Text(), "b");
+    TbTextEditSetSelect(1, 1, edit->Record());
+    EXPECT_TRUE(desc.Paste());
+    EXPECT_EQ(edit->Text(), "ba");
+    EXPECT_TRUE(desc.SelectAll());
+    EXPECT_TRUE(desc.Clear());
+    EXPECT_EQ(edit->Text(), "");
+}
+
+TEST_F(ToolWindowTest, APictureButtonHitsOnAReleaseInsideAndASplitterMovesOnItsRelease)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    std::unique_ptr<AView> made(NewRegisteredView(ToolCode("Pixb")));
+    auto* button = static_cast<APixButtonView*>(made.get());
+    const std::string title;
+    ASSERT_GE(button->Init(&desc, Rect{100, 100, 300, 300}, true, &title, nullptr, -1), 0);
+    (void)made.release();
+    EXPECT_EQ(button->Bounds().bottom - button->Bounds().top, 22);
+    EXPECT_EQ(button->Bounds().right - button->Bounds().left, 22) << "without a title the icon's size";
+    // Pressed, moved out and back, released inside: one hit.
+    desc.TrackMouseDown(Point{110, 110}, 0);
+    EXPECT_TRUE(desc.CaptureFlag());
+    desc.MouseIdle(Point{50, 50});
+    desc.MouseIdle(Point{110, 110});
+    desc.EndMouseTracking(Point{110, 110}, 0);
+    EXPECT_FALSE(desc.CaptureFlag());
+    ASSERT_EQ(desc.hits.size(), 1u);
+    EXPECT_EQ(desc.hits[0].first, button->Index() + 1);
+    // Released outside: no hit.
+    desc.TrackMouseDown(Point{110, 110}, 0);
+    desc.EndMouseTracking(Point{10, 10}, 0);
+    EXPECT_EQ(desc.hits.size(), 1u);
+
+    made.reset(NewRegisteredView(ToolCode("eSEP")));
+    auto* slider = static_cast<ASliderView*>(made.get());
+    ASSERT_GE(slider->Init(&desc, Rect{150, 10, 170, 200}, true, nullptr, nullptr, -1), 0);
+    (void)made.release();
+    EXPECT_TRUE(slider->Horizontal());
+    desc.TrackMouseDown(Point{152, 100}, 0);
+    desc.MouseIdle(Point{172, 100});
+    desc.EndMouseTracking(Point{182, 100}, 0);
+    EXPECT_EQ(slider->Bounds().top, 180);
+    EXPECT_EQ(slider->Bounds().bottom, 185);
+}
+
+TEST_F(ToolWindowTest, WindowKindsIndexTheirCodesRouteToTheirHandlersAndRetagGroups)
+{
+    EXPECT_EQ(WindowKindIndex(ToolCode("PROC")), 0);
+    EXPECT_EQ(WindowKindIndex(ToolCode("zzzz")), 0) << "an unknown code counts as the first kind";
+    EXPECT_EQ(WindowKindIndex(ToolCode("TlKt")), 11);
+    EXPECT_EQ(WindowKindIndex(ToolCode("CLIP")), 17);
+
+    WindowPtr window = NewWindow();
+    EXPECT_EQ(GetWindowKindCode(window), 0u);
+    ASSERT_TRUE(SetWindowKindCodeWithValue(window, ToolCode("FORM"), ToolCode("USER")));
+    EXPECT_TRUE(IsMainKindWindow(window));
+    EXPECT_FALSE(SetWindowKindCode(reinterpret_cast<WindowPtr>(&fResources), ToolCode("FORM")))
+        << "a window not in the list is ignored";
+    RetagWindowGroup(ToolCode("USER"), ToolCode("user"), false);
+    EXPECT_EQ(GetWindowGroupCode(window), ToolCode("user"));
+    RetagWindowGroup(ToolCode("USER"), ToolCode("user"), true);
+    EXPECT_EQ(GetWindowGroupCode(window), ToolCode("USER"));
+
+    // The toolkit's windows take their events through their kind's handler.
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    ASSERT_TRUE(SetWindowKindCode(window, ToolCode("TlKt")));
+    EXPECT_FALSE(IsMainKindWindow(window));
+    TbEventRecord escape = Key(27);
+    bool handled = false;
+    (void)CallWindowKindHandler(kWindowKindEvent, &escape, window, nullptr, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+    // A kind without a handler is never called.
+    ASSERT_TRUE(SetWindowKindCode(window, ToolCode("USER")));
+    (void)CallWindowKindHandler(kWindowKindEvent, &escape, window, nullptr, &handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(FindWindowByPredicate([](WindowPtr, void*) { return true; }, nullptr), window);
+    TbDisposeWindow(window);
+    EXPECT_EQ(GetWindowKindCode(window), 0u) << "the entry goes with the window";
+
+    // A window whose title strip lies off the screen lands at 20, 50.
+    WindowPtr off = CreateWindowFromRect(Rect{-400, -300, -200, -100}, true, nullptr, false, 0, 0, TbInFront(),
+        false, 0);
+    ASSERT_NE(off, nullptr);
+    const Rect content = TbGetWindowContentRect(off);
+    EXPECT_EQ(content.left, 20);
+    EXPECT_EQ(content.top, 50);
+    EXPECT_EQ(content.right - content.left, 200);
+    WindowPtr kept = CreateWindowFromRect(Rect{-1200, 10, -1000, 110}, true, nullptr, false, 0, 0, TbInFront(),
+        false, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(TbGetWindowContentRect(kept).top, -1200) << "a top of -1000 or less is left";
+}
+
+} // namespace tool_window_test
