@@ -286,8 +286,10 @@ BenchDatabase* sDatabase = nullptr;
 void StopServer()
 {
     if (sDatabase != nullptr && sDatabase->server != nullptr)
+        // Clean-up or set-up: the figures check their own results.
         (void)sDatabase->server->Stop();
     if (sDatabase != nullptr && sDatabase->pgServer != nullptr)
+        // Clean-up or set-up: the figures check their own results.
         (void)sDatabase->pgServer->Stop();
     if (sDatabase != nullptr && sDatabase->pgPeer != nullptr)
         PQfinish(sDatabase->pgPeer);
@@ -898,9 +900,9 @@ void PrefetchRowsOurs(benchmark::State& state, bool pg)
         Digest digest;
         VDBPrefetcher prefetcher(/*formId=*/1, table);
         SetProcessPrefetcher(&prefetcher);
-        (void)prefetcher.RegisterFieldUse(table, kName);
-        (void)prefetcher.RegisterFieldUse(table, kAge);
-        (void)prefetcher.RegisterFieldUse(table, kScore);
+        (void)prefetcher.RegisterFieldUse(table, kName);   // a field not prefetched is loaded with its record
+        (void)prefetcher.RegisterFieldUse(table, kAge);   // a field not prefetched is loaded with its record
+        (void)prefetcher.RegisterFieldUse(table, kScore);   // a field not prefetched is loaded with its record
         for (int32_t first = 0; first < n; first += kWindow) {
             if (!prefetcher.PrefetchListRows(first, kWindow) || prefetcher.RowCount() != std::min(kWindow, n - first)) {
                 failed = true;

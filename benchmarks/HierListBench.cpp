@@ -62,7 +62,7 @@ void BM_HierListExpand(benchmark::State& state)
         state.PauseTiming();
         if (list->visibleTable.size() != size_t(kItems) + 1)
             state.SkipWithError("the children are not all shown");
-        (void)HListToggleItem(list, 1);
+        (void)HListToggleItem(list, 1);   // nothing to do there is no error
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kItems);
@@ -77,11 +77,11 @@ void BM_HierListExpandNested(benchmark::State& state)
         state.PauseTiming();
         HListRecord* list = MakeList(kGroups, kPerGroup);
         state.ResumeTiming();
-        (void)HListToggleItem(list, 1);
+        (void)HListToggleItem(list, 1);   // nothing to do there is no error
         // Each group opened from the bottom up, so that the rows above keep
         // their places.
         for (int32_t g = kGroups; g >= 1; --g)
-            (void)HListToggleItem(list, 1 + g);
+            (void)HListToggleItem(list, 1 + g);   // nothing to do there is no error
         state.PauseTiming();
         if (list->visibleTable.size() != size_t(1 + kGroups + kItems))
             state.SkipWithError("the children are not all shown");

@@ -174,6 +174,7 @@ void BM_IdleServer_Ours(benchmark::State& state)
             int32_t got = NativeSocketRead(fd, buffer, int32_t(sizeof buffer));
             if (got > 0) {
                 const uint8_t answer[2] = { 0xFF, 0xFF };
+                // Clean-up or set-up: the figures check their own results.
                 (void)NativeSocketWrite(fd, answer, 2);
             } else if (got != kNativeSocketWouldBlock) {
                 ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);

@@ -93,7 +93,7 @@ Handle LoadProjectMethod(int16_t codeId, int16_t* lineCount)
 void StartRuntime()
 {
     static const bool started = [] {
-        (void)TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        (void)TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);   // the templates fall back to the program's own file
         ForgetStringListCache();
         ForgetLanguageGlobals();
         ForgetCommandNameIndex();

@@ -47,7 +47,7 @@ constexpr int32_t kRoundTrips = 100000;
 void StartCommands()
 {
     static const bool started = [] {
-        (void)TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        (void)TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);   // the templates fall back to the program's own file
         ForgetStringListCache();
         ForgetLanguageGlobals();
         ForgetCommandNameIndex();

@@ -183,6 +183,7 @@ void BM_RoundTrip_Ours(benchmark::State& state)
     std::vector<uint8_t> store = key;
     store.insert(store.end(), data.begin(), data.end());
     int16_t error = 0;
+    // Clean-up or set-up: the figures check their own results.
     (void)Request(req_writeres, store.data(), int32_t(store.size()), &error);
     if (error != 0) {
         state.SkipWithError("the resource was not stored");

@@ -156,7 +156,7 @@ void FinishQueryDestination(int16_t table, int32_t count)
     // The query's own error is the one reported; a set the server did not
     // fill leaves the client set as it was.
     if (CopySet(kClientSetCarrier, name) == 0)
-        (void)ClearSet(kClientSetCarrier);
+        (void)ClearSet(kClientSetCarrier);   // the carrier is the query's own: gone either way
 }
 
 int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int16_t* error)

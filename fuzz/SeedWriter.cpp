@@ -653,6 +653,7 @@ void ServerSessionSeeds()
         }
         // A seed the writer cannot make is left out.
         (void)store.Put(structureRef, FourCC("DATA"), 200, reinterpret_cast<const uint8_t*>("\0\1\2\3"), 4, stamp);
+        // A seed the writer cannot make is left out.
         (void)store.Put(structureRef, FourCC("DATA"), 201, nullptr, 0, stamp);
         unsigned char name[256];
         PString(name, "first text");

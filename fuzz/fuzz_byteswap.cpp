@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Buffer out(payload, payloadSize);
                 // Only a crash or a leak counts.
                 (void)SwapResourceOutByName(description->name, out.Data(), 0, out.Size());
+                // Only a crash or a leak counts.
                 (void)FindSwapDescription(description->name);
             }
         }

@@ -86,16 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     for (const Value& value : values) {
         if (value.kind == 0)
+            // Only a crash or a leak counts.
             (void)out.PutWord(int16_t(value.number));
         else if (value.kind == 1)
+            // Only a crash or a leak counts.
             (void)out.PutLong(value.number);
         else if (value.kind == 2)
+            // Only a crash or a leak counts.
             (void)out.PutRect(value.rect);
         else if (value.kind == 3) {
             unsigned char text[256];
             text[0] = uint8_t(value.bytes.size());
             if (!value.bytes.empty())
                 std::memcpy(text + 1, value.bytes.data(), value.bytes.size());
+            // Only a crash or a leak counts.
             (void)out.PutPString(text);
         } else {
             Handle block = TbNewHandle(int32_t(value.bytes.size()));
@@ -103,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 return 0;
             if (!value.bytes.empty())
                 std::memcpy(*block, value.bytes.data(), value.bytes.size());
+            // Only a crash or a leak counts.
             (void)out.PutHandle(block);
             TbDisposeHandle(block);
         }

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const ItemListEntry& item : items) {
         if (item.data.size() > 255 || item.kind > 0x7F)
             std::abort();
+        // Only a crash or a leak counts.
         (void)ItemDataId(item.data);
     }
     if (error == 0 && items.size() <= 64) {
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             key.what = 3;
             for (const uint8_t c : {uint8_t(9), uint8_t(9), uint8_t('a'), uint8_t(28), uint8_t(13)}) {
                 key.message = c;
+                // Only a crash or a leak counts.
                 (void)desc->KeyDown(key);
             }
             if (!items.empty()) {

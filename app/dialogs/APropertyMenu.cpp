@@ -81,6 +81,7 @@ void APropertyMenuHandler::BuildFromStringList(int16_t listId)
             break;
         const int16_t marker = FindMarkerName(text);
         if (marker < 1) {
+            // A full menu keeps the items it has.
             (void)TbAppendMenuItemRecord(fMain, text, 0, 0, 0, 0);
             continue;
         }
@@ -89,6 +90,7 @@ void APropertyMenuHandler::BuildFromStringList(int16_t listId)
         std::memcpy(shown + 1, text + 2, shown[0]);
         if (shown[0] == 0 || !TbAppendMenuItemRecord(fMain, shown, 0, 0, 0, 0))
             continue;
+        // A full menu keeps the items it has.
         (void)AddSubmenu(marker, TbCountMenuItems(fMain));
     }
 }

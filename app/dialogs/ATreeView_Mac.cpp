@@ -104,18 +104,19 @@ void DottedLine(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     if (x0 == x1)
         for (int32_t y = std::min(y0, y1); y < std::max(y0, y1); ++y) {
             if (((x0 + y) & 1) == 0)
-                (void)NativeDCSetPixel(dc, x0, y, kLineGrey);
+                (void)NativeDCSetPixel(dc, x0, y, kLineGrey);   // drawing on a device context always goes through
         }
     else
         for (int32_t x = std::min(x0, x1); x < std::max(x0, x1); ++x) {
             if (((x + y0) & 1) == 0)
-                (void)NativeDCSetPixel(dc, x, y0, kLineGrey);
+                (void)NativeDCSetPixel(dc, x, y0, kLineGrey);   // drawing on a device context always goes through
         }
 }
 
 void FillRect(NativeDCRef dc, const Rect& r, NativeColor colour)
 {
     NativeBrushRef brush = NativeBrushCreateSolid(colour);
+    // Drawing on a device context always goes through.
     (void)NativeDCFillRectangle(dc, r.left, r.top, r.right, r.bottom, brush);
     NativeBrushDelete(brush);
 }
@@ -125,8 +126,8 @@ void Line(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Native
     NativePenRef pen = NativePenCreate(1, colour, nullptr, NativeLineCap::kFlat, NativeLineJoin::kMiter);
     NativePenRef old = NativeDCSelectPen(dc, pen);
     NativeDCMoveTo(dc, x0, y0, nullptr, nullptr);
-    (void)NativeDCLineTo(dc, x1, y1);
-    (void)NativeDCSelectPen(dc, old);
+    (void)NativeDCLineTo(dc, x1, y1);   // drawing on a device context always goes through
+    (void)NativeDCSelectPen(dc, old);   // drawing on a device context always goes through
     NativePenDelete(pen);
 }
 
@@ -150,6 +151,7 @@ ATreeView_Mac::~ATreeView_Mac()
 
 bool ATreeView_Mac::Init(TbWindowRecord* port)
 {
+    // A tree without its font draws in the system one.
     (void)ATreeView::Init(port);
     MakeFont();
     return true;
@@ -174,7 +176,7 @@ void ATreeView_Mac::MakeFont()
             fAscent = metrics.ascent;
             fDescent = metrics.descent;
         }
-        (void)NativeDCSelectFont(dc, old);
+        (void)NativeDCSelectFont(dc, old);   // drawing on a device context always goes through
     }
     if (dc != nullptr)
         NativeDCDelete(dc);
@@ -375,6 +377,7 @@ void ATreeView_Mac::NotifyWithData(TreeMessage message, int32_t item)
 {
     TreeNotification record;
     FillInfo(item, &record);
+    // The owner's answer matters only for the messages that ask.
     (void)Notify(message, &record);
     if (IsUsed(item))
         fItems[size_t(item)].data = record.info.data;
@@ -664,9 +667,10 @@ int32_t ATreeView_Mac::TextWidth(const std::string& text) const
     const std::u16string units = Units(text.substr(0, kTextBuffer));
     int32_t width = 0;
     int32_t height = 0;
+    // Drawing on a device context always goes through.
     (void)NativeDCGetTextExtent(dc, reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()), &width,
         &height);
-    (void)NativeDCSelectFont(dc, old);
+    (void)NativeDCSelectFont(dc, old);   // drawing on a device context always goes through
     NativeDCDelete(dc);
     return width;
 }
@@ -791,13 +795,15 @@ void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
     const NativeBackMode oldMode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
     const NativeColor oldColour = NativeDCSetTextColor(dc, highlighted ? kWhite : kBlack);
     const std::u16string units = Units(name);
+    // Drawing on a device context always goes through.
     (void)NativeDCIntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
+    // Drawing on a device context always goes through.
     (void)NativeDCTextOut(dc, boxes.name.left + 1, boxes.name.top, reinterpret_cast<const uint16_t*>(units.data()),
         int32_t(units.size()));
-    (void)NativeDCSelectClipRegion(dc, nullptr);
-    (void)NativeDCSetTextColor(dc, oldColour);
-    (void)NativeDCSetBackMode(dc, oldMode);
-    (void)NativeDCSelectFont(dc, old);
+    (void)NativeDCSelectClipRegion(dc, nullptr);   // drawing on a device context always goes through
+    (void)NativeDCSetTextColor(dc, oldColour);   // drawing on a device context always goes through
+    (void)NativeDCSetBackMode(dc, oldMode);   // drawing on a device context always goes through
+    (void)NativeDCSelectFont(dc, old);   // drawing on a device context always goes through
     if (highlighted && fWindowsLook) {
         // The dotted focus frame around the highlight.
         const Rect f = {int16_t(boxes.name.top), int16_t(boxes.name.left - 1), int16_t(boxes.name.bottom + 1),
@@ -907,7 +913,7 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
         if (same && ticks - fLastClickTicks < TbGetDoubleClickTime())
             doubleClick = true;
         else if (!same)
-            (void)SelectItem(item, modifiers);
+            (void)SelectItem(item, modifiers);   // an item out of range selects nothing
         else
             armed = part != TreePart::kIcon;
         fLastClicked = item;
@@ -916,6 +922,7 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
     Redraw();
     // A second, slow click on the selected name edits it.
     if (armed && (dragStarted == nullptr || !*dragStarted))
+        // An item that cannot be edited stays selected.
         (void)BeginEditing(item);
     return doubleClick;
 }
@@ -953,7 +960,7 @@ void ATreeView_Mac::TypeAhead(uint8_t key, uint32_t ticks)
     for (int32_t a = fItems[size_t(found)].parent; a >= 0; a = fItems[size_t(a)].parent)
         if ((fItems[size_t(a)].flags & kVisible) == 0 || (fItems[size_t(a)].flags & kExpanded) == 0)
             return;
-    (void)SelectItem(found, 0);
+    (void)SelectItem(found, 0);   // an item out of range selects nothing
     ScrollIntoView(found);
     Redraw();
 }
@@ -1062,7 +1069,7 @@ bool ATreeView_Mac::KeyDown(uint8_t key, uint16_t modifiers, uint32_t ticks)
         }
         if (target == -1)
             return true;
-        (void)SelectItem(target, uint16_t(modifiers | kTbCommandKeyModifier));
+        (void)SelectItem(target, uint16_t(modifiers | kTbCommandKeyModifier));   // an item out of range selects nothing
         ScrollIntoView(target);
         Redraw();
         return true;
@@ -1170,6 +1177,7 @@ bool ATreeView_Mac::BeginEditing(int32_t item)
     fEditor->txFace = fFontStyle;
     fEditor->lineHeight = int16_t(fAscent + fDescent);
     fEditor->fontAscent = int16_t(fAscent);
+    // Text past the record limit is dropped, as typing would.
     (void)TbTextEditInsert(text.data(), int32_t(text.size()), fEditor.get());
     TbTextEditSetSelect(0, int32_t(text.size()), fEditor.get());
     TbTextEditActivate(fEditor.get());
@@ -1245,6 +1253,7 @@ bool ATreeView_Mac::EditCommand(int32_t command)
         const int32_t size = TbGetScrap(scrap, kTextScrapType);
         if (size > 0 && end - start + kLabelLimit >= int32_t(text.size()) + size) {
             TbLockHandle(scrap);
+            // Text past the record limit is dropped, as typing would.
             (void)TbTextEditInsert(*scrap, size, fEditor.get());
             TbUnlockHandle(scrap);
         }

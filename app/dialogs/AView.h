@@ -120,7 +120,9 @@ public:
     virtual void PreparePropertyMenu() {}
     virtual void RequestRefresh() {}
     virtual TbControlRecord* GetControlHandle() const { return nullptr; }
+    // A hit on nothing does nothing.
     virtual void Press(Point point, uint16_t modifiers) { (void)Hit(point, modifiers); }
+    // A view that does not take it does nothing.
     virtual void PressTwice(Point point, uint16_t modifiers) { (void)DoubleClick(point, modifiers); }
     virtual bool DoubleClick(Point /*point*/, uint16_t /*modifiers*/) { return false; }
     virtual bool Hit(Point /*point*/, uint16_t /*modifiers*/) { return false; }

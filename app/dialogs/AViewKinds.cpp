@@ -67,6 +67,7 @@ bool DrawToolIcon(int16_t id, const Rect& rect)
             const int32_t sx = x * 32 / width;
             const int32_t sy = y * 32 / height;
             if ((bits[sy * 4 + sx / 8] & (0x80 >> (sx % 8))) != 0)
+                // Drawing on a device context always goes through.
                 (void)NativeDCSetPixel(dc, rect.left + x, rect.top + y, kToolBlack);
         }
     return true;
@@ -126,12 +127,13 @@ void AControlView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
     // The press is taken where it lands: inside the control it is a hit.
     fLastPart = ToolPointInRect(point, fBounds) && fActive ? 1 : 0;
     if (fLastPart != 0)
-        (void)Hit(point, modifiers);
+        (void)Hit(point, modifiers);   // a hit on nothing does nothing
 }
 
 bool AControlView::Hit(Point, uint16_t)
 {
     if (fOwner != nullptr)
+        // A message nobody takes changes nothing.
         (void)fOwner->HandleMessage3(fRefCon, GetValue(), this);
     return true;
 }
@@ -572,7 +574,7 @@ bool ATextEditView::HandleMessage3(int32_t code, int32_t, VMsgHandler*)
 void ATextEditView::SetActive(bool flag, bool redraw)
 {
     if (!flag && fActive && fOwner != nullptr && fOwner->GetFocusedView() == this)
-        (void)fOwner->FocusNext();
+        (void)fOwner->FocusNext();   // a view that refuses the focus leaves it where it is
     AView::SetActive(flag, redraw);
 }
 
@@ -589,6 +591,7 @@ void ATextEditView::SetText(const std::string& text)
 {
     if (fRecord == nullptr)
         return;
+    // Text past the record limit is dropped.
     (void)TbTextEditSetText(text.data(), int32_t(text.size()), fRecord.get());
     Invalidate();
 }
@@ -625,7 +628,7 @@ uint32_t ATextEditView::DropTypeAt(Point, AView*, Rect*, ADropDataHandler*)
 int32_t ATextEditView::AcceptDrop(AView*, Point, const char* data, int32_t length, uint32_t type)
 {
     if (type == kTextType && length > 0 && data != nullptr && fRecord != nullptr) {
-        (void)TbTextEditInsert(data, length, fRecord.get());
+        (void)TbTextEditInsert(data, length, fRecord.get());   // text past the record limit is dropped, as typing would
         Invalidate();
     }
     return 0;
@@ -657,7 +660,7 @@ AIconView::AIconView()
 void AIconView::DrawSelf()
 {
     ToolFillRect(fBounds, kToolLightGrey);
-    (void)DrawToolIcon(fResourceId, fBounds);
+    (void)DrawToolIcon(fResourceId, fBounds);   // an icon the program lacks draws nothing
 }
 
 ALineView::ALineView()
@@ -815,7 +818,7 @@ void ATreeListView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
         return;
     bool dragStarted = false;
     if (fTree->Click(point, modifiers, TbTickCount(), &dragStarted))
-        (void)DoubleClick(point, modifiers);
+        (void)DoubleClick(point, modifiers);   // a view that does not take it does nothing
     else if (dragStarted && fDragEnabled && fOwner != nullptr && fOwner->EventHandler() != nullptr)
         fOwner->EventHandler()->BeginDrag(point, this);
     if (fOwner != nullptr)
@@ -826,6 +829,7 @@ bool ATreeListView::DoubleClick(Point, uint16_t)
 {
     const int32_t item = GetSelectedItem();
     if (item != kNoTreeItem && fOwner != nullptr)
+        // A message nobody takes changes nothing.
         (void)fOwner->Forward(this, 2, item, fTree.get());
     return true;
 }
@@ -942,13 +946,13 @@ void ATreeListView::SaveState(VStreamVIT& stream) const
     const int32_t width = fBounds.right - fBounds.left;
     const int32_t column = fTree != nullptr ? fTree->Bounds().left : fBounds.left;
     const int32_t percent = width > 0 ? (column - fBounds.left) * 100 / width : 0;
-    (void)stream.PutWord(int16_t(percent));
+    (void)stream.PutWord(int16_t(percent));   // a stream error stays with the stream, checked when it closes
 }
 
 void ATreeListView::LoadState(VStreamVIT& stream)
 {
     int16_t ignored = 0;
-    (void)stream.GetWord(&ignored);
+    (void)stream.GetWord(&ignored);   // a stream error stays with the stream, checked when it closes
 }
 
 // --- ASliderView ---
@@ -1091,7 +1095,7 @@ void APixButtonView::DrawNormal()
     ToolLine(b.left, b.top + 1, b.left, b.bottom - 1, kToolBlack);
     ToolLine(b.right - 1, b.top + 1, b.right - 1, b.bottom - 1, kToolBlack);
     const Rect iconArea{b.top, b.left, int16_t(b.top + kPixIconSize), int16_t(b.left + kPixIconSize)};
-    (void)DrawToolIcon(fIconId, Inset(iconArea, 3));
+    (void)DrawToolIcon(fIconId, Inset(iconArea, 3));   // an icon the program lacks draws nothing
 }
 
 void APixButtonView::DrawPressed()
@@ -1107,7 +1111,7 @@ void APixButtonView::DrawPressed()
     const Rect iconArea{b.top, b.left, int16_t(b.top + kPixIconSize), int16_t(b.left + kPixIconSize)};
     Rect icon = Inset(iconArea, 3);
     icon = Rect{int16_t(icon.top + 1), int16_t(icon.left + 1), int16_t(icon.bottom + 1), int16_t(icon.right + 1)};
-    (void)DrawToolIcon(fIconId, icon);
+    (void)DrawToolIcon(fIconId, icon);   // an icon the program lacks draws nothing
 }
 
 void APixButtonView::DrawSelf()
@@ -1142,7 +1146,7 @@ void APixButtonView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
         return;
     }
     if (fPressedInside != 0 && ToolPointInRect(point, fBounds))
-        (void)Hit(point, modifiers);
+        (void)Hit(point, modifiers);   // a hit on nothing does nothing
     fPressedInside = 0;
     Invalidate();
     fOwner->SetCaptureFlag(false);
@@ -1161,13 +1165,14 @@ bool APixButtonView::Hit(Point, uint16_t)
 {
     fToggled = !fToggled;
     if (fOwner != nullptr)
+        // A message nobody takes changes nothing.
         (void)fOwner->HandleMessage3(fRefCon, GetValue(), this);
     return true;
 }
 
 void APixButtonView::Press(Point point, uint16_t modifiers)
 {
-    (void)Hit(point, modifiers);
+    (void)Hit(point, modifiers);   // a hit on nothing does nothing
     Invalidate();
 }
 

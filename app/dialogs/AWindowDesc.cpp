@@ -180,7 +180,7 @@ int16_t AWindowDesc::Init(WindowPtr window)
     if (result == 0)
         AfterBuild(port);
     Layout();
-    (void)FocusNext();
+    (void)FocusNext();   // a view that refuses the focus leaves it where it is
     return result;
 }
 
@@ -271,7 +271,7 @@ int16_t AWindowDesc::BuildFromItems(const std::vector<ItemListEntry>& items)
     for (size_t i = 0; i < items.size(); ++i) {
         const ItemListEntry& item = items[i];
         ItemTemplate itemTemplate;
-        (void)ReadItemTemplate(int32_t(i) + 1, &itemTemplate);
+        (void)ReadItemTemplate(int32_t(i) + 1, &itemTemplate);   // a template that does not read leaves the item empty
         int32_t index = -1;
         AView* made = nullptr;
         switch (item.kind) {
@@ -423,9 +423,9 @@ void AWindowDesc::DeleteViewAt(int32_t index)
     for (AView* other : fViews)
         if (other != nullptr && other != view) {
             if (reinterpret_cast<AView*>(other->HScroller()) == view)
-                (void)other->AttachHScroller(nullptr);
+                (void)other->AttachHScroller(nullptr);   // a view without a scroller scrolls by keys
             if (reinterpret_cast<AView*>(other->VScroller()) == view)
-                (void)other->AttachVScroller(nullptr);
+                (void)other->AttachVScroller(nullptr);   // a view without a scroller scrolls by keys
         }
     delete view;
     fViews[size_t(index)] = nullptr;
@@ -451,7 +451,7 @@ AView* AWindowDesc::ReplaceViewWith(int32_t itemNumber, AView* made)
     const Rect bounds = old->Bounds();
     const bool active = old->IsActive();
     ItemTemplate itemTemplate;
-    (void)ReadItemTemplate(itemNumber, &itemTemplate);
+    (void)ReadItemTemplate(itemNumber, &itemTemplate);   // a template that does not read leaves the item empty
     const bool wasFocused = fFocusIndex == itemNumber - 1;
     DeleteViewAt(itemNumber - 1);
     if (wasFocused)
@@ -497,10 +497,10 @@ void AWindowDesc::AttachScrollers(int32_t itemNumber, int32_t horizontalItem, in
         return;
     if (horizontalItem != -1)
         if (auto* h = dynamic_cast<AScrollerView*>(GetItem(horizontalItem)))
-            (void)view->AttachHScroller(h);
+            (void)view->AttachHScroller(h);   // a view without a scroller scrolls by keys
     if (verticalItem != -1)
         if (auto* v = dynamic_cast<AScrollerView*>(GetItem(verticalItem)))
-            (void)view->AttachVScroller(v);
+            (void)view->AttachVScroller(v);   // a view without a scroller scrolls by keys
 }
 
 void AWindowDesc::SetItemText(int32_t itemNumber, const std::string& text)
@@ -660,6 +660,7 @@ bool AWindowDesc::KeyDown(const TbEventRecord& event)
     AView* focused = GetFocusedView();
     if (focused != nullptr && focused->KeyDown(character, event.modifiers))
         return true;
+    // A key nobody takes goes nowhere else.
     (void)HandleKey(character, event.modifiers);
     return false;
 }
@@ -669,9 +670,10 @@ bool AWindowDesc::HandleKey(uint8_t character, uint16_t modifiers)
     switch (character) {
     case kTabKey:
         if ((modifiers & kTbShiftKeyModifier) != 0)
+            // A view that refuses the focus leaves it where it is.
             (void)FocusPrevious();
         else
-            (void)FocusNext();
+            (void)FocusNext();   // a view that refuses the focus leaves it where it is
         return true;
     case kReturnKey:
         fResult = kToolWindowAccepted;
@@ -714,7 +716,7 @@ void AWindowDesc::TrackMouseDown(Point point, uint16_t modifiers)
     if (view == nullptr)
         return;
     if (view->IsActive()) {
-        (void)SetFocus(view);
+        (void)SetFocus(view);   // a view that refuses the focus leaves it where it is
         fCaptured = view;
         view->MouseDown(point, modifiers, false);
     }
@@ -722,7 +724,7 @@ void AWindowDesc::TrackMouseDown(Point point, uint16_t modifiers)
     if (!fCaptureFlag && fCaptured != nullptr) {
         AView* captured = fCaptured;
         fCaptured = nullptr;
-        (void)captured->Hit(point, modifiers);
+        (void)captured->Hit(point, modifiers);   // a hit on nothing does nothing
     }
 }
 
@@ -748,11 +750,11 @@ void AWindowDesc::ActivateViews(bool flag)
             view->WindowActivated(flag);
     if (flag) {
         if (fRememberedFocus != nullptr)
-            (void)SetFocus(fRememberedFocus);
+            (void)SetFocus(fRememberedFocus);   // a view that refuses the focus leaves it where it is
         fRememberedFocus = nullptr;
     } else {
         fRememberedFocus = GetFocusedView();
-        (void)SetFocus(nullptr);
+        (void)SetFocus(nullptr);   // a view that refuses the focus leaves it where it is
     }
 }
 
@@ -766,6 +768,7 @@ void AWindowDesc::Idle()
 void AWindowDesc::IdleFocus()
 {
     if (AView* focused = GetFocusedView())
+        // Idle work has nothing to answer.
         (void)focused->Idle();
 }
 
@@ -923,6 +926,7 @@ void AEventHandler::KeyDown(AWindowDesc* descriptor, const TbEventRecord& event)
 {
     PortSaver saver;
     descriptor->FocusPort();
+    // A key nobody takes goes nowhere else.
     (void)descriptor->KeyDown(event);
 }
 
@@ -974,7 +978,7 @@ void AEventHandler::Idle()
     TbGetMouse(&point);
     if (Dragging()) {
         if (TbMouseStillDown())
-            (void)DragMoved(point);
+            (void)DragMoved(point);   // a view that does not take it does nothing
         else
             Drop(point);
         return;
@@ -1018,7 +1022,7 @@ void AEventHandler::RunModal()
         WindowPtr window = nullptr;
         switch (event.what) {
         case kTbMouseDownEvent:
-            (void)TbFindWindow(event.where, &window);
+            (void)TbFindWindow(event.where, &window);   // no window there leaves it null
             break;
         case kTbMouseUpEvent:
         case kTbKeyDownEvent:
@@ -1038,6 +1042,7 @@ void AEventHandler::RunModal()
             // A window of the toolkit's kind takes its event through its
             // kind's handler.
             bool handled = false;
+            // A kind without a handler does nothing.
             (void)CallWindowKindHandler(kWindowKindEvent, &event, window, nullptr, &handled);
             if (handled)
                 continue;
@@ -1077,6 +1082,7 @@ bool AEventHandler::DragMoved(Point point)
     if (fDrop->feedbackShown)
         fSource->DragFeedback(fDrop->lastPoint, fDrop.get(), false);
     fDrop->feedbackShown = true;
+    // Only the highlight it leaves matters here.
     (void)FindDropTarget(fSource, point);
     fSource->DragFeedback(point, fDrop.get(), true);
     fDrop->lastPoint = point;
@@ -1119,7 +1125,7 @@ void AEventHandler::Drop(Point point)
 {
     if (fSource == nullptr || fDrop == nullptr)
         return;
-    (void)DragMoved(point);
+    (void)DragMoved(point);   // a view that does not take it does nothing
     TbSetArrowCursor();
     PortSaver saver;
     fDescriptor->FocusPort();
@@ -1139,7 +1145,7 @@ void AEventHandler::Drop(Point point)
         char* data = nullptr;
         int32_t length = 0;
         if (fSource->GetDragData(type, &data, &length)) {
-            (void)target->AcceptDrop(fSource, point, data, length, type);
+            (void)target->AcceptDrop(fSource, point, data, length, type);   // a view that does not take it does nothing
             fSource->ReleaseDragData(type, data);
         }
     }
@@ -1193,12 +1199,13 @@ void RegisterViewKinds()
     RegisterViewKind(ToolCode("Pixb"), &Make<APixButtonView>);
     RegisterWindowDescKind(ToolCode("stdw"), &MakePlainDesc);
     InitWindowKindTable();
+    // A kind without a handler does nothing.
     (void)SetWindowKindHandler(ToolCode("TlKt"), &ToolWindowKindHandler, false);
 }
 
 void DisposeViewRegistries()
 {
-    (void)SetWindowKindHandler(ToolCode("TlKt"), nullptr, false);
+    (void)SetWindowKindHandler(ToolCode("TlKt"), nullptr, false);   // a kind without a handler does nothing
     delete sViewKinds;
     sViewKinds = nullptr;
     delete sWindowKinds;
@@ -1265,6 +1272,7 @@ WindowPtr OpenToolWindow(AWindowDesc* descriptor, const std::string& title, int1
         return nullptr;
     }
     RegisterWindow(kWindowClassDocument, window, CurrentProcessNumber(), false);
+    // A window just made always takes its kind.
     (void)SetWindowKindCode(window, ToolCode("TlKt"));
     const int16_t result = descriptor->Init(window);
     if (result != 0) {

@@ -90,16 +90,18 @@ void ShowAttentionAlert(const std::string& text)
 {
     ModalRun run{kAttentionForm, {{"mess0", text}}};
     run.restoreFront = true;
-    (void)RunModal(run, nullptr);
+    (void)RunModal(run, nullptr);   // the dialog gives its result through its own record
 }
 
 void ShowAttention2(const std::string& a, const std::string& b, const std::string& c)
 {
+    // The dialog gives its result through its own record.
     (void)RunModal({kAttention2Form, {{"mess0", a}, {"mess1", b}, {"mess2", c}}}, nullptr);
 }
 
 void ShowAttentionNumber(int32_t number)
 {
+    // The dialog gives its result through its own record.
     (void)RunModal({kAttention3Form, {{"mess0", std::to_string(number)}}}, nullptr);
 }
 
@@ -126,6 +128,7 @@ void ShowInUseByAlert(const std::string& description, const std::string& user, c
     const std::string& second)
 {
     constexpr size_t kNameLimit = 80;
+    // The dialog gives its result through its own record.
     (void)RunModal({kInUseForm,
                        {{"mess0", Cut(description, kNameLimit)}, {"mess1", Cut(user, kNameLimit)},
                            {"mess2", Cut(first, kNameLimit)}, {"mess3", Cut(second, kNameLimit)}}},
@@ -136,7 +139,7 @@ void RunAlertDialog(const std::string& message, const std::string& okTitle)
 {
     ModalRun run{kLanguageAlertForm, {{"mess0", message}}};
     run.okTitle = okTitle;
-    (void)RunModal(run, nullptr);
+    (void)RunModal(run, nullptr);   // the dialog gives its result through its own record
 }
 
 bool RunConfirmDialog(const std::string& message, const std::string& okTitle, const std::string& cancelTitle)
@@ -214,6 +217,7 @@ protected:
     void AfterOpen() override
     {
         if (fFocusOnPassword || !fNameEnterable)
+            // A form without the field keeps its own entry.
             (void)SetDialogEntry(Record(), "password");
     }
     // Every object that ends the dialog answers 1: accepted or not is the

@@ -220,7 +220,7 @@ bool KeyInList(DialogRecord* record, const TbEventRecord& event)
 void HandleClick(DialogRecord* record, const TbEventRecord& event)
 {
     WindowPtr hit = nullptr;
-    (void)TbFindWindow(event.where, &hit);
+    (void)TbFindWindow(event.where, &hit);   // no window there leaves it null
     if (hit != record->window)
         return;   // a modal dialog takes no click outside itself
     const Rect content = TbGetWindowContentRect(record->window);
@@ -599,6 +599,7 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
         break;
     case kTbWheelEvent:
         if (record->handler != nullptr)
+            // A wheel turn with nothing to scroll does nothing.
             (void)record->handler->DialogWheel(record, int16_t(event.message & 0xFFFFu));
         break;
     default:

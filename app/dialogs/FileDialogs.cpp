@@ -299,6 +299,7 @@ public:
         // Left and right close and open the selected folder; the others
         // move the selection or scroll the list.
         const bool sideways = arrow == kLeftArrowChar || arrow == kRightArrowChar;
+        // A key nobody takes goes nowhere else.
         (void)fTree->KeyDown(arrow, sideways ? kTbCommandKeyModifier : 0, TbTickCount());
         ShowSelection();
         RedrawDialog(record);
@@ -670,6 +671,7 @@ VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
         const std::vector<std::string> all = dialog.ChosenList().empty() ? std::vector<std::string>{path}
                                                                          : dialog.ChosenList();
         for (const std::string& each : all)
+            // A list that cannot grow keeps the first choice.
             (void)list->AddTail(new VFile(each.c_str(), kCharSetUTF8, TypeOfName(each), 0, 1));
     }
     return new VFile(path.c_str(), kCharSetUTF8, TypeOfName(path), 0, 1);

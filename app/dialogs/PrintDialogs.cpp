@@ -53,7 +53,9 @@ bool RunPrintJobDialog(int32_t* copies, int32_t* destination, std::string* fileN
     SetDialogText(preset, "vPrintFile", *fileName);
     if (dialog.Run() == 0)
         return false;
+    // A field that is not a number keeps the setting.
     (void)ReadPrintDialogNumber(GetDialogText(dialog.Record(), "vCopies"), copies);
+    // A field that is not a number keeps the setting.
     (void)ReadPrintDialogNumber(GetDialogText(dialog.Record(), "vPrintDest"), destination);
     *fileName = GetDialogText(dialog.Record(), "vPrintFile");
     return true;
@@ -71,7 +73,9 @@ bool RunPageSetupDialog(std::string* paperName, int32_t* orientation, int32_t* s
     if (dialog.Run() == 0)
         return false;
     *paperName = GetDialogText(dialog.Record(), "vPaper");
+    // A field that is not a number keeps the setting.
     (void)ReadPrintDialogNumber(GetDialogText(dialog.Record(), "vOrient"), orientation);
+    // A field that is not a number keeps the setting.
     (void)ReadPrintDialogNumber(GetDialogText(dialog.Record(), "vScale"), scale);
     return true;
 }

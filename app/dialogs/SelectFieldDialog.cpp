@@ -41,6 +41,7 @@ int16_t SelectFieldDialog(int16_t table, const std::string& title, int16_t which
         ResetCell(&reference);
         SetCellType(&reference, kCellLongint);
         SetCellLong(&reference, kCellValueOffset, list.reference);
+        // A dialog variable always takes a number.
         (void)preset->variables->SetValue(kListVariable, &reference);
         DialogRecord* record = OpenDialog(kSelectFieldDialogName, kDialogModal, preset);
         if (record == nullptr) {

@@ -77,6 +77,7 @@ int32_t VNLSAPISpellingDialog::OnItemHit(const unsigned char* name, bool cancell
     else if (NameIs(name, "butIgnoreAl"))
         fChecker.IgnoreAll();
     else if (NameIs(name, "butChange"))
+        // A word that cannot be replaced stays as it was.
         (void)fChecker.Replace(replacement);
     else if (NameIs(name, "butChangeAl"))
         fChecker.ChangeAll(replacement);
@@ -99,6 +100,7 @@ int32_t VNLSAPISpellingDialog::OnItemHit(const unsigned char* name, bool cancell
 bool ProgramSpellingDialog::RunSpellingDialog(VNLSAPISpellChecker& checker)
 {
     VNLSAPISpellingDialog dialog(checker);
+    // The result is read from the checker.
     (void)dialog.Run();
     return dialog.IsFinished();
 }

@@ -58,7 +58,7 @@ public:
     ~MeasuringDC()
     {
         if (fDC != nullptr && fFont != nullptr)
-            (void)NativeDCSelectFont(fDC, fOld);
+            (void)NativeDCSelectFont(fDC, fOld);   // drawing on a device context always goes through
         if (fFont != nullptr)
             NativeFontDelete(fFont);
         if (fDC != nullptr)
@@ -80,6 +80,7 @@ int32_t Width(NativeDCRef dc, const std::u16string& units)
         return int32_t(units.size()) * 7;
     int32_t width = 0;
     int32_t height = 0;
+    // Drawing on a device context always goes through.
     (void)NativeDCGetTextExtent(dc, reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()), &width,
         &height);
     return width;
@@ -95,10 +96,12 @@ void TextOut(NativeDCRef dc, int32_t h, int32_t top, const std::u16string& units
     NativeFontRef old = NativeDCSelectFont(dc, made);
     const NativeBackMode oldMode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
     const NativeColor oldColour = NativeDCSetTextColor(dc, colour);
+    // Drawing on a device context always goes through.
     (void)NativeDCTextOut(dc, h, top, reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()));
+    // Drawing on a device context always goes through.
     (void)NativeDCSetTextColor(dc, oldColour);
-    (void)NativeDCSetBackMode(dc, oldMode);
-    (void)NativeDCSelectFont(dc, old);
+    (void)NativeDCSetBackMode(dc, oldMode);   // drawing on a device context always goes through
+    (void)NativeDCSelectFont(dc, old);   // drawing on a device context always goes through
     NativeFontDelete(made);
 }
 
@@ -132,6 +135,7 @@ void ToolFillRect(const Rect& rect, NativeColor colour)
     if (dc == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     NativeBrushRef brush = NativeBrushCreateSolid(colour);
+    // Drawing on a device context always goes through.
     (void)NativeDCFillRectangle(dc, rect.left, rect.top, rect.right, rect.bottom, brush);
     NativeBrushDelete(brush);
 }
@@ -162,9 +166,13 @@ void ToolInvertFrame(const Rect& rect, int32_t thickness)
     NativeDCRef dc = CurrentToolDC();
     if (dc == nullptr || rect.right - rect.left <= 2 * thickness || rect.bottom - rect.top <= 2 * thickness)
         return;
+    // Drawing on a device context always goes through.
     (void)NativeDCInvertRect(dc, rect.left, rect.top, rect.right, rect.top + thickness);
+    // Drawing on a device context always goes through.
     (void)NativeDCInvertRect(dc, rect.left, rect.bottom - thickness, rect.right, rect.bottom);
+    // Drawing on a device context always goes through.
     (void)NativeDCInvertRect(dc, rect.left, rect.top + thickness, rect.left + thickness, rect.bottom - thickness);
+    // Drawing on a device context always goes through.
     (void)NativeDCInvertRect(dc, rect.right - thickness, rect.top + thickness, rect.right, rect.bottom - thickness);
 }
 
@@ -173,7 +181,8 @@ void ToolClipTo(const Rect& rect)
     NativeDCRef dc = CurrentToolDC();
     if (dc == nullptr)
         return;
-    (void)NativeDCSelectClipRegion(dc, nullptr);
+    (void)NativeDCSelectClipRegion(dc, nullptr);   // drawing on a device context always goes through
+    // Drawing on a device context always goes through.
     (void)NativeDCIntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
 }
 
@@ -181,7 +190,7 @@ void ToolClipNone()
 {
     NativeDCRef dc = CurrentToolDC();
     if (dc != nullptr)
-        (void)NativeDCSelectClipRegion(dc, nullptr);
+        (void)NativeDCSelectClipRegion(dc, nullptr);   // drawing on a device context always goes through
 }
 
 ToolFontMetrics ToolMeasureFont(int16_t font, int16_t size, uint8_t style)
@@ -250,6 +259,7 @@ void ToolDrawWrappedText(const Rect& rect, const std::string& text, int16_t font
     }
     flushWord();
     lines.push_back(line);
+    // Drawing on a device context always goes through.
     (void)NativeDCIntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
     int32_t top = rect.top;
     for (const std::string& shown : lines) {
@@ -265,7 +275,7 @@ void ToolDrawWrappedText(const Rect& rect, const std::string& text, int16_t font
         TextOut(dc, h, top, units, font, size, style, colour);
         top += lineHeight;
     }
-    (void)NativeDCSelectClipRegion(dc, nullptr);
+    (void)NativeDCSelectClipRegion(dc, nullptr);   // drawing on a device context always goes through
 }
 
 std::string ToolTextEditText(const TbTextEditRecord& record)
@@ -289,6 +299,7 @@ void ToolDrawTextEdit(const TbTextEditRecord& record)
     const int32_t left = record.destRect.left;
     const int32_t top = view.top;
     const int32_t lineHeight = record.lineHeight > 0 ? record.lineHeight : size + 4;
+    // Drawing on a device context always goes through.
     (void)NativeDCIntersectClipRect(dc, view.left, view.top, view.right, view.bottom);
     const int32_t before = ToolTextWidth(text.substr(0, size_t(start)), font, size, record.txFace);
     if (record.active && end > start) {
@@ -303,11 +314,12 @@ void ToolDrawTextEdit(const TbTextEditRecord& record)
         // The selected characters again, white over the highlight.
         const int32_t selectedLeft = left + before;
         const int32_t selectedRight = left + ToolTextWidth(text.substr(0, size_t(end)), font, size, record.txFace);
+        // Drawing on a device context always goes through.
         (void)NativeDCIntersectClipRect(dc, selectedLeft, top, selectedRight, top + lineHeight);
         TextOut(dc, left, top, all, font, size, record.txFace, kToolWhite);
     } else if (record.active) {
         ToolFillRect(Rect{int16_t(top), int16_t(left + before), int16_t(top + lineHeight), int16_t(left + before + 1)},
             kToolBlack);
     }
-    (void)NativeDCSelectClipRegion(dc, nullptr);
+    (void)NativeDCSelectClipRegion(dc, nullptr);   // drawing on a device context always goes through
 }

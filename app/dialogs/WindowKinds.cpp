@@ -166,12 +166,14 @@ void SendIdleToKindWindows()
         if (entry == nullptr || entry->code == 0 || !sKinds[size_t(entry->index)].wantsIdle)
             continue;
         bool handled = false;
+        // A kind without a handler does nothing.
         (void)CallWindowKindHandler(kWindowKindIdle, nullptr, w, nullptr, &handled);
     }
 }
 
 void RetagWindowGroup(uint32_t code, uint32_t other, bool restore)
 {
+    // Only the entry made matters.
     (void)EntryOf(nullptr, false);
     for (auto& [window, entry] : sWindows) {
         if (!restore && entry.group == code) {

@@ -475,6 +475,7 @@ void VI_Handler_Platinum::DrawCheckOrRadio(VIObj& ctl)
         // vertically.
         int16_t widest = 0;
         int16_t height = 0;
+        // Only the width and height it measures are wanted.
         (void)MeasureWrappedPString(*painter, title, &widest, &height, int16_t(std::min(space, 32767)));
         const int32_t w = std::min<int32_t>(widest, space);
         const int32_t h = std::min<int32_t>(height, b.bottom - b.top);

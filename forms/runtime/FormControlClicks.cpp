@@ -91,7 +91,7 @@ bool StoreNumber(VFormObject& object, double value)
         return false;
     double old = 0;
     uint8_t type = kCellUndefined;
-    (void)ReadNumber(object, &old, &type);
+    (void)ReadNumber(object, &old, &type);   // an undefined value reads as 0
     ValueCell cell;
     ResetCell(&cell);
     const double rounded = std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0));
@@ -243,9 +243,10 @@ ControlPress TrackValueControl(VFormContext& context, VFormObject& object, uint8
             return;
         first = false;
         last = value;
-        (void)StoreNumber(object, value);
+        (void)StoreNumber(object, value);   // a variable that does not take the number keeps its value
         press.accepted = true;
         if (settings.format != kGaugeHidden)
+            // Nothing to draw is no error.
             (void)context.RedrawTopWindow();
         if (settings.format >= 32 && dataChanged != nullptr)
             dataChanged(object);
@@ -309,12 +310,12 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
     press.accepted = true;
     press.click = true;
     if (kind == kDisplayHighlightButton) {
-        (void)StoreNumber(object, 1);
+        (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
     } else {
         double old = 0;
         uint8_t type = kCellUndefined;
-        (void)ReadNumber(object, &old, &type);
-        (void)StoreNumber(object, old != 0 ? 0 : 1);
+        (void)ReadNumber(object, &old, &type);   // an undefined value reads as 0
+        (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
         ClearOtherGroupMembers(context, object);
     }
     return press;
@@ -376,6 +377,7 @@ bool RunFormPopupMenu(VFormObject& object, uint8_t kind)
             return false;
     }
     SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(item));
+    // A variable that does not take the value keeps its own.
     (void)SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter);
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
@@ -471,7 +473,7 @@ void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
         double value = 0;
         uint8_t type = kCellUndefined;
         if (ReadNumber(*other, &value, &type) && value != 0)
-            (void)StoreNumber(*other, 0);
+            (void)StoreNumber(*other, 0);   // a variable that does not take the number keeps its value
     }
 }
 
@@ -507,7 +509,7 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     object.FillLookFacts(lookKind, &look);
     double old = 0;
     uint8_t type = kCellUndefined;
-    (void)ReadNumber(object, &old, &type);
+    (void)ReadNumber(object, &old, &type);   // an undefined value reads as 0
     VIObj ctl;
     ctl.SetFromFormObject(look.facts);
     if (look.facts.tabs != nullptr && ctl.ownsExtra == 0)
@@ -530,20 +532,20 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     case kDisplayDefaultButton:
     case kKindBevelButton:
         if (plain) {
-            (void)StoreNumber(object, 1);
+            (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
             press.click = true;
         }
         break;
     case kKindStickyBevel:
         if (plain) {
-            (void)StoreNumber(object, old != 0 ? 0 : 1);
+            (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
             press.click = true;
         }
         break;
     case kDisplayRadioButton:
     case kKindStickyBevelOther:
         if (plain) {
-            (void)StoreNumber(object, 1);
+            (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
             ClearOtherGroupMembers(context, object);
         }
         // Every press on an enabled radio button is a click.
@@ -551,13 +553,13 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         break;
     case kDisplayCheckBox:
         if (ctl.desc.changed == 1) {
-            (void)StoreNumber(object, ctl.desc.value);
+            (void)StoreNumber(object, ctl.desc.value);   // a variable that does not take the number keeps its value
             press.click = true;
         }
         break;
     case kKindButtonGrid:
         if (ctl.desc.changed == 1 && ctl.desc.value != int32_t(old)) {
-            (void)StoreNumber(object, ctl.desc.value);
+            (void)StoreNumber(object, ctl.desc.value);   // a variable that does not take the number keeps its value
             press.click = true;
         }
         break;
@@ -568,6 +570,7 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         // tab's number.
         if (ctl.desc.changed >= 0 && tabs != nullptr && tabs->selected == ctl.desc.changed) {
             if (!SetCurrentElement(object, ctl.desc.changed + 1))
+                // A variable that does not take the number keeps its value.
                 (void)StoreNumber(object, ctl.desc.changed + 1);
             press.click = true;
         }

@@ -303,6 +303,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
             // The close box: the form hears of it, and the entry ends
             // cancelled.
             if (TbTrackGoAway(window, event.where)) {
+                // A notice: the method's answer stops nothing here.
                 (void)fExecutor.ExecuteFormEvent(kFormEventCloseBox, 0, nullptr, nullptr, true);
                 RequestEnd(false);
             }
@@ -365,6 +366,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         Point local = event.where;
         TbGlobalToLocal(&local);
         const bool down = moved && (event.modifiers & kTbButtonUpModifier) == 0;
+        // A drag nobody takes does nothing.
         (void)HandleDrag(local, down);
         // A release belongs to whoever else waits for it too.
         return moved;
@@ -422,12 +424,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         // An object that edits several lines takes them: Return types a new
         // line there.
         if (!CurrentTakesReturn()) {
-            (void)PerformAction(kActionAccept);
+            (void)PerformAction(kActionAccept);   // an action the view does not know does nothing
             return true;
         }
         break;
     case kKeyCharEscape:
-        (void)PerformAction(kActionCancel);
+        (void)PerformAction(kActionCancel);   // an action the view does not know does nothing
         return true;
     default:
         break;
@@ -477,10 +479,12 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         TbLocalToGlobal(&start);
         SplitterTrackHooks hooks;
         hooks.moved = [](void* context, VFormObject& splitter, int32_t) {
+            // A notice: the method's answer stops nothing here.
             (void)static_cast<saisierec*>(context)->fExecutor.ExecuteFormEvent(kFormEventClick, 0, &splitter,
                 nullptr, true);
         };
         hooks.context = this;
+        // A splitter that cannot move stays.
         (void)TrackSplitter(*this, *object, /*pusher=*/false, start, hooks);
         return true;
     }
@@ -495,24 +499,29 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
     }
     // The standard controls follow the press through the looks' trackers.
     const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &changed, nullptr, true);
     });
     if (press.taken) {
         if (press.arrowClick)
+            // A notice: the method's answer stops nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);
         if (press.longClick)
+            // A notice: the method's answer stops nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventLongClick, 0, object, nullptr, true);
         if (press.click)
+            // A notice: the method's answer stops nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
         if (press.click && IsButton(entry))
             if (const int16_t action = ButtonAction(entry); action != 0)
-                (void)PerformAction(action);
+                (void)PerformAction(action);   // an action the view does not know does nothing
         return true;
     }
     if (IsButton(entry)) {
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
         if (const int16_t action = ButtonAction(entry); action != 0)
-            (void)PerformAction(action);
+            (void)PerformAction(action);   // an action the view does not know does nothing
         return true;
     }
     if (!IsObjectEnterable(entry))
@@ -584,7 +593,7 @@ bool saisierec::PerformAction(int16_t action)
     if (CheckMandatoryFields()) {
         // The entry goes on where it was.
         if (fCurrent == nullptr)
-            (void)GiveFocus(NextEnterableEntry(nullptr, true));
+            (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
         return false;
     }
     fEndRequested = true;
@@ -630,6 +639,7 @@ bool saisierec::PerformEditAction(int16_t action)
     for (const auto& entry : kMessages) {
         if (entry.action != action)
             continue;
+        // A message nobody takes changes nothing.
         (void)fEditor->SendMessage(nullptr, entry.message, 0);
         SyncTypedText();
         InvalidateCurrent();
@@ -681,7 +691,7 @@ void saisierec::ResumeAfterRejection()
     if (focus == nullptr && fCurrent == nullptr)
         focus = NextEnterableEntry(nullptr, true);
     if (focus != nullptr)
-        (void)GiveFocus(focus);
+        (void)GiveFocus(focus);   // a view that refuses the focus leaves it where it is
     InvalRect(GetContentRect(false));
 }
 
@@ -693,9 +703,10 @@ bool saisierec::ShowRequestedPage()
     RequestPage(0);
     if (page == CurrentPage() || page > PageCount() || !LeaveCurrentObject())
         return false;
+    // A page out of range is not shown.
     (void)SetPage(page);
     UpdateContentSize(true);
-    (void)GiveFocus(NextEnterableEntry(nullptr, true));
+    (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
     InvalRect(GetContentRect(false));
     return true;
 }
@@ -722,6 +733,7 @@ bool saisierec::GiveFocus(FormObject* entry)
     ++fFocusDepth;
     fCurrent = entry;
     LoadTypedText(object);
+    // A notice: the method's answer stops nothing here.
     (void)fExecutor.ExecuteFormEvent(kFormEventGettingFocus, 0, object, nullptr, true);
     --fFocusDepth;
     RevealRect(object->GetRect());
@@ -733,6 +745,7 @@ bool saisierec::LeaveCurrentObject()
 {
     // A subform's cell being typed into keeps its text first.
     if (fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell())
+        // A refused cell stays as it was.
         (void)fCurrentSubform->EndCellEdit(true);
     VFormObject* object = GetCurrentObject();
     if (object == nullptr) {
@@ -742,7 +755,9 @@ bool saisierec::LeaveCurrentObject()
     ++fFocusDepth;
     const bool changed = fText != fTextAtFocus && StoreTypedText(object);
     if (changed)
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);
+    // A notice: the method's answer stops nothing here.
     (void)fExecutor.ExecuteFormEvent(kFormEventLosingFocus, 0, object, nullptr, true);
     --fFocusDepth;
     object->MarkDirty(false);
@@ -788,7 +803,7 @@ void saisierec::TabToNext(bool backwards)
     FormObject* next = backwards ? PrevEnterableEntry(fCurrent, true) : NextEnterableEntry(fCurrent, true);
     if (next != nullptr) {
         fListBoxes.Release();
-        (void)GiveFocus(next);
+        (void)GiveFocus(next);   // a view that refuses the focus leaves it where it is
     }
 }
 
@@ -796,6 +811,7 @@ void saisierec::LoadTypedText(VFormObject* object)
 {
     std::string text;
     int16_t alignment = 0;
+    // An undefined value shows nothing.
     (void)object->GetDisplayString(&text, &alignment);
     const FormObject& o = *object->Description();
     DropEditor();
@@ -839,8 +855,10 @@ void saisierec::DropEditor()
 void saisierec::KeyToEditor(const VKeySwitch& key)
 {
     if (fRichEditor != nullptr)
+        // A key the box does not take goes nowhere else.
         (void)fRichEditor->DoKey(key);
     else if (fEditor != nullptr)
+        // A key the box does not take goes nowhere else.
         (void)fEditor->DoKey(key);
 }
 

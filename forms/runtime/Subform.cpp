@@ -814,6 +814,7 @@ void VFormObject_Subform::UpdateScroller()
     const int32_t page = fList->PageRows();
     // The bars follow; nothing else depends on it.
     (void)fScroller->UpdateVertical(fList->TopRow(), std::max(0, fList->RowCount() - page), page);
+    // The bars follow; nothing else depends on it.
     (void)fScroller->UpdateHorizontal(0, 0, std::max(0, int32_t(rect.right) - rect.left));
     fScroller->Show(!IsHidden());
 }

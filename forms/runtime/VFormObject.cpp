@@ -577,7 +577,7 @@ VGridView* VFormObject::ListBoxGrid()
         GridByteStream stream(stored);
         stream.SetByteOrder(1, kStreamOrderHost);
         const bool read = stream.OpenReading() == 0 && grid->ReadFromStream(stream, 0) == 0;
-        (void)stream.CloseReading();
+        (void)stream.CloseReading();   // a stream error stays with the stream, checked when it closes
         if (!read)
             return nullptr;
         VStr<31> name;

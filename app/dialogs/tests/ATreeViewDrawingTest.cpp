@@ -88,6 +88,7 @@ TEST_F(ATreeViewDrawingTest, BothLooksDrawTheirButtonsLinesAndHighlight)
         bool dragStarted = false;
         const int32_t rowHeight = static_cast<ATreeView_Mac*>(tree.get())->RowHeight();
         const int32_t third = 6 + 2 * rowHeight + rowHeight / 2;
+        // The state it leaves is what the test checks.
         (void)tree->Click(Point{int16_t(third), int16_t(windowsLook ? 90 : 70)}, 0, 1000, &dragStarted);
         EXPECT_EQ(tree->GetNextItem(kNoTreeItem, TreeRelation::kNextSelected), 2) << "to Oslo.txt";
         tree->Draw();

@@ -224,10 +224,13 @@ TEST_F(ATreeViewTest, TheScrollBarShowsWhileTheRowsOverflowAndScrollsByRowsAndPa
     // no click passes the last page.
     (void)fTree.Click(at(bar.bottom - 4), 0, 0, nullptr);
     EXPECT_EQ(fTree.ScrollOffset(), fTree.RowHeight());
+    // The state it leaves is what the test checks.
     (void)fTree.Click(at(bar.bottom - 20), 0, 100, nullptr);
     EXPECT_EQ(fTree.ScrollOffset(), 5 * fTree.RowHeight());
+    // The state it leaves is what the test checks.
     (void)fTree.Click(at(bar.bottom - 20), 0, 200, nullptr);
     EXPECT_EQ(fTree.ScrollOffset(), 6 * fTree.RowHeight());
+    // The state it leaves is what the test checks.
     (void)fTree.Click(at(bar.top + 4), 0, 300, nullptr);
     EXPECT_EQ(fTree.ScrollOffset(), 5 * fTree.RowHeight());
 }

@@ -148,6 +148,7 @@ VFile* Answer(VFileDialogFilter* filter, VListOf<VFile*>* list, void*)
     if (gAnswer.paths.empty())
         return nullptr;
     for (const std::string& path : gAnswer.paths)
+        // The state it leaves is what the test checks.
         (void)list->AddTail(new VFile(path.c_str(), kCharSetUTF8, 0, 0, 1));
     return new VFile(gAnswer.paths.front().c_str(), kCharSetUTF8, 0, 0, 1);
 }

@@ -190,9 +190,11 @@ TEST_F(ToolWindowTest, TheBrowserTemplatesBuildItsViewsFocusAndKeys)
     // Tab with one focusable view keeps it; Return accepts, Escape cancels.
     (void)desc.KeyDown(Key(9));
     EXPECT_EQ(desc.FocusIndex(), 1);
+    // The state it leaves is what the test checks.
     (void)desc.KeyDown(Key(13));
     EXPECT_EQ(desc.Result(), kToolWindowAccepted);
     desc.SetResult(kToolWindowRunning);
+    // The state it leaves is what the test checks.
     (void)desc.KeyDown(Key(27));
     EXPECT_EQ(desc.Result(), kToolWindowCancelled);
 
@@ -249,8 +251,8 @@ TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
     int32_t index = -1;
     auto* vertical = static_cast<AScrollerView*>(desc.NewScroller(Rect{30, 348, 206, 364}, true, 0, 3, &index));
     auto* horizontal = static_cast<AScrollerView*>(desc.NewScroller(Rect{206, 12, 222, 348}, true, 0, 3, &index));
-    (void)user->AttachVScroller(vertical);
-    (void)user->AttachHScroller(horizontal);
+    (void)user->AttachVScroller(vertical);   // a view without a scroller scrolls by keys
+    (void)user->AttachHScroller(horizontal);   // a view without a scroller scrolls by keys
     user->GetFocusRect(&focus);
     EXPECT_EQ(focus.bottom, user->Bounds().bottom + 21);
     EXPECT_EQ(focus.right, user->Bounds().right + 21);
@@ -403,6 +405,7 @@ TEST_F(ToolWindowTest, APictureButtonHitsOnAReleaseInsideAndASplitterMovesOnItsR
     auto* button = static_cast<APixButtonView*>(made.get());
     const std::string title;
     ASSERT_GE(button->Init(&desc, Rect{100, 100, 300, 300}, true, &title, nullptr, -1), 0);
+    // The state it leaves is what the test checks.
     (void)made.release();
     EXPECT_EQ(button->Bounds().bottom - button->Bounds().top, 22);
     EXPECT_EQ(button->Bounds().right - button->Bounds().left, 22) << "without a title the icon's size";
@@ -423,6 +426,7 @@ TEST_F(ToolWindowTest, APictureButtonHitsOnAReleaseInsideAndASplitterMovesOnItsR
     made.reset(NewRegisteredView(ToolCode("eSEP")));
     auto* slider = static_cast<ASliderView*>(made.get());
     ASSERT_GE(slider->Init(&desc, Rect{150, 10, 170, 200}, true, nullptr, nullptr, -1), 0);
+    // The state it leaves is what the test checks.
     (void)made.release();
     EXPECT_TRUE(slider->Horizontal());
     desc.TrackMouseDown(Point{152, 100}, 0);
@@ -457,11 +461,13 @@ TEST_F(ToolWindowTest, WindowKindsIndexTheirCodesRouteToTheirHandlersAndRetagGro
     EXPECT_FALSE(IsMainKindWindow(window));
     TbEventRecord escape = Key(27);
     bool handled = false;
+    // A kind without a handler does nothing.
     (void)CallWindowKindHandler(kWindowKindEvent, &escape, window, nullptr, &handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(desc.Result(), kToolWindowCancelled);
     // A kind without a handler is never called.
     ASSERT_TRUE(SetWindowKindCode(window, ToolCode("USER")));
+    // A kind without a handler does nothing.
     (void)CallWindowKindHandler(kWindowKindEvent, &escape, window, nullptr, &handled);
     EXPECT_FALSE(handled);
     EXPECT_EQ(FindWindowByPredicate([](WindowPtr, void*) { return true; }, nullptr), window);

@@ -188,6 +188,7 @@ TEST_F(ProcessContextTest, EachProcessFindsItsOwnGlobalsAfterEverySwitch)
             for (int round = 0; round < 100 && AnyInUse(); ++round) {
                 for (int16_t n = 1; n <= CountProcesses(); ++n) {
                     if (IsProcessInUse(n))
+                        // The state it leaves is what the test checks.
                         (void)SwitchToProcess(n);
                 }
             }

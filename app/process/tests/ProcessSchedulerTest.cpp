@@ -102,6 +102,7 @@ TEST_F(ProcessSchedulerTest, EachProcessIsChargedTheTicksOfItsOwnSlices)
             }
             for (int16_t n = 1; n <= CountProcesses(); ++n) {
                 if (IsProcessInUse(n))
+                    // The state it leaves is what the test checks.
                     (void)SwitchToProcess(n);
             }
         }

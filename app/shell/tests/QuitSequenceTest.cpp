@@ -255,6 +255,7 @@ TEST_F(QuitSequenceTest, EndingAContextTwiceDoesNothingTheSecondTime)
     (void)EndProcessContext(1);
     // Numbers with no context: only a crash counts.
     (void)EndProcessContext(0);
+    // The state it leaves is what the test checks.
     (void)EndProcessContext(99);
     EXPECT_EQ(LiveProcessCount, 0);
     EndMainProcessRequested = true;

@@ -33,6 +33,7 @@ protected:
         RightToLeftSetting = 0;
         // Clean-up: the settings the test changed go back.
         (void)SetWindowsRightToLeft(false);
+        // The state it leaves is what the test checks.
         (void)ShowMenuBar();
         SetMnemonicButtonHooks({});
         ShellWindowTest::TearDown();

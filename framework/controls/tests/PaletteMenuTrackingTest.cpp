@@ -280,6 +280,7 @@ TEST_F(PaletteMenuTrackingTest, KeysChooseAPatternAndAFont)
         size_t next = 0;
         std::string failure;
         fSteps = 0;
+        // The state it leaves is what the test checks.
         (void)Track([&](const TbMenuTrackState&) {
             if (next >= c.keys.size())
                 return;

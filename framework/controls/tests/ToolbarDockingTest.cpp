@@ -191,6 +191,7 @@ void PressAndDrag(VFrame& frame, int32_t h, int32_t v, std::vector<Point> places
     int32_t ox = 0, oy = 0;
     frame.GetGlobalOrigin(&ox, &oy);
     VClic press(h - ox, v - oy, 0, false, false, false, false, false, 1, 0);
+    // The state it leaves is what the test checks.
     (void)frame.OnMouseDown(press);
     TbSetInputWaitHooks(TbInputWaitHooks{});
     TbSetButtonDown(kTbLeftButton, false);
@@ -480,6 +481,7 @@ TEST_F(ToolbarDockingTest, TopBarsMoveAsideOrBelowAndStayInsideTheView)
     for (const Case& c : cases) {
         VDockView* dock = NewDock();
         Add(kBarResourceToolbar, id, Bar(kDockTop, kBarFlagVisible, c.secondX, 0, "", four));
+        // The state it leaves is what the test checks.
         (void)new VToolBar(dock, fPainter.get(), fFile.get(), 510);
         auto* second = new VToolBar(dock, fPainter.get(), fFile.get(), id++);
         dock->LayoutBars();
@@ -670,6 +672,7 @@ TEST_F(ToolbarDockingTest, CallsFromAFloatingWindowWaitForTheOwnerOnlyWhileItRun
             bar->OnSuspendResume(true);
             processes.fCurrent = 1;
         };
+        // The state it leaves is what the test checks.
         (void)window->SendMessage(window->GetCopy()->ItemAt(1), 700, 0);
         EXPECT_LT(processes.fYields, 10) << c.what << ": the caller stopped waiting";
         EXPECT_EQ(bar->GetPendingCall(), nullptr) << c.what;

@@ -122,6 +122,7 @@ protected:
         int32_t ox = 0, oy = 0;
         frame.GetGlobalOrigin(&ox, &oy);
         VClic press(h - ox, v - oy, 0, false, false, false, false, false, count, 0);
+        // The state it leaves is what the test checks.
         (void)frame.OnMouseDown(press);
         TbSetInputWaitHooks(TbInputWaitHooks{});
         TbSetButtonDown(kTbLeftButton, false);
@@ -207,6 +208,7 @@ TEST_F(VPaneSplitterTest, SplitsComeFromTheSplitAreasAndGoByDoubleClickOrADragPa
     VSplittedPane* lowerLeft = splitter->FindPane(1, 2);
     const int32_t lowerBefore = lowerLeft->GetScrolledView()->GetScrollV();
     const int32_t barBefore = upperRight->GetVerticalBar()->GetValue();
+    // The state it leaves is what the test checks.
     (void)upperLeft->SendMessage(upperLeft, kFrameMsgScrollVertically, 30);
     EXPECT_EQ(upperLeft->GetScrolledView()->GetScrollV(), 30);
     EXPECT_EQ(upperRight->GetScrolledView()->GetScrollV(), 30);

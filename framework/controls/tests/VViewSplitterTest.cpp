@@ -122,6 +122,7 @@ protected:
         int32_t ox = 0, oy = 0;
         frame.GetGlobalOrigin(&ox, &oy);
         VClic press(h - ox, v - oy, 0, false, false, false, false, false, 1, 0);
+        // The state it leaves is what the test checks.
         (void)frame.OnMouseDown(press);
         TbSetInputWaitHooks(TbInputWaitHooks{});
         TbSetButtonDown(kTbLeftButton, false);
@@ -244,6 +245,7 @@ TEST_F(VViewSplitterTest, DragsSplitMoveAndRemovePanes)
     EXPECT_EQ(Left(splitter->GetSplitBar()), 148);
     VScrolledView* right = splitter->GetSecondChild()->GetScrolledView();
     VClic twice(150, 100, 0, false, false, false, false, false, 2, 0);
+    // The state it leaves is what the test checks.
     (void)splitter->GetSplitBar()->OnMouseDown(twice);
     ASSERT_FALSE(splitter->IsSplit());
     EXPECT_EQ(splitter->GetScrolledView(), right);

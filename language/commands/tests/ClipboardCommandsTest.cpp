@@ -24,6 +24,7 @@ protected:
         fFrame = HeadlessFrame::Open(64, 48);
         ASSERT_NE(fFrame, nullptr);
         fFrame->Install();
+        // The state it leaves is what the test checks.
         (void)TbZeroScrap();
     }
     void TearDown() override
@@ -80,6 +81,7 @@ TEST_F(ClipboardCommandsTest, CommandsFromMethodTextGiveTheirResults)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReleaseProcessVariables(CurrentProcessVariables());
+        // The state it leaves is what the test checks.
         (void)TbZeroScrap();
         ASSERT_EQ(Run(c.lines), 0);
         for (const auto& [name, value] : c.expected)

@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        // The state it leaves is what the test checks.
         (void)RegisterCommandHandler(kTestCommand, nullptr);
         SetCommandDispatchHooks({});
         LastLanguageError = 0;

@@ -88,6 +88,7 @@ TEST(ValueFormatsTest, AStringArrayOfEmptyElementsWithAHugeCountIsWrittenAtOnce)
     if (ReadVariableRecord(bytes.data(), int32_t(bytes.size()), 0, &cell, &end) != 0)
         return;   // refused when read: nothing to write
     std::vector<uint8_t> written;
+    // The state it leaves is what the test checks.
     (void)WriteVariableRecord(&cell, false, &written);
     ClearValue(&cell);
 }

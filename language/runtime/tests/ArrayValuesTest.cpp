@@ -35,6 +35,7 @@ protected:
     int16_t Put(int32_t i, ValueCell value, int32_t j = kNoIndex)
     {
         SetVariableAccessState(kProcessVariableKind, i, j);
+        // The state it leaves is what the test checks.
         (void)ArrayElementAssign(&fArray, &value);
         ClearValue(&value);
         const int16_t error = LastLanguageError;
@@ -51,6 +52,7 @@ protected:
     }
     ValueCell& GetRef(int32_t i, int32_t j = kNoIndex)
     {
+        // The state it leaves is what the test checks.
         (void)Get(i, j);
         return fReads.back();
     }

@@ -183,7 +183,9 @@ TEST_F(ProcessWindowStackTest, AnimatedCursorsComeFromTheSecondListWhenTheFirstI
 {
     // The standard cursors live for the program's life once made.
     const size_t beforeCursors = TbHeapUsed();
+    // The state it leaves is what the test checks.
     (void)TbGetCursor(kTbIBeamCursor);
+    // The state it leaves is what the test checks.
     (void)TbGetCursor(kTbCrossCursor);
     fHeapAtStart += TbHeapUsed() - beforeCursors;
     char pattern[] = "/tmp/kq-cursors-XXXXXX";

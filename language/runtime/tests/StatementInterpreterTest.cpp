@@ -390,6 +390,7 @@ TEST_F(StatementInterpreterTest, RandomMethodsEndAndOwnNothing)
         if (round % 3 == 0) {
             Handle line = method.LineAt(size_t(1 + count / 2));
             const int16_t used = int16_t(random() % 24);
+            // The state it leaves is what the test checks.
             (void)SetHandleSizeKeepErr(line, kCodeHeaderSize + used + kCodeSpareBytes);
             std::memcpy(*line + kCodeUsedLengthOffset, &used, sizeof used);
             for (int16_t k = 0; k < used; ++k)
@@ -399,6 +400,7 @@ TEST_F(StatementInterpreterTest, RandomMethodsEndAndOwnNothing)
         fWorld.slices = 0;
         CurrentProcessState()->stopRequested = 0;
         Parameters parameters;
+        // The state it leaves is what the test checks.
         (void)Run(method, 1, parameters.Get());
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);

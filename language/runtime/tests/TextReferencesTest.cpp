@@ -222,6 +222,7 @@ std::string FormattedText(const std::string& value, const char* format)
     unsigned char f[256];
     SetText(text, value);
     SetText(f, format);
+    // The state it leaves is what the test checks.
     (void)ApplyTextFormat(text, f);
     return Text(text);
 }

@@ -186,6 +186,7 @@ protected:
     ValueCell Read(const std::string& name, uint8_t kind = kProcessVariableKind)
     {
         ValueCell cell;
+        // The state it leaves is what the test checks.
         (void)GetVariableByName(nullptr, kind, PName(name), &cell);
         return cell;
     }

@@ -26,6 +26,7 @@ protected:
     ValueCell Read(const std::string& name)
     {
         ValueCell cell;
+        // The state it leaves is what the test checks.
         (void)GetVariableByName(nullptr, kProcessVariableKind, PName(name), &cell);
         return cell;
     }
