@@ -24,6 +24,11 @@
 #include <string>
 
 struct PasswordDialogState;
+struct TbWindowRecord;
+
+// A window's content as a PNG file (the dialog and tool-window captures);
+// false when it cannot be written.
+bool WriteWindowPng(const std::string& path, TbWindowRecord* window);
 
 void RegisterDialogsWiring();
 void UnregisterDialogsWiring();

@@ -43,31 +43,6 @@ std::string FromPascal(const unsigned char* text)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// The window's content as a PNG file; false when it cannot be written.
-bool WriteWindowPng(const std::string& path, WindowPtr window)
-{
-    NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window));
-    NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
-    if (bitmap == nullptr)
-        return false;
-    const Rect content = TbGetWindowContentRect(window);
-    NativeImage image;
-    image.width = std::min(int32_t(content.right) - content.left, NativeBitmapWidth(bitmap));
-    image.height = std::min(int32_t(content.bottom) - content.top, NativeBitmapHeight(bitmap));
-    if (image.width <= 0 || image.height <= 0)
-        return false;
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x)
-            image.pixels.push_back(NativeBitmapGetPixel(bitmap, x, y) | 0xFF000000u);
-    std::vector<uint8_t> bytes;
-    if (NativeImageEncode(NativeImageFormat::kPng, image, 0, &bytes) != kNativeImageNoErr)
-        return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
 
 // Writes the window as NAME.png into the capture folder, when one is named.
 void Capture(WindowPtr window, const std::string& name)

@@ -1,6 +1,7 @@
 // Presses on a form's standard controls, through the looks' trackers.
 #include "forms/runtime/FormControlClicks.h"
 
+#include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -150,22 +151,6 @@ private:
     VFormObject& fObject;
 };
 
-// The object's font on the painter, as the form's drawing gives it (12
-// points where the object names no size).
-void UseObjectFont(VPainter& painter, const FormObject& o)
-{
-    unsigned char name[256] = {};
-    TbGetFontName(o.font, name);
-    if (name[0] != 0) {
-        VStr<255> font;
-        font.FromMacPString(name);
-        painter.SetFontName(font);
-    } else {
-        painter.UseStandardFont(0);
-    }
-    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
-    painter.SetFontStyle(o.style);
-}
 
 // The window's port made current, and a painter on it, for as long as a
 // press is followed.

@@ -284,20 +284,6 @@ bool SetObjectVariableMarker(VFormObject& object, bool marker)
 
 namespace {
 
-void UseObjectFont(VPainter& painter, const FormObject& o)
-{
-    unsigned char name[256] = {};
-    TbGetFontName(o.font, name);
-    if (name[0] != 0) {
-        VStr<255> font;
-        font.FromMacPString(name);
-        painter.SetFontName(font);
-    } else {
-        painter.UseStandardFont(0);
-    }
-    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
-    painter.SetFontStyle(o.style);
-}
 
 // The Mac text's width and height in the painter's font, its lines broken
 // at returns; wrapped at wrapWidth when that is above 0.
@@ -351,6 +337,21 @@ void DisplayMargins(uint8_t displayKind, int32_t* across, int32_t* down, int32_t
 }
 
 } // namespace
+
+void UseObjectFont(VPainter& painter, const FormObject& o)
+{
+    unsigned char name[256] = {};
+    TbGetFontName(o.font, name);
+    if (name[0] != 0) {
+        VStr<255> font;
+        font.FromMacPString(name);
+        painter.SetFontName(font);
+    } else {
+        painter.UseStandardFont(0);
+    }
+    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    painter.SetFontStyle(o.style);
+}
 
 void BestObjectSize(VFormObject& object, VPainter& painter, int32_t maxWidth, int32_t* width, int32_t* height)
 {

@@ -15,6 +15,7 @@
 class VFormContext;
 class VFormObject;
 class VPainter;
+struct FormObject;
 class VFormObjectRef;
 
 // Calls the action for every object of every page of the context's form
@@ -48,6 +49,11 @@ int32_t ObjectAlignmentCode(const VFormObject& object);
 // Check boxes and radio buttons (display kinds 3 and 4; 0 and 1 flip their
 // variable too): the variable's value flips between 0 and 1.
 bool ToggleObjectButton(VFormObject& object);
+
+// The object's font on the painter, as the form's drawing gives it: its
+// family (else the standard font), its size (12 points where it names
+// none) and its style.
+void UseObjectFont(VPainter& painter, const FormObject& o);
 
 // The size the object's content asks for: a static text's text in its
 // font (one line height per line; wider than maxWidth, when above 0, it
