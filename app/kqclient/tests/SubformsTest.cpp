@@ -21,12 +21,29 @@
 
 namespace subforms_test {
 
+// Ctrl+O chooses Cities > Order lines.
+const char* const kOrderLines = "keydown 17\nkey 79 111\nkeyup 17\n";
+
 class SubformsTest : public ServedSampleTest {
 protected:
-    // A scripted session whose methods raise no error.
+    // A scripted session whose methods raise no error. A script that opens
+    // the order form sends the rest of its input once the form waits for
+    // it, so that no click arrives before the form's window is there.
     std::string RunScripted(const std::string& script)
     {
-        const std::string output = ServedSampleTest::RunScripted(script);
+        std::string output;
+        const std::string opening = kOrderLines;
+        if (script.rfind(opening, 0) != 0) {
+            output = ServedSampleTest::RunScripted(script);
+        } else {
+            NativeChildProcess client;
+            if (!StartScripted(&client, &output))
+                return output;
+            SendInput(opening);
+            EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Orders\n", &output)) << output;
+            SendInput(script.substr(opening.size()));
+            FinishScripted(&client, &output);
+        }
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         return output;
@@ -44,9 +61,7 @@ std::string TypeText(const std::string& text)
     return script;
 }
 
-// Ctrl+O chooses Cities > Order lines, Ctrl+I Cities > Line in form,
-// Ctrl+Q ends the program.
-const char* const kOrderLines = "keydown 17\nkey 79 111\nkeyup 17\n";
+// Ctrl+I chooses Cities > Line in form, Ctrl+Q ends the program.
 const char* const kLineInForm = "keydown 17\nkey 73 105\nkeyup 17\n";
 const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 const char* const kTab = "key 9 9\n";
