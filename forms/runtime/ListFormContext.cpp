@@ -55,9 +55,8 @@ int16_t EntryWord(const uint8_t* entry, int32_t offset)
     return v;
 }
 
-// Loads the row's record as the current one without taking its lock
-// (the table's no-lock switch on for the load); false when the row holds
-// no record.
+} // namespace
+
 bool LoadRowRecord(int16_t table, int32_t row)
 {
     TableState* state = GetTableState(table);
@@ -74,21 +73,6 @@ bool LoadRowRecord(int16_t table, int32_t row)
     state->tableReadOnly = noLock;
     return loaded;
 }
-
-// Installs a prefetcher for one drawing pass and removes it after.
-class PrefetchPass {
-public:
-    PrefetchPass(int16_t formId, int16_t table) : fPrefetcher(formId, table) { SetProcessPrefetcher(&fPrefetcher); }
-    ~PrefetchPass() { SetProcessPrefetcher(nullptr); }
-    PrefetchPass(const PrefetchPass&) = delete;
-    PrefetchPass& operator=(const PrefetchPass&) = delete;
-    bool Fetch(int32_t first, int32_t count) { return fPrefetcher.PrefetchListRows(first, count); }
-
-private:
-    VDBPrefetcher fPrefetcher;
-};
-
-} // namespace
 
 VFormListContext::VFormListContext(int16_t table) : VFormContext(table, /*list=*/true)
 {

@@ -12,7 +12,30 @@
 
 #include "forms/runtime/VFormContext.h"
 
+#include "db/Prefetcher.h"
+
 #include <cstdint>
+
+// Loads the record of a row of the table's selection as its current record
+// without taking its lock (from the drawing pass's prefetched rows when
+// they hold it); false when the row holds no record. The list forms and the
+// related subforms draw their rows with it.
+bool LoadRowRecord(int16_t table, int32_t row);
+
+// Installs a prefetcher of the table's rows for one drawing pass, as the
+// process's, and removes it after.
+class PrefetchPass {
+public:
+    PrefetchPass(int16_t formId, int16_t table) : fPrefetcher(formId, table) { SetProcessPrefetcher(&fPrefetcher); }
+    ~PrefetchPass() { SetProcessPrefetcher(nullptr); }
+    PrefetchPass(const PrefetchPass&) = delete;
+    PrefetchPass& operator=(const PrefetchPass&) = delete;
+    // False when the rows could not be fetched: they are loaded one by one.
+    bool Fetch(int32_t first, int32_t count) { return fPrefetcher.PrefetchListRows(first, count); }
+
+private:
+    VDBPrefetcher fPrefetcher;
+};
 
 class VFormListContext : public VFormContext {
 public:

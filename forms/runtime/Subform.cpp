@@ -5,6 +5,7 @@
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/SubrecordEntry.h"
 
 #include "db/Prefetcher.h"
@@ -152,44 +153,6 @@ int16_t RelatedListForm(int16_t table, const unsigned char* name)
     }
     return 0;
 }
-
-// Loads the row's record as the related table's current one without its
-// lock (from the drawing pass's prefetched rows when they hold it); false
-// when the row holds no record.
-bool LoadRelatedRow(int16_t table, int32_t row)
-{
-    TableState* state = GetTableState(table);
-    if (state == nullptr)
-        return false;
-    if (VDBPrefetcher* prefetcher = ProcessPrefetcher(); prefetcher != nullptr && prefetcher->LoadRowAsCurrent(row))
-        return true;
-    const int32_t record = GetSelectedRecordNumber(row, table);
-    if (record < 0)
-        return false;
-    const uint8_t noLock = state->tableReadOnly;
-    state->tableReadOnly = 1;
-    const bool loaded = MakeRecordCurrent(record, table, false);
-    state->tableReadOnly = noLock;
-    return loaded;
-}
-
-// The related rows of one drawing pass are fetched with one request; the
-// prefetcher is the process's while the pass runs.
-class RelatedRowsPass {
-public:
-    RelatedRowsPass(int16_t formId, int16_t table) : fPrefetcher(formId, table)
-    {
-        SetProcessPrefetcher(&fPrefetcher);
-    }
-    ~RelatedRowsPass() { SetProcessPrefetcher(nullptr); }
-    RelatedRowsPass(const RelatedRowsPass&) = delete;
-    RelatedRowsPass& operator=(const RelatedRowsPass&) = delete;
-    // Rows not fetched are loaded one by one.
-    void Fetch(int32_t first, int32_t count) { (void)fPrefetcher.PrefetchListRows(first, count); }
-
-private:
-    VDBPrefetcher fPrefetcher;
-};
 
 } // namespace
 
@@ -609,7 +572,7 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
     const int32_t keptRecord = state->recordNumber;
     const int32_t keptPosition = state->selectionPosition;
     const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
-    if (LoadRelatedRow(table, row))
+    if (LoadRowRecord(table, row))
         (void)object->GetDisplayString(&text, &alignment);   // an undefined value shows nothing
     UnloadCurrentRecord(table);
     if (hadRecord) {
@@ -720,13 +683,13 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
     const int32_t keptPosition = state->selectionPosition;
     const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
     {
-        RelatedRowsPass pass(FormId(), table);
-        pass.Fetch(first, last - first);
+        PrefetchPass pass(FormId(), table);
+        (void)pass.Fetch(first, last - first);   // rows not fetched are loaded one by one
         for (int32_t row = first; row < last; ++row) {
             const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
             const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
                 rows);
-            if (IsEmptyRect(rowRect) || !LoadRelatedRow(table, row))
+            if (IsEmptyRect(rowRect) || !LoadRowRecord(table, row))
                 continue;
             fDrawRow = row;
             DrawBand(painter, rowRect, /*rowBand=*/true);

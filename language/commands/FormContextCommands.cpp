@@ -16,6 +16,7 @@
 #include "language/runtime/VarRef.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -26,6 +27,9 @@ namespace {
 
 NullFormContextDelegate sNullDelegate;
 FormContextDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("FormContextDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 // The form of the running call, else the entry under way (null: none).
 void* CallForm(const CommandFrame* frame)

@@ -190,7 +190,7 @@ TEST_F(EntryFormsTest, TheEditBoxMovesByWordsSelectsUndoesAndFiltersItsKeys)
         const std::string output = RunScripted(std::string(kNewCustomer) + c.nameKeys + kTab + c.cityKeys
             + kReturn + kChangeCustomer + kEscape + kQuit);
         size_t from = 0;
-        for (const std::string line : {std::string("alert: Entry OK: 1; customers: 1"),
+        for (const std::string& line : {std::string("alert: Entry OK: 1; customers: 1"),
                  std::string("alert: Change OK: 0; ") + c.saved}) {
             const size_t at = output.find("kqclient: " + line + "\n", from);
             EXPECT_NE(at, std::string::npos) << line << "\n" << output;

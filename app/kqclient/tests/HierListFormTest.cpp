@@ -21,23 +21,12 @@ namespace hierlistform {
 
 class HierListFormTest : public ServedSampleTest {
 protected:
-    // Hands the running program a script.
     // Runs Alice's client: once its application environment runs, the menu
-    // keys; once the method said it opens its form (and the form had a
-    // moment to open), the script; then reads the output to its end.
+    // keys (Ctrl+H); once the form waits for input, the script; then reads
+    // the output to its end.
     std::string RunScripted(const std::string& script)
     {
-        NativeChildProcess client;
-        std::string output;
-        if (!StartScripted(&client, &output))
-            return output;
-        SendInput("keydown 17\nkey 72 104\nkeyup 17\n");
-        // The form waits for input once it says so; input sent before would
-        // go to the program.
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
-        SendInput(script);
-        FinishScripted(&client, &output);
-        return output;
+        return RunScriptedInForm("keydown 17\nkey 72 104\nkeyup 17\n", "Salaries", script);
     }
 };
 

@@ -28,17 +28,8 @@ protected:
     std::string RunChecked(const std::string& script)
     {
         std::ofstream(fFolder + "/kq-listbox-commands") << "listbox\n";
-        NativeChildProcess client;
-        std::string output;
-        if (!StartScripted(&client, &output, {"TMPDIR=" + fFolder}))
-            return output;
-        SendInput("keydown 17\nkey 85 117\nkeyup 17\n");   // Ctrl+U: People list
-        // The form waits for input once it says so; input sent before would
-        // go to the program.
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
-        SendInput(script);
-        FinishScripted(&client, &output);
-        return output;
+        // Ctrl+U: People list.
+        return RunScriptedInForm("keydown 17\nkey 85 117\nkeyup 17\n", "Cities", script, {"TMPDIR=" + fFolder});
     }
 };
 

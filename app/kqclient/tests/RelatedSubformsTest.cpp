@@ -32,14 +32,7 @@ protected:
     // the table says it is ready, the rest; its methods raise no error.
     std::string RunInForm(const std::string& menuKeys, const std::string& table, const std::string& keys)
     {
-        NativeChildProcess client;
-        std::string output;
-        if (!StartScripted(&client, &output))
-            return output;
-        SendInput(menuKeys);
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: " + table + "\n", &output)) << output;
-        SendInput(keys);
-        FinishScripted(&client, &output);
+        const std::string output = RunScriptedInForm(menuKeys, table, keys);
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         return output;

@@ -211,6 +211,23 @@ protected:
         return output;
     }
 
+    // The same in two steps: the opening input (the menu keys that open a
+    // form of the table), then, once that form says it waits for input, the
+    // rest, so that no click arrives before the form's window is there.
+    std::string RunScriptedInForm(const std::string& opening, const std::string& table, const std::string& rest,
+        const std::vector<std::string>& extra = {})
+    {
+        NativeChildProcess client;
+        std::string output;
+        if (!StartScripted(&client, &output, extra))
+            return output;
+        SendInput(opening);
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: " + table + "\n", &output)) << output;
+        SendInput(rest);
+        FinishScripted(&client, &output);
+        return output;
+    }
+
     std::string fFolder;
     std::unique_ptr<kqtest::KqServer> fServer;
 };

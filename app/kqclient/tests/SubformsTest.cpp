@@ -31,19 +31,10 @@ protected:
     // it, so that no click arrives before the form's window is there.
     std::string RunScripted(const std::string& script)
     {
-        std::string output;
         const std::string opening = kOrderLines;
-        if (script.rfind(opening, 0) != 0) {
-            output = ServedSampleTest::RunScripted(script);
-        } else {
-            NativeChildProcess client;
-            if (!StartScripted(&client, &output))
-                return output;
-            SendInput(opening);
-            EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Orders\n", &output)) << output;
-            SendInput(script.substr(opening.size()));
-            FinishScripted(&client, &output);
-        }
+        const std::string output = script.rfind(opening, 0) != 0
+            ? ServedSampleTest::RunScripted(script)
+            : RunScriptedInForm(opening, "Orders", script.substr(opening.size()));
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         return output;
