@@ -1288,16 +1288,29 @@ int16_t HighlightSetRecords(const unsigned char* name, int16_t table)
         }
         return err;
     }
-    RequestResult answer = NameRequest(req_ens_getset, name, kSwapSetNode);
-    const int16_t err = SetError(answer);
-    if (err != 0)
-        return err;
-    OwnedHandle node = answer.TakeReply();
-    if (!node || *node.Get() == nullptr || TbGetHandleSize(node.Get()) < kSetNodeHeaderSize
-        || SetNodeBitCount(node.Get()) < 0
-        || NodeBitBytes(node.Get()) < (int64_t(SetNodeBitCount(node.Get())) + 7) / 8)
-        return kRequestErrBadReply;
-    return ApplyNodeToHighlight(node.Get(), table, /*transaction=*/false);
+    // The main part; in a transaction, the set's transaction part too,
+    // asked for with the name's length byte negated.
+    for (const bool transaction : {false, true}) {
+        if (transaction && !InTransaction())
+            break;
+        uint8_t payload[kName81];
+        PutName81(payload, name);
+        if (transaction)
+            payload[0] = uint8_t(-int8_t(payload[0]));
+        RequestResult answer = SendServerRequest(req_ens_getset, payload, kName81, 0, kSwapSetNode);
+        int16_t err = SetError(answer);
+        if (err != 0)
+            return err;
+        OwnedHandle node = answer.TakeReply();
+        if (!node || *node.Get() == nullptr || TbGetHandleSize(node.Get()) < kSetNodeHeaderSize
+            || SetNodeBitCount(node.Get()) < 0
+            || NodeBitBytes(node.Get()) < (int64_t(SetNodeBitCount(node.Get())) + 7) / 8)
+            return kRequestErrBadReply;
+        err = ApplyNodeToHighlight(node.Get(), table, transaction);
+        if (err != 0)
+            return err;
+    }
+    return 0;
 }
 
 bool CopyHighlightToSet(int16_t table, const unsigned char* name)

@@ -1121,6 +1121,15 @@ void ConnectionStreamSeeds()
         std::string(1, '\0') + request(172, parameter(1, 1, 13, -7200)) + request(172, parameter(0, 1, 13, 0))
             + request(172, parameter(0, 2, 13, 0)) + request(172, parameter(0, 1, 13, 0).substr(0, 9)));
     Seed("serverrequests", "query-settings-other-order", std::string(1, '\1') + settings);
+    // A set's transaction part asked for with the name's length negated,
+    // and a negated length past the field.
+    std::string negated = name81("All");
+    negated[0] = char(-3);
+    std::string tooLong = name81("All");
+    tooLong[0] = char(-100);
+    Seed("serverrequests", "transaction-part-of-a-set",
+        std::string(1, '\0') + request(req_ens_createset, name81("All") + std::string(1, '\0') + s32(1) + s32(0) + s32(0))
+            + request(req_ens_getset, negated) + request(req_ens_getset, tooLong));
 }
 
 void ConnectionSeeds()

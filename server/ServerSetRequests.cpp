@@ -267,28 +267,49 @@ void ReceiveSet(RequestDispatcher& dispatcher, const RequestCall& call, Dispatch
 }
 
 // 158: {name81}; the reply is the set's node, its bits up to the table's
-// record count (and two spare bytes).
+// record count (and two spare bytes). A name whose length byte is negated
+// asks for the set's transaction part instead: the node's table negated,
+// its bits the numbers from kFirstTransactionRecord up to the highest one
+// the set holds.
 void SendSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    SetName name;
-    if (records == nullptr || !PayloadRead(ReadFixedName(*call.reader, kName81, &name), result))
+    if (records == nullptr)
         return;
+    uint8_t field[kName81] = {};
+    if (!PayloadRead(call.reader->GetBytes(field, kName81), result))
+        return;
+    const bool transactionPart = (field[0] & 0x80) != 0;
+    if (transactionPart)
+        field[0] = uint8_t(-int8_t(field[0]));
+    if (field[0] > kName81 - 1) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    const SetName name = NameOf(field + 1, field[0]);
     const ServerRecordSet* set = FindSet(*records, call.client, name, result);
-    int32_t range = 0;
-    if (set == nullptr || Failed(records->store->RecordRange(set->table, &range), result))
+    if (set == nullptr)
         return;
+    int32_t first = 0;
+    int32_t range = 0;
+    if (transactionPart) {
+        first = kFirstTransactionRecord;
+        if (!set->records.empty() && *set->records.rbegin() >= first)
+            range = *set->records.rbegin() - first + 1;
+    } else if (Failed(records->store->RecordRange(set->table, &range), result)) {
+        return;
+    }
     WireWriter writer = dispatcher.NewReply();
     writer.PutS32(0);
     writer.PutS32(set->current);
-    writer.PutS16(set->table);
+    writer.PutS16(transactionPart ? int16_t(-set->table) : set->table);
     writer.PutS32(range);
-    uint8_t field[kName81] = {};
+    std::memset(field, 0, sizeof field);
     field[0] = uint8_t(name.given.size());
     std::memcpy(field + 1, name.given.data(), name.given.size());
     writer.PutBytes(field, kName81);
     writer.PutU8(0);
-    std::vector<uint8_t> bits = BitsOf(set->records, 0, range);
+    std::vector<uint8_t> bits = BitsOf(set->records, first, range);
     bits.resize(bits.size() + 2, 0);
     writer.PutBytes(bits.data(), int32_t(bits.size()));
     SetReply(result, writer);

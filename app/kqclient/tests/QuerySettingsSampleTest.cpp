@@ -49,6 +49,9 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vQsHighlighted = 2",
     // No set without a name.
     "variable vQsNoName = 0",
+    // A server set holding a record made in a transaction: its transaction
+    // part is highlighted too.
+    "variable vQsInTransaction = 1",
     // A set of another table, a set that does not exist, a bad list mode.
     "variable vQsOtherTable = 35/0",
     "variable vQsNoSet = 39/0",
