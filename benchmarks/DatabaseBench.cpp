@@ -24,6 +24,12 @@
 //     client's order-by sends them); peer:
 //     SELECT of the record numbers ORDER BY that column. The order is read
 //     back (untimed) and compared.
+//   BM_QuerySortCommands_Ours/<n>: method text through the tokenizer, the
+//     interpreter and the command handlers, as a method of the program runs
+//     it: "Query criteria" for the records whose indexed Age is below 500
+//     (half of them), then "Sort by fields" on Age descending and Score
+//     ascending; peer: SELECT of the record numbers WHERE Age < 500 ORDER BY
+//     Age DESC, Score. The order is read back (untimed) and compared.
 //   BM_IndexedQuery_Ours/<n>: a query for one value of an indexed field
 //     (n/1,000 of the records hold it) through RunQuery (request 35, the
 //     progress exchange and the trailer); peer: SELECT of the record
@@ -70,7 +76,10 @@
 
 #include "framework/files/PseudoResManager.h"
 
+#include "benchmarks/BenchLanguage.h"
 #include "benchmarks/BenchSupport.h"
+
+#include "structure/OpenStructure.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -225,6 +234,24 @@ uint64_t ExpectedOrder(int32_t n)
     for (int32_t record = 0; record < n; ++record)
         order[size_t(record)] = record;
     std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) { return ScoreOf(a) < ScoreOf(b); });
+    Digest digest;
+    for (int32_t record : order)
+        digest.AddNumber(record);
+    return digest.Value();
+}
+
+// The records below the queried age, by age descending, then by score.
+constexpr int16_t kAgeBelow = 500;
+uint64_t ExpectedQuerySort(int32_t n)
+{
+    std::vector<int32_t> order;
+    for (int32_t record = 0; record < n; ++record) {
+        if (AgeOf(record) < kAgeBelow)
+            order.push_back(record);
+    }
+    std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) {
+        return AgeOf(a) != AgeOf(b) ? AgeOf(a) > AgeOf(b) : ScoreOf(a) < ScoreOf(b);
+    });
     Digest digest;
     for (int32_t record : order)
         digest.AddNumber(record);
@@ -421,6 +448,8 @@ BenchDatabase& Database()
         return database;
     }
     SetDatabaseStructure(database.served.structure.get());
+    // Method text names the served tables and fields.
+    SetOpenStructure(database.served.structure.get());
     DatabaseClientHooks hooks;
     hooks.runServerProgressExchange = &AnswerProgress;
     SetDatabaseClientHooks(hooks);
@@ -1054,6 +1083,60 @@ void BM_SortRecords_Peer(benchmark::State& state)
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+// --- a query and a two-field sort through the commands ---
+
+void BM_QuerySortCommands_Ours(benchmark::State& state)
+{
+    const int16_t table = Ready(state, true);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    const std::string t = std::string("[") + kTableNames[table - 1] + "]";
+    const bench::MethodText method({ "Query criteria(" + t + "Age;<;" + std::to_string(kAgeBelow) + ")",
+        "Sort by fields(" + t + ";" + t + "Age;<;" + t + "Score;>)" });
+    bool failed = false;
+    for (auto _ : state) {
+        if (!method.Run()) {
+            failed = true;
+            break;
+        }
+    }
+    const int32_t count = GetTableState(table) != nullptr ? GetTableState(table)->selectionSize : 0;
+    if (failed || count != n / 2) {
+        state.SkipWithError("the method stopped on an error or found the wrong count");
+        return;
+    }
+    const uint64_t result = DigestOf(SelectedRecords(table, count), false);
+    if (Agrees(state, "queried and sorted records", true, result, ExpectedQuerySort(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_QuerySortCommands_Peer(benchmark::State& state)
+{
+    const int16_t table = Ready(state, false);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    sqlite3_stmt* select = PeerStatement(
+        "SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" < ? ORDER BY \"Age\" DESC, \"Score\"", table);
+    std::vector<int32_t> found;
+    for (auto _ : state) {
+        if (select == nullptr)
+            break;
+        found.clear();
+        sqlite3_bind_int(select, 1, kAgeBelow);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            found.push_back(sqlite3_column_int(select, 0));
+        sqlite3_reset(select);
+    }
+    if (select == nullptr)
+        state.SkipWithError("the peer's statement did not compile");
+    sqlite3_finalize(select);
+    if (select != nullptr
+        && Agrees(state, "queried and sorted records", false, DigestOf(found, false), ExpectedQuerySort(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
 // --- a query on an indexed field ---
 
 void IndexedQueryOurs(benchmark::State& state, bool pg)
@@ -1240,6 +1323,8 @@ BENCHMARK(BM_PrefetchRows_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_PrefetchRows_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortRecords_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortRecords_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuerySortCommands_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuerySortCommands_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

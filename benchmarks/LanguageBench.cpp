@@ -59,6 +59,12 @@ extern "C" {
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "structure/OpenStructure.h"
+#include "protocol/VStructure.h"
+
+#include "benchmarks/BenchLanguage.h"
+
 namespace {
 
 // A method's tokenized lines and the block of their handles.
@@ -99,6 +105,12 @@ void StartRuntime()
         ForgetCommandNameIndex();
         CodeStructureHooks structure;
         structure.commandCount = [](void*) -> int16_t { return 971; };
+        // Tables and fields are those of the open structure (none for the
+        // language's own benchmarks).
+        structure.tableCount = [](void*) -> int16_t {
+            return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
+        };
+        FillStructureDefinitions(&structure);
         structure.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
             return LoadProjectMethod(codeId, lineCount);
         };
@@ -106,6 +118,7 @@ void StartRuntime()
         structure.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
         SetCodeStructureHooks(structure);
         TokenizerHooks names;
+        FillStructureNames(&names);
         names.findMethod = [](const unsigned char* name, unsigned char* stored, void*) {
             if (ProjectMethods().count(NameOf(name)) == 0)
                 return false;
@@ -164,6 +177,24 @@ Handle LinesOf(const TextMethod& method, int16_t* lineCount)
     *lineCount = method.Count();
     return method.Code();
 }
+
+} // namespace
+
+struct bench::MethodText::Lines {
+    explicit Lines(const std::vector<std::string>& lines) : method(lines) {}
+    TextMethod method;
+};
+
+bench::MethodText::MethodText(const std::vector<std::string>& lines) : fLines(std::make_unique<Lines>(lines)) {}
+
+bench::MethodText::~MethodText() = default;
+
+bool bench::MethodText::Run() const
+{
+    return fLines->method.Run();
+}
+
+namespace {
 
 // A project method by name, for as long as the benchmark runs.
 class ProjectMethod {

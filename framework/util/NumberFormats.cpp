@@ -312,6 +312,11 @@ void SetNoiseDigitCount(int16_t count)
     sNoiseDigits = count < 1 ? 5 : count;
 }
 
+int16_t NoiseDigitCount()
+{
+    return sNoiseDigits < 1 ? int16_t(5) : sNoiseDigits;
+}
+
 void SetNumberFormatHooks(const NumberFormatHooks& hooks)
 {
     sHooks = hooks;

@@ -29,6 +29,7 @@ void SetNumberFormatChars(const uint8_t* chars);
 const uint8_t* NumberFormatChars();
 // The noise-digit count of the customisation block; below 1 counts as 5.
 void SetNoiseDigitCount(int16_t count);
+int16_t NoiseDigitCount();
 
 // What the formats need of the structure and the command library. Unset:
 // no named formats, string references left as they are, command list 8.

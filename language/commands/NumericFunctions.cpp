@@ -19,6 +19,8 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -66,8 +68,75 @@ unsigned char DecimalSeparator()
     return TbGetIntlResource().decimalSeparator;
 }
 
-// The decimal part by text: "0", the separator and the digits after it.
+// A real whose text is exact: its whole part below 10^13, its fraction of
+// at most 20 binary places (as many decimal places), and few enough digits
+// that the text's noise rounding finds zeros where it looks. Its text
+// then shows exactly its whole part and its fraction, so these come from
+// the number without the round trip through text.
+constexpr int32_t kMostExactPlaces = 20;
+constexpr double kWholeDigitsExact = 1e13;
+constexpr double kNoCarryFraction = 0.9;
+constexpr int32_t kTextDigits = 19;
+bool ExactTextParts(double value, double* whole, double* fraction)
+{
+    if (!(std::fabs(value) < kWholeDigitsExact))
+        return false;
+    const double w = std::trunc(value);
+    const double f = std::fabs(value - w);
+    // The binary places of the fraction: f = mantissa * 2^(exponent - 53).
+    int32_t digits = 0;
+    if (f != 0.0) {
+        int exponent = 0;
+        const auto mantissa = uint64_t(std::ldexp(std::frexp(f, &exponent), 53));
+        digits = std::max(0, 53 - exponent - std::countr_zero(mantissa));
+        if (digits > kMostExactPlaces)
+            return false;
+    }
+    for (double power = 1.0; power <= std::fabs(w); power *= 10.0)
+        ++digits;
+    // The text has this many digits; its noise rounding looks at the digit
+    // NoiseDigitCount() + 1 from its end, which must be a zero.
+    if (digits > kTextDigits - 1 - NoiseDigitCount())
+        return false;
+    *whole = w;
+    *fraction = f;
+    return true;
+}
+
+} // namespace
+
+double TruncateByText(double value)
+{
+    double whole = 0.0;
+    double fraction = 0.0;
+    // The text of a zero has no sign; that of a negative fraction keeps it.
+    if (ExactTextParts(value, &whole, &fraction))
+        return value == 0.0 ? 0.0 : whole;
+    // Below 0.9 the fraction's digits cannot carry into the whole part,
+    // neither by the text's rounding to 19 digits nor by its noise rounding
+    // (which carries only over nines from the separator on): the text's
+    // whole part is the number's. This also holds for a number too small
+    // for positional digits, whose text has an exponent that cutting at the
+    // separator would read as a whole part.
+    if (std::fabs(value) < kWholeDigitsExact) {
+        const double w = std::trunc(value);
+        if (std::fabs(value - w) < kNoCarryFraction)
+            return value == 0.0 ? 0.0 : w;
+    }
+    return TruncateThroughText(value);
+}
+
 double DecimalPartByText(double value)
+{
+    double whole = 0.0;
+    double fraction = 0.0;
+    if (ExactTextParts(value, &whole, &fraction))
+        return fraction;
+    return DecimalPartThroughText(value);
+}
+
+// The decimal part by text: "0", the separator and the digits after it.
+double DecimalPartThroughText(double value)
 {
     unsigned char text[256] = {};
     RealToText(value, text, 0);
@@ -85,6 +154,8 @@ double DecimalPartByText(double value)
     (void)TextToReal(fraction, &result, /*dot=*/false);   // unreadable text reads as 0
     return result;
 }
+
+namespace {
 
 double DecimalPartOfLarge(double value)
 {
@@ -275,7 +346,7 @@ double RoundToPlaces(int32_t places, double value)
     return places != -1 ? rounded / factor : rounded;
 }
 
-double TruncateByText(double value)
+double TruncateThroughText(double value)
 {
     unsigned char text[256] = {};
     RealToText(value, text, 0);

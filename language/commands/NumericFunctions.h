@@ -51,6 +51,13 @@ void CmdConvertCurrency(CommandFrame* frame);
 double RoundToPlaces(int32_t places, double value);
 // The value without its decimals (toward zero), read back from its text.
 double TruncateByText(double value);
+// The decimals of the value as its text shows them (without the sign), read
+// back from that text.
+double DecimalPartByText(double value);
+// The same two through the text routines, always (what the two above give
+// for every value).
+double TruncateThroughText(double value);
+double DecimalPartThroughText(double value);
 
 // The number of a numeric cell (Real, Longint, Integer, Time; a Long64 and
 // every other type give 0.0); null gives 0.0.

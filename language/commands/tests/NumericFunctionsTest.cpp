@@ -6,17 +6,20 @@
 
 #include "language/runtime/CodeCalls.h"
 
+#include "framework/util/NumberFormats.h"
 #include "framework/util/RealNumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,9 @@ TEST_F(NumericFunctionsTest, ComputeAsTheUserSeesTheNumbers)
         {"Integer part(1.5)", "1"},
         {"Integer part(-1.5)", "-2"},
         {"Integer part(2.9999999999999996)", "3"},
+        // A tiny number's text has an exponent: its integer part is still 0.
+        {"Integer part(0.00000000000000001)", "0"},
+        {"Integer part(-0.00000000000000001)", "-1"},
         {"Decimal part(-1.25)", "0.25"},
         {"Decimal part(3.75)", "0.75"},
         {"Decimal part(4)", "0"},
@@ -65,6 +71,41 @@ TEST_F(NumericFunctionsTest, ComputeAsTheUserSeesTheNumbers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+}
+
+// Whole parts and decimals are taken from the number itself when its text
+// is exact: for every value, and every noise-digit count, they must be the
+// bits the round trip through the text gives.
+TEST_F(NumericFunctionsTest, PartsTakenWithoutTheTextAreThoseOfTheText)
+{
+    std::vector<double> values = {1.0 / 7, 100.0 / 7, -100.0 / 7, 0.89999999999999991, 0.9, 2.8999999999999999,
+        12345.899999999999, 3.9999999999999996, 1e-15, 2e-15, 0.5e-14, 0.0, -0.0, 0.5, -0.25, 1.0 / 1024, 12.25, 1e12 + 0.5, 9999999999999.5, 1e13 - 1,
+        1e13, 4503599627370495.5, 0.1, 0.3, 0.1 + 0.2, 2.9999999999999996, 123456789.0078125, 1234567.9990234375,
+        98765.99999904632568359375, -77.000000953674316, 0.0000009536743164062500, 1e-300, 5e15};
+    // Multiples of small binary fractions, as loops of divisions make them.
+    for (int32_t i = -3000; i <= 3000; i += 7) {
+        for (double divisor : {2.0, 3.0, 4.0, 8.0, 10.0, 1024.0, 65536.0, 1048576.0})
+            values.push_back(double(i) * 1237.0 / divisor);
+        for (double divisor : {7.0, 9.0, 11.0, 13.0, 1e6, 3e9})
+            values.push_back(double(i) * 1237.0 / divisor);
+    }
+    auto bits = [](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (int16_t noise : {5, 1, 3, 8, 12}) {
+        SetNoiseDigitCount(noise);
+        for (double v : values) {
+            // The text of a number below 10^-15 has an exponent (see the
+            // integer parts of tiny numbers above).
+            if (v != 0.0 && std::fabs(v) < 1e-15)
+                continue;
+            EXPECT_EQ(bits(TruncateByText(v)), bits(TruncateThroughText(v))) << v << " noise " << noise;
+            EXPECT_EQ(bits(DecimalPartByText(v)), bits(DecimalPartThroughText(v))) << v << " noise " << noise;
+        }
+    }
+    SetNoiseDigitCount(5);
 }
 
 TEST_F(NumericFunctionsTest, ToleranceOutsideItsRangeIsIgnored)
