@@ -95,11 +95,14 @@ bool AppendArgument(CommandWalk* walk, Handle block)
 {
     const int32_t count = walk->count;
     const int32_t size = (count + 1) * int32_t(sizeof(Handle));
+    // The lists grow by doubling from room for a few arguments: their
+    // sizes are room, the count says what they hold.
+    constexpr int32_t kFirstRoom = 8 * int32_t(sizeof(Handle));
     bool grown = true;
     for (Handle* list : {&walk->arguments, &walk->blocks}) {
         if (*list == nullptr)
-            *list = NewHandleKeepErr(size);
-        else if (SetHandleSizeKeepErr(*list, size) != 0)
+            *list = NewHandleKeepErr(std::max(size, kFirstRoom));
+        else if (TbGetHandleSize(*list) < size && SetHandleSizeKeepErr(*list, 2 * TbGetHandleSize(*list)) != 0)
             grown = false;
         if (*list == nullptr)
             grown = false;

@@ -36,7 +36,15 @@ void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16
         RaiseNotAvailable();
         return;
     }
-    std::vector<void*> pointers(size_t(count), nullptr);
+    // Most commands take a few arguments: their addresses stay on the stack.
+    constexpr int16_t kOnStack = 16;
+    void* onStack[kOnStack];
+    std::vector<void*> onHeap;
+    void** pointers = onStack;
+    if (count > kOnStack) {
+        onHeap.assign(size_t(count), nullptr);
+        pointers = onHeap.data();
+    }
     if (count > 0) {
         if (arguments == nullptr || *arguments == nullptr
             || TbGetHandleSize(arguments) < int32_t(sizeof(void*)) * count) {
@@ -44,7 +52,7 @@ void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16
             return;
         }
         // Copied out of the block: a handler may allocate and move it.
-        std::memcpy(pointers.data(), *arguments, sizeof(void*) * size_t(count));
+        std::memcpy(pointers, *arguments, sizeof(void*) * size_t(count));
     }
-    sHooks.dispatchCommand(command, result, CurrentMethodFrame, pointers.data(), count, sHooks.context);
+    sHooks.dispatchCommand(command, result, CurrentMethodFrame, pointers, count, sHooks.context);
 }
