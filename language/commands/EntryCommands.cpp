@@ -9,9 +9,18 @@
 
 #include "app/process/ProcessScheduler.h"
 
+#include "language/runtime/LanguageErrors.h"
+#include "framework/util/ValueCell.h"
+#include "language/runtime/MethodExecution.h"
+
 #include <set>
 
 namespace {
+
+// The stack a list form needs below a method that shows it, and the
+// runtime error's message when less is left.
+constexpr int32_t kListStackNeed = 12000;
+constexpr int16_t kMessageListStackExhausted = 43;
 
 NullEntryFormDelegate sNullDelegate;
 EntryFormDelegate* sDelegate = &sNullDelegate;
@@ -45,6 +54,12 @@ void RunList(CommandFrame* frame, bool modifiable)
     const int16_t table = RequireTableArgument(frame, &next);
     if (table == 0)
         return;
+    // The list runs its methods on this stack: an interpreted method with
+    // too little left reports the exhausted stack and shows nothing.
+    if (!CompiledCodeActive() && ProcessStackLeft() < kListStackNeed) {
+        ReportRuntimeError(kMessageListStackExhausted, kLanguageStackExhausted);
+        return;
+    }
     bool accepted = false;
     // A list that cannot run shows nothing: OK tells the method.
     (void)sDelegate->RunListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
@@ -115,6 +130,8 @@ void CmdModifySelection(CommandFrame* frame)
 
 void CmdPresentSelection(CommandFrame* frame)
 {
+    if (CheckProcessAllowsCommand(frame) == 0)
+        return;
     int16_t next = 1;
     int16_t table = OptionalTableArgument(frame, &next);
     constexpr int16_t kMostArguments = 5;
