@@ -6,6 +6,7 @@
 #include "app/dialogs/SelectFieldDialog.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/OpenDocumentDialog.h"
+#include "app/dialogs/ProgressDial.h"
 
 #include "app/shell/ShellProgram.h"
 
@@ -144,6 +145,30 @@ public:
 };
 ConnectionDialogChoice sServerChoice;
 
+// A dial's window says when it first shows; its first drawing is kept with
+// the dialogs' captures.
+class ProgressDialReport final : public ProgressDialObserver {
+public:
+    void DialDrawn(const ACadran_Ecran& dial) override
+    {
+        if (dial.Window() == fLastShown)
+            return;
+        fLastShown = dial.Window();
+        const unsigned char* title = dial.Title();
+        WriteLine("progress dial shown: " + std::string(reinterpret_cast<const char*>(title + 1), title[0]) + " ("
+            + std::to_string(dial.Value()) + " of " + std::to_string(dial.Total()) + ")");
+        if (const char* folder = std::getenv("KQ_DIALOG_CAPTURE"); folder != nullptr && folder[0] != 0) {
+            const std::string path = std::string(folder) + "/progress-dial.png";
+            if (access(path.c_str(), F_OK) != 0 && !WriteWindowPng(path, dial.Window()))
+                WriteLine("dialog capture not written: " + path);
+        }
+    }
+
+private:
+    WindowPtr fLastShown = nullptr;
+};
+ProgressDialReport sDialReport;
+
 // Whether the log-in ran as a dialog (its refusals then show an alert).
 bool sLogInDialogShown = false;
 
@@ -222,6 +247,9 @@ void RegisterDialogsWiring()
     SetAlertHooks(alerts);
     // No server configured: the connection dialog asks for one.
     SetServerChoiceDelegate(sServerChoice);
+    // Long operations show their progress in the process's dial.
+    RegisterProgressDial();
+    SetProgressDialObserver(&sDialReport);
     // The structure layer asks whether the process is inside a dialog.
     DialogContextHooks context{};
     context.flags = [](void*) { return CurrentDialogContextFlags(); };
@@ -238,6 +266,8 @@ void UnregisterDialogsWiring()
     ResetCommandDialogs();
     ResetProcessDisposalDelegate();
     ResetDialogHostDelegate();
+    SetProgressDialObserver(nullptr);
+    UnregisterProgressDial();
 }
 
 void ShowProgramAlertDialog(const std::string& what, const std::string& text)

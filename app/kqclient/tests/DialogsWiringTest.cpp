@@ -258,6 +258,9 @@ TEST_F(DialogsWiringTest, TheDialogsAreDrawnAsTheGoldenImagesShowThem)
     EXPECT_EQ(status, 0) << output;
     for (const char* form : {"runAlert", "doconfirm", "Ask2"})
         ExpectGolden(captures, form, output);
+    // A start-up method's sort by formula shows its progress in the dial.
+    EXPECT_NE(output.find("kqclient: progress dial shown: Sorting (1 of 7)\n"), std::string::npos) << output;
+    ExpectGolden(captures, "progress-dial", output);
 }
 
 // Typed text as scripted keys.
