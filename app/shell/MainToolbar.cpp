@@ -56,6 +56,10 @@ public:
         Add(kMainToolbarSearchCommand);
         Add(kMainToolbarChoiceCommand);
         Add(kMainToolbarStatusCommand);
+        // The bars' own commands of their context menus: hide and dock.
+        Add(kBarMenuCommand);
+        Add(kBarMsgHide);
+        Add(kBarMsgDock);
         auto* choices = new VArrayString(int32_t(std::size(kChoices)));
         for (size_t i = 0; i < std::size(kChoices); ++i) {
             VStr<63> text;
@@ -72,7 +76,8 @@ public:
     uint8_t HandleMessage(VFrame*, int32_t code, intptr_t) override
     {
         VCommand* command = FindCommand(code);
-        if (command == nullptr || code == kMainToolbarStatusCommand)
+        if (command == nullptr || code == kMainToolbarStatusCommand || code == kBarMsgHide || code == kBarMsgDock
+            || code == kBarMenuCommand)
             return 0;
         std::string line;
         if (code == kMainToolbarSearchCommand || code == kMainToolbarChoiceCommand) {
@@ -258,7 +263,8 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
     if (toolbar == nullptr || !sToolbar->window->IsVisible())
         return false;
     switch (event.what) {
-    case kTbMouseDownEvent: {
+    case kTbMouseDownEvent:
+    case kTbRightMouseDownEvent: {
         WindowPtr window = nullptr;
         const int16_t part = TbFindWindow(event.where, &window);
         if (VToolBarWindow* floating = FloatingWindowOf(window)) {

@@ -11,14 +11,20 @@ constexpr int32_t kItemSize = 48;
 constexpr int32_t kBarSkipped = 64;
 constexpr uint8_t kCheckableFlag = 0x80;
 
+// The resource file puts the numbers into the machine's order as it loads
+// the resource (the framework's resources are stored big-endian).
 int16_t Word(const uint8_t* p)
 {
-    return int16_t(uint16_t(p[0] << 8 | p[1]));
+    int16_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
 }
 
 uint32_t Long(const uint8_t* p)
 {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    uint32_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
 }
 
 void PString(const uint8_t* p, unsigned char* out)

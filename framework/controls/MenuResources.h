@@ -1,5 +1,6 @@
-// The menu resources of the framework, read field by field from their
-// stored (big-endian) form: 'XMNU', one menu (a 32-byte Pascal title, the
+// The menu resources of the framework, read field by field as their
+// resource file loads them (stored big-endian, their numbers put into the
+// machine's order on loading): 'XMNU', one menu (a 32-byte Pascal title, the
 // menu's command number, a 16-bit item count and 48-byte item records),
 // and 'XMBR', one menu bar (64 bytes the menu layer does not read, a 16-bit
 // menu count and the 'XMNU' id of each menu). A resource shorter than its

@@ -20,6 +20,8 @@
 #include "framework/graphics/VRect.h"
 
 #include "framework/core/VClic.h"
+#include "framework/core/VEngineServices.h"
+#include "framework/files/VMacResFile.h"
 #include "framework/core/VStr.h"
 #include "framework/files/VResourceFile.h"
 
@@ -590,6 +592,20 @@ bool VToolBar::OnMouseDown(VClic& click)
     if (bar == nullptr || bar->GetDockView() == nullptr)
         return VView::OnMouseDown(click);
     bar->GetDockView()->DragBar(bar, this, click);
+    return true;
+}
+
+bool VToolBar::OnRightMouseDown(VClic& click)
+{
+    // A floating copy offers the menu of the bar it shows.
+    auto* window = dynamic_cast<VToolBarWindow*>(GetParent());
+    const VToolBar* bar = window != nullptr && window->GetBar() != nullptr ? window->GetBar() : this;
+    const bool floating = window != nullptr || fSide == kDockFloating;
+    if (!bar->fUserConfigurable || (!floating && !fGripperShown))
+        return VView::OnRightMouseDown(click);
+    VResourceFile* file = FrameworkResourceFile();
+    (void)PopUpTextMenu(file, floating ? kFloatingBarMenu : kDockedBarMenu, click.X(), click.Y(),
+        0);   // the chosen item's command came as a message; nothing chosen changes nothing
     return true;
 }
 

@@ -26,6 +26,11 @@ class VToolBarWindow;
 // Messages of bars and their dock view.
 constexpr int32_t kBarMsgHide = 31;
 constexpr int32_t kBarMsgDock = 32;
+// The framework's text menus of a bar: floating and docked.
+constexpr int16_t kFloatingBarMenu = 9000;
+constexpr int16_t kDockedBarMenu = 9001;
+// The command of those menus themselves: their items are enabled while it is.
+constexpr int32_t kBarMenuCommand = 9000;
 constexpr int32_t kBarMsgToolbarsDialog = 33;
 constexpr int32_t kBarMsgBarsChanged = -970;
 constexpr int32_t kBarMsgWindowClosed = -994;
@@ -95,6 +100,11 @@ public:
     // A press on the face of a floating copy (no item took it) drags the
     // bar, as its gripper does when docked.
     bool OnMouseDown(VClic& click) override;
+    // A right-button press no item took: the framework's text menu of a
+    // docked (9001) or floating (9000) bar, whose choices hide the bar and
+    // dock it again; none for a bar the user may not configure or a docked
+    // one without its gripper.
+    bool OnRightMouseDown(VClic& click) override;
     void OnSuspendResume(bool suspend) override;
     void Close() override;
     void AddChild(VFrame* child) override;

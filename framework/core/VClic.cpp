@@ -2,6 +2,7 @@
 
 #include "framework/core/VSystem.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
 
 namespace {
 
@@ -117,7 +118,11 @@ void VClic::SetFromEvent(const TbEventRecord& event, void* window)
         fReleased = false;
         break;
     case kTbMouseUpEvent:
+    case kTbRightMouseUpEvent:
         fReleased = true;
+        break;
+    case kTbRightMouseDownEvent:
+        fReleased = false;
         break;
     case kClicWheelEvent:
         fWheelDelta = int16_t(event.message & 0xFFFF);
@@ -127,7 +132,9 @@ void VClic::SetFromEvent(const TbEventRecord& event, void* window)
         fReleased = !VSystem::IsMouseButtonDown();
         break;
     }
-    fRightButton = (event.modifiers & kTbControlKeyModifier) != 0;
+    // The right button's own events, or a press with the control key.
+    fRightButton = event.what == kTbRightMouseDownEvent || event.what == kTbRightMouseUpEvent
+        || (event.modifiers & kTbControlKeyModifier) != 0;
     fCommandKey = (event.modifiers & kClicCommandModifier) != 0;
     fOptionKey = (event.modifiers & kTbOptionKeyModifier) != 0;
     fShiftKey = (event.modifiers & kTbShiftKeyModifier) != 0;

@@ -54,10 +54,16 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScrip
         if (!(in >> verb) || verb[0] == '#')
             continue;
         DisplayInput input;
-        if (verb == "move" || verb == "press" || verb == "release" || verb == "click") {
+        if (verb == "move" || verb == "press" || verb == "release" || verb == "click" || verb == "rpress"
+            || verb == "rrelease" || verb == "rclick") {
             if (!Number(in, -kCoordinateLimit, kCoordinateLimit, &input.h)
                 || !Number(in, -kCoordinateLimit, kCoordinateLimit, &input.v) || !AtEnd(in))
                 return false;
+            // The verbs with an "r" before them are the right button's.
+            if (verb == "rpress" || verb == "rrelease" || verb == "rclick") {
+                input.button = kDisplayRightButton;
+                verb.erase(0, 1);
+            }
             input.kind = verb == "move" ? DisplayInputKind::kMouseMove : DisplayInputKind::kMouseButton;
             input.down = verb != "release";
             inputs.push_back(HeadlessScriptStep{input, {}});

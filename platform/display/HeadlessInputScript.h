@@ -4,6 +4,7 @@
 // the real program. One piece of input a line, numbers in decimal, global
 // coordinates:
 //   move H V | press H V | release H V | click H V
+//   rpress H V | rrelease H V | rclick H V   (the right button)
 //   wheel H V DELTA   (DELTA: 120ths of a notch, away from the user positive)
 //   keydown KEY [CHAR] | keyup KEY [CHAR] | key KEY [CHAR]   (KEY: native virtual key)
 //   close

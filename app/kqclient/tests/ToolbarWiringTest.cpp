@@ -143,3 +143,38 @@ TEST_F(ToolbarWiringTest, TheToolbarFloatsWhenDraggedOffAndDocksWhenDraggedBack)
         EXPECT_TRUE(mismatch.empty()) << s.golden << ": " << mismatch << "\n" << output;
     }
 }
+
+// A right-button press on the docked toolbar's face (right of its last
+// item) opens the bar's menu; Down and Return choose its Hide, and the bar
+// goes (the screens against kqclient-toolbar-menu.png and
+// kqclient-toolbar-hidden.png). Torn off, the floating bar's menu has Dock
+// first (kqclient-toolbar-floating-menu.png): chosen, the bar docks where it came from, as the program showed
+// it at first (kqclient-toolbar-docked-from-menu.png).
+TEST_F(ToolbarWiringTest, TheToolbarsMenuHidesADockedBarAndDocksAFloatingOne)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.005};
+    const std::string menu = fFolder + "/menu.png";
+    const std::string hidden = fFolder + "/hidden.png";
+    const std::string floatingMenu = fFolder + "/floating-menu.png";
+    const std::string docked = fFolder + "/docked.png";
+    const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+    int32_t status = -1;
+    std::string output = RunWithScript(
+        "rclick 430 32\nscreenshot " + menu + "\nkey 40\nkey 13 13\nscreenshot " + hidden + "\n" + kQuit, &status);
+    EXPECT_EQ(status, 0) << output;
+    output += RunWithScript("press 6 30\nmove 60 150\nmove 120 200\nrelease 120 200\n"
+                            "rclick 210 240\nscreenshot " + floatingMenu + "\nkey 40\nkey 13 13\nscreenshot " + docked
+                                + "\n" + kQuit,
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    const struct {
+        std::string shot;
+        const char* golden;
+    } shots[] = {{menu, "kqclient-toolbar-menu"}, {hidden, "kqclient-toolbar-hidden"},
+        {floatingMenu, "kqclient-toolbar-floating-menu"}, {docked, "kqclient-toolbar-docked-from-menu"}};
+    for (const auto& s : shots) {
+        const std::string mismatch = CompareScreenshot(s.shot, std::string(KQ_TEST_DATA_DIR) + "/" + s.golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + s.golden + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << s.golden << ": " << mismatch << "\n" << output;
+    }
+}

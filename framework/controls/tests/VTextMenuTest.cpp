@@ -25,16 +25,19 @@
 
 namespace {
 
+// The numbers as the resource file hands them out: in the machine's order
+// (a memory file of this machine converts nothing).
 void Put16(std::vector<uint8_t>& b, int32_t v)
 {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
+    const auto word = int16_t(v);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&word);
+    b.insert(b.end(), bytes, bytes + sizeof word);
 }
 
 void Put32(std::vector<uint8_t>& b, uint32_t v)
 {
-    Put16(b, int32_t(v >> 16));
-    Put16(b, int32_t(v & 0xFFFF));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), bytes, bytes + sizeof v);
 }
 
 void PutTitle(std::vector<uint8_t>& b, const std::string& text)
