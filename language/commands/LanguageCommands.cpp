@@ -28,6 +28,7 @@
 #include "language/commands/PictureCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/PrintCommands.h"
+#include "language/commands/RegisteredClientCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
@@ -171,6 +172,7 @@ void StartLanguageCommands()
     RegisterSpellingCommands();
     RegisterToolbarCommands();
     RegisterProcessCommands();
+    RegisterRegisteredClientCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();
