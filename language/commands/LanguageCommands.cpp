@@ -12,6 +12,7 @@
 #include "language/commands/DataSessionCommands.h"
 #include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/DateFunctions.h"
+#include "language/commands/EncryptionCommands.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/EventWatcherCommands.h"
 #include "language/commands/FormContextCommands.h"
@@ -173,6 +174,7 @@ void StartLanguageCommands()
     RegisterToolbarCommands();
     RegisterProcessCommands();
     RegisterRegisteredClientCommands();
+    RegisterEncryptionCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();

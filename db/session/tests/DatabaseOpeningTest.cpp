@@ -372,7 +372,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer orders", "method Customer orders form", "method Customer list form",
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
-        "method ClientsCheck", "method Client call",
+        "method ClientsCheck", "method Client call", "method EncryptionCheck",
     };
     EXPECT_EQ(listing, expected);
 }
