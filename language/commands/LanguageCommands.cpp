@@ -30,6 +30,7 @@
 #include "language/commands/PointerCommands.h"
 #include "language/commands/PrintCommands.h"
 #include "language/commands/RegisteredClientCommands.h"
+#include "language/commands/ReportSelectionCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
@@ -175,6 +176,7 @@ void StartLanguageCommands()
     RegisterProcessCommands();
     RegisterRegisteredClientCommands();
     RegisterEncryptionCommands();
+    RegisterReportSelectionCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();
