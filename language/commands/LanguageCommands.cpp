@@ -31,6 +31,7 @@
 #include "language/commands/PrintCommands.h"
 #include "language/commands/RegisteredClientCommands.h"
 #include "language/commands/ReportSelectionCommands.h"
+#include "language/commands/WebUrlCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
@@ -177,6 +178,7 @@ void StartLanguageCommands()
     RegisterRegisteredClientCommands();
     RegisterEncryptionCommands();
     RegisterReportSelectionCommands();
+    RegisterWebUrlCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();

@@ -373,7 +373,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
         "method ClientsCheck", "method Client call", "method EncryptionCheck",
-        "method ReportSelectionCheck",
+        "method ReportSelectionCheck", "method OpenUrlCheck",
     };
     EXPECT_EQ(listing, expected);
 }
