@@ -31,6 +31,7 @@
 #include "language/commands/PrintCommands.h"
 #include "language/commands/RegisteredClientCommands.h"
 #include "language/commands/ReportSelectionCommands.h"
+#include "language/commands/UserFormCommands.h"
 #include "language/commands/WebUrlCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
@@ -179,6 +180,7 @@ void StartLanguageCommands()
     RegisterEncryptionCommands();
     RegisterReportSelectionCommands();
     RegisterWebUrlCommands();
+    RegisterUserFormCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();
