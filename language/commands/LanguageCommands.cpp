@@ -29,6 +29,7 @@
 #include "language/commands/PictureCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/PrintCommands.h"
+#include "language/commands/RecordFormCommands.h"
 #include "language/commands/RegisteredClientCommands.h"
 #include "language/commands/ReportSelectionCommands.h"
 #include "language/commands/UserFormCommands.h"
@@ -181,6 +182,7 @@ void StartLanguageCommands()
     RegisterReportSelectionCommands();
     RegisterWebUrlCommands();
     RegisterUserFormCommands();
+    RegisterRecordFormCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();

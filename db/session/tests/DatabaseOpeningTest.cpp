@@ -374,7 +374,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Controls check", "method Control clicked", "method Control pressed",
         "method ClientsCheck", "method Client call", "method EncryptionCheck",
         "method ReportSelectionCheck", "method OpenUrlCheck",
-        "method UserFormsCheck",
+        "method UserFormsCheck", "method EditInFormCheck",
     };
     EXPECT_EQ(listing, expected);
 }
