@@ -33,6 +33,7 @@
 #include "language/commands/RegisteredClientCommands.h"
 #include "language/commands/ReportSelectionCommands.h"
 #include "language/commands/UserFormCommands.h"
+#include "language/commands/WebProcessCommands.h"
 #include "language/commands/WebUrlCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
@@ -183,6 +184,7 @@ void StartLanguageCommands()
     RegisterWebUrlCommands();
     RegisterUserFormCommands();
     RegisterRecordFormCommands();
+    RegisterWebProcessCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();

@@ -375,6 +375,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method ClientsCheck", "method Client call", "method EncryptionCheck",
         "method ReportSelectionCheck", "method OpenUrlCheck",
         "method UserFormsCheck", "method EditInFormCheck",
+        "method WebCommandsCheck",
     };
     EXPECT_EQ(listing, expected);
 }
