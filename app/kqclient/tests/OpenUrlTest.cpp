@@ -29,7 +29,8 @@ TEST_F(OpenUrlTest, TheBrowserGetsThePreparedUrlAsItsOneArgument)
     std::ofstream(browser) << "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$#\" >> '" + noted + "'\n";
     ASSERT_EQ(::chmod(browser.c_str(), 0700), 0);
     int32_t status = -1;
-    const std::string output = RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder, "KQ_WEB_BROWSER=" + browser});
+    const std::string output =
+        RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder, "KQ_WEB_BROWSER=" + browser});
     EXPECT_EQ(status, 0) << output;
     // The browsers run by themselves: their notes are waited for (a minute
     // at most).
