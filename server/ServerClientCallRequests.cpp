@@ -41,7 +41,7 @@ constexpr int32_t kCallCountOffset = 132;
 constexpr int32_t kServerProcessHeaderSize = 76;
 
 // A 32-byte Pascal name field; false for a length above the limit.
-bool NameOf(const uint8_t* field, std::string* name)
+bool ReadNameField(const uint8_t* field, std::string* name)
 {
     if (field[0] > kNameLimit)
         return false;
@@ -59,7 +59,7 @@ bool ReadRegistration(const RequestCall& call, std::string* name, DispatchResult
             result))
         return false;
     std::string userName;
-    if (!NameOf(user, &userName) || !NameOf(registration, name) || name->empty()) {
+    if (!ReadNameField(user, &userName) || !ReadNameField(registration, name) || name->empty()) {
         result->error = kServerErrBadPayload;
         return false;
     }
@@ -125,7 +125,7 @@ void QueueClientCall(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         return;
     std::string methodName;
     std::string clientName;
-    if (!NameOf(method, &methodName) || methodName.empty() || !NameOf(client, &clientName) || count < 0) {
+    if (!ReadNameField(method, &methodName) || methodName.empty() || !ReadNameField(client, &clientName) || count < 0) {
         result->error = kServerErrBadPayload;
         return;
     }
@@ -181,7 +181,7 @@ void StartServerProcess(RequestDispatcher& dispatcher, const RequestCall& call, 
         return;
     std::string methodName;
     std::string processName;
-    if (!NameOf(method, &methodName) || methodName.empty() || !NameOf(process, &processName)) {
+    if (!ReadNameField(method, &methodName) || methodName.empty() || !ReadNameField(process, &processName)) {
         result->error = kServerErrBadPayload;
         return;
     }
