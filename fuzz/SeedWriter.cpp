@@ -1058,6 +1058,38 @@ void ConnectionStreamSeeds()
         + request(101, "") + request(102, "") + request(190, "");
     Seed("serverrequests", "aggregates-and-scans", std::string(1, '\0') + aggregates);
 
+    // Registered clients: the first link registers, lists the clients,
+    // the second link passes it a call with one parameter (a descriptor
+    // and a longint), the first takes it and ends its registration; then
+    // a method for a server process.
+    auto nameField32 = [](const std::string& name) {
+        std::string field(32, '\0');
+        field[0] = char(name.size());
+        field.replace(1, name.size(), name);
+        return field;
+    };
+    const std::string registration = nameField32("owner") + nameField32("Fuzz station");
+    std::string clientCall = nameField32("Client call") + nameField32("Fuzz station") + std::string(68, '\0');
+    const int16_t oneParameter = 1;
+    clientCall += std::string(reinterpret_cast<const char*>(&oneParameter), 2);
+    std::string descriptor(46, '\0');
+    std::memset(descriptor.data() + 32, 0xFF, 8);
+    descriptor[40] = 3;
+    const int32_t seven = 7;
+    clientCall += descriptor + std::string(1, '\x09') + std::string(reinterpret_cast<const char*>(&seven), 4);
+    std::string serverProcess = nameField32("Client call") + nameField32("Server call");
+    const int32_t stack = 32000;
+    const int32_t serverMark = 1;
+    const int16_t noParameters = -1;
+    serverProcess += std::string(reinterpret_cast<const char*>(&stack), 4)
+        + std::string(reinterpret_cast<const char*>(&serverMark), 4)
+        + std::string(reinterpret_cast<const char*>(&noParameters), 2) + std::string(2, '\0');
+    const std::string clientCalls = request(173, registration) + request(175, std::string(1, '\0'))
+        + request(176, clientCall) + request(177, registration) + request(174, registration)
+        + request(146, serverProcess);
+    Seed("serverrequests", "client-calls", std::string(1, '\0') + clientCalls);
+    Seed("serverrequests", "client-calls-other-order", std::string(1, '\1') + clientCalls);
+
     // A query (Name = "A@" or Name # "B") within the selection, a sort by
     // Name descending, record numbers into a set, set algebra and use, a
     // named selection, and arrays both ways.

@@ -6,6 +6,7 @@
 
 #include "server/RecordStore.h"
 #include "server/RequestHandlerSupport.h"
+#include "server/ServedClientCalls.h"
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
@@ -65,7 +66,8 @@ bool AllowedBeforeLogIn(int16_t code, WireReader& payload)
 
 RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     : fStore(store), fWireOrder(HostByteOrder()), fMapReplyLimit(kDefaultMapReplyLimit),
-      fRecords(std::make_unique<ServedRecords>()), fUsers(std::make_unique<ServedUsers>())
+      fRecords(std::make_unique<ServedRecords>()), fUsers(std::make_unique<ServedUsers>()),
+      fClientCalls(std::make_unique<ServedClientCalls>())
 {
     fRecords->SetUsers(fUsers.get());
     RegisterResourceRequests();
@@ -75,6 +77,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     RegisterSelectionRequests();
     RegisterUserRequests();
     RegisterSemaphoreRequests();
+    RegisterClientCallRequests(*this);
 }
 
 RequestDispatcher::~RequestDispatcher() = default;
@@ -135,6 +138,7 @@ void RequestDispatcher::DisconnectClient(int16_t client)
     fIdentified.erase(client);
     fRecords->DropLink(client);
     fUsers->DropClient(client);
+    fClientCalls->DropLink(client);
     SharedServerLocks* shared = fRecords->store != nullptr ? fRecords->store->SharedLocks() : nullptr;
     std::erase_if(fSemaphores, [client, shared](const auto& held) {
         if (held.second != client)

@@ -82,6 +82,7 @@ struct ResourceKeyFields {
 };
 
 class RequestDispatcher;
+struct ServedClientCalls;
 using RequestHandler = void (*)(RequestDispatcher& dispatcher, const RequestCall& call,
     DispatchResult* result);
 
@@ -176,6 +177,9 @@ public:
     // The server semaphores (ServerSemaphoreRequests.cpp): each held name
     // and the link that holds it; a link's go with it.
     std::map<std::string, int16_t>& Semaphores() { return fSemaphores; }
+    // The clients registered under a name and the calls waiting for them
+    // (ServerClientCallRequests.cpp); a link's go with it.
+    ServedClientCalls& ClientCalls() { return *fClientCalls; }
 
     // Handles one request of a client. result is filled anew.
     void Dispatch(int16_t client, int16_t code, const uint8_t* payload, int32_t length,
@@ -245,6 +249,7 @@ private:
     std::unique_ptr<ServedRecords> fRecords;
     std::unique_ptr<ServedUsers> fUsers;
     std::map<std::string, int16_t> fSemaphores;
+    std::unique_ptr<ServedClientCalls> fClientCalls;
     std::set<int16_t> fIdentified;
     std::string fLogFolder;
     std::string fLogName;

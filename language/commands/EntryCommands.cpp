@@ -96,6 +96,11 @@ void ResetEntryFormDelegate()
     sDelegate = &sNullDelegate;
 }
 
+EntryFormDelegate& CurrentEntryFormDelegate()
+{
+    return *sDelegate;
+}
+
 void CmdAddRecord(CommandFrame* frame)
 {
     RunEntry(frame, true);

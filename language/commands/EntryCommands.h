@@ -74,6 +74,8 @@ public:
 // null one.
 void SetEntryFormDelegate(EntryFormDelegate& delegate);
 void ResetEntryFormDelegate();
+// The delegate set (the null one until one is).
+EntryFormDelegate& CurrentEntryFormDelegate();
 
 // [table{;*}]: a new record of the table (else the method's default table)
 // entered in its input form; OK 1 when it was accepted and saved, else 0.

@@ -12,6 +12,7 @@
 #include "language/commands/DataSessionCommands.h"
 #include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/DateFunctions.h"
+#include "language/commands/EncryptionCommands.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/EventWatcherCommands.h"
 #include "language/commands/FormContextCommands.h"
@@ -28,6 +29,12 @@
 #include "language/commands/PictureCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/PrintCommands.h"
+#include "language/commands/RecordFormCommands.h"
+#include "language/commands/RegisteredClientCommands.h"
+#include "language/commands/ReportSelectionCommands.h"
+#include "language/commands/UserFormCommands.h"
+#include "language/commands/WebProcessCommands.h"
+#include "language/commands/WebUrlCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
@@ -171,6 +178,13 @@ void StartLanguageCommands()
     RegisterSpellingCommands();
     RegisterToolbarCommands();
     RegisterProcessCommands();
+    RegisterRegisteredClientCommands();
+    RegisterEncryptionCommands();
+    RegisterReportSelectionCommands();
+    RegisterWebUrlCommands();
+    RegisterUserFormCommands();
+    RegisterRecordFormCommands();
+    RegisterWebProcessCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();

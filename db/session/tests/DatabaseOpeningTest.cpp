@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 82u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 90u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
@@ -372,6 +372,10 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer orders", "method Customer orders form", "method Customer list form",
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
+        "method ClientsCheck", "method Client call", "method EncryptionCheck",
+        "method ReportSelectionCheck", "method OpenUrlCheck",
+        "method UserFormsCheck", "method EditInFormCheck",
+        "method WebCommandsCheck",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -1,0 +1,114 @@
+// Registered clients and server processes in the built kqclient against the
+// built kqserver serving the sample. With a file "kq-clients-check" in its
+// temporary folder the start-up's "ClientsCheck" registers the client,
+// lists the server's registered clients, has the server pass the client a
+// call, which the registration process runs with its parameters, and ends
+// the registration. A call for a name nobody holds is refused, and the
+// server, which runs no methods, starts no process. Two clients: one
+// registers and waits, the other has it run a method.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace registered_clients_test {
+
+class RegisteredClientsTest : public ServedSampleTest {
+protected:
+    // Starts kqclient as Alice with folders of its own under the test's
+    // folder (so that two copies run side by side) and the check file in
+    // its temporary folder; 0 when it runs.
+    int32_t StartOwnClient(const std::string& name, const std::string& check, NativeChildProcess* client)
+    {
+        namespace fs = std::filesystem;
+        const std::string home = fFolder + "/" + name;
+        fs::create_directories(home + "/run");
+        fs::create_directories(home + "/tmp");
+        fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(home + "/tmp/" + check) << name << "\n";
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("XDG_", 0) != 0 && text.rfind("TMPDIR=", 0) != 0)
+                environment.push_back(text);
+        }
+        environment.push_back("XDG_RUNTIME_DIR=" + home + "/run");
+        environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
+        environment.push_back("XDG_DATA_HOME=" + home + "/data");
+        environment.push_back("TMPDIR=" + home + "/tmp/");
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
+            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", "Alice", "--password-stdin", "--show"};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        const int32_t error = client->Start(request);
+        if (error != 0)
+            return error;
+        const std::string input = "alice-pw\n";
+        // A password that does not arrive shows as a refused log-in.
+        (void)client->Write(input.data(), int32_t(input.size()), 5000);
+        client->CloseInput();
+        return 0;
+    }
+};
+
+TEST_F(RegisteredClientsTest, AClientRegistersRunsTheCallsTheServerPassesItAndUnregisters)
+{
+    std::ofstream(fFolder + "/kq-clients-check") << "clients\n";
+    int32_t status = -1;
+    const std::string output = RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder});
+    EXPECT_EQ(status, 0) << output;
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"vRcRegistered", "1"},
+        // One registration at a time: the second is refused.
+        {"vRcTwice", "0"},
+        {"vRcListed", "1"},
+        {"vRcName", "Sample station"},
+        {"vRcNumbered", "True"},
+        {"vRcSent", "1"},
+        // Run by the registration process, named after the registration.
+        {"vRcCall", "sent 7 in Sample station"},
+        {"vRcNobody", "0"},
+        {"vRcEnded", "1"},
+        {"vRcEndedTwice", "0"},
+        {"vRcAfter", "0"},
+        {"vRcServer", "0"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string("kqclient: variable ") + c.variable + " = " + c.value + "\n";
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    }
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+TEST_F(RegisteredClientsTest, OneClientRunsAMethodOnAnother)
+{
+    NativeChildProcess waiting;
+    NativeChildProcess calling;
+    ASSERT_EQ(StartOwnClient("station", "kq-clients-wait", &waiting), 0);
+    ASSERT_EQ(StartOwnClient("caller", "kq-clients-call", &calling), 0);
+    int32_t status = -1;
+    const std::string caller = ReadToEnd(&calling, &status);
+    EXPECT_EQ(status, 0) << caller;
+    EXPECT_NE(caller.find("kqclient: variable vRcCalled = 1\n"), std::string::npos) << caller;
+    const std::string waited = ReadToEnd(&waiting, &status);
+    EXPECT_EQ(status, 0) << waited;
+    EXPECT_NE(waited.find("kqclient: variable vRcWaited = from the other client 9 in Station A\n"), std::string::npos)
+        << waited;
+    for (const std::string* output : {&caller, &waited}) {
+        EXPECT_EQ(output->find("language error"), std::string::npos) << *output;
+        EXPECT_EQ(output->find("runtime error"), std::string::npos) << *output;
+    }
+}
+
+} // namespace registered_clients_test
