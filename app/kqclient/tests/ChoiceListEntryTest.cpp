@@ -1,5 +1,6 @@
 // The real kqclient, headless against the served sample, enters salaries
-// through the Salaries table's entry form (Cities > Salary entry, Ctrl+M):
+// through the Salaries table's entry form (Cities > Split salaries, Ctrl+D,
+// with the file "kq-salary-entry" in the temporary folder):
 // the amount is typed, and Tab moves into the person field, which offers
 // the structure's People choice list: the program's chooser opens on it
 // with its first item selected. Down and Return, or Down and Tab, take an
@@ -11,6 +12,8 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,7 @@ std::string Type(const std::string& text)
     return script;
 }
 
-const char* const kSalaryEntry = "keydown 17\nkey 77 109\nkeyup 17\n";
+const char* const kSalaryEntry = "keydown 17\nkey 68 100\nkeyup 17\n";
 const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 const char* const kTab = "key 9 9\n";
 const char* const kReturn = "key 13 13\n";
@@ -54,6 +57,8 @@ TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServe
         {"Escape takes nothing: the person is typed", "95", std::string(kEscape) + Type("Zoe") + kReturn,
             " Grace=120 Barbara=80 Zoe=95"},
     };
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-salary-entry") << "salary\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool allRan = false;
@@ -62,7 +67,7 @@ TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServe
                 {"kqclient: the application environment runs\n", kSalaryEntry},
                 {"kqclient: form ready: Salaries\n", Type(c.amount) + kTab},
                 {"kqclient: dialog shown: GetEnumList at", c.inChooser, /*answersDialog=*/true},
-                {"kqclient: method Salary entry ran", kQuit},
+                {"kqclient: method Split salaries ran", kQuit},
             },
             "Alice", "alice-pw", &allRan);
         EXPECT_TRUE(allRan) << output;
