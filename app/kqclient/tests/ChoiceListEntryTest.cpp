@@ -5,9 +5,12 @@
 // the structure's People choice list: the program's chooser opens on it
 // with its first item selected. Down and Return, or Down and Tab, take an
 // item, whose text becomes the field's; Escape takes none, and the user
-// types the person instead. Return accepts the record: the sample's method
+// types the person instead; the list is none the user may modify, so the
+// chooser offers no Modify. Return accepts the record: the sample's method
 // then shows each salary the server keeps. The frame with the chooser open
 // over the form matches the golden image tests/data/kqclient-choice-list.png.
+// A list the user may modify (the file "kq-people-editable" asks the
+// sample to store it so) is edited from the chooser's Modify.
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -37,6 +40,11 @@ const char* const kTab = "key 9 9\n";
 const char* const kReturn = "key 13 13\n";
 const char* const kEscape = "key 27 27\n";
 const char* const kDown = "key 40 31\n";
+// The chooser's Modify and the editor's Append on the screen: each dialog
+// is centred on it (the chooser's content at 377 186, the editor's at
+// 362 176).
+const char* const kClickModify = "click 431 412\n";
+const char* const kClickAppend = "click 608 252\n";
 
 TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServer)
 {
@@ -71,11 +79,44 @@ TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServe
             },
             "Alice", "alice-pw", &allRan);
         EXPECT_TRUE(allRan) << output;
-        EXPECT_NE(output.find("kqclient: alert: Salary OK: 1;" + c.salaries + "\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("kqclient: alert: Salary OK: 1;" + c.salaries + "; people 4\n"), std::string::npos)
+            << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-choice-list.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-choice-list-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// A list the user may modify offers Modify: its editor appends an item,
+// typed and ended by Return, and OK stores the list on the server and
+// gives the field the new item. The editor with the typed item matches
+// tests/data/kqclient-choice-list-editor.png.
+TEST_F(ChoiceListEntryTest, AModifiableListIsEditedStoredAndItsNewItemChosen)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string shot = fFolder + "/choice-list-editor.png";
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-salary-entry") << "salary\n";
+    std::ofstream(fFolder + "/tmp/kq-people-editable") << "editable\n";
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", kSalaryEntry},
+            {"kqclient: form ready: Salaries\n", Type("60") + kTab},
+            {"kqclient: dialog shown: GetEnumList at", kClickModify, /*answersDialog=*/true},
+            {"kqclient: dialog shown: ModifyEnumList at", std::string(kClickAppend) + Type("Zoe") + kReturn
+                    + "screenshot " + shot + "\n" + kReturn + kReturn,
+                /*answersDialog=*/true},
+            {"kqclient: method Split salaries ran", kQuit},
+        },
+        "Alice", "alice-pw", &allRan);
+    EXPECT_TRUE(allRan) << output;
+    EXPECT_NE(output.find("kqclient: alert: Salary OK: 1; Zoe=60; people 5\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    const std::string mismatch = CompareScreenshot(shot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-choice-list-editor.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-choice-list-editor-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
