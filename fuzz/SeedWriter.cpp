@@ -2232,9 +2232,10 @@ void PrefetchReplySeeds()
 // each behind the byte that chooses the reader.
 void FormSeeds()
 {
-    const std::string text = "table T\n field A alpha\n form F\n form G\nend\n"
+    const std::string text = "table T\n field A alpha\n form F\n form G\nend\nchoice-list L One Two\n"
         "form-layout T F\n font 3 Geneva\n page\n  text 1 2 3 4 \":12,3\" font 3 size 12\n"
-        "  field 5 6 7 8 A entry code 4 title Name filter &9## resize 10\n  line 9 9 9 40 line 1 2\n  oval 30 40 10 20\n"
+        "  field 5 6 7 8 A entry code 4 title Name filter &9## resize 10 choices L\n  line 9 9 9 40 line 1 2\n"
+        "  oval 30 40 10 20\n"
         "  object-group\n   active 1 1 14 60 r1 radio size 9 resize 5\n   active 20 1 40 60 r2 radio size 12\n"
         "   object-group\n    group-box 0 0 50 50 Box\n   end\n  end\n end\n page\n"
         "  picture 0 0 10 10 00010203\n  subform 0 0 10 10 Sub\n  matrix 0 0 5 5 colors 1 2\n end\nend\n"
@@ -2244,7 +2245,13 @@ void FormSeeds()
     std::string error;
     Check(ParseStructureText(text, &description, &error) == 0, "form structure");
     Check(ParseFormsText(text, description, &resources, &error) == 0, "form layouts");
+    // The forms and their font lists (the choice list is another reader's).
+    auto isForm = [](const StructureResource& r) {
+        return r.type == kFormDescriptionType || r.type == kFormFontListType;
+    };
     for (const StructureResource& r : resources) {
+        if (!isForm(r))
+            continue;
         std::string bytes(reinterpret_cast<const char*>(r.data.data()), r.data.size());
         std::string name = (r.type == kFormDescriptionType ? "form-" : "fonts-") + std::to_string(r.id);
         Seed("forms", name.c_str(), std::string(1, r.type == kFormDescriptionType ? '\0' : '\1') + bytes);
@@ -2257,6 +2264,8 @@ void FormSeeds()
     std::vector<StructureResource> other;
     Check(ParseFormsText(text, description, &other, &error, /*otherOrder=*/true) == 0, "other-order form layouts");
     for (const StructureResource& r : other) {
+        if (!isForm(r))
+            continue;
         std::string bytes(reinterpret_cast<const char*>(r.data.data()), r.data.size());
         std::string name = (r.type == kFormDescriptionType ? "other-order-form-" : "other-order-fonts-")
             + std::to_string(r.id);

@@ -212,8 +212,8 @@ int16_t ReadPaddedPString(FormDescriptionStream* s, std::string* out)
 // The extension words of kinds 1 and 9: -2 and the object's code id, -3
 // and the entry filter, -4 and the resize flags (a word of which only the
 // four flag bits may be set), -5 and the events the object takes besides
-// the defaults (four words, events 48 to 63 first), then the display
-// format.
+// the defaults (four words, events 48 to 63 first), -6 and the id of the
+// choice list the object offers on entry, then the display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -252,6 +252,16 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
             events = (events << 16) | uint16_t(Load16(s->data + s->position + 2 + 2 * i));
         o->storedEvents = events;
         s->position += 10;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -6) {
+        if (!Need(*s, 4))
+            return kErrFormDamaged;
+        const int16_t list = Load16(s->data + s->position + 2);
+        // 0 and below name no list.
+        o->choiceList = list > 0 ? list : int16_t(-1);
+        s->position += 4;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

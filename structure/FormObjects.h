@@ -236,6 +236,9 @@ struct FormObject {
     // the defaults (bit n for event n), after the extension word -5.
     uint64_t storedEvents = 0;
     uint64_t enabledEvents = 0;
+    // Kinds 1 and 9: the stored choice list the object offers when it is
+    // entered (its 'List' id; -1: none), after the extension word -6.
+    int16_t choiceList = -1;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0
     uint8_t objectFlags = 0;

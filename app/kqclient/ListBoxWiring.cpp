@@ -5,6 +5,9 @@
 // settings'), through the language's array operations.
 #include "app/kqclient/ListBoxWiring.h"
 
+#include "app/dialogs/ChoiceListDialogs.h"
+
+#include "forms/runtime/ChoiceListEntry.h"
 #include "forms/runtime/GridVariableBinding.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -462,14 +465,26 @@ private:
 };
 ProgramListBoxes sListBoxes;
 
+// The entry objects' choice lists, offered in the program's chooser.
+class ProgramChoiceListChooser final : public ChoiceListChooserDelegate {
+public:
+    bool ChooseFromChoiceList(int16_t listId, std::string* text) override
+    {
+        return ::ChooseFromChoiceList(listId, text);
+    }
+};
+ProgramChoiceListChooser sChooser;
+
 } // namespace
 
 void RegisterListBoxWiring()
 {
     SetListBoxDelegate(sListBoxes);
+    SetChoiceListChooserDelegate(sChooser);
 }
 
 void UnregisterListBoxWiring()
 {
     ResetListBoxDelegate();
+    ResetChoiceListChooserDelegate();
 }

@@ -267,8 +267,9 @@ void VGridInputTextBox::Draw(VPainter& painter, int32_t x, int32_t y, int32_t wi
     (void)painter.GetFontAscent();   // makes the font
     if (NativeFont* native = painter.GetNativeFont(); native != fEditor->GetTextFont())
         fEditor->SetTextFont(native);
-    // The editor covers the cell inset by 2 pixels, its text at the bottom.
-    const int32_t innerWidth = std::max(0, width - 4);
+    // The editor covers the cell inset by 2 pixels (less what is kept at
+    // the right), its text at the bottom.
+    const int32_t innerWidth = std::max(0, width - 4 - fReservedRight);
     const int32_t lineHeight = fEditor->GetLineHeight();
     const int32_t innerHeight = std::max(0, height - 3);
     const int32_t top = y + 1 + std::max(0, innerHeight - lineHeight);
@@ -277,4 +278,92 @@ void VGridInputTextBox::Draw(VPainter& painter, int32_t x, int32_t y, int32_t wi
     painter.ClipToRect(VShape(x + 2, y + 1, innerWidth, innerHeight), /*intersect=*/true);
     VPainterOriginGuard origin(painter, x + 2, top);
     fEditor->DrawContent(painter);
+}
+
+void VGridInputTextBox::ShowChoiceText(const std::u16string& text)
+{
+    if (fFilter != nullptr) {
+        VText laid;
+        TextEditStringFromUnits(text, laid);
+        fFilter->SetEditFrameText(laid, *fEditor);
+    } else {
+        fEditor->SetCharacters(text, kTextEditReplaceAll);
+    }
+    if (fFilter == nullptr || fFilter->GetMask().empty())
+        fEditor->SetSelection(0, -1);
+    fEditor->SetChanged(true);
+}
+
+VGridInputTextBoxWithDropDown::VGridInputTextBoxWithDropDown(int32_t valueKind, const std::u16string& entryFilter,
+    std::vector<std::u16string> choices)
+    : VGridInputTextBox(valueKind, entryFilter)
+    , fDropDown(std::move(choices))
+{
+    fDropDown.Command().current = 0;
+    // The arrow and a pixel on each side of it.
+    fReservedRight = 7 + 2;
+}
+
+void VGridInputTextBoxWithDropDown::SetValue(const GridCellValue& value, bool selectAll)
+{
+    fDropDown.Command().current = fDropDown.Command().ChoiceIndex(GridValueText(value));
+    fDropDown.SetValue(value);
+    VGridInputTextBox::SetValue(value, selectAll);
+}
+
+bool VGridInputTextBoxWithDropDown::StepChoice(uint8_t character)
+{
+    if (character != 30 && character != 31)
+        return false;
+    GridControlCommand& command = fDropDown.Command();
+    const int32_t count = int32_t(command.choices.size());
+    if (count == 0)
+        return false;
+    int32_t& current = command.current;
+    if (character == 30)
+        current = current <= 0 || current > count ? count : std::max(1, current - 1);
+    else
+        current = current <= 0 || current > count ? 1 : std::min(count, current + 1);
+    ShowChoiceText(command.choices[size_t(current - 1)]);
+    return true;
+}
+
+void VGridInputTextBoxWithDropDown::Draw(VPainter& painter, int32_t x, int32_t y, int32_t width, int32_t height,
+    int32_t lineColor)
+{
+    VGridInputTextBox::Draw(painter, x, y, width, height, lineColor);
+    if (width <= 0 || height <= 0)
+        return;
+    // Drawn over the cell as the painter places it; the place the grid
+    // view gave (for its list) stays.
+    const GridRect kept = fDropDown.Bounds();
+    fDropDown.Place({x, y, width, height});
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(x, y, width, height), /*intersect=*/true);
+    fDropDown.Draw(painter);
+    fDropDown.Place(kept);
+}
+
+bool VGridInputTextBoxWithDropDown::PressDropDown(const GridRect& cell, int32_t x, int32_t y)
+{
+    fDropDown.Place(cell);
+    if (!fDropDown.HitTest(x, y) || !fDropDown.IsEnabled() || fDropDown.Command().choices.empty())
+        return false;
+    // The list opens on the choice the edited text names.
+    GridControlCommand& command = fDropDown.Command();
+    command.current = command.ChoiceIndex(Text());
+    GridCellValue shown;
+    shown.kind = 8;
+    shown.text = Text();
+    fDropDown.SetValue(shown);
+    SelectAll();
+    return fDropDown.TrackClick(x, y);
+}
+
+void VGridInputTextBoxWithDropDown::TakeDropDownChoice()
+{
+    GridControlCommand& command = fDropDown.Command();
+    if (command.current < 1 || command.current > int32_t(command.choices.size()))
+        return;
+    ShowChoiceText(command.choices[size_t(command.current - 1)]);
 }

@@ -4,9 +4,13 @@
 // the value kind it edits) placed over the cell. The box is given the
 // cell's value as text, takes the keys and clicks the grid routes to it,
 // and at the end gives the edited text back as a value, or nothing when
-// the text is no value of the kind (the editor then keeps its text).
+// the text is no value of the kind (the editor then keeps its text). A
+// column with a choice list gets a VGridInputTextBoxWithDropDown: the same
+// box with a drop-down arrow at its right, which opens the list's texts,
+// and Up and Down stepping through them.
 #pragma once
 
+#include "forms/grid/GridControls.h"
 #include "forms/grid/GridFormats.h"
 #include "forms/grid/GridVariables.h"
 
@@ -15,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class VClic;
 class VCompositeInputFilter;
@@ -46,13 +51,13 @@ public:
     // A box for values of the kind, typed through the entry filter when
     // the filter is not empty.
     VGridInputTextBox(int32_t valueKind, const std::u16string& entryFilter);
-    ~VGridInputTextBox();
+    virtual ~VGridInputTextBox();
     VGridInputTextBox(const VGridInputTextBox&) = delete;
     VGridInputTextBox& operator=(const VGridInputTextBox&) = delete;
 
     // Shows the value as text; with selectAll the whole text is selected,
     // else the old selection is kept as far as it goes.
-    void SetValue(const GridCellValue& value, bool selectAll);
+    virtual void SetValue(const GridCellValue& value, bool selectAll);
     // The edited text as a value; nothing when it is no value of the kind.
     std::optional<GridCellValue> GetValue() const;
     // The value the cell had when the box was given it (none: the cell had
@@ -74,12 +79,57 @@ public:
     // Draws the box over the cell's rectangle: a white ground, the cell's
     // grid lines as the flags say, the editor's text in the font the
     // painter holds.
-    void Draw(VPainter& painter, int32_t x, int32_t y, int32_t width, int32_t height, int32_t lineColor);
+    virtual void Draw(VPainter& painter, int32_t x, int32_t y, int32_t width, int32_t height, int32_t lineColor);
     bool bottomLine = false;
     bool rightLine = false;
+
+    // The box's drop-down (null: none), placed over the cell it was last
+    // drawn or pressed in.
+    virtual VGridDropDownView* DropDown() { return nullptr; }
+    // A key (its toolbox character) that steps through the box's choices;
+    // false when the key is the editor's.
+    virtual bool StepChoice(uint8_t) { return false; }
+    // A press at the point (the cell's coordinates, the cell's rectangle
+    // given) on the drop-down's arrow opens its list on the edited text's
+    // choice, the text all selected; false when the press is elsewhere.
+    virtual bool PressDropDown(const GridRect&, int32_t, int32_t) { return false; }
+    // The choice the drop-down's list took becomes the edited text, all
+    // selected, and the box is modified.
+    virtual void TakeDropDownChoice() {}
+
+protected:
+    // Pixels at the right of the cell the editor leaves to others.
+    int32_t fReservedRight = 0;
+
+    // Shows the text as the edited text, all selected, the box modified.
+    void ShowChoiceText(const std::u16string& text);
 
 private:
     std::unique_ptr<VGridTextEditor> fEditor;
     std::unique_ptr<VCompositeInputFilter> fFilter;
     std::optional<GridCellValue> fStart;
+};
+
+class VGridInputTextBoxWithDropDown final : public VGridInputTextBox {
+public:
+    // A box for values of the kind offering the choices (a choice list's
+    // texts); no choice is current at first.
+    VGridInputTextBoxWithDropDown(int32_t valueKind, const std::u16string& entryFilter,
+        std::vector<std::u16string> choices);
+
+    // The value's place among the choices becomes the current one.
+    void SetValue(const GridCellValue& value, bool selectAll) override;
+    // Up and Down (toolbox characters 30 and 31) show the previous and the
+    // next choice (from none: the last and the first; they stay at the
+    // ends).
+    bool StepChoice(uint8_t character) override;
+    void Draw(VPainter& painter, int32_t x, int32_t y, int32_t width, int32_t height, int32_t lineColor) override;
+    VGridDropDownView* DropDown() override { return &fDropDown; }
+    bool PressDropDown(const GridRect& cell, int32_t x, int32_t y) override;
+    void TakeDropDownChoice() override;
+    // The current choice (1-based; 0 none).
+    int32_t CurrentChoice() const { return fDropDown.Command().current; }
+
+private:
+    VGridDropDownView fDropDown;
 };

@@ -395,6 +395,8 @@ private:
     void SetCurrentRow(int32_t row);
     int32_t fDropDownColumn = 0;
     int32_t fDropDownRow = 0;
+    // The open list is the edited cell's own (its box's drop-down).
+    bool fEditorDropDownOpen = false;
     bool ClickInHeader(const VClic& click, int32_t column, GridEventDelegate& events);
     bool ClickInScrollBar(const VClic& click);
     void SetHeaderPressed(int32_t column);

@@ -125,7 +125,16 @@ bool VGridView::BeginEdit(int32_t column, int32_t row)
         return false;
     if (c->AcceptsTextEntry()) {
         VGridData* data = c->Data();
-        auto box = std::make_unique<VGridInputTextBox>(data->GetValueKind(), c->entryFilter);
+        std::unique_ptr<VGridInputTextBox> box;
+        if (c->choiceList != -1) {
+            // The choice list's texts; a list that does not load offers none.
+            std::vector<std::u16string> texts;
+            (void)GridVariables().LoadListTexts(c->choiceList, &texts);
+            box = std::make_unique<VGridInputTextBoxWithDropDown>(data->GetValueKind(), c->entryFilter,
+                std::move(texts));
+        } else {
+            box = std::make_unique<VGridInputTextBox>(data->GetValueKind(), c->entryFilter);
+        }
         box->bottomLine = horizontalLines;
         box->rightLine = verticalLines && column != GetLastShownColumn();
         GridCellValue value;
@@ -179,6 +188,11 @@ bool VGridView::CloseEdit(int32_t column, bool commit)
     if (!IsEditing() || column != editColumn)
         return false;
     const bool written = commit && CommitEdit();
+    if (fEditorDropDownOpen) {
+        fEditorDropDownOpen = false;
+        fDropDownColumn = 0;
+        fDropDownRow = 0;
+    }
     fEditor.reset();
     editColumn = 0;
     editRow = 0;
@@ -303,7 +317,8 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
         return false;   // the list box's own keys
     }
     // A key the editor does not take goes nowhere else.
-    (void)fEditor->DoKey(key);
+    if (!fEditor->StepChoice(character))
+        (void)fEditor->DoKey(key);
     (void)events.GridEvent(kGridEventAfterKeystroke, editColumn);   // a notice: no reaction of the list box to stop
     (void)events.GridEvent(kGridEventAfterEdit, editColumn);   // a notice: no reaction of the list box to stop
     return true;
@@ -351,6 +366,11 @@ bool VGridView::RunPendingWork(GridEventDelegate& events, bool buttonDown, uint3
 
 VGridControlView* VGridView::OpenDropDown() const
 {
+    // The edited cell's own drop-down first.
+    if (fEditor != nullptr && fEditorDropDownOpen) {
+        VGridDropDownView* own = fEditor->DropDown();
+        return own != nullptr && own->List().IsOpen() ? own : nullptr;
+    }
     VGridColumn* column = GetColumn(fDropDownColumn);
     if (column == nullptr)
         return nullptr;
@@ -430,6 +450,21 @@ int32_t VGridView::DropDownFirstShown(int32_t height) const
 
 void VGridView::CloseDropDown(bool cancel, GridEventDelegate& events)
 {
+    if (fEditorDropDownOpen) {
+        // The edited cell's drop-down: its choice goes to the editor.
+        fEditorDropDownOpen = false;
+        fDropDownColumn = 0;
+        fDropDownRow = 0;
+        VGridDropDownView* own = fEditor != nullptr ? fEditor->DropDown() : nullptr;
+        if (own == nullptr)
+            return;
+        own->List().Close(cancel);
+        if (own->List().ChoiceMade(own->List().Highlighted())) {
+            fEditor->TakeDropDownChoice();
+            (void)events.GridEvent(kGridEventAfterEdit, editColumn);   // a notice: no reaction of the list box to stop
+        }
+        return;
+    }
     VGridColumn* column = GetColumn(fDropDownColumn);
     VGridControlView* control = column != nullptr ? column->ControlView() : nullptr;
     fDropDownColumn = 0;

@@ -250,6 +250,13 @@ bool VGridView::ClickWhileEditing(const VClic& click, int32_t column, int32_t ro
     if (IsEditCell(column, row) && fEditor != nullptr) {
         int32_t x = 0, y = 0, w = 0, h = 0;
         if (CellRect(column, row, &x, &y, &w, &h)) {
+            if (fEditor->PressDropDown({x, y, w, h}, click.X(), click.Y())) {
+                // The arrow opened the box's list under the cell.
+                fEditorDropDownOpen = true;
+                fDropDownColumn = column;
+                fDropDownRow = row;
+                return true;
+            }
             VClic local(click);
             local.Offset(-(x + 2), -y);
             fEditor->Click(local);

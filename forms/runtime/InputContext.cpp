@@ -2,6 +2,8 @@
 // mandatory-field check.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/ChoiceListEntry.h"
+
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/Subform.h"
@@ -738,7 +740,35 @@ bool saisierec::GiveFocus(FormObject* entry)
     --fFocusDepth;
     RevealRect(object->GetRect());
     InvalidateCurrent();
+    OfferChoiceList(object);
     return true;
+}
+
+void saisierec::OfferChoiceList(VFormObject* object)
+{
+    const int16_t list = object->Description()->choiceList;
+    if (list <= 0 || !fModificationAllowed || fEditor == nullptr)
+        return;
+    // The form shows the focus moved before the chooser covers it.
+    (void)DrawPendingUpdate();   // without a window there is nothing to draw
+    std::string chosen;
+    if (!CurrentChoiceListChooserDelegate().ChooseFromChoiceList(list, &chosen))
+        return;
+    // The chooser's events may have moved the focus meanwhile.
+    if (GetCurrentObject() != object || fEditor == nullptr)
+        return;
+    const std::string text = chosen.substr(0, size_t(kMaxTypedText));
+    if (fFilter != nullptr) {
+        VText value;
+        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
+        fFilter->SetEditFrameText(value, *fEditor);
+    } else {
+        fEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
+    }
+    SyncTypedText();
+    if (fFilter == nullptr || fFilter->GetMask().empty())
+        fEditor->SetSelection(0, -1);
+    InvalidateCurrent();
 }
 
 bool saisierec::LeaveCurrentObject()

@@ -236,6 +236,9 @@ private:
     // when the stored value changed.
     bool StoreTypedText(VFormObject* object);
     void LoadTypedText(VFormObject* object);
+    // An object that offers a stored choice list shows it in the program's
+    // chooser; the chosen item replaces the typed text.
+    void OfferChoiceList(VFormObject* object);
     // The edit box and its owner go.
     void DropEditor();
     // A keystroke for the edit box: through the rich-text editor of a text

@@ -314,6 +314,14 @@ int16_t ChoiceListIdByName(const unsigned char* name)
     return -1;
 }
 
+std::string ChoiceListNameById(int16_t id)
+{
+    for (const DirectoryEntry& entry : ReadDirectory().entries)
+        if (entry.id == id)
+            return std::string(reinterpret_cast<const char*>(entry.name + 1), entry.name[0]);
+    return std::string();
+}
+
 int16_t LoadChoiceListIntoHList(int16_t id, HListRecord* list, bool takeEditable)
 {
     HListClear(list);

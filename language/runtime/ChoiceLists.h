@@ -10,6 +10,7 @@
 
 #include "platform/toolbox/TbTypes.h"
 
+#include <string>
 #include <vector>
 
 namespace hier {
@@ -58,6 +59,9 @@ int16_t WriteChoiceDirectoryBytes(int32_t stamp, const std::vector<ChoiceDirecto
 // The 'List' id of the list named so (names compare as the structure's
 // names do), -1 when none.
 int16_t ChoiceListIdByName(const unsigned char* name);
+// The name of the list with that 'List' id (Mac text), empty when the
+// directory does not name it.
+std::string ChoiceListNameById(int16_t id);
 // Loads the stored list into the list: the resource layer's error when it
 // is missing, else the read's answer.
 int16_t LoadChoiceListIntoHList(int16_t id, hier::HListRecord* list, bool takeEditable);

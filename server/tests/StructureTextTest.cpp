@@ -490,6 +490,8 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"events\" needs event codes from 0 to 63, separated by commas"},
         {"form-layout T F\n page\n  field 1 2 3 4 A events\n end\nend\n",
             "line 7: \"events\" needs event codes from 0 to 63, separated by commas"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A choices Nowhere\n end\nend\n",
+            "line 7: \"choices\" needs the name of a choice-list line above"},
         {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff\n end\nend\n",
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff00ff00ff00ff\n end\nend\n",
@@ -636,7 +638,8 @@ void DumpChain(const FormObject* o, int depth, std::ostringstream& out)
             << o->bounds.right << " colors " << o->foreColor << ',' << o->backColor << " title \"" << o->title
             << "\" font " << o->font << ',' << o->fontSize << ',' << int(o->style) << " code "
             << o->extensionValue << " events " << o->enabledEvents << " type " << int(o->objectType) << ','
-            << int(o->objectFlags) << ',' << o->relativeSize << ',' << o->radio << " name "
+            << int(o->objectFlags) << ',' << o->relativeSize << ',' << o->radio << " choices " << o->choiceList
+            << " name "
             << NameOf(o->name) << " picture";
         for (uint8_t b : o->picture)
             out << ' ' << int(b);

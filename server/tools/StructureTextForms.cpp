@@ -72,7 +72,9 @@ const char* const kFormTextHelp =
     "      or an active object, such as &9 or ~A###), resize FLAGS (how a field or an\n"
     "      active object follows the window's size: the sum of 1 moves right, 2 grows\n"
     "      wider, 4 moves down, 8 grows taller), events N,N (the form events a field\n"
-    "      or an active object takes besides the defaults, codes 0 to 63); shapes:\n"
+    "      or an active object takes besides the defaults, codes 0 to 63), choices\n"
+    "      LIST (a field or an active object offers the items of a choice-list line\n"
+    "      above when it is entered); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -131,6 +133,7 @@ struct Options {
     // How a field or an active object follows the window's size.
     int16_t resize = 0;
     uint64_t events = 0;   // events enabled besides the defaults (bit n: event n)
+    int16_t choiceList = -1;   // the choice list offered on entry (-1: none)
     // Shapes: the fill flag and the fill and frame patterns (8 rows each).
     bool filled = false;
     bool hasPatterns = false;
@@ -642,6 +645,15 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 o->events |= uint64_t(1) << code;
                 start = end + 1;
             }
+        } else if (w == "choices") {
+            const std::string name = ++i < words.size() ? words[i] : std::string();
+            const auto found = std::find_if(fChoiceLists.begin(), fChoiceLists.end(),
+                [&](const auto& list) { return list.first == name; });
+            if (found == fChoiceLists.end()) {
+                *reason = "\"choices\" needs the name of a choice-list line above";
+                return false;
+            }
+            o->choiceList = found->second;
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -682,6 +694,10 @@ void LayoutParser::ExtensionWords(const Options& options)
         fForm.Word(-5);
         for (int32_t shift = 48; shift >= 0; shift -= 16)
             fForm.Word(int16_t(uint16_t(options.events >> shift)));
+    }
+    if (options.choiceList != -1) {
+        fForm.Word(-6);
+        fForm.Word(options.choiceList);
     }
     fForm.Word(0);   // no display format
 }

@@ -31,6 +31,13 @@
 // arrow opens it on his Kyiv, Down twice highlights Oslo (the frame then
 // matches tests/data/kqclient-listbox-choices.png) and Return writes it.
 //
+// The city's editor offers the same list: Bob's city cell, entered by Tab
+// from his name and age, edits Oslo in a box with the list's arrow; Down
+// shows Paris (the frame then matches
+// tests/data/kqclient-listbox-choice-editor.png), a press on the arrow
+// opens the list on Paris, Down and Return take Rome into the box, Down
+// stays on the last choice, and Return writes Rome.
+//
 // Escape ends the entry; the sample's method then shows the names in their
 // order, the selected names, the count of the events of the during phase
 // the form's method heard (the sample form takes clicks and changed
@@ -212,6 +219,26 @@ TEST_F(ListBoxEditingTest, ACityIsChosenFromTheStoredChoiceList)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectScreenshot(shot, "kqclient-listbox-choices.png", output);
+}
+
+TEST_F(ListBoxEditingTest, TheCityEditorStepsThroughTheChoicesAndOpensTheirList)
+{
+    const std::string shot = fFolder + "/choice-editor.png";
+    const std::string down = "key 40 31\n";
+    const std::string output = RunScripted({
+        {Line("click", kNameH, kRowV[2]), 900},                    // Bob alone (a click)
+        {Line("click", kNameH, kRowV[2]), 1200},                   // the name's editor opens
+        {"key 9 9\nkey 9 9\n" + down, 300},                        // Tab, Tab to Oslo; Down: Paris
+        {"screenshot " + shot + "\n", 300},
+        {Line("click", kCityArrowH, kRowV[2] + kPaidArrowDown) + down + "key 13 13\n", 300},   // the list: Rome
+        {down + "key 13 13\n", 300},                                // stays Rome; written
+    });
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Alice/29/Rome Bob/35/Rome/member "
+                          "Carol/41/Oslo/member Dave/29/Kyiv Eve/52/Lima/paid\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectScreenshot(shot, "kqclient-listbox-choice-editor.png", output);
 }
 
 } // namespace listboxediting

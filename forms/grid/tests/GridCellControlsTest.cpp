@@ -5,7 +5,9 @@
 // the column's new place; an edited text reads back as a value of the
 // column's kind or as none; a column's settings decide its control (a
 // stored list's texts in a drop-down), and the open list lies below its
-// cell, or above it when only there the view has room.
+// cell, or above it when only there the view has room. A box editing a
+// column with a choice list steps through the list's texts by Up and Down
+// and takes its list's choice.
 #include "forms/grid/GridEditors.h"
 #include "forms/grid/GridView.h"
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace gridcellcontrols {
 
@@ -254,6 +257,61 @@ public:
     }
     int32_t loads = 0;
 };
+
+TEST(GridCellControlsTest, TheChoiceBoxStepsThroughItsChoicesAndTakesItsListsChoice)
+{
+    struct Case {
+        const char* start;        // the edited value
+        std::vector<uint8_t> keys;
+        const char* shown;        // the edited text afterwards
+        int32_t current;
+    } const cases[] = {
+        {"Oslo", {31}, "Lima", 3},
+        {"Oslo", {30, 30, 30}, "Kyiv", 1},        // stays on the first
+        {"Rome", {31, 31}, "Oslo", 2},            // none current: Down takes the first, then on
+        {"Rome", {30}, "Lima", 3},                // none current: Up takes the last
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        VGridInputTextBoxWithDropDown box(8, u"", {u"Kyiv", u"Oslo", u"Lima"});
+        GridCellValue value;
+        value.kind = 8;
+        for (const char* p = c.start; *p != 0; ++p)
+            value.text.push_back(char16_t(*p));
+        box.SetValue(value, /*selectAll=*/true);
+        box.SetModified(false);
+        for (uint8_t key : c.keys)
+            EXPECT_TRUE(box.StepChoice(key));
+        std::u16string shown;
+        for (const char* p = c.shown; *p != 0; ++p)
+            shown.push_back(char16_t(*p));
+        EXPECT_EQ(box.Text(), shown);
+        EXPECT_EQ(box.CurrentChoice(), c.current);
+        EXPECT_TRUE(box.IsModified());
+    }
+    VGridInputTextBoxWithDropDown box(8, u"", {u"Kyiv", u"Oslo"});
+    EXPECT_FALSE(box.StepChoice('a')) << "other keys are the editor's";
+    // A press on the arrow (the cell's lower right corner) opens the list on
+    // the edited text's choice; Down and Return take the next one.
+    GridCellValue kyiv;
+    kyiv.kind = 8;
+    kyiv.text = u"Kyiv";
+    box.SetValue(kyiv, true);
+    const GridRect cell = {10, 20, 100, 17};
+    EXPECT_FALSE(box.PressDropDown(cell, 20, 25)) << "the text, not the arrow";
+    ASSERT_TRUE(box.PressDropDown(cell, 10 + 100 - 5, 20 + 17 - 5));
+    VGridDropDownList& list = box.DropDown()->List();
+    ASSERT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.Highlighted(), 1);
+    EXPECT_EQ(list.DoKey(31), 0);
+    EXPECT_EQ(list.DoKey(13), 0);
+    ASSERT_TRUE(list.ChoiceMade(list.Highlighted()));
+    box.TakeDropDownChoice();
+    EXPECT_EQ(box.Text(), u"Oslo");
+    EXPECT_TRUE(box.IsModified());
+    EXPECT_TRUE(box.StepChoice(31));
+    EXPECT_EQ(box.Text(), u"Oslo") << "the last stays";
+}
 
 TEST(GridCellControlsTest, AStoredListGivesTheCellsADropDownOfItsTexts)
 {
