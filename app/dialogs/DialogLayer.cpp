@@ -1,6 +1,8 @@
 // The dialog-by-name layer.
 #include "app/dialogs/DialogLayer.h"
 
+#include "app/dialogs/StyleSheetList.h"
+
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
@@ -422,6 +424,9 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
         sLastError = kErrDialogDamaged;
         return nullptr;
     }
+    // The style sheets forms name, as the open resource chain holds them.
+    if (Handle previous = LoadStyleSheetList(kStructureStyleSheetList); previous != nullptr)
+        TbDisposeHandle(previous);
     DialogRecord* record = preset != nullptr ? preset : NewDialogVariables(true);
     if (record == nullptr) {
         DisposeFormChain(&form);
@@ -758,6 +763,8 @@ bool SetDialogEntry(DialogRecord* record, const std::string& name)
     if (!TakesEntry(object))
         return false;
     record->entry = object;
+    // The keys go to the entry, not to a list that had them.
+    record->list = nullptr;
     return true;
 }
 

@@ -221,7 +221,8 @@ std::string GetDialogText(DialogRecord* record, const std::string& name);
 // The form object showing that variable (or named so); null when none.
 FormObject* FindDialogObject(DialogRecord* record, const std::string& name);
 // Makes the enterable object showing that variable the one that takes the
-// typing; false (nothing changed) when there is none.
+// typing (and the keys, which a list then no longer takes); false (nothing
+// changed) when there is none.
 bool SetDialogEntry(DialogRecord* record, const std::string& name);
 // The name of the variable the typing goes to ("" when none).
 std::string DialogEntryVariable(DialogRecord* record);

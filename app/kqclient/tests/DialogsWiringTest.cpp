@@ -75,7 +75,7 @@ protected:
             environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
         NativeChildProcess client;
         if (withoutUser ? StartWithoutUser(&client, environment, withoutServer) != 0
-                        : StartClient("Alice", "alice-pw", &client, {"--show"}, environment) != 0)
+                        : StartClient("Alice", "alice-pw", &client, fOptions, environment) != 0)
             return "<not started>";
         std::string output;
         size_t scanned = 0;
@@ -117,6 +117,8 @@ protected:
     // then not used).
     std::function<std::string(const std::string& form, const Placed& window)> fAnswerer;
     std::vector<std::string> fExtraEnvironment;
+    // The client's options when a user is named.
+    std::vector<std::string> fOptions = {"--show"};
 
     // kqclient headless against the server, no user named: the log-in is
     // the dialog's.
@@ -286,6 +288,14 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         {"areyousur", "areyousur"},
         {"messdejaoccupe", "messdejaoccupe;Customers: record 12;Bob;Bob's session;on 127.0.0.1"},
         {"busyserver", "busyserver;Process 1"},
+        {"PassBootNoList", "PassBootNoList"},
+        {"PrintJob", "PrintJob"},
+        {"PageSetup", "PageSetup"},
+        {"Spelling", "Spelling"},
+        {"SaveFile", "SaveFile"},
+        {"xp_Alert", "xp_Alert;The document was saved."},
+        {"xp_Confirm", "xp_Confirm;Replace the existing document?"},
+        {"xp_Ask", "xp_Ask;The new name:"},
     };
     std::vector<std::string> options;
     for (const Shown& s : shown)
@@ -303,6 +313,51 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         ExpectGolden(captures, s.form, output);
     }
     EXPECT_NE(errors.find("kqclient: no dialog form noSuchForm"), std::string::npos) << errors;
+}
+
+// The expression-object dialog over a field or a formula: it opens on the
+// field's page with the formats of the field's type (on the formula's page
+// with all formats), drawn as the golden image shows it; a format typed is
+// looked up in the lists (a date format's place becomes the second number
+// and the text is cleared); accepted on the formula's page, the object
+// shows no field; Escape changes nothing.
+TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
+{
+    struct Case {
+        const char* option;
+        const char* typed;
+        bool escape;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"EditEngineObject;1;2;###,##0.00", "", false,
+            "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0"},
+        {"EditEngineObject;1;3", "Long", false, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3"},
+        {"EditEngineObject;1;1", "0.00%", false,
+            "accepted: table 1 field 1 formula \"\" format \"0.00%\" numbers 0 0"},
+        {"EditEngineObject;=Customers.Name", "HH:MM", false,
+            "accepted: table 0 field 0 formula \"Customers.Name\" format \"\" numbers 2 0"},
+        {"EditEngineObject;0;0;Short", "Long", true,
+            "cancelled: table 0 field 0 formula \"\" format \"Short\" numbers 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string captures = fFolder + "/captures-engine";
+        std::filesystem::remove_all(captures);
+        std::filesystem::create_directories(captures);
+        fOptions = {"--show-dialog", c.option};
+        const std::string typed = Typed(c.typed) + (c.escape ? kEscape : kReturn);
+        int32_t status = -1;
+        // The sample's own dialogs before it are answered by Return.
+        fAnswerer = [&](const std::string& form, const Placed&) {
+            return form == "EditEngineObject" ? typed : std::string(kReturn);
+        };
+        const std::string output = RunAnswering({}, captures, &status);
+        EXPECT_EQ(status, 0) << output;
+        ExpectLines(output, {std::string("dialog EditEngineObject ") + c.expected});
+        if (&c == &cases[0])
+            ExpectGolden(captures, "EditEngineObject", output);
+    }
 }
 
 TEST_F(DialogsWiringTest, WithoutAUserTheLogInDialogAsksAndARefusedPasswordAsksAgain)
