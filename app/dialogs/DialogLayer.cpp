@@ -2,6 +2,7 @@
 #include "app/dialogs/DialogLayer.h"
 
 #include "app/dialogs/StyleSheetList.h"
+#include "app/dialogs/WindowKinds.h"
 
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
@@ -501,6 +502,9 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
     TbSetWindowRefCon(record->window, intptr_t(kDialogKindCode));
     RegisterWindow(mode == kDialogModal ? kDialogWindowClass : kWindowClassDocument, record->window,
         record->process, false);
+    // A modeless dialog's events come through its window's kind.
+    if (mode != kDialogModal)
+        (void)SetWindowKindCode(record->window, kDialogKindCode);   // registered just above
     record->context->SetHostWindow(record->window);
     record->context->SetAreaOrigin(0, 0);
     record->context->SetAreaWidth(int16_t(width));
@@ -612,6 +616,87 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     }
     record->lastEventKind = event.what;
     return true;
+}
+
+DialogRecord* FindDialogOfWindow(TbWindowRecord* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    for (DialogRecord* record : sRecords)
+        if (record->window == window && !record->variablesOnly)
+            return record;
+    return nullptr;
+}
+
+bool RouteEventToModelessDialog(const TbEventRecord& event)
+{
+    WindowPtr window = nullptr;
+    switch (event.what) {
+    case kTbMouseDownEvent:
+    case kTbMouseUpEvent:
+    case kTbWheelEvent:
+        (void)TbFindWindow(event.where, &window);   // only the window is wanted
+        break;
+    case kTbKeyDownEvent:
+    case kTbAutoKeyEvent:
+        window = TbFrontWindow();
+        break;
+    case kTbUpdateEvent:
+    case kTbActivateEvent:
+        window = TbGetEventWindow(event);
+        break;
+    default:
+        return false;
+    }
+    DialogRecord* record = FindDialogOfWindow(window);
+    if (record == nullptr || record->mode == kDialogModal || record->process != CurrentProcessNumber())
+        return false;
+    if (event.what == kTbMouseUpEvent)
+        return true;   // the press took what the click does
+    const bool taken = DispatchDialogEvent(record, event);
+    if (taken && record->objectName[0] != 0)
+        record->passTaken = false;
+    return taken;
+}
+
+bool TakeModelessPass(DialogRecord* record, unsigned char* objectName, bool* finished, bool* cancelled)
+{
+    if (record == nullptr || record->objectName[0] == 0 || record->passTaken)
+        return false;
+    if (objectName != nullptr)
+        std::memcpy(objectName, record->objectName, size_t(record->objectName[0]) + 1);
+    if (finished != nullptr)
+        *finished = record->finished;
+    if (cancelled != nullptr)
+        *cancelled = record->cancelled;
+    record->passTaken = true;
+    record->objectName[0] = 0;
+    record->finished = false;
+    record->cancelled = false;
+    return true;
+}
+
+namespace {
+
+// The handler of the dialogs' window kind: events (1), updates (4) and
+// activations go to the window's modeless dialog.
+int16_t DialogKindHandler(WindowPtr, intptr_t, int16_t action, void* first, void*)
+{
+    if (first == nullptr || (action != kWindowKindEvent && action != kWindowKindUpdate))
+        return 0;
+    return RouteEventToModelessDialog(*static_cast<const TbEventRecord*>(first)) ? 1 : 0;
+}
+
+} // namespace
+
+void RegisterDialogKindHandler()
+{
+    (void)SetWindowKindHandler(kDialogKindCode, &DialogKindHandler, false);   // 'DLKQ' is in the table
+}
+
+void UnregisterDialogKindHandler()
+{
+    (void)SetWindowKindHandler(kDialogKindCode, nullptr, false);
 }
 
 namespace {

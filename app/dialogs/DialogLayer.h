@@ -102,6 +102,8 @@ struct DialogRecord {
     std::string secretText;
     // The event that ended the last pass.
     int16_t lastEventKind = 0;
+    // A modeless dialog's ended pass was read by its owner.
+    bool passTaken = false;
     // The dialog's own handling (null: none); not owned.
     DialogEventHandler* handler = nullptr;
     // A modal dialog's loop dimmed its process's menus (what the menus
@@ -109,6 +111,24 @@ struct DialogRecord {
     bool menusDimmed = false;
     void* dimmedMenus = nullptr;
 };
+
+// The modeless dialogs: a modeless dialog's window has the kind 'DLKQ',
+// whose handler gives the window's events to the dialog, only inside the
+// process that opened it (a process never runs another's dialog). Its
+// owner reads each pass as it ends (TakeModelessPass).
+// The dialog shown in the window (modal or not), or null.
+DialogRecord* FindDialogOfWindow(TbWindowRecord* window);
+// Gives the event to the current process's modeless dialog it concerns: a
+// click in its window, a key while its window is the front one, its
+// window's update or activation. True when a dialog took it.
+bool RouteEventToModelessDialog(const TbEventRecord& event);
+// The modeless dialog's ended pass, when one ended since the last call:
+// true, with the object that ended it and whether it cancelled; the pass
+// is then cleared for the next one.
+bool TakeModelessPass(DialogRecord* record, unsigned char* objectName, bool* finished, bool* cancelled);
+// Installs (and removes) the handler of the dialogs' window kind.
+void RegisterDialogKindHandler();
+void UnregisterDialogKindHandler();
 
 // Ends the current pass as if the object of that name (a button) had been
 // clicked: finishing it accepts (or cancels) the dialog.

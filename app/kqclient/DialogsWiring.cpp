@@ -184,6 +184,8 @@ bool WriteWindowPng(const std::string& path, TbWindowRecord* window)
 void RegisterDialogsWiring()
 {
     SetDialogHostDelegate(sHost);
+    // Modeless dialogs take their windows' events through the windows' kind.
+    RegisterDialogKindHandler();
     SetProcessDisposalDelegate(sDisposal);
     SetCommandDialogs(sDialogs);
     // The system services' file dialogs are the program's own.
@@ -238,6 +240,7 @@ void UnregisterDialogsWiring()
     SetAlertHooks({});
     ResetCommandDialogs();
     ResetProcessDisposalDelegate();
+    UnregisterDialogKindHandler();
     ResetDialogHostDelegate();
 }
 

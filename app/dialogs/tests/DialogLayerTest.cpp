@@ -7,6 +7,7 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/WindowKinds.h"
 
 #include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
@@ -382,6 +383,110 @@ TEST_F(DialogLayerTest, AProcessDisposedOfWhileItsDialogWaitsLeavesNoRecordNorWi
     EXPECT_EQ(FindWindowIndex(window), 0);
     // The leak checker of the sanitizer build sees the form, the variables
     // and the record freed.
+}
+
+// A modeless dialog: its process opens it and goes on with a loop of its
+// own, handing each event first to its modeless dialogs; the counter's
+// process, running all the while, can neither take the dialog's events nor
+// call its window's kind. Keys and a click for the owner's window type
+// into the entry and end the pass on OK; the dialog stays open until its
+// owner closes it.
+struct ModelessRun {
+    DialogRecord* dialog = nullptr;
+    bool ended = false;
+    bool cancelled = true;
+    std::string endedBy;
+    std::string answer;
+    int32_t ownerSteps = 0;
+    int32_t counterSteps = 0;
+    bool otherTook = true;
+    bool otherKindCalled = true;
+    bool ownerKindCalled = false;
+};
+ModelessRun* sModeless = nullptr;
+
+void ModelessOwner(void*)
+{
+    ModelessRun& run = *sModeless;
+    DialogRecord* preset = NewDialogVariables(true);
+    SetDialogText(preset, "mess0", "Modeless");
+    run.dialog = OpenDialog("Ask2", kDialogModeless, preset);
+    if (run.dialog == nullptr) {
+        CloseDialog(preset);
+        EndCurrentProcess();
+    }
+    // The update of its window reaches the dialog through the window's kind.
+    TbEventRecord update{};
+    update.what = kTbUpdateEvent;
+    update.message = TbGetWindowNumber(run.dialog->window);
+    (void)CallWindowKindHandler(kWindowKindEvent, &update, run.dialog->window, nullptr, &run.ownerKindCalled);
+    while (!run.ended && run.ownerSteps < 1500) {
+        ++run.ownerSteps;
+        TbEventRecord event{};
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, 1))
+            (void)RouteEventToModelessDialog(event);   // the process's own windows take the rest
+        unsigned char name[32] = {};
+        bool finished = false;
+        bool cancelled = false;
+        if (TakeModelessPass(run.dialog, name, &finished, &cancelled) && finished) {
+            run.ended = true;
+            run.cancelled = cancelled;
+            run.endedBy.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
+    }
+    run.answer = GetDialogText(run.dialog, "Ent0");
+    CloseDialog(run.dialog);
+    run.dialog = nullptr;
+    EndCurrentProcess();
+}
+
+void ModelessOther(void*)
+{
+    ModelessRun& run = *sModeless;
+    bool sent = false;
+    while (!run.ended && run.counterSteps < 1500) {
+        ++run.counterSteps;
+        if (run.dialog != nullptr && !sent && run.counterSteps > kStepsBeforeAnswer) {
+            sent = true;
+            const Rect content = TbGetWindowContentRect(run.dialog->window);
+            const TbEventRecord ok = Click(content, 300, 118);
+            // Not this process's dialog: neither the routing nor the kind
+            // takes the click.
+            run.otherTook = RouteEventToModelessDialog(ok);
+            TbEventRecord event = ok;
+            (void)CallWindowKindHandler(kWindowKindEvent, &event, run.dialog->window, nullptr, &run.otherKindCalled);
+            for (const TbEventRecord& e : {Key('H'), Key('i'), ok})
+                EXPECT_TRUE(QueueProcessEvent(e, 1));
+        }
+        YieldNow();
+    }
+    EndCurrentProcess();
+}
+
+TEST_F(DialogLayerTest, AModelessDialogTakesTheEventsOfItsOwnProcessOnly)
+{
+    RegisterDialogKindHandler();
+    ModelessRun run;
+    sModeless = &run;
+    ASSERT_EQ(CreateProcessFiber(&ModelessOwner, 1, 0, true), 1);
+    ASSERT_EQ(CreateProcessFiber(&ModelessOther, 1, 0, true), 2);
+    for (int steps = 0; steps < 4000 && AnyInUse(); ++steps) {
+        ++gTestTicks;
+        RunSchedulerStep(/*pollEvents=*/false);
+    }
+    sModeless = nullptr;
+    UnregisterDialogKindHandler();
+    EXPECT_FALSE(AnyInUse());
+    EXPECT_TRUE(run.ownerKindCalled);
+    EXPECT_FALSE(run.otherTook);
+    EXPECT_FALSE(run.otherKindCalled);
+    EXPECT_TRUE(run.ended);
+    EXPECT_FALSE(run.cancelled);
+    EXPECT_EQ(run.endedBy, "bOK");
+    EXPECT_EQ(run.answer, "Hi");
+    // Both processes ran while the dialog was open.
+    EXPECT_GT(run.ownerSteps, 3);
+    EXPECT_GT(run.counterSteps, kStepsBeforeAnswer);
 }
 
 } // namespace
