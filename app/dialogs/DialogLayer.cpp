@@ -654,8 +654,11 @@ bool RouteEventToModelessDialog(const TbEventRecord& event)
     if (event.what == kTbMouseUpEvent)
         return true;   // the press took what the click does
     const bool taken = DispatchDialogEvent(record, event);
-    if (taken && record->objectName[0] != 0)
+    if (taken && record->objectName[0] != 0) {
         record->passTaken = false;
+        if (record->modelessOwner != nullptr)
+            record->modelessOwner->ModelessPassEnded(record);   // may close the dialog
+    }
     return taken;
 }
 
@@ -879,6 +882,8 @@ int32_t CloseDialogsOfProcess(int16_t n)
         if (record->process == n)
             owned.push_back(record);
     for (DialogRecord* record : owned) {
+        ModelessDialogOwner* owner = record->modelessOwner;
+        record->modelessOwner = nullptr;
         if (record->context != nullptr)
             record->context->SetHostWindow(nullptr);
         record->context.reset();
@@ -889,6 +894,9 @@ int32_t CloseDialogsOfProcess(int16_t n)
             HideAndCloseWindow(record->window);
         record->window = nullptr;
         delete record;
+        // A modeless dialog's owner goes with it.
+        if (owner != nullptr)
+            owner->ModelessDialogGone();
     }
     return int32_t(owned.size());
 }

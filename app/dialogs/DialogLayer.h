@@ -71,6 +71,17 @@ public:
     virtual void DialogDrawn(DialogRecord* /*record*/) {}
 };
 
+// The owner of a modeless dialog, told of each pass its events ended (the
+// record's objectName, finished and cancelled tell which). The owner may
+// close the dialog there; the layer does not touch the record afterwards.
+class ModelessDialogOwner {
+public:
+    virtual ~ModelessDialogOwner() = default;
+    virtual void ModelessPassEnded(DialogRecord* record) = 0;
+    // The record was freed with the process that opened it.
+    virtual void ModelessDialogGone() = 0;
+};
+
 struct DialogRecord {
     DialogRecord();
     ~DialogRecord();
@@ -104,6 +115,9 @@ struct DialogRecord {
     int16_t lastEventKind = 0;
     // A modeless dialog's ended pass was read by its owner.
     bool passTaken = false;
+    // A modeless dialog's owner told of its passes (null: the owner reads
+    // them with TakeModelessPass); not owned.
+    ModelessDialogOwner* modelessOwner = nullptr;
     // The dialog's own handling (null: none); not owned.
     DialogEventHandler* handler = nullptr;
     // A modal dialog's loop dimmed its process's menus (what the menus

@@ -489,4 +489,77 @@ TEST_F(DialogLayerTest, AModelessDialogTakesTheEventsOfItsOwnProcessOnly)
     EXPECT_GT(run.counterSteps, kStepsBeforeAnswer);
 }
 
+// A dialog object opened modeless: the window's events drive its hooks, the
+// pass that finishes it deletes it (and closes the dialog); the process
+// that opened it disposed of while it is open takes the object with it.
+int32_t sModelessObjects = 0;
+class ModelessAsk : public ADialKQ {
+public:
+    ModelessAsk() : ADialKQ("Ask2") { ++sModelessObjects; }
+    ~ModelessAsk() override { --sModelessObjects; }
+
+protected:
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool*) override
+    {
+        sModeless->endedBy.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        sModeless->cancelled = cancelled;
+        sModeless->answer = GetDialogText(Record(), "Ent0");
+        return 1;
+    }
+    void OnEnd(bool) override { sModeless->ended = true; }
+};
+
+void ModelessObjectOwner(void*)
+{
+    ModelessRun& run = *sModeless;
+    auto* dialog = new ModelessAsk;
+    if (!dialog->OpenModeless()) {
+        EndCurrentProcess();
+    }
+    run.dialog = dialog->Record();
+    while (!run.ended && run.ownerSteps < 1500) {
+        ++run.ownerSteps;
+        TbEventRecord event{};
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, 1))
+            (void)RouteEventToModelessDialog(event);
+    }
+    run.dialog = nullptr;
+    EndCurrentProcess();
+}
+
+TEST_F(DialogLayerTest, ADialogObjectOpenedModelessEndsByItsEventsOrWithItsProcess)
+{
+    class Disposal : public ProcessDisposalDelegate {
+    public:
+        void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+    } disposal;
+    SetProcessDisposalDelegate(disposal);
+    const int32_t before = CountDialogRecords();
+    for (const bool dispose : {false, true}) {
+        SCOPED_TRACE(dispose ? "its process disposed of" : "ended by OK");
+        ModelessRun run;
+        sModeless = &run;
+        ASSERT_EQ(CreateProcessFiber(&ModelessObjectOwner, 1, 0, true), 1);
+        ASSERT_EQ(CreateProcessFiber(&ModelessOther, 1, 0, true), 2);
+        for (int steps = 0; steps < 4000 && AnyInUse(); ++steps) {
+            ++gTestTicks;
+            RunSchedulerStep(/*pollEvents=*/false);
+            if (dispose && run.dialog != nullptr && run.counterSteps > 3 && IsProcessInUse(1)) {
+                DisposeProcessFiber(1);
+                run.ended = true;   // the other process ends too
+            }
+        }
+        sModeless = nullptr;
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_EQ(sModelessObjects, 0);
+        EXPECT_EQ(CountDialogRecords(), before);
+        if (!dispose) {
+            EXPECT_EQ(run.endedBy, "bOK");
+            EXPECT_FALSE(run.cancelled);
+            EXPECT_EQ(run.answer, "Hi");
+        }
+    }
+    ResetProcessDisposalDelegate();
+}
+
 } // namespace
