@@ -9,6 +9,7 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "app/process/PendingUpdates.h"
 #include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
@@ -388,9 +389,10 @@ TEST_F(DialogLayerTest, AProcessDisposedOfWhileItsDialogWaitsLeavesNoRecordNorWi
 // A modeless dialog: its process opens it and goes on with a loop of its
 // own, handing each event first to its modeless dialogs; the counter's
 // process, running all the while, can neither take the dialog's events nor
-// call its window's kind. Keys and a click for the owner's window type
-// into the entry and end the pass on OK; the dialog stays open until its
-// owner closes it.
+// call its window's kind. The scheduler draws the window's update inside
+// the owner's process. Keys and a click for the owner's window type into
+// the entry and end the pass on OK; the dialog stays open until its owner
+// closes it.
 struct ModelessRun {
     DialogRecord* dialog = nullptr;
     bool ended = false;
@@ -463,6 +465,16 @@ void ModelessOther(void*)
     EndCurrentProcess();
 }
 
+// The process in which the dialog was drawn first.
+struct DrawnIn : DialogEventHandler {
+    void DialogDrawn(DialogRecord*) override
+    {
+        if (process < 0)
+            process = CurrentProcessNumber();
+    }
+    int16_t process = -1;
+};
+
 TEST_F(DialogLayerTest, AModelessDialogTakesTheEventsOfItsOwnProcessOnly)
 {
     RegisterDialogKindHandler();
@@ -470,10 +482,19 @@ TEST_F(DialogLayerTest, AModelessDialogTakesTheEventsOfItsOwnProcessOnly)
     sModeless = &run;
     ASSERT_EQ(CreateProcessFiber(&ModelessOwner, 1, 0, true), 1);
     ASSERT_EQ(CreateProcessFiber(&ModelessOther, 1, 0, true), 2);
+    DrawnIn drawn;
+    int16_t updated = 1;
     for (int steps = 0; steps < 4000 && AnyInUse(); ++steps) {
         ++gTestTicks;
         RunSchedulerStep(/*pollEvents=*/false);
+        if (run.dialog != nullptr && run.dialog->handler == nullptr && run.ownerSteps > 2) {
+            // The scheduler draws the window's update inside its process.
+            run.dialog->handler = &drawn;
+            updated = UpdateWindowNow(run.dialog->window);
+        }
     }
+    EXPECT_EQ(updated, 0);
+    EXPECT_EQ(drawn.process, 1);
     sModeless = nullptr;
     UnregisterDialogKindHandler();
     EXPECT_FALSE(AnyInUse());
