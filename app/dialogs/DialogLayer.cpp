@@ -4,6 +4,8 @@
 #include "app/dialogs/StyleSheetList.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "forms/appearance/VIObj.h"
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
@@ -220,6 +222,12 @@ bool KeyInList(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
+bool IsPopup(const VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    return kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo;
+}
+
 void HandleClick(DialogRecord* record, const TbEventRecord& event)
 {
     WindowPtr hit = nullptr;
@@ -237,6 +245,21 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     record->list = nullptr;
     if (TakesEntry(description)) {
         record->entry = description;
+        return;
+    }
+    if (object != nullptr && IsPopup(*object)) {
+        // A pop-up shows its array in a menu; a choice ends a pass that
+        // names its variable, the dialog staying open.
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        const ControlPress press = PressFormControl(*record->context, *object, local);
+        LeaveDialogContext(record, &save);
+        RedrawDialog(record);
+        if (press.click) {
+            unsigned char name[32];
+            VariableOf(description, name);
+            EndPass(record, name, false, false);
+        }
         return;
     }
     if (!IsButton(description))

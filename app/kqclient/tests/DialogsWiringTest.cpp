@@ -319,15 +319,27 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
 // field's page with the formats of the field's type (on the formula's page
 // with all formats), drawn as the golden image shows it; a format typed is
 // looked up in the lists (a date format's place becomes the second number
-// and the text is cleared); accepted on the formula's page, the object
-// shows no field; Escape changes nothing.
+// and the text is cleared), one chosen in the formats' pop-up becomes the
+// format; the formula's page chosen in the kinds' pop-up, or accepted on
+// the formula's page, the object shows no field; Escape changes nothing.
 TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
 {
+    // A pop-up's menu opens once the click's button is up; Down n times and
+    // Return choose its n-th element.
+    const auto choose = [](int32_t h, int32_t v, int32_t n) {
+        return [h, v, n](const Placed& w) {
+            std::string keys = Click(w, h, v);
+            for (int32_t i = 0; i < n; ++i)
+                keys += "key 40 31\n";
+            return keys + kReturn;
+        };
+    };
     struct Case {
         const char* option;
         const char* typed;
         bool escape;
         const char* expected;
+        std::function<std::string(const Placed&)> before = nullptr;
     };
     const Case cases[] = {
         {"EditEngineObject;1;2;###,##0.00", "", false,
@@ -339,6 +351,10 @@ TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
             "accepted: table 0 field 0 formula \"Customers.Name\" format \"\" numbers 2 0"},
         {"EditEngineObject;0;0;Short", "Long", true,
             "cancelled: table 0 field 0 formula \"\" format \"Short\" numbers 0 0"},
+        {"EditEngineObject;1;2", "", false, "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0",
+            choose(320, 227, 2)},
+        {"EditEngineObject;1;2", "", false, "accepted: table 0 field 0 formula \"\" format \"\" numbers 0 0",
+            choose(180, 47, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
@@ -347,10 +363,11 @@ TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
         std::filesystem::create_directories(captures);
         fOptions = {"--show-dialog", c.option};
         const std::string typed = Typed(c.typed) + (c.escape ? kEscape : kReturn);
+        const auto answer = [&](const Placed& w) { return (c.before ? c.before(w) : std::string()) + typed; };
         int32_t status = -1;
         // The sample's own dialogs before it are answered by Return.
-        fAnswerer = [&](const std::string& form, const Placed&) {
-            return form == "EditEngineObject" ? typed : std::string(kReturn);
+        fAnswerer = [&](const std::string& form, const Placed& w) {
+            return form == "EditEngineObject" ? answer(w) : std::string(kReturn);
         };
         const std::string output = RunAnswering({}, captures, &status);
         EXPECT_EQ(status, 0) << output;
