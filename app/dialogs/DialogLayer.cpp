@@ -201,9 +201,18 @@ bool ClickInList(DialogRecord* record, VFormObject* object, Point local, const T
     if (list == nullptr || !list->laidOut)
         return false;
     record->list = object->Description();
+    const hier::HListItem* before = hier::HListGetSelectedItem(list);
     if (hier::HListClick(list, local, event.modifiers, event.when)) {
         object->Invalidate(/*force=*/false);
         RedrawDialog(record);
+        // A new selection, or a double click, ends a pass naming the list's
+        // variable; the dialog stays open.
+        record->doubleClick = list->doubleClickEvent != 0;
+        if (record->doubleClick || hier::HListGetSelectedItem(list) != before) {
+            unsigned char name[32];
+            VariableOf(record->list, name);
+            EndPass(record, name, false, false);
+        }
     }
     return true;
 }

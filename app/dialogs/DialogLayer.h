@@ -8,7 +8,8 @@
 // record belongs to the process that opened it.
 //
 // A hierarchical list object (its variable holds the list's reference)
-// takes the presses in it and, after one, the keys it answers.
+// takes the presses in it and, after one, the keys it answers; a press that
+// changes its selection, or a double click, ends a pass naming it.
 //
 // What the layer understands of a dialog's form: the active objects named
 // "bOK" (or any default button) accept the dialog, "bCancel" cancels it;
@@ -111,8 +112,10 @@ struct DialogRecord {
     // into it: never in a variable, wiped when the record goes.
     std::string secretVariable;
     std::string secretText;
-    // The event that ended the last pass.
+    // The event that ended the last pass, and whether it was a double click
+    // in a list.
     int16_t lastEventKind = 0;
+    bool doubleClick = false;
     // A modeless dialog's ended pass was read by its owner.
     bool passTaken = false;
     // A modeless dialog's owner told of its passes (null: the owner reads

@@ -334,16 +334,8 @@ int32_t EngineObjectDialog::OnItemHit(const unsigned char* name, bool cancelled,
 {
     const std::string object(reinterpret_cast<const char*>(name + 1), name[0]);
     if (*finished) {
-        if (!cancelled) {
-            // A format typed and not yet taken counts as typed.
-            const std::string typed = GetDialogText(Record(), "vFormat");
-            if (typed != fEdited.format) {
-                fEdited.format = typed;
-                int16_t position = 0;
-                ApplyTypedFormat(fLists, Page(), HasField(), FieldType(), &fEdited, &position);
-            }
+        if (!cancelled)
             Validate();
-        }
         return 1;
     }
     if (object == "vTab") {
@@ -363,6 +355,11 @@ int32_t EngineObjectDialog::OnItemHit(const unsigned char* name, bool cancelled,
         if (const hier::HListItem* item = hier::HListGetSelectedItem(fFieldList)) {
             fEdited.field = item->kind;
             FillFormats(false);
+            // A double click takes the field and accepts.
+            if (Record()->doubleClick) {
+                *finished = true;
+                Validate();
+            }
         }
     }
     // "bEdit": no formula editor runs here; the formula stays as it was.
@@ -371,6 +368,13 @@ int32_t EngineObjectDialog::OnItemHit(const unsigned char* name, bool cancelled,
 
 void EngineObjectDialog::Validate()
 {
+    // A format typed and not yet taken counts as typed.
+    const std::string typed = GetDialogText(Record(), "vFormat");
+    if (typed != fEdited.format) {
+        fEdited.format = typed;
+        int16_t position = 0;
+        ApplyTypedFormat(fLists, Page(), HasField(), FieldType(), &fEdited, &position);
+    }
     fObject->format = fEdited.format;
     fObject->firstNumber = fEdited.firstNumber;
     fObject->secondNumber = fEdited.secondNumber;

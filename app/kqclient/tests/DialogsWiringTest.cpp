@@ -320,8 +320,10 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
 // with all formats), drawn as the golden image shows it; a format typed is
 // looked up in the lists (a date format's place becomes the second number
 // and the text is cleared), one chosen in the formats' pop-up becomes the
-// format; the formula's page chosen in the kinds' pop-up, or accepted on
-// the formula's page, the object shows no field; Escape changes nothing.
+// format; a field clicked in the list offers its type's formats, and a
+// double click on one accepts it; the formula's page chosen in the kinds'
+// pop-up, or accepted on the formula's page, the object shows no field;
+// Escape changes nothing.
 TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
 {
     // A pop-up's menu opens once the click's button is up; Down n times and
@@ -337,24 +339,28 @@ TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
     struct Case {
         const char* option;
         const char* typed;
-        bool escape;
+        const char* ending;   // the key that ends the dialog (none: it ends by itself)
         const char* expected;
         std::function<std::string(const Placed&)> before = nullptr;
     };
     const Case cases[] = {
-        {"EditEngineObject;1;2;###,##0.00", "", false,
+        {"EditEngineObject;1;2;###,##0.00", "", kReturn,
             "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0"},
-        {"EditEngineObject;1;3", "Long", false, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3"},
-        {"EditEngineObject;1;1", "0.00%", false,
+        {"EditEngineObject;1;3", "Long", kReturn, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3"},
+        {"EditEngineObject;1;1", "0.00%", kReturn,
             "accepted: table 1 field 1 formula \"\" format \"0.00%\" numbers 0 0"},
-        {"EditEngineObject;=Customers.Name", "HH:MM", false,
+        {"EditEngineObject;=Customers.Name", "HH:MM", kReturn,
             "accepted: table 0 field 0 formula \"Customers.Name\" format \"\" numbers 2 0"},
-        {"EditEngineObject;0;0;Short", "Long", true,
+        {"EditEngineObject;0;0;Short", "Long", kEscape,
             "cancelled: table 0 field 0 formula \"\" format \"Short\" numbers 0 0"},
-        {"EditEngineObject;1;2", "", false, "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0",
+        {"EditEngineObject;1;2", "", kReturn, "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0",
             choose(320, 227, 2)},
-        {"EditEngineObject;1;2", "", false, "accepted: table 0 field 0 formula \"\" format \"\" numbers 0 0",
+        {"EditEngineObject;1;2", "", kReturn, "accepted: table 0 field 0 formula \"\" format \"\" numbers 0 0",
             choose(180, 47, 2)},
+        {"EditEngineObject;1;1", "", kReturn, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3",
+            [&](const Placed& w) { return Click(w, 60, 112) + choose(320, 227, 3)(w); }},
+        {"EditEngineObject;1;1", "", "", "accepted: table 1 field 2 formula \"\" format \"\" numbers 0 0",
+            [&](const Placed& w) { return Click(w, 60, 94) + Click(w, 60, 94); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
@@ -362,7 +368,7 @@ TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
         std::filesystem::remove_all(captures);
         std::filesystem::create_directories(captures);
         fOptions = {"--show-dialog", c.option};
-        const std::string typed = Typed(c.typed) + (c.escape ? kEscape : kReturn);
+        const std::string typed = Typed(c.typed) + c.ending;
         const auto answer = [&](const Placed& w) { return (c.before ? c.before(w) : std::string()) + typed; };
         int32_t status = -1;
         // The sample's own dialogs before it are answered by Return.
