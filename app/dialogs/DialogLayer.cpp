@@ -231,10 +231,12 @@ bool KeyInList(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
-bool IsPopup(const VFormObject& object)
+// The pop-ups and tab controls: a choice among an array's elements.
+bool IsChoiceControl(const VFormObject& object)
 {
     const uint8_t kind = TrackedControlKind(object);
-    return kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo;
+    return kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo
+        || kind == kKindTabControl;
 }
 
 void HandleClick(DialogRecord* record, const TbEventRecord& event)
@@ -256,9 +258,10 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         record->entry = description;
         return;
     }
-    if (object != nullptr && IsPopup(*object)) {
-        // A pop-up shows its array in a menu; a choice ends a pass that
-        // names its variable, the dialog staying open.
+    if (object != nullptr && IsChoiceControl(*object)) {
+        // A pop-up shows its array in a menu, a tab control its tabs; a
+        // choice ends a pass that names the variable, the dialog staying
+        // open.
         DialogContextSave save;
         EnterDialogContext(record, &save);
         const ControlPress press = PressFormControl(*record->context, *object, local);

@@ -321,9 +321,9 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
 // looked up in the lists (a date format's place becomes the second number
 // and the text is cleared), one chosen in the formats' pop-up becomes the
 // format; a field clicked in the list offers its type's formats, and a
-// double click on one accepts it; the formula's page chosen in the kinds'
-// pop-up, or accepted on the formula's page, the object shows no field;
-// Escape changes nothing.
+// double click on one accepts it; the formula's tab clicked, or the dialog
+// accepted on the formula's page, the object shows no field; Escape changes
+// nothing.
 TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
 {
     // A pop-up's menu opens once the click's button is up; Down n times and
@@ -356,7 +356,7 @@ TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
         {"EditEngineObject;1;2", "", kReturn, "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0",
             choose(320, 227, 2)},
         {"EditEngineObject;1;2", "", kReturn, "accepted: table 0 field 0 formula \"\" format \"\" numbers 0 0",
-            choose(180, 47, 2)},
+            [](const Placed& w) { return Click(w, 92, 47); }},
         {"EditEngineObject;1;1", "", kReturn, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3",
             [&](const Placed& w) { return Click(w, 60, 112) + choose(320, 227, 3)(w); }},
         {"EditEngineObject;1;1", "", "", "accepted: table 1 field 2 formula \"\" format \"\" numbers 0 0",
