@@ -14,14 +14,14 @@ ADialKQ::~ADialKQ()
     CloseDialog(fRecord);
 }
 
-bool ADialKQ::OpenModal()
+bool ADialKQ::Open(int16_t mode)
 {
     if (fRecord == nullptr)
         return false;
     if (!fRecord->variablesOnly)
         return true;   // open already
     BeforeOpen();
-    DialogRecord* opened = OpenDialog(fFormName, kDialogModal, fRecord);
+    DialogRecord* opened = OpenDialog(fFormName, mode, fRecord);
     if (opened == nullptr) {
         CloseDialog(fRecord);
         fRecord = nullptr;
@@ -31,6 +31,34 @@ bool ADialKQ::OpenModal()
     AfterOpen();
     RedrawDialog(fRecord);
     return true;
+}
+
+bool ADialKQ::OpenModal()
+{
+    return Open(kDialogModal);
+}
+
+bool ADialKQ::OpenModeless()
+{
+    if (!Open(kDialogModeless))
+        return false;
+    fRecord->modelessOwner = this;
+    return true;
+}
+
+void ADialKQ::ModelessPassEnded(DialogRecord* record)
+{
+    unsigned char name[32] = {};
+    bool finished = false;
+    bool cancelled = false;
+    if (!TakeModelessPass(record, name, &finished, &cancelled))
+        return;
+    (void)OnItemHit(name, cancelled, &finished);   // a modeless run has no result
+    RedrawDialog(record);
+    if (finished) {
+        OnEnd(cancelled);
+        delete this;
+    }
 }
 
 int32_t ADialKQ::RunModal()
@@ -65,4 +93,10 @@ int32_t ADialKQ::RunModal()
 int32_t ADialKQ::Run()
 {
     return OpenModal() ? RunModal() : 0;
+}
+
+void ADialKQ::ModelessDialogGone()
+{
+    fRecord = nullptr;
+    delete this;
 }

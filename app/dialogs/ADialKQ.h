@@ -2,16 +2,17 @@
 // the program's forms; the object owns a dialog record (its own variable
 // set, presettable before the form opens), opens the form modally through
 // the dialog layer, runs it pass by pass and calls its hooks: before and
-// after opening, for every object that ends a pass, and at the end. One
+// after opening, for every object that ends a pass, and at the end; or
+// opens it modeless, its window's events driving the same hooks. One
 // thread: the fiber of the process that runs it.
 #pragma once
+
+#include "app/dialogs/DialogLayer.h"
 
 #include <cstdint>
 #include <string>
 
-struct DialogRecord;
-
-class ADialKQ {
+class ADialKQ : private ModelessDialogOwner {
 public:
     // The form's name, kept.
     explicit ADialKQ(std::string formName);
@@ -27,6 +28,12 @@ public:
     int32_t RunModal();
     // OpenModal, then RunModal when it opened; else 0.
     int32_t Run();
+    // Opens the form modeless, its window of the dialogs' kind: the events
+    // of its window, in the process that opened it, end its passes, each
+    // handed to OnItemHit; a pass that finishes the dialog ends it
+    // (OnEnd) and deletes the object, which closes the dialog. The object
+    // must then have been made with new. False when the form is not there.
+    bool OpenModeless();
 
     // The record: variables preset before opening, read after the run;
     // null after an opening that found no form.
@@ -43,6 +50,10 @@ protected:
     virtual int32_t OnItemHit(const unsigned char* /*name*/, bool /*cancelled*/, bool* /*finished*/) { return 0; }
 
 private:
+    bool Open(int16_t mode);
+    void ModelessPassEnded(DialogRecord* record) override;
+    void ModelessDialogGone() override;
+
     std::string fFormName;
     DialogRecord* fRecord = nullptr;
 };

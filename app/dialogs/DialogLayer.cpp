@@ -1,6 +1,11 @@
 // The dialog-by-name layer.
 #include "app/dialogs/DialogLayer.h"
 
+#include "app/dialogs/StyleSheetList.h"
+#include "app/dialogs/WindowKinds.h"
+
+#include "forms/appearance/VIObj.h"
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
@@ -196,9 +201,18 @@ bool ClickInList(DialogRecord* record, VFormObject* object, Point local, const T
     if (list == nullptr || !list->laidOut)
         return false;
     record->list = object->Description();
+    const hier::HListItem* before = hier::HListGetSelectedItem(list);
     if (hier::HListClick(list, local, event.modifiers, event.when)) {
         object->Invalidate(/*force=*/false);
         RedrawDialog(record);
+        // A new selection, or a double click, ends a pass naming the list's
+        // variable; the dialog stays open.
+        record->doubleClick = list->doubleClickEvent != 0;
+        if (record->doubleClick || hier::HListGetSelectedItem(list) != before) {
+            unsigned char name[32];
+            VariableOf(record->list, name);
+            EndPass(record, name, false, false);
+        }
     }
     return true;
 }
@@ -215,6 +229,14 @@ bool KeyInList(DialogRecord* record, const TbEventRecord& event)
     object->Invalidate(/*force=*/false);
     RedrawDialog(record);
     return true;
+}
+
+// The pop-ups and tab controls: a choice among an array's elements.
+bool IsChoiceControl(const VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    return kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo
+        || kind == kKindTabControl;
 }
 
 void HandleClick(DialogRecord* record, const TbEventRecord& event)
@@ -234,6 +256,22 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     record->list = nullptr;
     if (TakesEntry(description)) {
         record->entry = description;
+        return;
+    }
+    if (object != nullptr && IsChoiceControl(*object)) {
+        // A pop-up shows its array in a menu, a tab control its tabs; a
+        // choice ends a pass that names the variable, the dialog staying
+        // open.
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        const ControlPress press = PressFormControl(*record->context, *object, local);
+        LeaveDialogContext(record, &save);
+        RedrawDialog(record);
+        if (press.click) {
+            unsigned char name[32];
+            VariableOf(description, name);
+            EndPass(record, name, false, false);
+        }
         return;
     }
     if (!IsButton(description))
@@ -422,6 +460,9 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
         sLastError = kErrDialogDamaged;
         return nullptr;
     }
+    // The style sheets forms name, as the open resource chain holds them.
+    if (Handle previous = LoadStyleSheetList(kStructureStyleSheetList); previous != nullptr)
+        TbDisposeHandle(previous);
     DialogRecord* record = preset != nullptr ? preset : NewDialogVariables(true);
     if (record == nullptr) {
         DisposeFormChain(&form);
@@ -496,6 +537,9 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
     TbSetWindowRefCon(record->window, intptr_t(kDialogKindCode));
     RegisterWindow(mode == kDialogModal ? kDialogWindowClass : kWindowClassDocument, record->window,
         record->process, false);
+    // A modeless dialog's events come through its window's kind.
+    if (mode != kDialogModal)
+        (void)SetWindowKindCode(record->window, kDialogKindCode);   // registered just above
     record->context->SetHostWindow(record->window);
     record->context->SetAreaOrigin(0, 0);
     record->context->SetAreaWidth(int16_t(width));
@@ -607,6 +651,90 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     }
     record->lastEventKind = event.what;
     return true;
+}
+
+DialogRecord* FindDialogOfWindow(TbWindowRecord* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    for (DialogRecord* record : sRecords)
+        if (record->window == window && !record->variablesOnly)
+            return record;
+    return nullptr;
+}
+
+bool RouteEventToModelessDialog(const TbEventRecord& event)
+{
+    WindowPtr window = nullptr;
+    switch (event.what) {
+    case kTbMouseDownEvent:
+    case kTbMouseUpEvent:
+    case kTbWheelEvent:
+        (void)TbFindWindow(event.where, &window);   // only the window is wanted
+        break;
+    case kTbKeyDownEvent:
+    case kTbAutoKeyEvent:
+        window = TbFrontWindow();
+        break;
+    case kTbUpdateEvent:
+    case kTbActivateEvent:
+        window = TbGetEventWindow(event);
+        break;
+    default:
+        return false;
+    }
+    DialogRecord* record = FindDialogOfWindow(window);
+    if (record == nullptr || record->mode == kDialogModal || record->process != CurrentProcessNumber())
+        return false;
+    if (event.what == kTbMouseUpEvent)
+        return true;   // the press took what the click does
+    const bool taken = DispatchDialogEvent(record, event);
+    if (taken && record->objectName[0] != 0) {
+        record->passTaken = false;
+        if (record->modelessOwner != nullptr)
+            record->modelessOwner->ModelessPassEnded(record);   // may close the dialog
+    }
+    return taken;
+}
+
+bool TakeModelessPass(DialogRecord* record, unsigned char* objectName, bool* finished, bool* cancelled)
+{
+    if (record == nullptr || record->objectName[0] == 0 || record->passTaken)
+        return false;
+    if (objectName != nullptr)
+        std::memcpy(objectName, record->objectName, size_t(record->objectName[0]) + 1);
+    if (finished != nullptr)
+        *finished = record->finished;
+    if (cancelled != nullptr)
+        *cancelled = record->cancelled;
+    record->passTaken = true;
+    record->objectName[0] = 0;
+    record->finished = false;
+    record->cancelled = false;
+    return true;
+}
+
+namespace {
+
+// The handler of the dialogs' window kind: events (1), updates (4) and
+// activations go to the window's modeless dialog.
+int16_t DialogKindHandler(WindowPtr, intptr_t, int16_t action, void* first, void*)
+{
+    if (first == nullptr || (action != kWindowKindEvent && action != kWindowKindUpdate))
+        return 0;
+    return RouteEventToModelessDialog(*static_cast<const TbEventRecord*>(first)) ? 1 : 0;
+}
+
+} // namespace
+
+void RegisterDialogKindHandler()
+{
+    (void)SetWindowKindHandler(kDialogKindCode, &DialogKindHandler, false);   // 'DLKQ' is in the table
+}
+
+void UnregisterDialogKindHandler()
+{
+    (void)SetWindowKindHandler(kDialogKindCode, nullptr, false);
 }
 
 namespace {
@@ -758,6 +886,8 @@ bool SetDialogEntry(DialogRecord* record, const std::string& name)
     if (!TakesEntry(object))
         return false;
     record->entry = object;
+    // The keys go to the entry, not to a list that had them.
+    record->list = nullptr;
     return true;
 }
 
@@ -787,6 +917,8 @@ int32_t CloseDialogsOfProcess(int16_t n)
         if (record->process == n)
             owned.push_back(record);
     for (DialogRecord* record : owned) {
+        ModelessDialogOwner* owner = record->modelessOwner;
+        record->modelessOwner = nullptr;
         if (record->context != nullptr)
             record->context->SetHostWindow(nullptr);
         record->context.reset();
@@ -797,6 +929,9 @@ int32_t CloseDialogsOfProcess(int16_t n)
             HideAndCloseWindow(record->window);
         record->window = nullptr;
         delete record;
+        // A modeless dialog's owner goes with it.
+        if (owner != nullptr)
+            owner->ModelessDialogGone();
     }
     return int32_t(owned.size());
 }

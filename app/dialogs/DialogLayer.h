@@ -8,7 +8,8 @@
 // record belongs to the process that opened it.
 //
 // A hierarchical list object (its variable holds the list's reference)
-// takes the presses in it and, after one, the keys it answers.
+// takes the presses in it and, after one, the keys it answers; a press that
+// changes its selection, or a double click, ends a pass naming it.
 //
 // What the layer understands of a dialog's form: the active objects named
 // "bOK" (or any default button) accept the dialog, "bCancel" cancels it;
@@ -71,6 +72,17 @@ public:
     virtual void DialogDrawn(DialogRecord* /*record*/) {}
 };
 
+// The owner of a modeless dialog, told of each pass its events ended (the
+// record's objectName, finished and cancelled tell which). The owner may
+// close the dialog there; the layer does not touch the record afterwards.
+class ModelessDialogOwner {
+public:
+    virtual ~ModelessDialogOwner() = default;
+    virtual void ModelessPassEnded(DialogRecord* record) = 0;
+    // The record was freed with the process that opened it.
+    virtual void ModelessDialogGone() = 0;
+};
+
 struct DialogRecord {
     DialogRecord();
     ~DialogRecord();
@@ -100,8 +112,15 @@ struct DialogRecord {
     // into it: never in a variable, wiped when the record goes.
     std::string secretVariable;
     std::string secretText;
-    // The event that ended the last pass.
+    // The event that ended the last pass, and whether it was a double click
+    // in a list.
     int16_t lastEventKind = 0;
+    bool doubleClick = false;
+    // A modeless dialog's ended pass was read by its owner.
+    bool passTaken = false;
+    // A modeless dialog's owner told of its passes (null: the owner reads
+    // them with TakeModelessPass); not owned.
+    ModelessDialogOwner* modelessOwner = nullptr;
     // The dialog's own handling (null: none); not owned.
     DialogEventHandler* handler = nullptr;
     // A modal dialog's loop dimmed its process's menus (what the menus
@@ -109,6 +128,24 @@ struct DialogRecord {
     bool menusDimmed = false;
     void* dimmedMenus = nullptr;
 };
+
+// The modeless dialogs: a modeless dialog's window has the kind 'DLKQ',
+// whose handler gives the window's events to the dialog, only inside the
+// process that opened it (a process never runs another's dialog). Its
+// owner reads each pass as it ends (TakeModelessPass).
+// The dialog shown in the window (modal or not), or null.
+DialogRecord* FindDialogOfWindow(TbWindowRecord* window);
+// Gives the event to the current process's modeless dialog it concerns: a
+// click in its window, a key while its window is the front one, its
+// window's update or activation. True when a dialog took it.
+bool RouteEventToModelessDialog(const TbEventRecord& event);
+// The modeless dialog's ended pass, when one ended since the last call:
+// true, with the object that ended it and whether it cancelled; the pass
+// is then cleared for the next one.
+bool TakeModelessPass(DialogRecord* record, unsigned char* objectName, bool* finished, bool* cancelled);
+// Installs (and removes) the handler of the dialogs' window kind.
+void RegisterDialogKindHandler();
+void UnregisterDialogKindHandler();
 
 // Ends the current pass as if the object of that name (a button) had been
 // clicked: finishing it accepts (or cancels) the dialog.
@@ -221,7 +258,8 @@ std::string GetDialogText(DialogRecord* record, const std::string& name);
 // The form object showing that variable (or named so); null when none.
 FormObject* FindDialogObject(DialogRecord* record, const std::string& name);
 // Makes the enterable object showing that variable the one that takes the
-// typing; false (nothing changed) when there is none.
+// typing (and the keys, which a list then no longer takes); false (nothing
+// changed) when there is none.
 bool SetDialogEntry(DialogRecord* record, const std::string& name);
 // The name of the variable the typing goes to ("" when none).
 std::string DialogEntryVariable(DialogRecord* record);

@@ -3,8 +3,14 @@
 
 #include "app/dialogs/AView.h"
 
+#include "app/process/PendingUpdates.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTime.h"
 
 #include <cstring>
 #include <string>
@@ -100,11 +106,41 @@ bool SetWindowKindCode(WindowPtr window, uint32_t code)
     return SetWindowKindCodeWithValue(window, code, 0);
 }
 
+namespace {
+
+// A registered window's update, drawn inside its process (the scheduler's
+// update call-in): the kind's handler gets an update event of the window.
+void WindowKindUpdateCallback(ShellWindow shellWindow, int32_t)
+{
+    auto* window = static_cast<WindowPtr>(shellWindow);
+    if (GetWindowKindCode(window) == 0)
+        return;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbEventRecord update{};
+    update.what = kTbUpdateEvent;
+    update.message = TbGetWindowNumber(window);
+    update.when = TbTickCount();
+    bool handled = false;
+    (void)CallWindowKindHandler(kWindowKindUpdate, &update, window, nullptr, &handled);
+    if (!handled) {
+        // A kind without a handler: nobody draws, the update area is dropped.
+        BeginWindowUpdate(window);
+        EndWindowUpdate(window);
+    }
+    TbSetPort(saved);
+}
+
+} // namespace
+
 bool SetWindowKindCodeWithValue(WindowPtr window, uint32_t code, uint32_t group)
 {
     WindowKind* entry = EntryOf(window, true);
     if (entry == nullptr)
         return false;
+    // A window of the process table has its updates drawn by its kind.
+    if (GetWindowEntry(window, /*registerIt=*/false) != nullptr)
+        SetWindowUpdateHandler(window, &WindowKindUpdateCallback, 0, nullptr, nullptr);
     entry->code = code;
     entry->index = WindowKindIndex(code);
     entry->group = group;

@@ -3,6 +3,7 @@
 
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/EngineObjectDialog.h"
 #include "app/dialogs/SelectFieldDialog.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/OpenDocumentDialog.h"
@@ -208,6 +209,8 @@ bool WriteWindowPng(const std::string& path, TbWindowRecord* window)
 void RegisterDialogsWiring()
 {
     SetDialogHostDelegate(sHost);
+    // Modeless dialogs take their windows' events through the windows' kind.
+    RegisterDialogKindHandler();
     SetProcessDisposalDelegate(sDisposal);
     SetCommandDialogs(sDialogs);
     // The system services' file dialogs are the program's own.
@@ -265,6 +268,7 @@ void UnregisterDialogsWiring()
     SetAlertHooks({});
     ResetCommandDialogs();
     ResetProcessDisposalDelegate();
+    UnregisterDialogKindHandler();
     ResetDialogHostDelegate();
     SetProgressDialObserver(nullptr);
     UnregisterProgressDial();
@@ -306,6 +310,39 @@ bool ShowSelectFieldFromOption(const std::vector<std::string>& parts)
     return true;
 }
 
+// "EditEngineObject;TABLE;FIELD;FORMAT" or "EditEngineObject;=FORMULA;FORMAT":
+// the expression-object dialog over an object showing that field of the
+// table (by number) or that formula; the object as the dialog left it is
+// reported.
+bool ShowEngineObjectFromOption(const std::vector<std::string>& parts)
+{
+    EngineObjectSettings object;
+    size_t next = 0;
+    if (!parts.empty() && !parts[0].empty() && parts[0][0] == '=') {
+        object.formula = parts[0].substr(1);
+        next = 1;
+    } else if (parts.size() >= 2) {
+        object.table = int16_t(std::atoi(parts[0].c_str()));
+        object.field = int16_t(std::atoi(parts[1].c_str()));
+        next = 2;
+    }
+    if (next < parts.size())
+        object.format = parts[next];
+    EngineObjectDialog dialog(&object);
+    if (!dialog.OpenModal()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "kqclient: no dialog form %s\n", kEngineObjectForm);
+        std::fflush(stderr);
+        return false;
+    }
+    const bool accepted = dialog.RunModal() != 0 && !dialog.Record()->cancelled;
+    WriteLine(std::string("dialog ") + kEngineObjectForm + (accepted ? " accepted" : " cancelled") + ": table "
+        + std::to_string(object.table) + " field " + std::to_string(object.field) + " formula \"" + object.formula
+        + "\" format \"" + object.format + "\" numbers " + std::to_string(object.firstNumber) + " "
+        + std::to_string(object.secondNumber));
+    return true;
+}
+
 bool ShowDialogFromOption(const std::string& value)
 {
     std::vector<std::string> parts;
@@ -321,6 +358,8 @@ bool ShowDialogFromOption(const std::string& value)
     parts.erase(parts.begin());
     if (name == kSelectFieldDialogName)
         return ShowSelectFieldFromOption(parts);
+    if (name == kEngineObjectForm)
+        return ShowEngineObjectFromOption(parts);
     bool opened = false;
     const bool accepted = RunNamedDialog(name, parts, &opened);
     if (!opened) {

@@ -142,6 +142,10 @@ void RegisterMenusWiring()
     hooks.showClipboardWindow = [](void*) { ShowClipboardWindow(); };
     hooks.closeClipboardWindow = [](void*) { CloseClipboardWindow(); };
     hooks.refreshClipboardWindow = [](void*) { RefreshClipboardWindowIfChanged(); };
+    // A modeless dialog of the process takes its window's events first.
+    hooks.routeEventToModelessDialog = [](const TbEventRecord& event, void*) {
+        return RouteEventToModelessDialog(event);
+    };
     SetApplicationEnvironmentHooks(hooks);
     // Methods change the menus.
     SetMenuBarDelegate(sProgramMenuBars);

@@ -7,7 +7,9 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/WindowKinds.h"
 
+#include "app/process/PendingUpdates.h"
 #include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
@@ -382,6 +384,203 @@ TEST_F(DialogLayerTest, AProcessDisposedOfWhileItsDialogWaitsLeavesNoRecordNorWi
     EXPECT_EQ(FindWindowIndex(window), 0);
     // The leak checker of the sanitizer build sees the form, the variables
     // and the record freed.
+}
+
+// A modeless dialog: its process opens it and goes on with a loop of its
+// own, handing each event first to its modeless dialogs; the counter's
+// process, running all the while, can neither take the dialog's events nor
+// call its window's kind. The scheduler draws the window's update inside
+// the owner's process. Keys and a click for the owner's window type into
+// the entry and end the pass on OK; the dialog stays open until its owner
+// closes it.
+struct ModelessRun {
+    DialogRecord* dialog = nullptr;
+    bool ended = false;
+    bool cancelled = true;
+    std::string endedBy;
+    std::string answer;
+    int32_t ownerSteps = 0;
+    int32_t counterSteps = 0;
+    bool otherTook = true;
+    bool otherKindCalled = true;
+    bool ownerKindCalled = false;
+};
+ModelessRun* sModeless = nullptr;
+
+void ModelessOwner(void*)
+{
+    ModelessRun& run = *sModeless;
+    DialogRecord* preset = NewDialogVariables(true);
+    SetDialogText(preset, "mess0", "Modeless");
+    run.dialog = OpenDialog("Ask2", kDialogModeless, preset);
+    if (run.dialog == nullptr) {
+        CloseDialog(preset);
+        EndCurrentProcess();
+    }
+    // The update of its window reaches the dialog through the window's kind.
+    TbEventRecord update{};
+    update.what = kTbUpdateEvent;
+    update.message = TbGetWindowNumber(run.dialog->window);
+    (void)CallWindowKindHandler(kWindowKindEvent, &update, run.dialog->window, nullptr, &run.ownerKindCalled);
+    while (!run.ended && run.ownerSteps < 1500) {
+        ++run.ownerSteps;
+        TbEventRecord event{};
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, 1))
+            (void)RouteEventToModelessDialog(event);   // the process's own windows take the rest
+        unsigned char name[32] = {};
+        bool finished = false;
+        bool cancelled = false;
+        if (TakeModelessPass(run.dialog, name, &finished, &cancelled) && finished) {
+            run.ended = true;
+            run.cancelled = cancelled;
+            run.endedBy.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
+    }
+    run.answer = GetDialogText(run.dialog, "Ent0");
+    CloseDialog(run.dialog);
+    run.dialog = nullptr;
+    EndCurrentProcess();
+}
+
+void ModelessOther(void*)
+{
+    ModelessRun& run = *sModeless;
+    bool sent = false;
+    while (!run.ended && run.counterSteps < 1500) {
+        ++run.counterSteps;
+        if (run.dialog != nullptr && !sent && run.counterSteps > kStepsBeforeAnswer) {
+            sent = true;
+            const Rect content = TbGetWindowContentRect(run.dialog->window);
+            const TbEventRecord ok = Click(content, 300, 118);
+            // Not this process's dialog: neither the routing nor the kind
+            // takes the click.
+            run.otherTook = RouteEventToModelessDialog(ok);
+            TbEventRecord event = ok;
+            (void)CallWindowKindHandler(kWindowKindEvent, &event, run.dialog->window, nullptr, &run.otherKindCalled);
+            for (const TbEventRecord& e : {Key('H'), Key('i'), ok})
+                EXPECT_TRUE(QueueProcessEvent(e, 1));
+        }
+        YieldNow();
+    }
+    EndCurrentProcess();
+}
+
+// The process in which the dialog was drawn first.
+struct DrawnIn : DialogEventHandler {
+    void DialogDrawn(DialogRecord*) override
+    {
+        if (process < 0)
+            process = CurrentProcessNumber();
+    }
+    int16_t process = -1;
+};
+
+TEST_F(DialogLayerTest, AModelessDialogTakesTheEventsOfItsOwnProcessOnly)
+{
+    RegisterDialogKindHandler();
+    ModelessRun run;
+    sModeless = &run;
+    ASSERT_EQ(CreateProcessFiber(&ModelessOwner, 1, 0, true), 1);
+    ASSERT_EQ(CreateProcessFiber(&ModelessOther, 1, 0, true), 2);
+    DrawnIn drawn;
+    int16_t updated = 1;
+    for (int steps = 0; steps < 4000 && AnyInUse(); ++steps) {
+        ++gTestTicks;
+        RunSchedulerStep(/*pollEvents=*/false);
+        if (run.dialog != nullptr && run.dialog->handler == nullptr && run.ownerSteps > 2) {
+            // The scheduler draws the window's update inside its process.
+            run.dialog->handler = &drawn;
+            updated = UpdateWindowNow(run.dialog->window);
+        }
+    }
+    EXPECT_EQ(updated, 0);
+    EXPECT_EQ(drawn.process, 1);
+    sModeless = nullptr;
+    UnregisterDialogKindHandler();
+    EXPECT_FALSE(AnyInUse());
+    EXPECT_TRUE(run.ownerKindCalled);
+    EXPECT_FALSE(run.otherTook);
+    EXPECT_FALSE(run.otherKindCalled);
+    EXPECT_TRUE(run.ended);
+    EXPECT_FALSE(run.cancelled);
+    EXPECT_EQ(run.endedBy, "bOK");
+    EXPECT_EQ(run.answer, "Hi");
+    // Both processes ran while the dialog was open.
+    EXPECT_GT(run.ownerSteps, 3);
+    EXPECT_GT(run.counterSteps, kStepsBeforeAnswer);
+}
+
+// A dialog object opened modeless: the window's events drive its hooks, the
+// pass that finishes it deletes it (and closes the dialog); the process
+// that opened it disposed of while it is open takes the object with it.
+int32_t sModelessObjects = 0;
+class ModelessAsk : public ADialKQ {
+public:
+    ModelessAsk() : ADialKQ("Ask2") { ++sModelessObjects; }
+    ~ModelessAsk() override { --sModelessObjects; }
+
+protected:
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool*) override
+    {
+        sModeless->endedBy.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        sModeless->cancelled = cancelled;
+        sModeless->answer = GetDialogText(Record(), "Ent0");
+        return 1;
+    }
+    void OnEnd(bool) override { sModeless->ended = true; }
+};
+
+void ModelessObjectOwner(void*)
+{
+    ModelessRun& run = *sModeless;
+    auto* dialog = new ModelessAsk;
+    if (!dialog->OpenModeless()) {
+        EndCurrentProcess();
+    }
+    run.dialog = dialog->Record();
+    while (!run.ended && run.ownerSteps < 1500) {
+        ++run.ownerSteps;
+        TbEventRecord event{};
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, 1))
+            (void)RouteEventToModelessDialog(event);
+    }
+    run.dialog = nullptr;
+    EndCurrentProcess();
+}
+
+TEST_F(DialogLayerTest, ADialogObjectOpenedModelessEndsByItsEventsOrWithItsProcess)
+{
+    class Disposal : public ProcessDisposalDelegate {
+    public:
+        void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+    } disposal;
+    SetProcessDisposalDelegate(disposal);
+    const int32_t before = CountDialogRecords();
+    for (const bool dispose : {false, true}) {
+        SCOPED_TRACE(dispose ? "its process disposed of" : "ended by OK");
+        ModelessRun run;
+        sModeless = &run;
+        ASSERT_EQ(CreateProcessFiber(&ModelessObjectOwner, 1, 0, true), 1);
+        ASSERT_EQ(CreateProcessFiber(&ModelessOther, 1, 0, true), 2);
+        for (int steps = 0; steps < 4000 && AnyInUse(); ++steps) {
+            ++gTestTicks;
+            RunSchedulerStep(/*pollEvents=*/false);
+            if (dispose && run.dialog != nullptr && run.counterSteps > 3 && IsProcessInUse(1)) {
+                DisposeProcessFiber(1);
+                run.ended = true;   // the other process ends too
+            }
+        }
+        sModeless = nullptr;
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_EQ(sModelessObjects, 0);
+        EXPECT_EQ(CountDialogRecords(), before);
+        if (!dispose) {
+            EXPECT_EQ(run.endedBy, "bOK");
+            EXPECT_FALSE(run.cancelled);
+            EXPECT_EQ(run.answer, "Hi");
+        }
+    }
+    ResetProcessDisposalDelegate();
 }
 
 } // namespace

@@ -75,7 +75,7 @@ protected:
             environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
         NativeChildProcess client;
         if (withoutUser ? StartWithoutUser(&client, environment, withoutServer) != 0
-                        : StartClient("Alice", "alice-pw", &client, {"--show"}, environment) != 0)
+                        : StartClient("Alice", "alice-pw", &client, fOptions, environment) != 0)
             return "<not started>";
         std::string output;
         size_t scanned = 0;
@@ -117,6 +117,8 @@ protected:
     // then not used).
     std::function<std::string(const std::string& form, const Placed& window)> fAnswerer;
     std::vector<std::string> fExtraEnvironment;
+    // The client's options when a user is named.
+    std::vector<std::string> fOptions = {"--show"};
 
     // kqclient headless against the server, no user named: the log-in is
     // the dialog's.
@@ -289,6 +291,14 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         {"areyousur", "areyousur"},
         {"messdejaoccupe", "messdejaoccupe;Customers: record 12;Bob;Bob's session;on 127.0.0.1"},
         {"busyserver", "busyserver;Process 1"},
+        {"PassBootNoList", "PassBootNoList"},
+        {"PrintJob", "PrintJob"},
+        {"PageSetup", "PageSetup"},
+        {"Spelling", "Spelling"},
+        {"SaveFile", "SaveFile"},
+        {"xp_Alert", "xp_Alert;The document was saved."},
+        {"xp_Confirm", "xp_Confirm;Replace the existing document?"},
+        {"xp_Ask", "xp_Ask;The new name:"},
     };
     std::vector<std::string> options;
     for (const Shown& s : shown)
@@ -306,6 +316,74 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         ExpectGolden(captures, s.form, output);
     }
     EXPECT_NE(errors.find("kqclient: no dialog form noSuchForm"), std::string::npos) << errors;
+}
+
+// The expression-object dialog over a field or a formula: it opens on the
+// field's page with the formats of the field's type (on the formula's page
+// with all formats), drawn as the golden image shows it; a format typed is
+// looked up in the lists (a date format's place becomes the second number
+// and the text is cleared), one chosen in the formats' pop-up becomes the
+// format; a field clicked in the list offers its type's formats, and a
+// double click on one accepts it; the formula's tab clicked, or the dialog
+// accepted on the formula's page, the object shows no field; Escape changes
+// nothing.
+TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
+{
+    // A pop-up's menu opens once the click's button is up; Down n times and
+    // Return choose its n-th element.
+    const auto choose = [](int32_t h, int32_t v, int32_t n) {
+        return [h, v, n](const Placed& w) {
+            std::string keys = Click(w, h, v);
+            for (int32_t i = 0; i < n; ++i)
+                keys += "key 40 31\n";
+            return keys + kReturn;
+        };
+    };
+    struct Case {
+        const char* option;
+        const char* typed;
+        const char* ending;   // the key that ends the dialog (none: it ends by itself)
+        const char* expected;
+        std::function<std::string(const Placed&)> before = nullptr;
+    };
+    const Case cases[] = {
+        {"EditEngineObject;1;2;###,##0.00", "", kReturn,
+            "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0"},
+        {"EditEngineObject;1;3", "Long", kReturn, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3"},
+        {"EditEngineObject;1;1", "0.00%", kReturn,
+            "accepted: table 1 field 1 formula \"\" format \"0.00%\" numbers 0 0"},
+        {"EditEngineObject;=Customers.Name", "HH:MM", kReturn,
+            "accepted: table 0 field 0 formula \"Customers.Name\" format \"\" numbers 2 0"},
+        {"EditEngineObject;0;0;Short", "Long", kEscape,
+            "cancelled: table 0 field 0 formula \"\" format \"Short\" numbers 0 0"},
+        {"EditEngineObject;1;2", "", kReturn, "accepted: table 1 field 2 formula \"\" format \"###,##0.00\" numbers 0 0",
+            choose(320, 227, 2)},
+        {"EditEngineObject;1;2", "", kReturn, "accepted: table 0 field 0 formula \"\" format \"\" numbers 0 0",
+            [](const Placed& w) { return Click(w, 92, 47); }},
+        {"EditEngineObject;1;1", "", kReturn, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3",
+            [&](const Placed& w) { return Click(w, 60, 112) + choose(320, 227, 3)(w); }},
+        {"EditEngineObject;1;1", "", "", "accepted: table 1 field 2 formula \"\" format \"\" numbers 0 0",
+            [&](const Placed& w) { return Click(w, 60, 94) + Click(w, 60, 94); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string captures = fFolder + "/captures-engine";
+        std::filesystem::remove_all(captures);
+        std::filesystem::create_directories(captures);
+        fOptions = {"--show-dialog", c.option};
+        const std::string typed = Typed(c.typed) + c.ending;
+        const auto answer = [&](const Placed& w) { return (c.before ? c.before(w) : std::string()) + typed; };
+        int32_t status = -1;
+        // The sample's own dialogs before it are answered by Return.
+        fAnswerer = [&](const std::string& form, const Placed& w) {
+            return form == "EditEngineObject" ? answer(w) : std::string(kReturn);
+        };
+        const std::string output = RunAnswering({}, captures, &status);
+        EXPECT_EQ(status, 0) << output;
+        ExpectLines(output, {std::string("dialog EditEngineObject ") + c.expected});
+        if (&c == &cases[0])
+            ExpectGolden(captures, "EditEngineObject", output);
+    }
 }
 
 TEST_F(DialogsWiringTest, WithoutAUserTheLogInDialogAsksAndARefusedPasswordAsksAgain)

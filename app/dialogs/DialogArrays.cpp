@@ -1,0 +1,387 @@
+// Array variables of the program's dialogs.
+#include "app/dialogs/DialogArrays.h"
+
+#include "app/dialogs/DialogLayer.h"
+
+#include "language/runtime/VKQVariables.h"
+
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kElementCapacity = 255;
+constexpr char kReturn = '\r';
+constexpr char kTab = '\t';
+
+// Bytes that end or separate elements: below 32, or above 127 (a signed
+// byte below 32).
+bool IsControlByte(char c)
+{
+    return int8_t(c) < 32;
+}
+
+void ToPascalName(const std::string& name, unsigned char* out)
+{
+    const size_t n = std::min<size_t>(name.size(), 31);
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, name.data(), n);
+}
+
+// The variable's value (a shallow copy); false when it has none.
+bool ReadVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+{
+    if (record == nullptr || record->variables == nullptr || name.empty())
+        return false;
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    return record->variables->GetValue(variable, cell);
+}
+
+// Stores the cell as the variable's value and releases what the variable
+// held before; a refused store releases the new value instead.
+void StoreReleasingOld(DialogRecord* record, const std::string& name, ValueCell* cell)
+{
+    if (record == nullptr || record->variables == nullptr || name.empty()) {
+        ClearValue(cell);
+        return;
+    }
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    ValueCell old;
+    const bool hadOld = record->variables->GetValue(variable, &old);
+    if (!record->variables->SetValue(variable, cell)) {
+        ClearValue(cell);
+        return;
+    }
+    if (hadOld)
+        ClearValue(&old);
+}
+
+Handle TextHandle(const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    Handle h = TbNewHandle(int32_t(text.size()));
+    if (h != nullptr)
+        std::memcpy(*h, text.data(), text.size());
+    return h;
+}
+
+std::string ElementText(const uint8_t* element)
+{
+    int16_t length;
+    std::memcpy(&length, element, sizeof length);
+    Handle text;
+    std::memcpy(&text, element + 2, sizeof text);
+    if (length <= 0 || text == nullptr || *text == nullptr)
+        return {};
+    const int32_t held = std::min<int32_t>(length, TbGetHandleSize(text));
+    return std::string(*text, size_t(std::max(held, 0)));
+}
+
+} // namespace
+
+// --- readers ---
+
+std::vector<std::string> ReadStringListItems(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> items;
+    if (data == nullptr || size < 2)
+        return items;
+    int16_t count;
+    std::memcpy(&count, data, sizeof count);
+    size_t at = 2;
+    for (int16_t i = 0; i < count && at < size; ++i) {
+        const size_t length = data[at];
+        if (length == 0 || at + 1 + length > size)
+            break;
+        items.emplace_back(reinterpret_cast<const char*>(data + at + 1), length);
+        at += 1 + length;
+    }
+    return items;
+}
+
+std::vector<std::string> ReadTextListEntries(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> entries;
+    if (data == nullptr || size < 2)
+        return entries;
+    int16_t count;
+    std::memcpy(&count, data, sizeof count);
+    size_t at = 2;
+    for (int16_t i = 0; i < count && at < size; ++i) {
+        const void* zero = std::memchr(data + at, 0, size - at);
+        const size_t end = zero != nullptr ? size_t(static_cast<const uint8_t*>(zero) - data) : size;
+        entries.emplace_back(reinterpret_cast<const char*>(data + at), end - at);
+        at = end + 1;
+    }
+    return entries;
+}
+
+std::vector<std::string> SplitTextForArray(const char* text, size_t size, int16_t mode)
+{
+    std::vector<std::string> elements;
+    if (text == nullptr)
+        return elements;
+    size_t at = 0;
+    const auto skipControl = [&]() {
+        while (at < size && IsControlByte(text[at]))
+            ++at;
+    };
+    const auto skipLine = [&]() {
+        while (at < size && text[at] != kReturn)
+            ++at;
+        skipControl();
+    };
+    switch (mode) {
+    case kSplitLines:
+        skipControl();
+        while (at < size) {
+            std::string element;
+            while (at < size && text[at] != kReturn && element.size() < kElementCapacity)
+                element += text[at++];
+            elements.push_back(element);
+            skipControl();
+        }
+        break;
+    case kSplitFirstColumn:
+        skipControl();
+        while (at < size) {
+            std::string element;
+            while (at < size && text[at] != kTab && element.size() < kElementCapacity)
+                element += text[at++];
+            elements.push_back(element);
+            skipLine();
+        }
+        break;
+    case kSplitColumns: {
+        size_t columns = 1;
+        for (size_t i = 0; i < size && text[i] != kReturn; ++i)
+            columns += text[i] == kTab ? 1 : 0;
+        elements.assign(columns, std::string());
+        skipControl();
+        while (at < size) {
+            for (size_t column = 0; column < columns; ++column) {
+                std::string& element = elements[column];
+                while (at < size && !IsControlByte(text[at])) {
+                    if (element.size() < kElementCapacity)
+                        element += text[at];
+                    ++at;
+                }
+                if (element.size() < kElementCapacity)
+                    element += kTab;
+                if (at < size && text[at] == kTab)
+                    ++at;
+                else
+                    break;
+            }
+            skipLine();
+        }
+        break;
+    }
+    case kSplitFirstLineFields:
+        while (at < size && text[at] != kReturn) {
+            std::string element;
+            while (at < size && text[at] != kTab && text[at] != kReturn && element.size() < kElementCapacity)
+                element += text[at++];
+            elements.push_back(element);
+            // The rest of a field longer than an element becomes the next.
+            if (at < size && text[at] == kTab)
+                ++at;
+        }
+        break;
+    default:
+        break;
+    }
+    return elements;
+}
+
+// --- cells ---
+
+int32_t GetArrayValueSize(const ValueCell* cell)
+{
+    if (cell == nullptr || !IsArrayCellType(CellType(cell)))
+        return -1;
+    return std::max(CellLong(cell, kCellArrayLastOffset), int32_t(0));
+}
+
+bool MakeTextArrayCell(const std::vector<std::string>& elements, ValueCell* cell)
+{
+    ResetCell(cell);
+    const size_t count = std::min<size_t>(elements.size(), 32000);
+    Handle block = TbNewHandleClear(int32_t((count + 1) * size_t(kCellTextElementSize)));
+    if (block == nullptr)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string text = elements[i].substr(0, 32000);
+        Handle h = TextHandle(text);
+        if (h == nullptr && !text.empty())
+            continue;   // short of memory: the element stays empty
+        const int16_t length = h != nullptr ? int16_t(text.size()) : 0;
+        uint8_t* element = reinterpret_cast<uint8_t*>(*block) + (i + 1) * size_t(kCellTextElementSize);
+        std::memcpy(element, &length, sizeof length);
+        std::memcpy(element + 2, &h, sizeof h);
+    }
+    SetCellType(cell, kCellTextArray);
+    SetCellLong(cell, kCellArrayLastOffset, int32_t(count));
+    SetCellHandle(cell, kCellArrayBlockOffset, block);
+    SetCellWord(cell, kCellArrayCurrentOffset, 0);
+    return true;
+}
+
+std::vector<std::string> TextArrayElements(const ValueCell* cell)
+{
+    std::vector<std::string> elements;
+    if (cell == nullptr)
+        return elements;
+    const uint8_t type = CellType(cell);
+    Handle block = CellHandle(cell, kCellArrayBlockOffset);
+    if ((type != kCellTextArray && type != kCellStringArray) || block == nullptr || *block == nullptr)
+        return elements;
+    const int32_t last = CellLong(cell, kCellArrayLastOffset);
+    const int32_t size = TbGetHandleSize(block);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*block);
+    if (type == kCellTextArray) {
+        for (int32_t i = 1; i <= last && (i + 1) * kCellTextElementSize <= size; ++i)
+            elements.push_back(ElementText(bytes + i * kCellTextElementSize));
+        return elements;
+    }
+    if (size < kCellStringArrayHeader)
+        return elements;
+    int16_t slot;
+    std::memcpy(&slot, bytes, sizeof slot);
+    if (slot <= 0)
+        return elements;
+    for (int32_t i = 1; i <= last; ++i) {
+        const int32_t at = kCellStringArrayHeader + i * slot;
+        if (at + slot > size)
+            break;
+        const size_t length = std::min<size_t>(bytes[at], size_t(slot - 1));
+        elements.emplace_back(reinterpret_cast<const char*>(bytes + at + 1), length);
+    }
+    return elements;
+}
+
+// --- by variable name ---
+
+void FillDialogArray(DialogRecord* record, const std::string& name, const std::vector<std::string>& elements)
+{
+    ValueCell cell;
+    if (MakeTextArrayCell(elements, &cell))
+        StoreReleasingOld(record, name, &cell);
+}
+
+void ClearDialogTextArray(DialogRecord* record, const std::string& name)
+{
+    FillDialogArray(record, name, {});
+}
+
+std::vector<std::string> DialogTextArray(DialogRecord* record, const std::string& name)
+{
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? TextArrayElements(&cell) : std::vector<std::string>();
+}
+
+void SetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n, const std::string& text)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || CellType(&cell) != kCellTextArray)
+        return;
+    std::vector<std::string> elements = TextArrayElements(&cell);
+    const int16_t selected = CellWord(&cell, kCellArrayCurrentOffset);
+    if (n < 1 || size_t(n) > elements.size())
+        elements.push_back(text);
+    else
+        elements[size_t(n) - 1] = text;
+    ValueCell changed;
+    if (!MakeTextArrayCell(elements, &changed))
+        return;
+    SetCellWord(&changed, kCellArrayCurrentOffset, selected);
+    StoreReleasingOld(record, name, &changed);
+}
+
+int16_t DialogArraySelection(DialogRecord* record, const std::string& name)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || !IsArrayCellType(CellType(&cell)))
+        return 0;
+    return CellWord(&cell, kCellArrayCurrentOffset);
+}
+
+void SetDialogArraySelection(DialogRecord* record, const std::string& name, int16_t element)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || !IsArrayCellType(CellType(&cell)))
+        return;
+    if (element < 0 || element > GetArrayValueSize(&cell))
+        element = 0;
+    SetCellWord(&cell, kCellArrayCurrentOffset, element);
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    // The same storage, the selection changed: nothing to release.
+    (void)record->variables->SetValue(variable, &cell);
+}
+
+void FillDialogArrayFromStringList(DialogRecord* record, const std::string& name, int16_t id)
+{
+    std::vector<std::string> items;
+    Handle list = TbGetResource(kStringListType, id);
+    if (list != nullptr && *list == nullptr)
+        TbLoadResource(list);
+    if (list != nullptr && *list != nullptr)
+        items = ReadStringListItems(reinterpret_cast<const uint8_t*>(*list), size_t(TbGetHandleSize(list)));
+    FillDialogArray(record, name, items);
+}
+
+void FillDialogArrayFromTextList(DialogRecord* record, const std::string& name, int16_t id)
+{
+    Handle list = TbGetResource(kTextListType, id);
+    if (list != nullptr && *list == nullptr)
+        TbLoadResource(list);
+    if (list == nullptr || *list == nullptr)
+        return;
+    FillDialogArray(
+        record, name, ReadTextListEntries(reinterpret_cast<const uint8_t*>(*list), size_t(TbGetHandleSize(list))));
+}
+
+void FillDialogArrayFromMenu(DialogRecord* record, const std::string& name, int16_t id)
+{
+    MenuHandle menu = TbGetMenuHandle(id);
+    const bool loaded = menu == nullptr;
+    if (loaded)
+        menu = TbGetMenu(id);
+    if (menu == nullptr)
+        return;
+    std::vector<std::string> items;
+    const int16_t count = TbCountMenuItems(menu);
+    for (int16_t i = 1; i <= count; ++i) {
+        unsigned char text[256] = {};
+        TbGetMenuItemText(menu, i, text);
+        items.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    if (loaded)
+        TbDisposeMenu(menu);
+    FillDialogArray(record, name, items);
+}
+
+void FillDialogArrayFromResource(DialogRecord* record, const std::string& name, uint32_t type, int16_t id)
+{
+    if (type == kStringListType)
+        FillDialogArrayFromStringList(record, name, id);
+    else if (type == kTextListType)
+        FillDialogArrayFromTextList(record, name, id);
+    else if (type == kMenuType)
+        FillDialogArrayFromMenu(record, name, id);
+}
+
+void FillDialogArrayFromText(DialogRecord* record, const std::string& name, const std::string& text, int16_t mode)
+{
+    FillDialogArray(record, name, SplitTextForArray(text.data(), text.size(), mode));
+}
