@@ -9,7 +9,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/DatabaseProperties.h"
-#include "app/shell/MenuBarLibraryLock.h"
+#include "db/session/MenuBarLibraryLock.h"
 #include "app/shell/SoundPlayback.h"
 #include "app/shell/StandardMenuBars.h"
 #include "db/session/StartupMethods.h"
@@ -21,7 +21,10 @@
 #include "language/commands/MenuCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "platform/toolbox/TbWindows.h"
+#include "structure/PasswordModule.h"
 #include "structure/SecurityHooks.h"
+#include "structure/UserTables.h"
+#include "structure/VSecurityManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +37,16 @@ namespace {
 unsigned char sMenuMethodName[82] = {};
 // The method the About item runs (empty: none).
 unsigned char sAboutMethod[kMaxAboutMethodName + 1] = {};
+
+// The logged-in user's record, when the environment window's rectangle is
+// kept per user (no outside password module, a user logged in).
+bool CurrentUserRecord(int16_t* user, UserRecord* record)
+{
+    if (IsPasswordModuleActive() || gSecurityManager == nullptr)
+        return false;
+    *user = gSecurityManager->CurrentUserNumber();
+    return *user != 0 && ReadUserRecord(*user, record) == 0;
+}
 
 // Builds the application's bar under the menu-bar library's server lock;
 // false when the lock stayed with another client or the bar is not there.
@@ -238,6 +251,27 @@ void RegisterMenusWiring()
     hooks.showClipboardWindow = [](void*) { ShowClipboardWindow(); };
     hooks.closeClipboardWindow = [](void*) { CloseClipboardWindow(); };
     hooks.refreshClipboardWindow = [](void*) { RefreshClipboardWindowIfChanged(); };
+    // The environment window's rectangle kept in the user's record: the
+    // server takes that field alone from the user.
+    hooks.userWindowRect = [](Rect* rect, void*) {
+        int16_t user = 0;
+        UserRecord record;
+        if (!CurrentUserRecord(&user, &record))
+            return false;
+        int16_t sides[4];
+        std::memcpy(sides, record.bytes + kUserWindowRectOffset, sizeof sides);
+        *rect = Rect{sides[0], sides[1], sides[2], sides[3]};
+        return true;
+    };
+    hooks.saveUserWindowRect = [](const Rect& rect, void*) {
+        int16_t user = 0;
+        UserRecord record;
+        if (!CurrentUserRecord(&user, &record))
+            return false;
+        const int16_t sides[4] = {rect.top, rect.left, rect.bottom, rect.right};
+        std::memcpy(record.bytes + kUserWindowRectOffset, sides, sizeof sides);
+        return SendRecordWithWord(user, record) == 0;
+    };
     SetApplicationEnvironmentHooks(hooks);
     // Methods change the menus.
     SetMenuBarDelegate(sProgramMenuBars);

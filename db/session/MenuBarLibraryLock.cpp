@@ -1,4 +1,4 @@
-#include "app/shell/MenuBarLibraryLock.h"
+#include "db/session/MenuBarLibraryLock.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/files/PseudoResManager.h"
