@@ -66,7 +66,8 @@ protected:
     // Each client runs as on a machine of its own: its own runtime,
     // configuration and temporary folders.
     bool Start(Client* client, const std::string& user, const std::string& password,
-        const std::vector<std::string>& extra = {})
+        const std::vector<std::string>& extra = {},
+        const std::string& running = "kqclient: the application environment runs\n")
     {
         const std::string home = fFolder + "/" + client->name;
         const std::string temporary = home + "/tmp/";
@@ -97,7 +98,6 @@ protected:
         (void)client->process.Write(input.data(), int32_t(input.size()), 5000);
         client->process.CloseInput();
         // The start-up's own dialogs get Return.
-        const std::string running = "kqclient: the application environment runs\n";
         const std::string shown = "kqclient: dialog shown: ";
         size_t answered = 0;
         char buffer[4096];
@@ -204,6 +204,20 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
         std::string(KQ_TEST_DATA_DIR) + "/database-properties.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/database-properties-actual.png", kTolerance);
     EXPECT_EQ(mismatch, "");
+}
+
+// The Designer stays in the User environment, whose Edit menu's last item
+// is Preferences (Alt+E opens it, Up goes to its last item).
+TEST_F(DatabasePropertiesTest, TheUserEnvironmentsPreferencesItemOpensThem)
+{
+    Client designer{"designer", {}, {}};
+    ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;
+    Send(designer, "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n");
+    ASSERT_TRUE(ReadUntil(&designer.process, kShown, &designer.output)) << designer.output;
+    EXPECT_NE(designer.output.find("kqclient: menu command 1701/12\n"), std::string::npos) << designer.output;
+    Send(designer, kEscape);
+    ASSERT_TRUE(ReadUntil(&designer.process, "kqclient: dialog cancelled\n", &designer.output)) << designer.output;
+    Finish(&designer);
 }
 
 } // namespace database_properties_test
