@@ -17,6 +17,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -180,9 +181,32 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
     int32_t status = 0;
     EXPECT_TRUE(holder.process.WaitExit(30000, &status));
 
-    // Now the second client opens it, and edits and accepts it.
-    Send(second, kProperties);
-    ASSERT_TRUE(ReadUntil(&second.process, kShown, &second.output)) << second.output;
+    // Now the second client opens it (the server hears of the dead link as
+    // its next events come: a try that still finds the lock is told so
+    // again), and edits and accepts it.
+    bool opened = false;
+    for (int32_t attempt = 0; attempt < 5 && !opened; ++attempt) {
+        const size_t from = second.output.size();
+        Send(second, kProperties);
+        char buffer[4096];
+        for (int32_t quiet = 0; quiet < 60;) {
+            if (second.output.find(kShown, from) != std::string::npos) {
+                opened = true;
+                break;
+            }
+            const size_t locked = second.output.find("kqclient: dialog shown: attention at", from);
+            if (locked != std::string::npos && second.output.find('\n', locked) != std::string::npos) {
+                Send(second, kReturn);
+                break;
+            }
+            const int32_t n = second.process.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0)
+                break;
+            quiet = n == 0 ? quiet + 1 : 0;
+            second.output.append(buffer, size_t(std::max(n, 0)));
+        }
+    }
+    ASSERT_TRUE(opened) << second.output;
     Send(second, Repeat(kBackspace, 12) + Type("Fjords") + kTab + Repeat(kBackspace, 4) + Type("6") + kReturn);
     ASSERT_TRUE(ReadUntil(&second.process, "kqclient: dialog accepted\n", &second.output)) << second.output;
     Finish(&second);
