@@ -2695,6 +2695,82 @@ void NamedFormatSeeds()
     Seed("namedformats", "cut", std::string(1, char(7)) + "Percent" + resource.substr(0, 150));
 }
 
+// Sounds: a sampled-sound resource (format 1, synthesizer 5, the buffer
+// command, a 22-byte header with its 16.16 rate, then 8-bit samples) and
+// WAV files of 8-bit mono and 16-bit stereo PCM, one with an odd chunk on
+// the way; the Database Properties' styles list of two entries.
+void SoundSeeds()
+{
+    auto big16 = [](std::string* b, uint32_t v) {
+        b->push_back(char(v >> 8));
+        b->push_back(char(v));
+    };
+    auto big32 = [&big16](std::string* b, uint32_t v) {
+        big16(b, v >> 16);
+        big16(b, v & 0xFFFF);
+    };
+    auto little16 = [](std::string* b, uint32_t v) {
+        b->push_back(char(v));
+        b->push_back(char(v >> 8));
+    };
+    auto little32 = [&little16](std::string* b, uint32_t v) {
+        little16(b, v & 0xFFFF);
+        little16(b, v >> 16);
+    };
+    std::string sound;
+    for (const uint32_t word : {1u, 1u, 5u})
+        big16(&sound, word);
+    big32(&sound, 0);
+    big16(&sound, 1);
+    big16(&sound, 0x8051);
+    big16(&sound, 0);
+    big32(&sound, 20);
+    big32(&sound, 0);
+    big32(&sound, 16);
+    big32(&sound, 22050u << 16);
+    big32(&sound, 0);
+    big32(&sound, 0);
+    big16(&sound, 60);
+    Seed("soundresource", "chime", sound + "KQKQkqkq12345678");
+    Seed("soundresource", "header-only", sound);
+
+    auto wave = [&](uint16_t channels, uint16_t bits, bool oddChunk, const std::string& samples) {
+        std::string b = "RIFF";
+        little32(&b, uint32_t(36 + samples.size()));
+        b += "WAVEfmt ";
+        little32(&b, 16);
+        little16(&b, 1);
+        little16(&b, channels);
+        little32(&b, 8000);
+        little32(&b, 8000u * channels * bits / 8);
+        little16(&b, uint16_t(channels * bits / 8));
+        little16(&b, bits);
+        if (oddChunk) {
+            b += "note";
+            little32(&b, 3);
+            b += std::string("abc") + char(0);
+        }
+        b += "data";
+        little32(&b, uint32_t(samples.size()));
+        return b + samples;
+    };
+    Seed("wavefile", "mono8", wave(1, 8, false, "wxyz"));
+    Seed("wavefile", "stereo16", wave(2, 16, true, "12345678"));
+
+    std::string styles(2 + 2 * 114, '\0');
+    styles[0] = 2;   // the count in this machine's order
+    const std::pair<const char*, const char*> entries[] = {{"Title", "Liberation Sans;14;bold"}, {"Plain", ""}};
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        char* entry = styles.data() + 2 + 114 * i;
+        entry[0] = char(std::strlen(entries[i].first));
+        std::memcpy(entry + 1, entries[i].first, std::strlen(entries[i].first));
+        entry[32] = char(std::strlen(entries[i].second));
+        std::memcpy(entry + 33, entries[i].second, std::strlen(entries[i].second));
+    }
+    Seed("styleslist", "two", styles);
+    Seed("styleslist", "cut", styles.substr(0, 150));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2704,6 +2780,7 @@ int main(int argc, char** argv)
     gCorpus = argv[1];
     FuzzInitFramework();
     ResourceFileSeeds();
+    SoundSeeds();
     PseudoFileSeeds();
     ConverterSeeds();
     ByteSwapSeeds();

@@ -22,6 +22,10 @@ constexpr int32_t kUserValueOffset = 108;
 // log-ins (s16) and the last log-in's date (year, month, day as s16).
 constexpr int32_t kUserStartupOffset = 52;
 constexpr int32_t kUserLoginsOffset = 100;
+// The application window's rectangle kept for the user (top, left, bottom,
+// right).
+constexpr int32_t kUserWindowRectOffset = 84;
+constexpr int32_t kUserWindowRectSize = 8;
 constexpr int32_t kUserLastLoginOffset = 102;
 constexpr int32_t kUserStatusDeleted = -4444;
 // The first word of a tables block of the present form.

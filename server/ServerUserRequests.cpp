@@ -174,7 +174,14 @@ void WriteUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
         return;
     }
     ServedUser updated = target != nullptr ? *target : ServedUser();
-    updated.record = record;
+    if (target != nullptr && !privileged) {
+        // A user writing its own record changes its window rectangle (and,
+        // below, its password); the rest stays as the server has it.
+        std::memcpy(updated.record.bytes + kUserWindowRectOffset, record.bytes + kUserWindowRectOffset,
+            kUserWindowRectSize);
+    } else {
+        updated.record = record;
+    }
     // An empty password field keeps the password; a new user without one
     // cannot log in until one is set.
     if (record.Password()[0] != 0) {

@@ -1,11 +1,16 @@
 #include "app/kqclient/MenusWiring.h"
 
+#include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessControl.h"
 #include "app/process/ShellSession.h"
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/ApplicationMenuBars.h"
+#include "app/shell/DatabaseProperties.h"
+#include "db/session/MenuBarLibraryLock.h"
+#include "app/shell/SoundPlayback.h"
 #include "app/shell/StandardMenuBars.h"
 #include "db/session/StartupMethods.h"
 #include "forms/runtime/EntryMenus.h"
@@ -14,10 +19,17 @@
 #include "framework/ui/ClipboardWindow.h"
 #include "framework/ui/VShortcut.h"
 #include "language/commands/MenuCommands.h"
+#include "language/commands/SoundCommands.h"
 #include "platform/toolbox/TbWindows.h"
+#include "structure/PasswordModule.h"
 #include "structure/SecurityHooks.h"
+#include "structure/UserTables.h"
+#include "structure/VSecurityManager.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,13 +38,35 @@ unsigned char sMenuMethodName[82] = {};
 // The method the About item runs (empty: none).
 unsigned char sAboutMethod[kMaxAboutMethodName + 1] = {};
 
+// The logged-in user's record, when the environment window's rectangle is
+// kept per user (no outside password module, a user logged in).
+bool CurrentUserRecord(int16_t* user, UserRecord* record)
+{
+    if (IsPasswordModuleActive() || gSecurityManager == nullptr)
+        return false;
+    *user = gSecurityManager->CurrentUserNumber();
+    return *user != 0 && ReadUserRecord(*user, record) == 0;
+}
+
+// Builds the application's bar under the menu-bar library's server lock;
+// false when the lock stayed with another client or the bar is not there.
+bool InstallLibraryBar(int16_t bar)
+{
+    if (bar <= 0)
+        return InstallApplicationMenuBar(bar, &SecurityStructureResource);
+    MenuBarLibraryLock lock;
+    if (lock.Error() != 0)
+        return false;
+    return InstallApplicationMenuBar(bar, &SecurityStructureResource);
+}
+
 // The menu commands' view of the shell's menus: a process's menus are the
 // application's bar that the frame shows.
 class ProgramMenuBars final : public MenuBarDelegate {
 public:
     int16_t CountProcessMenus() override { return CountApplicationMenus(); }
     MenuHandle ProcessMenu(int16_t position) override { return ApplicationMenuAt(position); }
-    bool InstallMenuBar(int16_t bar) override { return InstallApplicationMenuBar(bar, &SecurityStructureResource); }
+    bool InstallMenuBar(int16_t bar) override { return InstallLibraryBar(bar); }
     void ItemsInserted(int16_t position, int16_t after, int16_t count) override
     {
         NoteApplicationItemsInserted(position, after, count);
@@ -81,6 +115,76 @@ public:
 };
 ProgramDialogMenus sProgramDialogMenus;
 
+// The Database Properties form: the settings as texts of its variables.
+class PropertiesForm final : public ADialKQ {
+public:
+    PropertiesForm() : ADialKQ("Database Properties") {}
+
+protected:
+    int32_t OnItemHit(const unsigned char*, bool, bool*) override { return 1; }
+};
+
+int32_t NumberOf(const std::string& text, int32_t fallback)
+{
+    int64_t value = 0;
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            continue;   // other characters are skipped
+        if (++digits > 9)
+            return fallback;
+        value = value * 10 + (c - '0');
+    }
+    return digits > 0 ? int32_t(value) : fallback;
+}
+
+class ProgramDatabaseProperties final : public DatabasePropertiesDelegate {
+public:
+    bool RunDialog(DatabasePropertiesValues* values) override
+    {
+        PropertiesForm form;
+        DialogRecord* preset = form.Record();
+        if (preset == nullptr)
+            return false;
+        std::string styles;
+        for (const PropertyStyle& style : values->styles)
+            styles += (styles.empty() ? "" : ", ") + style.name;
+        SetDialogText(preset, "PubName", values->publicationName);
+        SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
+        SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
+        SetDialogText(preset, "HLstyles", values->stylesReadOnly ? styles + " (read-only)" : styles);
+        if (form.Run() == 0) {
+            Report("dialog cancelled");
+            return false;
+        }
+        Report("dialog accepted");
+        values->publicationName = GetDialogText(form.Record(), "PubName");
+        values->autosaveHours = NumberOf(GetDialogText(form.Record(), "autosave"), values->autosaveHours);
+        values->timeoutSlider = std::min(NumberOf(GetDialogText(form.Record(), "timeout"), values->timeoutSlider), 50);
+        return true;
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        Report("alert: " + text);
+        ShowAttentionAlert(text);
+    }
+
+private:
+    static void Report(const std::string& line)
+    {
+        std::printf("kqclient: %s\n", line.c_str());
+        std::fflush(stdout);
+    }
+};
+ProgramDatabaseProperties sProgramDatabaseProperties;
+
+// The language's sounds play through the shell.
+class ProgramSounds final : public SoundDelegate {
+public:
+    void PlaySound(const unsigned char* name, bool wait) override { PlaySoundByName(name, wait); }
+};
+ProgramSounds sProgramSounds;
+
 } // namespace
 
 void RegisterMenusWiring()
@@ -94,7 +198,7 @@ void RegisterMenusWiring()
         // The bar the process's methods installed (and changed) shows as it is.
         if (bar != 0 && bar == ApplicationMenuBarNumber() && ShowApplicationMenuBar())
             return;
-        if (!InstallApplicationMenuBar(bar, &SecurityStructureResource))
+        if (!InstallLibraryBar(bar))
             ShowStandardMenuBar(kUserEnvironmentBar);
     };
     hooks.releaseMenuBars = [](void*) { ReleaseApplicationMenuBar(); };
@@ -134,6 +238,11 @@ void RegisterMenusWiring()
     hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
+    // An item of the Preferences action opens the Database Properties.
+    hooks.performStandardAction = [](int16_t action, void*) {
+        if (action == kPreferencesAction)
+            (void)OpenDatabaseProperties(/*firstPage=*/0, /*design=*/false);   // accepted or not, nothing follows
+    };
     // The Edit menu's Show Clipboard and the clipboard window's events.
     hooks.isClipboardWindow = [](ShellWindow window, void*) {
         return IsClipboardWindow(static_cast<WindowPtr>(window));
@@ -146,6 +255,27 @@ void RegisterMenusWiring()
     hooks.routeEventToModelessDialog = [](const TbEventRecord& event, void*) {
         return RouteEventToModelessDialog(event);
     };
+    // The environment window's rectangle kept in the user's record: the
+    // server takes that field alone from the user.
+    hooks.userWindowRect = [](Rect* rect, void*) {
+        int16_t user = 0;
+        UserRecord record;
+        if (!CurrentUserRecord(&user, &record))
+            return false;
+        int16_t sides[4];
+        std::memcpy(sides, record.bytes + kUserWindowRectOffset, sizeof sides);
+        *rect = Rect{sides[0], sides[1], sides[2], sides[3]};
+        return true;
+    };
+    hooks.saveUserWindowRect = [](const Rect& rect, void*) {
+        int16_t user = 0;
+        UserRecord record;
+        if (!CurrentUserRecord(&user, &record))
+            return false;
+        const int16_t sides[4] = {rect.top, rect.left, rect.bottom, rect.right};
+        std::memcpy(record.bytes + kUserWindowRectOffset, sides, sizeof sides);
+        return SendRecordWithWord(user, record) == 0;
+    };
     SetApplicationEnvironmentHooks(hooks);
     // Methods change the menus.
     SetMenuBarDelegate(sProgramMenuBars);
@@ -153,6 +283,10 @@ void RegisterMenusWiring()
     SetEntryMenuDelegate(sProgramEntryMenus);
     // Modal dialogs dim the menus.
     SetDialogMenuDelegate(sProgramDialogMenus);
+    // The Database Properties run their form in the dialog layer.
+    SetDatabasePropertiesDelegate(sProgramDatabaseProperties);
+    // Methods play sounds.
+    SetSoundDelegate(sProgramSounds);
     // Commands refresh the framework's menus, and frames pop up text menus.
     RegisterMenuLayer();
     // The menus show the shortcuts that 'XKEY' resources give.
@@ -166,6 +300,10 @@ void RegisterMenusWiring()
 void UnregisterMenusWiring()
 {
     SetDefaultProcessListener(nullptr);
+    ResetDatabasePropertiesDelegate();
+    ResetSoundDelegate();
+    // A sound file still playing ends with the program.
+    AudioShutdown();
     UnregisterMenuTrackingScheduler();
     ResetDialogMenuDelegate();
     ResetEntryMenuDelegate();

@@ -5,6 +5,8 @@
 // environment uses.
 #include "app/shell/StandardMenuBars.h"
 
+#include "app/shell/DatabaseProperties.h"
+
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/PaletteMenus.h"
 #include "app/shell/WindowsMenu.h"
@@ -504,6 +506,10 @@ bool PerformShellMenuCommand(int32_t command)
         return SelectWindowsMenuItem(int16_t(command & 0xFFFF));
     if (TakeShellPaletteChoice(command))
         return true;
+    if (command != 0 && command == StandardActionCommand(kPreferencesAction)) {
+        (void)OpenDatabaseProperties(/*firstPage=*/0, /*design=*/false);   // accepted or not, nothing follows
+        return true;
+    }
     if (command != 0 && command == QuitCommand(/*onlyEnabled=*/true)) {
         // The same way as the frame's close keys.
         TbPostQuitRequest();

@@ -56,6 +56,7 @@
 #include "language/commands/PictureFileCommands.h"
 #include "language/commands/PictureConversionCommands.h"
 #include "language/commands/ResourceCommands.h"
+#include "language/commands/SoundCommands.h"
 #include "language/commands/ValueBlobCommands.h"
 #include "language/commands/BasicCommands.h"
 #include "language/commands/UserCommands.h"
@@ -203,6 +204,7 @@ void StartLanguageCommands()
     RegisterWindowCommands();
     RegisterMenuCommands();
     RegisterResourceCommands();
+    RegisterSoundCommands();
     RegisterValueBlobCommands();
     RegisterPictureConversionCommands();
 }

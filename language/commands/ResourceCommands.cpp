@@ -886,6 +886,11 @@ int16_t FindLibraryPictureByName(const unsigned char* name)
     return -1;
 }
 
+int16_t LastLanguageResFile()
+{
+    return LanguageFiles().empty() ? int16_t(0) : LanguageFiles().back().refNum;
+}
+
 void CloseLanguageResourceFiles()
 {
     for (const LanguageResFile& file : LanguageFiles()) {

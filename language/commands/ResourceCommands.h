@@ -55,6 +55,9 @@ constexpr int16_t kMessageResourceWrite = 112;
 constexpr int16_t kMessageResourceToBlob = 113;
 
 
+// The resource file the language opened last (0: none open).
+int16_t LastLanguageResFile();
+
 // The picture id of the library picture of that name (compared as the
 // structure's names are, on the first 30 characters), -1 when none.
 int16_t FindLibraryPictureByName(const unsigned char* name);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -273,6 +274,29 @@ TEST_F(UsersServerTest, ChangedPasswordReplacesTheOldOne)
     fServer.reset();
     Start();
     EXPECT_EQ(LogInAs("Ann", "new-ann-pw"), 0);
+}
+
+TEST_F(UsersServerTest, AUserStoresOnlyItsWindowRectangleInItsOwnRecord)
+{
+    Start();
+    ASSERT_EQ(LogInAs("Ann", "ann-secret"), 0);
+    const int16_t ann = CurrentToken()->UserNumber();
+    UserRecord record;
+    ASSERT_EQ(ReadUserRecord(ann, &record), 0);
+    const UserRecord before = record;
+    // The rectangle (top, left, bottom, right) and, not hers to change,
+    // her start-up method.
+    const int16_t rect[4] = {40, 10, 300, 420};
+    std::memcpy(record.bytes + kUserWindowRectOffset, rect, sizeof rect);
+    std::memcpy(record.bytes + kUserStartupOffset, "\005Other", 6);
+    ASSERT_EQ(SendRecordWithWord(ann, record), 0);
+    UserRecord after;
+    ASSERT_EQ(ReadUserRecord(ann, &after), 0);
+    EXPECT_EQ(std::memcmp(after.bytes + kUserWindowRectOffset, rect, sizeof rect), 0);
+    EXPECT_EQ(std::memcmp(after.bytes + kUserStartupOffset, before.bytes + kUserStartupOffset,
+                  kUserWindowRectOffset - kUserStartupOffset),
+        0)
+        << "the rest of the record stays as the server has it";
 }
 
 TEST_F(UsersServerTest, DeletingUsersNeedsRights)

@@ -7,6 +7,7 @@
 // needs another structure.
 #include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
+#include "db/session/MenuBarLibraryLock.h"
 #include "db/session/StructureChecks.h"
 #include "db/session/StartupMethods.h"
 
@@ -267,10 +268,10 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 90u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 92u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
-        // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
-        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
+        // The sample's menu bars 1 to 3 ('BAKQ' 1 to 3).
+        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3}));
 
         EXPECT_EQ(RunStartupMethods(), c.mode);
         ASSERT_EQ(fSeen.runs.size(), c.ran.size());
@@ -377,6 +378,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method ReportSelectionCheck", "method OpenUrlCheck",
         "method UserFormsCheck", "method EditInFormCheck",
         "method WebCommandsCheck",
+        "method PropertiesCheck", "method SoundsCheck",
     };
     EXPECT_EQ(listing, expected);
 }
@@ -584,6 +586,40 @@ TEST_F(DatabaseOpeningTest, APreferenceTheServerRefusesToWriteIsShownAndTheDatab
                   std::make_pair(int16_t(1), kRequestErrLockedByOther)),
         fSeen.runtimeErrors.end())
         << "the user is told the structure did not take the preferences";
+}
+
+TEST_F(DatabaseOpeningTest, TheMenuBarLibraryLockWaitsForAnotherClientOnlySoLong)
+{
+    Start();
+    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);
+    ASSERT_NE(PseudoStructureFile(), nullptr);
+    const int32_t ref = PseudoStructureFile()->ServerFileRef();
+    const uint32_t library = FourCC("LIBA");
+    {
+        // The first lock makes the library's lock resource, and gives the
+        // lock back when it goes.
+        MenuBarLibraryLock lock;
+        ASSERT_EQ(lock.Error(), 0);
+        EXPECT_NE(PseudoWhoLocked(library, kMenuBarLibraryLockId), 0);
+    }
+    EXPECT_EQ(PseudoWhoLocked(library, kMenuBarLibraryLockId), 0);
+    CloseStructureAndLogin();
+
+    // Another client holds it: every attempt finds it held, and the wait
+    // ends with that answer instead of going on for ever. (That a link's
+    // locks go with it is the server's, for every lock.)
+    OtherClient other(fAddress);
+    ASSERT_EQ(other.Connected(), 0);
+    ASSERT_EQ(other.LogIn("Bob", "bob-pw"), 0);
+    ASSERT_EQ(other.Send(req_getreslock, ResourceKey(ref, library, kMenuBarLibraryLockId, 12)), 0);
+    NetFreeAddress(fAddress, ConnectionComponent());
+    ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
+    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);
+    const int16_t holder = PseudoWhoLocked(library, kMenuBarLibraryLockId);
+    EXPECT_NE(holder, 0);
+    MenuBarLibraryLock lock;
+    EXPECT_EQ(lock.Error(), kRequestErrLockedByOther);
+    EXPECT_EQ(PseudoWhoLocked(library, kMenuBarLibraryLockId), holder) << "the other client keeps its lock";
 }
 
 TEST_F(DatabaseOpeningTest, TheStructuresStrictChecksBitSetsTheLanguagesChecksAtEveryOpening)

@@ -1,0 +1,271 @@
+// The Database Properties dialog's settings, loaded from and stored to the
+// server under its locks.
+//
+// States of one opening, and the call that moves between them:
+//   1. nothing held -> header held: PseudoFetchResource('PRKQ' 0) without
+//      another client's lock; with it, the message and back to nothing.
+//   2. header held -> styles held too: PseudoFetchResource('STKQ' 0)
+//      without another's lock (a missing list is made empty first); with
+//      it the styles are read-only and only the header is held.
+//   3. the dialog runs; accepted -> the values, the header and (held) the
+//      styles are written.
+//   4. every held lock is released (PseudoReleaseOnServerID), whatever 3 did.
+#include "app/shell/DatabaseProperties.h"
+
+#include "framework/files/PseudoResManager.h"
+#include "framework/util/ResourceHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+NullDatabasePropertiesDelegate sNullDelegate;
+DatabasePropertiesDelegate* sDelegate = &sNullDelegate;
+const bool kSlotListed = (RegisterDelegateSlot("DatabasePropertiesDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
+
+constexpr uint32_t kHeaderType = FourCC("PRKQ");
+constexpr uint32_t kStylesType = FourCC("STKQ");
+constexpr uint32_t kPublicationNameType = FourCC("PBNM");
+constexpr uint32_t kTimeoutType = FourCC("tim!");
+constexpr int16_t kPublicationNameId = -1;
+constexpr int16_t kTimeoutId = 0;
+constexpr int32_t kTimeoutDefault = 2;
+constexpr const char* kPublicationNameDefault = "KQ Server";
+constexpr int32_t kAutosaveOffset = 44;
+constexpr int32_t kSecondsPerHour = 3600;
+constexpr int32_t kStyleNameField = 32;
+constexpr int32_t kStyleDefinitionField = 81;
+constexpr int32_t kUnlimitedPosition = 50;
+constexpr int32_t kUnlimitedTimeout = 1500;
+
+// A server lock this opening took; given back when the holder goes.
+class ServerLockGuard {
+public:
+    ServerLockGuard(uint32_t type, int16_t id) : fType(type), fId(id) {}
+    ~ServerLockGuard()
+    {
+        if (fHeld)
+            PseudoReleaseOnServerID(fType, fId);
+    }
+    ServerLockGuard(const ServerLockGuard&) = delete;
+    ServerLockGuard& operator=(const ServerLockGuard&) = delete;
+    // The resource fetched with its lock; null when it is missing, and
+    // *byOther when another client holds it (the data comes all the same).
+    Handle Take(bool* byOther)
+    {
+        Handle data = PseudoFetchResource(fType, fId, byOther, /*includeScrambled=*/false);
+        fHeld = data != nullptr && !*byOther;
+        return data;
+    }
+
+private:
+    uint32_t fType;
+    int16_t fId;
+    bool fHeld = false;
+};
+
+std::string PascalText(const uint8_t* field, int32_t fieldSize)
+{
+    const int32_t length = std::min<int32_t>(field[0], fieldSize - 1);
+    return std::string(reinterpret_cast<const char*>(field + 1), size_t(length));
+}
+
+void PutPascal(const std::string& text, int32_t max, uint8_t* field)
+{
+    const size_t length = std::min<size_t>(text.size(), size_t(max));
+    field[0] = uint8_t(length);
+    std::memcpy(field + 1, text.data(), length);
+}
+
+std::vector<uint8_t> BytesOf(Handle data)
+{
+    const int32_t size = data != nullptr && *data != nullptr ? TbGetHandleSize(data) : 0;
+    return size > 0 ? std::vector<uint8_t>(reinterpret_cast<uint8_t*>(*data), reinterpret_cast<uint8_t*>(*data) + size)
+                    : std::vector<uint8_t>();
+}
+
+std::string ReadPublicationName()
+{
+    unsigned char name[256] = {};
+    ReadResourcePStr(kPublicationNameType, kPublicationNameId, name);
+    if (name[0] != 0)
+        return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    // An empty name is replaced by the default the first time it is read.
+    PutPascal(kPublicationNameDefault, 255, name);
+    WriteResourcePStr(kPublicationNameType, kPublicationNameId, name);
+    return kPublicationNameDefault;
+}
+
+void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
+{
+    values->publicationName = ReadPublicationName();
+    int32_t seconds = 0;
+    if (int32_t(header.size()) >= kAutosaveOffset + 4)
+        std::memcpy(&seconds, header.data() + kAutosaveOffset, 4);
+    values->autosaveHours = seconds / kSecondsPerHour;
+    if (OpenPrefsResFile(kPrefsReadWrite)) {
+        const int32_t minutes = ReadResourceLong(kTimeoutType, kTimeoutId, kTimeoutDefault);
+        ClosePrefsResFile();
+        values->timeoutSlider = TimeoutToSlider(minutes, /*unlimited=*/minutes == 0);
+    }
+}
+
+void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
+{
+    unsigned char name[256] = {};
+    PutPascal(values.publicationName, 255, name);
+    WriteResourcePStr(kPublicationNameType, kPublicationNameId, name);
+    if (OpenPrefsResFile(kPrefsReadWrite)) {
+        bool unlimited = false;
+        const int32_t minutes = SliderToTimeout(values.timeoutSlider, &unlimited);
+        // The unlimited end is stored as 0 minutes.
+        WriteResourceLong(kTimeoutType, kTimeoutId, unlimited ? 0 : minutes);
+        ClosePrefsResFile();
+    }
+    if (styles != nullptr && !values.stylesReadOnly) {
+        const std::vector<uint8_t> bytes = BuildStylesList(values.styles);
+        TbSetHandleSize(styles, int32_t(bytes.size()));
+        if (TbGetHandleSize(styles) == int32_t(bytes.size())) {
+            std::memcpy(*styles, bytes.data(), bytes.size());
+            PseudoWriteResource(styles);
+        }
+    }
+    if (header != nullptr && TbGetHandleSize(header) >= kAutosaveOffset + 4) {
+        const int64_t seconds = std::clamp<int64_t>(int64_t(values.autosaveHours) * kSecondsPerHour, 0, INT32_MAX);
+        const int32_t stored = int32_t(seconds);
+        std::memcpy(*header + kAutosaveOffset, &stored, 4);
+        PseudoWriteResource(header);
+    }
+    PseudoUpdateResFile(PseudoCurResFile());
+}
+
+} // namespace
+
+// --- the styles list ---
+
+bool ParseStylesList(const std::vector<uint8_t>& bytes, std::vector<PropertyStyle>* styles)
+{
+    styles->clear();
+    if (bytes.size() < 2)
+        return bytes.empty();
+    int16_t count = 0;
+    std::memcpy(&count, bytes.data(), 2);
+    const int32_t whole = int32_t((bytes.size() - 2) / size_t(kStyleEntrySize));
+    const int32_t read = std::clamp<int32_t>(count, 0, whole);
+    for (int32_t i = 0; i < read; ++i) {
+        const uint8_t* entry = bytes.data() + 2 + size_t(i) * size_t(kStyleEntrySize);
+        PropertyStyle style;
+        style.name = PascalText(entry, kStyleNameField);
+        style.definition = PascalText(entry + kStyleNameField, kStyleDefinitionField);
+        if (int32_t(style.name.size()) > kStyleNameMax)
+            style.name.resize(size_t(kStyleNameMax));
+        styles->push_back(std::move(style));
+    }
+    return count == read;
+}
+
+std::vector<uint8_t> BuildStylesList(const std::vector<PropertyStyle>& styles)
+{
+    const size_t count = std::min<size_t>(styles.size(), size_t(INT16_MAX));
+    std::vector<uint8_t> bytes(2 + count * size_t(kStyleEntrySize), 0);
+    const int16_t stored = int16_t(count);
+    std::memcpy(bytes.data(), &stored, 2);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* entry = bytes.data() + 2 + i * size_t(kStyleEntrySize);
+        PutPascal(styles[i].name, kStyleNameMax, entry);
+        PutPascal(styles[i].definition, kStyleDefinitionMax, entry + kStyleNameField);
+    }
+    return bytes;
+}
+
+// --- the dialog ---
+
+void SetDatabasePropertiesDelegate(DatabasePropertiesDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetDatabasePropertiesDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+bool OpenDatabaseProperties(int16_t /*firstPage*/, bool /*design*/)
+{
+    if (!PseudoResLayerPresent())
+        return false;
+    ServerLockGuard headerLock(kHeaderType, 0);
+    bool headerByOther = false;
+    Handle header = headerLock.Take(&headerByOther);
+    if (header == nullptr)
+        return false;
+    if (headerByOther) {
+        unsigned char text[256] = {};
+        TbGetIndString(text, kStructureMessagesList, kHeaderLockedItem);
+        sDelegate->ShowMessage(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+        return false;
+    }
+    // The styles list is made (empty) when it does not exist and nobody holds it.
+    (void)PseudoGetResourceSize(kStylesType, 0);   // only whether it exists: the error says
+    if (PseudoResError != 0 && PseudoWhoLocked(kStylesType, 0) == 0) {
+        Handle empty = TbNewHandleClear(2);
+        if (empty != nullptr) {
+            PseudoAddResource(empty, kStylesType, 0);
+            PseudoWriteResource(empty);
+        }
+    }
+    ServerLockGuard stylesLock(kStylesType, 0);
+    bool stylesByOther = false;
+    Handle styles = stylesLock.Take(&stylesByOther);
+    DatabasePropertiesValues values;
+    values.stylesReadOnly = styles == nullptr || stylesByOther;
+    // A damaged list is shown as far as it reads, and not written back.
+    if (!ParseStylesList(BytesOf(styles), &values.styles))
+        values.stylesReadOnly = true;
+    Load(BytesOf(header), &values);
+    const bool accepted = sDelegate->RunDialog(&values);
+    if (accepted)
+        Save(values, header, values.stylesReadOnly ? nullptr : styles);
+    return accepted;
+}
+
+// --- the time sliders ---
+
+int32_t SliderToTimeout(int32_t position, bool* unlimited)
+{
+    *unlimited = false;
+    const int32_t p = std::max<int32_t>(position, 0);
+    if (p < 10)
+        return 4 * p / 10 + 1;
+    if (p < 20)
+        return p - 5;
+    if (p < 30)
+        return (15 * p - 300) / 10 + 15;
+    if (p < 40)
+        return (30 * p - 900) / 10 + 30;
+    if (p < kUnlimitedPosition)
+        return (1440 * p - 57600) / 10 + 60;
+    *unlimited = true;
+    return kUnlimitedTimeout;
+}
+
+int32_t TimeoutToSlider(int32_t value, bool unlimited)
+{
+    if (unlimited)
+        return kUnlimitedPosition;
+    const int64_t v = std::clamp<int32_t>(value, 1, kUnlimitedTimeout);
+    if (v < 5)
+        return int32_t((10 * v - 10) / 4);
+    if (v < 15)
+        return int32_t(v + 5);
+    if (v < 30)
+        return int32_t((10 * v - 150) / 15 + 20);
+    if (v < 60)
+        return int32_t((10 * v - 300) / 30 + 30);
+    return int32_t((10 * v - 600) / 1440 + 40);
+}

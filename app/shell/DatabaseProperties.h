@@ -1,0 +1,72 @@
+// The Database Properties dialog's settings and the server locks that guard
+// them: the structure header ('PRKQ' 0) is locked on the server from the
+// opening to the closing of the dialog, and the styles list ('STKQ' 0) while
+// it could be fetched with its lock. A second client that finds the header
+// locked gets the structure message and no dialog; one that finds only the
+// styles locked gets them read-only and leaves them unwritten. Every lock
+// taken here is given back on every way out. The form itself is shown by
+// the dialog layer through DatabasePropertiesDelegate (set by the program).
+// One thread; the dialog yields to the scheduler while it runs, no guard is
+// held across it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The structure's styles list ('STKQ' 0): a 16-bit count, then one 114-byte
+// entry per style (a 32-byte Pascal name of at most 30 characters, an
+// 81-byte Pascal definition line of at most 80, a byte of padding).
+struct PropertyStyle {
+    std::string name;
+    std::string definition;
+};
+constexpr int32_t kStyleEntrySize = 114;
+constexpr int32_t kStyleNameMax = 30;
+constexpr int32_t kStyleDefinitionMax = 80;
+// The entries of a list; false when its count disagrees with its size
+// (entries past the last whole one are not read).
+bool ParseStylesList(const std::vector<uint8_t>& bytes, std::vector<PropertyStyle>* styles);
+// The list's bytes; names and lines longer than their fields are cut.
+std::vector<uint8_t> BuildStylesList(const std::vector<PropertyStyle>& styles);
+
+// The settings the dialog shows and stores.
+struct DatabasePropertiesValues {
+    std::string publicationName;   // PubName: 'PBNM' -1, on the server
+    int32_t autosaveHours = 0;     // autosave: structure header offset 44, in seconds
+    int32_t timeoutSlider = 0;     // timeout: 'tim!' 0 (minutes) in the preferences file, as a slider position
+    std::vector<PropertyStyle> styles;
+    bool stylesReadOnly = false;   // the styles list is held by another client
+};
+
+class DatabasePropertiesDelegate {
+public:
+    virtual ~DatabasePropertiesDelegate() = default;
+    // Runs the form on the values; true when accepted (the edits in *values).
+    virtual bool RunDialog(DatabasePropertiesValues* values) = 0;
+    // Tells the user the text (the header is locked by another client).
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+class NullDatabasePropertiesDelegate final : public DatabasePropertiesDelegate {
+public:
+    bool RunDialog(DatabasePropertiesValues*) override { return false; }
+    void ShowMessage(const std::string&) override {}
+};
+void SetDatabasePropertiesDelegate(DatabasePropertiesDelegate& delegate);
+void ResetDatabasePropertiesDelegate();
+
+// The structure messages' list and its item for a locked header.
+constexpr int16_t kStructureMessagesList = 302;
+constexpr int16_t kHeaderLockedItem = 2;
+
+// Locks the header, loads the settings, runs the dialog and, when it was
+// accepted, writes them back; the locks are released in every case. True
+// when the dialog was accepted; false when another client holds the header
+// (the message shown), when no structure is open, or when it was cancelled.
+bool OpenDatabaseProperties(int16_t firstPage, bool design);
+// The standard action that opens the dialog.
+constexpr int16_t kPreferencesAction = 32;
+
+// The time sliders: positions 0 to 50 (50: unlimited) against 1 to 1500.
+int32_t SliderToTimeout(int32_t position, bool* unlimited);
+int32_t TimeoutToSlider(int32_t value, bool unlimited);

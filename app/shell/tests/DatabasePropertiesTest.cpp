@@ -1,0 +1,72 @@
+// The Database Properties' stored forms: the time sliders and the styles
+// list, whose count is outside input.
+#include "app/shell/DatabaseProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace database_properties_test {
+
+TEST(DatabasePropertiesTest, TimeSlidersMapPositionsToTimeoutsAndBack)
+{
+    const struct {
+        int32_t position;
+        int32_t timeout;
+        bool unlimited;
+    } cases[] = {
+        {0, 1, false}, {10, 5, false}, {20, 15, false}, {30, 30, false}, {40, 60, false},
+        {49, 1356, false}, {50, 1500, true},
+    };
+    for (const auto& c : cases) {
+        bool unlimited = !c.unlimited;
+        EXPECT_EQ(SliderToTimeout(c.position, &unlimited), c.timeout) << c.position;
+        EXPECT_EQ(unlimited, c.unlimited) << c.position;
+        EXPECT_EQ(TimeoutToSlider(c.timeout, c.unlimited), c.position) << c.timeout;
+    }
+    // Values out of range stay on the slider.
+    bool unlimited = true;
+    EXPECT_EQ(SliderToTimeout(-7, &unlimited), 1);
+    EXPECT_FALSE(unlimited);
+    EXPECT_EQ(TimeoutToSlider(0x7FFFFFFF, false), 50);
+    EXPECT_EQ(TimeoutToSlider(-5, false), 0);
+}
+
+TEST(DatabasePropertiesTest, StylesListsReadAndWriteTheirEntries)
+{
+    const std::vector<PropertyStyle> styles = {
+        {"Title", "Liberation Sans;14;bold"},
+        {std::string(40, 'n'), std::string(100, 'd')},
+        {"Plain", ""},
+    };
+    const std::vector<uint8_t> bytes = BuildStylesList(styles);
+    ASSERT_EQ(bytes.size(), 2u + 3u * size_t(kStyleEntrySize));
+    std::vector<PropertyStyle> read;
+    ASSERT_TRUE(ParseStylesList(bytes, &read));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].name, "Title");
+    EXPECT_EQ(read[0].definition, "Liberation Sans;14;bold");
+    EXPECT_EQ(read[1].name, std::string(kStyleNameMax, 'n')) << "cut to its field";
+    EXPECT_EQ(read[1].definition, std::string(kStyleDefinitionMax, 'd'));
+    EXPECT_EQ(read[2].definition, "");
+
+    // A count that promises more entries than the bytes hold reads the
+    // whole ones and says so; an empty list is a list.
+    std::vector<uint8_t> promising = bytes;
+    const int16_t count = 9;
+    std::memcpy(promising.data(), &count, 2);
+    promising.resize(promising.size() - 10);
+    EXPECT_FALSE(ParseStylesList(promising, &read));
+    EXPECT_EQ(read.size(), 2u);
+    const int16_t negative = -3;
+    std::memcpy(promising.data(), &negative, 2);
+    EXPECT_FALSE(ParseStylesList(promising, &read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(ParseStylesList({0, 0}, &read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(ParseStylesList({7}, &read));
+}
+
+} // namespace database_properties_test
