@@ -372,6 +372,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer orders", "method Customer orders form", "method Customer list form",
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
+        "method ImportExportCheck", "method Catch import export error",
     };
     EXPECT_EQ(listing, expected);
 }

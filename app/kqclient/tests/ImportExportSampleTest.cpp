@@ -1,0 +1,57 @@
+// Import and export of records in the built kqclient against the built
+// kqserver serving the sample: the start-up's "ImportExportCheck", asked for
+// by a file in the client's temporary folder, exports a city as delimited
+// text and reads the document back, imports two cities from a document it
+// writes (they become the selection, in document order, and are deleted
+// again), exports at fixed width through a settings BLOB, and meets four
+// refusals: a value too wide for its column (no document is left), a
+// format this program does not write, a damaged settings BLOB and the
+// dialog.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace importexportsample {
+
+class ImportExportSampleTest : public ServedSampleTest {
+protected:
+    void AskForTheCheck()
+    {
+        std::filesystem::create_directories(fFolder + "/tmp");
+        std::ofstream(fFolder + "/tmp/kq-import-export-check") << "yes";
+    }
+};
+
+} // namespace importexportsample
+
+using importexportsample::ImportExportSampleTest;
+
+TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
+{
+    AskForTheCheck();
+    const std::string fixed = "........20Rome" + std::string(36, '.') + "|";
+    const std::vector<std::string> expected = {
+        "variable vIEExportOK = 1",
+        "variable vIEDocument = True",
+        "variable vIEExported = 20\tRome|",
+        "variable vIEImportOK = 1",
+        "variable vIEImported = 2",
+        "variable vIEAdded = 2",
+        "variable vIEFirstImported = 90 Quito",
+        "variable vIEAfterDelete = 0",
+        "variable vIEDataOK = 1",
+        "variable vIEFixedOK = 1",
+        "variable vIEFixed = " + fixed,
+        // OK, ERROR, and no document left behind.
+        "variable vIENarrow = 0 -10701 -43",
+        "variable vIEDif = 0 -10702",
+        "variable vIEBad = 0 -10704",
+        "variable vIEDialog = 0 -10703",
+    };
+    ExpectOutputOnEveryRun(expected);
+}

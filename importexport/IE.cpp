@@ -1,0 +1,677 @@
+// The import and export engine and its entries.
+#include "importexport/IE.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+
+#include "db/RecordRequests.h"
+#include "db/RecordSave.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace ieengine {
+
+int16_t FileError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return kIEErrFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kIEErrFileAccess;
+    default:
+        return kIEErrFileIO;
+    }
+}
+
+void Report(int16_t message, int16_t code, const std::string& text)
+{
+    unsigned char second[256];
+    const size_t n = std::min<size_t>(text.size(), 255);
+    second[0] = uint8_t(n);
+    std::memcpy(second + 1, text.data(), n);
+    ReportRuntimeErrorText(message, code, second);
+}
+
+const VTableDef* TableDefinition(int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || table < 1 || table > StructureTableCount())
+        return nullptr;
+    return structure->TableDef(table);
+}
+
+// Types that are never exported or imported by default.
+bool SkippedByDefault(int16_t type)
+{
+    return type == 3 || type == 7 || type == 10 || (type >= 12 && type <= 23) || type == 26 || type >= 29;
+}
+
+std::string FieldName(const VTableDef* definition, int16_t field)
+{
+    unsigned char name[32] = {};
+    definition->FieldName(field, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The texts of true and false as values are written.
+std::string BooleanText(bool value)
+{
+    ValueCell cell{};
+    SetCellType(&cell, kCellBoolean);
+    cell.bytes[kCellValueOffset] = value ? 1 : 0;
+    unsigned char text[256] = {};
+    ValueToText(&cell, kWholeValueText, text, sizeof text, 0);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The text of a field of the table's current record.
+std::string FieldText(int16_t table, int16_t field)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return {};
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) != 0) {
+        ClearValue(&cell);
+        return {};
+    }
+    std::string text;
+    switch (CellType(&cell)) {
+    case kCellText: {
+        OwnedHandle block = ValueToTextHandle(&cell);
+        const int16_t length = CellWord(&cell, kCellTextLengthOffset);
+        if (block.Get() != nullptr && length > 0)
+            text.assign(*block.Get(), size_t(length));
+        break;
+    }
+    case kCellPicture:
+    case kCellBlob:
+        break;   // nothing of a picture or BLOB goes into text
+    default: {
+        unsigned char out[256] = {};
+        ValueToText(&cell, kWholeValueText, out, sizeof out, 0);
+        text.assign(reinterpret_cast<const char*>(out + 1), out[0]);
+        break;
+    }
+    }
+    ClearValue(&cell);
+    return text;
+}
+
+// A real written with a point or a comma before its last digits.
+bool ParseReal(const std::string& text, double* value)
+{
+    std::string cleaned;
+    for (char c : text)
+        if (c != ' ')
+            cleaned.push_back(c == ',' ? '.' : c);
+    if (cleaned.empty()) {
+        *value = 0;
+        return true;
+    }
+    char* end = nullptr;
+    *value = std::strtod(cleaned.c_str(), &end);
+    return end != nullptr && *end == 0;
+}
+
+// Stores a document text into a field of the table's current record, by
+// the field's type. False when the text does not convert.
+bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return false;
+    const int16_t type = StructureFieldType(definition, field);
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    switch (type) {
+    case kFieldAlpha:
+    case kFieldText: {
+        const int32_t length = int32_t(std::min<size_t>(text.size(), size_t(kLargestStoredSize)));
+        Handle block = NewHandleKeepErr(length);
+        if (block == nullptr)
+            return false;
+        if (length > 0)
+            std::memcpy(*block, text.data(), size_t(length));
+        SetCellType(&cell, kCellText);
+        SetCellWord(&cell, kCellTextLengthOffset, int16_t(length));
+        SetCellHandle(&cell, kCellTextHandleOffset, block);
+        break;
+    }
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongint: {
+        double value = 0;
+        if (!ParseReal(text, &value))
+            return false;
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, value);
+        break;
+    }
+    case kFieldBoolean:
+        SetCellType(&cell, kCellBoolean);
+        cell.bytes[kCellValueOffset] = text == BooleanText(true) ? 1 : 0;
+        break;
+    case kFieldDate:
+    case kFieldTime: {
+        if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) != 0)
+            return false;
+        unsigned char pascal[256];
+        const size_t n = std::min<size_t>(text.size(), 255);
+        pascal[0] = uint8_t(n);
+        std::memcpy(pascal + 1, text.data(), n);
+        if (TextToValue(pascal, &cell, kWholeValueText, 0) != 0) {
+            ClearValue(&cell);
+            return false;
+        }
+        break;
+    }
+    default:
+        return true;   // pictures, BLOBs and subtables take nothing from text
+    }
+    state->modified = 1;
+    if (!state->record->IsPlaceholder()) {
+        SetBitInBuffer(state->record->changedFields, field, true);
+        SetBitInBuffer(state->record->assignedFields, field, true);
+    }
+    const int16_t error = StoreCellInField(definition, state->record, field, &cell);
+    ClearValue(&cell);
+    return error == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, int16_t* error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = FileError(errno);
+        return false;
+    }
+    bytes->clear();
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (int64_t(bytes->size() + n) > kMaxImportDocument) {
+            std::fclose(file);
+            *error = kIEErrDocumentTooLarge;
+            return false;
+        }
+        bytes->insert(bytes->end(), buffer, buffer + n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = kIEErrFileIO;
+        return false;
+    }
+    return true;
+}
+
+// Writes the document through a partial file renamed over the old one, so
+// a failed write leaves the old document as it was.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, int16_t* error)
+{
+    const std::string partial = path + ".kqpart" + std::to_string(getpid());
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (file == nullptr) {
+        *error = FileError(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
+        *error = FileError(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The full path of a document name: a bare name is in the current folder.
+std::string FullDocumentPath(const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return name;
+    char folder[4096];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        return name;
+    return std::string(folder) + "/" + name;
+}
+
+bool FormatBuilt(uint8_t format)
+{
+    return format == kFormatText || format == kFormatFixedText;
+}
+
+const char* FormatName(uint8_t format)
+{
+    static const char* const kNames[] = {"text", "fixed-width text", "DIF", "SYLK", "DBF", "native", "XML"};
+    return format < 7 ? kNames[format] : "unknown";
+}
+
+void SetDelimitersFromVariables(IE_Settings& settings)
+{
+    uint8_t field = kDefaultFieldDelimiter;
+    uint8_t record = kDefaultRecordDelimiter;
+    GetDelimiterVariables(&field, &record);
+    settings.SetDefaultDelimiters(field, record);
+}
+
+} // namespace ieengine
+
+using namespace ieengine;
+
+int32_t IE::RecordsToExport() const
+{
+    TableState* state = GetTableState(fSettings.table);
+    if (state == nullptr)
+        return 0;
+    return state->selectionSize;
+}
+
+void IE::DefaultExportColumns()
+{
+    const VTableDef* definition = TableDefinition(fSettings.table);
+    if (definition == nullptr)
+        return;
+    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+        const int16_t type = definition->FieldType(field);
+        if (SkippedByDefault(type))
+            continue;
+        IE_Field column;
+        column.kind = IE_FieldKind::kCrit;
+        column.table = fSettings.table;
+        column.field = field;
+        column.type = type;
+        column.name = FieldName(definition, field);
+        column.width = DefaultColumnWidth(type, definition->AlphaLength(field));
+        fSettings.exportColumns.push_back(std::move(column));
+    }
+}
+
+void IE::DefaultImportTargets()
+{
+    const VTableDef* definition = TableDefinition(fSettings.table);
+    if (definition == nullptr)
+        return;
+    for (size_t i = 0; i < fSettings.importColumns.size(); ++i) {
+        IE_Field& column = fSettings.importColumns[i];
+        const int16_t field = int16_t(i + 1);
+        if (field > definition->CountFields())
+            break;
+        if (SkippedByDefault(definition->FieldType(field))) {
+            column.table = 0;
+            column.field = 0;
+            continue;
+        }
+        column.table = fSettings.table;
+        column.field = field;
+    }
+}
+
+bool IE::AnalyseDocument()
+{
+    const TextLayout layout = fSettings.Layout();
+    const int16_t result = fSettings.format == kFormatFixedText
+        ? ReadFixedWidthDocument(fBytes, layout, &fDocument)
+        : ReadDelimitedDocument(fBytes, layout, &fDocument);
+    if (result == kReadNotThisFormat) {
+        Report(kMessageImportProblem, kIEErrNotRecognised,
+            "no record delimiter was found in the document " + fSettings.documentPath);
+        return false;
+    }
+    // The document's columns become the import columns; stored ones keep
+    // their targets.
+    std::vector<IE_Field> columns;
+    for (size_t i = 0; i < fDocument.columns.size(); ++i) {
+        IE_Field column = i < fSettings.importColumns.size() ? fSettings.importColumns[i] : IE_Field();
+        column.kind = IE_FieldKind::kStream;
+        column.name = fDocument.columns[i].name;
+        if (i >= fSettings.importColumns.size()) {
+            column.type = fDocument.columns[i].type;
+            column.width = fDocument.columns[i].width;
+        }
+        columns.push_back(std::move(column));
+    }
+    const bool stored = fSettings.columnsStored;
+    fSettings.importColumns = std::move(columns);
+    if (!stored)
+        DefaultImportTargets();
+    return true;
+}
+
+bool IE::ExportTo(std::string* out)
+{
+    const TextLayout layout = fSettings.Layout();
+    std::vector<ExportColumnLayout> columns;
+    for (const IE_Field& c : fSettings.exportColumns) {
+        const int16_t width = c.width > 0 ? c.width : DefaultColumnWidth(c.type, 0);
+        columns.push_back({c.name, c.type, width});
+    }
+    const bool fixed = fSettings.format == kFormatFixedText;
+    std::string problem;
+    if (fixed) {
+        if (!WriteFixedHeader(layout, columns, out, &problem)) {
+            Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+            return false;
+        }
+    } else {
+        WriteDelimitedHeader(layout, columns, out);
+    }
+    const int16_t table = fSettings.table;
+    TableState* state = GetTableState(table);
+    const int32_t count = state->selectionSize;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t record = GetSelectedRecordNumber(i, table);
+        if (record < 0 || !MakeRecordCurrent(record, table, false))
+            break;   // a failed load is reported by the load
+        std::vector<std::string> values;
+        for (const IE_Field& c : fSettings.exportColumns)
+            values.push_back(c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table
+                    ? FieldText(table, c.field)
+                    : std::string());
+        if (fixed) {
+            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                UnloadCurrentRecord(table);
+                return false;
+            }
+        } else {
+            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+        }
+    }
+    UnloadCurrentRecord(table);
+    WriteTextTrailer(layout, out);
+    return true;
+}
+
+bool IE::Export()
+{
+    if (TableDefinition(fSettings.table) == nullptr) {
+        Report(kMessageExportProblem, kIEErrNoTable, "the export names no table");
+        return false;
+    }
+    if (!FormatBuilt(fSettings.format)) {
+        Report(kMessageExportProblem, kIEErrFormatNotAvailable,
+            std::string("records cannot be exported in the ") + FormatName(fSettings.format) + " format");
+        return false;
+    }
+    if (fSettings.documentPath.empty()) {
+        Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
+        return false;
+    }
+    if (fSettings.exportColumns.empty())
+        DefaultExportColumns();
+    int32_t saved = 0;
+    if (fSettings.allRecords != 0) {
+        saved = PushTempSelection(fSettings.table);
+        (void)SelectAllRecords(fSettings.table);   // a refusal leaves an empty selection: nothing to export
+    }
+    bool done = false;
+    if (RecordsToExport() == 0) {
+        Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
+    } else {
+        std::string out;
+        if (ExportTo(&out)) {
+            int16_t error = 0;
+            done = WriteWholeFile(fSettings.documentPath, out, &error);
+            if (!done)
+                Report(kMessageExportProblem, error, "the document " + fSettings.documentPath + " could not be written");
+        }
+    }
+    if (fSettings.allRecords != 0)
+        (void)PopTempSelection(saved);   // the selection before the export comes back
+    return done;
+}
+
+bool IE::ImportRow(size_t row)
+{
+    const int16_t table = fSettings.table;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;   // reported by the load
+    const std::vector<std::string>& values = fDocument.rows[row];
+    for (size_t i = 0; i < fSettings.importColumns.size() && i < values.size(); ++i) {
+        const IE_Field& column = fSettings.importColumns[i];
+        if (!column.HasFieldTarget() || column.table != table)
+            continue;
+        if (!StoreFieldText(table, column.field, values[i])) {
+            Report(kMessageImportProblem, kErrCannotConvert,
+                "the value \"" + values[i].substr(0, 40) + "\" of record " + std::to_string(row + 1) + ", column "
+                    + std::to_string(i + 1) + " does not convert to its field");
+            UnloadCurrentRecord(table);
+            return false;
+        }
+    }
+    TableState* state = GetTableState(table);
+    if (!SaveCurrentRecord(table, nullptr, false))
+        return false;   // reported by the save
+    if (state->recordNumber >= 0) {
+        // The imported records become the selection, in document order.
+        const int32_t size = state->selectionSize;
+        TruncateSelection(table, size + 1);
+        SetSelectedRecordNumber(size, table, state->recordNumber);
+    }
+    return true;
+}
+
+bool IE::Import()
+{
+    const int16_t table = fSettings.table;
+    if (TableDefinition(table) == nullptr) {
+        Report(kMessageImportProblem, kIEErrNoTable, "the import names no table");
+        return false;
+    }
+    TruncateSelection(table, 0);
+    if (fSettings.importMode == kImportUpdate)
+        return true;   // update mode reads the records and stores none
+    for (size_t row = 0; row < fDocument.rows.size(); ++row) {
+        if (!ImportRow(row)) {
+            UnloadCurrentRecord(table);
+            return false;
+        }
+    }
+    UnloadCurrentRecord(table);
+    return true;
+}
+
+uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
+{
+    settings.platform = DetectPlatform(bytes);
+    bool headerLine = false;
+    TextLayout layout = settings.Layout();
+    layout.fieldDelimiter.clear();
+    if (RecogniseFixedWidth(bytes, layout, &headerLine) == 0) {
+        if (headerLine)
+            settings.firstLine = 2;
+        return kFormatFixedText;
+    }
+    return kFormatText;
+}
+
+namespace ieengine {
+
+// The import document's bytes. False (reported) when it cannot be read.
+bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
+{
+    int16_t error = 0;
+    if (!ReadWholeFile(settings.documentPath, bytes, &error)) {
+        Report(kMessageImportProblem, error, "the document " + settings.documentPath + " could not be read");
+        return false;
+    }
+    return true;
+}
+
+// An import run: the document read, its format settled, its columns made,
+// the records created; the settings written back into the BLOB.
+class ImportRun {
+public:
+    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob)
+    {
+        IE engine(settings);
+        std::vector<uint8_t> bytes;
+        if (!OpenImportDocument(settings, &bytes))
+            return false;
+        const uint8_t platform = settings.platform;
+        settings.platform = DetectPlatform(bytes);
+        if (settings.platform != platform) {
+            uint8_t field = settings.fieldDelimiter[0];
+            const uint8_t record = settings.recordDelimiter[0];
+            settings.SetDefaultDelimiters(field, record);
+            if (settings.format == kFormatFixedText)
+                settings.fieldDelimiter[0] = 0;
+        }
+        if (recognise) {
+            const uint8_t format = RecogniseTextFormat(bytes, settings);
+            if (format == kFormatFixedText) {
+                settings.format = kFormatFixedText;
+                settings.fieldDelimiter[0] = 0;
+            }
+        }
+        if (!FormatBuilt(settings.format)) {
+            Report(kMessageImportProblem, kIEErrFormatNotAvailable,
+                std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
+            return false;
+        }
+        engine.SetBytes(std::move(bytes));
+        if (!engine.AnalyseDocument())
+            return false;
+        const bool done = engine.Import();
+        if (blob != nullptr)
+            WriteSettings(settings, /*forImport=*/true, blob);
+        return done;
+    }
+};
+
+} // namespace ieengine
+
+IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t format)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/true);
+    settings.format = format;
+    SetDelimitersFromVariables(settings);
+    settings.table = table;
+    if (name.empty()) {
+        Report(kMessageExportProblem, kIEErrDialogNotAvailable,
+            "the export asks for a document to be chosen in a dialog, which this program does not show");
+        return outcome;
+    }
+    settings.documentPath = FullDocumentPath(name);
+    IE engine(settings);
+    if (engine.Export()) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+    }
+    return outcome;
+}
+
+IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t format)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/true);
+    settings.format = format;
+    SetDelimitersFromVariables(settings);
+    settings.table = table;
+    if (name.empty()) {
+        Report(kMessageImportProblem, kIEErrDialogNotAvailable,
+            "the import asks for a document to be chosen in a dialog, which this program does not show");
+        return outcome;
+    }
+    settings.documentPath = FullDocumentPath(name);
+    // A document read by a command is delimited text.
+    if (ImportRun::Run(settings, /*recognise=*/false, nullptr)) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+    }
+    return outcome;
+}
+
+IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool dialog, int16_t defaultTable)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/false);
+    SetDelimitersFromVariables(settings);
+    settings.table = defaultTable;
+    if (dialog) {
+        Report(kMessageImportProblem, kIEErrDialogNotAvailable, "the import dialog is not available in this program");
+        return outcome;
+    }
+    if (path.empty()) {
+        Report(kMessageImportProblem, kIEErrNoDocument, "the import names no document");
+        return outcome;
+    }
+    bool recognise = true;
+    if (blob != nullptr && !blob->empty()) {
+        std::string problem;
+        if (!ReadSettings(*blob, /*forImport=*/true, &settings, &problem)) {
+            Report(kMessageImportProblem, kIEErrSettingsDamaged, problem);
+            return outcome;
+        }
+        recognise = false;   // the stored format wins
+    }
+    settings.documentPath = FullDocumentPath(path);
+    if (ImportRun::Run(settings, recognise, blob)) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+    }
+    return outcome;
+}
+
+IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool dialog, int16_t defaultTable)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/false);
+    SetDelimitersFromVariables(settings);
+    settings.table = defaultTable;
+    if (dialog) {
+        Report(kMessageExportProblem, kIEErrDialogNotAvailable, "the export dialog is not available in this program");
+        return outcome;
+    }
+    if (blob != nullptr && !blob->empty()) {
+        std::string problem;
+        if (!ReadSettings(*blob, /*forImport=*/false, &settings, &problem)) {
+            Report(kMessageExportProblem, kIEErrSettingsDamaged, problem);
+            return outcome;
+        }
+    }
+    if (path.empty()) {
+        Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
+        return outcome;
+    }
+    settings.documentPath = FullDocumentPath(path);
+    IE engine(settings);
+    if (engine.Export()) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+        if (blob != nullptr)
+            WriteSettings(settings, /*forImport=*/false, blob);
+    }
+    return outcome;
+}
