@@ -98,6 +98,9 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
+#include "importexport/IE_Settings.h"
+#include "importexport/TextFormats.h"
+
 #include "protocol/StructureBytes.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/UserRecords.h"
@@ -2645,6 +2648,57 @@ void NamedFormatSeeds()
     Seed("namedformats", "cut", std::string(1, char(7)) + "Percent" + resource.substr(0, 150));
 }
 
+// The record import's documents and settings, written by its own writers:
+// the first byte the reader, the second the layout (fuzz_importdocument).
+void ImportDocumentSeeds()
+{
+    const auto seed = [](const char* name, uint8_t reader, uint8_t options, const std::string& bytes) {
+        Seed("importdocument", name, std::string(1, char(reader)) + std::string(1, char(options)) + bytes);
+    };
+    TextLayout layout;   // PC, tab, CR LF
+    const std::vector<ExportColumnLayout> columns = {{"Number", kColumnLongint, 10}, {"Name", kColumnAlpha, 12}};
+    std::string delimited;
+    layout.columnTitles = true;
+    WriteDelimitedHeader(layout, columns, &delimited);
+    WriteDelimitedRecord(layout, columns, {"20", "Rome"}, 1, &delimited);
+    WriteDelimitedRecord(layout, columns, {"90", std::string(300, 'Q')}, 2, &delimited);
+    WriteDelimitedRecord(layout, columns, {"", ""}, 3, &delimited);
+    seed("delimited-titles", 0, 0x01 | 0x02 | 0x40, delimited);
+    seed("delimited-mac", 0, 0x00, "10\tOslo\r20\tRome\r\r3,5\t1:30\t12/05/2024");
+    seed("delimited-comma", 0, 0x10 | 0x40, "a,b,c\r\nd,e\r\nf,g,h,i\r\n");
+    std::string fixed;
+    layout.fieldDelimiter.clear();
+    std::string problem;
+    Check(WriteFixedHeader(layout, columns, &fixed, &problem), "fixed-width header");
+    for (int32_t i = 0; i < 102; ++i)
+        Check(WriteFixedRecord(layout, columns, {std::to_string(i), "City " + std::to_string(i % 10)}, i + 1, &fixed,
+                  &problem),
+            "fixed-width record");
+    seed("fixed-width", 1, 0x01 | 0x02 | 0x40, fixed);
+    IE_Settings settings;
+    settings.table = 2;
+    settings.format = kFormatFixedText;
+    settings.titleText = "Cities";
+    settings.documentPath = "/tmp/cities.txt";
+    IE_Field number;
+    number.table = 2;
+    number.field = 1;
+    number.type = kColumnLongint;
+    number.width = 10;
+    IE_Field variable;
+    variable.variable = "vCity";
+    variable.type = kColumnAlpha;
+    variable.width = 20;
+    settings.importColumns = {number, variable};
+    settings.exportColumns = {number, variable};
+    std::vector<uint8_t> stream;
+    WriteSettings(settings, /*forImport=*/true, &stream);
+    seed("settings-import", 2, 0, std::string(stream.begin(), stream.end()));
+    settings.format = kFormatXML;
+    WriteSettings(settings, /*forImport=*/false, &stream);
+    seed("settings-export-xml", 3, 0, std::string(stream.begin(), stream.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2698,6 +2752,7 @@ int main(int argc, char** argv)
     StructureTextSeeds();
     GridSeeds();
     NamedFormatSeeds();
+    ImportDocumentSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -12,17 +12,18 @@ constexpr int32_t kStreamCharSetMac = 0;
 
 class StreamWriter {
 public:
-    explicit StreamWriter(std::vector<uint8_t>* out) : fOut(out) {}
+    StreamWriter(std::vector<uint8_t>* out, bool big) : fOut(out), fBig(big) {}
     void Byte(uint8_t v) { fOut->push_back(v); }
     void Word(int16_t v)
     {
-        Byte(uint8_t(uint16_t(v) & 0xFF));
-        Byte(uint8_t(uint16_t(v) >> 8));
+        const uint16_t u = uint16_t(v);
+        Byte(uint8_t(fBig ? u >> 8 : u & 0xFF));
+        Byte(uint8_t(fBig ? u & 0xFF : u >> 8));
     }
     void Long(uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
-            Byte(uint8_t(v >> (8 * i)));
+            Byte(uint8_t(v >> (8 * (fBig ? 3 - i : i))));
     }
     void Bytes(const uint8_t* p, size_t n) { fOut->insert(fOut->end(), p, p + n); }
     // A string in the framework's untagged form: length, character set,
@@ -40,6 +41,7 @@ public:
 
 private:
     std::vector<uint8_t>* fOut;
+    bool fBig = false;
 };
 
 class StreamReader {
@@ -206,13 +208,13 @@ std::string SlotText(const uint8_t slot[4])
     return text;
 }
 
-void WriteSettings(const IE_Settings& s, bool forImport, std::vector<uint8_t>* out)
+void WriteSettings(const IE_Settings& s, bool forImport, std::vector<uint8_t>* out, uint8_t order)
 {
     out->clear();
-    StreamWriter w(out);
+    StreamWriter w(out, order == kStreamBigEndian);
     w.Long(kVersionStamp);
     w.Word(kSettingsStreamVersion);
-    w.Byte(kStreamLittleEndian);
+    w.Byte(order == kStreamBigEndian ? kStreamBigEndian : kStreamLittleEndian);
     w.Word(s.table);
     w.Byte(s.format);
     w.Word(s.savedFormPosition);

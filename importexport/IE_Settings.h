@@ -115,10 +115,13 @@ struct IE_Settings {
     TextLayout Layout() const;
 };
 
-// The settings stream. forImport: the column list is read as the import
-// columns (else as the export columns). False, with *problem, for a stream
-// cut short or of version 0 or above 2; the settings may then be half read.
-void WriteSettings(const IE_Settings& settings, bool forImport, std::vector<uint8_t>* out);
+// The settings stream, written in this program's order (little-endian)
+// unless another is asked for, and read in the order its third item names.
+// forImport: the column list is the import columns (else the export
+// columns). A stream cut short or of version 0 or above 2 is refused (false,
+// *problem says why) and the settings are left as they were.
+void WriteSettings(const IE_Settings& settings, bool forImport, std::vector<uint8_t>* out,
+    uint8_t order = kStreamLittleEndian);
 [[nodiscard]] bool ReadSettings(const std::vector<uint8_t>& bytes, bool forImport, IE_Settings* settings,
     std::string* problem);
 
