@@ -2675,6 +2675,19 @@ void ImportDocumentSeeds()
                   &problem),
             "fixed-width record");
     seed("fixed-width", 1, 0x01 | 0x02 | 0x40, fixed);
+    const std::vector<ExportColumnLayout> cells = {{"Number", kColumnLongint, 0}, {"Name", kColumnAlpha, 0}};
+    std::string dif;
+    WriteDIFHeader(layout, 2, 2, &dif);
+    WriteDIFRecord(layout, cells, {"20", "Rome"}, &dif);
+    WriteDIFRecord(layout, cells, {"90", "Qu\x8Eto"}, &dif);
+    WriteDIFTrailer(layout, &dif);
+    seed("dif", 4, 0x01, dif);
+    std::string sylk;
+    WriteSYLKHeader(layout, &sylk);
+    WriteSYLKRecord(layout, cells, {"20", "Rome"}, 1, &sylk);
+    WriteSYLKRecord(layout, cells, {"1,5", "Bern"}, 2, &sylk);
+    WriteSYLKTrailer(layout, &sylk);
+    seed("sylk", 5, 0x01, sylk);
     IE_Settings settings;
     settings.table = 2;
     settings.format = kFormatFixedText;

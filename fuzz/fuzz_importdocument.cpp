@@ -1,6 +1,7 @@
 // Fuzz target: the documents and settings a record import reads. The first
 // byte chooses the reader (0 delimited text, 1 fixed-width text with its
-// recognition, 2 import settings, 3 export settings), the second the
+// recognition, 2 import settings, 3 export settings, 4 DIF, 5 SYLK), the
+// second the
 // layout (bit 0 the PC platform, bit 1 column titles, bits 2-3 the first
 // line, bits 4-5 the field delimiter: tab, comma, semicolon, a two-character
 // text; bits 6-7 the record delimiter: CR, CR LF, LF, a three-character
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data + 2, data + size);
     TextLayout layout = LayoutOf(data[1]);
     ImportedDocument document;
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
     case 0:
         if (ReadDelimitedDocument(bytes, layout, &document) == 0)
             CheckDocument(document);
@@ -67,8 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         break;
     }
+    case 4:
+        if (ReadDIFDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        break;
+    case 5:
+        if (ReadSYLKDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        break;
     default: {
-        const bool forImport = data[0] % 4 == 2;
+        const bool forImport = data[0] % 6 == 2;
         IE_Settings settings;
         std::string problem;
         if (!ReadSettings(bytes, forImport, &settings, &problem))

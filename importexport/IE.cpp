@@ -266,7 +266,7 @@ std::string FullDocumentPath(const std::string& name)
 
 bool FormatBuilt(uint8_t format)
 {
-    return format == kFormatText || format == kFormatFixedText;
+    return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK;
 }
 
 const char* FormatName(uint8_t format)
@@ -338,12 +338,27 @@ void IE::DefaultImportTargets()
 bool IE::AnalyseDocument()
 {
     const TextLayout layout = fSettings.Layout();
-    const int16_t result = fSettings.format == kFormatFixedText
-        ? ReadFixedWidthDocument(fBytes, layout, &fDocument)
-        : ReadDelimitedDocument(fBytes, layout, &fDocument);
-    if (result == kReadNotThisFormat) {
+    int16_t result = 0;
+    switch (fSettings.format) {
+    case kFormatFixedText:
+        result = ReadFixedWidthDocument(fBytes, layout, &fDocument);
+        break;
+    case kFormatDIF:
+        result = ReadDIFDocument(fBytes, layout, &fDocument);
+        break;
+    case kFormatSYLK:
+        result = ReadSYLKDocument(fBytes, layout, &fDocument);
+        break;
+    default:
+        result = ReadDelimitedDocument(fBytes, layout, &fDocument);
+        break;
+    }
+    if (result == kReadNotThisFormat || (result == kReadEndOfData && fSettings.format == kFormatDIF)) {
         Report(kMessageImportProblem, kIEErrNotRecognised,
-            "no record delimiter was found in the document " + fSettings.documentPath);
+            fSettings.format == kFormatText
+                ? "no record delimiter was found in the document " + fSettings.documentPath
+                : "the document " + fSettings.documentPath + " is not in the " + FormatName(fSettings.format)
+                    + " format");
         return false;
     }
     // The document's columns become the import columns; stored ones keep
@@ -374,19 +389,24 @@ bool IE::ExportTo(std::string* out)
         const int16_t width = c.width > 0 ? c.width : DefaultColumnWidth(c.type, 0);
         columns.push_back({c.name, c.type, width});
     }
-    const bool fixed = fSettings.format == kFormatFixedText;
+    const uint8_t format = fSettings.format;
+    const bool fixed = format == kFormatFixedText;
+    const int16_t table = fSettings.table;
+    TableState* state = GetTableState(table);
+    const int32_t count = state->selectionSize;
     std::string problem;
     if (fixed) {
         if (!WriteFixedHeader(layout, columns, out, &problem)) {
             Report(kMessageExportProblem, kIEErrValueTooWide, problem);
             return false;
         }
+    } else if (format == kFormatDIF) {
+        WriteDIFHeader(layout, count, int32_t(columns.size()), out);
+    } else if (format == kFormatSYLK) {
+        WriteSYLKHeader(layout, out);
     } else {
         WriteDelimitedHeader(layout, columns, out);
     }
-    const int16_t table = fSettings.table;
-    TableState* state = GetTableState(table);
-    const int32_t count = state->selectionSize;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t record = GetSelectedRecordNumber(i, table);
         if (record < 0 || !MakeRecordCurrent(record, table, false))
@@ -402,12 +422,21 @@ bool IE::ExportTo(std::string* out)
                 UnloadCurrentRecord(table);
                 return false;
             }
+        } else if (format == kFormatDIF) {
+            WriteDIFRecord(layout, columns, values, out);
+        } else if (format == kFormatSYLK) {
+            WriteSYLKRecord(layout, columns, values, i + 1, out);
         } else {
             WriteDelimitedRecord(layout, columns, values, i + 1, out);
         }
     }
     UnloadCurrentRecord(table);
-    WriteTextTrailer(layout, out);
+    if (format == kFormatDIF)
+        WriteDIFTrailer(layout, out);
+    else if (format == kFormatSYLK)
+        WriteSYLKTrailer(layout, out);
+    else
+        WriteTextTrailer(layout, out);
     return true;
 }
 
@@ -504,6 +533,11 @@ bool IE::Import()
 uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
 {
     settings.platform = DetectPlatform(bytes);
+    ImportedDocument probe;
+    if (ReadSYLKDocument(bytes, settings.Layout(), &probe) == 0)
+        return kFormatSYLK;
+    if (ReadDIFDocument(bytes, settings.Layout(), &probe) == 0)
+        return kFormatDIF;
     bool headerLine = false;
     TextLayout layout = settings.Layout();
     layout.fieldDelimiter.clear();
@@ -548,11 +582,9 @@ public:
                 settings.fieldDelimiter[0] = 0;
         }
         if (recognise) {
-            const uint8_t format = RecogniseTextFormat(bytes, settings);
-            if (format == kFormatFixedText) {
-                settings.format = kFormatFixedText;
+            settings.format = RecogniseTextFormat(bytes, settings);
+            if (settings.format == kFormatFixedText)
                 settings.fieldDelimiter[0] = 0;
-            }
         }
         if (!FormatBuilt(settings.format)) {
             Report(kMessageImportProblem, kIEErrFormatNotAvailable,

@@ -1,7 +1,7 @@
 // The import and export engine: moves the records of one table between the
 // database (the running process's selection and current records, saved
-// through the database client layer) and a document in delimited or
-// fixed-width text, and the four entries that start a run: the language's
+// through the database client layer) and a document in delimited text,
+// fixed-width text, DIF or SYLK, and the four entries that start a run: the language's
 // format commands (ExportRecordsCommand, ImportRecordsCommand) and the
 // settings-driven entries (ImportData, ExportData) whose settings travel in
 // a BLOB. A run reports its problems through the runtime error reporters
@@ -87,6 +87,6 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
 IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
 IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
 
-// Whether the bytes are fixed-width text rather than delimited (the probe
-// order of an import document of no known type).
+// The format of an import document of no known type, probed in order:
+// SYLK, DIF, fixed-width text, else delimited text.
 uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 namespace textformats {
 
@@ -631,4 +633,409 @@ std::string AnsiToMac(const std::string& text)
     (void)AnsiToMacBytes(&source, &destination, destination + out.size(), int32_t(text.size()));   // unmapped bytes are left out
     out.resize(size_t(destination - start));
     return out;
+}
+
+// --- DIF and SYLK ---
+
+namespace spreadsheetformats {
+
+// The letters DIF converts between the Mac set and code page 850, searched
+// in this order.
+constexpr uint8_t kMacPC850[][2] = {{0x88, 0x85}, {0x89, 0x83}, {0x8A, 0x84}, {0x8E, 0x82}, {0x8F, 0x8A},
+    {0x90, 0x88}, {0x91, 0x89}, {0x94, 0x8C}, {0x95, 0x8B}, {0x99, 0x93}, {0x9A, 0x94}, {0x9E, 0x96},
+    {0x9F, 0x81}, {0x8D, 0x87}, {0xE5, 0xB6}, {0x80, 0x8E}, {0xE6, 0xD2}, {0xE8, 0xD3}, {0xEB, 0xD7},
+    {0xEC, 0xD8}, {0xEF, 0xE2}, {0x85, 0x99}, {0xF3, 0xEA}, {0x86, 0x9A}};
+
+// The version the identification shows: 1.0.0.
+constexpr uint32_t kProgramVersion = 0x00000100;
+
+constexpr int32_t kMaxLine = 255;
+
+std::string LineEnd(const TextLayout& layout)
+{
+    return layout.platform == kPlatformPC ? "\r\n" : "\r";
+}
+
+// A line: at most 255 characters, ended by CR (a line feed after it
+// skipped); false at the end of the bytes with nothing read.
+bool ReadLine(ByteCursor& cursor, std::string* line)
+{
+    if (cursor.AtEnd())
+        return false;
+    int32_t stop = kStopEnd;
+    *line = cursor.ReadToken(kMaxLine, "", "\r", &stop);
+    return true;
+}
+
+bool SameText(const std::string& a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(uint8_t(a[i])) != std::toupper(uint8_t(b[i])))
+            return false;
+    return true;
+}
+
+// The number before the first comma of a DIF cell's first line (the cell
+// kind), and the text after it.
+int32_t CellKind(const std::string& line, std::string* rest)
+{
+    const size_t comma = line.find(',');
+    const std::string head = line.substr(0, comma);
+    *rest = comma == std::string::npos ? std::string() : line.substr(comma + 1);
+    char* end = nullptr;
+    const long kind = std::strtol(head.c_str(), &end, 10);
+    if (head.empty() || end == nullptr || *end != 0)
+        return -2;
+    return int32_t(kind);
+}
+
+std::string Unquoted(const std::string& line)
+{
+    return line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+}
+
+bool Numeric(int16_t type)
+{
+    return type == kColumnReal || type == kColumnInteger || type == kColumnLongint || type == kColumnLong8;
+}
+
+// A SYLK value: quoted up to the next quote, else to the next semicolon with
+// the comma before a period made a space.
+std::string SylkValue(const std::string& line, size_t* at, bool* quoted)
+{
+    std::string value;
+    *quoted = *at < line.size() && line[*at] == '"';
+    if (*quoted) {
+        const size_t close = line.find('"', *at + 1);
+        value = line.substr(*at + 1, close == std::string::npos ? std::string::npos : close - *at - 1);
+        *at = close == std::string::npos ? line.size() : close + 1;
+        return value;
+    }
+    const size_t end = line.find(';', *at);
+    value = line.substr(*at, end == std::string::npos ? std::string::npos : end - *at);
+    *at = end == std::string::npos ? line.size() : end;
+    const size_t period = value.find('.');
+    if (period != std::string::npos) {
+        const size_t comma = value.rfind(',', period);
+        if (comma != std::string::npos)
+            value[comma] = ' ';
+    }
+    return value;
+}
+
+// The items of a SYLK cell line: its row (0 when none) and its values with
+// their columns (0: the next one).
+struct SylkCell {
+    int32_t column = 0;
+    std::string value;
+    bool quoted = false;
+};
+struct SylkLine {
+    int32_t row = 0;
+    std::vector<SylkCell> cells;
+};
+
+int32_t SylkNumber(const std::string& line, size_t* at)
+{
+    int64_t n = 0;
+    while (*at < line.size() && std::isdigit(uint8_t(line[*at]))) {
+        n = std::min<int64_t>(n * 10 + (line[*at] - '0'), 1 << 30);
+        ++*at;
+    }
+    return int32_t(n);
+}
+
+SylkLine ParseSylkLine(const std::string& line)
+{
+    SylkLine parsed;
+    int32_t column = 0;
+    size_t at = line.find(';');
+    while (at != std::string::npos && at < line.size()) {
+        ++at;
+        if (at >= line.size())
+            break;
+        const char item = line[at++];
+        if (item == 'K') {
+            SylkCell cell;
+            cell.column = column;
+            cell.value = SylkValue(line, &at, &cell.quoted);
+            parsed.cells.push_back(std::move(cell));
+            column = 0;
+        } else if (item == 'X') {
+            column = SylkNumber(line, &at);
+        } else if (item == 'Y') {
+            parsed.row = SylkNumber(line, &at);
+        }
+        at = line.find(';', at);
+    }
+    return parsed;
+}
+
+bool IsCellLine(const std::string& line)
+{
+    return !line.empty() && (line[0] == 'C' || line[0] == 'F');
+}
+
+} // namespace spreadsheetformats
+
+using namespace spreadsheetformats;
+
+std::string ProgramIdentification()
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text = "KQClient ";
+    text += kHex[(kProgramVersion >> 8) & 0xF];
+    text += '.';
+    text += kHex[(kProgramVersion >> 4) & 0xF];
+    text += '.';
+    text += kHex[kProgramVersion & 0xF];
+    return text;
+}
+
+std::string MacToPC850(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        for (const auto& pair : kMacPC850)
+            if (uint8_t(c) == pair[0]) {
+                c = char(pair[1]);
+                break;
+            }
+    return out;
+}
+
+std::string PC850ToMac(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        for (const auto& pair : kMacPC850)
+            if (uint8_t(c) == pair[1]) {
+                c = char(pair[0]);
+                break;
+            }
+    return out;
+}
+
+int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
+{
+    *document = {};
+    ByteCursor cursor(bytes);
+    int32_t records = -1;
+    int32_t cells = -1;
+    bool first = true;
+    for (;;) {
+        std::string topic, numbers, text;
+        if (!ReadLine(cursor, &topic) || !ReadLine(cursor, &numbers) || !ReadLine(cursor, &text))
+            return first && !SameText(topic, "TABLE") && !topic.empty() ? kReadNotThisFormat : kReadEndOfData;
+        if (first && !SameText(topic, "TABLE"))
+            return kReadNotThisFormat;
+        first = false;
+        std::string rest;
+        (void)CellKind(numbers, &rest);
+        const long number = std::strtol(rest.c_str(), nullptr, 10);
+        if (SameText(topic, "VECTORS"))
+            records = int32_t(std::clamp<long>(number, 0, 1 << 30));
+        else if (SameText(topic, "TUPLES"))
+            cells = int32_t(std::clamp<long>(number, 0, kMaxDocumentColumns));
+        else if (SameText(topic, "DATA"))
+            break;
+    }
+    if (records < 0 || cells < 0)
+        return kReadNotThisFormat;
+    const size_t dataStart = cursor.Pos();
+    // The first tuple's cells give the columns.
+    std::string line1, line2, rest;
+    (void)ReadLine(cursor, &line1);
+    (void)ReadLine(cursor, &line2);
+    for (int32_t i = 0; i < cells && ReadLine(cursor, &line1) && ReadLine(cursor, &line2); ++i) {
+        const int32_t kind = CellKind(line1, &rest);
+        if (kind == 0)
+            document->columns.push_back({"", kColumnReal, 0});
+        else if (kind == 1)
+            document->columns.push_back({"", kColumnAlpha, 0});
+    }
+    cursor.SetPos(dataStart);
+    for (int32_t r = 0; r < records && !cursor.AtEnd(); ++r) {
+        if (!ReadLine(cursor, &line1) || !ReadLine(cursor, &line2))
+            break;
+        std::vector<std::string> row;
+        std::vector<bool> has;
+        for (size_t c = 0; c < document->columns.size(); ++c) {
+            if (!ReadLine(cursor, &line1) || !ReadLine(cursor, &line2))
+                break;
+            const int32_t kind = CellKind(line1, &rest);
+            if (kind == 0) {
+                row.push_back(rest);
+                has.push_back(true);
+            } else if (kind == 1) {
+                const std::string value = Unquoted(line2);
+                row.push_back(layout.platform == kPlatformPC ? PC850ToMac(value) : value);
+                has.push_back(true);
+            } else {
+                row.emplace_back();
+                has.push_back(false);
+            }
+        }
+        AddRow(document, std::move(row), std::move(has));
+    }
+    return 0;
+}
+
+void WriteDIFHeader(const TextLayout& layout, int32_t recordCount, int32_t columnCount, std::string* out)
+{
+    const std::string end = LineEnd(layout);
+    *out += "TABLE" + end + "0,1" + end + "\"" + ProgramIdentification() + "\"" + end;
+    *out += "VECTORS" + end + "0," + std::to_string(recordCount) + end + "\"\"" + end;
+    *out += "TUPLES" + end + "0," + std::to_string(columnCount) + end + "\"\"" + end;
+    *out += "DATA" + end + "0,0" + end + "\"\"" + end;
+}
+
+void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+    const std::vector<std::string>& values, std::string* out)
+{
+    const std::string end = LineEnd(layout);
+    *out += "-1,0" + end + "BOT" + end;
+    TextLayout plain = layout;
+    plain.platform = kPlatformMac;   // DIF strings are never ANSI
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::string& value = i < values.size() ? values[i] : std::string();
+        if (Numeric(columns[i].type)) {
+            *out += "0," + value + end + "V" + end;
+            continue;
+        }
+        std::string text = CleanText(plain, value);
+        const bool letters = columns[i].type == kColumnAlpha || columns[i].type == kColumnShortText
+            || columns[i].type == kColumnText;
+        if (layout.platform == kPlatformPC && letters)
+            text = MacToPC850(text);
+        *out += "1,0" + end + "\"" + text + "\"" + end;
+    }
+}
+
+void WriteDIFTrailer(const TextLayout& layout, std::string* out)
+{
+    const std::string end = LineEnd(layout);
+    *out += "-1,0" + end + "EOD" + end;
+}
+
+int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
+{
+    *document = {};
+    const auto endsWith = [&bytes](const char* tail) {
+        const size_t n = std::strlen(tail);
+        return bytes.size() >= n && std::equal(bytes.end() - long(n), bytes.end(), tail);
+    };
+    if (!endsWith("\rE\r") && !endsWith("\r\nE\r\n"))
+        return kReadNotThisFormat;
+    ByteCursor cursor(bytes);
+    std::string line;
+    if (!ReadLine(cursor, &line) || line.size() < 3 || !SameText(line.substr(0, 3), "ID;"))
+        return kReadNotThisFormat;
+    const size_t dataStart = cursor.Pos();
+    const auto fromDocument = [&layout](const std::string& text) { return FromDocument(layout, text); };
+    // Row 1 gives the columns.
+    while (ReadLine(cursor, &line)) {
+        if (!line.empty() && line[0] == 'E')
+            break;
+        if (!IsCellLine(line))
+            continue;
+        const SylkLine parsed = ParseSylkLine(line);
+        if (parsed.row != 0 && parsed.row != 1)
+            break;
+        for (const SylkCell& cell : parsed.cells) {
+            if (int32_t(document->columns.size()) >= kMaxDocumentColumns)
+                break;
+            const int16_t kind =
+                cell.quoted ? GuessKind(fromDocument(cell.value), layout.numPad, "True", "False") : kColumnReal;
+            document->columns.push_back({"", kind, 0});
+        }
+    }
+    // The rows.
+    cursor.SetPos(dataStart);
+    int32_t row = 0;
+    std::vector<std::string> values;
+    std::vector<bool> has;
+    size_t column = 0;
+    bool open = false;
+    const auto finish = [&]() {
+        if (open)
+            AddRow(document, std::move(values), std::move(has));
+        values.assign(document->columns.size(), std::string());
+        has.assign(document->columns.size(), false);
+        column = 0;
+        open = false;
+    };
+    finish();
+    while (ReadLine(cursor, &line)) {
+        if (!line.empty() && line[0] == 'E')
+            break;
+        if (!IsCellLine(line))
+            continue;
+        const SylkLine parsed = ParseSylkLine(line);
+        if (parsed.row != 0 && parsed.row != row) {
+            finish();
+            row = parsed.row;
+        }
+        open = true;
+        for (const SylkCell& cell : parsed.cells) {
+            if (cell.column > 0 && size_t(cell.column - 1) > column)
+                column = size_t(cell.column - 1);   // never backwards
+            if (column < values.size()) {
+                values[column] = cell.quoted ? fromDocument(cell.value) : cell.value;
+                has[column] = true;
+            }
+            ++column;
+        }
+    }
+    finish();
+    return 0;
+}
+
+void WriteSYLKHeader(const TextLayout& layout, std::string* out)
+{
+    *out += "ID;P" + ProgramIdentification() + LineEnd(layout);
+}
+
+void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+    const std::vector<std::string>& values, int32_t row, std::string* out)
+{
+    const std::string end = LineEnd(layout);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::string& value = i < values.size() ? values[i] : std::string();
+        *out += i == 0 ? "C;Y" + std::to_string(row) + ";X1;K" : "C;X" + std::to_string(i + 1) + ";K";
+        switch (columns[i].type) {
+        case kColumnAlpha:
+        case kColumnShortText:
+        case kColumnDate:
+        case kColumnBoolean:
+        case kColumnTime:
+        case kColumnText:
+            *out += "\"" + CleanText(layout, value) + "\"";
+            break;
+        case kColumnReal: {
+            std::string number = value;
+            const size_t comma = number.find(',');
+            if (comma != std::string::npos && number.find('.') == std::string::npos)
+                number[comma] = '.';
+            *out += number;
+            break;
+        }
+        case kColumnInteger:
+        case kColumnLongint:
+        case kColumnLong8:
+            *out += value;
+            break;
+        default:
+            break;
+        }
+        *out += end;
+    }
+}
+
+void WriteSYLKTrailer(const TextLayout& layout, std::string* out)
+{
+    *out += "E" + LineEnd(layout);
 }

@@ -120,6 +120,33 @@ void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColu
     const std::vector<std::string>& values, int32_t recordNumber, std::string* out, std::string* problem);
 void WriteTextTrailer(const TextLayout& layout, std::string* out);
 
+// DIF: a header of topic items (TABLE first; VECTORS the record count,
+// TUPLES the cells of a record; DATA ends it), then one tuple of two-line
+// cells per record. Not DIF: kReadNotThisFormat; a header cut short:
+// kReadEndOfData; 0 otherwise. On the PC platform alphanumeric and text
+// cells are in code page 850 (the letters with accents the Mac set has).
+int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document);
+void WriteDIFHeader(const TextLayout& layout, int32_t recordCount, int32_t columnCount, std::string* out);
+void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+    const std::vector<std::string>& values, std::string* out);
+void WriteDIFTrailer(const TextLayout& layout, std::string* out);
+
+// SYLK: an ID line, cell lines placing values at rows (records) and
+// columns, an E line. Not SYLK (no ID line, or no E line at the end):
+// kReadNotThisFormat; 0 otherwise.
+int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document);
+void WriteSYLKHeader(const TextLayout& layout, std::string* out);
+void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+    const std::vector<std::string>& values, int32_t row, std::string* out);
+void WriteSYLKTrailer(const TextLayout& layout, std::string* out);
+
+// The program's identification in DIF and SYLK headers.
+std::string ProgramIdentification();
+
+// Code page 850 and the Mac set, for the letters of the DIF table.
+std::string MacToPC850(const std::string& text);
+std::string PC850ToMac(const std::string& text);
+
 // The default column width of a type (declared length: the alphanumeric
 // field's own, 0 when unknown).
 int16_t DefaultColumnWidth(int16_t type, int16_t declaredLength);

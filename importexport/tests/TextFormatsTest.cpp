@@ -145,3 +145,50 @@ TEST(TextFormatsTest, KindsAreGuessedFromSampleValues)
     for (const auto& [text, kind] : cases)
         EXPECT_EQ(GuessKind(text, ' ', "True", "False"), kind) << text;
 }
+
+TEST(TextFormatsTest, DIFHeadersAreCheckedAndVectorsCountTheRecords)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    const std::string header = "TABLE\r0,1\r\"x\"\rVECTORS\r0,1\r\"\"\rTUPLES\r0,2\r\"\"\rDATA\r0,0\r\"\"\r";
+    const std::string tuple = "-1,0\rBOT\r0,20\rV\r1,0\r\"Rome\"\r";
+    ImportedDocument document;
+    const std::pair<const char*, std::string> refused[] = {
+        {"another first topic", "VECTORS\r0,1\r\"\"\r" + header},
+        {"no TUPLES", "TABLE\r0,1\r\"x\"\rVECTORS\r0,1\r\"\"\rDATA\r0,0\r\"\"\r" + tuple},
+    };
+    for (const auto& [name, text] : refused)
+        EXPECT_EQ(ReadDIFDocument(Bytes(text), layout, &document), kReadNotThisFormat) << name;
+    // Two tuples follow a VECTORS of 1: one record.
+    ASSERT_EQ(ReadDIFDocument(Bytes(header + tuple + tuple + "-1,0\rEOD\r"), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 2u);
+    EXPECT_EQ(document.columns[0].type, kColumnReal);
+    EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{"20", "Rome"}}));
+    // On the PC platform an e with an acute accent is 0x82.
+    std::string pc;
+    layout.platform = kPlatformPC;
+    WriteDIFRecord(layout, {{"Name", kColumnAlpha, 0}}, {"\x8E"}, &pc);
+    EXPECT_EQ(pc, "-1,0\r\nBOT\r\n1,0\r\n\"\x82\"\r\n");
+}
+
+TEST(TextFormatsTest, SYLKCellsGatherIntoRowsByTheirY)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    ImportedDocument document;
+    EXPECT_EQ(ReadSYLKDocument(Bytes("ID;P\rC;Y1;X1;K1\r"), layout, &document), kReadNotThisFormat);
+    const std::string sylk = "ID;PX\rC;Y1;X1;K1,234.5\rC;X2;K\"Oslo\"\rC;X3;K\"x\"\r"
+                             "C;Y2;X1;K7\rC;X3;K\"far\"\rC;X2;K\"back\"\rE\r";
+    ASSERT_EQ(ReadSYLKDocument(Bytes(sylk), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 3u);
+    EXPECT_EQ(document.columns[0].type, kColumnReal);
+    ASSERT_EQ(document.rows.size(), 2u);
+    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"1 234.5", "Oslo", "x"}));
+    // X 3 skips column 2; a later X 2 does not move back.
+    EXPECT_EQ(document.rows[1][0], "7");
+    EXPECT_FALSE(document.hasValue[1][1]);
+    EXPECT_EQ(document.rows[1][2], "far");
+    std::string out;
+    WriteSYLKRecord(layout, {{"A", kColumnReal, 0}, {"B", kColumnPicture, 0}}, {"3,5", ""}, 4, &out);
+    EXPECT_EQ(out, "C;Y4;X1;K3.5\rC;X2;K\r");
+}

@@ -3,10 +3,11 @@
 // by a file in the client's temporary folder, exports a city as delimited
 // text and reads the document back, imports two cities from a document it
 // writes (they become the selection, in document order, and are deleted
-// again), exports at fixed width through a settings BLOB, and meets four
-// refusals: a value too wide for its column (no document is left), a
-// format this program does not write, a damaged settings BLOB and the
-// dialog.
+// again), exports the city as DIF and SYLK and imports it back from each,
+// exports at fixed width through a settings BLOB, and meets five refusals:
+// a value too wide for its column (no document is left), a format this
+// program does not write, a document not in the format asked for, a
+// damaged settings BLOB and the dialog.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +45,20 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEAdded = 2",
         "variable vIEFirstImported = 90 Quito",
         "variable vIEAfterDelete = 0",
+        "variable vIEDif = 1 TABLE|0,1|\"KQClient 1.0.0\"|VECTORS|0,1|\"\"|TUPLES|0,2|\"\"|DATA|0,0|\"\"|"
+        "-1,0|BOT|0,20|V|1,0|\"Rome\"|-1,0|EOD|",
+        "variable vIESylk = 1 ID;PKQClient 1.0.0|C;Y1;X1;K20|C;X2;K\"Rome\"|E|",
+        // Deleted, then imported back from each document: OK, the
+        // selection, the city.
+        "variable vIEFromDif = 1 1 20 Rome",
+        "variable vIEFromSylk = 1 1 20 Rome",
         "variable vIEDataOK = 1",
         "variable vIEFixedOK = 1",
         "variable vIEFixed = " + fixed,
         // OK, ERROR, and no document left behind.
         "variable vIENarrow = 0 -10701 -43",
-        "variable vIEDif = 0 -10702",
+        "variable vIEDbf = 0 -10702",
+        "variable vIENotDif = 0 3",
         "variable vIEBad = 0 -10704",
         "variable vIEDialog = 0 -10703",
     };
