@@ -99,6 +99,7 @@
 #include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
 #include "importexport/IE_Settings.h"
+#include "importexport/NativeFormat.h"
 #include "importexport/TextFormats.h"
 
 #include "protocol/StructureBytes.h"
@@ -2688,6 +2689,28 @@ void ImportDocumentSeeds()
     WriteSYLKRecord(layout, cells, {"1,5", "Bern"}, 2, &sylk);
     WriteSYLKTrailer(layout, &sylk);
     seed("sylk", 5, 0x01, sylk);
+    // The native format: a longint, a text and a real per record.
+    std::string native;
+    WriteNativeHeader(2, {{"Number", kColumnLongint}, {"Name", kColumnText}, {"Rate", kColumnReal}}, &native);
+    for (int32_t i = 0; i < 2; ++i) {
+        ByteBuffer buffer{};
+        BufferInit(&buffer, false, false);
+        ValueCell number{};
+        SetCellType(&number, kCellLongint);
+        SetCellLong(&number, kCellValueOffset, 20 + i);
+        Check(BufferPutTypedValue(&buffer, &number) == 0, "native longint");
+        ValueCell name{};
+        PStringToTextValue(reinterpret_cast<const unsigned char*>("\x04Rome"), &name);
+        Check(BufferPutTypedValue(&buffer, &name) == 0, "native text");
+        ClearValue(&name);
+        ValueCell rate{};
+        SetCellType(&rate, kCellReal);
+        SetCellReal(&rate, kCellValueOffset, 2.5 * i);
+        Check(BufferPutTypedValue(&buffer, &rate) == 0, "native real");
+        WriteNativeRecord(static_cast<const uint8_t*>(BufferLock(&buffer)), buffer.used, &native);
+        BufferDispose(&buffer);
+    }
+    seed("native", 6, 0, native);
     IE_Settings settings;
     settings.table = 2;
     settings.format = kFormatFixedText;

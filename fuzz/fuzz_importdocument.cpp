@@ -1,7 +1,8 @@
 // Fuzz target: the documents and settings a record import reads. The first
 // byte chooses the reader (0 delimited text, 1 fixed-width text with its
-// recognition, 2 import settings, 3 export settings, 4 DIF, 5 SYLK), the
-// second the
+// recognition, 2 import settings, 3 export settings, 4 DIF, 5 SYLK, 6 the
+// native format, whose records' typed values are read as well), the second
+// the
 // layout (bit 0 the PC platform, bit 1 column titles, bits 2-3 the first
 // line, bits 4-5 the field delimiter: tab, comma, semicolon, a two-character
 // text; bits 6-7 the record delimiter: CR, CR LF, LF, a three-character
@@ -11,7 +12,17 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "importexport/IE_Settings.h"
+#include "importexport/NativeFormat.h"
 #include "importexport/TextFormats.h"
+
+#include "framework/util/ByteBuffer.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+#include "framework/util/ValueSerialisation.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
 
 #include <cstdlib>
 #include <string>
@@ -52,7 +63,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data + 2, data + size);
     TextLayout layout = LayoutOf(data[1]);
     ImportedDocument document;
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
+    case 6: {
+        NativeDocument native;
+        if (ReadNativeDocument(bytes, &native) != 0)
+            break;
+        for (const std::vector<uint8_t>& record : native.records) {
+            Handle block = NewHandleKeepErr(int32_t(record.size()));
+            if (block == nullptr)
+                break;
+            if (!record.empty())
+                std::memcpy(*block, record.data(), record.size());
+            ByteBuffer buffer{};
+            BufferInitOnHandle(&buffer, native.swapValues, block);
+            for (size_t i = 0; i < native.columns.size(); ++i) {
+                ValueCell cell{};
+                if (BufferReadTypedValue(&buffer, &cell) != 0)
+                    break;
+                ClearValue(&cell);
+            }
+            BufferDispose(&buffer);
+        }
+        break;
+    }
     case 0:
         if (ReadDelimitedDocument(bytes, layout, &document) == 0)
             CheckDocument(document);
@@ -77,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckDocument(document);
         break;
     default: {
-        const bool forImport = data[0] % 6 == 2;
+        const bool forImport = data[0] % 7 == 2;
         IE_Settings settings;
         std::string problem;
         if (!ReadSettings(bytes, forImport, &settings, &problem))

@@ -17,7 +17,9 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/util/ByteBuffer.h"
 #include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -266,7 +268,8 @@ std::string FullDocumentPath(const std::string& name)
 
 bool FormatBuilt(uint8_t format)
 {
-    return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK;
+    return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK
+        || format == kFormatNative;
 }
 
 const char* FormatName(uint8_t format)
@@ -339,7 +342,20 @@ bool IE::AnalyseDocument()
 {
     const TextLayout layout = fSettings.Layout();
     int16_t result = 0;
+    if (fSettings.format == kFormatNative) {
+        if (ReadNativeDocument(fBytes, &fNative) != 0) {
+            Report(kMessageImportProblem, kIEErrNotRecognised,
+                "the document " + fSettings.documentPath + " is not in the native format");
+            return false;
+        }
+        fDocument = {};
+        for (const NativeColumn& column : fNative.columns)
+            fDocument.columns.push_back({column.name, column.type, 0});
+        fDocument.rows.resize(fNative.records.size());
+    }
     switch (fSettings.format) {
+    case kFormatNative:
+        break;
     case kFormatFixedText:
         result = ReadFixedWidthDocument(fBytes, layout, &fDocument);
         break;
@@ -467,7 +483,7 @@ bool IE::Export()
         Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
     } else {
         std::string out;
-        if (ExportTo(&out)) {
+        if (fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) {
             int16_t error = 0;
             done = WriteWholeFile(fSettings.documentPath, out, &error);
             if (!done)
@@ -521,12 +537,107 @@ bool IE::Import()
     if (fSettings.importMode == kImportUpdate)
         return true;   // update mode reads the records and stores none
     for (size_t row = 0; row < fDocument.rows.size(); ++row) {
-        if (!ImportRow(row)) {
+        if (!(fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row))) {
             UnloadCurrentRecord(table);
             return false;
         }
     }
     UnloadCurrentRecord(table);
+    return true;
+}
+
+bool IE::ExportNativeTo(std::string* out)
+{
+    const int16_t table = fSettings.table;
+    TableState* state = GetTableState(table);
+    const int32_t count = state->selectionSize;
+    std::vector<NativeColumn> columns;
+    for (const IE_Field& c : fSettings.exportColumns)
+        columns.push_back({c.kind == IE_FieldKind::kCrit ? c.name : std::string(), c.type});
+    WriteNativeHeader(count, columns, out);
+    Handle definition = StructureTableDefinition(table);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t record = GetSelectedRecordNumber(i, table);
+        if (record < 0 || !MakeRecordCurrent(record, table, false))
+            break;   // a failed load is reported by the load
+        ByteBuffer buffer{};
+        BufferInit(&buffer, /*swap=*/false, /*alert=*/false);
+        int16_t error = buffer.error;
+        for (const IE_Field& c : fSettings.exportColumns) {
+            ValueCell cell{};
+            SetCellType(&cell, kCellUndefined);
+            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr)
+                error = error != 0 ? error : ReadFieldIntoValue(definition, state->record, c.field, &cell, true);
+            if (error == 0)
+                error = BufferPutTypedValue(&buffer, &cell);
+            ClearValue(&cell);
+        }
+        if (error != 0) {
+            BufferDispose(&buffer);
+            UnloadCurrentRecord(table);
+            Report(kMessageExportProblem, error, "record " + std::to_string(i + 1) + " could not be written");
+            return false;
+        }
+        const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(&buffer));
+        WriteNativeRecord(bytes, buffer.used, out);
+        BufferDispose(&buffer);
+    }
+    UnloadCurrentRecord(table);
+    return true;
+}
+
+bool IE::ImportNativeRow(size_t row)
+{
+    const int16_t table = fSettings.table;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;   // reported by the load
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    const std::vector<uint8_t>& values = fNative.records[row];
+    Handle block = NewHandleKeepErr(int32_t(values.size()));
+    if (block == nullptr) {
+        UnloadCurrentRecord(table);
+        return false;
+    }
+    if (!values.empty())
+        std::memcpy(*block, values.data(), values.size());
+    ByteBuffer buffer{};
+    BufferInitOnHandle(&buffer, fNative.swapValues, block);
+    bool stored = true;
+    for (size_t i = 0; i < fSettings.importColumns.size() && stored; ++i) {
+        ValueCell cell{};
+        if (BufferReadTypedValue(&buffer, &cell) != 0)
+            break;   // a record cut short gives no more values
+        const IE_Field& column = fSettings.importColumns[i];
+        if (column.HasFieldTarget() && column.table == table && state->record != nullptr
+            && CellType(&cell) != kCellUndefined) {
+            state->modified = 1;
+            if (!state->record->IsPlaceholder()) {
+                SetBitInBuffer(state->record->changedFields, column.field, true);
+                SetBitInBuffer(state->record->assignedFields, column.field, true);
+            }
+            if (StoreCellInField(definition, state->record, column.field, &cell) != 0) {
+                Report(kMessageImportProblem, kErrCannotConvert,
+                    "a value of record " + std::to_string(row + 1) + ", column " + std::to_string(i + 1)
+                        + " does not convert to its field");
+                stored = false;
+            }
+        }
+        ClearValue(&cell);
+    }
+    BufferDispose(&buffer);
+    if (!stored) {
+        UnloadCurrentRecord(table);
+        return false;
+    }
+    if (!SaveCurrentRecord(table, nullptr, false))
+        return false;   // reported by the save
+    if (state->recordNumber >= 0) {
+        const int32_t size = state->selectionSize;
+        TruncateSelection(table, size + 1);
+        SetSelectedRecordNumber(size, table, state->recordNumber);
+    }
     return true;
 }
 
@@ -538,6 +649,9 @@ uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& sett
         return kFormatSYLK;
     if (ReadDIFDocument(bytes, settings.Layout(), &probe) == 0)
         return kFormatDIF;
+    NativeDocument native;
+    if (ReadNativeDocument(bytes, &native) == 0)
+        return kFormatNative;
     bool headerLine = false;
     TextLayout layout = settings.Layout();
     layout.fieldDelimiter.clear();

@@ -1,7 +1,7 @@
 // The import and export engine: moves the records of one table between the
 // database (the running process's selection and current records, saved
 // through the database client layer) and a document in delimited text,
-// fixed-width text, DIF or SYLK, and the four entries that start a run: the language's
+// fixed-width text, DIF, SYLK or the native format, and the four entries that start a run: the language's
 // format commands (ExportRecordsCommand, ImportRecordsCommand) and the
 // settings-driven entries (ImportData, ExportData) whose settings travel in
 // a BLOB. A run reports its problems through the runtime error reporters
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "importexport/IE_Settings.h"
+#include "importexport/NativeFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -69,10 +70,13 @@ public:
 
 private:
     bool ExportTo(std::string* out);
+    bool ExportNativeTo(std::string* out);
     bool ImportRow(size_t row);
+    bool ImportNativeRow(size_t row);
 
     IE_Settings& fSettings;
     ImportedDocument fDocument;
+    NativeDocument fNative;
     std::vector<uint8_t> fBytes;
 };
 
@@ -88,5 +92,5 @@ IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* settings, b
 IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
 
 // The format of an import document of no known type, probed in order:
-// SYLK, DIF, fixed-width text, else delimited text.
+// SYLK, DIF, native, fixed-width text, else delimited text.
 uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings);

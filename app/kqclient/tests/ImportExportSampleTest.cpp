@@ -4,7 +4,9 @@
 // text and reads the document back, imports two cities from a document it
 // writes (they become the selection, in document order, and are deleted
 // again), exports the city as DIF and SYLK and imports it back from each,
-// exports at fixed width through a settings BLOB, and meets five refusals:
+// exports at fixed width through a settings BLOB and in the native format
+// (imported back from a document of no stated format), and meets five
+// refusals:
 // a value too wide for its column (no document is left), a format this
 // program does not write, a document not in the format asked for, a
 // damaged settings BLOB and the dialog.
@@ -55,6 +57,8 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEDataOK = 1",
         "variable vIEFixedOK = 1",
         "variable vIEFixed = " + fixed,
+        "variable vIENativeOK = 1",
+        "variable vIEFromNative = 1 1 20 Rome",
         // OK, ERROR, and no document left behind.
         "variable vIENarrow = 0 -10701 -43",
         "variable vIEDbf = 0 -10702",
