@@ -98,6 +98,7 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
+#include "importexport/DbfFormat.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/NativeFormat.h"
 #include "importexport/TextFormats.h"
@@ -2711,6 +2712,18 @@ void ImportDocumentSeeds()
         BufferDispose(&buffer);
     }
     seed("native", 6, 0, native);
+    std::string dbf;
+    const int32_t today[3] = {2026, 12, 16};
+    const std::vector<ExportColumnLayout> dbfColumns = {{"Number", kColumnLongint, 0}, {"Name", kColumnAlpha, 0},
+        {"Since", kColumnDate, 0}, {"Paid", kColumnBoolean, 0}, {"Total", kColumnReal, 0}};
+    const std::vector<int16_t> declared = {0, 12, 0, 0, 0};
+    Check(WriteDBFHeader(dbfColumns, declared, 2, today, &dbf, &problem), "DBF header");
+    Check(WriteDBFRecord(layout, dbfColumns, declared, {"20", "Rome", "20261216", "True", "3,5"}, &dbf, &problem),
+        "DBF record");
+    Check(WriteDBFRecord(layout, dbfColumns, declared, {"90", "Quito", "", "False", "-1"}, &dbf, &problem),
+        "DBF record");
+    WriteDBFTrailer(&dbf);
+    seed("dbf", 7, 0, dbf);
     IE_Settings settings;
     settings.table = 2;
     settings.format = kFormatFixedText;

@@ -1,8 +1,8 @@
 // Fuzz target: the documents and settings a record import reads. The first
 // byte chooses the reader (0 delimited text, 1 fixed-width text with its
 // recognition, 2 import settings, 3 export settings, 4 DIF, 5 SYLK, 6 the
-// native format, whose records' typed values are read as well), the second
-// the
+// native format, whose records' typed values are read as well, 7 DBF), the
+// second the
 // layout (bit 0 the PC platform, bit 1 column titles, bits 2-3 the first
 // line, bits 4-5 the field delimiter: tab, comma, semicolon, a two-character
 // text; bits 6-7 the record delimiter: CR, CR LF, LF, a three-character
@@ -11,6 +11,7 @@
 // write the same bytes a second time.
 #include "fuzz/FuzzSupport.h"
 
+#include "importexport/DbfFormat.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/NativeFormat.h"
 #include "importexport/TextFormats.h"
@@ -63,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data + 2, data + size);
     TextLayout layout = LayoutOf(data[1]);
     ImportedDocument document;
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
+    case 7:
+        if (ReadDBFDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        break;
     case 6: {
         NativeDocument native;
         if (ReadNativeDocument(bytes, &native) != 0)
@@ -110,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckDocument(document);
         break;
     default: {
-        const bool forImport = data[0] % 7 == 2;
+        const bool forImport = data[0] % 8 == 2;
         IE_Settings settings;
         std::string problem;
         if (!ReadSettings(bytes, forImport, &settings, &problem))

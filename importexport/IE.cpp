@@ -1,6 +1,8 @@
 // The import and export engine and its entries.
 #include "importexport/IE.h"
 
+#include "importexport/DbfFormat.h"
+
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
@@ -24,10 +26,12 @@
 
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -126,6 +130,30 @@ std::string FieldText(int16_t table, int16_t field)
     return text;
 }
 
+// A date field of the table's current record as YYYYMMDD.
+std::string DateDigits(int16_t table, int16_t field)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return {};
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    std::string text;
+    if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) == 0
+        && CellType(&cell) == kCellDate) {
+        const int day = CellWord(&cell, kCellDateOffset);
+        const int month = CellWord(&cell, kCellDateOffset + 2);
+        const int year = CellWord(&cell, kCellDateOffset + 4);
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%04d%02d%02d", std::clamp(year, 0, 9999), std::clamp(month, 0, 99),
+            std::clamp(day, 0, 99));
+        text = digits;
+    }
+    ClearValue(&cell);
+    return text;
+}
+
 // A real written with a point or a comma before its last digits.
 bool ParseReal(const std::string& text, double* value)
 {
@@ -182,6 +210,15 @@ bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
         cell.bytes[kCellValueOffset] = text == BooleanText(true) ? 1 : 0;
         break;
     case kFieldDate:
+        if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos) {
+            // YYYYMMDD, as DBF holds dates.
+            SetCellType(&cell, kCellDate);
+            SetCellWord(&cell, kCellDateOffset, int16_t(std::stoi(text.substr(6, 2))));
+            SetCellWord(&cell, kCellDateOffset + 2, int16_t(std::stoi(text.substr(4, 2))));
+            SetCellWord(&cell, kCellDateOffset + 4, int16_t(std::stoi(text.substr(0, 4))));
+            break;
+        }
+        [[fallthrough]];
     case kFieldTime: {
         if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) != 0)
             return false;
@@ -269,7 +306,7 @@ std::string FullDocumentPath(const std::string& name)
 bool FormatBuilt(uint8_t format)
 {
     return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK
-        || format == kFormatNative;
+        || format == kFormatNative || format == kFormatDBF;
 }
 
 const char* FormatName(uint8_t format)
@@ -340,7 +377,9 @@ void IE::DefaultImportTargets()
 
 bool IE::AnalyseDocument()
 {
-    const TextLayout layout = fSettings.Layout();
+    TextLayout layout = fSettings.Layout();
+    layout.trueText = BooleanText(true);
+    layout.falseText = BooleanText(false);
     int16_t result = 0;
     if (fSettings.format == kFormatNative) {
         if (ReadNativeDocument(fBytes, &fNative) != 0) {
@@ -364,6 +403,11 @@ bool IE::AnalyseDocument()
         break;
     case kFormatSYLK:
         result = ReadSYLKDocument(fBytes, layout, &fDocument);
+        break;
+    case kFormatDBF:
+        result = ReadDBFDocument(fBytes, layout, &fDocument);
+        if (result == kReadEndOfData)
+            result = kReadNotThisFormat;
         break;
     default:
         result = ReadDelimitedDocument(fBytes, layout, &fDocument);
@@ -399,11 +443,19 @@ bool IE::AnalyseDocument()
 
 bool IE::ExportTo(std::string* out)
 {
-    const TextLayout layout = fSettings.Layout();
+    TextLayout layout = fSettings.Layout();
+    layout.trueText = BooleanText(true);
+    layout.falseText = BooleanText(false);
     std::vector<ExportColumnLayout> columns;
+    std::vector<int16_t> declared;
+    const VTableDef* definition = TableDefinition(fSettings.table);
     for (const IE_Field& c : fSettings.exportColumns) {
         const int16_t width = c.width > 0 ? c.width : DefaultColumnWidth(c.type, 0);
         columns.push_back({c.name, c.type, width});
+        declared.push_back(c.HasFieldTarget() && c.table == fSettings.table && definition != nullptr
+                && definition->IsValidField(c.field)
+                ? definition->AlphaLength(c.field)
+                : int16_t(0));
     }
     const uint8_t format = fSettings.format;
     const bool fixed = format == kFormatFixedText;
@@ -420,6 +472,15 @@ bool IE::ExportTo(std::string* out)
         WriteDIFHeader(layout, count, int32_t(columns.size()), out);
     } else if (format == kFormatSYLK) {
         WriteSYLKHeader(layout, out);
+    } else if (format == kFormatDBF) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        (void)localtime_r(&now, &local);   // a failure leaves the date zero
+        const int32_t today[3] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+        if (!WriteDBFHeader(columns, declared, count, today, out, &problem)) {
+            Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+            return false;
+        }
     } else {
         WriteDelimitedHeader(layout, columns, out);
     }
@@ -428,10 +489,12 @@ bool IE::ExportTo(std::string* out)
         if (record < 0 || !MakeRecordCurrent(record, table, false))
             break;   // a failed load is reported by the load
         std::vector<std::string> values;
-        for (const IE_Field& c : fSettings.exportColumns)
-            values.push_back(c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table
-                    ? FieldText(table, c.field)
-                    : std::string());
+        for (const IE_Field& c : fSettings.exportColumns) {
+            const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
+            values.push_back(!field                                    ? std::string()
+                    : format == kFormatDBF && c.type == kColumnDate ? DateDigits(table, c.field)
+                                                                      : FieldText(table, c.field));
+        }
         if (fixed) {
             if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
@@ -442,6 +505,12 @@ bool IE::ExportTo(std::string* out)
             WriteDIFRecord(layout, columns, values, out);
         } else if (format == kFormatSYLK) {
             WriteSYLKRecord(layout, columns, values, i + 1, out);
+        } else if (format == kFormatDBF) {
+            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                UnloadCurrentRecord(table);
+                return false;
+            }
         } else {
             WriteDelimitedRecord(layout, columns, values, i + 1, out);
         }
@@ -451,6 +520,8 @@ bool IE::ExportTo(std::string* out)
         WriteDIFTrailer(layout, out);
     else if (format == kFormatSYLK)
         WriteSYLKTrailer(layout, out);
+    else if (format == kFormatDBF)
+        WriteDBFTrailer(out);
     else
         WriteTextTrailer(layout, out);
     return true;
@@ -649,6 +720,8 @@ uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& sett
         return kFormatSYLK;
     if (ReadDIFDocument(bytes, settings.Layout(), &probe) == 0)
         return kFormatDIF;
+    if (ReadDBFDocument(bytes, settings.Layout(), &probe) == 0)
+        return kFormatDBF;
     NativeDocument native;
     if (ReadNativeDocument(bytes, &native) == 0)
         return kFormatNative;

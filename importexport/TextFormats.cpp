@@ -272,15 +272,20 @@ std::string RecordNumberText(int32_t recordNumber)
 
 void AddRow(ImportedDocument* document, std::vector<std::string> row, std::vector<bool> has)
 {
-    row.resize(document->columns.size());
-    has.resize(document->columns.size(), false);
-    document->rows.push_back(std::move(row));
-    document->hasValue.push_back(std::move(has));
+    AddRowOf(document, std::move(row), std::move(has));
 }
 
 } // namespace textformats
 
 using namespace textformats;
+
+void AddRowOf(ImportedDocument* document, std::vector<std::string> row, std::vector<bool> has)
+{
+    row.resize(document->columns.size());
+    has.resize(document->columns.size(), false);
+    document->rows.push_back(std::move(row));
+    document->hasValue.push_back(std::move(has));
+}
 
 int16_t GuessKind(const std::string& text, uint8_t numPad, const std::string& trueText, const std::string& falseText)
 {
@@ -478,11 +483,14 @@ int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayo
         for (const DocumentColumn& c : document->columns) {
             if (cursor.AtEnd() || lineEnded)
                 break;
-            const std::string text = cursor.ReadToken(c.width, fd, rd, &stop);
+            std::string text = cursor.ReadToken(c.width, fd, rd, &stop);
             anything = anything || !text.empty();
             if (text.empty() || stop == kStopRecord || stop == kStopEnd)
                 lineEnded = true;
             if (!text.empty() || stop == kStopLimit) {
+                // The padding after a left-aligned value is not the value's.
+                while (!text.empty() && uint8_t(text.back()) == layout.alphaPad)
+                    text.pop_back();
                 row.push_back(FromDocument(layout, text));
                 has.push_back(true);
             }

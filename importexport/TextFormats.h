@@ -58,6 +58,9 @@ struct TextLayout {
     uint8_t datePad = ' ';
     // The title of the record-number column.
     std::string lineNumberTitle = "Record";
+    // The texts of true and false as the program writes them.
+    std::string trueText = "True";
+    std::string falseText = "False";
 };
 
 struct DocumentColumn {
@@ -97,7 +100,7 @@ int16_t ReadDelimitedDocument(const std::vector<uint8_t>& bytes, const TextLayou
 // differs in length from the others (it is then a header line).
 int16_t RecogniseFixedWidth(const std::vector<uint8_t>& bytes, const TextLayout& layout, bool* headerLine);
 // The columns (from padding-separated tokens) and every record, cut by the
-// columns' widths. 0, or kReadEndOfData when the document has no data line.
+// columns' widths, each value without the alphanumeric padding after it. 0, or kReadEndOfData when the document has no data line.
 int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout,
     ImportedDocument* document);
 
@@ -146,6 +149,9 @@ std::string ProgramIdentification();
 // Code page 850 and the Mac set, for the letters of the DIF table.
 std::string MacToPC850(const std::string& text);
 std::string PC850ToMac(const std::string& text);
+
+// Appends a record to a document, cut or filled to its columns.
+void AddRowOf(ImportedDocument* document, std::vector<std::string> row, std::vector<bool> has);
 
 // The default column width of a type (declared length: the alphanumeric
 // field's own, 0 when unknown).

@@ -108,7 +108,8 @@ TEST(TextFormatsTest, FixedWidthTitlesGiveWidthsAndLinesAreCutByThem)
     EXPECT_EQ(document.columns[1].width, 10);
     EXPECT_EQ(document.columns[2].width, 3);
     ASSERT_EQ(document.rows.size(), 2u);
-    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"Ada       ", "Oslo      ", "123"}));
+    // The padding after a value is not the value's.
+    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"Ada", "Oslo", "123"}));
     // A short line leaves the trailing column without a value.
     EXPECT_EQ(document.rows[1][1], "Rome");
     EXPECT_FALSE(document.hasValue[1][2]);

@@ -4,8 +4,8 @@
 // text and reads the document back, imports two cities from a document it
 // writes (they become the selection, in document order, and are deleted
 // again), exports the city as DIF and SYLK and imports it back from each,
-// exports at fixed width through a settings BLOB and in the native format
-// (imported back from a document of no stated format), and meets five
+// exports at fixed width through a settings BLOB and in the native and DBF
+// formats (imported back from documents of no stated format), and meets five
 // refusals:
 // a value too wide for its column (no document is left), a format this
 // program does not write, a document not in the format asked for, a
@@ -59,9 +59,12 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEFixed = " + fixed,
         "variable vIENativeOK = 1",
         "variable vIEFromNative = 1 1 20 Rome",
+        // The padding of the DBF field does not come back with the name.
+        "variable vIEDbfOK = 1",
+        "variable vIEFromDbf = 1 1 20 Rome",
         // OK, ERROR, and no document left behind.
         "variable vIENarrow = 0 -10701 -43",
-        "variable vIEDbf = 0 -10702",
+        "variable vIEXml = 0 -10702",
         "variable vIENotDif = 0 3",
         "variable vIEBad = 0 -10704",
         "variable vIEDialog = 0 -10703",
