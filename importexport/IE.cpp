@@ -9,11 +9,15 @@
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
 
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+
+#include "net/RequestChannel.h"
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/VStructure.h"
@@ -152,6 +156,67 @@ std::string DateDigits(int16_t table, int16_t field)
     }
     ClearValue(&cell);
     return text;
+}
+
+// The kind of a variable by its name: interprocess names start with the
+// diamond or "<>"; locals ("$") belong to a method and are not reached.
+bool VariableKind(const std::string& name, uint8_t* kind)
+{
+    if (name.empty() || name[0] == '$')
+        return false;
+    *kind = uint8_t(name[0]) == 0xD7 || name.rfind("<>", 0) == 0 ? kInterprocessVariableKind : kProcessVariableKind;
+    return true;
+}
+
+std::string PascalOf(const std::string& text, unsigned char out[256])
+{
+    const size_t n = std::min<size_t>(text.size(), 255);
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, text.data(), n);
+    return text.substr(0, n);
+}
+
+// The text of a process or interprocess variable; empty when it is not
+// defined.
+std::string VariableText(const std::string& name)
+{
+    uint8_t kind = 0;
+    if (!VariableKind(name, &kind))
+        return {};
+    unsigned char pascal[256];
+    PascalOf(name, pascal);
+    ValueCell cell{};
+    if (!GetVarRefValue(kind, pascal, &cell, 0))
+        return {};   // the copy is shallow: the variable keeps what it owns
+    if (CellType(&cell) == kCellText) {
+        const int16_t length = CellWord(&cell, kCellTextLengthOffset);
+        Handle block = CellHandle(&cell, kCellTextHandleOffset);
+        return block != nullptr && length > 0 ? std::string(*block, size_t(length)) : std::string();
+    }
+    unsigned char out[256] = {};
+    ValueToText(&cell, kWholeValueText, out, sizeof out, 0);
+    return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+}
+
+// Assigns a document text to a process or interprocess variable.
+void StoreVariableText(const std::string& name, const std::string& text)
+{
+    uint8_t kind = 0;
+    if (!VariableKind(name, &kind))
+        return;
+    unsigned char pascal[256];
+    PascalOf(name, pascal);
+    const int32_t length = int32_t(std::min<size_t>(text.size(), size_t(kLargestStoredSize)));
+    Handle block = NewHandleKeepErr(length);
+    if (block == nullptr)
+        return;   // memory is short: the variable keeps its value
+    if (length > 0)
+        std::memcpy(*block, text.data(), size_t(length));
+    ValueCell cell{};
+    SetCellType(&cell, kCellText);
+    SetCellWord(&cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(&cell, kCellTextHandleOffset, block);
+    (void)SetVarRefValue(kind, pascal, &cell, 0);   // the cell is taken over, or released when refused
 }
 
 // A real written with a point or a comma before its last digits.
@@ -491,6 +556,10 @@ bool IE::ExportTo(std::string* out)
         std::vector<std::string> values;
         for (const IE_Field& c : fSettings.exportColumns) {
             const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
+            if (c.kind == IE_FieldKind::kVar) {
+                values.push_back(VariableText(c.variable));
+                continue;
+            }
             values.push_back(!field                                    ? std::string()
                     : format == kFormatDBF && c.type == kColumnDate ? DateDigits(table, c.field)
                                                                       : FieldText(table, c.field));
@@ -566,6 +635,33 @@ bool IE::Export()
     return done;
 }
 
+bool IE::DeleteSelectionFirst(int16_t table)
+{
+    constexpr int16_t kReqDeleteSelection = 16;   // req_supsel
+    constexpr int16_t kSwapTableWord = 39;
+    constexpr int16_t kMessageDeletionFailed = 65;
+    constexpr int16_t kErrUnknownRequest = -20010;
+    const int16_t payload = table;
+    int16_t error = SendServerRequest(kReqDeleteSelection, &payload, 2, kSwapTableWord, 0).Error();
+    if (error == kErrUnknownRequest) {
+        // A server without the request: the records go one by one.
+        error = 0;
+        UnloadCurrentRecord(table);
+        std::vector<int32_t> records;
+        const TableState* state = GetTableState(table);
+        for (int32_t position = 0; position < state->selectionSize; ++position)
+            records.push_back(GetSelectedRecordNumber(position, table));
+        for (int32_t record : records)
+            if (record >= 0 && !DeleteRecordOnServer(table, record, false))
+                error = LastSaveError() != 0 ? LastSaveError() : kErrNotAllowed;   // the deletion reported it
+    } else if (error != 0) {
+        ReportErrorWithDetail(kMessageDeletionFailed, error, table, -1);
+    }
+    UnloadCurrentRecord(table);
+    SyncSelectionStates(table);
+    return error == 0;
+}
+
 bool IE::ImportRow(size_t row)
 {
     const int16_t table = fSettings.table;
@@ -575,6 +671,10 @@ bool IE::ImportRow(size_t row)
     const std::vector<std::string>& values = fDocument.rows[row];
     for (size_t i = 0; i < fSettings.importColumns.size() && i < values.size(); ++i) {
         const IE_Field& column = fSettings.importColumns[i];
+        if (!column.HasFieldTarget() && !column.variable.empty()) {
+            StoreVariableText(column.variable, values[i]);
+            continue;
+        }
         if (!column.HasFieldTarget() || column.table != table)
             continue;
         if (!StoreFieldText(table, column.field, values[i])) {
@@ -604,6 +704,8 @@ bool IE::Import()
         Report(kMessageImportProblem, kIEErrNoTable, "the import names no table");
         return false;
     }
+    if (fSettings.importMode == kImportReplace && !DeleteSelectionFirst(table))
+        return false;
     TruncateSelection(table, 0);
     if (fSettings.importMode == kImportUpdate)
         return true;   // update mode reads the records and stores none

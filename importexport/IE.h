@@ -73,6 +73,9 @@ private:
     bool ExportNativeTo(std::string* out);
     bool ImportRow(size_t row);
     bool ImportNativeRow(size_t row);
+    // Import mode 1: the table's selection is deleted before the records
+    // come in; false (reported) when the server refused.
+    bool DeleteSelectionFirst(int16_t table);
 
     IE_Settings& fSettings;
     ImportedDocument fDocument;

@@ -46,6 +46,15 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEImported = 2",
         "variable vIEAdded = 2",
         "variable vIEFirstImported = 90 Quito",
+        // Deleted, then imported by Import data, which gives back its
+        // settings.
+        "variable vIEByData = 1 2",
+        "variable vIEByDataSettings = True",
+        // Again: the unique numbers refuse the first copy (the server's
+        // error), nothing is added; replacing the selection deletes them
+        // first.
+        "variable vIEAgain = 0 -10523 2",
+        "variable vIEReplaced = 1 2 2",
         "variable vIEAfterDelete = 0",
         "variable vIEDif = 1 TABLE|0,1|\"KQClient 1.0.0\"|VECTORS|0,1|\"\"|TUPLES|0,2|\"\"|DATA|0,0|\"\"|"
         "-1,0|BOT|0,20|V|1,0|\"Rome\"|-1,0|EOD|",
