@@ -66,6 +66,9 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEDataOK = 1",
         "variable vIEFixedOK = 1",
         "variable vIEFixed = " + fixed,
+        // Every city, one line each; the selection is the one before.
+        "variable vIEAll = 1 1",
+        "variable vIEAllLines = True",
         "variable vIENativeOK = 1",
         "variable vIEFromNative = 1 1 20 Rome",
         // The padding of the DBF field does not come back with the name.
