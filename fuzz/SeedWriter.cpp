@@ -98,6 +98,11 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
+#include "importexport/DbfFormat.h"
+#include "importexport/IE_Settings.h"
+#include "importexport/NativeFormat.h"
+#include "importexport/TextFormats.h"
+
 #include "protocol/StructureBytes.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/UserRecords.h"
@@ -2771,6 +2776,104 @@ void SoundSeeds()
     Seed("styleslist", "cut", styles.substr(0, 150));
 }
 
+// The record import's documents and settings, written by its own writers:
+// the first byte the reader, the second the layout (fuzz_importdocument).
+void ImportDocumentSeeds()
+{
+    const auto seed = [](const char* name, uint8_t reader, uint8_t options, const std::string& bytes) {
+        Seed("importdocument", name, std::string(1, char(reader)) + std::string(1, char(options)) + bytes);
+    };
+    TextLayout layout;   // PC, tab, CR LF
+    const std::vector<ExportColumnLayout> columns = {{"Number", kColumnLongint, 10}, {"Name", kColumnAlpha, 12}};
+    std::string delimited;
+    layout.columnTitles = true;
+    WriteDelimitedHeader(layout, columns, &delimited);
+    WriteDelimitedRecord(layout, columns, {"20", "Rome"}, 1, &delimited);
+    WriteDelimitedRecord(layout, columns, {"90", std::string(300, 'Q')}, 2, &delimited);
+    WriteDelimitedRecord(layout, columns, {"", ""}, 3, &delimited);
+    seed("delimited-titles", 0, 0x01 | 0x02 | 0x40, delimited);
+    seed("delimited-mac", 0, 0x00, "10\tOslo\r20\tRome\r\r3,5\t1:30\t12/05/2024");
+    seed("delimited-comma", 0, 0x10 | 0x40, "a,b,c\r\nd,e\r\nf,g,h,i\r\n");
+    std::string fixed;
+    layout.fieldDelimiter.clear();
+    std::string problem;
+    Check(WriteFixedHeader(layout, columns, &fixed, &problem), "fixed-width header");
+    for (int32_t i = 0; i < 102; ++i)
+        Check(WriteFixedRecord(layout, columns, {std::to_string(i), "City " + std::to_string(i % 10)}, i + 1, &fixed,
+                  &problem),
+            "fixed-width record");
+    seed("fixed-width", 1, 0x01 | 0x02 | 0x40, fixed);
+    const std::vector<ExportColumnLayout> cells = {{"Number", kColumnLongint, 0}, {"Name", kColumnAlpha, 0}};
+    std::string dif;
+    WriteDIFHeader(layout, 2, 2, &dif);
+    WriteDIFRecord(layout, cells, {"20", "Rome"}, &dif);
+    WriteDIFRecord(layout, cells, {"90", "Qu\x8Eto"}, &dif);
+    WriteDIFTrailer(layout, &dif);
+    seed("dif", 4, 0x01, dif);
+    std::string sylk;
+    WriteSYLKHeader(layout, &sylk);
+    WriteSYLKRecord(layout, cells, {"20", "Rome"}, 1, &sylk);
+    WriteSYLKRecord(layout, cells, {"1,5", "Bern"}, 2, &sylk);
+    WriteSYLKTrailer(layout, &sylk);
+    seed("sylk", 5, 0x01, sylk);
+    // The native format: a longint, a text and a real per record.
+    std::string native;
+    WriteNativeHeader(2, {{"Number", kColumnLongint}, {"Name", kColumnText}, {"Rate", kColumnReal}}, &native);
+    for (int32_t i = 0; i < 2; ++i) {
+        ByteBuffer buffer{};
+        BufferInit(&buffer, false, false);
+        ValueCell number{};
+        SetCellType(&number, kCellLongint);
+        SetCellLong(&number, kCellValueOffset, 20 + i);
+        Check(BufferPutTypedValue(&buffer, &number) == 0, "native longint");
+        ValueCell name{};
+        PStringToTextValue(reinterpret_cast<const unsigned char*>("\x04Rome"), &name);
+        Check(BufferPutTypedValue(&buffer, &name) == 0, "native text");
+        ClearValue(&name);
+        ValueCell rate{};
+        SetCellType(&rate, kCellReal);
+        SetCellReal(&rate, kCellValueOffset, 2.5 * i);
+        Check(BufferPutTypedValue(&buffer, &rate) == 0, "native real");
+        WriteNativeRecord(static_cast<const uint8_t*>(BufferLock(&buffer)), buffer.used, &native);
+        BufferDispose(&buffer);
+    }
+    seed("native", 6, 0, native);
+    std::string dbf;
+    const int32_t today[3] = {2026, 12, 16};
+    const std::vector<ExportColumnLayout> dbfColumns = {{"Number", kColumnLongint, 0}, {"Name", kColumnAlpha, 0},
+        {"Since", kColumnDate, 0}, {"Paid", kColumnBoolean, 0}, {"Total", kColumnReal, 0}};
+    const std::vector<int16_t> declared = {0, 12, 0, 0, 0};
+    Check(WriteDBFHeader(dbfColumns, declared, 2, today, &dbf, &problem), "DBF header");
+    Check(WriteDBFRecord(layout, dbfColumns, declared, {"20", "Rome", "20261216", "True", "3,5"}, &dbf, &problem),
+        "DBF record");
+    Check(WriteDBFRecord(layout, dbfColumns, declared, {"90", "Quito", "", "False", "-1"}, &dbf, &problem),
+        "DBF record");
+    WriteDBFTrailer(&dbf);
+    seed("dbf", 7, 0, dbf);
+    IE_Settings settings;
+    settings.table = 2;
+    settings.format = kFormatFixedText;
+    settings.titleText = "Cities";
+    settings.documentPath = "/tmp/cities.txt";
+    IE_Field number;
+    number.table = 2;
+    number.field = 1;
+    number.type = kColumnLongint;
+    number.width = 10;
+    IE_Field variable;
+    variable.variable = "vCity";
+    variable.type = kColumnAlpha;
+    variable.width = 20;
+    settings.importColumns = {number, variable};
+    settings.exportColumns = {number, variable};
+    std::vector<uint8_t> stream;
+    WriteSettings(settings, /*forImport=*/true, &stream);
+    seed("settings-import", 2, 0, std::string(stream.begin(), stream.end()));
+    settings.format = kFormatXML;
+    WriteSettings(settings, /*forImport=*/false, &stream);
+    seed("settings-export-xml", 3, 0, std::string(stream.begin(), stream.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2825,6 +2928,7 @@ int main(int argc, char** argv)
     StructureTextSeeds();
     GridSeeds();
     NamedFormatSeeds();
+    ImportDocumentSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -18,6 +18,7 @@
 #include "app/kqclient/ToolWindowWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/ToolbarWiring.h"
+#include "app/kqclient/ImportExportWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "language/commands/ResourceCommands.h"
@@ -421,8 +422,11 @@ int main(int argc, char** argv)
         RegisterMenusWiring();
         // The main toolbar that the language shows and hides.
         RegisterToolbarWiring();
+        // The import and export commands reach the import and export engine.
+        RegisterImportExportWiring();
     };
     upper.stop = [](void*) {
+        UnregisterImportExportWiring();
         UnregisterToolbarWiring();
         UnregisterMenusWiring();
         UnregisterSchedulerDatabase();

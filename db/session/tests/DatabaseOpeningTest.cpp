@@ -268,7 +268,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 92u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 94u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 3 ('BAKQ' 1 to 3).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3}));
@@ -374,11 +374,12 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer orders", "method Customer orders form", "method Customer list form",
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
+        "method PropertiesCheck", "method SoundsCheck",
         "method ClientsCheck", "method Client call", "method EncryptionCheck",
         "method ReportSelectionCheck", "method OpenUrlCheck",
         "method UserFormsCheck", "method EditInFormCheck",
         "method WebCommandsCheck",
-        "method PropertiesCheck", "method SoundsCheck",
+        "method ImportExportCheck", "method Catch import export error",
     };
     EXPECT_EQ(listing, expected);
 }

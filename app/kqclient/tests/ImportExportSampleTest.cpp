@@ -1,0 +1,85 @@
+// Import and export of records in the built kqclient against the built
+// kqserver serving the sample: the start-up's "ImportExportCheck", asked for
+// by a file in the client's temporary folder, exports a city as delimited
+// text and reads the document back, imports two cities from a document it
+// writes (they become the selection, in document order, and are deleted
+// again), exports the city as DIF and SYLK and imports it back from each,
+// exports at fixed width through a settings BLOB and in the native and DBF
+// formats (imported back from documents of no stated format), and meets five
+// refusals:
+// a value too wide for its column (no document is left), a format this
+// program does not write, a document not in the format asked for, a
+// damaged settings BLOB and the dialog.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace importexportsample {
+
+class ImportExportSampleTest : public ServedSampleTest {
+protected:
+    void AskForTheCheck()
+    {
+        std::filesystem::create_directories(fFolder + "/tmp");
+        std::ofstream(fFolder + "/tmp/kq-import-export-check") << "yes";
+    }
+};
+
+} // namespace importexportsample
+
+using importexportsample::ImportExportSampleTest;
+
+TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
+{
+    AskForTheCheck();
+    const std::string fixed = "........20Rome" + std::string(36, '.') + "|";
+    const std::vector<std::string> expected = {
+        "variable vIEExportOK = 1",
+        "variable vIEDocument = True",
+        "variable vIEExported = 20\tRome|",
+        "variable vIEImportOK = 1",
+        "variable vIEImported = 2",
+        "variable vIEAdded = 2",
+        "variable vIEFirstImported = 90 Quito",
+        // Deleted, then imported by Import data, which gives back its
+        // settings.
+        "variable vIEByData = 1 2",
+        "variable vIEByDataSettings = True",
+        // Again: the unique numbers refuse the first copy (the server's
+        // error), nothing is added; replacing the selection deletes them
+        // first.
+        "variable vIEAgain = 0 -10523 2",
+        "variable vIEReplaced = 1 2 2",
+        "variable vIEAfterDelete = 0",
+        "variable vIEDif = 1 TABLE|0,1|\"KQClient 1.0.0\"|VECTORS|0,1|\"\"|TUPLES|0,2|\"\"|DATA|0,0|\"\"|"
+        "-1,0|BOT|0,20|V|1,0|\"Rome\"|-1,0|EOD|",
+        "variable vIESylk = 1 ID;PKQClient 1.0.0|C;Y1;X1;K20|C;X2;K\"Rome\"|E|",
+        // Deleted, then imported back from each document: OK, the
+        // selection, the city.
+        "variable vIEFromDif = 1 1 20 Rome",
+        "variable vIEFromSylk = 1 1 20 Rome",
+        "variable vIEDataOK = 1",
+        "variable vIEFixedOK = 1",
+        "variable vIEFixed = " + fixed,
+        // Every city, one line each; the selection is the one before.
+        "variable vIEAll = 1 1",
+        "variable vIEAllLines = True",
+        "variable vIENativeOK = 1",
+        "variable vIEFromNative = 1 1 20 Rome",
+        // The padding of the DBF field does not come back with the name.
+        "variable vIEDbfOK = 1",
+        "variable vIEFromDbf = 1 1 20 Rome",
+        // OK, ERROR, and no document left behind.
+        "variable vIENarrow = 0 -10701 -43",
+        "variable vIEXml = 0 -10702",
+        "variable vIENotDif = 0 3",
+        "variable vIEBad = 0 -10704",
+        "variable vIEDialog = 0 -10703",
+    };
+    ExpectOutputOnEveryRun(expected);
+}

@@ -1,0 +1,136 @@
+// Fuzz target: the documents and settings a record import reads. The first
+// byte chooses the reader (0 delimited text, 1 fixed-width text with its
+// recognition, 2 import settings, 3 export settings, 4 DIF, 5 SYLK, 6 the
+// native format, whose records' typed values are read as well, 7 DBF), the
+// second the
+// layout (bit 0 the PC platform, bit 1 column titles, bits 2-3 the first
+// line, bits 4-5 the field delimiter: tab, comma, semicolon, a two-character
+// text; bits 6-7 the record delimiter: CR, CR LF, LF, a three-character
+// text); the rest is the document or the settings stream. Every record read
+// has exactly one text per column; settings read and written again must
+// write the same bytes a second time.
+#include "fuzz/FuzzSupport.h"
+
+#include "importexport/DbfFormat.h"
+#include "importexport/IE_Settings.h"
+#include "importexport/NativeFormat.h"
+#include "importexport/TextFormats.h"
+
+#include "framework/util/ByteBuffer.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+#include "framework/util/ValueSerialisation.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace fuzzimportdocument {
+
+TextLayout LayoutOf(uint8_t options)
+{
+    static const char* const kFields[] = {"\t", ",", ";", "|;"};
+    static const char* const kRecords[] = {"\r", "\r\n", "\n", "#\r\n"};
+    TextLayout layout;
+    layout.platform = (options & 1) != 0 ? kPlatformPC : kPlatformMac;
+    layout.columnTitles = (options & 2) != 0;
+    layout.firstLine = 1 + ((options >> 2) & 3);
+    layout.fieldDelimiter = kFields[(options >> 4) & 3];
+    layout.recordDelimiter = kRecords[(options >> 6) & 3];
+    return layout;
+}
+
+void CheckDocument(const ImportedDocument& document)
+{
+    if (document.columns.size() > size_t(kMaxDocumentColumns) || document.rows.size() != document.hasValue.size())
+        std::abort();
+    for (size_t i = 0; i < document.rows.size(); ++i)
+        if (document.rows[i].size() != document.columns.size() || document.hasValue[i].size() != document.columns.size())
+            std::abort();
+}
+
+} // namespace fuzzimportdocument
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace fuzzimportdocument;
+    FuzzInitFramework();
+    if (size < 2)
+        return 0;
+    const std::vector<uint8_t> bytes(data + 2, data + size);
+    TextLayout layout = LayoutOf(data[1]);
+    ImportedDocument document;
+    switch (data[0] % 8) {
+    case 7:
+        if (ReadDBFDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        break;
+    case 6: {
+        NativeDocument native;
+        if (ReadNativeDocument(bytes, &native) != 0)
+            break;
+        for (const std::vector<uint8_t>& record : native.records) {
+            Handle block = NewHandleKeepErr(int32_t(record.size()));
+            if (block == nullptr)
+                break;
+            if (!record.empty())
+                std::memcpy(*block, record.data(), record.size());
+            ByteBuffer buffer{};
+            BufferInitOnHandle(&buffer, native.swapValues, block);
+            for (size_t i = 0; i < native.columns.size(); ++i) {
+                ValueCell cell{};
+                if (BufferReadTypedValue(&buffer, &cell) != 0)
+                    break;
+                ClearValue(&cell);
+            }
+            BufferDispose(&buffer);
+        }
+        break;
+    }
+    case 0:
+        if (ReadDelimitedDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        break;
+    case 1: {
+        layout.fieldDelimiter.clear();
+        bool header = false;
+        (void)RecogniseFixedWidth(bytes, layout, &header);   // any answer will do
+        if (ReadFixedWidthDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        for (const DocumentColumn& column : document.columns)
+            if (column.width < 0)
+                std::abort();
+        break;
+    }
+    case 4:
+        if (ReadDIFDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        break;
+    case 5:
+        if (ReadSYLKDocument(bytes, layout, &document) == 0)
+            CheckDocument(document);
+        break;
+    default: {
+        const bool forImport = data[0] % 8 == 2;
+        IE_Settings settings;
+        std::string problem;
+        if (!ReadSettings(bytes, forImport, &settings, &problem))
+            break;
+        std::vector<uint8_t> once;
+        WriteSettings(settings, forImport, &once);
+        IE_Settings again;
+        if (!ReadSettings(once, forImport, &again, &problem))
+            std::abort();
+        std::vector<uint8_t> twice;
+        WriteSettings(again, forImport, &twice);
+        if (once != twice)
+            std::abort();
+        break;
+    }
+    }
+    return 0;
+}

@@ -1,0 +1,998 @@
+// The import and export engine and its entries.
+#include "importexport/IE.h"
+
+#include "importexport/DbfFormat.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/RecordRequests.h"
+#include "db/RecordSave.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+
+#include "net/RequestChannel.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/util/ByteBuffer.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueSerialisation.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace ieengine {
+
+int16_t FileError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return kIEErrFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kIEErrFileAccess;
+    default:
+        return kIEErrFileIO;
+    }
+}
+
+void Report(int16_t message, int16_t code, const std::string& text)
+{
+    unsigned char second[256];
+    const size_t n = std::min<size_t>(text.size(), 255);
+    second[0] = uint8_t(n);
+    std::memcpy(second + 1, text.data(), n);
+    ReportRuntimeErrorText(message, code, second);
+}
+
+const VTableDef* TableDefinition(int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || table < 1 || table > StructureTableCount())
+        return nullptr;
+    return structure->TableDef(table);
+}
+
+// Types that are never exported or imported by default.
+bool SkippedByDefault(int16_t type)
+{
+    return type == 3 || type == 7 || type == 10 || (type >= 12 && type <= 23) || type == 26 || type >= 29;
+}
+
+std::string FieldName(const VTableDef* definition, int16_t field)
+{
+    unsigned char name[32] = {};
+    definition->FieldName(field, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The texts of true and false as values are written.
+std::string BooleanText(bool value)
+{
+    ValueCell cell{};
+    SetCellType(&cell, kCellBoolean);
+    cell.bytes[kCellValueOffset] = value ? 1 : 0;
+    unsigned char text[256] = {};
+    ValueToText(&cell, kWholeValueText, text, sizeof text, 0);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The text of a field of the table's current record.
+std::string FieldText(int16_t table, int16_t field)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return {};
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) != 0) {
+        ClearValue(&cell);
+        return {};
+    }
+    std::string text;
+    switch (CellType(&cell)) {
+    case kCellText: {
+        OwnedHandle block = ValueToTextHandle(&cell);
+        const int16_t length = CellWord(&cell, kCellTextLengthOffset);
+        if (block.Get() != nullptr && length > 0)
+            text.assign(*block.Get(), size_t(length));
+        break;
+    }
+    case kCellPicture:
+    case kCellBlob:
+        break;   // nothing of a picture or BLOB goes into text
+    default: {
+        unsigned char out[256] = {};
+        ValueToText(&cell, kWholeValueText, out, sizeof out, 0);
+        text.assign(reinterpret_cast<const char*>(out + 1), out[0]);
+        break;
+    }
+    }
+    ClearValue(&cell);
+    return text;
+}
+
+// A date field of the table's current record as YYYYMMDD.
+std::string DateDigits(int16_t table, int16_t field)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return {};
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    std::string text;
+    if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) == 0
+        && CellType(&cell) == kCellDate) {
+        const int day = CellWord(&cell, kCellDateOffset);
+        const int month = CellWord(&cell, kCellDateOffset + 2);
+        const int year = CellWord(&cell, kCellDateOffset + 4);
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%04d%02d%02d", std::clamp(year, 0, 9999), std::clamp(month, 0, 99),
+            std::clamp(day, 0, 99));
+        text = digits;
+    }
+    ClearValue(&cell);
+    return text;
+}
+
+// The kind of a variable by its name: interprocess names start with the
+// diamond or "<>"; locals ("$") belong to a method and are not reached.
+bool VariableKind(const std::string& name, uint8_t* kind)
+{
+    if (name.empty() || name[0] == '$')
+        return false;
+    *kind = uint8_t(name[0]) == 0xD7 || name.rfind("<>", 0) == 0 ? kInterprocessVariableKind : kProcessVariableKind;
+    return true;
+}
+
+std::string PascalOf(const std::string& text, unsigned char out[256])
+{
+    const size_t n = std::min<size_t>(text.size(), 255);
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, text.data(), n);
+    return text.substr(0, n);
+}
+
+// The text of a process or interprocess variable; empty when it is not
+// defined.
+std::string VariableText(const std::string& name)
+{
+    uint8_t kind = 0;
+    if (!VariableKind(name, &kind))
+        return {};
+    unsigned char pascal[256];
+    PascalOf(name, pascal);
+    ValueCell cell{};
+    if (!GetVarRefValue(kind, pascal, &cell, 0))
+        return {};   // the copy is shallow: the variable keeps what it owns
+    if (CellType(&cell) == kCellText) {
+        const int16_t length = CellWord(&cell, kCellTextLengthOffset);
+        Handle block = CellHandle(&cell, kCellTextHandleOffset);
+        return block != nullptr && length > 0 ? std::string(*block, size_t(length)) : std::string();
+    }
+    unsigned char out[256] = {};
+    ValueToText(&cell, kWholeValueText, out, sizeof out, 0);
+    return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+}
+
+// Assigns a document text to a process or interprocess variable.
+void StoreVariableText(const std::string& name, const std::string& text)
+{
+    uint8_t kind = 0;
+    if (!VariableKind(name, &kind))
+        return;
+    unsigned char pascal[256];
+    PascalOf(name, pascal);
+    const int32_t length = int32_t(std::min<size_t>(text.size(), size_t(kLargestStoredSize)));
+    Handle block = NewHandleKeepErr(length);
+    if (block == nullptr)
+        return;   // memory is short: the variable keeps its value
+    if (length > 0)
+        std::memcpy(*block, text.data(), size_t(length));
+    ValueCell cell{};
+    SetCellType(&cell, kCellText);
+    SetCellWord(&cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(&cell, kCellTextHandleOffset, block);
+    (void)SetVarRefValue(kind, pascal, &cell, 0);   // the cell is taken over, or released when refused
+}
+
+// A real written with a point or a comma before its last digits.
+bool ParseReal(const std::string& text, double* value)
+{
+    std::string cleaned;
+    for (char c : text)
+        if (c != ' ')
+            cleaned.push_back(c == ',' ? '.' : c);
+    if (cleaned.empty()) {
+        *value = 0;
+        return true;
+    }
+    char* end = nullptr;
+    *value = std::strtod(cleaned.c_str(), &end);
+    return end != nullptr && *end == 0;
+}
+
+// Stores a document text into a field of the table's current record, by
+// the field's type. False when the text does not convert.
+bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return false;
+    const int16_t type = StructureFieldType(definition, field);
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    switch (type) {
+    case kFieldAlpha:
+    case kFieldText: {
+        const int32_t length = int32_t(std::min<size_t>(text.size(), size_t(kLargestStoredSize)));
+        Handle block = NewHandleKeepErr(length);
+        if (block == nullptr)
+            return false;
+        if (length > 0)
+            std::memcpy(*block, text.data(), size_t(length));
+        SetCellType(&cell, kCellText);
+        SetCellWord(&cell, kCellTextLengthOffset, int16_t(length));
+        SetCellHandle(&cell, kCellTextHandleOffset, block);
+        break;
+    }
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongint: {
+        double value = 0;
+        if (!ParseReal(text, &value))
+            return false;
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, value);
+        break;
+    }
+    case kFieldBoolean:
+        SetCellType(&cell, kCellBoolean);
+        cell.bytes[kCellValueOffset] = text == BooleanText(true) ? 1 : 0;
+        break;
+    case kFieldDate:
+        if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos) {
+            // YYYYMMDD, as DBF holds dates.
+            SetCellType(&cell, kCellDate);
+            SetCellWord(&cell, kCellDateOffset, int16_t(std::stoi(text.substr(6, 2))));
+            SetCellWord(&cell, kCellDateOffset + 2, int16_t(std::stoi(text.substr(4, 2))));
+            SetCellWord(&cell, kCellDateOffset + 4, int16_t(std::stoi(text.substr(0, 4))));
+            break;
+        }
+        [[fallthrough]];
+    case kFieldTime: {
+        if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) != 0)
+            return false;
+        unsigned char pascal[256];
+        const size_t n = std::min<size_t>(text.size(), 255);
+        pascal[0] = uint8_t(n);
+        std::memcpy(pascal + 1, text.data(), n);
+        if (TextToValue(pascal, &cell, kWholeValueText, 0) != 0) {
+            ClearValue(&cell);
+            return false;
+        }
+        break;
+    }
+    default:
+        return true;   // pictures, BLOBs and subtables take nothing from text
+    }
+    state->modified = 1;
+    if (!state->record->IsPlaceholder()) {
+        SetBitInBuffer(state->record->changedFields, field, true);
+        SetBitInBuffer(state->record->assignedFields, field, true);
+    }
+    const int16_t error = StoreCellInField(definition, state->record, field, &cell);
+    ClearValue(&cell);
+    return error == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, int16_t* error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = FileError(errno);
+        return false;
+    }
+    bytes->clear();
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (int64_t(bytes->size() + n) > kMaxImportDocument) {
+            std::fclose(file);
+            *error = kIEErrDocumentTooLarge;
+            return false;
+        }
+        bytes->insert(bytes->end(), buffer, buffer + n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = kIEErrFileIO;
+        return false;
+    }
+    return true;
+}
+
+// Writes the document through a partial file renamed over the old one, so
+// a failed write leaves the old document as it was.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, int16_t* error)
+{
+    const std::string partial = path + ".kqpart" + std::to_string(getpid());
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (file == nullptr) {
+        *error = FileError(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
+        *error = FileError(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The full path of a document name: a bare name is in the current folder.
+std::string FullDocumentPath(const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return name;
+    char folder[4096];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        return name;
+    return std::string(folder) + "/" + name;
+}
+
+bool FormatBuilt(uint8_t format)
+{
+    return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK
+        || format == kFormatNative || format == kFormatDBF;
+}
+
+const char* FormatName(uint8_t format)
+{
+    static const char* const kNames[] = {"text", "fixed-width text", "DIF", "SYLK", "DBF", "native", "XML"};
+    return format < 7 ? kNames[format] : "unknown";
+}
+
+void SetDelimitersFromVariables(IE_Settings& settings)
+{
+    uint8_t field = kDefaultFieldDelimiter;
+    uint8_t record = kDefaultRecordDelimiter;
+    GetDelimiterVariables(&field, &record);
+    settings.SetDefaultDelimiters(field, record);
+}
+
+} // namespace ieengine
+
+using namespace ieengine;
+
+int32_t IE::RecordsToExport() const
+{
+    TableState* state = GetTableState(fSettings.table);
+    if (state == nullptr)
+        return 0;
+    return state->selectionSize;
+}
+
+void IE::DefaultExportColumns()
+{
+    const VTableDef* definition = TableDefinition(fSettings.table);
+    if (definition == nullptr)
+        return;
+    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+        const int16_t type = definition->FieldType(field);
+        if (SkippedByDefault(type))
+            continue;
+        IE_Field column;
+        column.kind = IE_FieldKind::kCrit;
+        column.table = fSettings.table;
+        column.field = field;
+        column.type = type;
+        column.name = FieldName(definition, field);
+        column.width = DefaultColumnWidth(type, definition->AlphaLength(field));
+        fSettings.exportColumns.push_back(std::move(column));
+    }
+}
+
+void IE::DefaultImportTargets()
+{
+    const VTableDef* definition = TableDefinition(fSettings.table);
+    if (definition == nullptr)
+        return;
+    for (size_t i = 0; i < fSettings.importColumns.size(); ++i) {
+        IE_Field& column = fSettings.importColumns[i];
+        const int16_t field = int16_t(i + 1);
+        if (field > definition->CountFields())
+            break;
+        if (SkippedByDefault(definition->FieldType(field))) {
+            column.table = 0;
+            column.field = 0;
+            continue;
+        }
+        column.table = fSettings.table;
+        column.field = field;
+    }
+}
+
+bool IE::AnalyseDocument()
+{
+    TextLayout layout = fSettings.Layout();
+    layout.trueText = BooleanText(true);
+    layout.falseText = BooleanText(false);
+    int16_t result = 0;
+    if (fSettings.format == kFormatNative) {
+        if (ReadNativeDocument(fBytes, &fNative) != 0) {
+            Report(kMessageImportProblem, kIEErrNotRecognised,
+                "the document " + fSettings.documentPath + " is not in the native format");
+            return false;
+        }
+        fDocument = {};
+        for (const NativeColumn& column : fNative.columns)
+            fDocument.columns.push_back({column.name, column.type, 0});
+        fDocument.rows.resize(fNative.records.size());
+    }
+    switch (fSettings.format) {
+    case kFormatNative:
+        break;
+    case kFormatFixedText:
+        result = ReadFixedWidthDocument(fBytes, layout, &fDocument);
+        break;
+    case kFormatDIF:
+        result = ReadDIFDocument(fBytes, layout, &fDocument);
+        break;
+    case kFormatSYLK:
+        result = ReadSYLKDocument(fBytes, layout, &fDocument);
+        break;
+    case kFormatDBF:
+        result = ReadDBFDocument(fBytes, layout, &fDocument);
+        if (result == kReadEndOfData)
+            result = kReadNotThisFormat;
+        break;
+    default:
+        result = ReadDelimitedDocument(fBytes, layout, &fDocument);
+        break;
+    }
+    if (result == kReadNotThisFormat || (result == kReadEndOfData && fSettings.format == kFormatDIF)) {
+        Report(kMessageImportProblem, kIEErrNotRecognised,
+            fSettings.format == kFormatText
+                ? "no record delimiter was found in the document " + fSettings.documentPath
+                : "the document " + fSettings.documentPath + " is not in the " + FormatName(fSettings.format)
+                    + " format");
+        return false;
+    }
+    // The document's columns become the import columns; stored ones keep
+    // their targets.
+    std::vector<IE_Field> columns;
+    for (size_t i = 0; i < fDocument.columns.size(); ++i) {
+        IE_Field column = i < fSettings.importColumns.size() ? fSettings.importColumns[i] : IE_Field();
+        column.kind = IE_FieldKind::kStream;
+        column.name = fDocument.columns[i].name;
+        if (i >= fSettings.importColumns.size()) {
+            column.type = fDocument.columns[i].type;
+            column.width = fDocument.columns[i].width;
+        }
+        columns.push_back(std::move(column));
+    }
+    const bool stored = fSettings.columnsStored;
+    fSettings.importColumns = std::move(columns);
+    if (!stored)
+        DefaultImportTargets();
+    return true;
+}
+
+bool IE::ExportTo(std::string* out)
+{
+    TextLayout layout = fSettings.Layout();
+    layout.trueText = BooleanText(true);
+    layout.falseText = BooleanText(false);
+    std::vector<ExportColumnLayout> columns;
+    std::vector<int16_t> declared;
+    const VTableDef* definition = TableDefinition(fSettings.table);
+    for (const IE_Field& c : fSettings.exportColumns) {
+        const int16_t width = c.width > 0 ? c.width : DefaultColumnWidth(c.type, 0);
+        columns.push_back({c.name, c.type, width});
+        declared.push_back(c.HasFieldTarget() && c.table == fSettings.table && definition != nullptr
+                && definition->IsValidField(c.field)
+                ? definition->AlphaLength(c.field)
+                : int16_t(0));
+    }
+    const uint8_t format = fSettings.format;
+    const bool fixed = format == kFormatFixedText;
+    const int16_t table = fSettings.table;
+    TableState* state = GetTableState(table);
+    const int32_t count = state->selectionSize;
+    std::string problem;
+    if (fixed) {
+        if (!WriteFixedHeader(layout, columns, out, &problem)) {
+            Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+            return false;
+        }
+    } else if (format == kFormatDIF) {
+        WriteDIFHeader(layout, count, int32_t(columns.size()), out);
+    } else if (format == kFormatSYLK) {
+        WriteSYLKHeader(layout, out);
+    } else if (format == kFormatDBF) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        (void)localtime_r(&now, &local);   // a failure leaves the date zero
+        const int32_t today[3] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+        if (!WriteDBFHeader(columns, declared, count, today, out, &problem)) {
+            Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+            return false;
+        }
+    } else {
+        WriteDelimitedHeader(layout, columns, out);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t record = GetSelectedRecordNumber(i, table);
+        if (record < 0 || !MakeRecordCurrent(record, table, false))
+            break;   // a failed load is reported by the load
+        std::vector<std::string> values;
+        for (const IE_Field& c : fSettings.exportColumns) {
+            const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
+            if (c.kind == IE_FieldKind::kVar) {
+                values.push_back(VariableText(c.variable));
+                continue;
+            }
+            values.push_back(!field                                    ? std::string()
+                    : format == kFormatDBF && c.type == kColumnDate ? DateDigits(table, c.field)
+                                                                      : FieldText(table, c.field));
+        }
+        if (fixed) {
+            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                UnloadCurrentRecord(table);
+                return false;
+            }
+        } else if (format == kFormatDIF) {
+            WriteDIFRecord(layout, columns, values, out);
+        } else if (format == kFormatSYLK) {
+            WriteSYLKRecord(layout, columns, values, i + 1, out);
+        } else if (format == kFormatDBF) {
+            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                UnloadCurrentRecord(table);
+                return false;
+            }
+        } else {
+            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+        }
+    }
+    UnloadCurrentRecord(table);
+    if (format == kFormatDIF)
+        WriteDIFTrailer(layout, out);
+    else if (format == kFormatSYLK)
+        WriteSYLKTrailer(layout, out);
+    else if (format == kFormatDBF)
+        WriteDBFTrailer(out);
+    else
+        WriteTextTrailer(layout, out);
+    return true;
+}
+
+bool IE::Export()
+{
+    if (TableDefinition(fSettings.table) == nullptr) {
+        Report(kMessageExportProblem, kIEErrNoTable, "the export names no table");
+        return false;
+    }
+    if (!FormatBuilt(fSettings.format)) {
+        Report(kMessageExportProblem, kIEErrFormatNotAvailable,
+            std::string("records cannot be exported in the ") + FormatName(fSettings.format) + " format");
+        return false;
+    }
+    if (fSettings.documentPath.empty()) {
+        Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
+        return false;
+    }
+    if (fSettings.exportColumns.empty())
+        DefaultExportColumns();
+    int32_t saved = 0;
+    if (fSettings.allRecords != 0) {
+        saved = PushTempSelection(fSettings.table);
+        (void)SelectAllRecords(fSettings.table);   // a refusal leaves an empty selection: nothing to export
+    }
+    bool done = false;
+    if (RecordsToExport() == 0) {
+        Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
+    } else {
+        std::string out;
+        if (fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) {
+            int16_t error = 0;
+            done = WriteWholeFile(fSettings.documentPath, out, &error);
+            if (!done)
+                Report(kMessageExportProblem, error, "the document " + fSettings.documentPath + " could not be written");
+        }
+    }
+    if (fSettings.allRecords != 0)
+        (void)PopTempSelection(saved);   // the selection before the export comes back
+    return done;
+}
+
+bool IE::DeleteSelectionFirst(int16_t table)
+{
+    constexpr int16_t kReqDeleteSelection = 16;   // req_supsel
+    constexpr int16_t kSwapTableWord = 39;
+    constexpr int16_t kMessageDeletionFailed = 65;
+    constexpr int16_t kErrUnknownRequest = -20010;
+    const int16_t payload = table;
+    int16_t error = SendServerRequest(kReqDeleteSelection, &payload, 2, kSwapTableWord, 0).Error();
+    if (error == kErrUnknownRequest) {
+        // A server without the request: the records go one by one.
+        error = 0;
+        UnloadCurrentRecord(table);
+        std::vector<int32_t> records;
+        const TableState* state = GetTableState(table);
+        for (int32_t position = 0; position < state->selectionSize; ++position)
+            records.push_back(GetSelectedRecordNumber(position, table));
+        for (int32_t record : records)
+            if (record >= 0 && !DeleteRecordOnServer(table, record, false))
+                error = LastSaveError() != 0 ? LastSaveError() : kErrNotAllowed;   // the deletion reported it
+    } else if (error != 0) {
+        ReportErrorWithDetail(kMessageDeletionFailed, error, table, -1);
+    }
+    UnloadCurrentRecord(table);
+    SyncSelectionStates(table);
+    return error == 0;
+}
+
+bool IE::ImportRow(size_t row)
+{
+    const int16_t table = fSettings.table;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;   // reported by the load
+    const std::vector<std::string>& values = fDocument.rows[row];
+    for (size_t i = 0; i < fSettings.importColumns.size() && i < values.size(); ++i) {
+        const IE_Field& column = fSettings.importColumns[i];
+        if (!column.HasFieldTarget() && !column.variable.empty()) {
+            StoreVariableText(column.variable, values[i]);
+            continue;
+        }
+        if (!column.HasFieldTarget() || column.table != table)
+            continue;
+        if (!StoreFieldText(table, column.field, values[i])) {
+            Report(kMessageImportProblem, kErrCannotConvert,
+                "the value \"" + values[i].substr(0, 40) + "\" of record " + std::to_string(row + 1) + ", column "
+                    + std::to_string(i + 1) + " does not convert to its field");
+            UnloadCurrentRecord(table);
+            return false;
+        }
+    }
+    TableState* state = GetTableState(table);
+    if (!SaveCurrentRecord(table, nullptr, false))
+        return false;   // reported by the save
+    if (state->recordNumber >= 0) {
+        // The imported records become the selection, in document order.
+        const int32_t size = state->selectionSize;
+        TruncateSelection(table, size + 1);
+        SetSelectedRecordNumber(size, table, state->recordNumber);
+    }
+    return true;
+}
+
+bool IE::Import()
+{
+    const int16_t table = fSettings.table;
+    if (TableDefinition(table) == nullptr) {
+        Report(kMessageImportProblem, kIEErrNoTable, "the import names no table");
+        return false;
+    }
+    if (fSettings.importMode == kImportReplace && !DeleteSelectionFirst(table))
+        return false;
+    TruncateSelection(table, 0);
+    if (fSettings.importMode == kImportUpdate)
+        return true;   // update mode reads the records and stores none
+    for (size_t row = 0; row < fDocument.rows.size(); ++row) {
+        if (!(fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row))) {
+            UnloadCurrentRecord(table);
+            return false;
+        }
+    }
+    UnloadCurrentRecord(table);
+    return true;
+}
+
+bool IE::ExportNativeTo(std::string* out)
+{
+    const int16_t table = fSettings.table;
+    TableState* state = GetTableState(table);
+    const int32_t count = state->selectionSize;
+    std::vector<NativeColumn> columns;
+    for (const IE_Field& c : fSettings.exportColumns)
+        columns.push_back({c.kind == IE_FieldKind::kCrit ? c.name : std::string(), c.type});
+    WriteNativeHeader(count, columns, out);
+    Handle definition = StructureTableDefinition(table);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t record = GetSelectedRecordNumber(i, table);
+        if (record < 0 || !MakeRecordCurrent(record, table, false))
+            break;   // a failed load is reported by the load
+        ByteBuffer buffer{};
+        BufferInit(&buffer, /*swap=*/false, /*alert=*/false);
+        int16_t error = buffer.error;
+        for (const IE_Field& c : fSettings.exportColumns) {
+            ValueCell cell{};
+            SetCellType(&cell, kCellUndefined);
+            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr)
+                error = error != 0 ? error : ReadFieldIntoValue(definition, state->record, c.field, &cell, true);
+            if (error == 0)
+                error = BufferPutTypedValue(&buffer, &cell);
+            ClearValue(&cell);
+        }
+        if (error != 0) {
+            BufferDispose(&buffer);
+            UnloadCurrentRecord(table);
+            Report(kMessageExportProblem, error, "record " + std::to_string(i + 1) + " could not be written");
+            return false;
+        }
+        const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(&buffer));
+        WriteNativeRecord(bytes, buffer.used, out);
+        BufferDispose(&buffer);
+    }
+    UnloadCurrentRecord(table);
+    return true;
+}
+
+bool IE::ImportNativeRow(size_t row)
+{
+    const int16_t table = fSettings.table;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;   // reported by the load
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    const std::vector<uint8_t>& values = fNative.records[row];
+    Handle block = NewHandleKeepErr(int32_t(values.size()));
+    if (block == nullptr) {
+        UnloadCurrentRecord(table);
+        return false;
+    }
+    if (!values.empty())
+        std::memcpy(*block, values.data(), values.size());
+    ByteBuffer buffer{};
+    BufferInitOnHandle(&buffer, fNative.swapValues, block);
+    bool stored = true;
+    for (size_t i = 0; i < fSettings.importColumns.size() && stored; ++i) {
+        ValueCell cell{};
+        if (BufferReadTypedValue(&buffer, &cell) != 0)
+            break;   // a record cut short gives no more values
+        const IE_Field& column = fSettings.importColumns[i];
+        if (column.HasFieldTarget() && column.table == table && state->record != nullptr
+            && CellType(&cell) != kCellUndefined) {
+            state->modified = 1;
+            if (!state->record->IsPlaceholder()) {
+                SetBitInBuffer(state->record->changedFields, column.field, true);
+                SetBitInBuffer(state->record->assignedFields, column.field, true);
+            }
+            if (StoreCellInField(definition, state->record, column.field, &cell) != 0) {
+                Report(kMessageImportProblem, kErrCannotConvert,
+                    "a value of record " + std::to_string(row + 1) + ", column " + std::to_string(i + 1)
+                        + " does not convert to its field");
+                stored = false;
+            }
+        }
+        ClearValue(&cell);
+    }
+    BufferDispose(&buffer);
+    if (!stored) {
+        UnloadCurrentRecord(table);
+        return false;
+    }
+    if (!SaveCurrentRecord(table, nullptr, false))
+        return false;   // reported by the save
+    if (state->recordNumber >= 0) {
+        const int32_t size = state->selectionSize;
+        TruncateSelection(table, size + 1);
+        SetSelectedRecordNumber(size, table, state->recordNumber);
+    }
+    return true;
+}
+
+uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
+{
+    settings.platform = DetectPlatform(bytes);
+    ImportedDocument probe;
+    if (ReadSYLKDocument(bytes, settings.Layout(), &probe) == 0)
+        return kFormatSYLK;
+    if (ReadDIFDocument(bytes, settings.Layout(), &probe) == 0)
+        return kFormatDIF;
+    if (ReadDBFDocument(bytes, settings.Layout(), &probe) == 0)
+        return kFormatDBF;
+    NativeDocument native;
+    if (ReadNativeDocument(bytes, &native) == 0)
+        return kFormatNative;
+    bool headerLine = false;
+    TextLayout layout = settings.Layout();
+    layout.fieldDelimiter.clear();
+    if (RecogniseFixedWidth(bytes, layout, &headerLine) == 0) {
+        if (headerLine)
+            settings.firstLine = 2;
+        return kFormatFixedText;
+    }
+    return kFormatText;
+}
+
+namespace ieengine {
+
+// The import document's bytes. False (reported) when it cannot be read.
+bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
+{
+    int16_t error = 0;
+    if (!ReadWholeFile(settings.documentPath, bytes, &error)) {
+        Report(kMessageImportProblem, error, "the document " + settings.documentPath + " could not be read");
+        return false;
+    }
+    return true;
+}
+
+// An import run: the document read, its format settled, its columns made,
+// the records created; the settings written back into the BLOB.
+class ImportRun {
+public:
+    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob)
+    {
+        IE engine(settings);
+        std::vector<uint8_t> bytes;
+        if (!OpenImportDocument(settings, &bytes))
+            return false;
+        const uint8_t platform = settings.platform;
+        settings.platform = DetectPlatform(bytes);
+        if (settings.platform != platform) {
+            uint8_t field = settings.fieldDelimiter[0];
+            const uint8_t record = settings.recordDelimiter[0];
+            settings.SetDefaultDelimiters(field, record);
+            if (settings.format == kFormatFixedText)
+                settings.fieldDelimiter[0] = 0;
+        }
+        if (recognise) {
+            settings.format = RecogniseTextFormat(bytes, settings);
+            if (settings.format == kFormatFixedText)
+                settings.fieldDelimiter[0] = 0;
+        }
+        if (!FormatBuilt(settings.format)) {
+            Report(kMessageImportProblem, kIEErrFormatNotAvailable,
+                std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
+            return false;
+        }
+        engine.SetBytes(std::move(bytes));
+        if (!engine.AnalyseDocument())
+            return false;
+        const bool done = engine.Import();
+        if (blob != nullptr)
+            WriteSettings(settings, /*forImport=*/true, blob);
+        return done;
+    }
+};
+
+} // namespace ieengine
+
+IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t format)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/true);
+    settings.format = format;
+    SetDelimitersFromVariables(settings);
+    settings.table = table;
+    if (name.empty()) {
+        Report(kMessageExportProblem, kIEErrDialogNotAvailable,
+            "the export asks for a document to be chosen in a dialog, which this program does not show");
+        return outcome;
+    }
+    settings.documentPath = FullDocumentPath(name);
+    IE engine(settings);
+    if (engine.Export()) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+    }
+    return outcome;
+}
+
+IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t format)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/true);
+    settings.format = format;
+    SetDelimitersFromVariables(settings);
+    settings.table = table;
+    if (name.empty()) {
+        Report(kMessageImportProblem, kIEErrDialogNotAvailable,
+            "the import asks for a document to be chosen in a dialog, which this program does not show");
+        return outcome;
+    }
+    settings.documentPath = FullDocumentPath(name);
+    // A document read by a command is delimited text.
+    if (ImportRun::Run(settings, /*recognise=*/false, nullptr)) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+    }
+    return outcome;
+}
+
+IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool dialog, int16_t defaultTable)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/false);
+    SetDelimitersFromVariables(settings);
+    settings.table = defaultTable;
+    if (dialog) {
+        Report(kMessageImportProblem, kIEErrDialogNotAvailable, "the import dialog is not available in this program");
+        return outcome;
+    }
+    if (path.empty()) {
+        Report(kMessageImportProblem, kIEErrNoDocument, "the import names no document");
+        return outcome;
+    }
+    bool recognise = true;
+    if (blob != nullptr && !blob->empty()) {
+        std::string problem;
+        if (!ReadSettings(*blob, /*forImport=*/true, &settings, &problem)) {
+            Report(kMessageImportProblem, kIEErrSettingsDamaged, problem);
+            return outcome;
+        }
+        recognise = false;   // the stored format wins
+    }
+    settings.documentPath = FullDocumentPath(path);
+    if (ImportRun::Run(settings, recognise, blob)) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+    }
+    return outcome;
+}
+
+IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool dialog, int16_t defaultTable)
+{
+    IE_Outcome outcome;
+    IE_Settings settings(/*fromCommand=*/false);
+    SetDelimitersFromVariables(settings);
+    settings.table = defaultTable;
+    if (dialog) {
+        Report(kMessageExportProblem, kIEErrDialogNotAvailable, "the export dialog is not available in this program");
+        return outcome;
+    }
+    if (blob != nullptr && !blob->empty()) {
+        std::string problem;
+        if (!ReadSettings(*blob, /*forImport=*/false, &settings, &problem)) {
+            Report(kMessageExportProblem, kIEErrSettingsDamaged, problem);
+            return outcome;
+        }
+    }
+    if (path.empty()) {
+        Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
+        return outcome;
+    }
+    settings.documentPath = FullDocumentPath(path);
+    IE engine(settings);
+    if (engine.Export()) {
+        outcome.ok = 1;
+        outcome.document = settings.documentPath;
+        if (blob != nullptr)
+            WriteSettings(settings, /*forImport=*/false, blob);
+    }
+    return outcome;
+}

@@ -1,0 +1,99 @@
+// The import and export engine: moves the records of one table between the
+// database (the running process's selection and current records, saved
+// through the database client layer) and a document in delimited text,
+// fixed-width text, DIF, SYLK or the native format, and the four entries that start a run: the language's
+// format commands (ExportRecordsCommand, ImportRecordsCommand) and the
+// settings-driven entries (ImportData, ExportData) whose settings travel in
+// a BLOB. A run reports its problems through the runtime error reporters
+// (the code is what an error handler sees in ERROR) and answers the OK value
+// and the document's path; the caller publishes OK and DOCUMENT. An export
+// is built whole in memory and written only when every value fitted, so a
+// refused export leaves no document behind. One thread; every server
+// request yields.
+#pragma once
+
+#include "importexport/IE_Settings.h"
+#include "importexport/NativeFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Error codes of a run (what ERROR holds after it).
+constexpr int16_t kIEErrNotRecognised = 3;          // the document's format is not recognised
+constexpr int16_t kIEErrFileNotFound = -43;
+constexpr int16_t kIEErrFileIO = -36;
+constexpr int16_t kIEErrFileAccess = -54;
+constexpr int16_t kIEErrNoTable = -10700;           // the run names no table of the structure
+constexpr int16_t kIEErrValueTooWide = -10701;      // a fixed-width value does not fit its column
+constexpr int16_t kIEErrFormatNotAvailable = -10702;// a format this program does not read or write
+constexpr int16_t kIEErrDialogNotAvailable = -10703;// the import or export dialog was asked for
+constexpr int16_t kIEErrSettingsDamaged = -10704;   // the settings BLOB cannot be read
+constexpr int16_t kIEErrNoDocument = -10705;        // no document name was given
+constexpr int16_t kIEErrNoRecords = -10706;         // nothing to export
+constexpr int16_t kIEErrDocumentTooLarge = -10707;  // an import document above kMaxImportDocument
+// The runtime message of a run's problems (list 91).
+constexpr int16_t kMessageImportProblem = 75;
+constexpr int16_t kMessageExportProblem = 76;
+// The largest document an import reads.
+constexpr int64_t kMaxImportDocument = 256LL * 1024 * 1024;
+
+struct IE_Outcome {
+    int16_t ok = 0;
+    std::string document;   // the full path, when ok
+};
+
+// The engine of one run.
+class IE {
+public:
+    explicit IE(IE_Settings& settings) : fSettings(settings) {}
+
+    // Writes the export columns' values of the records to export into the
+    // document. True when the document was written.
+    bool Export();
+    // Reads the import document and creates one record per document record.
+    bool Import();
+    // The records an export would write (the selection, or all records).
+    int32_t RecordsToExport() const;
+
+    // The columns an export writes when the settings name none: every field
+    // of the table but pictures, subtables and BLOBs.
+    void DefaultExportColumns();
+    // Import column i takes field i of the table (types that do not import
+    // give no target).
+    void DefaultImportTargets();
+    // Reads the document into the import columns; false (reported) when it
+    // cannot be read or its format is not one of the text formats.
+    bool AnalyseDocument();
+    // The import document's bytes, read before the analysis.
+    void SetBytes(std::vector<uint8_t> bytes) { fBytes = std::move(bytes); }
+
+private:
+    bool ExportTo(std::string* out);
+    bool ExportNativeTo(std::string* out);
+    bool ImportRow(size_t row);
+    bool ImportNativeRow(size_t row);
+    // Import mode 1: the table's selection is deleted before the records
+    // come in; false (reported) when the server refused.
+    bool DeleteSelectionFirst(int16_t table);
+
+    IE_Settings& fSettings;
+    ImportedDocument fDocument;
+    NativeDocument fNative;
+    std::vector<uint8_t> fBytes;
+};
+
+// The format commands: the table's records, in the given format, to or from
+// the named document (a bare name is taken in the current folder).
+IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t format);
+IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t format);
+// The settings-driven entries. settings: the BLOB's bytes (null for none;
+// empty for a new BLOB), read first and written back with what the run
+// used; dialog: the dialog was asked for. defaultTable: the table when the
+// settings name none.
+IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
+IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
+
+// The format of an import document of no known type, probed in order:
+// SYLK, DIF, native, fixed-width text, else delimited text.
+uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings);

@@ -1,0 +1,38 @@
+// The native import and export format: a binary document that carries a
+// table's records with their values in the interpreter's own typed form, so
+// that every field type (texts, pictures and BLOBs among them) travels
+// without conversion to text. Header numbers and record lengths are
+// big-endian; the typed values are in the order the header's value-order
+// byte names (1 little-endian, as this program writes them). Reading keeps
+// to the bytes given: a record whose length runs past them ends the
+// records. One thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t kNativeMagic = 0x4B514945;   // 'KQIE'
+constexpr uint32_t kNativeVersionStamp = 0xF0010808;
+constexpr uint32_t kNativeFormatVersion = 65537;
+constexpr int32_t kNativeHeaderStart = 20;
+
+struct NativeColumn {
+    std::string name;   // Mac Roman, at most 255 characters
+    int16_t type = 0;
+};
+
+struct NativeDocument {
+    bool swapValues = false;   // the typed values are big-endian
+    int32_t recordCount = 0;
+    std::vector<NativeColumn> columns;
+    // Each record's typed values, one after the other.
+    std::vector<std::vector<uint8_t>> records;
+};
+
+// 0, or -1 when the bytes are not a native document (another magic or
+// format version).
+int16_t ReadNativeDocument(const std::vector<uint8_t>& bytes, NativeDocument* document);
+// The header (names longer than 255 characters are cut) and one record.
+void WriteNativeHeader(int32_t recordCount, const std::vector<NativeColumn>& columns, std::string* out);
+void WriteNativeRecord(const uint8_t* values, int32_t size, std::string* out);

@@ -1,0 +1,60 @@
+// The DBF format: its header and record lengths, names cut to ten
+// characters, deleted records left out, memo files refused, a value wider
+// than its field refused before anything is written.
+#include "importexport/DbfFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dbfformattest {
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+} // namespace dbfformattest
+
+using dbfformattest::Bytes;
+
+TEST(DbfFormatTest, ColumnsRecordsAndWhatDoesNotFit)
+{
+    TextLayout layout;
+    const std::vector<ExportColumnLayout> columns = {
+        {"Temperature", kColumnReal, 0}, {"Measured", kColumnDate, 0}, {"Valid", kColumnBoolean, 0}};
+    const std::vector<int16_t> declared = {0, 0, 0};
+    const int32_t today[3] = {2026, 12, 16};
+    std::string dbf;
+    std::string problem;
+    ASSERT_TRUE(WriteDBFHeader(columns, declared, 3, today, &dbf, &problem));
+    ASSERT_EQ(dbf.size(), 129u);
+    EXPECT_EQ(uint8_t(dbf[8]) | uint8_t(dbf[9]) << 8, 129);
+    EXPECT_EQ(uint8_t(dbf[10]) | uint8_t(dbf[11]) << 8, 26);
+    EXPECT_EQ(dbf.substr(32, 11), std::string("Temperatur\0", 11));
+    ASSERT_TRUE(WriteDBFRecord(layout, columns, declared, {"3,5", "20261216", "True"}, &dbf, &problem));
+    EXPECT_EQ(dbf.substr(129), " " + std::string(13, ' ') + "3.520261216T");
+    ASSERT_TRUE(WriteDBFRecord(layout, columns, declared, {"-1", "", "False"}, &dbf, &problem));
+    dbf[129 + 26] = '*';   // the second record deleted
+    ASSERT_TRUE(WriteDBFRecord(layout, columns, declared, {"7", "20000101", "False"}, &dbf, &problem));
+    const std::string before = dbf;
+    EXPECT_FALSE(WriteDBFRecord(layout, columns, declared, {std::string(17, '9'), "", "True"}, &dbf, &problem));
+    EXPECT_EQ(dbf, before);
+    EXPECT_NE(problem.find("DBF field of 16"), std::string::npos) << problem;
+    WriteDBFTrailer(&dbf);
+    ImportedDocument document;
+    ASSERT_EQ(ReadDBFDocument(Bytes(dbf), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 3u);
+    EXPECT_EQ(document.columns[0].name, "Temperatur");
+    EXPECT_EQ(document.columns[1].type, kColumnDate);
+    EXPECT_EQ(document.columns[2].type, kColumnBoolean);
+    EXPECT_EQ(document.rows,
+        (std::vector<std::vector<std::string>>{{"3.5", "20261216", "True"}, {"7", "20000101", "False"}}));
+    // A dBASE file with memo fields is not read.
+    std::string memo = dbf;
+    memo[0] = char(0x83);
+    EXPECT_EQ(ReadDBFDocument(Bytes(memo), layout, &document), kReadNotThisFormat);
+    // Descriptors that run past the bytes.
+    EXPECT_EQ(ReadDBFDocument(Bytes(dbf.substr(0, 100)), layout, &document), kReadEndOfData);
+}

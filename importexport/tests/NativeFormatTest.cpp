@@ -1,0 +1,51 @@
+// The native format's header and records: what this program writes reads
+// back; another format version is refused; the header's record count stops
+// the reading, and a record running past the document ends it.
+#include "importexport/NativeFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nativeformattest {
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+} // namespace nativeformattest
+
+using nativeformattest::Bytes;
+
+TEST(NativeFormatTest, HeadersAndRecordsReadBackAndCountsAreKept)
+{
+    const std::vector<NativeColumn> columns = {{"Number", 9}, {"", 0}, {"Photo", 3}};
+    std::string empty;
+    WriteNativeHeader(0, columns, &empty);
+    EXPECT_EQ(empty.size(), 20u + (1 + 6 + 2) + (1 + 0 + 2) + (1 + 5 + 2));
+    EXPECT_EQ(empty[12], 1) << "values in this program's order";
+    std::string two;
+    WriteNativeHeader(2, columns, &two);
+    const uint8_t values[] = {9, 0, 0, 0, 20};
+    for (int i = 0; i < 3; ++i)   // a third record past the count
+        WriteNativeRecord(values, sizeof values, &two);
+    NativeDocument document;
+    ASSERT_EQ(ReadNativeDocument(Bytes(two), &document), 0);
+    EXPECT_FALSE(document.swapValues);
+    ASSERT_EQ(document.columns.size(), 3u);
+    EXPECT_EQ(document.columns[0].name, "Number");
+    EXPECT_EQ(document.columns[2].type, 3);
+    EXPECT_EQ(document.records.size(), 2u);
+    EXPECT_EQ(document.records[1], std::vector<uint8_t>(values, values + sizeof values));
+    // A record whose length runs past the bytes ends the records.
+    std::string cut = two.substr(0, two.size() - 2 * (4 + sizeof values) - 2);
+    ASSERT_EQ(ReadNativeDocument(Bytes(cut), &document), 0);
+    EXPECT_EQ(document.records.size(), 0u);
+    // Format version 65538, or another magic, is not the native format.
+    std::string other = two;
+    other[11] = 2;
+    EXPECT_EQ(ReadNativeDocument(Bytes(other), &document), -1);
+    EXPECT_EQ(ReadNativeDocument(Bytes("KQIF" + two.substr(4)), &document), -1);
+}

@@ -1,0 +1,195 @@
+// The delimited and fixed-width text layouts: documents read into columns
+// and records, recognised, and written back with their padding; a value
+// wider than its fixed-width column is refused before anything is written.
+#include "importexport/TextFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace textformatstest {
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+struct DelimitedCase {
+    const char* name;
+    std::string document;
+    bool titles;
+    std::vector<std::vector<std::string>> rows;
+};
+
+} // namespace textformatstest
+
+using namespace textformatstest;
+
+TEST(TextFormatsTest, DelimitedDocumentsReadIntoOneTextPerColumn)
+{
+    TextLayout layout;   // PC: tab and CR LF
+    layout.platform = kPlatformMac;   // no character conversion in these cases
+    const DelimitedCase cases[] = {
+        {"a last delimiter makes no extra record", "1\tOslo\r\n2\tRome\r\n", false, {{"1", "Oslo"}, {"2", "Rome"}}},
+        {"a last line without delimiter is a record", "1\tOslo\r\n2\tRome", false, {{"1", "Oslo"}, {"2", "Rome"}}},
+        {"an empty line is a record of empty values", "1\tOslo\r\n\r\n2\tRome\r\n", false,
+            {{"1", "Oslo"}, {"", ""}, {"2", "Rome"}}},
+        {"a short line leaves columns empty, extra fields are dropped", "1\tOslo\r\n2\r\n3\tLima\tx\r\n", false,
+            {{"1", "Oslo"}, {"2", ""}, {"3", "Lima"}}},
+        {"titles name the columns, data from line 2", "Number\tName\r\n7\tBern\r\n", true, {{"7", "Bern"}}},
+        {"a CR delimiter matches CR LF lines without line feeds", "1\tOslo\r\n2\tRo\nme\r\n", false,
+            {{"1", "Oslo"}, {"2", "Rome"}}},
+    };
+    for (const DelimitedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout.columnTitles = c.titles;
+        ImportedDocument document;
+        ASSERT_EQ(ReadDelimitedDocument(Bytes(c.document), layout, &document), 0);
+        EXPECT_EQ(document.rows, c.rows);
+        if (c.titles) {
+            ASSERT_EQ(document.columns.size(), 2u);
+            EXPECT_EQ(document.columns[0].name, "Number");
+            EXPECT_EQ(document.columns[0].type, kColumnReal);
+        }
+    }
+}
+
+TEST(TextFormatsTest, LongFieldsAndDocumentsWithoutRecordDelimiter)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    layout.recordDelimiter = "\r";
+    ImportedDocument document;
+    EXPECT_EQ(ReadDelimitedDocument(Bytes("no line end here"), layout, &document), kReadNotThisFormat);
+    // 300 characters come whole; of 40,000 the first 32,767 go to their
+    // column and the rest to the next one.
+    const std::string whole(300, 'a');
+    const std::string longer(40000, 'b');
+    ASSERT_EQ(ReadDelimitedDocument(Bytes("x\ty\tz\r" + whole + "\t" + longer + "\r"), layout, &document), 0);
+    ASSERT_EQ(document.rows.size(), 2u);
+    EXPECT_EQ(document.rows[1][0], whole);
+    EXPECT_EQ(document.rows[1][1].size(), size_t(kMaxLongField));
+    EXPECT_EQ(document.rows[1][2].size(), 40000u - kMaxLongField);
+}
+
+TEST(TextFormatsTest, FixedWidthIsRecognisedFromEnoughLinesOfOneLength)
+{
+    TextLayout layout;
+    layout.fieldDelimiter.clear();
+    const auto lines = [](int count, size_t length, const std::string& first) {
+        std::string text = first;
+        for (int i = 0; i < count; ++i)
+            text += std::string(length, char('a' + i % 26)) + "\r\n";
+        return Bytes(text);
+    };
+    bool header = false;
+    EXPECT_EQ(RecogniseFixedWidth(lines(50, 20, ""), layout, &header), kReadEndOfData);
+    EXPECT_EQ(RecogniseFixedWidth(lines(102, 20, ""), layout, &header), 0);
+    EXPECT_FALSE(header);
+    EXPECT_EQ(RecogniseFixedWidth(lines(102, 300, ""), layout, &header), kReadNotThisFormat);
+    EXPECT_EQ(RecogniseFixedWidth(lines(102, 20, "Name Town\r\n"), layout, &header), 0);
+    EXPECT_TRUE(header);
+}
+
+TEST(TextFormatsTest, FixedWidthTitlesGiveWidthsAndLinesAreCutByThem)
+{
+    TextLayout layout;
+    layout.fieldDelimiter.clear();
+    layout.platform = kPlatformMac;
+    layout.columnTitles = true;
+    ImportedDocument document;
+    ASSERT_EQ(ReadFixedWidthDocument(
+                  Bytes("Name      Town      Zip\r\nAda       Oslo      123\r\nBob       Rome\r\n"), layout, &document),
+        0);
+    ASSERT_EQ(document.columns.size(), 3u);
+    EXPECT_EQ(document.columns[0].name, "Name      ");
+    EXPECT_EQ(document.columns[0].width, 10);
+    EXPECT_EQ(document.columns[1].width, 10);
+    EXPECT_EQ(document.columns[2].width, 3);
+    ASSERT_EQ(document.rows.size(), 2u);
+    // The padding after a value is not the value's.
+    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"Ada", "Oslo", "123"}));
+    // A short line leaves the trailing column without a value.
+    EXPECT_EQ(document.rows[1][1], "Rome");
+    EXPECT_FALSE(document.hasValue[1][2]);
+}
+
+TEST(TextFormatsTest, WritersPadAlignAndRefuseWhatDoesNotFit)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    layout.recordDelimiter = "\r";
+    const std::vector<ExportColumnLayout> columns = {
+        {"Name", kColumnAlpha, 10}, {"Count", kColumnLongint, 5}, {"Photo", kColumnPicture, 0}};
+    std::string delimited;
+    WriteDelimitedRecord(layout, columns, {"a\tb", "42", ""}, 1, &delimited);
+    EXPECT_EQ(delimited, "a b\t42\t\r");   // a tab inside a value becomes a space
+    layout.fieldDelimiter.clear();
+    std::string fixed;
+    std::string problem;
+    ASSERT_TRUE(WriteFixedRecord(layout, columns, {"abc", "42", ""}, 1, &fixed, &problem));
+    EXPECT_EQ(fixed, "abc          42\r");   // a picture contributes nothing
+    const std::string before = fixed;
+    EXPECT_FALSE(WriteFixedRecord(layout, columns, {"abcdefghijk", "1", ""}, 2, &fixed, &problem));
+    EXPECT_EQ(fixed, before);
+    EXPECT_NE(problem.find("wider than its 10 characters"), std::string::npos) << problem;
+    EXPECT_FALSE(WriteFixedRecord(layout, columns, {"x", "123456", ""}, 3, &fixed, &problem));
+    EXPECT_EQ(fixed, before);
+}
+
+TEST(TextFormatsTest, KindsAreGuessedFromSampleValues)
+{
+    const std::pair<const char*, int16_t> cases[] = {{"-12,5", kColumnReal}, {"1 000", kColumnAlpha},
+        {"12a", kColumnAlpha}, {"True", kColumnBoolean}, {"", kColumnAlpha}, {"12:30:05", kColumnTime},
+        {"12/05/2024", kColumnDate}, {"0:00", kColumnAlpha}};
+    for (const auto& [text, kind] : cases)
+        EXPECT_EQ(GuessKind(text, ' ', "True", "False"), kind) << text;
+}
+
+TEST(TextFormatsTest, DIFHeadersAreCheckedAndVectorsCountTheRecords)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    const std::string header = "TABLE\r0,1\r\"x\"\rVECTORS\r0,1\r\"\"\rTUPLES\r0,2\r\"\"\rDATA\r0,0\r\"\"\r";
+    const std::string tuple = "-1,0\rBOT\r0,20\rV\r1,0\r\"Rome\"\r";
+    ImportedDocument document;
+    const std::pair<const char*, std::string> refused[] = {
+        {"another first topic", "VECTORS\r0,1\r\"\"\r" + header},
+        {"no TUPLES", "TABLE\r0,1\r\"x\"\rVECTORS\r0,1\r\"\"\rDATA\r0,0\r\"\"\r" + tuple},
+    };
+    for (const auto& [name, text] : refused)
+        EXPECT_EQ(ReadDIFDocument(Bytes(text), layout, &document), kReadNotThisFormat) << name;
+    // Two tuples follow a VECTORS of 1: one record.
+    ASSERT_EQ(ReadDIFDocument(Bytes(header + tuple + tuple + "-1,0\rEOD\r"), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 2u);
+    EXPECT_EQ(document.columns[0].type, kColumnReal);
+    EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{"20", "Rome"}}));
+    // On the PC platform an e with an acute accent is 0x82.
+    std::string pc;
+    layout.platform = kPlatformPC;
+    WriteDIFRecord(layout, {{"Name", kColumnAlpha, 0}}, {"\x8E"}, &pc);
+    EXPECT_EQ(pc, "-1,0\r\nBOT\r\n1,0\r\n\"\x82\"\r\n");
+}
+
+TEST(TextFormatsTest, SYLKCellsGatherIntoRowsByTheirY)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    ImportedDocument document;
+    EXPECT_EQ(ReadSYLKDocument(Bytes("ID;P\rC;Y1;X1;K1\r"), layout, &document), kReadNotThisFormat);
+    const std::string sylk = "ID;PX\rC;Y1;X1;K1,234.5\rC;X2;K\"Oslo\"\rC;X3;K\"x\"\r"
+                             "C;Y2;X1;K7\rC;X3;K\"far\"\rC;X2;K\"back\"\rE\r";
+    ASSERT_EQ(ReadSYLKDocument(Bytes(sylk), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 3u);
+    EXPECT_EQ(document.columns[0].type, kColumnReal);
+    ASSERT_EQ(document.rows.size(), 2u);
+    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"1 234.5", "Oslo", "x"}));
+    // X 3 skips column 2; a later X 2 does not move back.
+    EXPECT_EQ(document.rows[1][0], "7");
+    EXPECT_FALSE(document.hasValue[1][1]);
+    EXPECT_EQ(document.rows[1][2], "far");
+    std::string out;
+    WriteSYLKRecord(layout, {{"A", kColumnReal, 0}, {"B", kColumnPicture, 0}}, {"3,5", ""}, 4, &out);
+    EXPECT_EQ(out, "C;Y4;X1;K3.5\rC;X2;K\r");
+}
