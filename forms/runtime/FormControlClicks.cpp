@@ -13,6 +13,7 @@
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
@@ -371,6 +372,28 @@ bool RunFormPopupMenu(VFormObject& object, uint8_t kind)
 
 } // namespace
 
+hier::HListRecord* TabListOfObject(const VFormObject& object)
+{
+    ValueCell cell;
+    bool owned = false;
+    hier::HListRecord* list = nullptr;
+    if (object.GetValue(&cell, &owned)) {
+        int32_t reference = 0;
+        const uint8_t type = CellType(&cell);
+        if (type == kCellLongint) {
+            reference = CellLong(&cell, kCellValueOffset);
+        } else if (type == kCellReal) {
+            const double value = CellReal(&cell, kCellValueOffset);
+            if (std::isfinite(value) && std::fabs(value) <= 2147483647.0)
+                reference = int32_t(value);
+        }
+        if (reference != 0)
+            list = hier::HListFromRef(reference);
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    return list;
+}
+
 uint8_t TrackedControlKind(const VFormObject& object)
 {
     const FormObject* o = object.Description();
@@ -550,11 +573,22 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         break;
     case kKindTabControl: {
         const auto* tabs = static_cast<const VI_TabInfoBlock*>(ctl.desc.extra);
+        // The row scrolled by its arrows, or moved on to show the chosen
+        // tab, stays so.
+        if (tabs != nullptr)
+            object.SetFirstVisibleTab(tabs->firstVisible);
         // The tracker reports the tab chosen (from 0), or -1 for none: an
-        // array takes it as its current element, any other value as the
-        // tab's number.
+        // array takes it as its current element, a hierarchical list
+        // selects its item, any other value takes the tab's number.
         if (ctl.desc.changed >= 0 && tabs != nullptr && tabs->selected == ctl.desc.changed) {
-            if (!SetCurrentElement(object, ctl.desc.changed + 1))
+            if (hier::HListRecord* list = TabListOfObject(object); list != nullptr) {
+                hier::HListItem* item = list->firstItem;
+                for (int32_t i = 0; item != nullptr && i < ctl.desc.changed; ++i)
+                    item = item->next;
+                if (item != nullptr)
+                    // An item the list cannot select leaves its selection.
+                    (void)hier::HListSelectItem(list, item, 0, hier::HListNoScrollAnchor());
+            } else if (!SetCurrentElement(object, ctl.desc.changed + 1))
                 // A variable that does not take the number keeps its value.
                 (void)StoreNumber(object, ctl.desc.changed + 1);
             press.click = true;

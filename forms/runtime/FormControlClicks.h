@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace hier {
+struct HListRecord;
+}
 class VFormContext;
 class VFormObject;
 struct VI_GaugeSettings;
@@ -53,3 +56,8 @@ void ClearOtherGroupMembers(VFormContext& context, VFormObject& object);
 // label step when there is one, never above the maximum.
 double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const VI_GaugeSettings& settings,
     Point point);
+
+// The hierarchical list whose top-level items are a tab control's tabs:
+// the live list its variable refers to (a long integer or a real), null
+// when the variable holds none.
+hier::HListRecord* TabListOfObject(const VFormObject& object);

@@ -1,6 +1,7 @@
 // The form object base: geometry, visibility, values and drawing.
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
@@ -984,6 +985,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
         int32_t chosen = facts.valueLong;
         ValueCell array;
         bool arrayOwned = false;
+        hier::HListRecord* list = nullptr;
         if (GetValue(&array, &arrayOwned) && IsLabelArray(CellType(&array))) {
             const int32_t last = std::min<int32_t>(ArrayLastIndex(&array), 255);
             for (int32_t i = 1; i <= last; ++i) {
@@ -992,6 +994,18 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
                 labels.push_back(PascalText(element));
             }
             chosen = CellWord(&array, kCellArrayCurrentOffset);
+        } else if ((list = TabListOfObject(*this)) != nullptr) {
+            // A hierarchical list: a tab for each item of its top level,
+            // the selected one chosen.
+            (void)hier::HListUpdateIfDirty(list);   // an up-to-date list needs nothing
+            const hier::HListItem* selected = hier::HListGetSelectedItem(list);
+            chosen = 0;
+            for (const hier::HListItem* item = list->firstItem; item != nullptr && labels.size() < 255;
+                 item = item->next) {
+                labels.push_back(PascalText(item->text));
+                if (item == selected)
+                    chosen = int32_t(labels.size());
+            }
         } else {
             const char separator = char(ParameterSeparator());
             size_t start = 0;
@@ -1033,8 +1047,12 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
             std::memcpy(label + 1, labels[i].data(), label[0]);
             tabs->SetTab(int32_t(i), label, false, enabled[i]);
         }
-        if (chosen >= 1 && size_t(chosen) <= labels.size())
+        if (chosen >= 1 && size_t(chosen) <= labels.size()) {
             tabs->selected = int16_t(chosen - 1);
+            tabs->GetTab(-1)->marked = 1;
+        }
+        // The row scrolled by its arrows starts where it was left.
+        tabs->firstVisible = int16_t(std::clamp<int32_t>(fFirstTab, 0, std::max<int32_t>(tabs->tabCount - 1, 0)));
         facts.tabs = tabs.release();   // the description owns it
     }
 }

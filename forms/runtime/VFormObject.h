@@ -163,6 +163,10 @@ public:
         unsigned char choice[256] = {};
     };
     void FillLookFacts(uint8_t lookKind, LookFacts* out) const;
+    // A tab control's first tab shown, when its row is scrolled by its
+    // arrows (from 0).
+    int16_t FirstVisibleTab() const { return fFirstTab; }
+    void SetFirstVisibleTab(int16_t tab) { fFirstTab = tab; }
 
 protected:
     int32_t ValueStamp() const;
@@ -195,4 +199,5 @@ private:
     std::unique_ptr<VGridView> fGrid;
     bool fGridRead = false;
     int16_t fAlignment = 0;
+    int16_t fFirstTab = 0;
 };

@@ -15,7 +15,11 @@
 // a press on the arrow part of the Menu bevel button the arrow click (38);
 // the colours' pop-up shows its array in a menu, where the keys choose;
 // a click on the Right highlight radio button turns it on (drawn
-// inverted) and the Left one, of its group, off.
+// inverted) and the Left one, of its group, off. The tabs of the last tab
+// control are the items of a hierarchical list, more than its row holds:
+// drawn first, the row moves on until the selected item (Echo) is clear of
+// the scroll arrows; a click on the right arrow moves it one tab further,
+// and a click on the first tab then shown (Delta) selects that item.
 // Escape ends the entry and the method shows the values. The frame after the presses
 // matches tests/data/kqclient-form-controls.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -55,13 +59,13 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     // under the mouse and nothing highlighted: Down three times and Return
     // choose Blue.
     SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285)
-        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("move", 600, 500) + "screenshot " + shot
+        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("move", 600, 500) + "screenshot " + shot
         + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
     // The press on the Menu bevel's arrow gives the arrow click (38).
     EXPECT_NE(output.find("kqclient: alert: Control pressed: 38\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Controls: check 1, radios 01, bevel 1, ruler 50, dial 100, grid 6, tab "
-                          "Three, colour Blue, highlights 01, clicks click\n"),
+                          "Three, colour Blue, highlights 01, list Delta, clicks click\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
