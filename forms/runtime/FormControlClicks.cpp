@@ -39,6 +39,8 @@
 
 namespace {
 
+bool sNumberedRadioGroups = true;
+
 constexpr double kPi = 3.14159265358979323846;
 // The menu a form's pop-up shows its array in, and the most items it takes.
 constexpr int16_t kFormPopupMenuId = 990;
@@ -466,17 +468,35 @@ double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const V
     return value;
 }
 
+void SetNumberedRadioGroups(bool numbered)
+{
+    sNumberedRadioGroups = numbered;
+}
+
+bool NumberedRadioGroups()
+{
+    return sNumberedRadioGroups;
+}
+
+bool VFormObject::IsInRadioGroupOf(const VFormObject& other) const
+{
+    const uint8_t kind = TrackedControlKind(*this);
+    if (&other == this || !IsRadioKind(kind) || TrackedControlKind(other) != kind)
+        return false;
+    const int16_t group = sNumberedRadioGroups ? Description()->radioGroup : int16_t(0);
+    const int16_t otherGroup = sNumberedRadioGroups ? other.Description()->radioGroup : int16_t(0);
+    if (group != 0 || otherGroup != 0)
+        return group == otherGroup;
+    const unsigned char letter = GroupLetter(*this);
+    return letter != 0 && GroupLetter(other) == letter;
+}
+
 void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
 {
-    const uint8_t kind = TrackedControlKind(object);
-    const unsigned char letter = GroupLetter(object);
-    if (!IsRadioKind(kind) || letter == 0)
-        return;
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
          entry = context.NextObjectEntry(entry, false)) {
         VFormObject* other = context.ObjectOf(entry);
-        if (other == nullptr || other == &object || TrackedControlKind(*other) != kind
-            || GroupLetter(*other) != letter)
+        if (other == nullptr || !object.IsInRadioGroupOf(*other))
             continue;
         double value = 0;
         uint8_t type = kCellUndefined;

@@ -42,11 +42,14 @@ uint8_t TrackedControlKind(const VFormObject& object);
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged = nullptr);
 
-// The members of the object's radio group: the same kind among radio
-// buttons, highlight radio buttons and radio bevel buttons, and the same
-// first letter (upper-cased) of their variables' names. Every other member
-// that is on becomes 0 and is redrawn.
+// The members of the object's radio group (VFormObject::IsInRadioGroupOf):
+// every other member that is on becomes 0 and is redrawn.
 void ClearOtherGroupMembers(VFormContext& context, VFormObject& object);
+
+// Whether radio buttons read in the same group of a form make one radio
+// group (the structure's setting; on until the program sets it).
+void SetNumberedRadioGroups(bool numbered);
+bool NumberedRadioGroups();
 
 // The value of a thermometer, ruler or dial (its display kind) for the
 // mouse at the point, with the object's rectangle, its track (the gauge

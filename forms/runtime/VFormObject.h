@@ -163,6 +163,12 @@ public:
         unsigned char choice[256] = {};
     };
     void FillLookFacts(uint8_t lookKind, LookFacts* out) const;
+    // Whether the other object is of this one's radio group: both radio
+    // buttons, highlight radio buttons or radio bevel buttons of the same
+    // kind, and, while radio buttons are grouped by number, of the same
+    // form group; objects outside groups (or with numbering off) by the
+    // same first letter, upper-cased, of their variables' names.
+    bool IsInRadioGroupOf(const VFormObject& other) const;
     // A tab control's first tab shown, when its row is scrolled by its
     // arrows (from 0).
     int16_t FirstVisibleTab() const { return fFirstTab; }

@@ -19,7 +19,10 @@
 // control are the items of a hierarchical list, more than its row holds:
 // drawn first, the row moves on until the selected item (Echo) is clear of
 // the scroll arrows; a click on the right arrow moves it one tab further,
-// and a click on the first tab then shown (Delta) selects that item.
+// and a click on the first tab then shown (Delta) selects that item. The
+// North and South radio buttons are read in one group of the form: a click
+// on North turns South off, though their names begin with other letters,
+// and leaves Second, whose name begins as North's, on.
 // Escape ends the entry and the method shows the values. The frame after the presses
 // matches tests/data/kqclient-form-controls.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -59,13 +62,13 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     // under the mouse and nothing highlighted: Down three times and Return
     // choose Blue.
     SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285)
-        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("move", 600, 500) + "screenshot " + shot
+        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + Line("move", 600, 500) + "screenshot " + shot
         + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
     // The press on the Menu bevel's arrow gives the arrow click (38).
     EXPECT_NE(output.find("kqclient: alert: Control pressed: 38\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Controls: check 1, radios 01, bevel 1, ruler 50, dial 100, grid 6, tab "
-                          "Three, colour Blue, highlights 01, list Delta, clicks click\n"),
+                          "Three, colour Blue, highlights 01, list Delta, group 10, clicks click\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
