@@ -21,6 +21,7 @@
 #include "structure/FormObjects.h"
 
 #include "framework/core/VStr.h"
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VShape.h"
 #include "framework/util/ValueCell.h"
@@ -621,3 +622,62 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     object.Invalidate(/*force=*/false);
     return press;
 }
+
+bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || context.EditBoxOf(&object) != nullptr)
+        return false;
+    const bool variable = o->kind == FormObjectKind::kActive
+        && (o->objectType == kDisplayEnterable || o->objectType == kDisplayNonEnterable);
+    if (o->kind != FormObjectKind::kField && !variable)
+        return false;
+    ValueCell cell;
+    bool owned = false;
+    const uint8_t type = object.GetValue(&cell, &owned) ? CellType(&cell) : kCellUndefined;
+    VFormObject::ReleaseValue(&cell, owned);
+    if (type != kCellString && type != kCellText)
+        return false;
+    WindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return false;
+    VPainter& painter = *drawing.Painter();
+    UseObjectFont(painter, *o);
+    std::string text;
+    int16_t alignment = 0;
+    (void)object.GetDisplayString(&text, &alignment);   // a value without text measures as empty
+    const Rect r = object.GetLocalRect();
+    const int32_t width = int32_t(r.right) - r.left;
+    const int32_t height = int32_t(r.bottom) - r.top;
+    int16_t widest = 0;
+    int16_t total = 0;
+    // The drawing breaks the lines a pixel inside the rectangle.
+    const int16_t lineHeight = MeasureWrappedText(painter, text.data(),
+        int16_t(std::min<size_t>(text.size(), 32767)), &widest, &total, int16_t(std::clamp(width - 1, 0, 32767)));
+    painter.SetFontStyle(0);
+    if (lineHeight <= 0 || lineHeight * 3 / 2 >= height)
+        return false;
+    info->lineHeight = lineHeight;
+    info->lineCount = total / lineHeight;
+    info->visibleLines = height / lineHeight;
+    info->firstLine = object.TextScrollOffset() / lineHeight;
+    return true;
+}
+
+bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches)
+{
+    TextLineInfo info;
+    if (!GetTextLineInfo(context, object, &info))
+        return false;
+    const int32_t last = std::max(0, info.lineCount - info.visibleLines);
+    const int32_t first = std::clamp(info.firstLine - notches, 0, last);
+    const int32_t offset = first * info.lineHeight;
+    if (offset != object.TextScrollOffset() && offset <= 32767) {
+        object.SetTextScrollOffset(int16_t(offset));
+        object.MarkDirty(/*force=*/false);
+        object.Invalidate(/*force=*/false);
+    }
+    return true;
+}
+
+

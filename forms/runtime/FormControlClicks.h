@@ -64,3 +64,22 @@ double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const V
 // the live list its variable refers to (a long integer or a real), null
 // when the variable holds none.
 hier::HListRecord* TabListOfObject(const VFormObject& object);
+
+// The lines of a multi-line text object (a field or a variable shown as
+// text, not being typed into, in a rectangle higher than one and a half
+// lines), measured in its font as its drawing wraps them: the first line
+// shown, the line height, the lines of the text and the lines the
+// rectangle shows. False for other objects.
+struct TextLineInfo {
+    int32_t firstLine = 0;
+    int32_t lineHeight = 0;
+    int32_t lineCount = 0;
+    int32_t visibleLines = 0;
+};
+bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info);
+
+// The wheel over a multi-line text object: its text moves by the notches
+// in lines (positive, away from the user, towards its first line), kept
+// between its first line and the last page; the object is drawn again
+// when it moved. False when the object shows no multi-line text.
+bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches);

@@ -735,6 +735,7 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     data.face = o.style;
     data.foreColor = fore;
     data.backColor = back;
+    data.topOffset = fTextScroll;
     DrawObjectValueText(painter, data, text.data(), int32_t(text.size()),
         ValueJustification(StoredJustification(fAlignment, 0), alignment));
 }
@@ -1056,3 +1057,4 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
         facts.tabs = tabs.release();   // the description owns it
     }
 }
+

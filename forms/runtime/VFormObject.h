@@ -169,6 +169,10 @@ public:
     // form group; objects outside groups (or with numbering off) by the
     // same first letter, upper-cased, of their variables' names.
     bool IsInRadioGroupOf(const VFormObject& other) const;
+    // How far a multi-line text object's text is scrolled up, in pixels
+    // (whole lines); 0 at its first line.
+    int16_t TextScrollOffset() const { return fTextScroll; }
+    void SetTextScrollOffset(int16_t offset) { fTextScroll = offset; }
     // A tab control's first tab shown, when its row is scrolled by its
     // arrows (from 0).
     int16_t FirstVisibleTab() const { return fFirstTab; }
@@ -206,4 +210,5 @@ private:
     bool fGridRead = false;
     int16_t fAlignment = 0;
     int16_t fFirstTab = 0;
+    int16_t fTextScroll = 0;
 };

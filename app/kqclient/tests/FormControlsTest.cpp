@@ -22,7 +22,10 @@
 // and a click on the first tab then shown (Delta) selects that item. The
 // North and South radio buttons are read in one group of the form: a click
 // on North turns South off, though their names begin with other letters,
-// and leaves Second, whose name begins as North's, on.
+// and leaves Second, whose name begins as North's, on. The notes, three
+// lines of which two show, move a line for each notch of the wheel over
+// them: up at the first line nothing, down once, and down again nothing
+// (the last page shows): the second and third lines show.
 // Escape ends the entry and the method shows the values. The frame after the presses
 // matches tests/data/kqclient-form-controls.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -35,6 +38,18 @@
 namespace formcontrols {
 
 class FormControlsTest : public ServedSampleTest {};
+
+// The part of the image inside the rectangle (left, top, right, bottom).
+PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    PngImage part;
+    part.width = right - left;
+    part.height = bottom - top;
+    for (int32_t v = top; v < bottom; ++v)
+        for (int32_t h = left; h < right; ++h)
+            part.pixels.push_back(v < image.height && h < image.width ? image.pixels[size_t(v * image.width + h)] : 0);
+    return part;
+}
 
 std::string Line(const char* verb, int h, int v)
 {
@@ -62,7 +77,8 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     // under the mouse and nothing highlighted: Down three times and Return
     // choose Blue.
     SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285)
-        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + Line("move", 600, 500) + "screenshot " + shot
+        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + "wheel 100 380 120\nwheel 100 380 -120\nwheel 100 380 -120\n"
+        + Line("move", 600, 500) + "screenshot " + shot
         + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
     // The press on the Menu bevel's arrow gives the arrow click (38).
@@ -78,6 +94,23 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+    // The list's tab row, the grouped radio buttons and the notes are small
+    // against the frame: each is held to the golden image on its own, 2 % of
+    // its pixels allowed to differ.
+    PngImage actual;
+    PngImage golden;
+    ASSERT_TRUE(LoadPng(shot, &actual));
+    ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png", &golden));
+    struct Area {
+        const char* name;
+        int32_t left, top, right, bottom;
+    };
+    for (const Area& area : {Area{"tab row", 30, 304, 220, 330}, Area{"group", 240, 306, 320, 350},
+             Area{"notes", 30, 362, 220, 402}}) {
+        const ImageComparison part = CompareImages(Crop(actual, area.left, area.top, area.right, area.bottom),
+            Crop(golden, area.left, area.top, area.right, area.bottom), 48);
+        EXPECT_TRUE(part.Within({48, 0.02})) << area.name << ": " << part.differing << " of " << part.total;
+    }
 }
 
 } // namespace formcontrols
