@@ -207,19 +207,34 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     ExpectGolden(scrolled, "kqclient-customer-list-scrolled");
 }
 
-TEST_F(ListFormsTest, TheHighlightedCustomersShowInverted)
+// A click on a row with a key held (17 Ctrl, the command key; 16 Shift).
+std::string ClickRowWith(int key, int row)
+{
+    const std::string down = "keydown " + std::to_string(key) + "\n";
+    const std::string up = "keyup " + std::to_string(key) + "\n";
+    return down + Click(kContentLeft + 60, kRowsTop + row * kRowHeight + kRowHeight / 2) + up;
+}
+
+TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
 {
     // The method queries the customers of city 20 into a set, highlights
     // them and shows the selection with Show selection: rows 1, 5 and 9 of
-    // the page (Customer 01, 05, 09) show inverted, the first one as the
-    // current row too; Escape closes the list, cancelled.
+    // the page (Customer 01, 05, 09) show inverted. A Shift click on the
+    // third row adds the rows from the current (first) one to it, a
+    // command-key click on the fifth takes Customer 05 away and one on the
+    // seventh adds Customer 07: rows 1, 2, 3, 7 and 9 show inverted, and
+    // after Escape closes the list the method counts 11 highlighted records
+    // (the nine of city 20, two added, one taken away, one added).
     const std::string temporary = fFolder + "/highlight-tmp";
     std::filesystem::create_directories(temporary);
     std::ofstream(temporary + "/kq-list-highlight") << "on";
     const std::string shot = fFolder + "/highlighted.png";
-    const std::string output = RunScripted(kCustomerList, kListShown, "screenshot " + shot + "\n" + kEscape + kQuit,
+    const std::string output = RunScripted(kCustomerList, kListShown,
+        ClickRowWith(16, 2) + ClickRowWith(17, 4) + ClickRowWith(17, 6) + "move 600 500\nscreenshot " + shot + "\n"
+            + kEscape + kQuit,
         {"TMPDIR=" + temporary});
-    ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    ExpectLines(output, {"alert: Customers highlighted: 11",
+                            "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
 
