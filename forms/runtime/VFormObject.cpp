@@ -4,6 +4,7 @@
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -735,6 +736,18 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     data.face = o.style;
     data.foreColor = fore;
     data.backColor = back;
+    if (fTextScroll > 0) {
+        // A text that became shorter keeps its last page in view.
+        UseObjectFont(painter, o);
+        int16_t widest = 0;
+        int16_t total = 0;
+        const int16_t width = int16_t(std::clamp(int32_t(data.rect.right) - data.rect.left - 1, 0, 32767));
+        const int16_t lineHeight = MeasureWrappedText(painter, text.data(),
+            int16_t(std::min<size_t>(text.size(), 32767)), &widest, &total, width);
+        const int32_t shown = lineHeight > 0 ? (int32_t(data.rect.bottom) - data.rect.top) / lineHeight : 0;
+        const int32_t last = lineHeight > 0 ? std::max(0, total / lineHeight - shown) * lineHeight : 0;
+        fTextScroll = int16_t(std::min<int32_t>(fTextScroll, last));
+    }
     data.topOffset = fTextScroll;
     DrawObjectValueText(painter, data, text.data(), int32_t(text.size()),
         ValueJustification(StoredJustification(fAlignment, 0), alignment));
