@@ -5,6 +5,7 @@
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -343,8 +344,16 @@ void VFormObject::UpdateIfNeeded()
 
 bool VFormObject::UpdateDisplay(bool)
 {
-    // A data object whose value moved shows it again.
+    // A static text whose references give other values now shows them.
     const uint8_t type = Type();
+    if (type == uint8_t(FormObjectKind::kStaticText)) {
+        std::string now;
+        if (!ExpandFormText(fDescription->title, fContext->TableNumber(), &now) || now == fShownText)
+            return false;
+        Invalidate(false);
+        return true;
+    }
+    // A data object whose value moved shows it again.
     if (type != uint8_t(FormObjectKind::kField) && type != uint8_t(FormObjectKind::kActive))
         return false;
     if (!HasValueChanged(/*update=*/true))
@@ -690,6 +699,11 @@ void VFormObject::DrawText(VPainter& painter)
     text.backColor = o.backColor;
     text.text = o.title.data();
     text.length = int32_t(o.title.size());
+    // A text holding references shows their values as they are now.
+    if (o.kind == FormObjectKind::kStaticText && ExpandFormText(o.title, fContext->TableNumber(), &fShownText)) {
+        text.text = fShownText.data();
+        text.length = int32_t(fShownText.size());
+    }
     if (o.kind == FormObjectKind::kGroupBox) {
         // A group box: the etched frame of the look, its title in the top edge.
         const int16_t previous = painter.SelectLook(kControlLookKind);

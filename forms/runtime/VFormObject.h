@@ -211,4 +211,6 @@ private:
     int16_t fAlignment = 0;
     int16_t fFirstTab = 0;
     int16_t fTextScroll = 0;
+    // A static text's references as last drawn.
+    std::string fShownText;
 };

@@ -25,7 +25,9 @@
 // and leaves Second, whose name begins as North's, on. The notes, three
 // lines of which two show, move a line for each notch of the wheel over
 // them: up at the first line nothing, down once, and down again nothing
-// (the last page shows): the second and third lines show.
+// (the last page shows): the second and third lines show. The static text
+// below them names the check box's and the dial's variables between angle
+// brackets: it shows their values as the presses left them (1 and 100).
 // Escape ends the entry and the method shows the values. The frame after the presses
 // matches tests/data/kqclient-form-controls.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -94,9 +96,9 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
-    // The list's tab row, the grouped radio buttons and the notes are small
-    // against the frame: each is held to the golden image on its own, 2 % of
-    // its pixels allowed to differ.
+    // The list's tab row, the grouped radio buttons, the notes and the
+    // static text are small against the frame: each is held to the golden
+    // image on its own, 2 % of its pixels allowed to differ.
     PngImage actual;
     PngImage golden;
     ASSERT_TRUE(LoadPng(shot, &actual));
@@ -106,7 +108,8 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
         int32_t left, top, right, bottom;
     };
     for (const Area& area : {Area{"tab row", 30, 304, 220, 330}, Area{"group", 240, 306, 320, 350},
-             Area{"notes", 30, 362, 220, 402}}) {
+             Area{"notes", 30, 362, 220, 402},
+             Area{"references", 30, 408, 380, 428}}) {
         const ImageComparison part = CompareImages(Crop(actual, area.left, area.top, area.right, area.bottom),
             Crop(golden, area.left, area.top, area.right, area.bottom), 48);
         EXPECT_TRUE(part.Within({48, 0.02})) << area.name << ": " << part.differing << " of " << part.total;
