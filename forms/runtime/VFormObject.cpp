@@ -511,7 +511,42 @@ bool VFormObject::GetChoiceText(std::string* text) const
     const bool array = (type >= kCellRealArray && type <= kCellPictureArray) || type == kCellStringArray
         || type == kCellBooleanArray || type == kCellTimeArray;
     if (!array) {
+        // A number n on a pop-up names the variable called as the object's
+        // own with n's digits after it: that variable's value shows.
+        double number = -1;
+        if (type == kCellReal)
+            number = CellReal(&cell, kCellValueOffset);
+        else if (type == kCellLongint)
+            number = CellLong(&cell, kCellValueOffset);
+        else if (type == kCellInteger)
+            number = CellWord(&cell, kCellValueOffset);
         ReleaseValue(&cell, owned);
+        const FormObject& o = *fDescription;
+        if (o.kind == FormObjectKind::kActive && o.objectType == kDisplayPopup && number >= 0 && number < 1e9) {
+            unsigned char name[256] = {};
+            const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
+            name[0] = length;
+            for (uint8_t i = 0; i < length; ++i)
+                name[1 + i] = Block8(o, kActiveName + 1 + i);
+            const std::string digits = std::to_string(int32_t(number));
+            ValueCell named;
+            if (length > 0 && length + digits.size() <= 31) {
+                std::memcpy(name + 1 + length, digits.data(), digits.size());
+                name[0] = uint8_t(length + digits.size());
+                if (GetVariableByName(nullptr, kProcessVariables, name, &named) && !IsArrayCellType(CellType(&named))) {
+                    unsigned char shown[256] = {};
+                    if (CellType(&named) == kCellString) {
+                        // A String value is its own text.
+                        shown[0] = named.bytes[kCellPayloadOffset];
+                        std::memcpy(shown + 1, named.bytes + kCellPayloadOffset + 1, shown[0]);
+                    } else {
+                        ValueToText(&named, kWholeValueText, shown, int16_t(sizeof shown), 0);
+                    }
+                    *text = PascalText(shown);
+                }
+            }
+            return true;
+        }
         int16_t alignment = 0;
         return GetDisplayString(text, &alignment);
     }

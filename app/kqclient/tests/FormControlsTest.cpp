@@ -28,6 +28,8 @@
 // (the last page shows): the second and third lines show. The static text
 // below them names the check box's and the dial's variables between angle
 // brackets: it shows their values as the presses left them (1 and 100).
+// The pop-up below, whose variable holds the number 2, shows the value of
+// the variable named as its own with a 2 after it (Summer).
 // Escape ends the entry and the method shows the values. The frame after the presses
 // matches tests/data/kqclient-form-controls.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -96,9 +98,9 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
-    // The list's tab row, the grouped radio buttons, the notes and the
-    // static text are small against the frame: each is held to the golden
-    // image on its own, 2 % of its pixels allowed to differ.
+    // The list's tab row, the grouped radio buttons, the notes, the static
+    // text and the numbered pop-up are small against the frame: each is held
+    // to the golden image on its own, 2 % of its pixels allowed to differ.
     PngImage actual;
     PngImage golden;
     ASSERT_TRUE(LoadPng(shot, &actual));
@@ -109,7 +111,7 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     };
     for (const Area& area : {Area{"tab row", 30, 304, 220, 330}, Area{"group", 240, 306, 320, 350},
              Area{"notes", 30, 362, 220, 402},
-             Area{"references", 30, 408, 380, 428}}) {
+             Area{"references", 30, 408, 380, 428}, Area{"numbered pop-up", 30, 434, 170, 454}}) {
         const ImageComparison part = CompareImages(Crop(actual, area.left, area.top, area.right, area.bottom),
             Crop(golden, area.left, area.top, area.right, area.bottom), 48);
         EXPECT_TRUE(part.Within({48, 0.02})) << area.name << ": " << part.differing << " of " << part.total;
