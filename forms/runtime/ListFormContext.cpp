@@ -240,7 +240,13 @@ void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
             (void)set.Add(current);   // a set that cannot grow keeps what it has
     }
     if (extend) {
-        const int32_t from = fCurrentRow >= 0 ? std::min(fCurrentRow, count - 1) : row;
+        // From the first highlighted row (in the list's order) to the row.
+        int32_t from = -1;
+        for (int32_t r = 0; r < count && from < 0; ++r)
+            if (const int32_t record = GetSelectedRecordNumber(r, TableNumber()); record >= 0 && set.Contains(record))
+                from = r;
+        if (from < 0)
+            from = row;
         for (int32_t r = std::min(from, row); r <= std::max(from, row); ++r)
             if (const int32_t record = GetSelectedRecordNumber(r, TableNumber()); record >= 0)
                 (void)set.Add(record);   // a set that cannot grow keeps what it has

@@ -71,7 +71,8 @@ public:
     // A click on a row: plain, the row is selected (SelectRow); with
     // toggle (the command key) the row's record joins the highlighted
     // records or leaves them; with extend (the shift key) the records from
-    // the current row to the row join them, and the row becomes current.
+    // the first highlighted row to the row join them, and the row becomes
+    // current.
     void ClickRow(int32_t row, bool toggle, bool extend);
     // Scrolls so that the row is the first in view (kept within range).
     void ScrollToRow(int32_t row);

@@ -219,21 +219,21 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
 {
     // The method queries the customers of city 20 into a set, highlights
     // them and shows the selection with Show selection: rows 1, 5 and 9 of
-    // the page (Customer 01, 05, 09) show inverted. A Shift click on the
-    // third row adds the rows from the current (first) one to it, a
-    // command-key click on the fifth takes Customer 05 away and one on the
-    // seventh adds Customer 07: rows 1, 2, 3, 7 and 9 show inverted, and
-    // after Escape closes the list the method counts 11 highlighted records
-    // (the nine of city 20, two added, one taken away, one added).
+    // the page (Customer 01, 05, 09) show inverted. A command-key click on
+    // the first row takes Customer 01 away; a Shift click on the seventh
+    // adds the rows from the first highlighted one (the fifth, not the
+    // current first row) to it: rows 5, 6, 7 and 9 show inverted, and after
+    // Escape closes the list the method counts 10 highlighted records (the
+    // nine of city 20, one taken away, two added).
     const std::string temporary = fFolder + "/highlight-tmp";
     std::filesystem::create_directories(temporary);
     std::ofstream(temporary + "/kq-list-highlight") << "on";
     const std::string shot = fFolder + "/highlighted.png";
     const std::string output = RunScripted(kCustomerList, kListShown,
-        ClickRowWith(16, 2) + ClickRowWith(17, 4) + ClickRowWith(17, 6) + "move 600 500\nscreenshot " + shot + "\n"
+        ClickRowWith(17, 0) + ClickRowWith(16, 6) + "move 600 500\nscreenshot " + shot + "\n"
             + kEscape + kQuit,
         {"TMPDIR=" + temporary});
-    ExpectLines(output, {"alert: Customers highlighted: 11",
+    ExpectLines(output, {"alert: Customers highlighted: 10",
                             "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
