@@ -456,6 +456,8 @@ int16_t ReadActive(FormDescriptionStream* s, FormObject* o, bool nested)
     if (o->objectType == kActiveTypeHierarchicalList || o->objectType == kActiveTypeHierarchicalPopup)
         o->enabledEvents |= kHierListObjectEvents;
     o->radio = true;
+    if (nested)
+        o->radioGroup = s->currentGroup;
     if (nested && o->objectType == kActiveTypeRadioButton) {
         o->radio = false;
         o->nextRadio = s->radioChain;
@@ -501,8 +503,10 @@ int16_t ReadGroup(FormDescriptionStream* s, FormObject* o, bool nested)
     o->bounds = BlockBounds(*o);
     if (s->depth >= kMaxFormGroupDepth)
         return kErrFormDamaged;
-    if (!nested)
+    if (!nested) {
         s->radioChain = nullptr;
+        s->currentGroup = s->groupCount < 32767 ? ++s->groupCount : int16_t(0);
+    }
     FormPageChain members;
     ++s->depth;
     int16_t err = ReadObjectList(s, /*nested=*/true, &members);
@@ -513,6 +517,7 @@ int16_t ReadGroup(FormDescriptionStream* s, FormObject* o, bool nested)
     if (!nested) {
         EqualiseRadioButtons(s->radioChain);
         s->radioChain = nullptr;
+        s->currentGroup = 0;
     }
     return 0;
 }

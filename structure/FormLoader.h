@@ -103,6 +103,9 @@ struct FormDescriptionStream {
     int32_t position = 0;
     int32_t depth = 0;
     FormObject* radioChain = nullptr;
+    // The outermost groups read so far, and the one being read (0: none).
+    int16_t groupCount = 0;
+    int16_t currentGroup = 0;
 };
 // Appends the objects of one stored list to the chain: a kind byte 0, or
 // one that is not stored, ends it. nested is set inside a group.

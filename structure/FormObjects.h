@@ -245,6 +245,9 @@ struct FormObject {
     bool relativeSize = false;
     bool radio = false;
     FormObject* nextRadio = nullptr;   // the group's chain of radio buttons
+    // The outermost group the object was read in (from 1, in the order of
+    // the form's groups); 0 outside groups.
+    int16_t radioGroup = 0;
     int16_t lineHeight = 0;
     // Kind 6: 1 when the stored line ran against one of its axes.
     uint8_t direction = 0;

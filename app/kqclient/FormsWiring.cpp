@@ -10,6 +10,7 @@
 
 #include "app/dialogs/SpellingDialog.h"
 
+#include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/FormFieldDelegate.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -23,6 +24,7 @@
 #include "language/commands/EntryCommands.h"
 #include "language/commands/SpellingCommands.h"
 #include "language/commands/SubrecordCommands.h"
+#include "language/runtime/TextReferences.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ProcessWindowStack.h"
@@ -211,10 +213,13 @@ void RegisterFormsWiring()
         return input != nullptr ? input->HostWindow() : nullptr;
     };
     SetProcessWindowHooks(windows);
+    // Static texts show the values their references name.
+    InstallFormTextReferences();
 }
 
 void UnregisterFormsWiring()
 {
+    SetTextReferenceHooks({});
     SetProcessWindowHooks({});
     CloseShownForm();
     UnregisterGridWiring();

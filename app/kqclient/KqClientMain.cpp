@@ -39,6 +39,7 @@
 #include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
+#include "forms/runtime/FormControlClicks.h"
 #include "db/engine/VEngineBridge.h"
 
 #include "structure/MethodCode.h"
@@ -325,6 +326,10 @@ void RegisterDatabaseLayers()
         CloseLanguageResourceFiles();
         ReleaseMethodTable();
         ReleaseStructureDefinitions();
+    };
+    opening.databaseOpened = [](void*) {
+        // The forms group their radio buttons as the structure says.
+        SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
     };
     opening.quitApplication = [](void*) { PostQuitEvent(); };
     SetDatabaseOpeningHooks(opening);

@@ -389,6 +389,7 @@ int16_t OpenSteps(ServerRecord& record)
 
     EnsureDatabasePrefs();
     sOpen.preferences.displayOffset = (Word(header, 2) & 0x1000) != 0 ? 50 : 0;
+    sOpen.preferences.numberedRadioGroups = (Word(header, 2) & 0x0004) == 0;
     sOpen.preferences.look = EnsureLook(kLookCreatedLater);
     if (sHooks.applyLook != nullptr)
         sHooks.applyLook(sOpen.preferences.look, sHooks.context);

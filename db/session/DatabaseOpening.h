@@ -81,6 +81,7 @@ struct DatabasePreferences {
     uint8_t headerByte9 = 0;
     bool structureFlag = false;        // the inverse of bit 0 of the header's byte 3
     int16_t displayOffset = 0;         // 50 with bit 0x1000 of the header word at 2
+    bool numberedRadioGroups = true;   // bit 0x0004 of the header word at 2 clear
     int32_t defaultUser = -1;          // 'dusr' -1
     int32_t userMode = 0;              // 'umod' -1
     bool clientRegistration = false;   // 'creg' -1

@@ -15,6 +15,7 @@
 
 class VIObj;
 class VI_BevelInfoBlock;
+class VI_TabInfoBlock;
 class VI_ThermoRulerInfo;
 class VI_Tracker;
 class VLookHandler;
@@ -90,6 +91,8 @@ public:
     // Tab controls: the click's result (the tab chosen, -1 for none) and
     // the row's layout.
     virtual int32_t TabClick(VIObj& ctl, Point point);
+    // A row with scroll arrows moves on until the chosen tab is clear of
+    // them.
     virtual void LayoutTabs(VIObj& ctl);
     // A standard colour (-1 to -6) of the look; false without one.
     virtual bool GetStandardColor(int32_t /*code*/, RGBColor* /*out*/) const { return false; }
@@ -147,6 +150,9 @@ public:
     int16_t lookId;
 
 protected:
+    // One pass of the tab row's layout from its first visible tab.
+    void LayoutTabRow(VIObj& ctl, VI_TabInfoBlock* t);
+
     // Draws the boolean pair's two radio buttons; false without labels.
     static bool BooleanLabels(const VIObj& ctl, unsigned char* first, unsigned char* second);
     // The Windows-palette colour of an index for the given look family.

@@ -85,6 +85,18 @@ void VI_Handler::LayoutTabs(VIObj& ctl)
     VI_TabInfoBlock* t = TabsOf(ctl);
     if (t == nullptr)
         return;
+    LayoutTabRow(ctl, t);
+    // A row with arrows moves on until the chosen tab is clear of them.
+    for (int32_t guard = 0; guard < t->tabCount && t->overflow != 0 && t->selected > t->firstVisible
+         && t->selected < t->tabCount && t->tabs[size_t(t->selected)].rect.right > t->rowRect.right - kArrowsReach;
+         ++guard) {
+        ++t->firstVisible;
+        LayoutTabRow(ctl, t);
+    }
+}
+
+void VI_Handler::LayoutTabRow(VIObj& ctl, VI_TabInfoBlock* t)
+{
     VIObj_DrawingContext& d = ctl.drawing;
     ctl.desc.justification = 0;
     t->labelsHidden = 0;

@@ -13,6 +13,7 @@
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
@@ -20,6 +21,7 @@
 #include "structure/FormObjects.h"
 
 #include "framework/core/VStr.h"
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VShape.h"
 #include "framework/util/ValueCell.h"
@@ -37,6 +39,8 @@
 #include <cmath>
 
 namespace {
+
+bool sNumberedRadioGroups = true;
 
 constexpr double kPi = 3.14159265358979323846;
 // The menu a form's pop-up shows its array in, and the most items it takes.
@@ -371,6 +375,28 @@ bool RunFormPopupMenu(VFormObject& object, uint8_t kind)
 
 } // namespace
 
+hier::HListRecord* TabListOfObject(const VFormObject& object)
+{
+    ValueCell cell;
+    bool owned = false;
+    hier::HListRecord* list = nullptr;
+    if (object.GetValue(&cell, &owned)) {
+        int32_t reference = 0;
+        const uint8_t type = CellType(&cell);
+        if (type == kCellLongint) {
+            reference = CellLong(&cell, kCellValueOffset);
+        } else if (type == kCellReal) {
+            const double value = CellReal(&cell, kCellValueOffset);
+            if (std::isfinite(value) && std::fabs(value) <= 2147483647.0)
+                reference = int32_t(value);
+        }
+        if (reference != 0)
+            list = hier::HListFromRef(reference);
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    return list;
+}
+
 uint8_t TrackedControlKind(const VFormObject& object)
 {
     const FormObject* o = object.Description();
@@ -443,17 +469,35 @@ double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const V
     return value;
 }
 
+void SetNumberedRadioGroups(bool numbered)
+{
+    sNumberedRadioGroups = numbered;
+}
+
+bool NumberedRadioGroups()
+{
+    return sNumberedRadioGroups;
+}
+
+bool VFormObject::IsInRadioGroupOf(const VFormObject& other) const
+{
+    const uint8_t kind = TrackedControlKind(*this);
+    if (&other == this || !IsRadioKind(kind) || TrackedControlKind(other) != kind)
+        return false;
+    const int16_t group = sNumberedRadioGroups ? Description()->radioGroup : int16_t(0);
+    const int16_t otherGroup = sNumberedRadioGroups ? other.Description()->radioGroup : int16_t(0);
+    if (group != 0 || otherGroup != 0)
+        return group == otherGroup;
+    const unsigned char letter = GroupLetter(*this);
+    return letter != 0 && GroupLetter(other) == letter;
+}
+
 void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
 {
-    const uint8_t kind = TrackedControlKind(object);
-    const unsigned char letter = GroupLetter(object);
-    if (!IsRadioKind(kind) || letter == 0)
-        return;
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
          entry = context.NextObjectEntry(entry, false)) {
         VFormObject* other = context.ObjectOf(entry);
-        if (other == nullptr || other == &object || TrackedControlKind(*other) != kind
-            || GroupLetter(*other) != letter)
+        if (other == nullptr || !object.IsInRadioGroupOf(*other))
             continue;
         double value = 0;
         uint8_t type = kCellUndefined;
@@ -550,11 +594,22 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         break;
     case kKindTabControl: {
         const auto* tabs = static_cast<const VI_TabInfoBlock*>(ctl.desc.extra);
+        // The row scrolled by its arrows, or moved on to show the chosen
+        // tab, stays so.
+        if (tabs != nullptr)
+            object.SetFirstVisibleTab(tabs->firstVisible);
         // The tracker reports the tab chosen (from 0), or -1 for none: an
-        // array takes it as its current element, any other value as the
-        // tab's number.
+        // array takes it as its current element, a hierarchical list
+        // selects its item, any other value takes the tab's number.
         if (ctl.desc.changed >= 0 && tabs != nullptr && tabs->selected == ctl.desc.changed) {
-            if (!SetCurrentElement(object, ctl.desc.changed + 1))
+            if (hier::HListRecord* list = TabListOfObject(object); list != nullptr) {
+                hier::HListItem* item = list->firstItem;
+                for (int32_t i = 0; item != nullptr && i < ctl.desc.changed; ++i)
+                    item = item->next;
+                if (item != nullptr)
+                    // An item the list cannot select leaves its selection.
+                    (void)hier::HListSelectItem(list, item, 0, hier::HListNoScrollAnchor());
+            } else if (!SetCurrentElement(object, ctl.desc.changed + 1))
                 // A variable that does not take the number keeps its value.
                 (void)StoreNumber(object, ctl.desc.changed + 1);
             press.click = true;
@@ -567,3 +622,62 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     object.Invalidate(/*force=*/false);
     return press;
 }
+
+bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || context.EditBoxOf(&object) != nullptr)
+        return false;
+    const bool variable = o->kind == FormObjectKind::kActive
+        && (o->objectType == kDisplayEnterable || o->objectType == kDisplayNonEnterable);
+    if (o->kind != FormObjectKind::kField && !variable)
+        return false;
+    ValueCell cell;
+    bool owned = false;
+    const uint8_t type = object.GetValue(&cell, &owned) ? CellType(&cell) : kCellUndefined;
+    VFormObject::ReleaseValue(&cell, owned);
+    if (type != kCellString && type != kCellText)
+        return false;
+    WindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return false;
+    VPainter& painter = *drawing.Painter();
+    UseObjectFont(painter, *o);
+    std::string text;
+    int16_t alignment = 0;
+    (void)object.GetDisplayString(&text, &alignment);   // a value without text measures as empty
+    const Rect r = object.GetLocalRect();
+    const int32_t width = int32_t(r.right) - r.left;
+    const int32_t height = int32_t(r.bottom) - r.top;
+    int16_t widest = 0;
+    int16_t total = 0;
+    // The drawing breaks the lines a pixel inside the rectangle.
+    const int16_t lineHeight = MeasureWrappedText(painter, text.data(),
+        int16_t(std::min<size_t>(text.size(), 32767)), &widest, &total, int16_t(std::clamp(width - 1, 0, 32767)));
+    painter.SetFontStyle(0);
+    if (lineHeight <= 0 || lineHeight * 3 / 2 >= height)
+        return false;
+    info->lineHeight = lineHeight;
+    info->lineCount = total / lineHeight;
+    info->visibleLines = height / lineHeight;
+    info->firstLine = object.TextScrollOffset() / lineHeight;
+    return true;
+}
+
+bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches)
+{
+    TextLineInfo info;
+    if (!GetTextLineInfo(context, object, &info))
+        return false;
+    const int32_t last = std::max(0, info.lineCount - info.visibleLines);
+    const int32_t first = std::clamp(info.firstLine - notches, 0, last);
+    const int32_t offset = first * info.lineHeight;
+    if (offset != object.TextScrollOffset() && offset <= 32767) {
+        object.SetTextScrollOffset(int16_t(offset));
+        object.MarkDirty(/*force=*/false);
+        object.Invalidate(/*force=*/false);
+    }
+    return true;
+}
+
+

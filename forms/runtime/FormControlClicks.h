@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace hier {
+struct HListRecord;
+}
 class VFormContext;
 class VFormObject;
 struct VI_GaugeSettings;
@@ -39,11 +42,14 @@ uint8_t TrackedControlKind(const VFormObject& object);
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged = nullptr);
 
-// The members of the object's radio group: the same kind among radio
-// buttons, highlight radio buttons and radio bevel buttons, and the same
-// first letter (upper-cased) of their variables' names. Every other member
-// that is on becomes 0 and is redrawn.
+// The members of the object's radio group (VFormObject::IsInRadioGroupOf):
+// every other member that is on becomes 0 and is redrawn.
 void ClearOtherGroupMembers(VFormContext& context, VFormObject& object);
+
+// Whether radio buttons read in the same group of a form make one radio
+// group (the structure's setting; on until the program sets it).
+void SetNumberedRadioGroups(bool numbered);
+bool NumberedRadioGroups();
 
 // The value of a thermometer, ruler or dial (its display kind) for the
 // mouse at the point, with the object's rectangle, its track (the gauge
@@ -53,3 +59,27 @@ void ClearOtherGroupMembers(VFormContext& context, VFormObject& object);
 // label step when there is one, never above the maximum.
 double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const VI_GaugeSettings& settings,
     Point point);
+
+// The hierarchical list whose top-level items are a tab control's tabs:
+// the live list its variable refers to (a long integer or a real), null
+// when the variable holds none.
+hier::HListRecord* TabListOfObject(const VFormObject& object);
+
+// The lines of a multi-line text object (a field or a variable shown as
+// text, not being typed into, in a rectangle higher than one and a half
+// lines), measured in its font as its drawing wraps them: the first line
+// shown, the line height, the lines of the text and the lines the
+// rectangle shows. False for other objects.
+struct TextLineInfo {
+    int32_t firstLine = 0;
+    int32_t lineHeight = 0;
+    int32_t lineCount = 0;
+    int32_t visibleLines = 0;
+};
+bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info);
+
+// The wheel over a multi-line text object: its text moves by the notches
+// in lines (positive, away from the user, towards its first line), kept
+// between its first line and the last page; the object is drawn again
+// when it moved. False when the object shows no multi-line text.
+bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches);

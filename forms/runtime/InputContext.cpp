@@ -337,12 +337,17 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbGlobalToLocal(&local);
         if (fListBoxes.HandleWheel(local, event))
             return true;
-        // A subform scrolls its rows: a notch a row, a part of one a row.
-        auto* subform = dynamic_cast<VFormObject_Subform*>(FindObjectAt(local, /*activeOnly=*/false));
+        // A subform scrolls its rows, a text object its lines: a notch a
+        // row or line, a part of one a row or line.
+        VFormObject* object = FindObjectAt(local, /*activeOnly=*/false);
+        auto* subform = dynamic_cast<VFormObject_Subform*>(object);
         const int32_t delta = int16_t(event.message & 0xFFFF);
+        const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+        if (subform == nullptr && object != nullptr && delta != 0)
+            return WheelScrollText(*this, *object, notches);
         if (subform == nullptr || delta == 0)
             return subform != nullptr;
-        return subform->HandleWheel(delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1));
+        return subform->HandleWheel(notches);
     }
     case kTbOSEvent:
     case kTbMouseUpEvent: {
@@ -1095,3 +1100,4 @@ bool saisierec::CheckMandatoryFields()
     }
     return false;
 }
+

@@ -193,6 +193,7 @@ void VFormListContext::SelectRow(int32_t row)
     if (count == 0)
         return;
     row = std::clamp(row, 0, count - 1);
+    HighlightOnly(row);
     if (row != fCurrentRow) {
         if (fCurrentRow >= 0)
             InvalRect(RowRect(fCurrentRow));
@@ -203,6 +204,87 @@ void VFormListContext::SelectRow(int32_t row)
         ScrollToRow(row);
     else if (row >= fTopRow + PageRows())
         ScrollToRow(row - PageRows() + 1);
+}
+
+void VFormListContext::HighlightOnly(int32_t row)
+{
+    TableState* state = GetTableState(TableNumber());
+    if (state == nullptr || !state->userSet)
+        return;
+    VUserSet& set = *state->userSet;
+    const int32_t record = GetSelectedRecordNumber(row, TableNumber());
+    if (record < 0 || (set.Count() == 1 && set.Contains(record)))
+        return;
+    if (set.Count() > 0)
+        InvalRect(RowsRect());
+    set.ClearAllBits();
+    // A set that cannot grow leaves the row unhighlighted: the current
+    // row still shows.
+    (void)set.Add(record);
+    InvalRect(RowRect(row));
+}
+
+void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
+{
+    const int32_t count = RecordCount();
+    TableState* state = GetTableState(TableNumber());
+    if (count == 0 || row < 0 || row >= count || state == nullptr || !state->userSet || (!toggle && !extend)) {
+        SelectRow(row);
+        return;
+    }
+    VUserSet& set = *state->userSet;
+    if (set.Count() == 0 && fCurrentRow >= 0 && fCurrentRow < count) {
+        // The current row shown so far is the first highlighted one.
+        const int32_t current = GetSelectedRecordNumber(fCurrentRow, TableNumber());
+        if (current >= 0)
+            (void)set.Add(current);   // a set that cannot grow keeps what it has
+    }
+    if (extend) {
+        // From the first highlighted row (in the list's order) to the row.
+        int32_t from = -1;
+        for (int32_t r = 0; r < count && from < 0; ++r)
+            if (const int32_t record = GetSelectedRecordNumber(r, TableNumber()); record >= 0 && set.Contains(record))
+                from = r;
+        if (from < 0)
+            from = row;
+        for (int32_t r = std::min(from, row); r <= std::max(from, row); ++r)
+            if (const int32_t record = GetSelectedRecordNumber(r, TableNumber()); record >= 0)
+                (void)set.Add(record);   // a set that cannot grow keeps what it has
+        if (row != fCurrentRow)
+            fCurrentRow = row;
+    } else if (const int32_t record = GetSelectedRecordNumber(row, TableNumber()); record >= 0) {
+        if (set.Contains(record))
+            set.Remove(record);
+        else
+            (void)set.Add(record);   // a set that cannot grow keeps what it has
+    }
+    InvalRect(RowsRect());
+}
+
+void VFormListContext::InvertGridRow(VPainter& painter, int32_t row, const Rect& area)
+{
+    const Rect r = IntersectRects(RowRect(row), area);
+    if (IsEmptyRect(r))
+        return;
+    painter.InvertRect(VShape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top));
+}
+
+void VFormListContext::InvertHighlightedGridRows(VPainter& painter, const Rect& area)
+{
+    const int16_t table = TableNumber();
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || !state->userSet || state->selectionSize <= 0)
+        return;
+    const Rect rows = RowsRect();
+    const int32_t height = RowHeight();
+    for (int32_t position = rows.top; height > 0 && position < rows.bottom; position += height) {
+        const int32_t row = fTopRow + (position - rows.top) / height;
+        if (row >= state->selectionSize)
+            break;
+        const int32_t record = GetSelectedRecordNumber(row, table);
+        if (record >= 0 && state->userSet->Contains(record))
+            InvertGridRow(painter, row, area);
+    }
 }
 
 void VFormListContext::ScrollToRow(int32_t row)
@@ -291,13 +373,16 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
                 continue;
             fDrawRow = row;
             DrawBand(painter, rowRect, Band::kRow);
-            if (row == fCurrentRow || (state->userSet && state->userSet->Contains(state->recordNumber)))
-                painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
-                    int32_t(rowRect.bottom) - rowRect.top));
             fDrawRow = -1;
         }
         UnloadCurrentRecord(table);
     }
+    // The highlighted records show inverted; while there are none, the
+    // current row does.
+    if (state->userSet && state->userSet->Count() > 0)
+        InvertHighlightedGridRows(painter, area);
+    else if (fCurrentRow >= first && fCurrentRow < last)
+        InvertGridRow(painter, fCurrentRow, area);
     if (hadRecord) {
         const uint8_t noLock = state->tableReadOnly;
         state->tableReadOnly = 1;

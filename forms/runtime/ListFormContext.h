@@ -65,8 +65,15 @@ public:
     int32_t TopRow() const { return fTopRow; }
     int32_t CurrentRow() const { return fCurrentRow; }
     // Makes the row current (kept within the selection) and scrolls it
-    // into view; the rows that changed are invalidated.
+    // into view; the table's highlighted records become the row's record
+    // alone; the rows that changed are invalidated.
     void SelectRow(int32_t row);
+    // A click on a row: plain, the row is selected (SelectRow); with
+    // toggle (the command key) the row's record joins the highlighted
+    // records or leaves them; with extend (the shift key) the records from
+    // the first highlighted row to the row join them, and the row becomes
+    // current.
+    void ClickRow(int32_t row, bool toggle, bool extend);
     // Scrolls so that the row is the first in view (kept within range).
     void ScrollToRow(int32_t row);
     // The row at a window point (-1: none, or below the last record).
@@ -94,6 +101,15 @@ private:
     void DrawBand(VPainter& painter, const Rect& area, Band band);
     void DrawRows(VPainter& painter, const Rect& area);
     Rect RowRect(int32_t row) const;
+    // Inverts the row's rectangle (limited to the rows area and the area
+    // drawn), unless it is empty.
+    void InvertGridRow(VPainter& painter, int32_t row, const Rect& area);
+    // Inverts the row of every visible record of the table's highlighted
+    // records; nothing while the selection is empty.
+    void InvertHighlightedGridRows(VPainter& painter, const Rect& area);
+    // The table's highlighted records become the record at the row alone
+    // (nothing for a row outside the selection).
+    void HighlightOnly(int32_t row);
 
     int16_t fHeader = 0;
     int16_t fDetail = 0;

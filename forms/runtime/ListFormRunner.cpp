@@ -158,7 +158,8 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     if (doubleClick)
         OpenRow(run, row);
     else
-        run.list->SelectRow(row);
+        run.list->ClickRow(row, (event.modifiers & kTbCommandKeyModifier) != 0,
+            (event.modifiers & kTbShiftKeyModifier) != 0);
 }
 
 } // namespace

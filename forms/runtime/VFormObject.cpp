@@ -1,8 +1,11 @@
 // The form object base: geometry, visibility, values and drawing.
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -341,8 +344,16 @@ void VFormObject::UpdateIfNeeded()
 
 bool VFormObject::UpdateDisplay(bool)
 {
-    // A data object whose value moved shows it again.
+    // A static text whose references give other values now shows them.
     const uint8_t type = Type();
+    if (type == uint8_t(FormObjectKind::kStaticText)) {
+        std::string now;
+        if (!ExpandFormText(fDescription->title, fContext->TableNumber(), &now) || now == fShownText)
+            return false;
+        Invalidate(false);
+        return true;
+    }
+    // A data object whose value moved shows it again.
     if (type != uint8_t(FormObjectKind::kField) && type != uint8_t(FormObjectKind::kActive))
         return false;
     if (!HasValueChanged(/*update=*/true))
@@ -500,7 +511,42 @@ bool VFormObject::GetChoiceText(std::string* text) const
     const bool array = (type >= kCellRealArray && type <= kCellPictureArray) || type == kCellStringArray
         || type == kCellBooleanArray || type == kCellTimeArray;
     if (!array) {
+        // A number n on a pop-up names the variable called as the object's
+        // own with n's digits after it: that variable's value shows.
+        double number = -1;
+        if (type == kCellReal)
+            number = CellReal(&cell, kCellValueOffset);
+        else if (type == kCellLongint)
+            number = CellLong(&cell, kCellValueOffset);
+        else if (type == kCellInteger)
+            number = CellWord(&cell, kCellValueOffset);
         ReleaseValue(&cell, owned);
+        const FormObject& o = *fDescription;
+        if (o.kind == FormObjectKind::kActive && o.objectType == kDisplayPopup && number >= 0 && number < 1e9) {
+            unsigned char name[256] = {};
+            const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
+            name[0] = length;
+            for (uint8_t i = 0; i < length; ++i)
+                name[1 + i] = Block8(o, kActiveName + 1 + i);
+            const std::string digits = std::to_string(int32_t(number));
+            ValueCell named;
+            if (length > 0 && length + digits.size() <= 31) {
+                std::memcpy(name + 1 + length, digits.data(), digits.size());
+                name[0] = uint8_t(length + digits.size());
+                if (GetVariableByName(nullptr, kProcessVariables, name, &named) && !IsArrayCellType(CellType(&named))) {
+                    unsigned char shown[256] = {};
+                    if (CellType(&named) == kCellString) {
+                        // A String value is its own text.
+                        shown[0] = named.bytes[kCellPayloadOffset];
+                        std::memcpy(shown + 1, named.bytes + kCellPayloadOffset + 1, shown[0]);
+                    } else {
+                        ValueToText(&named, kWholeValueText, shown, int16_t(sizeof shown), 0);
+                    }
+                    *text = PascalText(shown);
+                }
+            }
+            return true;
+        }
         int16_t alignment = 0;
         return GetDisplayString(text, &alignment);
     }
@@ -688,6 +734,11 @@ void VFormObject::DrawText(VPainter& painter)
     text.backColor = o.backColor;
     text.text = o.title.data();
     text.length = int32_t(o.title.size());
+    // A text holding references shows their values as they are now.
+    if (o.kind == FormObjectKind::kStaticText && ExpandFormText(o.title, fContext->TableNumber(), &fShownText)) {
+        text.text = fShownText.data();
+        text.length = int32_t(fShownText.size());
+    }
     if (o.kind == FormObjectKind::kGroupBox) {
         // A group box: the etched frame of the look, its title in the top edge.
         const int16_t previous = painter.SelectLook(kControlLookKind);
@@ -734,6 +785,19 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     data.face = o.style;
     data.foreColor = fore;
     data.backColor = back;
+    if (fTextScroll > 0) {
+        // A text that became shorter keeps its last page in view.
+        UseObjectFont(painter, o);
+        int16_t widest = 0;
+        int16_t total = 0;
+        const int16_t width = int16_t(std::clamp(int32_t(data.rect.right) - data.rect.left - 1, 0, 32767));
+        const int16_t lineHeight = MeasureWrappedText(painter, text.data(),
+            int16_t(std::min<size_t>(text.size(), 32767)), &widest, &total, width);
+        const int32_t shown = lineHeight > 0 ? (int32_t(data.rect.bottom) - data.rect.top) / lineHeight : 0;
+        const int32_t last = lineHeight > 0 ? std::max(0, total / lineHeight - shown) * lineHeight : 0;
+        fTextScroll = int16_t(std::min<int32_t>(fTextScroll, last));
+    }
+    data.topOffset = fTextScroll;
     DrawObjectValueText(painter, data, text.data(), int32_t(text.size()),
         ValueJustification(StoredJustification(fAlignment, 0), alignment));
 }
@@ -984,6 +1048,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
         int32_t chosen = facts.valueLong;
         ValueCell array;
         bool arrayOwned = false;
+        hier::HListRecord* list = nullptr;
         if (GetValue(&array, &arrayOwned) && IsLabelArray(CellType(&array))) {
             const int32_t last = std::min<int32_t>(ArrayLastIndex(&array), 255);
             for (int32_t i = 1; i <= last; ++i) {
@@ -992,6 +1057,18 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
                 labels.push_back(PascalText(element));
             }
             chosen = CellWord(&array, kCellArrayCurrentOffset);
+        } else if ((list = TabListOfObject(*this)) != nullptr) {
+            // A hierarchical list: a tab for each item of its top level,
+            // the selected one chosen.
+            (void)hier::HListUpdateIfDirty(list);   // an up-to-date list needs nothing
+            const hier::HListItem* selected = hier::HListGetSelectedItem(list);
+            chosen = 0;
+            for (const hier::HListItem* item = list->firstItem; item != nullptr && labels.size() < 255;
+                 item = item->next) {
+                labels.push_back(PascalText(item->text));
+                if (item == selected)
+                    chosen = int32_t(labels.size());
+            }
         } else {
             const char separator = char(ParameterSeparator());
             size_t start = 0;
@@ -1033,8 +1110,13 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
             std::memcpy(label + 1, labels[i].data(), label[0]);
             tabs->SetTab(int32_t(i), label, false, enabled[i]);
         }
-        if (chosen >= 1 && size_t(chosen) <= labels.size())
+        if (chosen >= 1 && size_t(chosen) <= labels.size()) {
             tabs->selected = int16_t(chosen - 1);
+            tabs->GetTab(-1)->marked = 1;
+        }
+        // The row scrolled by its arrows starts where it was left.
+        tabs->firstVisible = int16_t(std::clamp<int32_t>(fFirstTab, 0, std::max<int32_t>(tabs->tabCount - 1, 0)));
         facts.tabs = tabs.release();   // the description owns it
     }
 }
+

@@ -163,6 +163,20 @@ public:
         unsigned char choice[256] = {};
     };
     void FillLookFacts(uint8_t lookKind, LookFacts* out) const;
+    // Whether the other object is of this one's radio group: both radio
+    // buttons, highlight radio buttons or radio bevel buttons of the same
+    // kind, and, while radio buttons are grouped by number, of the same
+    // form group; objects outside groups (or with numbering off) by the
+    // same first letter, upper-cased, of their variables' names.
+    bool IsInRadioGroupOf(const VFormObject& other) const;
+    // How far a multi-line text object's text is scrolled up, in pixels
+    // (whole lines); 0 at its first line.
+    int16_t TextScrollOffset() const { return fTextScroll; }
+    void SetTextScrollOffset(int16_t offset) { fTextScroll = offset; }
+    // A tab control's first tab shown, when its row is scrolled by its
+    // arrows (from 0).
+    int16_t FirstVisibleTab() const { return fFirstTab; }
+    void SetFirstVisibleTab(int16_t tab) { fFirstTab = tab; }
 
 protected:
     int32_t ValueStamp() const;
@@ -195,4 +209,8 @@ private:
     std::unique_ptr<VGridView> fGrid;
     bool fGridRead = false;
     int16_t fAlignment = 0;
+    int16_t fFirstTab = 0;
+    int16_t fTextScroll = 0;
+    // A static text's references as last drawn.
+    std::string fShownText;
 };

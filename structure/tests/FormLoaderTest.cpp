@@ -249,6 +249,10 @@ TEST_F(FormLoaderTest, RadioButtonsOfAGroupBecomeEquallyTall)
         const FormObject* outside = keepGroups ? Page(1)->next : buttons[2]->next;
         EXPECT_TRUE(outside->radio);
         EXPECT_EQ(outside->bounds.bottom, 80) << "a button outside a group keeps its size";
+        // The group's buttons take its number, the one outside none.
+        for (const FormObject* button : buttons)
+            EXPECT_EQ(button->radioGroup, 1);
+        EXPECT_EQ(outside->radioGroup, 0);
         TbResetFontFamilies();
     }
 }

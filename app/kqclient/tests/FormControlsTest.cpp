@@ -15,7 +15,21 @@
 // a press on the arrow part of the Menu bevel button the arrow click (38);
 // the colours' pop-up shows its array in a menu, where the keys choose;
 // a click on the Right highlight radio button turns it on (drawn
-// inverted) and the Left one, of its group, off.
+// inverted) and the Left one, of its group, off. The tabs of the last tab
+// control are the items of a hierarchical list, more than its row holds:
+// drawn first, the row moves on until the selected item (Echo) is clear of
+// the scroll arrows; a click on the right arrow moves it one tab further,
+// and a click on the first tab then shown (Delta) selects that item. The
+// North and South radio buttons are read in one group of the form: a click
+// on North turns South off, though their names begin with other letters,
+// and leaves Second, whose name begins as North's, on. The notes, three
+// lines of which two show, move a line for each notch of the wheel over
+// them: up at the first line nothing, down once, and down again nothing
+// (the last page shows): the second and third lines show. The static text
+// below them names the check box's and the dial's variables between angle
+// brackets: it shows their values as the presses left them (1 and 100).
+// The pop-up below, whose variable holds the number 2, shows the value of
+// the variable named as its own with a 2 after it (Summer).
 // Escape ends the entry and the method shows the values. The frame after the presses
 // matches tests/data/kqclient-form-controls.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -28,6 +42,18 @@
 namespace formcontrols {
 
 class FormControlsTest : public ServedSampleTest {};
+
+// The part of the image inside the rectangle (left, top, right, bottom).
+PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    PngImage part;
+    part.width = right - left;
+    part.height = bottom - top;
+    for (int32_t v = top; v < bottom; ++v)
+        for (int32_t h = left; h < right; ++h)
+            part.pixels.push_back(v < image.height && h < image.width ? image.pixels[size_t(v * image.width + h)] : 0);
+    return part;
+}
 
 std::string Line(const char* verb, int h, int v)
 {
@@ -55,13 +81,14 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     // under the mouse and nothing highlighted: Down three times and Return
     // choose Blue.
     SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285)
-        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("move", 600, 500) + "screenshot " + shot
+        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + "wheel 100 380 120\nwheel 100 380 -120\nwheel 100 380 -120\n"
+        + Line("move", 600, 500) + "screenshot " + shot
         + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
     // The press on the Menu bevel's arrow gives the arrow click (38).
     EXPECT_NE(output.find("kqclient: alert: Control pressed: 38\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Controls: check 1, radios 01, bevel 1, ruler 50, dial 100, grid 6, tab "
-                          "Three, colour Blue, highlights 01, clicks click\n"),
+                          "Three, colour Blue, highlights 01, list Delta, group 10, clicks click\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
@@ -71,6 +98,24 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+    // The list's tab row, the grouped radio buttons, the notes, the static
+    // text and the numbered pop-up are small against the frame: each is held
+    // to the golden image on its own, 2 % of its pixels allowed to differ.
+    PngImage actual;
+    PngImage golden;
+    ASSERT_TRUE(LoadPng(shot, &actual));
+    ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png", &golden));
+    struct Area {
+        const char* name;
+        int32_t left, top, right, bottom;
+    };
+    for (const Area& area : {Area{"tab row", 30, 304, 220, 330}, Area{"group", 240, 306, 320, 350},
+             Area{"notes", 30, 362, 220, 402},
+             Area{"references", 30, 408, 380, 428}, Area{"numbered pop-up", 30, 434, 170, 454}}) {
+        const ImageComparison part = CompareImages(Crop(actual, area.left, area.top, area.right, area.bottom),
+            Crop(golden, area.left, area.top, area.right, area.bottom), 48);
+        EXPECT_TRUE(part.Within({48, 0.02})) << area.name << ": " << part.differing << " of " << part.total;
+    }
 }
 
 } // namespace formcontrols

@@ -207,19 +207,34 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     ExpectGolden(scrolled, "kqclient-customer-list-scrolled");
 }
 
-TEST_F(ListFormsTest, TheHighlightedCustomersShowInverted)
+// A click on a row with a key held (17 Ctrl, the command key; 16 Shift).
+std::string ClickRowWith(int key, int row)
+{
+    const std::string down = "keydown " + std::to_string(key) + "\n";
+    const std::string up = "keyup " + std::to_string(key) + "\n";
+    return down + Click(kContentLeft + 60, kRowsTop + row * kRowHeight + kRowHeight / 2) + up;
+}
+
+TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
 {
     // The method queries the customers of city 20 into a set, highlights
     // them and shows the selection with Show selection: rows 1, 5 and 9 of
-    // the page (Customer 01, 05, 09) show inverted, the first one as the
-    // current row too; Escape closes the list, cancelled.
+    // the page (Customer 01, 05, 09) show inverted. A command-key click on
+    // the first row takes Customer 01 away; a Shift click on the seventh
+    // adds the rows from the first highlighted one (the fifth, not the
+    // current first row) to it: rows 5, 6, 7 and 9 show inverted, and after
+    // Escape closes the list the method counts 10 highlighted records (the
+    // nine of city 20, one taken away, two added).
     const std::string temporary = fFolder + "/highlight-tmp";
     std::filesystem::create_directories(temporary);
     std::ofstream(temporary + "/kq-list-highlight") << "on";
     const std::string shot = fFolder + "/highlighted.png";
-    const std::string output = RunScripted(kCustomerList, kListShown, "screenshot " + shot + "\n" + kEscape + kQuit,
+    const std::string output = RunScripted(kCustomerList, kListShown,
+        ClickRowWith(17, 0) + ClickRowWith(16, 6) + "move 600 500\nscreenshot " + shot + "\n"
+            + kEscape + kQuit,
         {"TMPDIR=" + temporary});
-    ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    ExpectLines(output, {"alert: Customers highlighted: 10",
+                            "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
 

@@ -80,6 +80,34 @@ TEST_F(TabTest, ArrowsScrollOnlyWhereThereIsMore)
     ctl.EndDrawing(true);
 }
 
+TEST_F(TabTest, TheRowMovesOnUntilTheChosenTabIsClearOfTheArrows)
+{
+    VIObj ctl;
+    VI_TabInfoBlock* tabs = Tabs(ctl, 8, 200);
+    VI_Handler* look = Look2000();
+    // The sixth tab chosen: the row starts further on, and the tab ends
+    // before the arrows' reach; the one before the first shown would not.
+    tabs->GetTab(0)->marked = 0;
+    tabs->GetTab(5)->marked = 1;
+    tabs->selected = 5;
+    look->LayoutTabs(ctl);
+    ASSERT_EQ(tabs->overflow, 1);
+    EXPECT_GT(tabs->firstVisible, 0);
+    EXPECT_LE(tabs->GetTab(5)->rect.right, tabs->rowRect.right - 37);
+    const int16_t first = tabs->firstVisible;
+    tabs->firstVisible = int16_t(first - 1);
+    look->LayoutTabs(ctl);
+    EXPECT_EQ(tabs->firstVisible, first) << "scrolled back, the chosen tab would pass under the arrows";
+    // A chosen tab before the first shown leaves the row where it is.
+    tabs->GetTab(5)->marked = 0;
+    tabs->GetTab(0)->marked = 1;
+    tabs->selected = 0;
+    tabs->firstVisible = 3;
+    look->LayoutTabs(ctl);
+    EXPECT_EQ(tabs->firstVisible, 3);
+    ctl.EndDrawing(true);
+}
+
 TEST_F(TabTest, ADisabledTabIsNotChosen)
 {
     VIObj ctl;

@@ -1,0 +1,92 @@
+// The references inside the static texts of forms, read from the open
+// structure, the process's variables and the tables' current records.
+#include "forms/runtime/FormTextReferences.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/TextReferences.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+VTableDef* TableOf(int16_t table)
+{
+    VStructure* structure = OpenStructure();
+    return structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table) : nullptr;
+}
+
+} // namespace
+
+void InstallFormTextReferences()
+{
+    TextReferenceHooks hooks;
+    hooks.databaseOpen = [](void*) { return OpenStructure() != nullptr; };
+    hooks.tableCount = [](void*) -> int16_t {
+        VStructure* structure = OpenStructure();
+        return structure != nullptr ? structure->CountTables() : int16_t(0);
+    };
+    hooks.tableName = [](int16_t table, unsigned char* name, void*) {
+        name[0] = 0;
+        if (VStructure* structure = OpenStructure(); structure != nullptr && structure->IsValidTable(table))
+            structure->TableName(table, name);
+    };
+    hooks.tableOfPath = [](void* tablePath, void*) -> int16_t {
+        return tablePath != nullptr ? *static_cast<const int16_t*>(tablePath) : int16_t(0);
+    };
+    hooks.fieldCount = [](int16_t table, void*) -> int16_t {
+        const VTableDef* definition = TableOf(table);
+        return definition != nullptr ? definition->CountFields() : int16_t(0);
+    };
+    hooks.fieldName = [](int16_t table, int16_t field, unsigned char* name, void*) {
+        name[0] = 0;
+        if (const VTableDef* definition = TableOf(table))
+            definition->FieldName(field, name);
+    };
+    hooks.readField = [](int16_t table, int16_t field, void*, ValueCell* value, void*) {
+        Handle definition = StructureTableDefinition(table);
+        if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
+            return false;
+        const TableRecordContext context = GetTableContext(definition);
+        return context.record != nullptr && ReadFieldIntoValue(definition, context.record, field, value, true) == 0;
+    };
+    hooks.readVariable = [](const unsigned char* name, uint8_t kind, ValueCell* value, void*) {
+        // The variable's own value stays with it: the caller gets a copy.
+        ValueCell shared;
+        if (!GetVariableByName(nullptr, kind == 2 ? kInterprocessVariableKind : kProcessVariableKind, name, &shared))
+            return false;
+        DuplicateValue(&shared, value);
+        return true;
+    };
+    SetTextReferenceHooks(hooks);
+}
+
+bool ExpandFormText(const std::string& text, int16_t table, std::string* expanded)
+{
+    if (text.empty()
+        || !TextHasReference(reinterpret_cast<const unsigned char*>(text.data()), int32_t(text.size())))
+        return false;
+    Handle block = TbNewHandle(int32_t(text.size()));
+    if (block == nullptr)
+        return false;
+    std::memcpy(*block, text.data(), text.size());
+    int16_t tableNumber = table;
+    ExpandTextReferences(block, &tableNumber, &tableNumber);
+    const int32_t size = std::max<int32_t>(TbGetHandleSize(block), 0);
+    expanded->assign(*block, size_t(size));
+    TbDisposeHandle(block);
+    return true;
+}
