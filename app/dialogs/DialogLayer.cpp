@@ -849,7 +849,18 @@ void SetDialogText(DialogRecord* record, const std::string& name, const std::str
     ValueCell cell;
     ResetCell(&cell);
     PStringToTextValue(value, &cell);
-    (void)record->variables->SetValue(variable, &cell);   // a set short of memory keeps the old value
+    // The variable's record holds the value's own text block: the old
+    // one goes once the new one is stored; a set short of memory keeps the
+    // old value and the new text goes.
+    ValueCell old;
+    ResetCell(&old);
+    const bool had = record->variables->GetValue(variable, &old);
+    if (record->variables->SetValue(variable, &cell)) {
+        if (had)
+            ClearValue(&old);
+    } else {
+        ClearValue(&cell);
+    }
 }
 
 std::string GetDialogText(DialogRecord* record, const std::string& name)

@@ -154,6 +154,11 @@ TEST_F(DialogArraysVariablesTest, AVariableIsFilledChangedAndReadByName)
     EXPECT_EQ(GetArrayValueSize(&cell), -1);
     FillDialogArrayFromText(fRecord, "vLines", "one\rtwo\r\rthree", kSplitLines);
     EXPECT_EQ(DialogTextArray(fRecord, "vLines"), (Texts{"one", "two", "three"}));
+    // A text set over a text gives the old one's block back.
+    const size_t heap = TbHeapUsed();
+    for (const char* text : {"other", "again", "plain"})
+        SetDialogText(fRecord, "vText", text);
+    EXPECT_EQ(TbHeapUsed(), heap);
 }
 
 TEST_F(DialogArraysVariablesTest, TheExpressionDialogOffersTheFormatsOfTheFieldsType)
