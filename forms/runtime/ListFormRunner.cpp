@@ -1,6 +1,7 @@
 // The loop that runs a list form, and the records opened from it.
 #include "forms/runtime/ListFormRunner.h"
 
+#include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
@@ -87,6 +88,29 @@ void OpenRow(ListRun& run, int32_t row)
     list.InvalidateList();
 }
 
+// A command chosen in the menus while the list shows (a click in the menu
+// bar or a command key): the current row is the table's position in its
+// selection while the command runs, so that an item's method acts on that
+// record; the list then follows what the command left of the selection.
+void HandleMenu(ListRun& run, const TbEventRecord& event)
+{
+    EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
+    const int32_t command = menus.MenuCommandForEvent(event);
+    if (command == 0)
+        return;
+    VFormListContext& list = *run.list;
+    const int16_t table = list.TableNumber();
+    if (TableState* state = GetTableState(table); state != nullptr && list.CurrentRow() >= 0) {
+        UnloadCurrentRecord(table);
+        state->selectionPosition = list.CurrentRow();
+    }
+    menus.PerformCommand(command);
+    if (TbFrontWindow() != run.window->Window())
+        TbSelectWindow(run.window->Window());
+    (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
+    list.InvalidateList();
+}
+
 void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
 {
     VFormListContext& list = *run.list;
@@ -132,6 +156,10 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
 {
     WindowPtr window = nullptr;
     const int16_t part = TbFindWindow(event.where, &window);
+    if (part == kTbInMenuBar) {
+        HandleMenu(run, event);
+        return;
+    }
     if (window == nullptr || window != run.window->Window())
         return;
     if (part == kTbInGoAway) {
@@ -235,7 +263,10 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             switch (event.what) {
             case kTbKeyDownEvent:
             case kTbAutoKeyEvent:
-                HandleKey(run, uint8_t(event.message & 0xFF), event.modifiers);
+                if ((event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent)
+                    HandleMenu(run, event);
+                else
+                    HandleKey(run, uint8_t(event.message & 0xFF), event.modifiers);
                 break;
             case kTbMouseDownEvent:
                 HandleMouseDown(run, event);

@@ -11,7 +11,10 @@
 // Previous and Delete buttons save, move through the selection and delete
 // a record. Two clients: while Alice edits a customer, Bob opening it from
 // his list is told that it is in use and gets it read-only; after Alice
-// saved, Bob's list and server show her change.
+// saved, Bob's list and server show her change. The Cities menu's items,
+// chosen while the list shows, query, sort and delete its customers, and
+// the list shows what they leave (tests/data/kqclient-customer-list-queried
+// and -deleted).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -265,6 +268,43 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
         SetUp();
         const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuit);
         ExpectLines(output, {c.expected});
+    }
+}
+
+TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
+{
+    // Cities menu items, chosen with their keys while the list shows:
+    // Ctrl+S the customers of city 20, Ctrl+M sorted by name from Z to A,
+    // Ctrl+9 the current row's customer deleted.
+    const std::string query = "keydown 17\nkey 83 115\nkeyup 17\n";
+    const std::string sortDown = "keydown 17\nkey 77 109\nkeyup 17\n";
+    const std::string remove = "keydown 17\nkey 57 57\nkeyup 17\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> expected;
+        const char* golden;   // the list after the script, when not empty
+    };
+    const Case cases[] = {
+        {"query, then sort", query + sortDown,
+            {"alert: Customers shown: 9; first: Customer 01; last: Customer 33",
+                "alert: Customers shown: 9; first: Customer 33; last: Customer 01",
+                "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"},
+            "kqclient-customer-list-queried"},
+        {"delete the first row", remove,
+            {"alert: Customers shown: 35; first: Customer 02; last: Customer 36",
+                "alert: List OK: 0; customers: 35; first: Customer 02; last: Customer 36"},
+            "kqclient-customer-list-deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string shot = fFolder + "/list.png";
+        const std::string output =
+            RunScripted(kCustomerList, kListShown, c.script + "screenshot " + shot + "\n" + kEscape + kQuit);
+        ExpectLines(output, c.expected);
+        ExpectGolden(shot, c.golden);
     }
 }
 

@@ -372,6 +372,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer orders", "method Customer orders form", "method Customer list form",
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
+        "method Customers of city", "method Customers down", "method Delete customer", "method Customers shown",
     };
     EXPECT_EQ(listing, expected);
 }
