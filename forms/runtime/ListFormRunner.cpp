@@ -67,6 +67,21 @@ struct ListRun {
     uint32_t lastClickWhen = 0;
 };
 
+// The list the program shows last (the one the entry commands end when no
+// input form runs), kept for the length of its run.
+ListRun* sCurrentList = nullptr;
+
+class CurrentListScope {
+public:
+    explicit CurrentListScope(ListRun* run) : fPrevious(sCurrentList) { sCurrentList = run; }
+    ~CurrentListScope() { sCurrentList = fPrevious; }
+    CurrentListScope(const CurrentListScope&) = delete;
+    CurrentListScope& operator=(const CurrentListScope&) = delete;
+
+private:
+    ListRun* fPrevious;
+};
+
 // The row's record in the table's input form; the list shows what came of
 // it and the record goes (its lock with it).
 void OpenRow(ListRun& run, int32_t row)
@@ -191,6 +206,15 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
 
 } // namespace
 
+bool EndCurrentList(bool accepted)
+{
+    if (sCurrentList == nullptr)
+        return false;
+    sCurrentList->ended = true;
+    sCurrentList->cancelled = !accepted;
+    return true;
+}
+
 int16_t FindListForm(int16_t table)
 {
     VStructure* structure = OpenStructure();
@@ -248,6 +272,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     run.list = list;
     run.window = window.get();
     run.modifiable = request.modifiable;
+    const CurrentListScope current(&run);
     while (!run.ended) {
         if (QuitRequested) {
             run.cancelled = true;
@@ -258,6 +283,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             list->RunFormMethod(kFormEventOutsideCall, 0, 0);
         if (list->TakeTimer(TbTickCount()))
             list->RunFormMethod(kFormEventTimer, 0, 0);
+        if (run.ended)
+            break;   // the method ended the list
         TbEventRecord event{};
         if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kListSleep)) {
             switch (event.what) {

@@ -30,5 +30,9 @@ constexpr int16_t kErrListNoForm = -10535;   // the table has no form with list 
 // an error.
 int16_t RunListForm(const ListFormRequest& request, bool* accepted);
 
+// Ends the list shown last (accepted or cancelled) once the method that
+// asks returns; false when no list is shown.
+bool EndCurrentList(bool accepted);
+
 // The position of the table's first form with list lines; 0 when none.
 int16_t FindListForm(int16_t table);
