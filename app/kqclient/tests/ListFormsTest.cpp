@@ -20,6 +20,7 @@
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -201,12 +202,28 @@ protected:
 TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
 {
     // Down twice makes the third row current; Page Down scrolls a page on.
-    const std::string first = fFolder + "/list.png";
+    const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
-    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDown) + kDown + "screenshot " + first
+    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDown) + kDown + "screenshot " + firstShot
         + "\n" + kPageDown + "screenshot " + scrolled + "\n" + kEscape + kQuit);
     ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
-    ExpectGolden(first, "kqclient-customer-list");
+    // The header heard its display event, and each row drawn its own with
+    // its record loaded: the first page of 12 rows, the rows the moves
+    // drew again and the page Page Down showed.
+    const std::string events = "kqclient: alert: List events: headers ";
+    const size_t at = output.find(events);
+    ASSERT_NE(at, std::string::npos) << output;
+    int headers = 0;
+    int rows = 0;
+    char first[32] = {};
+    ASSERT_EQ(std::sscanf(output.c_str() + at + events.size(), "%d; rows %d; first row: %31[^\n]", &headers, &rows,
+                  first),
+        3)
+        << output.substr(at, 120);
+    EXPECT_GE(headers, 1);
+    EXPECT_GE(rows, 24);
+    EXPECT_STREQ(first, "Customer 01");
+    ExpectGolden(firstShot, "kqclient-customer-list");
     ExpectGolden(scrolled, "kqclient-customer-list-scrolled");
 }
 
