@@ -11,7 +11,7 @@
 // Previous and Delete buttons save, move through the selection and delete
 // a record. Two clients: while Alice edits a customer, Bob opening it from
 // his list is told that it is in use and gets it read-only; after Alice
-// saved, Bob's list and server show her change. The Cities menu's items,
+// saved, Bob's list and server show her change. The Records menu's items,
 // chosen while the list shows, query, sort and delete its customers, and
 // the list shows what they leave (tests/data/kqclient-customer-list-queried
 // and -deleted).
@@ -290,12 +290,12 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
 
 TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
 {
-    // Cities menu items, chosen with their keys while the list shows:
-    // Ctrl+S the customers of city 20, Ctrl+M sorted by name from Z to A,
-    // Ctrl+9 the current row's customer deleted.
+    // The Records menu's items, chosen with their keys while the list
+    // shows: Ctrl+S the customers of city 20, Ctrl+M sorted by name from Z
+    // to A, Ctrl+D the current row's customer deleted.
     const std::string query = "keydown 17\nkey 83 115\nkeyup 17\n";
     const std::string sortDown = "keydown 17\nkey 77 109\nkeyup 17\n";
-    const std::string remove = "keydown 17\nkey 57 57\nkeyup 17\n";
+    const std::string remove = "keydown 17\nkey 68 100\nkeyup 17\n";
     struct Case {
         const char* name;
         std::string script;
