@@ -292,10 +292,12 @@ TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
 {
     // The Records menu's items, chosen with their keys while the list
     // shows: Ctrl+S the customers of city 20, Ctrl+M sorted by name from Z
-    // to A, Ctrl+D the current row's customer deleted.
+    // to A, Ctrl+D the current row's customer deleted, Ctrl+K the list
+    // closed by its method.
     const std::string query = "keydown 17\nkey 83 115\nkeyup 17\n";
     const std::string sortDown = "keydown 17\nkey 77 109\nkeyup 17\n";
     const std::string remove = "keydown 17\nkey 68 100\nkeyup 17\n";
+    const std::string close = "keydown 17\nkey 75 107\nkeyup 17\n";
     struct Case {
         const char* name;
         std::string script;
@@ -312,6 +314,10 @@ TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
             {"alert: Customers shown: 35; first: Customer 02; last: Customer 36",
                 "alert: List OK: 0; customers: 35; first: Customer 02; last: Customer 36"},
             "kqclient-customer-list-deleted"},
+        // A method's accept ends the list, accepted; Escape then meets no
+        // list.
+        {"closed by a method", close,
+            {"alert: List OK: 1; customers: 36; first: Customer 01; last: Customer 36"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +327,8 @@ TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
         const std::string output =
             RunScripted(kCustomerList, kListShown, c.script + "screenshot " + shot + "\n" + kEscape + kQuit);
         ExpectLines(output, c.expected);
-        ExpectGolden(shot, c.golden);
+        if (c.golden[0] != '\0')
+            ExpectGolden(shot, c.golden);
     }
 }
 

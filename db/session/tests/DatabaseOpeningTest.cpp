@@ -267,10 +267,10 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 82u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 87u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
-        // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
-        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
+        // The sample's menu bars 1, 2 and 3 ('BAKQ' 1 to 3).
+        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3}));
 
         EXPECT_EQ(RunStartupMethods(), c.mode);
         ASSERT_EQ(fSeen.runs.size(), c.ran.size());
@@ -373,6 +373,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
         "method Customers of city", "method Customers down", "method Delete customer", "method Customers shown",
+        "method Close list",
     };
     EXPECT_EQ(listing, expected);
 }
