@@ -21,7 +21,7 @@ import re
 import sys
 
 # Goals of the benchmarks that have no outside peer: seconds per item.
-GOALS = {"ResourceLookup": 1e-6, "TextEditKeystroke": 2e-3}
+GOALS = {"ResourceLookup": 1e-6, "TextEditKeystroke": 2e-3, "ListFirstDraw": 0.1}
 
 JOBS = {
     "ResourceLookup": "read every resource by type and id, {0} resources ({1} file, per lookup)",
@@ -60,6 +60,9 @@ JOBS = {
     "TextEditKeystroke": "a keystroke in a 32 KB text, key event to redrawn line, lines of {0} units",
     "TextLayoutVsPango": "lay out {0} lines of Latin, Arabic, Hebrew, Thai and CJK against Pango's layout extents",
     "IndexedQuery": "query an indexed field of {0} records (1/1000 found) against SQLite",
+    "ListFirstDraw": "list form of {0} records shown, to its first page drawn (kqclient on loopback)",
+    "ListScrollPage": "list form of {0} records scrolled one page, drawn (kqclient, per page)",
+    "InputFormRedraw": "input form of {0} objects redrawn whole (kqclient, per redraw)",
 }
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -77,13 +80,15 @@ def count_text(arg):
 
 
 def wall_clock(entry):
-    """Whether the benchmark is timed by the wall clock (UseRealTime)."""
-    return "real_time" in entry.get("run_name", entry["name"]).split("/")
+    """Whether the benchmark is timed by the wall clock (UseRealTime, or
+    UseManualTime with the times another process measured)."""
+    parts = entry.get("run_name", entry["name"]).split("/")
+    return "real_time" in parts or "manual_time" in parts
 
 
 def parse_name(name):
     """(job, role, args) of a run name; role is Ours, Peer or a kind."""
-    parts = [p for p in name.split("/") if not re.match(r"^(real_time|iterations:\d+|repeats:\d+)$", p)]
+    parts = [p for p in name.split("/") if not re.match(r"^(real_time|manual_time|iterations:\d+|repeats:\d+)$", p)]
     stem = parts[0][3:] if parts[0].startswith("BM_") else parts[0]
     job, _, role = stem.rpartition("_")
     if not job:

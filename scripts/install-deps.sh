@@ -30,6 +30,7 @@ packages=(
     xvfb
     xauth
     xclip
+    xdotool
     fonts-dejavu-core
     fonts-liberation2
     libharfbuzz-dev

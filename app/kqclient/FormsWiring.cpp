@@ -85,7 +85,8 @@ public:
     {
         saisierec* entry = CurrentInputContext();
         if (entry == nullptr)
-            return false;
+            // A list shown without an input form ends as its Escape would.
+            return EndCurrentList(accept);
         if (accept)
             (void)entry->PerformAction(kActionAccept);   // a refusal shows its own alert
         else

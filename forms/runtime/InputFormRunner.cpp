@@ -91,13 +91,15 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             entry.RequestEnd(false);
             break;
         }
+        // Another process called this one's forms: the call is answered
+        // after the events that wait, without sleeping for more.
+        const bool called = TakeOutsideCall();
         TbEventRecord event{};
-        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kEntrySleep)) {
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : kEntrySleep)) {
             if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
-        // Another process called this one's forms.
-        if (!entry.EndRequested() && TakeOutsideCall())
+        if (!entry.EndRequested() && called)
             entry.RunFormMethod(kFormEventOutsideCall, 0, 0);
         // The form's timer, and a page its methods asked for.
         if (!entry.EndRequested() && entry.TakeTimer(TbTickCount()))

@@ -2,8 +2,11 @@
 // its prefetch, the current row and scrolling by rows.
 #include "forms/runtime/ListFormContext.h"
 
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
+
+#include "language/runtime/LanguageErrors.h"
 
 #include "db/Prefetcher.h"
 #include "db/RecordRequests.h"
@@ -346,6 +349,24 @@ void VFormListContext::DrawBand(VPainter& painter, const Rect& area, Band band)
     }
 }
 
+void VFormListContext::RunDisplayEvent(uint8_t event, Band band)
+{
+    if (fEventErrorLatch)
+        return;
+    LastLanguageError = 0;
+    for (FormObject* o = CurrentChain(); o != nullptr && LastLanguageError == 0; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object != nullptr && BandOf(o) == band)
+            // What the method answers does not change the drawing.
+            (void)object->RunObjectScript(event);
+    }
+    if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, event, nullptr))
+        RunFormMethod(event, -1, 0);
+    if (LastLanguageError != 0 && LastLanguageError != kMethodAborted)
+        fEventErrorLatch = true;
+    LastLanguageError = 0;
+}
+
 void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
 {
     const int16_t table = TableNumber();
@@ -372,6 +393,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
             if (!LoadRowRecord(table, row))
                 continue;
             fDrawRow = row;
+            RunDisplayEvent(kFormEventDisplayDetail, Band::kRow);
             DrawBand(painter, rowRect, Band::kRow);
             fDrawRow = -1;
         }
@@ -405,7 +427,10 @@ void VFormListContext::DrawAreaContent(VPainter& painter, const Rect& area)
 {
     const Rect rows = RowsRect();
     const Rect content = GetContentRect(false);
-    DrawBand(painter, IntersectRects(area, Rect{content.top, content.left, rows.top, content.right}), Band::kHeader);
+    const Rect header = IntersectRects(area, Rect{content.top, content.left, rows.top, content.right});
+    if (!IsEmptyRect(header))
+        RunDisplayEvent(kFormEventHeader, Band::kHeader);
+    DrawBand(painter, header, Band::kHeader);
     DrawRows(painter, IntersectRects(area, rows));
     DrawBand(painter, IntersectRects(area, Rect{rows.bottom, content.left, content.bottom, content.right}),
         Band::kFooter);

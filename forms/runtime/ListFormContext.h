@@ -2,7 +2,10 @@
 // the table's current selection, one row per record. The form's entry in
 // the table's form list gives its list lines: the header area is form y 0
 // to H, the row template H to D, repeated once per row; what lies below D
-// is the footer, placed under the last visible row. Each drawing pass
+// is the footer, placed under the last visible row. Before the header is
+// drawn its objects and the form method hear the header event, and before
+// each row is drawn, with its record loaded, the row's objects and the
+// form method hear the row display event. Each drawing pass
 // fetches the records of the rows in view with one request (the
 // prefetcher) and loads them without lock; the table's current record and
 // position are put back afterwards. The list keeps one current row
@@ -87,6 +90,9 @@ public:
     void InvalidateList();
     // How many drawing passes fetched their rows with one request.
     int32_t PrefetchedPasses() const { return fPrefetchedPasses; }
+    // Whether a header or row display event ended in an error: the
+    // drawing then runs no more display events.
+    bool DisplayEventsStopped() const { return fEventErrorLatch; }
 
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
@@ -99,6 +105,9 @@ private:
     enum class Band { kHeader, kRow, kFooter };
     Band BandOf(const FormObject* entry) const;
     void DrawBand(VPainter& painter, const Rect& area, Band band);
+    // The display event (header or row) for the band's objects, then the
+    // form method; an error stops the display events of later passes.
+    void RunDisplayEvent(uint8_t event, Band band);
     void DrawRows(VPainter& painter, const Rect& area);
     Rect RowRect(int32_t row) const;
     // Inverts the row's rectangle (limited to the rows area and the area
@@ -121,4 +130,5 @@ private:
     int32_t fSelectionSize = 0;
     int32_t fHighlightChanges = 0;
     int32_t fPrefetchedPasses = 0;
+    bool fEventErrorLatch = false;
 };

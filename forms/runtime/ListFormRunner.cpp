@@ -1,6 +1,7 @@
 // The loop that runs a list form, and the records opened from it.
 #include "forms/runtime/ListFormRunner.h"
 
+#include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
@@ -66,6 +67,21 @@ struct ListRun {
     uint32_t lastClickWhen = 0;
 };
 
+// The list the program shows last (the one the entry commands end when no
+// input form runs), kept for the length of its run.
+ListRun* sCurrentList = nullptr;
+
+class CurrentListScope {
+public:
+    explicit CurrentListScope(ListRun* run) : fPrevious(sCurrentList) { sCurrentList = run; }
+    ~CurrentListScope() { sCurrentList = fPrevious; }
+    CurrentListScope(const CurrentListScope&) = delete;
+    CurrentListScope& operator=(const CurrentListScope&) = delete;
+
+private:
+    ListRun* fPrevious;
+};
+
 // The row's record in the table's input form; the list shows what came of
 // it and the record goes (its lock with it).
 void OpenRow(ListRun& run, int32_t row)
@@ -84,6 +100,29 @@ void OpenRow(ListRun& run, int32_t row)
     (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
     if (TableState* state = GetTableState(request.table); state != nullptr && state->selectionPosition >= 0)
         list.SelectRow(state->selectionPosition);
+    list.InvalidateList();
+}
+
+// A command chosen in the menus while the list shows (a click in the menu
+// bar or a command key): the current row is the table's position in its
+// selection while the command runs, so that an item's method acts on that
+// record; the list then follows what the command left of the selection.
+void HandleMenu(ListRun& run, const TbEventRecord& event)
+{
+    EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
+    const int32_t command = menus.MenuCommandForEvent(event);
+    if (command == 0)
+        return;
+    VFormListContext& list = *run.list;
+    const int16_t table = list.TableNumber();
+    if (TableState* state = GetTableState(table); state != nullptr && list.CurrentRow() >= 0) {
+        UnloadCurrentRecord(table);
+        state->selectionPosition = list.CurrentRow();
+    }
+    menus.PerformCommand(command);
+    if (TbFrontWindow() != run.window->Window())
+        TbSelectWindow(run.window->Window());
+    (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
     list.InvalidateList();
 }
 
@@ -132,6 +171,10 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
 {
     WindowPtr window = nullptr;
     const int16_t part = TbFindWindow(event.where, &window);
+    if (part == kTbInMenuBar) {
+        HandleMenu(run, event);
+        return;
+    }
     if (window == nullptr || window != run.window->Window())
         return;
     if (part == kTbInGoAway) {
@@ -163,6 +206,15 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
 }
 
 } // namespace
+
+bool EndCurrentList(bool accepted)
+{
+    if (sCurrentList == nullptr)
+        return false;
+    sCurrentList->ended = true;
+    sCurrentList->cancelled = !accepted;
+    return true;
+}
 
 int16_t FindListForm(int16_t table)
 {
@@ -221,6 +273,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     run.list = list;
     run.window = window.get();
     run.modifiable = request.modifiable;
+    const CurrentListScope current(&run);
     while (!run.ended) {
         if (QuitRequested) {
             run.cancelled = true;
@@ -231,12 +284,17 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             list->RunFormMethod(kFormEventOutsideCall, 0, 0);
         if (list->TakeTimer(TbTickCount()))
             list->RunFormMethod(kFormEventTimer, 0, 0);
+        if (run.ended)
+            break;   // the method ended the list
         TbEventRecord event{};
         if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kListSleep)) {
             switch (event.what) {
             case kTbKeyDownEvent:
             case kTbAutoKeyEvent:
-                HandleKey(run, uint8_t(event.message & 0xFF), event.modifiers);
+                if ((event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent)
+                    HandleMenu(run, event);
+                else
+                    HandleKey(run, uint8_t(event.message & 0xFF), event.modifiers);
                 break;
             case kTbMouseDownEvent:
                 HandleMouseDown(run, event);

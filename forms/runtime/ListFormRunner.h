@@ -4,7 +4,10 @@
 // current row; a double click on a row, or Return, opens the row's record
 // in the table's input form (modifiable when the list is and no other user
 // holds it) and the list shows the outcome. Escape or the close box ends
-// the list. The selection-display commands reach it through the
+// the list. The menus stay in use while the list shows: a command chosen
+// there runs with the current row as the table's position in its
+// selection, and the list shows what it leaves (a query, a sort, a deleted
+// record). The selection-display commands reach it through the
 // composition root. One thread: the fiber of the process that runs the
 // command.
 #pragma once
@@ -26,6 +29,10 @@ constexpr int16_t kErrListNoForm = -10535;   // the table has no form with list 
 // Runs the list to its end; *accepted false when it ended cancelled. 0 or
 // an error.
 int16_t RunListForm(const ListFormRequest& request, bool* accepted);
+
+// Ends the list shown last (accepted or cancelled) once the method that
+// asks returns; false when no list is shown.
+bool EndCurrentList(bool accepted);
 
 // The position of the table's first form with list lines; 0 when none.
 int16_t FindListForm(int16_t table);

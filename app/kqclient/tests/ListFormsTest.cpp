@@ -11,12 +11,16 @@
 // Previous and Delete buttons save, move through the selection and delete
 // a record. Two clients: while Alice edits a customer, Bob opening it from
 // his list is told that it is in use and gets it read-only; after Alice
-// saved, Bob's list and server show her change.
+// saved, Bob's list and server show her change. The Records menu's items,
+// chosen while the list shows, query, sort and delete its customers, and
+// the list shows what they leave (tests/data/kqclient-customer-list-queried
+// and -deleted).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -198,12 +202,28 @@ protected:
 TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
 {
     // Down twice makes the third row current; Page Down scrolls a page on.
-    const std::string first = fFolder + "/list.png";
+    const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
-    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDown) + kDown + "screenshot " + first
+    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDown) + kDown + "screenshot " + firstShot
         + "\n" + kPageDown + "screenshot " + scrolled + "\n" + kEscape + kQuit);
     ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
-    ExpectGolden(first, "kqclient-customer-list");
+    // The header heard its display event, and each row drawn its own with
+    // its record loaded: the first page of 12 rows, the rows the moves
+    // drew again and the page Page Down showed.
+    const std::string events = "kqclient: alert: List events: headers ";
+    const size_t at = output.find(events);
+    ASSERT_NE(at, std::string::npos) << output;
+    int headers = 0;
+    int rows = 0;
+    char first[32] = {};
+    ASSERT_EQ(std::sscanf(output.c_str() + at + events.size(), "%d; rows %d; first row: %31[^\n]", &headers, &rows,
+                  first),
+        3)
+        << output.substr(at, 120);
+    EXPECT_GE(headers, 1);
+    EXPECT_GE(rows, 24);
+    EXPECT_STREQ(first, "Customer 01");
+    ExpectGolden(firstShot, "kqclient-customer-list");
     ExpectGolden(scrolled, "kqclient-customer-list-scrolled");
 }
 
@@ -280,6 +300,50 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
         SetUp();
         const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuit);
         ExpectLines(output, {c.expected});
+    }
+}
+
+TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
+{
+    // The Records menu's items, chosen with their keys while the list
+    // shows: Ctrl+S the customers of city 20, Ctrl+M sorted by name from Z
+    // to A, Ctrl+D the current row's customer deleted, Ctrl+K the list
+    // closed by its method.
+    const std::string query = "keydown 17\nkey 83 115\nkeyup 17\n";
+    const std::string sortDown = "keydown 17\nkey 77 109\nkeyup 17\n";
+    const std::string remove = "keydown 17\nkey 68 100\nkeyup 17\n";
+    const std::string close = "keydown 17\nkey 75 107\nkeyup 17\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> expected;
+        const char* golden;   // the list after the script, when not empty
+    };
+    const Case cases[] = {
+        {"query, then sort", query + sortDown,
+            {"alert: Customers shown: 9; first: Customer 01; last: Customer 33",
+                "alert: Customers shown: 9; first: Customer 33; last: Customer 01",
+                "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"},
+            "kqclient-customer-list-queried"},
+        {"delete the first row", remove,
+            {"alert: Customers shown: 35; first: Customer 02; last: Customer 36",
+                "alert: List OK: 0; customers: 35; first: Customer 02; last: Customer 36"},
+            "kqclient-customer-list-deleted"},
+        // A method's accept ends the list, accepted; Escape then meets no
+        // list.
+        {"closed by a method", close,
+            {"alert: List OK: 1; customers: 36; first: Customer 01; last: Customer 36"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string shot = fFolder + "/list.png";
+        const std::string output =
+            RunScripted(kCustomerList, kListShown, c.script + "screenshot " + shot + "\n" + kEscape + kQuit);
+        ExpectLines(output, c.expected);
+        if (c.golden[0] != '\0')
+            ExpectGolden(shot, c.golden);
     }
 }
 

@@ -268,10 +268,10 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 94u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 99u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
-        // The sample's menu bars 1 to 3 ('BAKQ' 1 to 3).
-        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3}));
+        // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
+        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
 
         EXPECT_EQ(RunStartupMethods(), c.mode);
         ASSERT_EQ(fSeen.runs.size(), c.ran.size());
@@ -380,6 +380,8 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method UserFormsCheck", "method EditInFormCheck",
         "method WebCommandsCheck",
         "method ImportExportCheck", "method Catch import export error",
+        "method Customers of city", "method Customers down", "method Delete customer", "method Customers shown",
+        "method Close list",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -1,0 +1,221 @@
+// The real kqclient in its SDL window on an X server of the test's own
+// (Xvfb on a display number it picks), against the served sample, driven
+// from outside as a user would drive it: xdotool presses Return on each
+// dialog the start-up methods show, chooses Cities > New customer with
+// Ctrl+E, types the customer's name into the input form, Tabs to the city
+// field, types the city number there and clicks the form's OK button; the
+// customer is then on the server, which headless runs of the client
+// read. Skipped with a message where xdotool is not installed.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace sdlsession {
+
+// The program's path when a PATH folder holds it; empty when none does.
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= folders.size()) {
+        size_t colon = folders.find(':', from);
+        if (colon == std::string::npos)
+            colon = folders.size();
+        const std::string candidate = folders.substr(from, colon - from) + "/" + name;
+        if (colon > from && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = colon + 1;
+    }
+    return {};
+}
+
+// An X server of its own: Xvfb tells the display number it chose.
+class OwnXServer {
+public:
+    bool Start()
+    {
+        NativeSpawnRequest request;
+        request.arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        request.pipeOutput = true;
+        if (fServer.Start(request) != 0)
+            return false;
+        std::string line;
+        char buffer[64];
+        for (int waited = 0; line.find('\n') == std::string::npos && waited < 30;) {
+            const int32_t n = fServer.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                ++waited;
+            line.append(buffer, size_t(n));
+        }
+        if (line.find('\n') == std::string::npos)
+            return false;
+        fDisplay = ":" + line.substr(0, line.find('\n'));
+        return true;
+    }
+    ~OwnXServer()
+    {
+        if (fServer.ProcessId() > 0) {
+            kill(fServer.ProcessId(), SIGTERM);
+            int32_t status = 0;
+            // An X server that does not end at once is reaped later.
+            (void)fServer.WaitExit(10000, &status);
+        }
+    }
+    const std::string& Display() const { return fDisplay; }
+
+private:
+    NativeChildProcess fServer;
+    std::string fDisplay;
+};
+
+class SdlSessionTest : public ServedSampleTest {
+protected:
+    // Runs xdotool with its arguments on the test's display; true when it
+    // ended well.
+    bool Xdotool(const std::vector<std::string>& arguments, std::string* output = nullptr)
+    {
+        std::vector<std::string> environment = {"DISPLAY=" + fX.Display(), "PATH=" + std::string(std::getenv("PATH"))};
+        NativeSpawnRequest request;
+        request.arguments = {fXdotool};
+        request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+        request.environment = &environment;
+        request.pipeOutput = true;
+        NativeChildProcess tool;
+        if (tool.Start(request) != 0)
+            return false;
+        std::string text;
+        char buffer[256];
+        int32_t n;
+        while ((n = tool.Read(kNativeChildOutput, buffer, sizeof buffer, 10000)) > 0)
+            text.append(buffer, size_t(n));
+        int32_t status = -1;
+        const bool ended = tool.WaitExit(10000, &status);
+        if (output != nullptr)
+            *output = text;
+        return ended && status == 0;
+    }
+
+    // Starts kqclient in its SDL window on the test's display as Alice.
+    bool StartInWindow(NativeChildProcess* client)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("XDG_", 0) != 0 && text.rfind("TMPDIR=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0
+                && text.rfind("WAYLAND_DISPLAY=", 0) != 0 && text.rfind("KQ_HEADLESS", 0) != 0)
+                environment.push_back(text);
+        }
+        std::filesystem::create_directories(fFolder + "/tmp");
+        environment.push_back("DISPLAY=" + fX.Display());
+        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        environment.push_back("TMPDIR=" + fFolder + "/tmp");
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
+            "--user", "Alice", "--password-stdin"};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        if (client->Start(request) != 0)
+            return false;
+        const std::string input = "alice-pw\n";
+        // A password that does not arrive shows as a refused log-in.
+        (void)client->Write(input.data(), int32_t(input.size()), 5000);
+        client->CloseInput();
+        return true;
+    }
+
+    // Reads the client's output until it holds the line; each dialog shown
+    // meanwhile is answered with Return. False when the output ends first
+    // or nothing comes for a minute.
+    bool AnswerDialogsUntil(NativeChildProcess* client, const std::string& line, std::string* output)
+    {
+        char buffer[4096];
+        int32_t waited = 0;
+        while (output->find("kqclient: " + line + "\n") == std::string::npos) {
+            const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++waited >= 60))
+                return false;
+            output->append(buffer, size_t(n));
+            for (size_t at = output->find("kqclient: dialog shown: ", fAnswered); at != std::string::npos;
+                 at = output->find("kqclient: dialog shown: ", fAnswered)) {
+                const size_t end = output->find('\n', at);
+                if (end == std::string::npos)
+                    break;
+                fAnswered = end;
+                if (!FocusWindow(client) || !Xdotool({"key", "Return"}))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Gives the client's window the keyboard (found by its process once).
+    bool FocusWindow(NativeChildProcess* client)
+    {
+        if (fWindow.empty()) {
+            std::string found;
+            if (!Xdotool({"search", "--sync", "--pid", std::to_string(client->ProcessId())}, &found))
+                return false;
+            fWindow = found.substr(0, found.find('\n'));
+        }
+        return Xdotool({"windowfocus", "--sync", fWindow});
+    }
+
+    OwnXServer fX;
+    std::string fXdotool;
+    std::string fWindow;
+    size_t fAnswered = 0;
+};
+
+TEST_F(SdlSessionTest, ACustomerTypedIntoTheWindowIsOnTheServerAfterOK)
+{
+    fXdotool = FindProgram("xdotool");
+    if (fXdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
+                        "window is not run";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    std::string output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "the application environment runs", &output)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    // The OK button's centre: the form window's content starts at (20, 60)
+    // of the SDL window; the button lies at (274, 166) in the form.
+    ASSERT_TRUE(Xdotool({"key", "ctrl+e"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output)) << output;
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "Xavier Sdl"}));
+    ASSERT_TRUE(Xdotool({"key", "Tab"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "20"}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, "294", "226", "click", "1"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "method New customer ran (error 0)", &output)) << output;
+    ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output)) << output;
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Entry OK: 1; customers: 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("name:change"), std::string::npos) << "the name was typed into its field\n" << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    // What the server holds, as a headless client shows it: Ctrl+G opens
+    // the first customer in the customer form, Escape leaves it unchanged,
+    // Ctrl+Q ends the program.
+    const std::string shown = RunScriptedInForm("keydown 17\nkey 71 103\nkeyup 17\n", "Customers",
+        "key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
+    EXPECT_NE(shown.find("kqclient: alert: Change OK: 0; name: Xavier Sdl; city: 20\n"), std::string::npos)
+        << shown;
+    const std::string listing = RunClient("Alice", "alice-pw", &status);
+    EXPECT_NE(listing.find("kqclient: table Customers: 1 records\n"), std::string::npos) << listing;
+}
+
+} // namespace sdlsession
