@@ -37,6 +37,13 @@ uint8_t Byte(const FormObject& o, int32_t offset)
     return offset >= 0 && size_t(offset) < o.block.size() ? o.block[size_t(offset)] : 0;
 }
 
+void SetLimit(const FormEntryLimit& stored, int16_t* kind, EntryLimit* limit)
+{
+    *kind = stored.kind;
+    limit->number = stored.number;
+    limit->date = {stored.day, stored.month, stored.year};
+}
+
 bool Describe(void* control, EntryTarget* target, void*)
 {
     auto* typed = static_cast<TypedField*>(control);
@@ -73,6 +80,10 @@ bool Describe(void* control, EntryTarget* target, void*)
     target->isField = !target->inSubtable;
     target->table = tableIndex != 0 ? int16_t(tableIndex) : typed->context->TableNumber();
     target->field = field;
+    target->constraints.requiredList = o.requiredList;
+    target->constraints.excludedList = o.excludedList;
+    SetLimit(o.maximum, &target->constraints.maximumKind, &target->constraints.maximum);
+    SetLimit(o.minimum, &target->constraints.minimumKind, &target->constraints.minimum);
     typed->described = true;
     return true;
 }
