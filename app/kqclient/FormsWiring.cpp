@@ -5,6 +5,7 @@
 #include "app/kqclient/FormContextWiring.h"
 #include "app/kqclient/FormObjectsWiring.h"
 #include "app/kqclient/ListBoxWiring.h"
+#include "app/kqclient/TextReferencesWiring.h"
 
 #include "app/kqclient/GridWiring.h"
 #include "app/kqclient/LanguageWiring.h"
@@ -184,6 +185,7 @@ void RegisterFormsWiring()
     RegisterListBoxWiring();
     SetInputFormDelegate(sInputForms);
     RegisterEntryChecksWiring();
+    RegisterTextReferencesWiring();
     SetSpellingFormDelegate(sSpellingForms);
     SpellSetDialogDelegate(&sSpellingDialog);
     // A record saved from a form sends the form its record-save event first.
@@ -225,6 +227,7 @@ void UnregisterFormsWiring()
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();
     UnregisterEntryChecksWiring();
+    UnregisterTextReferencesWiring();
     ResetEntryFormDelegate();
     UnregisterListBoxWiring();
     ResetSubrecordFormDelegate();

@@ -11,6 +11,7 @@
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/TextReferences.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
@@ -37,6 +38,7 @@
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -339,8 +341,41 @@ void VFormObject::UpdateIfNeeded()
         Invalidate(/*force=*/true);
 }
 
+bool VFormObject::ExpandText()
+{
+    FormObject& o = *fDescription;
+    if (o.kind != FormObjectKind::kStaticText && o.kind != FormObjectKind::kGroupBox)
+        return false;
+    if (!fTextChecked) {
+        fTextChecked = true;
+        fStoredText = o.title;
+        fHasReferences = TextHasReference(reinterpret_cast<const unsigned char*>(fStoredText.data()),
+            int32_t(fStoredText.size()));
+    }
+    if (!fHasReferences)
+        return false;
+    Handle text = TbNewHandle(int32_t(fStoredText.size()));
+    if (text == nullptr)
+        return false;   // short of memory: the text shows as it stands
+    if (!fStoredText.empty())
+        std::memcpy(*text, fStoredText.data(), fStoredText.size());
+    // The form context stands for the table path and the record context.
+    ExpandTextReferences(text, fContext, fContext);
+    std::string expanded(static_cast<const char*>(*text), size_t(TbGetHandleSize(text)));
+    TbDisposeHandle(text);
+    if (expanded == o.title)
+        return false;
+    o.title = std::move(expanded);
+    return true;
+}
+
 bool VFormObject::UpdateDisplay(bool)
 {
+    // A static text shows its references' values of now.
+    if (ExpandText()) {
+        Invalidate(false);
+        return true;
+    }
     // A data object whose value moved shows it again.
     const uint8_t type = Type();
     if (type != uint8_t(FormObjectKind::kField) && type != uint8_t(FormObjectKind::kActive))
@@ -675,6 +710,7 @@ void VFormObject::DrawShape(VPainter& painter)
 
 void VFormObject::DrawText(VPainter& painter)
 {
+    (void)ExpandText();   // whether the text changed matters only to the refresh
     const FormObject& o = *fDescription;
     unsigned char font[256];
     FontNameOf(o.font, font);

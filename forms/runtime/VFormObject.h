@@ -102,6 +102,10 @@ public:
     // invalidated.
     void UpdateIfNeeded();
     virtual bool UpdateDisplay(bool marked);
+    // A static text's references ("<name>", "<[table]field>") replaced by
+    // their values: the text shown replaces the description's text; true
+    // when it changed. The text as stored is kept for the next expansion.
+    bool ExpandText();
     // The 32-byte set of characters that move the focus on (3, 9, 13).
     virtual void GetExitKeys(uint8_t set[32]) const;
 
@@ -195,4 +199,8 @@ private:
     std::unique_ptr<VGridView> fGrid;
     bool fGridRead = false;
     int16_t fAlignment = 0;
+    // A static text with references: the text as stored.
+    std::string fStoredText;
+    bool fTextChecked = false;
+    bool fHasReferences = false;
 };
