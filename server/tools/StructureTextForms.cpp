@@ -241,7 +241,7 @@ bool Word16(const std::string& word, int16_t* out)
 
 // A limit of the entry controls from the words at *at: a number, "date
 // YYYY-MM-DD" or "time HH:MM:SS"; *at is left on its last word.
-bool EntryLimit(const std::vector<std::string>& words, size_t* at, FormEntryLimit* limit)
+bool ParseEntryLimit(const std::vector<std::string>& words, size_t* at, FormEntryLimit* limit)
 {
     const std::string first = *at + 1 < words.size() ? words[*at + 1] : std::string();
     if (first == "date" || first == "time") {
@@ -716,7 +716,7 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
             }
             (w == "required" ? o->requiredList : o->excludedList) = found->second;
         } else if (w == "maximum" || w == "minimum") {
-            if (!EntryLimit(words, &i, w == "maximum" ? &o->maximum : &o->minimum)) {
+            if (!ParseEntryLimit(words, &i, w == "maximum" ? &o->maximum : &o->minimum)) {
                 *reason = "\"" + w + "\" needs a number, \"date YYYY-MM-DD\" or \"time HH:MM:SS\"";
                 return false;
             }
