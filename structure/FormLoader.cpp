@@ -209,11 +209,28 @@ int16_t ReadPaddedPString(FormDescriptionStream* s, std::string* out)
     return 0;
 }
 
+// A limit of the entry controls: its kind, then four words.
+void ReadEntryLimit(const uint8_t* words, FormEntryLimit* limit)
+{
+    limit->kind = Load16(words);
+    if (limit->kind == kEntryLimitDate) {
+        limit->day = Load16(words + 2);
+        limit->month = Load16(words + 4);
+        limit->year = Load16(words + 6);
+        return;
+    }
+    uint64_t bits = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        bits = (bits << 16) | uint16_t(Load16(words + 2 + 2 * i));
+    std::memcpy(&limit->number, &bits, sizeof bits);
+}
+
 // The extension words of kinds 1 and 9: -2 and the object's code id, -3
 // and the entry filter, -4 and the resize flags (a word of which only the
 // four flag bits may be set), -5 and the events the object takes besides
 // the defaults (four words, events 48 to 63 first), -6 and the id of the
-// choice list the object offers on entry, then the display format.
+// choice list the object offers on entry, -7 and the entry controls, then
+// the display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -262,6 +279,18 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
         // 0 and below name no list.
         o->choiceList = list > 0 ? list : int16_t(-1);
         s->position += 4;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -7) {
+        if (!Need(*s, 2 + 2 * kEntryControlsWords))
+            return kErrFormDamaged;
+        const uint8_t* words = s->data + s->position + 2;
+        o->requiredList = Load16(words);
+        o->excludedList = Load16(words + 2);
+        ReadEntryLimit(words + 4, &o->maximum);
+        ReadEntryLimit(words + 14, &o->minimum);
+        s->position += 2 + 2 * kEntryControlsWords;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

@@ -169,6 +169,23 @@ constexpr int16_t kFormSizeLimitStart = 32767;
 
 struct FormObject;
 
+// A maximum or minimum of an object's entry: kind 1 a number, 4 a date, 11 a
+// time (its seconds in number); any other kind, no limit.
+constexpr int16_t kEntryLimitNumber = 1;
+constexpr int16_t kEntryLimitDate = 4;
+constexpr int16_t kEntryLimitTime = 11;
+struct FormEntryLimit {
+    int16_t kind = 0;
+    double number = 0.0;
+    int16_t day = 0;
+    int16_t month = 0;
+    int16_t year = 0;
+};
+// The extension word -7: the two lists, then each limit as its kind and four
+// words (a number's 64 bits, the highest word first; a date's day, month and
+// year and a zero word).
+constexpr int32_t kEntryControlsWords = 12;
+
 // One page's chain: its first and last object (both null when empty).
 struct FormPageChain {
     FormObject* first = nullptr;
@@ -232,6 +249,13 @@ struct FormObject {
     // Kinds 1 and 9: how the object follows the window's size (the
     // kResize bits), after the extension word -4.
     uint8_t resizeFlags = 0;
+    // Kinds 1 and 9: the entry controls, after the extension word -7: the
+    // choice lists the value must be in and must not be in (-1: none), and
+    // the maximum and the minimum (kEntryLimit kinds).
+    int16_t requiredList = -1;
+    int16_t excludedList = -1;
+    FormEntryLimit maximum;
+    FormEntryLimit minimum;
     // Kinds 1 and 9: the events the form enables for the object besides
     // the defaults (bit n for event n), after the extension word -5.
     uint64_t storedEvents = 0;

@@ -1,6 +1,7 @@
 // The form runtime's seams, filled, and the form shown by --show-form.
 #include "app/kqclient/FormsWiring.h"
 
+#include "app/kqclient/EntryChecksWiring.h"
 #include "app/kqclient/FormContextWiring.h"
 #include "app/kqclient/FormObjectsWiring.h"
 #include "app/kqclient/ListBoxWiring.h"
@@ -185,6 +186,7 @@ void RegisterFormsWiring()
     RegisterFormContextWiring();
     RegisterListBoxWiring();
     SetInputFormDelegate(sInputForms);
+    RegisterEntryChecksWiring();
     SetSpellingFormDelegate(sSpellingForms);
     SpellSetDialogDelegate(&sSpellingDialog);
     // A record saved from a form sends the form its record-save event first.
@@ -228,6 +230,7 @@ void UnregisterFormsWiring()
     SpellSetDialogDelegate(nullptr);
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();
+    UnregisterEntryChecksWiring();
     ResetEntryFormDelegate();
     UnregisterListBoxWiring();
     ResetSubrecordFormDelegate();

@@ -5,6 +5,7 @@
 #include "forms/runtime/ChoiceListEntry.h"
 
 #include "forms/runtime/EntryMenus.h"
+#include "forms/runtime/EntryChecks.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/Subform.h"
 
@@ -788,7 +789,18 @@ bool saisierec::LeaveCurrentObject()
         return true;
     }
     ++fFocusDepth;
-    const bool changed = fText != fTextAtFocus && StoreTypedText(object);
+    bool changed = false;
+    if (fText != fTextAtFocus && fModificationAllowed && object->Description()->kind == FormObjectKind::kField) {
+        // A text the field's checks refuse keeps the focus where it is.
+        const TypedEntryResult result = AcceptTypedFieldText(*this, *object->Description(), fText);
+        if (result == TypedEntryResult::kRefused) {
+            --fFocusDepth;
+            return false;
+        }
+        changed = result == TypedEntryResult::kStored;
+    } else {
+        changed = fText != fTextAtFocus && StoreTypedText(object);
+    }
     if (changed)
         // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);

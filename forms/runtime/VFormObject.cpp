@@ -14,6 +14,7 @@
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/TextReferences.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
@@ -40,6 +41,7 @@
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cstring>

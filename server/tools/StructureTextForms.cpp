@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -74,7 +75,10 @@ const char* const kFormTextHelp =
     "      wider, 4 moves down, 8 grows taller), events N,N (the form events a field\n"
     "      or an active object takes besides the defaults, codes 0 to 63), choices\n"
     "      LIST (a field or an active object offers the items of a choice-list line\n"
-    "      above when it is entered); shapes:\n"
+    "      above when it is entered), required LIST and excluded LIST (the value must\n"
+    "      be, or must not be, an item of a choice-list line above; items may be ranges\n"
+    "      LOW..HIGH), maximum LIMIT and minimum LIMIT (a number, date YYYY-MM-DD or\n"
+    "      time HH:MM:SS); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -134,6 +138,12 @@ struct Options {
     int16_t resize = 0;
     uint64_t events = 0;   // events enabled besides the defaults (bit n: event n)
     int16_t choiceList = -1;   // the choice list offered on entry (-1: none)
+    // The entry controls: the choice lists by id (-1: none), and the
+    // maximum and the minimum.
+    int16_t requiredList = -1;
+    int16_t excludedList = -1;
+    FormEntryLimit maximum;
+    FormEntryLimit minimum;
     // Shapes: the fill flag and the fill and frame patterns (8 rows each).
     bool filled = false;
     bool hasPatterns = false;
@@ -229,6 +239,59 @@ bool Word16(const std::string& word, int16_t* out)
     if (!ParseNumber(word, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), &v))
         return false;
     *out = int16_t(v);
+    return true;
+}
+
+// A limit of the entry controls from the words at *at: a number, "date
+// YYYY-MM-DD" or "time HH:MM:SS"; *at is left on its last word.
+bool ParseEntryLimit(const std::vector<std::string>& words, size_t* at, FormEntryLimit* limit)
+{
+    const std::string first = *at + 1 < words.size() ? words[*at + 1] : std::string();
+    if (first == "date" || first == "time") {
+        const std::string value = *at + 2 < words.size() ? words[*at + 2] : std::string();
+        const char separator = first == "date" ? '-' : ':';
+        std::vector<int32_t> parts;
+        size_t start = 0;
+        while (start <= value.size() && parts.size() <= 3) {
+            const size_t end = std::min(value.find(separator, start), value.size());
+            int32_t part = 0;
+            if (!ParseNumber(value.substr(start, end - start), 0, 9999, &part))
+                return false;
+            parts.push_back(part);
+            start = end + 1;
+        }
+        if (parts.size() != 3)
+            return false;
+        if (first == "date") {
+            if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31)
+                return false;
+            limit->kind = kEntryLimitDate;
+            limit->year = int16_t(parts[0]);
+            limit->month = int16_t(parts[1]);
+            limit->day = int16_t(parts[2]);
+        } else {
+            if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+                return false;
+            limit->kind = kEntryLimitTime;
+            limit->number = double(parts[0] * 3600 + parts[1] * 60 + parts[2]);
+        }
+        *at += 2;
+        return true;
+    }
+    if (first.empty())
+        return false;
+    size_t used = 0;
+    double number = 0;
+    try {
+        number = std::stod(first, &used);
+    } catch (...) {
+        return false;
+    }
+    if (used != first.size() || !std::isfinite(number))
+        return false;
+    limit->kind = kEntryLimitNumber;
+    limit->number = number;
+    *at += 1;
     return true;
 }
 
@@ -654,6 +717,21 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 return false;
             }
             o->choiceList = found->second;
+        } else if (w == "required" || w == "excluded") {
+            // A choice list given above the layout.
+            const std::string name = ++i < words.size() ? words[i] : std::string();
+            const auto found = std::find_if(fChoiceLists.begin(), fChoiceLists.end(),
+                [&](const auto& entry) { return entry.first == name; });
+            if (found == fChoiceLists.end()) {
+                *reason = "\"" + w + "\" needs the name of a choice list given above it";
+                return false;
+            }
+            (w == "required" ? o->requiredList : o->excludedList) = found->second;
+        } else if (w == "maximum" || w == "minimum") {
+            if (!ParseEntryLimit(words, &i, w == "maximum" ? &o->maximum : &o->minimum)) {
+                *reason = "\"" + w + "\" needs a number, \"date YYYY-MM-DD\" or \"time HH:MM:SS\"";
+                return false;
+            }
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -698,6 +776,26 @@ void LayoutParser::ExtensionWords(const Options& options)
     if (options.choiceList != -1) {
         fForm.Word(-6);
         fForm.Word(options.choiceList);
+    }
+    if (options.requiredList != -1 || options.excludedList != -1 || options.maximum.kind != 0
+        || options.minimum.kind != 0) {
+        fForm.Word(-7);
+        fForm.Word(options.requiredList);
+        fForm.Word(options.excludedList);
+        for (const FormEntryLimit* limit : {&options.maximum, &options.minimum}) {
+            fForm.Word(limit->kind);
+            if (limit->kind == kEntryLimitDate) {
+                fForm.Word(limit->day);
+                fForm.Word(limit->month);
+                fForm.Word(limit->year);
+                fForm.Word(0);
+                continue;
+            }
+            uint64_t bits = 0;
+            std::memcpy(&bits, &limit->number, sizeof bits);
+            for (int32_t shift = 48; shift >= 0; shift -= 16)
+                fForm.Word(int16_t(uint16_t(bits >> shift)));
+        }
     }
     fForm.Word(0);   // no display format
 }

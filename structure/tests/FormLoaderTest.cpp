@@ -401,6 +401,52 @@ TEST_F(FormLoaderTest, FieldObjectsTakeTheEventsTheirDescriptionAdds)
     }
 }
 
+TEST_F(FormLoaderTest, FieldObjectsReadTheirEntryControls)
+{
+    // 100.5 as a double, its highest word first.
+    const std::vector<int16_t> maximum = {kEntryLimitNumber, 0x4059, 0x2000, 0, 0};
+    const std::vector<int16_t> minimum = {kEntryLimitDate, 31, 1, 2020, 0};
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;   // the extension words before the format word
+        int16_t error;
+    };
+    // After the events and the offered choice list.
+    std::vector<int16_t> full = {-5, 0, 0, 0, 0, -6, 2, -7, 3, 4};
+    full.insert(full.end(), maximum.begin(), maximum.end());
+    full.insert(full.end(), minimum.begin(), minimum.end());
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"both lists and both limits after the events", full, 0},
+        {"the limits cut short", {-7, 3, 4, 1, 0x4059}, kErrFormDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBytes bytes;
+        bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+        bytes.Byte(1).Zeros(7).PStr("Name");
+        for (int16_t word : c.words)
+            bytes.W(word);
+        if (c.error == 0)
+            bytes.W(0);   // no display format
+        bytes.End();
+        ASSERT_EQ(Read(bytes), c.error);
+        if (c.error != 0)
+            continue;
+        const FormObject* field = Page(1);
+        ASSERT_NE(field, nullptr);
+        const bool set = !c.words.empty();
+        EXPECT_EQ(field->requiredList, set ? 3 : -1);
+        EXPECT_EQ(field->excludedList, set ? 4 : -1);
+        EXPECT_EQ(field->maximum.kind, set ? kEntryLimitNumber : 0);
+        EXPECT_EQ(field->maximum.number, set ? 100.5 : 0.0);
+        EXPECT_EQ(field->minimum.kind, set ? kEntryLimitDate : 0);
+        EXPECT_EQ(field->minimum.day, set ? 31 : 0);
+        EXPECT_EQ(field->minimum.month, set ? 1 : 0);
+        EXPECT_EQ(field->minimum.year, set ? 2020 : 0);
+    }
+}
+
 TEST_F(FormLoaderTest, FieldObjectsReadTheirExtensionWordsAndFormat)
 {
     FormBytes bytes;

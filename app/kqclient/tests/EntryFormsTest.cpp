@@ -136,6 +136,35 @@ TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
     }
 }
 
+// A field left with a text its checks refuse shows the check's alert and
+// keeps the focus: a name another customer has (the name is unique and
+// indexed), a name of the form's list of reserved names, a city number that
+// does not fit a long integer, or lies above the form's maximum or below its
+// minimum (a new record's city shows 0: "00" is a change). Select all and a
+// new text then pass, and only the accepted entries are on the server.
+TEST_F(EntryFormsTest, AFieldKeepsTheFocusUntilItsTextPassesItsChecks)
+{
+    const std::string selectAll = WithControl(TypeText("a"));
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Grace") + kTab + TypeText("20")
+        + kReturn + kNewCustomer + TypeText("Grace") + kTab + selectAll + TypeText("Anonymous") + kTab + selectAll
+        + TypeText("Ada") + kTab + TypeText("99999999999") + kReturn + selectAll + TypeText("10000") + kReturn
+        + selectAll + TypeText("00") + kReturn + selectAll + TypeText("9999") + kReturn + kQuit);
+    size_t from = 0;
+    for (const char* line : {"alert: Entry OK: 1; customers: 1",
+             "alert: The value of the field \"Name\" is already used by another record: it must be unique.",
+             "alert: The value is not one of the values allowed here.",
+             "alert: The number must be a long integer between -2147483648 and 2147483647.",
+             "alert: The value must not be greater than 9999.", "alert: The value must not be less than 1.",
+             "alert: Entry OK: 1; customers: 2"}) {
+        const size_t at = output.find(std::string("kqclient: ") + line + "\n", from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        if (at != std::string::npos)
+            from = at;
+    }
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(ServerCustomersLine(), "kqclient: table Customers: 2 records");
+}
+
 // Ctrl+G chooses Cities > Change customer: the first customer in the form.
 const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\n";
 

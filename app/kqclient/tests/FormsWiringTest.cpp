@@ -38,6 +38,32 @@ protected:
             return "<not started>";
         return ReadToEnd(&client, status);
     }
+
+    // The captured window against the golden image tests/data/NAME.png.
+    void ExpectGolden(const std::string& capture, const std::string& name, const std::string& output)
+    {
+        PngImage drawn;
+        ASSERT_TRUE(LoadPng(capture, &drawn)) << "no capture at " << capture << "\n" << output;
+        NativeBitmapRef actual = NativeBitmapCreate(drawn.width, drawn.height);
+        ASSERT_NE(actual, nullptr);
+        std::memcpy(NativeBitmapPixels(actual), drawn.pixels.data(), drawn.pixels.size() * sizeof(uint32_t));
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+        PngImage expected;
+        if (!LoadPng(golden, &expected)) {
+            const std::string written =
+                WriteMismatch(actual, expected, kFormTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+            NativeBitmapDelete(actual);
+            FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
+        }
+        const ImageComparison comparison = CompareWithImage(actual, expected, kFormTolerance.channelDelta);
+        if (!comparison.Within(kFormTolerance)) {
+            const std::string written =
+                WriteMismatch(actual, expected, kFormTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+            ADD_FAILURE() << comparison.differing << " of " << comparison.total
+                          << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
+        }
+        NativeBitmapDelete(actual);
+    }
 };
 
 TEST_F(FormsWiringTest, TheProgramDrawsTheSampleFormWithTheRecordAndTheVariables)
@@ -58,28 +84,22 @@ TEST_F(FormsWiringTest, TheProgramDrawsTheSampleFormWithTheRecordAndTheVariables
         EXPECT_NE(at, std::string::npos) << line << output;
     }
 
-    PngImage drawn;
-    ASSERT_TRUE(LoadPng(capture, &drawn)) << "no capture at " << capture << "\n" << output;
-    NativeBitmapRef actual = NativeBitmapCreate(drawn.width, drawn.height);
-    ASSERT_NE(actual, nullptr);
-    std::memcpy(NativeBitmapPixels(actual), drawn.pixels.data(), drawn.pixels.size() * sizeof(uint32_t));
-    const std::string name = "customer-form";
-    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
-    PngImage expected;
-    if (!LoadPng(golden, &expected)) {
-        const std::string written =
-            WriteMismatch(actual, expected, kFormTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
-        NativeBitmapDelete(actual);
-        FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
-    }
-    const ImageComparison comparison = CompareWithImage(actual, expected, kFormTolerance.channelDelta);
-    if (!comparison.Within(kFormTolerance)) {
-        const std::string written =
-            WriteMismatch(actual, expected, kFormTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
-        ADD_FAILURE() << comparison.differing << " of " << comparison.total
-                      << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
-    }
-    NativeBitmapDelete(actual);
+    ExpectGolden(capture, "customer-form", output);
+}
+
+// The customer's card: its static texts show what their references name
+// (the variable FormCheck set, the new customer's name and city, and the
+// table's name) in place of the references, as tests/data/customer-card.png
+// shows them.
+TEST_F(FormsWiringTest, StaticTextsShowTheValuesTheirReferencesName)
+{
+    const std::string capture = fFolder + "/customer-card.png";
+    int32_t status = -1;
+    const std::string output = ShowForm("Customers;Card", capture, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: form drawn: Customers;Card ("), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectGolden(capture, "customer-card", output);
 }
 
 TEST_F(FormsWiringTest, AFormThatIsNotThereIsReported)

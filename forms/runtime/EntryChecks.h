@@ -1,0 +1,31 @@
+// The entry checks of an input form: when the user leaves a field object
+// whose text was changed, the typed text must be a value of the field's
+// type and pass the field's entry controls (a unique indexed field may not
+// take a value another record holds) before it is stored; a refused text
+// shows its alert and leaves the field as it was, and the object keeps the
+// focus. The checks themselves are the database layer's (EntryValidation);
+// the composition root installs FormEntryValidationHooks so that they reach
+// the form's objects and fields.
+#pragma once
+
+#include "db/EntryValidation.h"
+
+#include <cstdint>
+#include <string>
+
+struct FormObject;
+class VFormContext;
+
+enum class TypedEntryResult : uint8_t {
+    kRefused,     // the alert was shown; nothing was stored
+    kStored,      // the field holds the new value
+    kNotStored,   // accepted, but the object takes no typing
+};
+
+// Checks the text typed into a field object of the context and stores it
+// into the field of the table's current record.
+TypedEntryResult AcceptTypedFieldText(const VFormContext& context, const FormObject& object, const std::string& text);
+
+// The routines through which the checks read the object and store its
+// value.
+EntryValidationHooks FormEntryValidationHooks();
