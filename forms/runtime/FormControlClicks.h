@@ -4,8 +4,9 @@
 // radio button switches the other members of its group off); thermometers,
 // rulers and dials take the value under the mouse while the button is
 // held; pop-up menus, drop-down lists and combo boxes show their array in
-// a menu over the object, whose choice becomes the array's current
-// element (a combo box's element 0 takes its text). The caller sends the
+// a drop-down list or a menu (FormDropDownList.h), whose choice becomes
+// the array's current element (a combo box's element 0 takes its text).
+// The caller sends the
 // events the press gives. One thread: the fiber
 // of the process that shows the form.
 #pragma once

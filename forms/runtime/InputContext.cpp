@@ -4,6 +4,7 @@
 
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -20,6 +21,8 @@
 #include "app/process/ProcessControl.h"
 
 #include "structure/FormObjects.h"
+
+#include "forms/appearance/VIObj.h"
 #include "structure/OpenStructure.h"
 
 #include "protocol/RecordBuffer.h"
@@ -321,6 +324,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         // A click made with the secondary button is contextual while it
         // is handled.
         SetContextualClickFlags(TbIsButtonHeld(kTbRightButton));
+        fPopupKeys = nullptr;
         const bool handled = fListBoxes.HandleMouseDown(local, event) || fHierLists.HandleMouseDown(local, event)
             || HandleClick(local, event.modifiers);
         SetContextualClickFlags(false);
@@ -335,6 +339,14 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbGlobalToLocal(&local);
         if (fListBoxes.HandleWheel(local, event))
             return true;
+        // A pop-up drawn like a combo box steps through its items.
+        if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
+            popup != nullptr && TrackedControlKind(*popup) == kKindPopupAsCombo) {
+            if (WheelSelectItem(*popup, int16_t(event.message & 0xFFFF)))
+                // A notice: the method's answer stops nothing here.
+                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, popup, nullptr, true);
+            return true;
+        }
         // A subform scrolls its rows: a notch a row, a part of one a row.
         auto* subform = dynamic_cast<VFormObject_Subform*>(FindObjectAt(local, /*activeOnly=*/false));
         const int32_t delta = int16_t(event.message & 0xFFFF);
@@ -414,6 +426,11 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     } else if (fListBoxes.HandleKey(character, modifiers)
         || fHierLists.HandleKey(character, modifiers, TbTickCount())) {
         return true;
+    } else if (fPopupKeys != nullptr && (character >= 0x20 || (character >= kKeyCharLeft && character <= kKeyCharDown)
+                                            || character == kKeyCharBackspace)) {
+        // The pop-up that has the keys: the arrows and typed text choose.
+        if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount()))
+            return true;
     }
     switch (character) {
     case kKeyCharTab:
@@ -503,6 +520,8 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &changed, nullptr, true);
     });
     if (press.taken) {
+        if (IsPopupKind(TrackedControlKind(*object)))
+            fPopupKeys = object;
         if (press.arrowClick)
             // A notice: the method's answer stops nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);

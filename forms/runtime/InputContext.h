@@ -260,6 +260,10 @@ private:
     ListBoxInput fListBoxes{*this, fExecutor};
     // The hierarchical lists likewise.
     HierListInput fHierLists{*this, fExecutor};
+    // The pop-up, drop-down list or combo box last pressed takes the
+    // arrows and typed characters until a press lands elsewhere (null:
+    // none).
+    VFormObject* fPopupKeys = nullptr;
     bool fNewRecord;
     bool fModificationAllowed;
     // The edit box takes the pointer's moves: a click in it, button down.

@@ -504,9 +504,12 @@ bool VFormObject::GetChoiceText(std::string* text) const
         int16_t alignment = 0;
         return GetDisplayString(text, &alignment);
     }
-    // An array shows the element at its current index, nothing outside.
-    const int32_t current = CellWord(&cell, kCellArrayCurrentOffset);
-    if (current >= 1 && current <= ArrayLastIndex(&cell)) {
+    // An array shows the element at its current index, nothing outside; a
+    // combo box its element 0, the text it shows and edits.
+    const FormObject& o = *fDescription;
+    const bool combo = o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox;
+    const int32_t current = combo ? 0 : CellWord(&cell, kCellArrayCurrentOffset);
+    if (combo || (current >= 1 && current <= ArrayLastIndex(&cell))) {
         unsigned char shown[256] = {};
         ValueToText(&cell, current, shown, int16_t(sizeof shown), 0);
         *text = PascalText(shown);

@@ -120,7 +120,8 @@ public:
     // the new stamp is kept).
     bool HasValueChanged(bool update);
     // The text a pop-up shows: an array's element at its current index
-    // (empty outside the array), any other value as GetDisplayString.
+    // (empty outside the array; a combo box's element 0), any other value
+    // as GetDisplayString.
     bool GetChoiceText(std::string* text) const;
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;

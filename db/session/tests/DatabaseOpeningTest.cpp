@@ -344,6 +344,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "  field Note text", "  form Input", "  form List", "  form ByCustomer",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
+        "  form Choices",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
@@ -372,6 +373,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer orders", "method Customer orders form", "method Customer list form",
         "method QuerySettingsCheck", "method Query worker",
         "method Controls check", "method Control clicked", "method Control pressed",
+        "method Choices check", "method Choice clicked",
     };
     EXPECT_EQ(listing, expected);
 }

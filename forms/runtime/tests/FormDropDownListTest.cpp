@@ -1,0 +1,112 @@
+// The rules of the pop-ups' drop-down lists: how many rows a list shows
+// and its scroll bar's range, the items the arrows step to (separators
+// skipped), the item a typed text names, the typed text's pauses and
+// length, and which opener a press uses in each look.
+#include "forms/runtime/FormDropDownList.h"
+
+#include "forms/runtime/VFormObject.h"
+
+#include "forms/appearance/VIObj.h"
+
+#include <gtest/gtest.h>
+
+namespace formdropdownlist {
+
+TEST(LayoutDropDown, ShowsAtMostTheRowsOfTheListsHeight)
+{
+    struct Case {
+        const char* name;
+        int32_t rowHeight, count;
+        int32_t rows;
+        bool scrollBar;
+        int32_t barMaximum;
+    };
+    const Case cases[] = {
+        {"a hundred items of 16 pixels", 16, 100, 7, true, 93},
+        {"three items that fit", 16, 3, 3, false, 0},
+        {"as many items as rows", 17, 7, 7, false, 0},
+        {"one row of 120 pixels", 120, 5, 1, true, 4},
+        {"a row higher than the list", 121, 5, 0, false, 0},
+        {"no items", 16, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        const DropDownLayout layout = LayoutDropDown(c.rowHeight, c.count);
+        EXPECT_EQ(layout.rows, c.rows) << c.name;
+        EXPECT_EQ(layout.scrollBar, c.scrollBar) << c.name;
+        EXPECT_EQ(layout.barMaximum, c.barMaximum) << c.name;
+    }
+}
+
+TEST(NextSelectableItem, SkipsSeparatorsAndStopsAtTheEnds)
+{
+    const std::vector<std::string> items = {"Red", "-", "Green", "-", "-", "Blue"};
+    struct Case {
+        int32_t from, direction, next;
+    };
+    const Case cases[] = {{1, 1, 3}, {3, 1, 6}, {6, 1, 0}, {6, -1, 3}, {3, -1, 1}, {1, -1, 0}, {0, 1, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NextSelectableItem(items, c.from, c.direction), c.next) << c.from << " " << c.direction;
+}
+
+TEST(FindItemByTypedText, NamesTheFirstItemFromTheTypedText)
+{
+    const std::vector<std::string> items = {"Plum", "Apple", "-", "apricot", "Cherry", "", "Banana"};
+    struct Case {
+        const char* typed;
+        int32_t item;
+    };
+    const Case cases[] = {
+        {"\x01" "a", 2},        // Apple sorts before apricot
+        {"\x02" "ap", 2},
+        {"\x03" "apr", 4},      // any case
+        {"\x01" "c", 5},
+        {"\x01" "d", 1},        // nothing from D to O: the next one on
+        {"\x05" "apple", 2},    // the whole text names the item itself
+        {"\x01" "z", 0},
+        {"\x01" "-", 2},        // separators are never named
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindItemByTypedText(items, reinterpret_cast<const unsigned char*>(c.typed)), c.item) << c.typed + 1;
+}
+
+TEST(PopupTypeAhead, APauseStartsAgainAndTheTextKeepsTenCharacters)
+{
+    PopupTypeAhead typed;
+    typed.Add('a', 100);
+    typed.Add('b', 100 + kTypeAheadPauseTicks - 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.Text() + 1), typed.Text()[0]), "ab");
+    typed.Add('c', 100 + 2 * kTypeAheadPauseTicks);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.Text() + 1), typed.Text()[0]), "c");
+    for (char ch = 'd'; ch <= 'n'; ++ch)
+        typed.Add(uint8_t(ch), 500);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.Text() + 1), typed.Text()[0]), "defghijklm");
+}
+
+TEST(ChoosePopupOpener, FollowsTheKindTheLookAndTheFormat)
+{
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        int16_t look;
+        bool native, bang;
+        PopupOpener opener;
+    };
+    const Case cases[] = {
+        {"pop-up menu", kDisplayPopup, 6, false, false, PopupOpener::kMenu},
+        {"drop-down list", kKindDropDownList, 6, false, false, PopupOpener::kList},
+        {"drop-down list in the Mac OS look", kKindDropDownList, 1, false, false, PopupOpener::kList},
+        {"drop-down list formatted !", kKindDropDownList, 6, false, true, PopupOpener::kMenu},
+        {"pop-up as combo", kKindPopupAsCombo, 3, false, false, PopupOpener::kList},
+        {"pop-up as combo in Platinum", kKindPopupAsCombo, 4, false, false, PopupOpener::kMenu},
+        {"pop-up as combo formatted !", kKindPopupAsCombo, 3, false, true, PopupOpener::kMenu},
+        {"combo box", kKindComboBox, 6, false, false, PopupOpener::kList},
+        {"combo box in Platinum", kKindComboBox, 4, false, false, PopupOpener::kArrowMenu},
+        {"combo box in look 5", kKindComboBox, 5, false, false, PopupOpener::kArrowMenu},
+        {"combo box in look 5, native", kKindComboBox, 5, true, false, PopupOpener::kList},
+        {"button", kDisplayButton, 6, false, false, PopupOpener::kNone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChoosePopupOpener(c.kind, c.look, c.native, c.bang), c.opener) << c.name;
+}
+
+} // namespace formdropdownlist
