@@ -3,6 +3,7 @@
 
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -304,6 +305,17 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
 
 } // namespace
 
+bool ReadControlValue(const VFormObject& object, double* value)
+{
+    uint8_t type = kCellUndefined;
+    return ReadNumber(object, value, &type);
+}
+
+bool StoreControlValue(VFormObject& object, double value)
+{
+    return StoreNumber(object, value);
+}
+
 uint8_t TrackedControlKind(const VFormObject& object)
 {
     const FormObject* o = object.Description();
@@ -328,7 +340,9 @@ uint8_t TrackedControlKind(const VFormObject& object)
     case kDisplayPopup:
     case kKindDropDownList:
     case kKindComboBox:
-    case kKindPopupAsCombo: return kind;
+    case kKindPopupAsCombo:
+    case kKindPictureMenu:
+    case kKindPictureButton: return kind;
     default: return 0;
     }
 }
@@ -405,6 +419,13 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         // click.
         press.taken = true;
         press.accepted = press.click = PressPopupObject(context, object, kind);
+        return press;
+    }
+    if (kind == kKindPictureMenu || kind == kKindPictureButton) {
+        // Picture buttons step through their cells, picture menus open
+        // their picture; a change is a click.
+        press.taken = true;
+        press.accepted = press.click = PressPictureObject(context, object, point, TbCurrentModifiers());
         return press;
     }
     VI_Manager* manager = LookManager();

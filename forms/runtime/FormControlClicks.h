@@ -40,6 +40,13 @@ uint8_t TrackedControlKind(const VFormObject& object);
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged = nullptr);
 
+// The object's value as a number (false, 0, when it shows none); stores
+// a number into the variable the object shows (a long integer or integer
+// variable keeps its kind, the number rounded; any other becomes a real),
+// false when it shows no variable. The object is drawn again.
+bool ReadControlValue(const VFormObject& object, double* value);
+bool StoreControlValue(VFormObject& object, double value);
+
 // The members of the object's radio group: the same kind among radio
 // buttons, highlight radio buttons and radio bevel buttons, and the same
 // first letter (upper-cased) of their variables' names. Every other member

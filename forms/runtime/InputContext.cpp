@@ -5,6 +5,7 @@
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormDropDownList.h"
+#include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -397,6 +398,10 @@ void saisierec::Idle()
 {
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
+    // Picture buttons show their rollover cell and cycle.
+    for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
+        if (VFormObject* object = ObjectOf(entry); object != nullptr && IdlePictureButton(*this, *object, TbTickCount()))
+            object->Invalidate(/*force=*/false);
 }
 
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)

@@ -3,6 +3,7 @@
 
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -893,6 +894,10 @@ void VFormObject::DrawActive(VPainter& painter)
     }
     case kKindHierarchicalList:
         DrawHierListObject(*this, painter);
+        break;
+    case kKindPictureMenu:
+    case kKindPictureButton:
+        DrawPictureObject(painter, *this);
         break;
     case kKindHierarchicalPopup:
         // A live list shows as its pop-up box; any other value through the looks.

@@ -165,6 +165,11 @@ public:
     };
     void FillLookFacts(uint8_t lookKind, LookFacts* out) const;
 
+    // A picture button's state between idle calls: the time of its last
+    // automatic step and whether the mouse is over it.
+    uint32_t pictureStepTime = 0;
+    bool pictureRollover = false;
+
 protected:
     int32_t ValueStamp() const;
 
