@@ -262,7 +262,8 @@ bool TrackPictureButton(VFormContext& context, VFormObject& object, Point click,
             const int32_t next = NextPictureButtonCell(strip, shown, start, direction, PointInside(mouse, rect));
             if (next != shown || first) {
                 shown = next;
-                DrawButtonFrame(context, object, painter, strip, shown + 1);
+                if (shown >= 0 && shown < INT32_MAX)
+                    DrawButtonFrame(context, object, painter, strip, shown + 1);
                 window.Shown();
             }
             last = TbTickCount();
@@ -513,60 +514,70 @@ bool ReadPictureStrip(const VFormObject& object, PictureStrip* strip)
     return true;
 }
 
+namespace {
+
+// Where part index of a length cut into parts begins, from the start: what
+// is left is divided by the parts left, one part at a time, so that the
+// first parts get the quotient and the last (remainder) ones one more.
+int64_t PartStart(int64_t length, int64_t parts, int64_t index)
+{
+    const int64_t quotient = length / parts;
+    const int64_t remainder = length % parts;
+    return index * quotient + std::max<int64_t>(0, index - (parts - remainder));
+}
+
+// The part (from 0) that holds the offset; the last one beyond.
+int64_t PartAt(int64_t length, int64_t parts, int64_t offset)
+{
+    int64_t low = 0;
+    int64_t high = parts - 1;
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        if (offset < PartStart(length, parts, middle + 1))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+int64_t CellCount(const PictureStrip& strip)
+{
+    return int64_t(std::max(0, strip.columns)) * std::max(0, strip.rows);
+}
+
+} // namespace
+
 bool GetPictureCellRect(int32_t n, const Rect& frame, Rect* cell, int32_t columns, int32_t rows)
 {
     if (columns < 1 || rows < 1 || n < 1 || int64_t(n) > int64_t(columns) * rows)
         return false;
-    const int32_t row = (n - 1) / columns;
-    const int32_t column = (n - 1) % columns;
-    // What is left of the width (height) is shared among the columns
-    // (rows) left, one at a time: the remainders go to the last ones.
-    const auto edges = [](int32_t start, int32_t length, int32_t parts, int32_t index, int32_t* from, int32_t* to) {
-        int32_t at = start;
-        int32_t left = length;
-        for (int32_t i = 0; i <= index; ++i) {
-            const int32_t size = left / (parts - i);
-            if (i == index) {
-                *from = at;
-                *to = at + size;
-            }
-            at += size;
-            left -= size;
-        }
-    };
-    int32_t left = 0, right = 0, top = 0, bottom = 0;
-    edges(frame.left, int32_t(frame.right) - frame.left, columns, column, &left, &right);
-    edges(frame.top, int32_t(frame.bottom) - frame.top, rows, row, &top, &bottom);
-    *cell = Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
+    const int64_t row = (n - 1) / columns;
+    const int64_t column = (n - 1) % columns;
+    const int64_t width = int64_t(frame.right) - frame.left;
+    const int64_t height = int64_t(frame.bottom) - frame.top;
+    if (width < 0 || height < 0)
+        return false;
+    *cell = Rect{int16_t(frame.top + PartStart(height, rows, row)), int16_t(frame.left + PartStart(width, columns, column)),
+        int16_t(frame.top + PartStart(height, rows, row + 1)), int16_t(frame.left + PartStart(width, columns, column + 1))};
     return true;
 }
 
 int32_t FindPictureCell(const Rect& frame, int32_t columns, int32_t rows, Point point)
 {
-    if (columns < 1 || rows < 1)
+    const int64_t width = int64_t(frame.right) - frame.left;
+    const int64_t height = int64_t(frame.bottom) - frame.top;
+    if (columns < 1 || rows < 1 || width < 0 || height < 0)
         return 0;
-    int32_t column = columns - 1;
-    int32_t row = rows - 1;
-    for (int32_t c = 0; c < columns; ++c) {
-        Rect cell;
-        if (GetPictureCellRect(c + 1, frame, &cell, columns, rows) && point.h < cell.right) {
-            column = c;
-            break;
-        }
-    }
-    for (int32_t r = 0; r < rows; ++r) {
-        Rect cell;
-        if (GetPictureCellRect(r * columns + 1, frame, &cell, columns, rows) && point.v < cell.bottom) {
-            row = r;
-            break;
-        }
-    }
-    return row * columns + column + 1;
+    const int64_t column = PartAt(width, columns, int64_t(point.h) - frame.left);
+    const int64_t row = PartAt(height, rows, int64_t(point.v) - frame.top);
+    const int64_t cell = row * columns + column + 1;
+    return cell > INT32_MAX ? 0 : int32_t(cell);
 }
 
 int32_t PictureButtonCellsInUse(const PictureStrip& strip)
 {
-    int32_t cells = std::max(0, strip.columns) * std::max(0, strip.rows);
+    int32_t cells = int32_t(std::min<int64_t>(CellCount(strip), INT32_MAX));
     if (cells == 1)
         cells = 2;
     if ((strip.options & kPictureLastDisabled) != 0)
@@ -585,17 +596,17 @@ int32_t NextPictureButtonCell(const PictureStrip& strip, int32_t shown, int32_t 
     if (cells < 1)
         return start;
     if ((strip.options & kPictureLoopBack) != 0) {
-        const int32_t next = shown + direction;
+        const int64_t next = int64_t(shown) + direction;
         if (next > cells - 1)
             return 0;
         if (next < 0)
             return cells - 1;
-        return next;
+        return int32_t(next);
     }
     if (cells == 2)
         return start == 0 ? 1 : 0;
     const int32_t from = (strip.options & kPictureSwitchContinuously) != 0 ? shown : start;
-    return std::clamp(from + direction, 0, cells - 1);
+    return int32_t(std::clamp<int64_t>(int64_t(from) + direction, 0, cells - 1));
 }
 
 PictureButtonRelease ReleasePictureButton(const PictureStrip& strip, int32_t cell, int32_t start)
@@ -603,7 +614,7 @@ PictureButtonRelease ReleasePictureButton(const PictureStrip& strip, int32_t cel
     PictureButtonRelease outcome;
     outcome.value = start;
     const bool rollover = (strip.options & kPictureRolloverCell) != 0;
-    if (rollover && cell == 2)
+    if (rollover && cell == 2 && start > INT32_MIN)
         start -= 1;
     if (cell != start) {
         if ((strip.options & kPictureSwitchBack) != 0) {
@@ -619,13 +630,13 @@ PictureButtonRelease ReleasePictureButton(const PictureStrip& strip, int32_t cel
 
 int32_t CyclePictureButtonValue(const PictureStrip& strip, int32_t value)
 {
-    int32_t cells = std::max(0, strip.columns) * std::max(0, strip.rows);
+    int32_t cells = int32_t(std::min<int64_t>(CellCount(strip), INT32_MAX));
     if ((strip.options & kPictureLastDisabled) != 0)
         --cells;
     if ((strip.options & kPictureRolloverCell) != 0)
         --cells;
     cells = std::max(1, cells);
-    return ((value + 1) % cells + cells) % cells;
+    return int32_t(((int64_t(value) + 1) % cells + cells) % cells);
 }
 
 void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureStrip& strip, int32_t n, bool disabled)
@@ -679,11 +690,12 @@ void DrawPictureObject(VPainter& painter, VFormObject& object)
         return;
     const bool button = PictureKindOf(object) == kKindPictureButton;
     const int32_t value = ObjectValue(object);
-    int32_t cell = button ? value + 1 : value;
-    const int32_t cells = std::max(0, strip.columns) * std::max(0, strip.rows);
+    int64_t cell = button ? int64_t(value) + 1 : value;
+    const int64_t cells = CellCount(strip);
     if (button && (strip.options & kPictureRolloverCell) != 0 && object.pictureRollover)
         cell = (strip.options & kPictureLastDisabled) != 0 ? cells - 1 : cells;
-    DrawPictureCell(painter, object.GetLocalRect(), strip, cell, /*disabled=*/false);
+    if (cell >= 1 && cell <= INT32_MAX)
+        DrawPictureCell(painter, object.GetLocalRect(), strip, int32_t(cell), /*disabled=*/false);
 }
 
 bool PressPictureObject(VFormContext& context, VFormObject& object, Point click, uint16_t modifiers)
