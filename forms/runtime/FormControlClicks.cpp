@@ -30,6 +30,7 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMath.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -410,7 +411,7 @@ void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
 }
 
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
-    const std::function<void(VFormObject&)>& dataChanged)
+    const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
     const uint8_t kind = TrackedControlKind(object);
@@ -419,6 +420,11 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         // click.
         press.taken = true;
         press.accepted = press.click = PressPopupObject(context, object, kind);
+        return press;
+    }
+    if (kind == 0 && TrackPictureDrag(context, object, point, when != 0 ? when : TbTickCount())) {
+        // A picture dragged in its frame, or its drawing mode chosen.
+        press.taken = true;
         return press;
     }
     if (kind == kKindPictureMenu || kind == kKindPictureButton) {

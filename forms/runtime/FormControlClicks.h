@@ -36,9 +36,10 @@ uint8_t TrackedControlKind(const VFormObject& object);
 
 // Follows a press at the point (window coordinates of the context's
 // window) on the object until the release. dataChanged runs for every
-// step of a gauge whose format asks for the event (20) on each step.
+// step of a gauge whose format asks for the event (20) on each step. when
+// is the press's time in ticks (0: now), for a picture's double click.
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
-    const std::function<void(VFormObject&)>& dataChanged = nullptr);
+    const std::function<void(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
 
 // The object's value as a number (false, 0, when it shows none); stores
 // a number into the variable the object shows (a long integer or integer

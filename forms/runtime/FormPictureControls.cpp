@@ -18,6 +18,7 @@
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
 #include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
@@ -30,7 +31,9 @@
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -47,6 +50,7 @@ constexpr int32_t kDocumentKinds[] = {1, 4, 5, 6};
 constexpr int32_t kPictureMenuExtra = 5;
 // A click's menu opens this far right of and below it.
 constexpr int16_t kPictureMenuOffset = 2;
+constexpr int32_t kPicturePlacementSize = 6;
 
 bool PointInside(Point p, const Rect& r)
 {
@@ -730,3 +734,284 @@ bool IdlePictureButton(VFormContext& context, VFormObject& object, uint32_t now)
     }
     return redraw;
 }
+
+// --- pictures dragged in their frame ---
+
+namespace {
+
+int16_t BigWord(const uint8_t* at)
+{
+    return int16_t(uint16_t(at[0] << 8 | at[1]));
+}
+
+void PutBigWord(uint8_t* at, int16_t value)
+{
+    at[0] = uint8_t(uint16_t(value) >> 8);
+    at[1] = uint8_t(value);
+}
+
+// The picture variable an active object shows, its bytes the variable's
+// own (false for any other object or value).
+bool ShownPicture(const VFormObject& object, uint8_t** bytes, int32_t* length)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || o->kind != FormObjectKind::kActive
+        || (o->objectType != kDisplayEnterable && o->objectType != kDisplayNonEnterable))
+        return false;
+    unsigned char format[256];
+    object.GetDisplayFormat(format);
+    if (format[0] == 0 || format[1] >= 32 || (format[1] & 0x0F) != kPictureOnBackgroundFormat)
+        return false;
+    ValueCell cell;
+    bool owned = false;
+    if (!object.GetValue(&cell, &owned) || owned || CellType(&cell) != kCellPicture) {
+        VFormObject::ReleaseValue(&cell, owned);
+        return false;
+    }
+    Handle data = CellHandle(&cell, kCellDataHandleOffset);
+    const int32_t size = CellLong(&cell, kCellDataSizeOffset);
+    if (data == nullptr || *data == nullptr || size < kMinQuickDrawPicture + kPicturePlacementSize
+        || size > TbGetHandleSize(data))
+        return false;
+    *bytes = reinterpret_cast<uint8_t*>(*data);
+    *length = size;
+    return true;
+}
+
+void RedrawObjectNow(VFormContext& context, VFormObject& object, VPainter& painter)
+{
+    const Rect rect = object.GetLocalRect();
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(rect.left, rect.top, int32_t(rect.right) - rect.left, int32_t(rect.bottom) - rect.top),
+        /*intersect=*/true);
+    context.DrawBackground(painter, rect);
+    object.DrawObject(painter, 0);
+}
+
+} // namespace
+
+bool ReadPicturePlacement(uint8_t* bytes, int32_t length, PicturePlacement* placement)
+{
+    *placement = PicturePlacement();
+    if (bytes == nullptr || length < kPicturePlacementSize)
+        return false;
+    uint8_t* at = bytes + length - kPicturePlacementSize;
+    if (at[4] != 0)
+        std::reverse(at, at + kPicturePlacementSize);
+    placement->h = BigWord(at);
+    placement->v = BigWord(at + 2);
+    placement->mode = BigWord(at + 4);
+    return true;
+}
+
+bool WritePicturePlacement(uint8_t* bytes, int32_t length, const PicturePlacement& placement)
+{
+    if (bytes == nullptr || length < kPicturePlacementSize)
+        return false;
+    uint8_t* at = bytes + length - kPicturePlacementSize;
+    PutBigWord(at, placement.h);
+    PutBigWord(at + 2, placement.v);
+    PutBigWord(at + 4, placement.mode);
+    return true;
+}
+
+void DrawPictureInFrame(VPainter& painter, const Rect& frame, const uint8_t* bytes, int32_t length)
+{
+    const int32_t width = int32_t(frame.right) - frame.left;
+    const int32_t height = int32_t(frame.bottom) - frame.top;
+    int32_t pw = 0, ph = 0;
+    if (width <= 0 || height <= 0 || bytes == nullptr || length < kMinQuickDrawPicture + kPicturePlacementSize
+        || !QuickDrawPictureSize(bytes, length, &pw, &ph))
+        return;
+    uint8_t trailer[kPicturePlacementSize];
+    std::memcpy(trailer, bytes + length - kPicturePlacementSize, sizeof trailer);
+    PicturePlacement placement;
+    (void)ReadPicturePlacement(trailer, kPicturePlacementSize, &placement);   // six bytes are always read
+    const int64_t left = int64_t(frame.left) + placement.h;
+    const int64_t top = int64_t(frame.top) + placement.v;
+    if (left < INT16_MIN || top < INT16_MIN || left + pw > INT16_MAX || top + ph > INT16_MAX)
+        return;
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(frame.left, frame.top, width, height), /*intersect=*/true);
+    PlayQuickDrawPicture(painter, bytes, length,
+        Rect{int16_t(top), int16_t(left), int16_t(top + ph), int16_t(left + pw)});
+}
+
+bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, uint32_t when)
+{
+    uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    if (!ShownPicture(object, &bytes, &length))
+        return false;
+    PicturePlacement placement;
+    if (!ReadPicturePlacement(bytes, length, &placement))
+        return false;
+    // A second click soon after the last one chooses the drawing mode.
+    if (object.pictureClickTime != 0 && when - object.pictureClickTime <= TbGetDoubleClickTime()) {
+        object.pictureClickTime = 0;
+        int16_t index = placement.mode;
+        if (ChooseDrawingMode(&index)) {
+            placement.mode = index;
+            (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
+            object.MarkDirty(/*force=*/false);
+            object.Invalidate(/*force=*/false);
+        }
+        return true;
+    }
+    object.pictureClickTime = when == 0 ? 1 : when;
+    // The drag waits for the mouse to move a little; a release first
+    // leaves the press to the form.
+    Point mouse = click;
+    for (;;) {
+        Point release = mouse;
+        if (!TbHasInputSource() || !StillDown(&release))
+            return false;
+        TbGetMouse(&mouse);
+        if (std::abs(mouse.h - click.h) >= kPictureDragSlop || std::abs(mouse.v - click.v) >= kPictureDragSlop)
+            break;
+    }
+    WindowPainter window(context);
+    const int16_t own = placement.mode;
+    placement.mode = kDraggingModeIndex;
+    Point last = click;
+    const auto follow = [&](Point to) {
+        if (to.h == last.h && to.v == last.v)
+            return;
+        placement.h = int16_t(std::clamp<int32_t>(placement.h + (to.h - last.h), INT16_MIN, INT16_MAX));
+        placement.v = int16_t(std::clamp<int32_t>(placement.v + (to.v - last.v), INT16_MIN, INT16_MAX));
+        last = to;
+        (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
+        if (window.Painter() != nullptr) {
+            RedrawObjectNow(context, object, *window.Painter());
+            window.Shown();
+        }
+    };
+    follow(mouse);
+    for (;;) {
+        Point release = mouse;
+        if (!TbHasInputSource() || !StillDown(&release)) {
+            follow(release);
+            break;
+        }
+        TbGetMouse(&mouse);
+        follow(mouse);
+    }
+    placement.mode = own;
+    (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
+    object.MarkDirty(/*force=*/true);
+    object.Invalidate(/*force=*/false);
+    return true;
+}
+
+namespace {
+
+// The drawing-mode window: 4 x 2 cells of 75 x 60 pixels, 100 pixels from
+// the left and 60 below the bar; its title item 4 of string list 15.
+constexpr int16_t kModeWindowLeft = 100;
+constexpr int16_t kModeWindowTop = 60;
+constexpr int32_t kModeCellWidth = 75;
+constexpr int32_t kModeCellHeight = 60;
+constexpr int32_t kModeColumns = 4;
+constexpr int16_t kModeTitleList = 15;
+constexpr int16_t kModeTitleItem = 4;
+constexpr int32_t kModeSquare = 24;
+constexpr uint8_t kEscapeKey = 27;
+// Drawing mode index i draws in transfer mode 8 + i.
+constexpr int32_t kFirstDrawingTransferMode = 8;
+
+void DrawModeWindow(WindowPtr window, int16_t current)
+{
+    GrafPtr port = TbGetWindowPort(window);
+    NativeDeviceContext* dc = port != nullptr ? TbGetPortDC(port) : nullptr;
+    if (dc == nullptr)
+        return;
+    VPainter painter(dc, /*prepare=*/true);
+    painter.SetFillPattern(kPatternSolid);
+    painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+    painter.FillRectXYWH(0, 0, kModeColumns * kModeCellWidth, 2 * kModeCellHeight);
+    // The squares drawn over the dark one: a black one and a light grey one.
+    VOffscreenPainter squares(2 * kModeSquare, kModeSquare, 32);
+    squares.SetFillPattern(kPatternSolid);
+    squares.SetFillRGB(0, 0, 0);
+    squares.FillRectXYWH(0, 0, kModeSquare, kModeSquare);
+    squares.SetFillRGB(0xC0, 0xC0, 0xC0);
+    squares.FillRectXYWH(kModeSquare, 0, kModeSquare, kModeSquare);
+    for (int16_t i = 0; i < kDrawingModeCount; ++i) {
+        const int32_t x = (i % kModeColumns) * kModeCellWidth;
+        const int32_t y = (i / kModeColumns) * kModeCellHeight;
+        painter.SetFillRGB(0x40, 0x40, 0x40);
+        painter.FillRectXYWH(x + 12, y + 12, 2 * kModeSquare, kModeSquare + 12);
+        const int32_t mode = kFirstDrawingTransferMode + i;
+        squares.CopyBitsTo(VShape(0, 0, kModeSquare, kModeSquare), painter,
+            VShape(x + 18, y + 18, kModeSquare, kModeSquare), mode);
+        squares.CopyBitsTo(VShape(kModeSquare, 0, kModeSquare, kModeSquare), painter,
+            VShape(x + 30, y + 24, kModeSquare, kModeSquare), mode);
+        if (i == current) {
+            painter.SetFillRGB(0, 0, 0xFF);
+            painter.FillRectXYWH(x + 2, y + 2, kModeCellWidth - 4, 2);
+            painter.FillRectXYWH(x + 2, y + kModeCellHeight - 4, kModeCellWidth - 4, 2);
+            painter.FillRectXYWH(x + 2, y + 2, 2, kModeCellHeight - 4);
+            painter.FillRectXYWH(x + kModeCellWidth - 4, y + 2, 2, kModeCellHeight - 4);
+        } else {
+            painter.SetFillRGB(0, 0, 0);
+            painter.FillRectXYWH(x + 2, y + 2, kModeCellWidth - 4, 1);
+            painter.FillRectXYWH(x + 2, y + kModeCellHeight - 3, kModeCellWidth - 4, 1);
+            painter.FillRectXYWH(x + 2, y + 2, 1, kModeCellHeight - 4);
+            painter.FillRectXYWH(x + kModeCellWidth - 3, y + 2, 1, kModeCellHeight - 4);
+        }
+    }
+    TbWindowDrawn(window);
+}
+
+} // namespace
+
+bool ChooseDrawingMode(int16_t* index)
+{
+    unsigned char title[256] = {};
+    TbGetIndString(title, kModeTitleList, kModeTitleItem);
+    if (title[0] == 0) {
+        static const char kTitle[] = "Drawing mode";
+        title[0] = uint8_t(sizeof kTitle - 1);
+        std::memcpy(title + 1, kTitle, sizeof kTitle - 1);
+    }
+    const int16_t top = int16_t(TbGetMenuBarHeight() + kModeWindowTop);
+    const Rect bounds{top, kModeWindowLeft, int16_t(top + 2 * kModeCellHeight),
+        int16_t(kModeWindowLeft + kModeColumns * kModeCellWidth)};
+    WindowPtr window = TbNewColorWindow(nullptr, bounds, title, /*visible=*/true, kTbNoGrowDocumentProc, TbInFront(),
+        /*goAwayFlag=*/true, 0);
+    if (window == nullptr)
+        return false;
+    DrawModeWindow(window, *index);
+    int32_t chosen = -1;
+    bool open = true;
+    while (open) {
+        if (!TbHasInputSource() && TbCountPostedEvents() == 0)
+            break;
+        TbPumpInput(2);
+        TbEventRecord event{};
+        if (!TbGetNextEvent(uint16_t(TbEventMaskOf(kTbMouseDownEvent) | TbEventMaskOf(kTbKeyDownEvent)), &event))
+            continue;
+        if (event.what == kTbKeyDownEvent) {
+            open = uint8_t(event.message & 0xFF) != kEscapeKey;
+            continue;
+        }
+        WindowPtr hit = nullptr;
+        const int16_t part = TbFindWindow(event.where, &hit);
+        if (hit != window)
+            continue;
+        if (part == kTbInGoAway) {
+            open = !TbTrackGoAway(window, event.where);
+        } else if (part == kTbInContent) {
+            const int32_t h = event.where.h - bounds.left;
+            const int32_t v = event.where.v - bounds.top;
+            chosen = std::clamp(h / kModeCellWidth, 0, kModeColumns - 1) + kModeColumns * std::clamp(v / kModeCellHeight, 0, 1);
+            open = false;
+        }
+    }
+    TbDisposeWindow(window);
+    if (chosen < 0 || chosen == *index)
+        return false;
+    *index = int16_t(chosen);
+    return true;
+}
+

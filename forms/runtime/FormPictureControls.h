@@ -107,3 +107,37 @@ bool PressPictureObject(VFormContext& context, VFormObject& object, Point click,
 // a cycling button steps once its delay has passed. True when it needs
 // drawing again.
 bool IdlePictureButton(VFormContext& context, VFormObject& object, uint32_t now);
+
+// --- pictures dragged in their frame ---
+// A picture variable or field shown in the display format that draws it
+// on the background (3) carries its placement at its end: its offsets in
+// the frame and the index (0 to 7) of its drawing mode, each a big-endian
+// 16-bit word. While it is dragged its index is kDraggingModeIndex.
+constexpr int16_t kPictureOnBackgroundFormat = 3;
+constexpr int16_t kDraggingModeIndex = 2;
+constexpr int16_t kDrawingModeCount = 8;
+// A drag starts once the mouse has moved this far on either axis.
+constexpr int32_t kPictureDragSlop = 3;
+struct PicturePlacement {
+    int16_t h = 0;
+    int16_t v = 0;
+    int16_t mode = 0;
+};
+// Reads the placement at the end of the picture's bytes (false when they
+// are too few); a mode word whose first byte is not 0 has its 6 bytes
+// reversed in place first.
+bool ReadPicturePlacement(uint8_t* bytes, int32_t length, PicturePlacement* placement);
+bool WritePicturePlacement(uint8_t* bytes, int32_t length, const PicturePlacement& placement);
+// Draws a picture value on the frame's background at the offsets of its
+// placement, clipped to the frame.
+void DrawPictureInFrame(VPainter& painter, const Rect& frame, const uint8_t* bytes, int32_t length);
+// A press on a picture variable shown on its background: a double click
+// chooses its drawing mode; a press moved 3 pixels drags the picture in
+// its frame until the release. False when the press was not the
+// picture's (not such an object, or released before it moved).
+bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, uint32_t when);
+// The window of the eight drawing modes, the index's cell framed: a click
+// on a cell chooses its index. True when one other than *index was chosen
+// (it is then in *index).
+bool ChooseDrawingMode(int16_t* index);
+

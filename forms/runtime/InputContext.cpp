@@ -327,7 +327,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         SetContextualClickFlags(TbIsButtonHeld(kTbRightButton));
         fPopupKeys = nullptr;
         const bool handled = fListBoxes.HandleMouseDown(local, event) || fHierLists.HandleMouseDown(local, event)
-            || HandleClick(local, event.modifiers);
+            || HandleClick(local, event.modifiers, event.when);
         SetContextualClickFlags(false);
         return handled;
     }
@@ -485,7 +485,7 @@ bool saisierec::KeyAllowed(uint8_t character, uint16_t) const
     return fModificationAllowed || IsMoveKey(character);
 }
 
-bool saisierec::HandleClick(Point point, uint16_t modifiers)
+bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
 {
     VFormObject* object = FindObjectAt(point, /*activeOnly=*/true);
     // A click elsewhere comes between two clicks on a subform's row.
@@ -523,7 +523,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
     const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
         // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &changed, nullptr, true);
-    });
+    }, when);
     if (press.taken) {
         if (IsPopupKind(TrackedControlKind(*object)))
             fPopupKeys = object;

@@ -820,8 +820,12 @@ void VFormObject::DrawActive(VPainter& painter)
             unsigned char format[256];
             GetDisplayFormat(format);
             const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
-            DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
-                /*focused=*/false);
+            // On the background, the picture lies where it was dragged.
+            if (PictureDisplayFormat(format) == kPictureOnBackgroundFormat && format[1] < 32)
+                DrawPictureInFrame(painter, rect, bytes, bytes != nullptr ? size : 0);
+            else
+                DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
+                    /*focused=*/false);
         } else {
             DrawValueText(painter, o.foreColor, o.backColor);
         }

@@ -169,6 +169,9 @@ public:
     // automatic step and whether the mouse is over it.
     uint32_t pictureStepTime = 0;
     bool pictureRollover = false;
+    // A picture dragged in its frame: the time of the click last taken (0:
+    // none), for the double click that chooses its drawing mode.
+    uint32_t pictureClickTime = 0;
 
 protected:
     int32_t ValueStamp() const;

@@ -8,7 +8,10 @@
 // The button loops through its four cells: a Shift click goes back from
 // the first to the last, two clicks on to the second. A click on the menu
 // opens its picture, the cell of its value framed; a click on the fourth
-// cell chooses it. A click opens the fruits' list with Apple highlighted;
+// cell chooses it. A picture variable shown on its background: a double
+// click opens the window of its eight drawing modes, where a click on the
+// sixth chooses mode 5; a press moved 10 pixels right and 4 down drags the
+// picture as far in its frame. A click opens the fruits' list with Apple highlighted;
 // Down and a typed "c" move to Apricot and to Cherry (the separator
 // skipped), and Return chooses it. Opened again, Cherry is its first row; a
 // click on the scroll bar's up arrow brings the separator in, and a click
@@ -18,9 +21,9 @@
 // fruits' list opened again without a change, and with the list closed
 // the right arrow chooses the next fruit, Fig. Each choice is a click (4)
 // for the objects' method. Escape ends the entry and the method shows the
-// values. The frames with the menu and the list open and the form after
-// the choices match tests/data/kqclient-form-choices-menu.png,
-// kqclient-form-choices-open.png and kqclient-form-choices.png.
+// values. The frames with the menu, the drawing modes and the list open
+// and the form after the choices match tests/data/kqclient-form-choices-
+// menu.png, -modes.png, -open.png and kqclient-form-choices.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -50,14 +53,18 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
     const std::string menu = fFolder + "/menu.png";
+    const std::string modes = fFolder + "/modes.png";
     const std::string open = fFolder + "/open.png";
     const std::string after = fFolder + "/after.png";
     // The picture button at (30, 140), the picture menu at (90, 140), both
     // 40 pixels square; the menu's cells open 20 pixels square from (118,
-    // 168), right of and below the click.
+    // 168), right of and below the click. The picture variable at (170,
+    // 140); the drawing modes' cells of 75 x 60 pixels from (100, 79).
     const std::string pictures = "keydown 16\n" + Line("click", 50, 160) + "keyup 16\n" + Line("click", 50, 160)
         + Line("click", 50, 160) + Line("click", 110, 160) + Line("move", 148, 198) + "screenshot " + menu + "\n"
-        + Line("click", 148, 198);
+        + Line("click", 148, 198) + Line("click", 200, 160) + Line("click", 200, 160) + Line("move", 600, 500)
+        + "screenshot " + modes + "\n" + Line("click", 212, 169) + Line("press", 200, 160) + Line("move", 202, 161)
+        + Line("move", 206, 162) + Line("move", 210, 164) + Line("release", 210, 164);
     // The fruits' list: its rows from the object's bottom (71), 17 pixels
     // each; its scroll bar's up arrow at its top right.
     const std::string lists = Line("click", 80, 60) + Key(40, 31) + Key(67, 'c') + Line("move", 600, 500)
@@ -67,7 +74,7 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
     SendInput(pictures + lists + Line("move", 600, 500) + "screenshot " + after + "\n" + Key(27, 27) + "keydown 17\n"
         + Key(81, 113) + "keyup 17\n");
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Choices: fruit 7, combo South, size Large, button 1, menu 4, events 4 4 4 "
+    EXPECT_NE(output.find("kqclient: alert: Choices: fruit 7, combo South, size Large, button 1, menu 4, photo 10,4 mode 5, events 4 4 4 "
                           "4 4 4 4 4\n"),
         std::string::npos)
         << output;
@@ -76,6 +83,7 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
     // when a channel moves by more than 48, and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::pair<std::string, const char*> shots[] = {{menu, "kqclient-form-choices-menu"},
+        {modes, "kqclient-form-choices-modes"},
         {open, "kqclient-form-choices-open"}, {after, "kqclient-form-choices"}};
     for (const auto& [shot, name] : shots) {
         const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace formpicturecontrols {
@@ -137,6 +138,31 @@ TEST(PictureButton, TheReleaseKeepsTheCellOrSwitchesBack)
     strip.options = 0;
     strip.buttonValue = 30;
     EXPECT_TRUE(ReleasePictureButton(strip, 0, 0).clicked) << "a cycling button";
+}
+
+TEST(PicturePlacement, IsReadBigEndianAndReversedWhenItsModeIsNot)
+{
+    // A picture's last six bytes: across 10, down -4, mode 5.
+    uint8_t bytes[] = {0xAA, 0xBB, 0x00, 0x0A, 0xFF, 0xFC, 0x00, 0x05};
+    PicturePlacement placement;
+    ASSERT_TRUE(ReadPicturePlacement(bytes, int32_t(sizeof bytes), &placement));
+    EXPECT_EQ(placement.h, 10);
+    EXPECT_EQ(placement.v, -4);
+    EXPECT_EQ(placement.mode, 5);
+    placement.h = -300;
+    placement.mode = 2;
+    ASSERT_TRUE(WritePicturePlacement(bytes, int32_t(sizeof bytes), placement));
+    const uint8_t written[] = {0xAA, 0xBB, 0xFE, 0xD4, 0xFF, 0xFC, 0x00, 0x02};
+    EXPECT_TRUE(std::equal(bytes, bytes + sizeof bytes, written));
+    // A mode word whose first byte is not 0: the six bytes reversed first,
+    // in place.
+    uint8_t reversed[] = {0x03, 0x00, 0x07, 0x00, 0x09, 0x00};
+    ASSERT_TRUE(ReadPicturePlacement(reversed, int32_t(sizeof reversed), &placement));
+    EXPECT_EQ(placement.h, 9);
+    EXPECT_EQ(placement.v, 7);
+    EXPECT_EQ(placement.mode, 3);
+    EXPECT_EQ(reversed[0], 0x00);
+    EXPECT_FALSE(ReadPicturePlacement(reversed, 5, &placement)) << "too few bytes";
 }
 
 } // namespace formpicturecontrols
