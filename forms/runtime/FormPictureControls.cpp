@@ -9,10 +9,15 @@
 
 #include "app/process/WindowTable.h"
 
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
+
+#include "db/TableState.h"
+
+#include "protocol/RecordBuffer.h"
 
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
@@ -750,33 +755,77 @@ void PutBigWord(uint8_t* at, int16_t value)
     at[1] = uint8_t(value);
 }
 
-// The picture variable an active object shows, its bytes the variable's
-// own (false for any other object or value).
-bool ShownPicture(const VFormObject& object, uint8_t** bytes, int32_t* length)
-{
-    const FormObject* o = object.Description();
-    if (o == nullptr || o->kind != FormObjectKind::kActive
-        || (o->objectType != kDisplayEnterable && o->objectType != kDisplayNonEnterable))
-        return false;
-    unsigned char format[256];
-    object.GetDisplayFormat(format);
-    if (format[0] == 0 || format[1] >= 32 || (format[1] & 0x0F) != kPictureOnBackgroundFormat)
-        return false;
-    ValueCell cell;
-    bool owned = false;
-    if (!object.GetValue(&cell, &owned) || owned || CellType(&cell) != kCellPicture) {
-        VFormObject::ReleaseValue(&cell, owned);
-        return false;
+// The picture a variable or field object shows on its background: a
+// variable's bytes are its own; a field's are a copy, stored back into the
+// field of the current record at each change.
+class DraggedPicture {
+public:
+    DraggedPicture(const VFormContext& context, const VFormObject& object) : fContext(context), fObject(object)
+    {
+        ResetCell(&fCell);
     }
-    Handle data = CellHandle(&cell, kCellDataHandleOffset);
-    const int32_t size = CellLong(&cell, kCellDataSizeOffset);
-    if (data == nullptr || *data == nullptr || size < kMinQuickDrawPicture + kPicturePlacementSize
-        || size > TbGetHandleSize(data))
-        return false;
-    *bytes = reinterpret_cast<uint8_t*>(*data);
-    *length = size;
-    return true;
-}
+    ~DraggedPicture() { VFormObject::ReleaseValue(&fCell, fOwned); }
+    DraggedPicture(const DraggedPicture&) = delete;
+    DraggedPicture& operator=(const DraggedPicture&) = delete;
+
+    bool Read()
+    {
+        const FormObject* o = fObject.Description();
+        if (o == nullptr)
+            return false;
+        const bool variable = o->kind == FormObjectKind::kActive
+            && (o->objectType == kDisplayEnterable || o->objectType == kDisplayNonEnterable);
+        if (!variable && o->kind != FormObjectKind::kField)
+            return false;
+        unsigned char format[256];
+        fObject.GetDisplayFormat(format);
+        if (format[0] == 0 || format[1] >= 32 || (format[1] & 0x0F) != kPictureOnBackgroundFormat)
+            return false;
+        if (!fObject.GetValue(&fCell, &fOwned) || CellType(&fCell) != kCellPicture)
+            return false;
+        Handle data = CellHandle(&fCell, kCellDataHandleOffset);
+        const int32_t size = CellLong(&fCell, kCellDataSizeOffset);
+        if (data == nullptr || *data == nullptr || size < kMinQuickDrawPicture + kPicturePlacementSize
+            || size > TbGetHandleSize(data))
+            return false;
+        fBytes = reinterpret_cast<uint8_t*>(*data);
+        fLength = size;
+        return true;
+    }
+    uint8_t* Bytes() const { return fBytes; }
+    int32_t Length() const { return fLength; }
+    // A field's copy goes back into the current record, which is marked
+    // changed; a variable's bytes are already its own.
+    void Store() const
+    {
+        const FormObject& o = *fObject.Description();
+        if (o.kind != FormObjectKind::kField || !fOwned)
+            return;
+        int16_t field = 0;
+        std::memcpy(&field, o.block.data() + kFieldObjectNumber, sizeof field);
+        const uint8_t tableIndex = o.block.size() > size_t(kFieldObjectTable) ? o.block[kFieldObjectTable] : 0;
+        Handle definition = fContext.FieldDefinition(tableIndex);
+        if (definition == nullptr)
+            return;
+        const TableRecordContext target = GetTableContext(definition);
+        if (target.record == nullptr || StoreCellInField(definition, target.record, field, &fCell) != 0)
+            return;
+        if (target.table != nullptr)
+            target.table->modified = 1;
+        if (!target.record->IsPlaceholder()) {
+            SetBitInBuffer(target.record->changedFields, field, true);
+            SetBitInBuffer(target.record->assignedFields, field, true);
+        }
+    }
+
+private:
+    const VFormContext& fContext;
+    const VFormObject& fObject;
+    ValueCell fCell;
+    bool fOwned = false;
+    uint8_t* fBytes = nullptr;
+    int32_t fLength = 0;
+};
 
 void RedrawObjectNow(VFormContext& context, VFormObject& object, VPainter& painter)
 {
@@ -839,10 +888,11 @@ void DrawPictureInFrame(VPainter& painter, const Rect& frame, const uint8_t* byt
 
 bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, uint32_t when)
 {
-    uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    if (!ShownPicture(object, &bytes, &length))
+    DraggedPicture picture(context, object);
+    if (!picture.Read())
         return false;
+    uint8_t* const bytes = picture.Bytes();
+    const int32_t length = picture.Length();
     PicturePlacement placement;
     if (!ReadPicturePlacement(bytes, length, &placement))
         return false;
@@ -853,6 +903,7 @@ bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, u
         if (ChooseDrawingMode(&index)) {
             placement.mode = index;
             (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
+            picture.Store();
             object.MarkDirty(/*force=*/false);
             object.Invalidate(/*force=*/false);
         }
@@ -881,6 +932,7 @@ bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, u
         placement.v = int16_t(std::clamp<int32_t>(placement.v + (to.v - last.v), INT16_MIN, INT16_MAX));
         last = to;
         (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
+        picture.Store();
         if (window.Painter() != nullptr) {
             RedrawObjectNow(context, object, *window.Painter());
             window.Shown();
@@ -898,6 +950,7 @@ bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, u
     }
     placement.mode = own;
     (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
+    picture.Store();
     object.MarkDirty(/*force=*/true);
     object.Invalidate(/*force=*/false);
     return true;

@@ -788,8 +788,12 @@ void VFormObject::DrawField(VPainter& painter)
         unsigned char format[256];
         GetDisplayFormat(format);
         const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
-        DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
-            /*focused=*/false);
+        // On the background, the picture lies where it was dragged.
+        if (PictureDisplayFormat(format) == kPictureOnBackgroundFormat && format[1] < 32)
+            DrawPictureInFrame(painter, rect, bytes, bytes != nullptr ? size : 0);
+        else
+            DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
+                /*focused=*/false);
     } else if (type == kCellBoolean) {
         const int32_t state = cell.bytes[kCellValueOffset] != 0 ? kLookStateOn : kLookStateNormal;
         CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false, o.font, o.fontSize,
