@@ -242,7 +242,7 @@ public:
     // Places and opens the window under the object (global rectangle);
     // false when no row shows.
     bool Open(const Rect& objectGlobal);
-    bool Run();
+    bool Run(bool byPress);
 
 private:
     enum class End : uint8_t { kNone, kAccept, kRelease, kReleaseOutside, kEscape, kAway };
@@ -456,7 +456,7 @@ void DropDownList::Draw()
     painter.FillRectXYWH(0, 0, Width(), Height());
     painter.SetTextMode(kTextTransparent);
     const int16_t alignment = fObject.GetAlignment();
-    const int16_t horizontal = alignment == 9 ? 2 : alignment == 11 ? 1 : 0;
+    const int16_t horizontal = alignment == kTitleJustifyRight ? 2 : alignment == kTitleJustifyCentre ? 1 : 0;
     for (int32_t row = 0; row < fLayout.rows; ++row) {
         const int32_t item = fFirst + row;
         if (item > Count())
@@ -607,13 +607,13 @@ bool DropDownList::TakeKey(uint8_t character, uint32_t when, End* end)
     return true;
 }
 
-bool DropDownList::Run()
+bool DropDownList::Run(bool byPress)
 {
     End end = End::kNone;
     // The button may still be down from the press that opened the list:
     // the list waits for its release, or for the mouse to come in.
     Point release{0, 0};
-    while (TbHasInputSource() && ButtonStillDown(&release)) {
+    while (byPress && TbHasInputSource() && ButtonStillDown(&release)) {
         if (const Point mouse = GlobalMouse(); InsideList(mouse)) {
             end = ChooseWithButtonDown(mouse);
             break;
@@ -817,7 +817,7 @@ bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind)
     }
 }
 
-bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind)
+bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress)
 {
     BoundArray array;
     if (!ReadBoundArray(object, &array))
@@ -838,7 +838,7 @@ bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind)
     {
         DropDownList list(object, kind, array);
         if (list.Open(global))
-            chosen = list.Run();
+            chosen = list.Run(byPress);
     }
     TbSetPort(saved);
     return chosen;
@@ -907,8 +907,8 @@ bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, ui
             const int16_t look = ApplicationLookNumber();
             if (look == kLookMacOS || look == kLookPlatinum || (look == kLookPlatinumOther && !NativeLookInUse()))
                 return false;
-            // The list's own choice is what the click event reports.
-            (void)RunDropDownList(context, object, kind);
+            // The list writes its own choice into the array.
+            (void)RunDropDownList(context, object, kind, /*byPress=*/false);
             return true;
         }
         const int32_t direction = character == kKeyLeft || character == kKeyUp ? -1 : 1;

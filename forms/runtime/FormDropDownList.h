@@ -90,8 +90,9 @@ PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool 
 bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind);
 
 // Opens the drop-down list under the object and follows the mouse and the
-// keys until it closes. True when it ended with a choice.
-bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind);
+// keys until it closes (byPress: the list opens on a press, whose button
+// may still be down). True when it ended with a choice.
+bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress = true);
 
 // The toolbox pop-up menu of the array's first 255 elements, over the
 // area (the object's rectangle when null), the current element under the

@@ -264,6 +264,7 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
 {
     fFocusDepth = 0;
     fCurrent = nullptr;
+    fPopupKeys = nullptr;
     fText.clear();
     fTextAtFocus.clear();
     DropEditor();
@@ -431,8 +432,9 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     } else if (fListBoxes.HandleKey(character, modifiers)
         || fHierLists.HandleKey(character, modifiers, TbTickCount())) {
         return true;
-    } else if (fPopupKeys != nullptr && (character >= 0x20 || (character >= kKeyCharLeft && character <= kKeyCharDown)
-                                            || character == kKeyCharBackspace)) {
+    } else if (fPopupKeys != nullptr && fPopupKeys->IsShown()
+        && (character >= 0x20 || (character >= kKeyCharLeft && character <= kKeyCharDown)
+            || character == kKeyCharBackspace)) {
         // The pop-up that has the keys: the arrows and typed text choose.
         if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount()))
             return true;
@@ -727,6 +729,7 @@ bool saisierec::ShowRequestedPage()
     RequestPage(0);
     if (page == CurrentPage() || page > PageCount() || !LeaveCurrentObject())
         return false;
+    fPopupKeys = nullptr;
     // A page out of range is not shown.
     (void)SetPage(page);
     UpdateContentSize(true);
