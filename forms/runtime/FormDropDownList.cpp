@@ -624,6 +624,11 @@ bool DropDownList::Run(bool byPress)
         if (!TbHasInputSource() && TbCountPostedEvents() == 0)
             break;
         TbPumpInput(kListSleepTicks);
+        // Another window brought in front of the list closes it.
+        if (TbFrontWindow() != fWindow) {
+            end = End::kAway;
+            break;
+        }
         TbEventRecord event{};
         const uint16_t mask = uint16_t(TbEventMaskOf(kTbMouseDownEvent) | TbEventMaskOf(kTbKeyDownEvent)
             | TbEventMaskOf(kTbAutoKeyEvent) | TbEventMaskOf(kTbMouseUpEvent));

@@ -4,11 +4,23 @@
 // length, and which opener a press uses in each look.
 #include "forms/runtime/FormDropDownList.h"
 
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
 
 #include "forms/appearance/VIObj.h"
 
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace formdropdownlist {
 
@@ -107,6 +119,89 @@ TEST(ChoosePopupOpener, FollowsTheKindTheLookAndTheFormat)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChoosePopupOpener(c.kind, c.look, c.native, c.bang), c.opener) << c.name;
+}
+
+// A text array variable of the items (element 0 first), its current
+// element the given one.
+void SetArray(const char* name, const std::vector<std::string>& items, int16_t current)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    ASSERT_TRUE(DeclareArrayVariable(&cell, kCellText, int32_t(items.size()) - 1, false, 0, false));
+    for (size_t i = 0; i < items.size(); ++i) {
+        unsigned char text[256];
+        text[0] = uint8_t(items[i].size());
+        std::memcpy(text + 1, items[i].data(), items[i].size());
+        ASSERT_EQ(TextToValue(text, &cell, int32_t(i), 0), 0);
+    }
+    SetCellWord(&cell, kCellArrayCurrentOffset, current);
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell));
+}
+
+// The array's current element and its element 0.
+std::pair<int32_t, std::string> ArrayState(const char* name)
+{
+    ValueCell cell;
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    if (!GetVariableByName(nullptr, kProcessVariableKind, pascal, &cell))
+        return {-1, ""};
+    unsigned char zero[256] = {};
+    ValueToText(&cell, 0, zero, int16_t(sizeof zero), 0);
+    return {CellWord(&cell, kCellArrayCurrentOffset), std::string(reinterpret_cast<const char*>(zero + 1), zero[0])};
+}
+
+TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
+{
+    formtest::FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 160}, "aKeyList", kKindDropDownList);
+    form.AddActive(1, Rect{40, 10, 60, 160}, "aKeyCombo", kKindComboBox);
+    VFormContext context(1);
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 301));
+    context.SetAreaOrigin(0, 0);
+    const unsigned char listName[] = "\x08" "aKeyList";
+    const unsigned char comboName[] = "\x09" "aKeyCombo";
+    VFormObject* list = context.FindObjectByName(listName);
+    VFormObject* combo = context.FindObjectByName(comboName);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(combo, nullptr);
+    struct Case {
+        const char* name;
+        bool onCombo;
+        int16_t current;
+        uint8_t key;
+        bool used;
+        int32_t chosen;
+        const char* zero;
+    };
+    // Keys a second apart: each typed character is a text of its own.
+    const Case cases[] = {
+        {"right skips the separator", false, 1, kKeyCharRight, true, 3, ""},
+        {"left skips it back", false, 3, kKeyCharLeft, true, 1, ""},
+        {"right stays at the last", false, 4, kKeyCharRight, true, 4, ""},
+        {"a typed b names Blue", false, 1, 'b', true, 4, ""},
+        {"a typed z names nothing", false, 2, 'z', true, 0, ""},
+        {"backspace is not used", false, 2, kKeyCharBackspace, false, 2, ""},
+        {"a combo box copies the next item", true, 1, kKeyCharRight, true, 3, "Green"},
+        {"typed text leaves a combo box's text", true, 1, 'b', true, 4, "old"},
+    };
+    uint32_t now = 1000;
+    for (const Case& c : cases) {
+        const char* name = c.onCombo ? "aKeyCombo" : "aKeyList";
+        SetArray(name, {"old", "Red", "-", "Green", "Blue"}, c.current);
+        now += 60;
+        VFormObject& object = c.onCombo ? *combo : *list;
+        EXPECT_EQ(HandlePopupKey(context, object, c.onCombo ? kKindComboBox : kKindDropDownList, c.key, now), c.used)
+            << c.name;
+        const auto [chosen, zero] = ArrayState(name);
+        EXPECT_EQ(chosen, c.chosen) << c.name;
+        if (c.onCombo)
+            EXPECT_EQ(zero, c.zero) << c.name;
+    }
 }
 
 } // namespace formdropdownlist
