@@ -432,10 +432,11 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     } else if (fListBoxes.HandleKey(character, modifiers)
         || fHierLists.HandleKey(character, modifiers, TbTickCount())) {
         return true;
-    } else if (fPopupKeys != nullptr && fPopupKeys->IsShown()
+    } else if (fPopupKeys != nullptr && fPopupKeys->IsShown() && GetCurrentObject() == nullptr
         && (character >= 0x20 || (character >= kKeyCharLeft && character <= kKeyCharDown)
             || character == kKeyCharBackspace)) {
-        // The pop-up that has the keys: the arrows and typed text choose.
+        // The pop-up that has the keys (no object is typed into): the
+        // arrows and typed text choose.
         if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount()))
             return true;
     }

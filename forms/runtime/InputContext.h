@@ -262,8 +262,8 @@ private:
     // The hierarchical lists likewise.
     HierListInput fHierLists{*this, fExecutor};
     // The pop-up, drop-down list or combo box last pressed takes the
-    // arrows and typed characters until a press lands elsewhere (null:
-    // none).
+    // arrows and typed characters until a press lands elsewhere, while no
+    // object is typed into (null: none).
     VFormObject* fPopupKeys = nullptr;
     bool fNewRecord;
     bool fModificationAllowed;
