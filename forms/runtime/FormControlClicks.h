@@ -5,7 +5,9 @@
 // rulers and dials take the value under the mouse while the button is
 // held; pop-up menus, drop-down lists and combo boxes show their array in
 // a drop-down list or a menu (FormDropDownList.h), whose choice becomes
-// the array's current element (a combo box's element 0 takes its text).
+// the array's current element (a combo box's element 0 takes its text);
+// picture buttons and picture menus choose their cell, and a picture shown
+// on its background is dragged in its frame (FormPictureControls.h).
 // The caller sends the
 // events the press gives. One thread: the fiber
 // of the process that shows the form.

@@ -5,7 +5,8 @@
 // fruits (a separator among them, seven rows shown with a scroll bar), a
 // combo box, a pop-up drawn like a combo box, a picture button and a
 // picture menu (both cut from the sample's picture of four coloured cells).
-// The button loops through its four cells: a Shift click goes back from
+// The button loops through its four cells, each drawn over the form
+// behind it: a Shift click goes back from
 // the first to the last, two clicks on to the second. A click on the menu
 // opens its picture, the cell of its value framed; a click on the fourth
 // cell chooses it. A picture variable shown on its background: a double
