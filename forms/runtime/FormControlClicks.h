@@ -8,9 +8,8 @@
 // the array's current element (a combo box's element 0 takes its text);
 // picture buttons and picture menus choose their cell, and a picture shown
 // on its background is dragged in its frame (FormPictureControls.h).
-// The caller sends the
-// events the press gives. One thread: the fiber
-// of the process that shows the form.
+// The caller sends the events the press gives. One thread: the fiber of
+// the process that shows the form.
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
