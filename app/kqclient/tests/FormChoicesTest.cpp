@@ -9,7 +9,7 @@
 // behind it: a Shift click goes back from
 // the first to the last, two clicks on to the second. A click on the menu
 // opens its picture, the cell of its value framed; a click on the fourth
-// cell chooses it. A picture variable shown on its background: a double
+// cell chooses it, and once more changes nothing (no click). A picture variable shown on its background: a double
 // click opens the window of its eight drawing modes, where a click on the
 // sixth chooses mode 5; a press moved 10 pixels right and 4 down drags the
 // picture as far in its frame. A click opens the fruits' list with Apple highlighted;
@@ -63,7 +63,7 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
     // 140); the drawing modes' cells of 75 x 60 pixels from (100, 79).
     const std::string pictures = "keydown 16\n" + Line("click", 50, 160) + "keyup 16\n" + Line("click", 50, 160)
         + Line("click", 50, 160) + Line("click", 110, 160) + Line("move", 148, 198) + "screenshot " + menu + "\n"
-        + Line("click", 148, 198) + Line("click", 200, 160) + Line("click", 200, 160) + Line("move", 600, 500)
+        + Line("click", 148, 198) + Line("click", 110, 160) + Line("click", 148, 198) + Line("click", 200, 160) + Line("click", 200, 160) + Line("move", 600, 500)
         + "screenshot " + modes + "\n" + Line("click", 212, 169) + Line("press", 200, 160) + Line("move", 202, 161)
         + Line("move", 206, 162) + Line("move", 210, 164) + Line("release", 210, 164);
     // The fruits' list: its rows from the object's bottom (71), 17 pixels
