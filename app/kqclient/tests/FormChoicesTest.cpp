@@ -1,30 +1,30 @@
-// The real kqclient, headless against the served sample, opens the
-// drop-down lists of a form's pop-ups and presses its picture controls.
-// With a file "kq-choices-check" in its temporary folder the start-up shows
-// the Salaries "Choices" form over a new salary: a drop-down list of twelve
-// fruits (a separator among them, seven rows shown with a scroll bar), a
-// combo box, a pop-up drawn like a combo box, a picture button and a
-// picture menu (both cut from the sample's picture of four coloured cells).
-// The button loops through its four cells, each drawn over the form
-// behind it: a Shift click goes back from
-// the first to the last, two clicks on to the second. A click on the menu
-// opens its picture, the cell of its value framed; a click on the fourth
-// cell chooses it, and once more changes nothing (no click). A picture variable shown on its background: a double
-// click opens the window of its eight drawing modes, where a click on the
-// sixth chooses mode 5; a press moved 10 pixels right and 4 down drags the
-// picture as far in its frame. A click opens the fruits' list with Apple highlighted;
-// Down and a typed "c" move to Apricot and to Cherry (the separator
-// skipped), and Return chooses it. Opened again, Cherry is its first row; a
-// click on the scroll bar's up arrow brings the separator in, and a click
-// on the third row chooses Date. The combo box's list highlights nothing;
-// a click on its second row copies South into its element 0. The wheel
-// over the sizes' pop-up steps from Medium to Large. Escape closes the
-// fruits' list opened again without a change, and with the list closed
-// the right arrow chooses the next fruit, Fig. Each choice is a click (4)
-// for the objects' method. Escape ends the entry and the method shows the
-// values. The frames with the menu, the drawing modes and the list open
-// and the form after the choices match tests/data/kqclient-form-choices-
-// menu.png, -modes.png, -open.png and kqclient-form-choices.png.
+// The real kqclient, headless against the served sample, opens the drop-down
+// lists of a form's pop-ups and presses its picture controls. With a file
+// "kq-choices-check" in its temporary folder the start-up shows the Salaries
+// "Choices" form over a new salary: a drop-down list of twelve fruits (a
+// separator among them, seven rows shown with a scroll bar), a combo box, a
+// pop-up drawn like a combo box, a picture button and a picture menu (both
+// cut from the sample's picture of four coloured cells). The button loops
+// through its four cells, each drawn over the form behind it: a Shift click
+// goes back from the first to the last, two clicks on to the second. A click
+// on the menu opens its picture, the cell of its value framed; a click on
+// the fourth cell chooses it, and once more changes nothing (no click). A
+// picture variable shown on its background: a double click opens the window
+// of its eight drawing modes, where a click on the sixth chooses mode 5; a
+// press moved 10 pixels right and 4 down drags the picture as far in its
+// frame. A click opens the fruits' list with Apple highlighted; Down and a
+// typed "c" move to Apricot and to Cherry (the separator skipped), and
+// Return chooses it. Opened again, Cherry is its first row; a click on the
+// scroll bar's up arrow brings the separator in, and a click on the third
+// row chooses Date. The combo box's list highlights nothing; a click on its
+// second row copies South into its element 0. The wheel over the sizes'
+// pop-up steps from Medium to Large. Escape closes the fruits' list opened again
+// without a change, and with the list closed the right arrow chooses the
+// next fruit, Fig. Each choice is a click (4) for the objects' method.
+// Escape ends the entry and the method shows the values. The frames with the
+// menu, the drawing modes and the list open and the form after the choices
+// match tests/data/kqclient-form-choices-menu.png, -modes.png, -open.png and
+// kqclient-form-choices.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
