@@ -365,10 +365,11 @@ int16_t PictureMenuCellAt(void*, int16_t x, int16_t y)
 {
     if (sOpenMenu == nullptr)
         return 0;
+    // Every point of the menu is over a cell: the first or last row or
+    // column beyond the picture.
     const Rect picture = PictureAt(*sOpenMenu, 0, 0);
-    if (x < picture.left || y < picture.top)
-        return 0;
-    return int16_t(FindPictureCell(picture, sOpenMenu->strip.columns, sOpenMenu->strip.rows, Point{y, x}));
+    return int16_t(std::min<int32_t>(
+        FindPictureCell(picture, sOpenMenu->strip.columns, sOpenMenu->strip.rows, Point{y, x}), INT16_MAX));
 }
 
 int16_t MovePictureMenu(void*, int16_t hovered, TbMenuDirection direction)
