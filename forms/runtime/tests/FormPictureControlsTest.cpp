@@ -3,7 +3,19 @@
 // button step to.
 #include "forms/runtime/FormPictureControls.h"
 
+#include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <string>
@@ -163,6 +175,60 @@ TEST(PicturePlacement, IsReadBigEndianAndReversedWhenItsModeIsNot)
     EXPECT_EQ(placement.mode, 3);
     EXPECT_EQ(reversed[0], 0x00);
     EXPECT_FALSE(ReadPicturePlacement(reversed, 5, &placement)) << "too few bytes";
+}
+
+// An object's display format: its block, then the text.
+void SetFormat(FormObject* o, const std::string& text)
+{
+    o->format.assign(size_t(kDisplayFormatBlockSize), 0);
+    o->format.push_back(uint8_t(text.size()));
+    o->format.insert(o->format.end(), text.begin(), text.end());
+    o->hasFormat = true;
+}
+
+void SetLong(const char* name, int32_t value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, value);
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell));
+}
+
+// A cycling button on a form steps at idle time once its delay has passed,
+// through its cells in use and back; a variable that holds no picture
+// gives its strip none.
+TEST(IdlePictureButton, ACyclingButtonStepsOnceItsDelayHasPassed)
+{
+    formtest::FormBuilder form(1);
+    SetFormat(form.AddActive(1, Rect{10, 10, 50, 50}, "vCycling", kKindPictureButton), "2;2;vNoPicture;0;5");
+    VFormContext context(1);
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 301));
+    context.SetAreaOrigin(0, 0);
+    const unsigned char name[] = "\x08" "vCycling";
+    VFormObject* button = context.FindObjectByName(name);
+    ASSERT_NE(button, nullptr);
+    SetLong("vCycling", 2);
+    SetLong("vNoPicture", 7);
+    PictureStrip strip;
+    ASSERT_TRUE(ReadPictureStrip(*button, &strip));
+    EXPECT_EQ(strip.reference, "vNoPicture");
+    EXPECT_TRUE(strip.picture.empty()) << "a variable that holds no picture";
+    struct Step {
+        uint32_t now;
+        bool redraw;
+        double value;
+    };
+    const Step steps[] = {{100, true, 3}, {104, false, 3}, {106, true, 0}, {112, true, 1}};
+    for (const Step& step : steps) {
+        EXPECT_EQ(IdlePictureButton(context, *button, step.now), step.redraw) << step.now;
+        double value = -1;
+        ASSERT_TRUE(ReadControlValue(*button, &value));
+        EXPECT_EQ(value, step.value) << step.now;
+    }
 }
 
 } // namespace formpicturecontrols
