@@ -20,7 +20,8 @@
 // second row copies South into its element 0. The wheel over the sizes'
 // pop-up steps from Medium to Large. Escape closes the fruits' list opened again
 // without a change, and with the list closed the right arrow chooses the
-// next fruit, Fig. Each choice is a click (4) for the objects' method.
+// next fruit, Fig; the down arrow opens the list, where Down and Return
+// choose Grape. Each click's choice is a click (4) for the objects' method.
 // Escape ends the entry and the method shows the values. The frames with the
 // menu, the drawing modes and the list open and the form after the choices
 // match tests/data/kqclient-form-choices-menu.png, -modes.png, -open.png and
@@ -71,11 +72,11 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
     const std::string lists = Line("click", 80, 60) + Key(40, 31) + Key(67, 'c') + Line("move", 600, 500)
         + "screenshot " + open + "\n" + Key(13, 13) + Line("click", 80, 60) + Line("click", 170, 78)
         + Line("click", 80, 113) + Line("click", 300, 60) + Line("click", 300, 96) + "wheel 100 90 -120\n"
-        + Line("click", 80, 60) + Key(27, 27) + Key(39, 29);
+        + Line("click", 80, 60) + Key(27, 27) + Key(39, 29) + Key(40, 31) + Key(40, 31) + Key(13, 13);
     SendInput(pictures + lists + Line("move", 600, 500) + "screenshot " + after + "\n" + Key(27, 27) + "keydown 17\n"
         + Key(81, 113) + "keyup 17\n");
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Choices: fruit 7, combo South, size Large, button 1, menu 4, photo 10,4 mode 5, events 4 4 4 "
+    EXPECT_NE(output.find("kqclient: alert: Choices: fruit 8, combo South, size Large, button 1, menu 4, photo 10,4 mode 5, events 4 4 4 "
                           "4 4 4 4 4\n"),
         std::string::npos)
         << output;
