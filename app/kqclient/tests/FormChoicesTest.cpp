@@ -18,13 +18,14 @@
 // scroll bar's up arrow brings the separator in, and a click on the third
 // row chooses Date. The combo box's list highlights nothing; a click on its
 // second row copies South into its element 0. The wheel over the sizes'
-// pop-up steps from Medium to Large. Escape closes the fruits' list opened again
-// without a change, and with the list closed the right arrow chooses the
-// next fruit, Fig; the down arrow opens the list, where Down and Return
-// choose Grape. Each click's choice is a click (4) for the objects' method.
-// Escape ends the entry and the method shows the values. The frames with the
-// menu, the drawing modes and the list open and the form after the choices
-// match tests/data/kqclient-form-choices-menu.png, -modes.png, -open.png and
+// pop-up steps from Medium to Large. Escape closes the fruits' list opened
+// again without a change, and with the list closed the right arrow chooses
+// the next fruit, Fig; the down arrow opens the list, where Down and Return
+// choose Grape. Each choice in a list a click opened, in the picture
+// controls or by the wheel is a click (4) for the objects' method. Escape
+// ends the entry and the method shows the values. The frames with the menu,
+// the drawing modes and the list open and the form after the choices match
+// tests/data/kqclient-form-choices-menu.png, -modes.png, -open.png and
 // kqclient-form-choices.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
