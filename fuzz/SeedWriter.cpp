@@ -2522,6 +2522,11 @@ void StructureTextSeeds()
         "  hier-list 8 8 128 208 hList font 3 size 12 style 1 colors 1 2 code 1 resize 15\n"
         "  hier-list 1 1 9 9 twelvechars_\n end\nend\n");
     Seed("structuretext", "faulty-display", "table T\n field X alpha\n field Y alpha -> T.X display Z\nend\n");
+    Seed("structuretext", "format-texts",
+        "table T\n field X alpha\n form F\nend\nform-layout T F\n page\n"
+        "  active 8 8 48 48 vStrip 27 format 2;2;?1001;16;1\n"
+        "  field 60 8 80 208 X format \\x03a\\\\b\n"
+        "  active 90 8 110 208 vBad 1 format \\x3\n end\nend\n");
     Seed("structuretext", "pictures",
         "table T\n field X alpha\nend\n"
         "picture-resource 1 000C00000000000A001400FF\npicture-resource 32767 000E000100020003000400110101\n");

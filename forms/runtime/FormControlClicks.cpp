@@ -1,7 +1,9 @@
 // Presses on a form's standard controls, through the looks' trackers.
 #include "forms/runtime/FormControlClicks.h"
 
+#include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -30,8 +32,7 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMath.h"
-#include "platform/toolbox/TbMenuTracking.h"
-#include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -43,9 +44,6 @@ namespace {
 bool sNumberedRadioGroups = true;
 
 constexpr double kPi = 3.14159265358979323846;
-// The menu a form's pop-up shows its array in, and the most items it takes.
-constexpr int16_t kFormPopupMenuId = 990;
-constexpr int32_t kFormPopupMostItems = 255;
 
 // The arrays a pop-up shows: reals, integers, long integers, dates, texts
 // and strings.
@@ -310,70 +308,18 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
     return press;
 }
 
-// A pop-up's array in a menu over the object, its current element under
-// the mouse: the chosen element becomes the array's current one (a combo
-// box's text, element 0, takes its text too). True when one was chosen.
-bool RunFormPopupMenu(VFormObject& object, uint8_t kind)
+} // namespace
+
+bool ReadControlValue(const VFormObject& object, double* value)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
-    if (pointer.GetKind() != VKQPointer::Kind::kVariable || TbGetMenuHandle(kFormPopupMenuId) != nullptr)
-        return false;
-    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
-    ValueCell cell;
-    int32_t counter = 0;
-    if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
-        || !IsPopupArray(CellType(&cell)))
-        return false;
-    const int32_t count = std::min(ArrayLastIndex(&cell), kFormPopupMostItems);
-    if (count < 1)
-        return false;
-    MenuHandle menu = TbNewMenu(kFormPopupMenuId, nullptr);
-    if (menu == nullptr)
-        return false;
-    for (int32_t i = 1; i <= count; ++i) {
-        unsigned char text[256];
-        ValueToText(&cell, i, text, int16_t(sizeof text), 0);
-        if (text[0] == 0) {
-            text[0] = 1;
-            text[1] = ' ';
-        }
-        if (!TbAppendMenuItemRecord(menu, text, 0, 0, 0, 0))
-            break;
-    }
-    TbCalcMenuSize(menu);
-    // The menu opens once the click's button is up: its release chooses
-    // nothing, the next click or the keys do.
-    Point release{0, 0};
-    while (TbHasInputSource() && StillDown(&release)) {
-    }
-    const int32_t current = std::clamp<int32_t>(CellWord(&cell, kCellArrayCurrentOffset), 1, std::min(count, 999));
-    Rect r = object.GetLocalRect();
-    Point topLeft{r.top, r.left};
-    TbLocalToGlobal(&topLeft);
-    int32_t chosen = 0;
-    if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
-        chosen = TbPopUpMenuSelect(menu, topLeft.v, topLeft.h, int16_t(current));
-        TbDeleteMenu(kFormPopupMenuId);
-    }
-    TbDisposeMenu(menu);
-    const int32_t item = int16_t(chosen & 0xFFFF);
-    if (int16_t(chosen >> 16) != kFormPopupMenuId || item < 1 || item > count)
-        return false;
-    if (kind == kKindComboBox) {
-        unsigned char text[256];
-        ValueToText(&cell, item, text, int16_t(sizeof text), 0);
-        if (TextToValue(text, &cell, 0, 0) != 0)
-            return false;
-    }
-    SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(item));
-    // A variable that does not take the value keeps its own.
-    (void)SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter);
-    object.MarkDirty(/*force=*/false);
-    object.Invalidate(/*force=*/false);
-    return true;
+    uint8_t type = kCellUndefined;
+    return ReadNumber(object, value, &type);
 }
 
-} // namespace
+bool StoreControlValue(VFormObject& object, double value)
+{
+    return StoreNumber(object, value);
+}
 
 hier::HListRecord* TabListOfObject(const VFormObject& object)
 {
@@ -421,7 +367,9 @@ uint8_t TrackedControlKind(const VFormObject& object)
     case kDisplayPopup:
     case kKindDropDownList:
     case kKindComboBox:
-    case kKindPopupAsCombo: return kind;
+    case kKindPopupAsCombo:
+    case kKindPictureMenu:
+    case kKindPictureButton: return kind;
     default: return 0;
     }
 }
@@ -507,14 +455,27 @@ void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
 }
 
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
-    const std::function<void(VFormObject&)>& dataChanged)
+    const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
     const uint8_t kind = TrackedControlKind(object);
     if (kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo) {
-        // The pop-ups show their array in a menu; a choice is a click.
+        // The pop-ups show their array in a list or a menu; a choice is a
+        // click.
         press.taken = true;
-        press.accepted = press.click = RunFormPopupMenu(object, kind);
+        press.accepted = press.click = PressPopupObject(context, object, kind);
+        return press;
+    }
+    if (kind == 0 && TrackPictureDrag(context, object, point, when != 0 ? when : TbTickCount())) {
+        // A picture dragged in its frame, or its drawing mode chosen.
+        press.taken = true;
+        return press;
+    }
+    if (kind == kKindPictureMenu || kind == kKindPictureButton) {
+        // Picture buttons step through their cells, picture menus open
+        // their picture; a change is a click.
+        press.taken = true;
+        press.accepted = press.click = PressPictureObject(context, object, point, TbCurrentModifiers());
         return press;
     }
     VI_Manager* manager = LookManager();

@@ -4,10 +4,12 @@
 // radio button switches the other members of its group off); thermometers,
 // rulers and dials take the value under the mouse while the button is
 // held; pop-up menus, drop-down lists and combo boxes show their array in
-// a menu over the object, whose choice becomes the array's current
-// element (a combo box's element 0 takes its text). The caller sends the
-// events the press gives. One thread: the fiber
-// of the process that shows the form.
+// a drop-down list or a menu (FormDropDownList.h), whose choice becomes
+// the array's current element (a combo box's element 0 takes its text);
+// picture buttons and picture menus choose their cell, and a picture shown
+// on its background is dragged in its frame (FormPictureControls.h).
+// The caller sends the events the press gives. One thread: the fiber of
+// the process that shows the form.
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
@@ -38,9 +40,17 @@ uint8_t TrackedControlKind(const VFormObject& object);
 
 // Follows a press at the point (window coordinates of the context's
 // window) on the object until the release. dataChanged runs for every
-// step of a gauge whose format asks for the event (20) on each step.
+// step of a gauge whose format asks for the event (20) on each step. when
+// is the press's time in ticks (0: now), for a picture's double click.
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
-    const std::function<void(VFormObject&)>& dataChanged = nullptr);
+    const std::function<void(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
+
+// The object's value as a number (false, 0, when it shows none); stores
+// a number into the variable the object shows (a long integer or integer
+// variable keeps its kind, the number rounded; any other becomes a real),
+// false when it shows no variable. The object is drawn again.
+bool ReadControlValue(const VFormObject& object, double* value);
+bool StoreControlValue(VFormObject& object, double value);
 
 // The members of the object's radio group (VFormObject::IsInRadioGroupOf):
 // every other member that is on becomes 0 and is redrawn.

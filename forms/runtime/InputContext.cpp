@@ -7,6 +7,8 @@
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/EntryChecks.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDropDownList.h"
+#include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -23,6 +25,8 @@
 #include "app/process/ProcessControl.h"
 
 #include "structure/FormObjects.h"
+
+#include "forms/appearance/VIObj.h"
 #include "structure/OpenStructure.h"
 
 #include "protocol/RecordBuffer.h"
@@ -263,6 +267,7 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
 {
     fFocusDepth = 0;
     fCurrent = nullptr;
+    fPopupKeys = nullptr;
     fText.clear();
     fTextAtFocus.clear();
     DropEditor();
@@ -324,8 +329,9 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         // A click made with the secondary button is contextual while it
         // is handled.
         SetContextualClickFlags(TbIsButtonHeld(kTbRightButton));
+        fPopupKeys = nullptr;
         const bool handled = fListBoxes.HandleMouseDown(local, event) || fHierLists.HandleMouseDown(local, event)
-            || HandleClick(local, event.modifiers);
+            || HandleClick(local, event.modifiers, event.when);
         SetContextualClickFlags(false);
         return handled;
     }
@@ -338,6 +344,14 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbGlobalToLocal(&local);
         if (fListBoxes.HandleWheel(local, event))
             return true;
+        // A pop-up drawn like a combo box steps through its items.
+        if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
+            popup != nullptr && TrackedControlKind(*popup) == kKindPopupAsCombo) {
+            if (WheelSelectItem(*popup, int16_t(event.message & 0xFFFF)))
+                // A notice: the method's answer stops nothing here.
+                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, popup, nullptr, true);
+            return true;
+        }
         // A subform scrolls its rows, a text object its lines: a notch a
         // row or line, a part of one a row or line.
         VFormObject* object = FindObjectAt(local, /*activeOnly=*/false);
@@ -393,6 +407,10 @@ void saisierec::Idle()
 {
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
+    // Picture buttons show their rollover cell and cycle.
+    for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
+        if (VFormObject* object = ObjectOf(entry); object != nullptr && IdlePictureButton(*this, *object, TbTickCount()))
+            object->Invalidate(/*force=*/false);
 }
 
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
@@ -422,6 +440,13 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     } else if (fListBoxes.HandleKey(character, modifiers)
         || fHierLists.HandleKey(character, modifiers, TbTickCount())) {
         return true;
+    } else if (fPopupKeys != nullptr && fPopupKeys->IsShown() && GetCurrentObject() == nullptr
+        && (character >= 0x20 || (character >= kKeyCharLeft && character <= kKeyCharDown)
+            || character == kKeyCharBackspace)) {
+        // The pop-up that has the keys (no object is typed into): the
+        // arrows and typed text choose.
+        if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount()))
+            return true;
     }
     switch (character) {
     case kKeyCharTab:
@@ -471,7 +496,7 @@ bool saisierec::KeyAllowed(uint8_t character, uint16_t) const
     return fModificationAllowed || IsMoveKey(character);
 }
 
-bool saisierec::HandleClick(Point point, uint16_t modifiers)
+bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
 {
     VFormObject* object = FindObjectAt(point, /*activeOnly=*/true);
     // A click elsewhere comes between two clicks on a subform's row.
@@ -509,8 +534,10 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
     const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
         // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &changed, nullptr, true);
-    });
+    }, when);
     if (press.taken) {
+        if (IsPopupKind(TrackedControlKind(*object)))
+            fPopupKeys = object;
         if (press.arrowClick)
             // A notice: the method's answer stops nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);
@@ -711,6 +738,7 @@ bool saisierec::ShowRequestedPage()
     RequestPage(0);
     if (page == CurrentPage() || page > PageCount() || !LeaveCurrentObject())
         return false;
+    fPopupKeys = nullptr;
     // A page out of range is not shown.
     (void)SetPage(page);
     UpdateContentSize(true);

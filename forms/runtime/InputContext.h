@@ -143,7 +143,8 @@ public:
     // edit box the click (Shift extends the selection to it). While the
     // button stays down after a click in the edit box, the pointer's moves
     // extend the selection from the click to it.
-    bool HandleClick(Point point, uint16_t modifiers = 0);
+    // when: the click's time in ticks (0: now).
+    bool HandleClick(Point point, uint16_t modifiers = 0, uint32_t when = 0);
     // Idle time between events: the list boxes' deferred work, and a
     // hierarchical list's pending edit opens.
     void Idle();
@@ -263,6 +264,10 @@ private:
     ListBoxInput fListBoxes{*this, fExecutor};
     // The hierarchical lists likewise.
     HierListInput fHierLists{*this, fExecutor};
+    // The pop-up, drop-down list or combo box last pressed takes the
+    // arrows and typed characters until a press lands elsewhere, while no
+    // object is typed into (null: none).
+    VFormObject* fPopupKeys = nullptr;
     bool fNewRecord;
     bool fModificationAllowed;
     // The edit box takes the pointer's moves: a click in it, button down.

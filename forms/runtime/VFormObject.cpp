@@ -6,6 +6,7 @@
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormTextReferences.h"
+#include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -552,9 +553,12 @@ bool VFormObject::GetChoiceText(std::string* text) const
         int16_t alignment = 0;
         return GetDisplayString(text, &alignment);
     }
-    // An array shows the element at its current index, nothing outside.
-    const int32_t current = CellWord(&cell, kCellArrayCurrentOffset);
-    if (current >= 1 && current <= ArrayLastIndex(&cell)) {
+    // An array shows the element at its current index, nothing outside; a
+    // combo box its element 0, the text it shows and edits.
+    const FormObject& o = *fDescription;
+    const bool combo = o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox;
+    const int32_t current = combo ? 0 : CellWord(&cell, kCellArrayCurrentOffset);
+    if (combo || (current >= 1 && current <= ArrayLastIndex(&cell))) {
         unsigned char shown[256] = {};
         ValueToText(&cell, current, shown, int16_t(sizeof shown), 0);
         *text = PascalText(shown);
@@ -850,8 +854,12 @@ void VFormObject::DrawField(VPainter& painter)
         unsigned char format[256];
         GetDisplayFormat(format);
         const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
-        DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
-            /*focused=*/false);
+        // On the background, the picture lies where it was dragged.
+        if (PictureDisplayFormat(format) == kPictureOnBackgroundFormat && format[1] < 32)
+            DrawPictureInFrame(painter, rect, bytes, bytes != nullptr ? size : 0);
+        else
+            DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
+                /*focused=*/false);
     } else if (type == kCellBoolean) {
         const int32_t state = cell.bytes[kCellValueOffset] != 0 ? kLookStateOn : kLookStateNormal;
         CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false, o.font, o.fontSize,
@@ -882,8 +890,12 @@ void VFormObject::DrawActive(VPainter& painter)
             unsigned char format[256];
             GetDisplayFormat(format);
             const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
-            DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
-                /*focused=*/false);
+            // On the background, the picture lies where it was dragged.
+            if (PictureDisplayFormat(format) == kPictureOnBackgroundFormat && format[1] < 32)
+                DrawPictureInFrame(painter, rect, bytes, bytes != nullptr ? size : 0);
+            else
+                DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
+                    /*focused=*/false);
         } else {
             DrawValueText(painter, o.foreColor, o.backColor);
         }
@@ -956,6 +968,10 @@ void VFormObject::DrawActive(VPainter& painter)
     }
     case kKindHierarchicalList:
         DrawHierListObject(*this, painter);
+        break;
+    case kKindPictureMenu:
+    case kKindPictureButton:
+        DrawPictureObject(painter, *this);
         break;
     case kKindHierarchicalPopup:
         // A live list shows as its pop-up box; any other value through the looks.

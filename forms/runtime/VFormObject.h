@@ -120,7 +120,8 @@ public:
     // the new stamp is kept).
     bool HasValueChanged(bool update);
     // The text a pop-up shows: an array's element at its current index
-    // (empty outside the array), any other value as GetDisplayString.
+    // (empty outside the array; a combo box's element 0), any other value
+    // as GetDisplayString.
     bool GetChoiceText(std::string* text) const;
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;
@@ -177,6 +178,14 @@ public:
     // arrows (from 0).
     int16_t FirstVisibleTab() const { return fFirstTab; }
     void SetFirstVisibleTab(int16_t tab) { fFirstTab = tab; }
+
+    // A picture button's state between idle calls: the time of its last
+    // automatic step and whether the mouse is over it.
+    uint32_t pictureStepTime = 0;
+    bool pictureRollover = false;
+    // A picture dragged in its frame: the time of the click last taken (0:
+    // none), for the double click that chooses its drawing mode.
+    uint32_t pictureClickTime = 0;
 
 protected:
     int32_t ValueStamp() const;

@@ -486,6 +486,13 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  field 1 2 3 4 A resize 16\n end\nend\n",
             "line 7: resize flags are a number from 0 to 15"},
         {"form-layout T F\n page\n  field 1 2 3 4 A resize\n end\nend\n", "line 7: \"resize\" needs a 16-bit number"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A format\n end\nend\n", "line 7: \"format\" needs a text"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A format \\x3\n end\nend\n",
+            "line 7: a format text writes a byte as \\x and two hexadecimal digits"},
+        {"form-layout T F\n page\n  active 1 2 3 4 v 27 format a\\y00\n end\nend\n",
+            "line 7: a format text writes a byte as \\x and two hexadecimal digits"},
+        {"form-layout T F\n page\n  active 1 2 3 4 v 27 format " + std::string(256, 'x') + "\n end\nend\n",
+            "line 7: a format text has at most 255 characters"},
         {"form-layout T F\n page\n  field 1 2 3 4 A events 4,64\n end\nend\n",
             "line 7: \"events\" needs event codes from 0 to 63, separated by commas"},
         {"form-layout T F\n page\n  field 1 2 3 4 A events\n end\nend\n",
@@ -688,6 +695,8 @@ const char* const kEveryKindLayout =
     "    round-rectangle 1 2 3 4 line 3 4\n"
     "    oval 5 6 7 8 colors 9 10\n"
     "    active 80 10 96 120 vName 3 title \"Go\" code 300 size -9 font 3 entry\n"
+    "    active 80 10 96 120 vStrip 27 format 2;2;?1001;16;1\n"
+    "    field 40 10 60 200 Name format \\x03\n"
     "    picture 1 2 3 4 0102\n"
     "    picture 1 2 3 4 000A0001000200030004FFEE\n"
     "    picture 1 2 3 4 010203\n"
@@ -751,6 +760,33 @@ TEST(StructureTextForms, OtherOrderFormsConvertIntoTheHostOrderOnes)
         DisposeFormChain(&fromOther);
     }
     UnloadByteSwapDescriptions();
+}
+
+// A format text is the object's display format as the loader reads it:
+// its block, then its text with the bytes the escapes name.
+TEST(StructureTextForms, AFormatTextIsTheObjectsDisplayFormat)
+{
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  active 8 8 48 48 vStrip 27 format 2;2;?1001;16;1\n"
+                             "  field 60 8 80 208 A format \\x03a\\\\b\n"
+                             "  active 90 8 110 208 vPlain 1\n"
+                             " end\nend\n";
+    std::vector<StructureResource> forms = FormsOf(text, false);
+    ASSERT_EQ(forms.size(), 1u);
+    FormObject* form = nullptr;
+    ASSERT_EQ(ReadFormDescription(forms[0].data.data(), int32_t(forms[0].data.size()), &form), 0);
+    const FormObject* strip = form->form->pages[1].first;
+    ASSERT_NE(strip, nullptr);
+    const auto textOf = [](const FormObject* o) {
+        if (!o->hasFormat || o->format.size() <= size_t(kDisplayFormatBlockSize))
+            return std::string("<none>");
+        return std::string(o->format.begin() + kDisplayFormatBlockSize + 1, o->format.end());
+    };
+    EXPECT_EQ(textOf(strip), "2;2;?1001;16;1");
+    EXPECT_EQ(textOf(strip->next), std::string("\x03" "a\\b"));
+    EXPECT_EQ(textOf(strip->next->next), "<none>");
+    DisposeFormChain(&form);
 }
 
 // A hierarchical list is an active object of its display kind bound to

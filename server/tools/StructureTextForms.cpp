@@ -78,7 +78,9 @@ const char* const kFormTextHelp =
     "      above when it is entered), required LIST and excluded LIST (the value must\n"
     "      be, or must not be, an item of a choice-list line above; items may be ranges\n"
     "      LOW..HIGH), maximum LIMIT and minimum LIMIT (a number, date YYYY-MM-DD or\n"
-    "      time HH:MM:SS); shapes:\n"
+    "      time HH:MM:SS), format TEXT (the display format of a field or an active\n"
+    "      object, at most 255 characters; \\xHH writes the byte of two hexadecimal\n"
+    "      digits, \\\\ a backslash); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -145,11 +147,45 @@ struct Options {
     FormEntryLimit maximum;
     FormEntryLimit minimum;
     // Shapes: the fill flag and the fill and frame patterns (8 rows each).
+    // The display format text of a field or an active object (hasFormat:
+    // one is written, even an empty one).
+    bool hasFormat = false;
+    std::string format;
     bool filled = false;
     bool hasPatterns = false;
     uint8_t fillPattern[8] = {};
     uint8_t framePattern[8] = {};
 };
+
+// A format text of the structure text: the bytes as they stand, \xHH the
+// byte of two hexadecimal digits and \\ a backslash; at most 255 bytes.
+bool DecodeFormatText(const std::string& text, std::string* out, std::string* reason)
+{
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out->push_back(text[i]);
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\\') {
+            out->push_back('\\');
+            ++i;
+            continue;
+        }
+        if (i + 3 >= text.size() || text[i + 1] != 'x' || !std::isxdigit(uint8_t(text[i + 2]))
+            || !std::isxdigit(uint8_t(text[i + 3]))) {
+            *reason = "a format text writes a byte as \\x and two hexadecimal digits";
+            return false;
+        }
+        out->push_back(char(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+        i += 3;
+    }
+    if (out->size() > 255) {
+        *reason = "a format text has at most 255 characters";
+        return false;
+    }
+    return true;
+}
 
 int16_t Ordered16(int16_t v, bool otherOrder)
 {
@@ -687,6 +723,17 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 *reason = "an entry filter has at most 255 characters";
                 return false;
             }
+        } else if (w == "format") {
+            // The text as it stands, where \xHH is the byte of two
+            // hexadecimal digits (a picture's display format is a byte
+            // below 32).
+            if (++i >= words.size()) {
+                *reason = "\"format\" needs a text";
+                return false;
+            }
+            if (!DecodeFormatText(words[i], &o->format, reason))
+                return false;
+            o->hasFormat = true;
         } else if (w == "resize") {
             if (!number(++i, &o->resize))
                 return false;
@@ -797,7 +844,16 @@ void LayoutParser::ExtensionWords(const Options& options)
                 fForm.Word(int16_t(uint16_t(bits >> shift)));
         }
     }
-    fForm.Word(0);   // no display format
+    if (!options.hasFormat) {
+        fForm.Word(0);   // no display format
+        return;
+    }
+    // The display format: its block (no format numbers of its own) and
+    // its text.
+    fForm.Word(1);
+    const uint8_t block[kDisplayFormatBlockSize] = {};
+    fForm.Raw(block, sizeof block);
+    fForm.PString(options.format);
 }
 
 // A list box column's KEY=VALUE options: how a Boolean array shows (a

@@ -268,7 +268,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 99u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 101u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -346,6 +346,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "  field Note text", "  form Input", "  form List", "  form ByCustomer",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "  form Entry",
+        "  form Choices",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
@@ -382,6 +383,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method ImportExportCheck", "method Catch import export error",
         "method Customers of city", "method Customers down", "method Delete customer", "method Customers shown",
         "method Close list",
+        "method Choices check", "method Choice clicked",
     };
     EXPECT_EQ(listing, expected);
 }

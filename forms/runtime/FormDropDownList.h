@@ -1,0 +1,113 @@
+// The pop-up family of a form's active objects (pop-up menus, drop-down
+// lists, combo boxes and pop-ups drawn like combo boxes) choosing an
+// element of the array they show. A press opens either the drop-down list
+// window that is drawn and tracked here (its rows, a scroll bar when not
+// all items fit, the mouse, the wheel, the arrows and typed text), or the
+// toolbox pop-up menu; keys sent to the object change its selection
+// without opening anything. The chosen element becomes the array's
+// current element (a combo box copies its text into element 0, the text
+// it shows). One list is open at a time; the typed-text buffer is shared
+// by the list and the keys for as long as the program runs. One thread:
+// the fiber of the process that shows the form.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class VFormContext;
+class VFormObject;
+
+// The list is at most this high; its scroll bar this wide.
+constexpr int32_t kDropDownMostHeight = 120;
+constexpr int32_t kDropDownScrollBarWidth = 16;
+// The list window's kind, name and reference value.
+constexpr int16_t kDropDownWindowKind = 34;
+constexpr intptr_t kDropDownWindowRefCon = -1111;
+// A key typed this many ticks or more after the one before starts a new
+// text; a text holds at most this many characters.
+constexpr uint32_t kTypeAheadPauseTicks = 46;
+constexpr int32_t kTypeAheadMostCharacters = 10;
+// The event bit (of the first word of the object's events) that lets the
+// up and down arrows choose without opening the list.
+constexpr uint32_t kPopupArrowKeysEventBit = 0x20000;
+
+// The text typed at a pop-up, a character at a time.
+class PopupTypeAhead {
+public:
+    // A character typed at the tick: after a pause of kTypeAheadPauseTicks
+    // the text starts again with it; beyond the most characters it is
+    // not added.
+    void Add(uint8_t character, uint32_t now);
+    // Pascal.
+    const unsigned char* Text() const { return fText; }
+
+private:
+    bool fStarted = false;
+    uint32_t fLast = 0;
+    unsigned char fText[kTypeAheadMostCharacters + 1] = {};
+};
+PopupTypeAhead& SharedPopupTypeAhead();
+
+// An item whose text is "-" separates the others: never highlighted,
+// never chosen.
+bool IsSeparatorItem(const std::string& text);
+// The item (from 1) the typed text names: among the items that sort with
+// it or after it by the structure's name comparison, the one that sorts
+// first (the first of equal ones); 0 when none does.
+int32_t FindItemByTypedText(const std::vector<std::string>& items, const unsigned char* typed);
+// The selectable item before (direction -1) or after (+1) the item; 0 when
+// there is none.
+int32_t NextSelectableItem(const std::vector<std::string>& items, int32_t from, int32_t direction);
+
+// The rows a list of count items of the row height shows (none when a row
+// is higher than the list may be), and its scroll bar's range when not
+// all fit.
+struct DropDownLayout {
+    int32_t rows = 0;
+    bool scrollBar = false;
+    int32_t barMaximum = 0;
+};
+DropDownLayout LayoutDropDown(int32_t rowHeight, int32_t count);
+
+// Pop-up menus, drop-down lists, combo boxes and pop-ups drawn like combo
+// boxes (their display kinds).
+bool IsPopupKind(uint8_t kind);
+
+// How a press on an object of the kind opens: the toolbox menu over the
+// object, the drop-down list, or (combo boxes of the Platinum looks) the
+// toolbox menu over the object's arrow part. look is the look's number
+// (1 to 7), nativeLook whether the platform's own visual styles are in
+// use, bang whether the object's format text is the single character "!".
+enum class PopupOpener : uint8_t { kNone, kMenu, kList, kArrowMenu };
+PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool bang);
+
+// A press on a pop-up-family object of the kind: opens what
+// ChoosePopupOpener says. True when an element was chosen (the click
+// event follows).
+bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind);
+
+// Opens the drop-down list under the object and follows the mouse and the
+// keys until it closes (byPress: the list opens on a press, whose button
+// may still be down). True when it ended with a choice.
+bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress = true);
+
+// The toolbox pop-up menu of the array's first 255 elements, over the
+// area (the object's rectangle when null), the current element under the
+// mouse. A chosen element becomes the current one (for a combo box also
+// its element 0). True when one was chosen.
+bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area);
+
+// A key sent to a pop-up-family object that has the keys: the arrows move
+// to the previous or next selectable item (up and down only with the
+// object's arrow-key event, else they open the list), typed characters
+// choose the item their text names (none when none does). True when the
+// key was used.
+bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now);
+
+// The wheel over a pop-up drawn like a combo box: a positive delta selects
+// the previous selectable item, any other the next. True when the
+// selection changed (the click event follows).
+bool WheelSelectItem(VFormObject& object, int32_t delta);

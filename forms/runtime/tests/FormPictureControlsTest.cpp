@@ -1,0 +1,234 @@
+// The rules of picture buttons and picture menus: their format's fields,
+// the cells a picture is cut into, and the cells a press and a cycling
+// button step to.
+#include "forms/runtime/FormPictureControls.h"
+
+#include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <algorithm>
+#include <string>
+
+namespace formpicturecontrols {
+
+PictureStrip Parse(const std::string& text, bool menu, PictureStrip strip = {})
+{
+    unsigned char format[256];
+    format[0] = uint8_t(text.size());
+    std::copy(text.begin(), text.end(), format + 1);
+    ParsePictureFormat(format, menu, ';', &strip);
+    return strip;
+}
+
+TEST(ParsePictureFormat, ReadsTheFieldsOfButtonsAndMenus)
+{
+    struct Case {
+        const char* name;
+        const char* format;
+        bool menu;
+        int32_t columns, rows;
+        const char* reference;
+        int32_t menuValue1, menuValue2, options, buttonValue;
+    };
+    const Case cases[] = {
+        {"a resource with its mask", "4;2;:1000", false, 4, 2, ":1000", 7, 8, 9, 0},
+        {"an empty first field", ";2;?5", false, 0, 2, "?5", 7, 8, 9, 0},
+        {"a button's options and delay", "2;2;vPict;18;30", false, 2, 2, "vPict", 7, 8, 18, 30},
+        {"a negative delay", "2;2;vPict;1;-4", false, 2, 2, "vPict", 7, 8, 1, 0},
+        {"empty fields keep the options", "2;2;vPict;;", false, 2, 2, "vPict", 7, 8, 9, 0},
+        {"a menu's margins and options", "3;1;?7;4;6;64", true, 3, 1, "?7", 4, 6, 64, 0},
+        {"a menu without options", "3;1;?7;4;6", true, 3, 1, "?7", 4, 6, 9, 0},
+        {"nothing", "", false, 0, 0, "", 7, 8, 9, 0},
+    };
+    for (const Case& c : cases) {
+        PictureStrip before;
+        before.menuValue1 = 7;
+        before.menuValue2 = 8;
+        before.options = 9;
+        before.buttonValue = 11;
+        const PictureStrip strip = Parse(c.format, c.menu, before);
+        EXPECT_EQ(strip.columns, c.columns) << c.name;
+        EXPECT_EQ(strip.rows, c.rows) << c.name;
+        EXPECT_EQ(strip.reference, c.reference) << c.name;
+        EXPECT_EQ(strip.menuValue1, c.menuValue1) << c.name;
+        EXPECT_EQ(strip.menuValue2, c.menuValue2) << c.name;
+        EXPECT_EQ(strip.options, c.options) << c.name;
+        EXPECT_EQ(strip.buttonValue, c.buttonValue) << c.name;
+    }
+}
+
+TEST(GetPictureCellRect, GivesTheRemaindersToTheLastCells)
+{
+    const Rect frame{0, 0, 11, 10};   // 10 wide, 11 high
+    struct Case {
+        int32_t n;
+        bool exists;
+        Rect cell;
+    };
+    // Three columns of 3, 3 and 4 pixels; two rows of 5 and 6.
+    const Case cases[] = {{1, true, {0, 0, 5, 3}}, {3, true, {0, 6, 5, 10}}, {4, true, {5, 0, 11, 3}},
+        {6, true, {5, 6, 11, 10}}, {0, false, {}}, {7, false, {}}};
+    for (const Case& c : cases) {
+        Rect cell{};
+        ASSERT_EQ(GetPictureCellRect(c.n, frame, &cell, 3, 2), c.exists) << c.n;
+        if (!c.exists)
+            continue;
+        EXPECT_EQ(cell.top, c.cell.top) << c.n;
+        EXPECT_EQ(cell.left, c.cell.left) << c.n;
+        EXPECT_EQ(cell.bottom, c.cell.bottom) << c.n;
+        EXPECT_EQ(cell.right, c.cell.right) << c.n;
+    }
+    EXPECT_EQ(FindPictureCell(frame, 3, 2, Point{2, 4}), 2);
+    EXPECT_EQ(FindPictureCell(frame, 3, 2, Point{7, 9}), 6);
+    EXPECT_EQ(FindPictureCell(frame, 3, 2, Point{40, 40}), 6) << "beyond: the last row and column";
+}
+
+TEST(PictureButton, StepsThroughTheCellsItsOptionsSay)
+{
+    PictureStrip single;
+    single.columns = single.rows = 1;
+    EXPECT_EQ(PictureButtonCellsInUse(single), 2) << "a single cell counts as two";
+    EXPECT_EQ(NextPictureButtonCell(single, 0, 0, 1, true), 1) << "cell 2, which draws nothing";
+    EXPECT_EQ(NextPictureButtonCell(single, 1, 1, 1, true), 0);
+
+    PictureStrip both;
+    both.columns = both.rows = 2;
+    both.options = kPictureLastDisabled | kPictureRolloverCell;
+    EXPECT_EQ(PictureButtonCellsInUse(both), 2);
+    EXPECT_EQ(CyclePictureButtonValue(both, 0), 1);
+    EXPECT_EQ(CyclePictureButtonValue(both, 1), 0);
+
+    struct Case {
+        const char* name;
+        int32_t options;
+        int32_t shown, start, direction;
+        bool inside;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {"outside: the value it had", 0, 2, 1, 1, false, 1},
+        {"on from the start", 0, 2, 1, 1, true, 2},
+        {"kept at the last cell", 0, 3, 3, 1, true, 3},
+        {"kept at the first cell", 0, 0, 0, -1, true, 0},
+        {"on from the cell shown", kPictureSwitchContinuously, 2, 1, 1, true, 3},
+        {"looping past the last", kPictureLoopBack, 3, 3, 1, true, 0},
+        {"looping back past the first", kPictureLoopBack, 0, 0, -1, true, 3},
+    };
+    PictureStrip four;
+    four.columns = four.rows = 2;
+    for (const Case& c : cases) {
+        four.options = c.options;
+        EXPECT_EQ(NextPictureButtonCell(four, c.shown, c.start, c.direction, c.inside), c.next) << c.name;
+    }
+}
+
+TEST(PictureButton, TheReleaseKeepsTheCellOrSwitchesBack)
+{
+    PictureStrip strip;
+    strip.columns = strip.rows = 2;
+    PictureButtonRelease outcome = ReleasePictureButton(strip, 2, 1);
+    EXPECT_EQ(outcome.value, 2);
+    EXPECT_TRUE(outcome.clicked);
+    outcome = ReleasePictureButton(strip, 1, 1);
+    EXPECT_EQ(outcome.value, 1);
+    EXPECT_FALSE(outcome.clicked) << "the cell it had";
+    strip.options = kPictureSwitchBack;
+    outcome = ReleasePictureButton(strip, 2, 0);
+    EXPECT_EQ(outcome.value, 0);
+    EXPECT_TRUE(outcome.clicked) << "switched back";
+    strip.options = 0;
+    strip.buttonValue = 30;
+    EXPECT_TRUE(ReleasePictureButton(strip, 0, 0).clicked) << "a cycling button";
+}
+
+TEST(PicturePlacement, IsReadBigEndianAndReversedWhenItsModeIsNot)
+{
+    // A picture's last six bytes: across 10, down -4, mode 5.
+    uint8_t bytes[] = {0xAA, 0xBB, 0x00, 0x0A, 0xFF, 0xFC, 0x00, 0x05};
+    PicturePlacement placement;
+    ASSERT_TRUE(ReadPicturePlacement(bytes, int32_t(sizeof bytes), &placement));
+    EXPECT_EQ(placement.h, 10);
+    EXPECT_EQ(placement.v, -4);
+    EXPECT_EQ(placement.mode, 5);
+    placement.h = -300;
+    placement.mode = 2;
+    ASSERT_TRUE(WritePicturePlacement(bytes, int32_t(sizeof bytes), placement));
+    const uint8_t written[] = {0xAA, 0xBB, 0xFE, 0xD4, 0xFF, 0xFC, 0x00, 0x02};
+    EXPECT_TRUE(std::equal(bytes, bytes + sizeof bytes, written));
+    // A mode word whose first byte is not 0: the six bytes reversed first,
+    // in place.
+    uint8_t reversed[] = {0x03, 0x00, 0x07, 0x00, 0x09, 0x00};
+    ASSERT_TRUE(ReadPicturePlacement(reversed, int32_t(sizeof reversed), &placement));
+    EXPECT_EQ(placement.h, 9);
+    EXPECT_EQ(placement.v, 7);
+    EXPECT_EQ(placement.mode, 3);
+    EXPECT_EQ(reversed[0], 0x00);
+    EXPECT_FALSE(ReadPicturePlacement(reversed, 5, &placement)) << "too few bytes";
+}
+
+// An object's display format: its block, then the text.
+void SetFormat(FormObject* o, const std::string& text)
+{
+    o->format.assign(size_t(kDisplayFormatBlockSize), 0);
+    o->format.push_back(uint8_t(text.size()));
+    o->format.insert(o->format.end(), text.begin(), text.end());
+    o->hasFormat = true;
+}
+
+void SetLong(const char* name, int32_t value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, value);
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell));
+}
+
+// A cycling button on a form steps at idle time once its delay has passed,
+// through its cells in use and back; a variable that holds no picture
+// gives its strip none.
+TEST(IdlePictureButton, ACyclingButtonStepsOnceItsDelayHasPassed)
+{
+    formtest::FormBuilder form(1);
+    SetFormat(form.AddActive(1, Rect{10, 10, 50, 50}, "vCycling", kKindPictureButton), "2;2;vNoPicture;0;5");
+    VFormContext context(1);
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 301));
+    context.SetAreaOrigin(0, 0);
+    const unsigned char name[] = "\x08" "vCycling";
+    VFormObject* button = context.FindObjectByName(name);
+    ASSERT_NE(button, nullptr);
+    SetLong("vCycling", 2);
+    SetLong("vNoPicture", 7);
+    PictureStrip strip;
+    ASSERT_TRUE(ReadPictureStrip(*button, &strip));
+    EXPECT_EQ(strip.reference, "vNoPicture");
+    EXPECT_TRUE(strip.picture.empty()) << "a variable that holds no picture";
+    struct Step {
+        uint32_t now;
+        bool redraw;
+        double value;
+    };
+    const Step steps[] = {{100, true, 3}, {104, false, 3}, {106, true, 0}, {112, true, 1}};
+    for (const Step& step : steps) {
+        EXPECT_EQ(IdlePictureButton(context, *button, step.now), step.redraw) << step.now;
+        double value = -1;
+        ASSERT_TRUE(ReadControlValue(*button, &value));
+        EXPECT_EQ(value, step.value) << step.now;
+    }
+}
+
+} // namespace formpicturecontrols
