@@ -34,6 +34,8 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include "xml/commands/XmlDomCommands.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -232,6 +234,9 @@ void RegisterLanguageWiring()
     SetDatabasePluginsDelegate(sPlugins);
     SetPluginCommandDelegate(sPluginCommands);
     SetPluginInterfaceDelegate(sPackages);
+    // The XML commands of methods: DOM documents parsed, walked, changed
+    // and written.
+    RegisterXmlDomCommands();
     // Methods call the loaded plug-ins' commands.
     RegisterPluginCommandCalls();
     // The plug-in list and the group allowed to use each plug-in.
