@@ -35,6 +35,7 @@
 #include "platform/toolbox/TbResources.h"
 
 #include "xml/commands/XmlDomCommands.h"
+#include "xml/commands/XmlSaxCommands.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -237,6 +238,8 @@ void RegisterLanguageWiring()
     // The XML commands of methods: DOM documents parsed, walked, changed
     // and written.
     RegisterXmlDomCommands();
+    // Their SAX commands: documents written and read piece by piece.
+    RegisterXmlSaxCommands();
     // Methods call the loaded plug-ins' commands.
     RegisterPluginCommandCalls();
     // The plug-in list and the group allowed to use each plug-in.

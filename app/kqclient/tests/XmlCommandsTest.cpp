@@ -1,9 +1,10 @@
-// The XML DOM commands in the built kqclient against the built kqserver
-// serving the sample: with a file "kq-xml-check" in its temporary folder,
-// the start-up's "XmlCheck" parses a document from a text and from a BLOB,
+// The XML commands in the built kqclient against the built kqserver serving
+// the sample: with a file "kq-xml-check" in its temporary folder, the
+// start-up's "XmlCheck" parses a document from a text and from a BLOB,
 // walks it, reads and changes names, values and attributes, writes it to a
-// text and to a file, parses the file back and closes what it opened; the
-// program prints the variables it left.
+// text and to a file, parses the file back and closes what it opened; then
+// writes documents with SAX and reads one back event by event. The program
+// prints the variables it left.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace xml_commands_test {
 
 using XmlCommandsTest = ServedSampleTest;
 
-TEST_F(XmlCommandsTest, TheSampleParsesWalksChangesAndWritesDocuments)
+TEST_F(XmlCommandsTest, TheSampleParsesWalksChangesWritesAndStreamsDocuments)
 {
     std::ofstream(fFolder + "/kq-xml-check") << "check\n";
     int32_t status = -1;
@@ -80,11 +81,28 @@ TEST_F(XmlCommandsTest, TheSampleParsesWalksChangesAndWritesDocuments)
         // An external entity is never read: the document does not parse.
         "variable vXmlEntityOK = 0",
         "variable vXmlBlobBytes = 75",
+        // Written with SAX, without indentation: the declaration with the
+        // standalone flag, the attributes of pairs and of arrays, an element
+        // closed at once, and the element left open when the document was
+        // closed.
+        "variable vXmlSaxWritten = <?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><!-- made by SAX-->"
+        "<root id=\"7\"><item x=\"1\" y=\"2\">abc</item><empty/><![CDATA[<raw>]]><open/></root><left/>",
+        // With indentation: line ends, three blanks a level.
+        "variable vXmlSaxIndented = <?xml version=\"1.0\" encoding=\"UTF-8\"?>|<a>|   <b/>|</a>|",
+        // Read back event by event: an empty element is a start and an end;
+        // the second root element stops the parse.
+        "variable vXmlSaxDeclaration = UTF-8 1.0",
+        "variable vXmlSaxStandalone = True",
+        "variable vXmlSaxEvents = 1,2,4,4,6,5,4,5,7,4,5,5,9",
+        "variable vXmlSaxElements = root1item2empty0open0",
+        "variable vXmlSaxText = abc",
         // 9929 twice (index 3, index 0) and 9928; 9930; 9931; 9923; 9918 for
         // a path step that begins with a digit; 9926 for the second close and
         // for a reference into the closed document; 9918 for the bad root
-        // name; 9935 for the broken text and for the unread entity.
-        "variable vXmlErrors = 9929,9928,9929,9930,9931,9923,9918,9926,9926,9918,9935,9935,",
+        // name; 9935 for the broken text and for the unread entity; 9916 for
+        // a SAX element closed when none is open; 9934 for the second root
+        // element read; 9920 for values of an event that never comes.
+        "variable vXmlErrors = 9929,9928,9929,9930,9931,9923,9918,9926,9926,9918,9935,9935,9916,9934,9920,",
     };
     for (const char* line : lines)
         EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;
