@@ -1,15 +1,17 @@
-// Fuzz target: the XML commands' parse of a document from a variable. The
-// first byte chooses validation and whether the rest is taken as UTF-16
-// text (as a text variable is) or as raw bytes (as a BLOB is); a document
-// that parses is registered, every element is handed out and found again
-// by its key, the elements of the first levels are found by their paths,
-// the document is written out and parsed again, and it is closed. The
-// bytes are also read as an element path and an element reference. No
-// input may crash, leak, or leave a parsed document that does not parse
-// again once written.
+// Fuzz target: the XML commands' parsers. The SAX reader reads the bytes
+// after the first one event by event to their end. The DOM parse takes
+// them as a variable: the first byte chooses validation and whether they
+// are UTF-16 text (as a text variable is) or raw bytes (as a BLOB is); a
+// document that parses is registered, every element is handed out and
+// found again by its key, the elements of the first levels are found by
+// their paths, the document is written out and parsed again, and it is
+// closed. The bytes are also read as an element path and an element
+// reference. No input may crash, leak, or leave a parsed document that
+// does not parse again once written.
 #include "fuzz/FuzzSupport.h"
 #include "xml/commands/XmlDocumentRegistry.h"
 #include "xml/commands/XmlDomCommands.h"
+#include "xml/commands/XmlSaxCommands.h"
 
 #include "xml/VXmlPrefs.h"
 #include "xml/VXmlPrefsImpl.h"
@@ -57,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (size == 0)
         return 0;
+
+    // The SAX reader over the same bytes, event by event to the end.
+    (void)ReadSaxEventsForCheck(data + 1, size - 1);   // only a crash or a leak counts
 
     const bool validate = (data[0] & 1) != 0;
     const bool asText = (data[0] & 2) != 0;

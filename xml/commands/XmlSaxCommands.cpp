@@ -475,8 +475,12 @@ public:
             read = (err == 0 || err == kTbEofErr) && count == length;
         }
         (void)TbSetFPos(reference, kTbFromStart, mark);
-        if (!read)
-            return false;
+        return read && SetUpBytes();
+    }
+
+    // Sets the parser up over the bytes held.
+    bool SetUpBytes()
+    {
         try {
             fLimits.setEntityExpansionLimit(kEntityExpansionLimit);
             fParser = std::make_unique<SAXParser>();
@@ -518,6 +522,7 @@ public:
     }
 
     std::deque<SaxEvent>& Events() { return fQueue.Events(); }
+    void TakeBytes(std::string bytes) { fBytes = std::move(bytes); }
 
 private:
     std::string fBytes;
@@ -603,6 +608,23 @@ void SaxGetCData(CommandFrame* frame) { GetEventValues(frame, 7); }
 void SaxGetEventValues(CommandFrame* frame) { GetEventValues(frame, 8); }
 
 } // namespace
+
+int32_t ReadSaxEventsForCheck(const void* bytes, size_t length)
+{
+    XmlLibraryInitialize();
+    SaxReader reader;
+    reader.TakeBytes(std::string(static_cast<const char*>(bytes), length));
+    if (!reader.SetUpBytes())
+        return -1;
+    int32_t count = 0;
+    bool going = true;
+    while (going) {
+        going = reader.ParseNext();
+        count += int32_t(reader.Events().size());
+        reader.Events().clear();
+    }
+    return count;
+}
 
 bool CloseSaxDocument(int16_t reference)
 {

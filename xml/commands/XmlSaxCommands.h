@@ -7,6 +7,7 @@
 // CloseSaxDocument first. One thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int16_t kCommandSaxWriteDoctype = 851;
@@ -31,5 +32,9 @@ constexpr int16_t kCommandSaxOpenElementWithArrays = 921;
 // drops the writer; drops its reader and closes the file. True when the
 // file was closed here.
 bool CloseSaxDocument(int16_t reference);
+
+// The reader's parse over the bytes of a document, to its end, for the
+// fuzz target: the number of events queued; -1 when it could not start.
+int32_t ReadSaxEventsForCheck(const void* bytes, size_t length);
 
 void RegisterXmlSaxCommands();
