@@ -11,6 +11,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DocumentDialogs.h"
 #include "language/commands/VariableArguments.h"
 
 #include "framework/core/VText.h"
@@ -323,10 +324,9 @@ void ParseXmlFile(CommandFrame* frame)
 {
     const bool validate = frame->argumentCount >= 2 && GetArgBoolean(frame, 2);
     const std::string definition = GetArgAsText(frame, 3);
-    const std::string given = GetArgAsText(frame, 1);
-    if (given.empty()) {
-        // No file dialog runs for a command without its path: nothing is
-        // parsed.
+    std::string given = GetArgAsText(frame, 1);
+    if (given.empty() && AskOpenDocumentFile(0, &given) != 0) {
+        // The open dialog was cancelled.
         SetOKStatus(0);
         SetElementRefResult(frame, 0, 0);
         return;
@@ -488,10 +488,9 @@ void ExportXmlToFile(CommandFrame* frame)
     XmlDomDocument* document = ExportTarget(frame, &node);
     if (document == nullptr)
         return;
-    const std::string given = GetArgAsText(frame, 2);
-    if (given.empty()) {
-        // No file dialog runs for a command without its path: nothing is
-        // written.
+    std::string given = GetArgAsText(frame, 2);
+    if (given.empty() && AskSaveDocumentFile(0, "Document.xml", &given) != 0) {
+        // The save dialog was cancelled: nothing is written.
         SetOKStatus(1);
         return;
     }

@@ -71,6 +71,8 @@ TEST_F(XmlCommandsTest, TheSampleParsesWalksChangesWritesAndStreamsDocuments)
         "d=\"4\"><renamed>x</renamed>t<i>new<![CDATA[w]]></i><!-- c --><made><leaf k=\"v\">deep</leaf></made></r>",
         "variable vXmlClosedOK = 1",
         "variable vXmlDocumentSet = True",
+        // Without a path the open dialog is asked; headless it is cancelled.
+        "variable vXmlNoFileOK = 0",
         "variable vXmlFileValue = second",
         "variable vXmlFileVersion = 1.0",
         "variable vXmlFileNoInfo = ",
