@@ -25,6 +25,8 @@
 #include <xercesc/framework/URLInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cmath>
@@ -68,25 +70,21 @@ std::string ResolveDocumentLocation(const std::string& location)
 // Answers every external entity the parser asks for with the definition
 // the method gave: its own text (when it holds "<?xml"), or the file or URL
 // it names. Nothing else is ever read.
-class DtdRedirect final : public DOMLSResourceResolver {
+class DtdRedirect final : public XMLEntityResolver {
 public:
     explicit DtdRedirect(std::string definition) : fDefinition(std::move(definition)) {}
 
-    DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) override
+    // The parser adopts the source answered.
+    InputSource* resolveEntity(XMLResourceIdentifier*) override
     {
         try {
-            if (fDefinition.find("<?xml") != std::string::npos) {
-                auto* source = new MemBufInputSource(reinterpret_cast<const XMLByte*>(fDefinition.data()),
+            if (fDefinition.find("<?xml") != std::string::npos)
+                return new MemBufInputSource(reinterpret_cast<const XMLByte*>(fDefinition.data()),
                     fDefinition.size(), "DTD", false);
-                return new Wrapper4InputSource(source);
-            }
             const std::u16string location = MacToXml(ResolveDocumentLocation(fDefinition));
-            InputSource* source = nullptr;
             if (fDefinition.find("http:/") != std::string::npos || fDefinition.find("file:/") != std::string::npos)
-                source = new URLInputSource(XmlChars(location));
-            else
-                source = new LocalFileInputSource(XmlChars(location));
-            return new Wrapper4InputSource(source);
+                return new URLInputSource(XmlChars(location));
+            return new LocalFileInputSource(XmlChars(location));
         } catch (...) {
             SetOKStatus(0);
             return nullptr;
@@ -104,6 +102,8 @@ SecurityManager& ParseLimits()
     return limits;
 }
 
+void Configure(DOMLSParser* parser, bool validate, DtdRedirect* redirect, XmlParseErrorHandler* errors);
+
 // A DOM parser with the commands' settings. No document type definition
 // or external entity is read but the one the method gave for validation.
 DOMLSParser* NewParser(bool validate, DtdRedirect* redirect, XmlParseErrorHandler* errors)
@@ -113,6 +113,17 @@ DOMLSParser* NewParser(bool validate, DtdRedirect* redirect, XmlParseErrorHandle
     if (implementation == nullptr)
         return nullptr;
     DOMLSParser* parser = implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+    try {
+        Configure(parser, validate, redirect, errors);
+    } catch (...) {
+        parser->release();
+        throw;
+    }
+    return parser;
+}
+
+void Configure(DOMLSParser* parser, bool validate, DtdRedirect* redirect, XmlParseErrorHandler* errors)
+{
     DOMConfiguration* config = parser->getDomConfig();
     config->setParameter(XMLUni::fgDOMNamespaces, true);
     config->setParameter(XMLUni::fgDOMEntities, true);
@@ -122,11 +133,10 @@ DOMLSParser* NewParser(bool validate, DtdRedirect* redirect, XmlParseErrorHandle
     config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<void*>(&ParseLimits()));
     if (redirect != nullptr)
-        config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<DOMLSResourceResolver*>(redirect));
+        config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<XMLEntityResolver*>(redirect));
     if (!validate || redirect == nullptr)
         config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
     config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(errors));
-    return parser;
 }
 
 // Parses from a file location or from bytes; the registered document's
@@ -156,7 +166,7 @@ uint32_t ParseAndRegister(const std::string* location, const void* bytes, size_t
             Wrapper4InputSource input(&source, false);
             document = parser->parse(&input);
         }
-        parser->getDomConfig()->setParameter(XMLUni::fgDOMResourceResolver, static_cast<const void*>(nullptr));
+        parser->getDomConfig()->setParameter(XMLUni::fgXercesEntityResolver, static_cast<const void*>(nullptr));
         if (document == nullptr || document->getDocumentElement() == nullptr || errors->Failed()) {
             parser->release();
             SetOKStatus(0);
