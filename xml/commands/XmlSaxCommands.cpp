@@ -123,6 +123,8 @@ public:
             SetOKStatus(0);
         }
     }
+    // Whether a write to the file failed (a document opened for reading).
+    bool WriteFailed() const { return fTarget.Failed(); }
     void WriteNewLine()
     {
         if (!fIndentation)
@@ -234,7 +236,7 @@ void WriteWrapped(CommandFrame* frame, const char16_t* before, const char16_t* a
     writer->WriteText(before + MacToXml(GetArgAsText(frame, 2)) + after);
     if (lineEnds)
         writer->WriteNewLine();
-    SetOKStatus(1);
+    SetOKStatus(writer->WriteFailed() ? 0 : 1);
 }
 
 void SaxWriteDoctype(CommandFrame* frame) { WriteWrapped(frame, u"<!DOCTYPE ", u">", true); }
@@ -312,7 +314,7 @@ void OpenElementCommand(CommandFrame* frame, bool arrays)
     }
     writer->OpenElement(tag, name);
     if (!failed)
-        SetOKStatus(1);
+        SetOKStatus(writer->WriteFailed() ? 0 : 1);
 }
 
 void SaxOpenElement(CommandFrame* frame) { OpenElementCommand(frame, false); }
@@ -327,7 +329,7 @@ void SaxCloseElement(CommandFrame* frame)
         ReportXmlError(2, kXmlErrNoOpenElement);
         return;
     }
-    SetOKStatus(1);
+    SetOKStatus(writer->WriteFailed() ? 0 : 1);
 }
 
 void SaxSetDeclaration(CommandFrame* frame)

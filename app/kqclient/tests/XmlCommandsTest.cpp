@@ -98,6 +98,8 @@ TEST_F(XmlCommandsTest, TheSampleParsesWalksChangesWritesAndStreamsDocuments)
         "variable vXmlSaxEvents = 1,2,4,4,6,5,4,5,7,4,5,5,9",
         "variable vXmlSaxElements = root1item2empty0open0",
         "variable vXmlSaxText = abc",
+        // The document was opened for reading: nothing is written.
+        "variable vXmlSaxReadOnlyOK = 0",
         // 9929 twice (index 3, index 0) and 9928; 9930; 9931; 9923; 9918 for
         // a path step that begins with a digit; 9926 for the second close and
         // for a reference into the closed document; 9918 for the bad root
