@@ -336,7 +336,7 @@ bool VXmlPrefs::Impl::AttachDocument(DOMDocument* document)
     return fDocument->getDocumentElement() != nullptr;
 }
 
-bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
+bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node, const char16_t* asked)
 {
     fOwner.fSerialized.Reset();
     if (fDocument == nullptr)
@@ -362,7 +362,7 @@ bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
                 config->setParameter(XMLUni::fgDOMWRTBOM, true);
             writer->setNewLine(u"\r\n");
 
-            const XMLCh* encoding = fDocument->getXmlEncoding();
+            const XMLCh* encoding = asked != nullptr && *asked != 0 ? asked : fDocument->getXmlEncoding();
             if (encoding == nullptr || *encoding == 0)
                 encoding = u"UTF-8";
             target = std::make_unique<MemBufFormatTarget>(kSerializeInitialCapacity);

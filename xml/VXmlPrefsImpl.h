@@ -31,7 +31,8 @@ struct VXmlPrefs::Impl {
     bool AttachDocument(xercesc::DOMDocument* document);
     // As VXmlPrefs::Serialize, for the whole document (node null or the root
     // element) or one node.
-    bool Serialize(bool prettyPrint, xercesc::DOMNode* node);
+    // A non-null encoding is written instead of the document's.
+    bool Serialize(bool prettyPrint, xercesc::DOMNode* node, const char16_t* encoding = nullptr);
     // Walks path from a start node (see the implementation's rules). With
     // create, missing elements are made; with append, the last component is
     // always added anew. Null when the walk fails; with no document held,

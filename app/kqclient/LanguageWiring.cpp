@@ -34,6 +34,9 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include "xml/commands/XmlDomCommands.h"
+#include "xml/commands/XmlSaxCommands.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -232,6 +235,11 @@ void RegisterLanguageWiring()
     SetDatabasePluginsDelegate(sPlugins);
     SetPluginCommandDelegate(sPluginCommands);
     SetPluginInterfaceDelegate(sPackages);
+    // The XML commands of methods: DOM documents parsed, walked, changed
+    // and written.
+    RegisterXmlDomCommands();
+    // Their SAX commands: documents written and read piece by piece.
+    RegisterXmlSaxCommands();
     // Methods call the loaded plug-ins' commands.
     RegisterPluginCommandCalls();
     // The plug-in list and the group allowed to use each plug-in.

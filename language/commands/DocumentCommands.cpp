@@ -276,11 +276,16 @@ void CmdSelectDocuments(CommandFrame* frame)
     SetResultStringText(frame, first);
 }
 
+DocumentCloseHook sCloseHook = nullptr;
+
 void CmdCloseDocument(CommandFrame* frame)
 {
     const int32_t reference = GetArgLong(frame, 1);
-    if (reference > 0 && reference <= INT16_MAX)
-        (void)TbFSClose(int16_t(reference));   // a reference that is not open changes nothing
+    if (reference <= 0 || reference > INT16_MAX)
+        return;
+    if (sCloseHook != nullptr && sCloseHook(int16_t(reference)))
+        return;
+    (void)TbFSClose(int16_t(reference));   // a reference that is not open changes nothing
 }
 
 void CmdDeleteDocument(CommandFrame* frame)
@@ -628,6 +633,11 @@ void SetDocumentTypeDelegate(DocumentTypeDelegate& delegate)
 void ResetDocumentTypeDelegate()
 {
     sDocumentTypes = &sNullDocumentTypes;
+}
+
+void SetDocumentCloseHook(DocumentCloseHook hook)
+{
+    sCloseHook = hook;
 }
 
 void RegisterDocumentCommands()

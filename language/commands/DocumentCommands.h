@@ -35,4 +35,10 @@ public:
 void SetDocumentTypeDelegate(DocumentTypeDelegate& delegate);
 void ResetDocumentTypeDelegate();
 
+// Asked first by the close document command with the document reference:
+// true when it closed the file itself (the XML commands end what they
+// write and read there). None by default.
+using DocumentCloseHook = bool (*)(int16_t reference);
+void SetDocumentCloseHook(DocumentCloseHook hook);
+
 void RegisterDocumentCommands();

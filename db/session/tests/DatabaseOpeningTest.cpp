@@ -268,7 +268,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 101u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 103u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -384,6 +384,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customers of city", "method Customers down", "method Delete customer", "method Customers shown",
         "method Close list",
         "method Choices check", "method Choice clicked",
+        "method XmlCheck", "method Catch xml error",
     };
     EXPECT_EQ(listing, expected);
 }
