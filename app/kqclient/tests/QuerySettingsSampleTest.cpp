@@ -93,12 +93,16 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vDpNameAnswer = 0",
 };
 
-// The file that lets the method write a city's name from an array, in the
-// temporary folder of this test's clients alone.
+// The files that let the method write a city's name from an array and make
+// a city in a transaction, in the temporary folder of this test's clients
+// alone.
 void AskForArrayWrites(const std::string& folder)
 {
     std::filesystem::create_directories(folder + "/tmp");
     std::ofstream(folder + "/tmp/kq-select-by-arrays") << "on";
+    // A city made in a transaction and highlighted: its unique number
+    // would collide between two clients starting together elsewhere.
+    std::ofstream(folder + "/tmp/kq-highlight-transaction") << "on";
 }
 
 class QuerySettingsSampleTest : public ServedSampleTest {};
