@@ -88,13 +88,13 @@ std::map<int16_t, ProcessDial>& Dials()
     static std::map<int16_t, ProcessDial> dials;
     return dials;
 }
-ProcessDial& RunningProcessDial()
-{
-    return Dials()[CurrentProcessNumber()];
-}
 ProcessDial& DialOfProcess(int16_t n)
 {
     return Dials()[n];
+}
+ProcessDial& RunningProcessDial()
+{
+    return DialOfProcess(CurrentProcessNumber());
 }
 
 ProgressDialObserver* sObserver = nullptr;

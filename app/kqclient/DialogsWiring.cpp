@@ -49,6 +49,18 @@ void WriteLine(const std::string& text)
     std::fflush(stdout);
 }
 
+// With KQ_DIALOG_CAPTURE naming a folder, the first drawing of each window
+// of the name is kept there as NAME.png.
+void CaptureFirstDrawing(const std::string& name, WindowPtr window)
+{
+    const char* folder = std::getenv("KQ_DIALOG_CAPTURE");
+    if (folder == nullptr || folder[0] == 0)
+        return;
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    if (access(path.c_str(), F_OK) != 0 && !WriteWindowPng(path, window))
+        WriteLine("dialog capture not written: " + path);
+}
+
 void ReportOutcome(bool accepted)
 {
     WriteLine(accepted ? "dialog accepted" : "dialog cancelled");
@@ -110,12 +122,7 @@ public:
     void DialogDrawn(const DialogRecord& record) override
     {
         const std::string name(reinterpret_cast<const char*>(record.formName + 1), record.formName[0]);
-        if (const char* folder = std::getenv("KQ_DIALOG_CAPTURE"); folder != nullptr && folder[0] != 0) {
-            // The first drawing of each dialog is kept.
-            const std::string path = std::string(folder) + "/" + name + ".png";
-            if (access(path.c_str(), F_OK) != 0 && !WriteWindowPng(path, record.window))
-                WriteLine("dialog capture not written: " + path);
-        }
+        CaptureFirstDrawing(name, record.window);
         const Rect content = TbGetWindowContentRect(record.window);
         WriteLine("dialog shown: " + name + " at " + std::to_string(content.left) + " " + std::to_string(content.top));
     }
@@ -158,11 +165,7 @@ public:
         const unsigned char* title = dial.Title();
         WriteLine("progress dial shown: " + std::string(reinterpret_cast<const char*>(title + 1), title[0]) + " ("
             + std::to_string(dial.Value()) + " of " + std::to_string(dial.Total()) + ")");
-        if (const char* folder = std::getenv("KQ_DIALOG_CAPTURE"); folder != nullptr && folder[0] != 0) {
-            const std::string path = std::string(folder) + "/progress-dial.png";
-            if (access(path.c_str(), F_OK) != 0 && !WriteWindowPng(path, dial.Window()))
-                WriteLine("dialog capture not written: " + path);
-        }
+        CaptureFirstDrawing("progress-dial", dial.Window());
     }
 
 private:
