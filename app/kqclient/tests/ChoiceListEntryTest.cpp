@@ -11,6 +11,7 @@
 // over the form matches the golden image tests/data/kqclient-choice-list.png.
 // A list the user may modify (the file "kq-people-editable" asks the
 // sample to store it so) is edited from the chooser's Modify.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -22,24 +23,11 @@
 
 namespace choice_list_entry_test {
 
+using namespace kqtest;
+
 class ChoiceListEntryTest : public stepped_sample_test::SteppedSampleTest {};
 
-std::string Type(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
 const char* const kSalaryEntry = "keydown 17\nkey 68 100\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kTab = "key 9 9\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
-const char* const kDown = "key 40 31\n";
 // The chooser's Modify and the editor's Append on the screen: each dialog
 // is centred on it (the chooser's content at 377 186, the editor's at
 // 362 176).
@@ -59,10 +47,10 @@ TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServe
         std::string salaries;    // what the server keeps afterwards
     };
     const Case cases[] = {
-        {"Down, Down and Return take Grace", "120", "screenshot " + shot + "\n" + kDown + kDown + kReturn + kReturn,
+        {"Down, Down and Return take Grace", "120", "screenshot " + shot + "\n" + kDownKey + kDownKey + kReturnKey + kReturnKey,
             " Grace=120"},
-        {"Down and Tab take Barbara", "80", std::string(kDown) + kTab + kReturn, " Grace=120 Barbara=80"},
-        {"Escape takes nothing: the person is typed", "95", std::string(kEscape) + Type("Zoe") + kReturn,
+        {"Down and Tab take Barbara", "80", std::string(kDownKey) + kTabKey + kReturnKey, " Grace=120 Barbara=80"},
+        {"Escape takes nothing: the person is typed", "95", std::string(kEscapeKey) + TypedKeys("Zoe") + kReturnKey,
             " Grace=120 Barbara=80 Zoe=95"},
     };
     std::filesystem::create_directories(fFolder + "/tmp");
@@ -73,9 +61,9 @@ TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServe
         const std::string output = RunSteps(
             {
                 {"kqclient: the application environment runs\n", kSalaryEntry},
-                {"kqclient: form ready: Salaries\n", Type(c.amount) + kTab},
+                {"kqclient: form ready: Salaries\n", TypedKeys(c.amount) + kTabKey},
                 {"kqclient: dialog shown: GetEnumList at", c.inChooser, /*answersDialog=*/true},
-                {"kqclient: method Split salaries ran", kQuit},
+                {"kqclient: method Split salaries ran", kQuitKeys},
             },
             "Alice", "alice-pw", &allRan);
         EXPECT_TRUE(allRan) << output;
@@ -103,12 +91,12 @@ TEST_F(ChoiceListEntryTest, AModifiableListIsEditedStoredAndItsNewItemChosen)
     const std::string output = RunSteps(
         {
             {"kqclient: the application environment runs\n", kSalaryEntry},
-            {"kqclient: form ready: Salaries\n", Type("60") + kTab},
+            {"kqclient: form ready: Salaries\n", TypedKeys("60") + kTabKey},
             {"kqclient: dialog shown: GetEnumList at", kClickModify, /*answersDialog=*/true},
-            {"kqclient: dialog shown: ModifyEnumList at", std::string(kClickAppend) + Type("Zoe") + kReturn
-                    + "screenshot " + shot + "\n" + kReturn + kReturn,
+            {"kqclient: dialog shown: ModifyEnumList at", std::string(kClickAppend) + TypedKeys("Zoe") + kReturnKey
+                    + "screenshot " + shot + "\n" + kReturnKey + kReturnKey,
                 /*answersDialog=*/true},
-            {"kqclient: method Split salaries ran", kQuit},
+            {"kqclient: method Split salaries ran", kQuitKeys},
         },
         "Alice", "alice-pw", &allRan);
     EXPECT_TRUE(allRan) << output;

@@ -3,6 +3,7 @@
 // picture and raw data; a user copies a field into another through the
 // edit box's keys, and text that another program put is pasted; the Cities
 // menu's "Clipboard text" shows what a method reads from the clipboard.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -12,48 +13,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace clipboard_sample_test {
 
-class ClipboardSampleTest : public ServedSampleTest {
-protected:
-    // Runs kqclient with the script once its application environment runs;
-    // its whole output.
-    std::string RunClipboardScript(const std::string& script)
-    {
-        const std::string path = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
-            return "<not started>";
-        std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
-            return output;
-        }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        return output;
-    }
-};
+using namespace kqtest;
 
-std::string Keys(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
-std::string Control(char letter)
-{
-    return "keydown 17\n" + Keys(std::string(1, letter)) + "keyup 17\n";
-}
+class ClipboardSampleTest : public ServedSampleTest {};
 
 TEST_F(ClipboardSampleTest, TheStartupMethodPutsAndReadsEveryKindOfData)
 {
@@ -78,29 +42,29 @@ TEST_F(ClipboardSampleTest, AFieldCopiedIsPastedIntoAnotherAndReadByAMethod)
     };
     // Ctrl+E: Cities > New customer; Ctrl+G: Change customer; Ctrl+B:
     // Clipboard text; Ctrl+Q ends the program.
-    const std::string tab = "key 9 9\n";
-    const std::string enter = "key 13 13\n";
-    const std::string escape = "key 27 27\n";
+    const std::string& tab = kTabKey;
+    const std::string& enter = kReturnKey;
+    const std::string& escape = kEscapeKey;
     const Case cases[] = {
         {"the name copied into the city",
-            Control('e') + Keys("42") + Control('a') + Control('c') + tab + Control('v') + enter + Control('g')
-                + escape + Control('b'),
+            ControlLetter('e') + TypedKeys("42") + ControlLetter('a') + ControlLetter('c') + tab + ControlLetter('v') + enter + ControlLetter('g')
+                + escape + ControlLetter('b'),
             {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: 42; city: 42",
                 "alert: Clipboard: 42; OK: 1"}},
         {"the name cut, pasted twice into the city",
-            Control('e') + Keys("Ada7") + "key 37 28\nkeydown 16\nkey 39 29\nkeyup 16\n" + Control('x') + tab
-                + Control('v') + Control('v') + enter + Control('g') + escape + Control('b'),
+            ControlLetter('e') + TypedKeys("Ada7") + kLeftKey + WithShift(kRightKey) + ControlLetter('x') + tab
+                + ControlLetter('v') + ControlLetter('v') + enter + ControlLetter('g') + escape + ControlLetter('b'),
             {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Ada; city: 77",
                 "alert: Clipboard: 7; OK: 1"}},
         {"another program's text pasted",
-            "clipboard 19\n" + Control('e') + Keys("Bob") + tab + Control('v') + enter + Control('g') + escape
-                + Control('b'),
+            "clipboard 19\n" + ControlLetter('e') + TypedKeys("Bob") + tab + ControlLetter('v') + enter + ControlLetter('g') + escape
+                + ControlLetter('b'),
             {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Bob; city: 19",
                 "alert: Clipboard: 19; OK: 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunClipboardScript(c.script + Control('q'));
+        const std::string output = RunScripted(c.script + ControlLetter('q'));
         size_t from = 0;
         for (const std::string& line : c.expected) {
             const size_t at = output.find("kqclient: " + line + "\n", from);
@@ -115,4 +79,4 @@ TEST_F(ClipboardSampleTest, AFieldCopiedIsPastedIntoAnotherAndReadByAMethod)
     }
 }
 
-} // namespace
+} // namespace clipboard_sample_test

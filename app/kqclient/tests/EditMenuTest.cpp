@@ -9,6 +9,7 @@
 // selection in the name field, and open in the environment without a form
 // (every edit item dimmed). The orders' note runs over several lines:
 // Return types a new line there instead of accepting the record.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -19,39 +20,14 @@
 
 namespace edit_menu_test {
 
+using namespace kqtest;
+
 class EditMenuTest : public stepped_sample_test::SteppedSampleTest {};
-
-// Keys as the headless script gives them: native virtual key, character.
-std::string TypeText(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
-std::string WithControl(const std::string& keys)
-{
-    return "keydown 17\n" + keys + "keyup 17\n";
-}
-std::string WithShift(const std::string& keys)
-{
-    return "keydown 16\n" + keys + "keyup 16\n";
-}
 
 // Ctrl+E chooses Cities > New customer, Ctrl+G Cities > Change customer;
 // Ctrl+Q ends the program.
 const std::string kNewCustomer = WithControl("key 69 101\n");
 const std::string kChangeCustomer = WithControl("key 71 103\n");
-const std::string kQuit = WithControl("key 81 113\n");
-const char* const kTab = "key 9 9\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
-const char* const kLeft = "key 37 28\n";
-const char* const kHome = "key 36 1\n";
-const char* const kEnd = "key 35 4\n";
 
 // Where the frame shows the Edit menu's title and its items (the golden
 // images show them): the title at x 72 to 115, the items from y 22 on.
@@ -86,18 +62,18 @@ TEST_F(EditMenuTest, TheEditItemsChosenFromTheMenuActOnTheFocusedField)
         std::string nameKeys;   // typed and chosen in the name field
         const char* saved;      // the name the server keeps
     };
-    const std::string selectHopper = TypeText("Grace Hopper") + WithShift(WithControl(kLeft));
+    const std::string selectHopper = TypedKeys("Grace Hopper") + WithShift(WithControl(kLeftKey));
     const Case cases[] = {
-        {"Cut the last word, Paste it at the start", selectHopper + kCut + kHome + kPaste, "HopperGrace "},
-        {"Copy the last word, Paste it at the end", selectHopper + kCopy + kEnd + kPaste, "Grace HopperHopper"},
-        {"Select All and Clear, then typing", TypeText("Grace") + kSelectAll + kClear + TypeText("Ada"), "Ada"},
+        {"Cut the last word, Paste it at the start", selectHopper + kCut + kHomeKey + kPaste, "HopperGrace "},
+        {"Copy the last word, Paste it at the end", selectHopper + kCopy + kEndKey + kPaste, "Grace HopperHopper"},
+        {"Select All and Clear, then typing", TypedKeys("Grace") + kSelectAll + kClear + TypedKeys("Ada"), "Ada"},
         {"Undo takes back the typing that replaced the whole text",
-            TypeText("Ada") + kSelectAll + TypeText("Bob") + kUndo, "Ada"},
+            TypedKeys("Ada") + kSelectAll + TypedKeys("Bob") + kUndo, "Ada"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScripted(kNewCustomer + c.nameKeys + kTab + TypeText("20") + kReturn
-            + kChangeCustomer + kEscape + kQuit);
+        const std::string output = RunScripted(kNewCustomer + c.nameKeys + kTabKey + TypedKeys("20") + kReturnKey
+            + kChangeCustomer + kEscapeKey + kQuitKeys);
         ExpectLinesInOrder(output, {"alert: Entry OK: 1; customers: 1",
                                        std::string("alert: Change OK: 0; name: ") + c.saved + "; city: 20"});
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
@@ -118,9 +94,9 @@ TEST_F(EditMenuTest, TheOpenEditMenuShowsTheStatesOfTheFocusedField)
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string focused = fFolder + "/focused.png";
     const std::string unfocused = fFolder + "/unfocused.png";
-    const std::string output = RunScripted(kNewCustomer + TypeText("Grace Hopper") + WithShift(WithControl(kLeft))
-        + kOpenEdit + "screenshot " + focused + "\n" + kEscape + kEscape + kOpenEdit + "screenshot " + unfocused
-        + "\n" + kEscape + kQuit);
+    const std::string output = RunScripted(kNewCustomer + TypedKeys("Grace Hopper") + WithShift(WithControl(kLeftKey))
+        + kOpenEdit + "screenshot " + focused + "\n" + kEscapeKey + kEscapeKey + kOpenEdit + "screenshot " + unfocused
+        + "\n" + kEscapeKey + kQuitKeys);
     ExpectLinesInOrder(output, {"alert: Entry OK: 0; customers: 0"});
     for (const auto& [shot, golden] : {std::pair<std::string, std::string>{focused, "kqclient-edit-menu-focused"},
              std::pair<std::string, std::string>{unfocused, "kqclient-edit-menu-unfocused"}}) {
@@ -142,9 +118,9 @@ TEST_F(EditMenuTest, AMultiLineFieldTakesReturnAsANewLine)
         {
             {"kqclient: the application environment runs\n", WithControl("key 74 106\n")},
             {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                std::string(kReturn) + kTab + TypeText("first") + kReturn + TypeText("second") + kTab + kReturn,
+                std::string(kReturnKey) + kTabKey + TypedKeys("first") + kReturnKey + TypedKeys("second") + kTabKey + kReturnKey,
                 true},
-            {"kqclient: alert: Loop OK: ", kQuit},
+            {"kqclient: alert: Loop OK: ", kQuitKeys},
         },
         "Alice", "alice-pw", &allRan);
     EXPECT_TRUE(allRan) << output;

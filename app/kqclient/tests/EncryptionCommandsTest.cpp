@@ -21,11 +21,7 @@ TEST_F(EncryptionCommandsTest, KeysEncryptDecryptAndSignACertificateRequest)
     int32_t status = -1;
     const std::string output = RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder});
     EXPECT_EQ(status, 0) << output;
-    struct Case {
-        const char* variable;
-        const char* value;
-    };
-    const Case cases[] = {
+    const std::vector<VariableValue> cases = {
         {"vEncPair", "1"},
         {"vEncPem", "-----BEGIN PRIVATE KEY-----"},
         {"vEncChanged", "True"},
@@ -36,10 +32,7 @@ TEST_F(EncryptionCommandsTest, KeysEncryptDecryptAndSignACertificateRequest)
         {"vEncRequest", "1"},
         {"vEncRequestPem", "-----BEGIN CERTIFICATE REQUEST-----"},
     };
-    for (const Case& c : cases) {
-        const std::string line = std::string("kqclient: variable ") + c.variable + " = " + c.value + "\n";
-        EXPECT_NE(output.find(line), std::string::npos) << line << output;
-    }
+    ExpectVariables(output, cases);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }

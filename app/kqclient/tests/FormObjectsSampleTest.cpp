@@ -7,6 +7,7 @@
 // frame with the form matches the golden image
 // tests/data/kqclient-arranged-form.png; after the entry the method shows
 // the OK button's rectangle and the alignment the commands read back.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -18,36 +19,12 @@
 
 namespace {
 
-class FormObjectsSampleTest : public ServedSampleTest {
-protected:
-    // Runs Alice's client with the script and reads its output to its end.
-    std::string RunArranged(const std::string& script)
-    {
-        const std::string path = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
-            return "<not started>";
-        std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
-            return output;
-        }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        return output;
-    }
-};
+class FormObjectsSampleTest : public ServedSampleTest {};
 
 // Ctrl+R chooses Cities > Arrange customer; Escape cancels the entry;
 // Ctrl+Q ends the program.
-const char* const kArrangeCustomerKeys = "keydown 17\nkey 82 114\nkeyup 17\n";
-const char* const kCancelEntryKey = "key 27 27\n";
-const char* const kQuitKeys = "keydown 17\nkey 81 113\nkeyup 17\n";
+const std::string kArrangeCustomerKeys = kqtest::ControlLetter('r');
+const std::string& kCancelEntryKey = kqtest::kEscapeKey;
 
 TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunningForm)
 {
@@ -56,7 +33,7 @@ TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunni
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/arranged.png";
     const std::string output =
-        RunArranged(std::string(kArrangeCustomerKeys) + "screenshot " + shot + "\n" + kCancelEntryKey + kQuitKeys);
+        RunScripted(kArrangeCustomerKeys + "screenshot " + shot + "\n" + kCancelEntryKey + kqtest::kQuitKeys);
     // The OK button moved 228 pixels left (from 240, 152, 308, 180).
     EXPECT_NE(output.find("kqclient: alert: Arranged: OK at 12 152 80 180; total aligned 4\n"), std::string::npos)
         << output;
@@ -68,7 +45,7 @@ TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunni
 }
 
 // Ctrl+E chooses Cities > New customer: the customer form in its window.
-const char* const kNewCustomerKeys = "keydown 17\nkey 69 101\nkeyup 17\n";
+const std::string kNewCustomerKeys = kqtest::ControlLetter('e');
 
 TEST_F(FormObjectsSampleTest, GrowingTheWindowMovesAndGrowsTheObjectsAsTheirFlagsSay)
 {
@@ -78,9 +55,9 @@ TEST_F(FormObjectsSampleTest, GrowingTheWindowMovesAndGrowsTheObjectsAsTheirFlag
     // (20, 60 to 336, 256): dragged 60 pixels right and 40 down. The name
     // field and the title grow 60 wider, OK moves 60 right and 40 down;
     // the texts, shapes and the other objects stay.
-    const std::string output = RunArranged(std::string(kNewCustomerKeys)
+    const std::string output = RunScripted(kNewCustomerKeys
         + "press 330 250\nmove 360 270\nmove 390 290\nrelease 390 290\n" + "screenshot " + shot + "\n" + kCancelEntryKey
-        + kQuitKeys);
+        + kqtest::kQuitKeys);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-grown-form.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-grown-form-actual.png", kTolerance);

@@ -9,6 +9,7 @@
 // entry; the sample's method then shows the selected item, the rows and the
 // events the list object's method heard. The frame after the clicks matches
 // the golden image tests/data/kqclient-hierlist.png.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -73,9 +74,7 @@ TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
 // the change (a mid-phase event, noted as a click).
 TEST_F(HierListFormTest, AnItemIsRenamedInPlace)
 {
-    std::string typed;
-    for (const char c : std::string("Rennes"))
-        typed += "key " + std::to_string(int(c)) + " " + std::to_string(int(c)) + "\n";
+    const std::string typed = kqtest::TypedKeys("Rennes");
     const std::string script = "keydown 18\n" + Click(kTextH, kRowV[3]) + "keyup 18\n" + typed + "key 13 13\n"
         + "key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);

@@ -42,6 +42,7 @@
 // order, the selected names, the count of the events of the during phase
 // the form's method heard (the sample form takes clicks and changed
 // values), and every row's cells as the arrays hold them.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -53,6 +54,8 @@
 #include <thread>
 
 namespace listboxediting {
+
+using namespace kqtest;
 
 class ListBoxEditingTest : public ServedSampleTest {
 protected:
@@ -102,25 +105,10 @@ constexpr int kCityArrowH = 292;
 constexpr int kPaidArrowDown = 3;   // the arrow lies in the lower part of its row
 constexpr ImageTolerance kTolerance = {48, 0.01};
 
-std::string Line(const char* verb, int h, int v)
-{
-    return std::string(verb) + " " + std::to_string(h) + " " + std::to_string(v) + "\n";
-}
-
-std::string Keys(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
 std::string Drag(int fromH, int fromV, int toH, int toV)
 {
-    return Line("press", fromH, fromV) + Line("move", (fromH + toH) / 2, (fromV + toV) / 2) + Line("move", toH, toV)
-        + Line("release", toH, toV);
+    return PointerLine("press", fromH, fromV) + PointerLine("move", (fromH + toH) / 2, (fromV + toV) / 2) + PointerLine("move", toH, toV)
+        + PointerLine("release", toH, toV);
 }
 
 void ExpectScreenshot(const std::string& shot, const std::string& golden, const std::string& output)
@@ -134,11 +122,11 @@ TEST_F(ListBoxEditingTest, ASlowSecondClickEditsAndTabMovesToTheNextCell)
 {
     const std::string shot = fFolder + "/editing.png";
     const std::string output = RunScripted({
-        {Line("click", kNameH, kRowV[2]), 900},        // Bob alone (a click)
-        {Line("click", kNameH, kRowV[2]), 1200},       // a slow second click: the name's editor opens
-        {Keys("Robert") + "key 9 9\n" + Keys("36"), 300},   // the name, Tab, the age typed
-        {Line("move", kCityH, kHeaderV) + "screenshot " + shot + "\n", 300},   // the City header hot
-        {"key 9 9\n" + Keys("Paris") + "key 27 27\n", 300},   // Tab to the city, typed, cancelled
+        {PointerLine("click", kNameH, kRowV[2]), 900},        // Bob alone (a click)
+        {PointerLine("click", kNameH, kRowV[2]), 1200},       // a slow second click: the name's editor opens
+        {TypedKeys("Robert") + "key 9 9\n" + TypedKeys("36"), 300},   // the name, Tab, the age typed
+        {PointerLine("move", kCityH, kHeaderV) + "screenshot " + shot + "\n", 300},   // the City header hot
+        {"key 9 9\n" + TypedKeys("Paris") + "key 27 27\n", 300},   // Tab to the city, typed, cancelled
     });
     // The form takes clicks and changed values (not the entering and the
     // leaving of cells): 2 clicks, the name and the age changed; the
@@ -159,8 +147,8 @@ TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
     const std::string shot = fFolder + "/dropdown.png";
     const std::string moved = fFolder + "/moved.png";
     const std::string output = RunScripted({
-        {Line("click", kMemberBoxH, kRowV[1]), 200},                            // Alice becomes a member
-        {Line("click", kPaidArrowH, kRowV[4] + kPaidArrowDown) + "key 38 30\n", 200},   // Dave's list, Up to Yes
+        {PointerLine("click", kMemberBoxH, kRowV[1]), 200},                            // Alice becomes a member
+        {PointerLine("click", kPaidArrowH, kRowV[4] + kPaidArrowDown) + "key 38 30\n", 200},   // Dave's list, Up to Yes
         {"screenshot " + shot + "\n", 200},
         {"key 13 13\n", 200},                                                   // Yes is chosen
         {Drag(kAgeH, kHeaderV, kCityH + 30, kHeaderV), 200},                    // Age after City
@@ -186,8 +174,8 @@ TEST_F(ListBoxEditingTest, DraggedHeadersAndRowsShowWhereTheyLand)
     const std::string row = fFolder + "/row-drag.png";
     const std::string dropped = fFolder + "/dropped.png";
     auto dragWithShot = [](int fromH, int fromV, int toH, int toV, const std::string& shot) {
-        return Line("press", fromH, fromV) + Line("move", (fromH + toH) / 2, (fromV + toV) / 2)
-            + Line("move", toH, toV) + "screenshot " + shot + "\n" + Line("release", toH, toV);
+        return PointerLine("press", fromH, fromV) + PointerLine("move", (fromH + toH) / 2, (fromV + toV) / 2)
+            + PointerLine("move", toH, toV) + "screenshot " + shot + "\n" + PointerLine("release", toH, toV);
     };
     const std::string output = RunScripted({
         {dragWithShot(kAgeH, kHeaderV, kCityH + 30, kHeaderV, header), 200},   // Age after City
@@ -209,7 +197,7 @@ TEST_F(ListBoxEditingTest, ACityIsChosenFromTheStoredChoiceList)
 {
     const std::string shot = fFolder + "/choices.png";
     const std::string output = RunScripted({
-        {Line("click", kCityArrowH, kRowV[4] + kPaidArrowDown) + "key 40 31\nkey 40 31\n", 200},   // Kyiv, Down to Oslo
+        {PointerLine("click", kCityArrowH, kRowV[4] + kPaidArrowDown) + "key 40 31\nkey 40 31\n", 200},   // Kyiv, Down to Oslo
         {"screenshot " + shot + "\n", 200},
         {"key 13 13\n", 200},                                                              // Oslo is chosen
     });
@@ -226,11 +214,11 @@ TEST_F(ListBoxEditingTest, TheCityEditorStepsThroughTheChoicesAndOpensTheirList)
     const std::string shot = fFolder + "/choice-editor.png";
     const std::string down = "key 40 31\n";
     const std::string output = RunScripted({
-        {Line("click", kNameH, kRowV[2]), 900},                    // Bob alone (a click)
-        {Line("click", kNameH, kRowV[2]), 1200},                   // the name's editor opens
+        {PointerLine("click", kNameH, kRowV[2]), 900},                    // Bob alone (a click)
+        {PointerLine("click", kNameH, kRowV[2]), 1200},                   // the name's editor opens
         {"key 9 9\nkey 9 9\n" + down, 300},                        // Tab, Tab to Oslo; Down: Paris
         {"screenshot " + shot + "\n", 300},
-        {Line("click", kCityArrowH, kRowV[2] + kPaidArrowDown) + down + "key 13 13\n", 300},   // the list: Rome
+        {PointerLine("click", kCityArrowH, kRowV[2] + kPaidArrowDown) + down + "key 13 13\n", 300},   // the list: Rome
         {down + "key 13 13\n", 300},                                // stays Rome; written
     });
     EXPECT_NE(output.find("kqclient: alert: List box rows: Alice/29/Rome Bob/35/Rome/member "

@@ -8,6 +8,7 @@
 // the sample's method then shows the names in their order, the selected
 // names and the clicks the form's method heard. The frame after the clicks
 // and the resize matches the golden image tests/data/kqclient-listbox-input.png.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -18,48 +19,12 @@
 
 namespace {
 
-class ListBoxInputTest : public ServedSampleTest {
-protected:
-    // Hands the running program a script.
-    void Send(const std::string& script)
-    {
-        const std::string path = fFolder + "/input";
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-    }
+class ListBoxInputTest : public ServedSampleTest {};
 
-    // Runs Alice's client: once its application environment runs, the menu
-    // keys; once the form is ready for input, the script; then reads the
-    // output to its end.
-    // Input sent before the form is open would go to the program instead.
-    std::string RunScripted(const std::string& menu, const std::string& formLine, const std::string& script)
-    {
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0)
-            return "<not started>";
-        std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
-            return output;
-        }
-        Send(menu);
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: " + formLine + "\n", &output)) << output;
-        // The form waits for input once it says so; input sent before would
-        // go to the program.
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
-        Send(script);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        return output;
-    }
-};
-
-const char* const kPeopleList = "keydown 17\nkey 85 117\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kEscape = "key 27 27\n";
+// Ctrl+U chooses Cities > People list.
+const std::string kPeopleList = kqtest::ControlLetter('u');
+const std::string& kQuit = kqtest::kQuitKeys;
+const std::string& kEscape = kqtest::kEscapeKey;
 
 // The list box's place on the screen (the form's window below the menu
 // bar): the header's middle line, each row's middle line, the name column's
@@ -94,7 +59,10 @@ TEST_F(ListBoxInputTest, ClicksKeysAHeaderAndABorderDriveTheListBox)
         + "move " + std::to_string(kNameBorderH + 30) + " " + std::to_string(kHeaderV) + "\n"
         + "release " + std::to_string(kNameBorderH + 30) + " " + std::to_string(kHeaderV) + "\n"
         + "screenshot " + shot + "\n" + kEscape + kQuit;
-    const std::string output = RunScripted(kPeopleList, "alert: People list: the form opens", script);
+    const std::string output = RunScriptedInForm(kPeopleList, "Cities", script);
+    // The form method's load event came before the form took input.
+    EXPECT_LT(output.find("kqclient: alert: People list: the form opens\n"), output.find("kqclient: form ready: Cities\n"))
+        << output;
     EXPECT_NE(output.find("kqclient: alert: List box: Eve,Dave,Carol,Bob,Alice; Carol Bob; clicks 2\n"),
         std::string::npos)
         << output;

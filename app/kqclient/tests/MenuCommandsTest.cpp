@@ -46,11 +46,7 @@ TEST_F(MenuCommandsTest, MethodsChangeTheMenusAndTheFrameShowsThem)
     // Where the bar shows the Checks title (after the application, File
     // and Edit menus, as the sample's Cities in its bar 1).
     const std::string output = RunMenusScript("click 145 10\nscreenshot " + shot + "\nkey 27 27\n" + kControlQ);
-    struct Case {
-        const char* variable;
-        const char* value;
-    };
-    const Case cases[] = {
+    const std::vector<VariableValue> cases = {
         {"vMenuCount", "1"},
         {"vMenuTitle", "Checks"},
         {"vItemsAtFirst", "3"},
@@ -71,10 +67,7 @@ TEST_F(MenuCommandsTest, MethodsChangeTheMenusAndTheFrameShowsThem)
         {"vItemsAfterStar", "7"},   // a bar installed already, with "*": untouched
         {"vNoBarError", "31"},
     };
-    for (const Case& c : cases)
-        EXPECT_NE(output.find(std::string("kqclient: variable ") + c.variable + " = " + c.value + "\n"),
-            std::string::npos)
-            << c.variable << "\n" << output;
+    ExpectVariables(output, cases);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_NE(output.find("the session closed for good"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-menu-commands.png",

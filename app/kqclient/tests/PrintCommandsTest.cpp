@@ -8,6 +8,7 @@
 // session's runtime folder: qpdf accepts them, pdfinfo gives the pages and
 // the paper the settings gave, and the rendered pages show the bands where
 // the print position put them.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -245,15 +246,9 @@ TEST_F(PrintCommandsTest, ThePrintDialogsAnsweredByKeysSetTheJobsCopiesAndPaper)
         0);
     const std::string kReturnKey = "key 13 13\n";
     const std::string kBackspaceKey = "key 8 8\n";
-    const auto typed = [](const std::string& text) {
-        std::string keys;
-        for (const char c : text)
-            keys += "key " + std::to_string(int(uint8_t(c))) + " " + std::to_string(int(uint8_t(c))) + "\n";
-        return keys;
-    };
     const std::map<std::string, std::string> answers = {
-        {"PrintJob", kBackspaceKey + typed("2") + kReturnKey},
-        {"PageSetup", kBackspaceKey + kBackspaceKey + typed("A5") + kReturnKey},
+        {"PrintJob", kBackspaceKey + kqtest::TypedKeys("2") + kReturnKey},
+        {"PageSetup", kBackspaceKey + kBackspaceKey + kqtest::TypedKeys("A5") + kReturnKey},
     };
     std::string output;
     size_t scanned = 0;

@@ -63,11 +63,7 @@ TEST_F(RegisteredClientsTest, AClientRegistersRunsTheCallsTheServerPassesItAndUn
     int32_t status = -1;
     const std::string output = RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder});
     EXPECT_EQ(status, 0) << output;
-    struct Case {
-        const char* variable;
-        const char* value;
-    };
-    const Case cases[] = {
+    const std::vector<VariableValue> cases = {
         {"vRcRegistered", "1"},
         // One registration at a time: the second is refused.
         {"vRcTwice", "0"},
@@ -83,10 +79,7 @@ TEST_F(RegisteredClientsTest, AClientRegistersRunsTheCallsTheServerPassesItAndUn
         {"vRcAfter", "0"},
         {"vRcServer", "0"},
     };
-    for (const Case& c : cases) {
-        const std::string line = std::string("kqclient: variable ") + c.variable + " = " + c.value + "\n";
-        EXPECT_NE(output.find(line), std::string::npos) << line << output;
-    }
+    ExpectVariables(output, cases);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }

@@ -2,10 +2,11 @@
 // (the order's note, a field that runs over several lines) in the rich-text
 // editor: Cities > Order loop (Ctrl+J) shows the orders' form, Tab goes to
 // the note, and scripted keys type, move by word and line, select with
-// Shift, make a word bold, cut, paste and undo. The
+// WithShift, make a word bold, cut, paste and undo. The
 // loop's method shows the note as stored (line breaks as slashes); the
 // golden image tests/data/kqclient-rich-text-area.png shows the note with
 // its bold word while it is edited.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -15,40 +16,15 @@
 
 namespace rich_text_area_test {
 
+using namespace kqtest;
+
 class RichTextAreaTest : public stepped_sample_test::SteppedSampleTest {};
 
-std::string Keys(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
-std::string Control(const std::string& keys)
-{
-    return "keydown 17\n" + keys + "keyup 17\n";
-}
-
-std::string Shift(const std::string& keys)
-{
-    return "keydown 16\n" + keys + "keyup 16\n";
-}
-
-const char* const kTab = "key 9 9\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kLeft = "key 37 28\n";
-const char* const kUp = "key 38 30\n";
-const char* const kHome = "key 36 1\n";
-const char* const kEnd = "key 35 4\n";
-const std::string kQuit = Control("key 81 113\n");
-const std::string kOrderLoop = Control("key 74 106\n");
-const std::string kBold = Control("key 66 98\n");
-const std::string kCut = Control("key 88 120\n");
-const std::string kPaste = Control("key 86 118\n");
-const std::string kUndo = Control("key 90 122\n");
+const std::string kOrderLoop = WithControl("key 74 106\n");
+const std::string kBold = WithControl("key 66 98\n");
+const std::string kCut = WithControl("key 88 120\n");
+const std::string kPaste = WithControl("key 86 118\n");
+const std::string kUndo = WithControl("key 90 122\n");
 
 struct Case {
     const char* name;
@@ -59,15 +35,15 @@ struct Case {
 TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
 {
     const Case cases[] = {
-        // A word back, Shift+End selects "beta", cut, to the line's start,
+        // A word back, WithShift+End selects "beta", cut, to the line's start,
         // paste.
         {"cut a word and paste it at the start",
-            Keys("alpha beta") + Control(kLeft) + Shift(kEnd) + kCut + kHome + kPaste, "betaalpha "},
-        // A second line, Up to the first, Home, Shift+word right, bold,
+            TypedKeys("alpha beta") + WithControl(kLeftKey) + WithShift(kEndKey) + kCut + kHomeKey + kPaste, "betaalpha "},
+        // A second line, Up to the first, Home, WithShift+word right, bold,
         // then typing replaces the selection; undo takes the typing back.
         {"move by line, select by word, undo the typing",
-            Keys("one two") + kReturn + Keys("three") + kUp + kHome + Shift(Control("key 39 29\n")) + kBold
-                + Keys("ONE ") + kUndo,
+            TypedKeys("one two") + kReturnKey + TypedKeys("three") + kUpKey + kHomeKey + WithShift(WithControl("key 39 29\n")) + kBold
+                + TypedKeys("ONE ") + kUndo,
             "one two/three"},
     };
     for (const Case& c : cases) {
@@ -77,8 +53,8 @@ TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
             {
                 {"kqclient: the application environment runs\n", kOrderLoop},
                 {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                    std::string(kReturn) + kTab + c.keys + kTab + kReturn, true},
-                {"kqclient: alert: Loop OK: ", kQuit},
+                    std::string(kReturnKey) + kTabKey + c.keys + kTabKey + kReturnKey, true},
+                {"kqclient: alert: Loop OK: ", kQuitKeys},
             },
             "Alice", "alice-pw", &allRan);
         EXPECT_TRUE(allRan) << output;
@@ -89,7 +65,7 @@ TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
     }
 }
 
-// The note with "beta" bold (selected with Shift and Ctrl+Right), as the
+// The note with "beta" bold (selected with WithShift and Ctrl+Right), as the
 // frame shows it.
 TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
 {
@@ -100,10 +76,10 @@ TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
         {
             {"kqclient: the application environment runs\n", kOrderLoop},
             {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                std::string(kReturn) + kTab + Keys("alpha beta gamma") + Control(kLeft) + Control(kLeft)
-                    + Shift(Control("key 39 29\n")) + kBold + kEnd + "screenshot " + shot + "\n" + kTab + kReturn,
+                std::string(kReturnKey) + kTabKey + TypedKeys("alpha beta gamma") + WithControl(kLeftKey) + WithControl(kLeftKey)
+                    + WithShift(WithControl("key 39 29\n")) + kBold + kEndKey + "screenshot " + shot + "\n" + kTabKey + kReturnKey,
                 true},
-            {"kqclient: alert: Loop OK: ", kQuit},
+            {"kqclient: alert: Loop OK: ", kQuitKeys},
         },
         "Alice", "alice-pw", &allRan);
     EXPECT_TRUE(allRan) << output;

@@ -154,6 +154,21 @@ protected:
         return output;
     }
 
+    // A variable's value as the program prints it ("variable NAME = VALUE").
+    struct VariableValue {
+        const char* variable;
+        const char* value;
+    };
+
+    // Each variable was printed with its value.
+    static void ExpectVariables(const std::string& output, const std::vector<VariableValue>& values)
+    {
+        for (const VariableValue& v : values) {
+            const std::string line = std::string("kqclient: variable ") + v.variable + " = " + v.value + "\n";
+            EXPECT_NE(output.find(line), std::string::npos) << line << output;
+        }
+    }
+
     // --- a session driven by headless input ---
 
     // Hands the client a script of headless input: written whole, then

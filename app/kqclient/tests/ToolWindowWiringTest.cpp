@@ -13,6 +13,7 @@
 // compared with the golden image tests/data/toolwindow-128.png. Escape
 // cancels; without input meant for the dialogs the window ends at once,
 // cancelled; an id without templates is refused.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -30,6 +31,8 @@
 
 namespace tool_window_wiring_test {
 
+using namespace kqtest;
+
 // As the dialogs' golden images: anti-aliased text may move by font version.
 constexpr ImageTolerance kToolWindowTolerance = {48, 0.02};
 
@@ -43,20 +46,6 @@ std::string Click(const Placed& w, int32_t h, int32_t v)
     return "click " + std::to_string(w.h + h) + " " + std::to_string(w.v + v) + "\n";
 }
 
-std::string Type(const std::string& letters)
-{
-    std::string script;
-    for (const char c : letters) {
-        const int32_t upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int32_t(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
-const char* const kDown = "key 40 31\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
-const char* const kBackspace = "key 8 8\n";
 const char* const kExpand = "keydown 17\nkey 39 29\nkeyup 17\n";
 const char* const kCollapse = "keydown 17\nkey 37 28\nkeyup 17\n";
 
@@ -163,8 +152,8 @@ TEST_F(ToolWindowWiringTest, TheStructureBrowserExpandsSelectsEditsAndCollapses)
     const std::string output = RunToolWindow("128", true,
         [](const Placed& w) {
             // The first row's name, a table; the check box; the Close button.
-            return Click(w, 60, 40) + kDown + kExpand + kDown + kReturn + kBackspace + Type("Code") + kReturn
-                + Type("or") + Click(w, 40, 251) + kCollapse + Click(w, 308, 250);
+            return Click(w, 60, 40) + kDownKey + kExpand + kDownKey + kReturnKey + kBackspaceKey + TypedKeys("Code") + kReturnKey
+                + TypedKeys("or") + Click(w, 40, 251) + kCollapse + Click(w, 308, 250);
         },
         &status);
     EXPECT_EQ(status, 0) << output;
@@ -183,12 +172,12 @@ TEST_F(ToolWindowWiringTest, ACtrlClickOnTheListPopsUpItsPropertyMenu)
         [](const Placed& w) {
             // Size (the second entry), its submenu's fourth item (14); then
             // its eighth ("Other..."), which asks for the size.
-            const std::string size = "keydown 17\n" + Click(w, 60, 40) + "keyup 17\n" + kDown + kDown + "key 39 29\n";
-            return size + kDown + kDown + kDown + kReturn + size + kDown + kDown + kDown + kDown + kDown + kDown
-                + kDown + kReturn;
+            const std::string size = "keydown 17\n" + Click(w, 60, 40) + "keyup 17\n" + kDownKey + kDownKey + "key 39 29\n";
+            return size + kDownKey + kDownKey + kDownKey + kReturnKey + size + kDownKey + kDownKey + kDownKey + kDownKey + kDownKey + kDownKey
+                + kDownKey + kReturnKey;
         },
         &status, nullptr,
-        {{"ChooseAnotherSize", std::string(kBackspace) + kBackspace + kBackspace + Type("16") + kReturn + kEscape}});
+        {{"ChooseAnotherSize", std::string(kBackspaceKey) + kBackspaceKey + kBackspaceKey + TypedKeys("16") + kReturnKey + kEscapeKey}});
     EXPECT_EQ(status, 0) << output;
     ExpectLines(output,
         {"dialog shown: toolwindow-128 at", "tool window: property size 14", "dialog shown: ChooseAnotherSize at",
@@ -209,7 +198,7 @@ TEST_F(ToolWindowWiringTest, EscapeCancelsAndNobodyToAnswerCancelsAtOnce)
         std::filesystem::remove_all(Captures());
         int32_t status = -1;
         const std::string output = RunToolWindow("128", c.answered,
-            c.answered ? std::function<std::string(const Placed&)>([](const Placed&) { return std::string(kEscape); })
+            c.answered ? std::function<std::string(const Placed&)>([](const Placed&) { return std::string(kEscapeKey); })
                        : std::function<std::string(const Placed&)>(),
             &status);
         EXPECT_EQ(status, 0) << output;

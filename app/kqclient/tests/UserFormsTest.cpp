@@ -18,11 +18,7 @@ class UserFormsTest : public ServedSampleTest {};
 TEST_F(UserFormsTest, UserFormsAreMadeListedAndRemoved)
 {
     std::ofstream(fFolder + "/kq-user-forms-check") << "user forms\n";
-    struct Case {
-        const char* variable;
-        const char* value;
-    };
-    const Case cases[] = {
+    const std::vector<VariableValue> cases = {
         {"vUfAtFirst", "0 1"},
         {"vUfMade", "1"},
         // Names are told apart without regard to case: the user form exists.
@@ -39,10 +35,7 @@ TEST_F(UserFormsTest, UserFormsAreMadeListedAndRemoved)
         int32_t status = -1;
         const std::string output = RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder});
         EXPECT_EQ(status, 0) << output;
-        for (const Case& c : cases) {
-            const std::string line = std::string("kqclient: variable ") + c.variable + " = " + c.value + "\n";
-            EXPECT_NE(output.find(line), std::string::npos) << line << output;
-        }
+        ExpectVariables(output, cases);
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
 }
