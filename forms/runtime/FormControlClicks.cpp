@@ -891,6 +891,34 @@ bool HitComboArrow(const VFormObject& object, Point point)
     return point.h >= int32_t(r.right) - ComboArrowWidth(object);
 }
 
+std::string FilterComboText(const std::string& text, const std::string& entryFilter)
+{
+    constexpr size_t kMostComboText = 255;
+    std::string kept;
+    if (entryFilter.empty()) {
+        kept = text.substr(0, kMostComboText);
+        return kept;
+    }
+    // Only the characters some position of the filter takes stay.
+    const VCompositeInputFilter filter(TextEditUnitsOfMacText(entryFilter));
+    for (const char c : text) {
+        if (kept.size() >= kMostComboText)
+            break;
+        const std::u16string units = TextEditUnitsOfMacText(std::string(1, c));
+        if (units.empty())
+            continue;
+        for (int32_t i = 0; i < filter.GetElementCount(); ++i) {
+            const auto& element = filter.GetElement(i);
+            if (!element.IsStatic()
+                && static_cast<const VCompositeInputFilter::VInputDynamicElement&>(element).Accepts(units.front())) {
+                kept.push_back(c);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
 bool TakeComboText(VFormObject& object, const std::string& text, const std::string& entryFilter)
 {
     const FormObject* o = object.Description();
@@ -898,25 +926,7 @@ bool TakeComboText(VFormObject& object, const std::string& text, const std::stri
     if (o == nullptr || o->kind != FormObjectKind::kActive || o->objectType != kKindComboBox
         || pointer.GetKind() != VKQPointer::Kind::kVariable || pointer.VariableName() == nullptr)
         return false;
-    std::string kept = text;
-    if (!entryFilter.empty()) {
-        // Only the characters some position of the filter takes stay.
-        const VCompositeInputFilter filter(TextEditUnitsOfMacText(entryFilter));
-        kept.clear();
-        for (const char c : text) {
-            const char16_t unit = TextEditUnitsOfMacText(std::string(1, c)).front();
-            for (int32_t i = 0; i < filter.GetElementCount(); ++i) {
-                const auto& element = filter.GetElement(i);
-                if (!element.IsStatic()
-                    && static_cast<const VCompositeInputFilter::VInputDynamicElement&>(element).Accepts(unit)) {
-                    kept.push_back(c);
-                    break;
-                }
-            }
-        }
-    }
-    if (kept.size() > 255)
-        kept.resize(255);
+    const std::string kept = FilterComboText(text, entryFilter);
     const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
     ValueCell cell;
     int32_t counter = 0;

@@ -136,6 +136,9 @@ ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t ch
 bool HitComboArrow(const VFormObject& object, Point point);
 // The text area of a combo box: inside its frame, left of its arrow part.
 Rect ComboTextArea(const VFormObject& object);
+// The typed text a combo box keeps: with an entry filter only the
+// characters one of its positions takes, at most 255.
+std::string FilterComboText(const std::string& text, const std::string& entryFilter);
 // Typed text into a combo box: with an entry filter only the characters
 // of its ranges stay (at most 255); element 0 of the array becomes the
 // text read as the array's element kind (numbers and dates through their
