@@ -748,8 +748,14 @@ bool IsButtonLike(const VFormObject& object)
 bool IsKeyControl(const VFormObject& object)
 {
     const uint8_t kind = TrackedControlKind(object);
-    return kind == kDisplayButton || kind == kDisplayDefaultButton || kind == kDisplayCheckBox
-        || kind == kDisplayRadioButton;
+    if (kind == kDisplayButton || kind == kDisplayDefaultButton || kind == kDisplayCheckBox
+        || kind == kDisplayRadioButton)
+        return true;
+    // The other objects that act as buttons, but a splitter, which no key
+    // moves.
+    const FormObject* o = object.Description();
+    return o != nullptr && o->kind == FormObjectKind::kActive && o->objectType != kKindSplitter
+        && IsButtonLike(object);
 }
 
 VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool backwards)

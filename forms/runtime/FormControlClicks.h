@@ -102,8 +102,9 @@ bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches
 // splitters (29).
 bool IsButtonLike(const VFormObject& object);
 // Whether the object takes the keyboard focus as a control (push buttons,
-// default buttons, check boxes and radio buttons): nothing is typed into
-// it; its keys go to KeyFormControl, and it is drawn with its focus frame.
+// default buttons, check boxes, radio buttons and the other objects that
+// act as buttons but splitters): nothing is typed into it; its keys go to
+// KeyFormControl, and the look's controls are drawn with their focus frame.
 bool IsKeyControl(const VFormObject& object);
 // The radio button after the object (before it, backwards) in the form's
 // object order, wrapping around, of the object's radio group; null when

@@ -10,8 +10,10 @@
 // which Space checks; Tab again to the push button, which Return and Space
 // press (its method hears two clicks). A click on the combo box's text, left
 // of its arrow, gives it the focus: the typed "west" replaces its text, and
-// Tab stores it into its array's element 0. Escape ends the entry and the
-// method shows the values. The frames with the check box focused and with
+// Tab stores it into its array's element 0 as it moves the focus on to the
+// picture button, which switches back when released: Space steps it to
+// its next cell and back, a click for its method that leaves its value 0.
+// Escape ends the entry and the method shows the values. The frames with the check box focused and with
 // the combo box being typed into match tests/data/kqclient-form-keys.png and
 // kqclient-form-keys-combo.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -45,10 +47,10 @@ TEST_F(FormControlKeysTest, ControlsTakeTheFocusAndTheirKeys)
     const std::string radios = down + down + down + Key(38, 30);
     const std::string others = Key(9, 9) + Key(32, 32) + "move 600 500\nscreenshot " + focused + "\n" + Key(9, 9)
         + Key(13, 13) + Key(32, 32) + "click 70 190\n" + Key(87, 'w') + Key(69, 'e') + Key(83, 's')
-        + Key(84, 't') + "move 600 500\nscreenshot " + combo + "\n" + Key(9, 9);
+        + Key(84, 't') + "move 600 500\nscreenshot " + combo + "\n" + Key(9, 9) + Key(32, 32);
     SendInput(radios + others + Key(27, 27) + "keydown 17\n" + Key(81, 113) + "keyup 17\n");
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Keys: radios 001, check 1, clicks 4 4, combo west over North South\n"),
+    EXPECT_NE(output.find("kqclient: alert: Keys: radios 001, check 1, clicks 4 4 4, combo west over North South, picture 0\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
