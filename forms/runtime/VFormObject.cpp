@@ -1038,6 +1038,8 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
     facts.fontStyle = o.style;
     facts.foreColorCode = -1;
     facts.backColorCode = -2;
+    // A control with the keyboard focus shows its focus frame.
+    facts.focused = fContext != nullptr && fContext->HasControlFocus(this);
     // The value: a number for gauges, tabs and bevel buttons, the text
     // shown for the pop-ups.
     ValueCell cell;
