@@ -557,6 +557,12 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     if (press.taken) {
         if (IsPopupKind(TrackedControlKind(*object)))
             fPopupKeys = object;
+        // A combo box typed into takes the element its list chose as its
+        // text: what was typed before is gone.
+        if (press.click && object == GetCurrentObject() && TrackedControlKind(*object) == kKindComboBox) {
+            LoadTypedText(object);
+            InvalidateCurrent();
+        }
         if (press.arrowClick)
             // A notice: the method's answer stops nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);

@@ -66,4 +66,22 @@ TEST_F(FormControlKeysTest, ControlsTakeTheFocusAndTheirKeys)
     }
 }
 
+// Typed into, the combo box's arrow still opens its list: the row chosen
+// there (South) becomes its text, and what was typed before it is gone
+// when Tab leaves the combo box.
+TEST_F(FormControlKeysTest, AComboBoxsListChoiceReplacesWhatWasTyped)
+{
+    std::ofstream(fFolder + "/kq-keys-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    // The list's rows from the object's bottom (201), 17 pixels each.
+    SendInput("click 70 190\n" + Key(88, 'x') + "click 212 190\nclick 80 226\n" + Key(9, 9) + Key(27, 27)
+        + "keydown 17\n" + Key(81, 113) + "keyup 17\n");
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find(", combo South over North South, picture 0\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
 } // namespace formcontrolkeys
