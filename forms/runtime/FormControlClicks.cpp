@@ -674,8 +674,8 @@ bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches
 namespace {
 
 // The look numbers whose combo boxes open their menu over a wider arrow.
-constexpr int16_t kLookPlatinum = 4;
-constexpr int16_t kLookPlatinumOther = 5;
+constexpr int16_t kComboLookPlatinum = 4;
+constexpr int16_t kComboLookPlatinumOther = 5;
 constexpr int16_t kComboArrow = 16;
 constexpr int16_t kPlatinumComboArrow = 25;
 // Display kinds with no name of their own here.
@@ -868,7 +868,7 @@ int16_t ComboArrowWidth(const VFormObject& object)
     const FormObject* o = object.Description();
     if (o != nullptr && o->kind == FormObjectKind::kActive && o->objectType == kKindComboBox && LookManager() != nullptr) {
         const int16_t look = LookManager()->applicationLook;
-        if (look == kLookPlatinum || look == kLookPlatinumOther)
+        if (look == kComboLookPlatinum || look == kComboLookPlatinumOther)
             return kPlatinumComboArrow;
     }
     return kComboArrow;
