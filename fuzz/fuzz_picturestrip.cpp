@@ -5,9 +5,11 @@
 // a 16-bit length of picture bytes and the bytes; what is left is the
 // pop-up's items, split at zero bytes, the first of them the typed text.
 // The strip's cells are found, stepped through and drawn onto a small
-// offscreen painter.
+// offscreen painter; the format text, read as an entry filter, keeps the
+// typed text as a combo box's.
 #include "fuzz/FuzzSupport.h"
 
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormPictureControls.h"
 
@@ -95,6 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     const DropDownLayout layout = LayoutDropDown(int32_t(flags), int32_t(items.size()));
     if (layout.rows < 0 || layout.rows > int32_t(items.size()) || layout.barMaximum < 0)
+        std::abort();
+    // A combo box's typed text kept through the format text read as its
+    // entry filter: at most 255 characters, each one of the typed text's.
+    const std::string filter(reinterpret_cast<const char*>(format + 1), format[0]);
+    const std::string typedText(reinterpret_cast<const char*>(typed + 1), typed[0]);
+    const std::string kept = FilterComboText(typedText, filter);
+    if (kept.size() > typedText.size() || (filter.empty() && kept != typedText))
         std::abort();
     return 0;
 }

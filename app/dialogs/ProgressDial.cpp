@@ -6,6 +6,7 @@
 
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_FormObjectFacts.h"
+#include "forms/appearance/VI_LookServices.h"
 #include "forms/appearance/VI_Manager.h"
 
 #include "app/process/ProcessScheduler.h"
@@ -355,14 +356,8 @@ void ACadran_Ecran::DrawContent()
         thermometer.desc.kind = kKindThermometer;
         thermometer.desc.partCode = kPartThermometer;
         thermometer.desc.flags |= kFlagActive | kFlagEnabled;
-        thermometer.desc.realValue = fValue;
-        VI_GaugeSettings settings;
-        settings.min = 0;
-        settings.max = fTotal > 0 ? fTotal : 1;
-        thermometer.desc.gaugeSettings = &settings;
-        thermometer.UpdateGeometry();
-        if (handler != nullptr)
-            DrawControl(painter, thermometer, handler);
+        // Without a look there is no thermometer to draw.
+        (void)DrawProgressThermometer(painter, thermometer, 0, fTotal > 0 ? fTotal : 1, 0, fValue, 0, nullptr);
     } else {
         Rect count = gauge;
         count.bottom = int16_t(count.bottom - 5);

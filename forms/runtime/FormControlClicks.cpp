@@ -22,6 +22,8 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VInputFilter.h"
 #include "framework/core/VStr.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
@@ -36,8 +38,12 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -272,17 +278,23 @@ bool SetCurrentElement(VFormObject& object, int32_t element)
 // 1 (the radio button's the opposite of its old one, its group's others
 // 0). Drawn again after, the radio button shows inverted while it is on.
 ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
-    Point start)
+    Point start, bool fromKeyboard = false)
 {
     ControlPress press;
     press.taken = true;
     const Rect r = object.GetLocalRect();
     const VShape shape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
-    bool lit = PointInside(start, r);
+    bool lit = fromKeyboard || PointInside(start, r);
     if (lit)
         painter.InvertRect(shape);
     Point release = start;
-    while (TbHasInputSource() && StillDown(&release)) {
+    if (fromKeyboard) {
+        // From the keyboard: lit a moment, then taken as released inside.
+        if (WindowPtr window = context.FindFrame(); window != nullptr)
+            TbWindowDrawn(window);
+        PauseForKeyPress();
+    }
+    while (!fromKeyboard && TbHasInputSource() && StillDown(&release)) {
         const Point mouse = LocalMouse();
         if (PointInside(mouse, r) != lit) {
             painter.InvertRect(shape);
@@ -309,6 +321,16 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
 }
 
 } // namespace
+
+void PauseForKeyPress()
+{
+    // The input that comes meanwhile waits in its queue: it is not taken
+    // here, so that it reaches the form after the press.
+    constexpr uint32_t kKeyPressTicks = 3;
+    const uint32_t start = TbTickCount();
+    while (TbTickCount() - start < kKeyPressTicks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 bool ReadControlValue(const VFormObject& object, double* value)
 {
@@ -459,6 +481,10 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
 {
     ControlPress press;
     const uint8_t kind = TrackedControlKind(object);
+    if (kind == kKindComboBox && IsObjectEnterableFlag(object) && !HitComboArrow(object, point))
+        // An enterable combo box's text is typed into: the form gives it
+        // the focus.
+        return press;
     if (kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo) {
         // The pop-ups show their array in a list or a menu; a choice is a
         // click.
@@ -642,3 +668,287 @@ bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches
 }
 
 
+
+// --- the keyboard ---
+
+namespace {
+
+// The look numbers whose combo boxes open their menu over a wider arrow.
+constexpr int16_t kComboLookPlatinum = 4;
+constexpr int16_t kComboLookPlatinumOther = 5;
+constexpr int16_t kComboArrow = 16;
+constexpr int16_t kPlatinumComboArrow = 25;
+// Display kinds with no name of their own here.
+constexpr uint8_t kDisplayInvisibleButton = 7;
+// The keys a control with the focus reads.
+constexpr uint8_t kControlKeyReturn = 13;
+constexpr uint8_t kControlKeyLeft = 28;
+constexpr uint8_t kControlKeyRight = 29;
+constexpr uint8_t kControlKeyUp = 30;
+constexpr uint8_t kControlKeyDown = 31;
+
+// Draws the control through the look pressed (or not) at once.
+void DrawPressed(VFormContext& context, VFormObject& object, uint8_t lookKind, bool pressed)
+{
+    VI_Manager* manager = LookManager();
+    VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
+    WindowDrawing drawing(context);
+    if (handler == nullptr || drawing.Painter() == nullptr)
+        return;
+    VFormObject::LookFacts look;
+    object.FillLookFacts(lookKind, &look);
+    look.facts.focused = true;
+    VIObj ctl;
+    ctl.SetFromFormObject(look.facts);
+    if (look.facts.tabs != nullptr && ctl.ownsExtra == 0)
+        delete look.facts.tabs;
+    ctl.UpdateGeometry();
+    if (pressed)
+        ctl.hiliteState = kHilitePressed;
+    UseObjectFont(*drawing.Painter(), *object.Description());
+    DrawControl(*drawing.Painter(), ctl, handler);
+    if (WindowPtr window = context.FindFrame(); window != nullptr)
+        TbWindowDrawn(window);
+}
+
+double NumberOf(const VFormObject& object)
+{
+    double value = 0;
+    uint8_t type = kCellUndefined;
+    (void)ReadNumber(object, &value, &type);   // an undefined value reads as 0
+    return value;
+}
+
+} // namespace
+
+bool IsButtonLike(const VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || o->kind != FormObjectKind::kActive)
+        return false;
+    switch (o->objectType) {
+    case kDisplayButton:
+    case kDisplayInvisibleButton:
+    case kDisplayHighlightButton:
+    case kKindBevelButton:
+    case kDisplayDefaultButton:
+    case kKindSplitter: return true;
+    case kKindPictureButton: {
+        // Only a button that switches back at its release acts as one.
+        unsigned char format[256];
+        object.GetDisplayFormat(format);
+        PictureStrip strip;
+        ParsePictureFormat(format, /*menu=*/false, ParameterSeparator(), &strip);
+        return (strip.options & kPictureSwitchBack) != 0;
+    }
+    default: return false;
+    }
+}
+
+bool IsKeyControl(const VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    if (kind == kDisplayButton || kind == kDisplayDefaultButton || kind == kDisplayCheckBox
+        || kind == kDisplayRadioButton)
+        return true;
+    // The other objects that act as buttons, but a splitter, which no key
+    // moves.
+    const FormObject* o = object.Description();
+    return o != nullptr && o->kind == FormObjectKind::kActive && o->objectType != kKindSplitter
+        && IsButtonLike(object);
+}
+
+VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool backwards)
+{
+    if (TrackedControlKind(object) != kDisplayRadioButton)
+        return nullptr;
+    // The members of the group in the form's order, the object among them.
+    std::vector<VFormObject*> members;
+    size_t at = 0;
+    for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
+         entry = context.NextObjectEntry(entry, false)) {
+        VFormObject* other = context.ObjectOf(entry);
+        if (other == &object)
+            at = members.size();
+        if (other != nullptr && (other == &object || (other->IsShown() && object.IsInRadioGroupOf(*other))))
+            members.push_back(other);
+    }
+    if (members.size() < 2)
+        return nullptr;
+    const size_t next = backwards ? (at + members.size() - 1) % members.size() : (at + 1) % members.size();
+    return members[next];
+}
+
+ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
+{
+    ControlPress press;
+    if (object.IsHidden())
+        return press;
+    const uint8_t kind = TrackedControlKind(object);
+    const double old = NumberOf(object);
+    press.taken = press.accepted = press.click = true;
+    switch (kind) {
+    case kDisplayButton:
+    case kDisplayDefaultButton:
+    case kKindBevelButton:
+    case kKindStickyBevel:
+    case kKindStickyBevelOther: {
+        // Shown pressed a moment, then the value.
+        const uint8_t lookKind = kind == kDisplayButton || kind == kDisplayDefaultButton ? kKindPushButton : kind;
+        DrawPressed(context, object, lookKind, true);
+        PauseForKeyPress();
+        (void)StoreNumber(object, kind == kKindStickyBevel ? (old != 0 ? 0 : 1) : 1);   // a variable that does not take the number keeps its value
+        if (kind == kKindStickyBevelOther)
+            ClearOtherGroupMembers(context, object);
+        break;
+    }
+    case kDisplayRadioButton:
+        (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
+        ClearOtherGroupMembers(context, object);
+        break;
+    case kDisplayCheckBox:
+        (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
+        break;
+    case kDisplayHighlightButton:
+    case kDisplayHighlightRadio: {
+        WindowDrawing drawing(context);
+        if (drawing.Painter() == nullptr)
+            return ControlPress{};
+        const Rect r = object.GetLocalRect();
+        (void)TrackHighlightButton(context, object, kind, *drawing.Painter(), Point{r.top, r.left},
+            /*fromKeyboard=*/true);
+        break;
+    }
+    case kKindPictureButton:
+        press.accepted = press.click = KeyPressPictureButton(context, object);
+        break;
+    default:
+        if (object.Description()->kind == FormObjectKind::kActive
+            && object.Description()->objectType == kDisplayInvisibleButton) {
+            (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
+            break;
+        }
+        return ControlPress{};
+    }
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return press;
+}
+
+ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t character)
+{
+    ControlKey key;
+    const uint8_t kind = TrackedControlKind(object);
+    if (character == ' ' || (character == kControlKeyReturn && IsButtonLike(object))) {
+        key.press = PressControlByKey(context, object);
+        key.used = key.press.taken;
+        return key;
+    }
+    if (kind == kDisplayRadioButton
+        && (character == kControlKeyLeft || character == kControlKeyRight || character == kControlKeyUp
+            || character == kControlKeyDown)) {
+        // The arrows stay in the group: the neighbour takes the focus and
+        // is chosen.
+        key.used = true;
+        const bool backwards = character == kControlKeyLeft || character == kControlKeyUp;
+        if (VFormObject* next = FindRadioNeighbour(context, object, backwards); next != nullptr) {
+            key.focus = next;
+            key.press = PressControlByKey(context, *next);
+        }
+    }
+    return key;
+}
+
+// --- combo boxes ---
+
+namespace {
+
+int16_t ComboArrowWidth(const VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    if (o != nullptr && o->kind == FormObjectKind::kActive && o->objectType == kKindComboBox && LookManager() != nullptr) {
+        const int16_t look = LookManager()->applicationLook;
+        if (look == kComboLookPlatinum || look == kComboLookPlatinumOther)
+            return kPlatinumComboArrow;
+    }
+    return kComboArrow;
+}
+
+} // namespace
+
+Rect ComboTextArea(const VFormObject& object)
+{
+    const Rect r = object.GetLocalRect();
+    Rect area{int16_t(r.top + 2), int16_t(r.left + 2), int16_t(r.bottom - 2),
+        int16_t(int32_t(r.right) - ComboArrowWidth(object) - 1)};
+    area.right = std::max(area.right, area.left);
+    area.bottom = std::max(area.bottom, area.top);
+    return area;
+}
+
+bool HitComboArrow(const VFormObject& object, Point point)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || object.IsHidden())
+        return false;
+    const Rect r = object.GetLocalRect();
+    if (!PointInside(point, r))
+        return false;
+    return point.h >= int32_t(r.right) - ComboArrowWidth(object);
+}
+
+std::string FilterComboText(const std::string& text, const std::string& entryFilter)
+{
+    constexpr size_t kMostComboText = 255;
+    std::string kept;
+    if (entryFilter.empty()) {
+        kept = text.substr(0, kMostComboText);
+        return kept;
+    }
+    // Only the characters some position of the filter takes stay.
+    const VCompositeInputFilter filter(TextEditUnitsOfMacText(entryFilter));
+    for (const char c : text) {
+        if (kept.size() >= kMostComboText)
+            break;
+        const std::u16string units = TextEditUnitsOfMacText(std::string(1, c));
+        if (units.empty())
+            continue;
+        for (int32_t i = 0; i < filter.GetElementCount(); ++i) {
+            const auto& element = filter.GetElement(i);
+            if (!element.IsStatic()
+                && static_cast<const VCompositeInputFilter::VInputDynamicElement&>(element).Accepts(units.front())) {
+                kept.push_back(c);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+bool TakeComboText(VFormObject& object, const std::string& text, const std::string& entryFilter)
+{
+    const FormObject* o = object.Description();
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (o == nullptr || o->kind != FormObjectKind::kActive || o->objectType != kKindComboBox
+        || pointer.GetKind() != VKQPointer::Kind::kVariable || pointer.VariableName() == nullptr)
+        return false;
+    const std::string kept = FilterComboText(text, entryFilter);
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
+        || !IsPopupArray(CellType(&cell)))
+        return false;
+    unsigned char typed[256];
+    typed[0] = uint8_t(kept.size());
+    std::memcpy(typed + 1, kept.data(), kept.size());
+    // Element 0 takes the text as a value of the array's kind (a string
+    // array's width cuts it).
+    if (TextToValue(typed, &cell, 0, 0) != 0)
+        return false;
+    if (!SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter))
+        return false;
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return true;
+}

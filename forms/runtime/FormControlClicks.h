@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace hier {
 struct HListRecord;
@@ -93,3 +94,56 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
 // between its first line and the last page; the object is drawn again
 // when it moved. False when the object shows no multi-line text.
 bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches);
+
+// --- the keyboard ---
+// Whether an active object acts as a button for the form's keys: push
+// buttons and default buttons, invisible (7) and highlight buttons, bevel
+// buttons (18), picture buttons that switch back at their release, and
+// splitters (29).
+bool IsButtonLike(const VFormObject& object);
+// Whether the object takes the keyboard focus as a control (push buttons,
+// default buttons, check boxes, radio buttons and the other objects that
+// act as buttons but splitters): nothing is typed into it; its keys go to
+// KeyFormControl, and the look's controls are drawn with their focus frame.
+bool IsKeyControl(const VFormObject& object);
+// The radio button after the object (before it, backwards) in the form's
+// object order, wrapping around, of the object's radio group; null when
+// the group has no other member or the object is no radio button.
+VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool backwards);
+// Presses the control from the keyboard: a push button shows pressed a
+// moment and becomes 1, a check box toggles, a radio button becomes 1 and
+// its group's others 0, bevel buttons as their kind says, highlight
+// buttons through their inversion, a picture button one step. The press
+// is a click whenever it is taken.
+ControlPress PressControlByKey(VFormContext& context, VFormObject& object);
+// A press from the keyboard shows a moment (3 ticks); the input that
+// comes meanwhile is left for after it.
+void PauseForKeyPress();
+// A key while the control has the focus: Space presses it, Return a
+// button-like one; the arrows move a radio button's focus to its group's
+// next (Right, Down) or previous (Left, Up) member, which is pressed.
+// focus is then the object that takes the focus.
+struct ControlKey {
+    bool used = false;
+    ControlPress press;
+    VFormObject* focus = nullptr;
+};
+ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t character);
+
+// --- combo boxes ---
+// Whether the point lies on the arrow part of a pop-up or combo box: its
+// rightmost 16 pixels (25 for a combo box in the Platinum looks); never
+// for a hidden object.
+bool HitComboArrow(const VFormObject& object, Point point);
+// The text area of a combo box: inside its frame, left of its arrow part.
+Rect ComboTextArea(const VFormObject& object);
+// The typed text a combo box keeps: with an entry filter only the
+// characters one of its positions takes, at most 255.
+std::string FilterComboText(const std::string& text, const std::string& entryFilter);
+// Typed text into a combo box: with an entry filter only the characters
+// of its ranges stay (at most 255); element 0 of the array becomes the
+// text read as the array's element kind (numbers and dates through their
+// parsing, strings cut to the array's width); the object is marked
+// modified when the element changed, and drawn again. False when the
+// object shows no array a combo box takes or the text is no value of it.
+bool TakeComboText(VFormObject& object, const std::string& text, const std::string& entryFilter);

@@ -28,7 +28,7 @@ FormControlLooks* sLooks = &sDefaultLooks;
 } // namespace
 
 void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
-    const std::string& label, bool isDefault, int16_t fontId, int16_t fontSize, int16_t fontStyle)
+    const std::string& label, bool isDefault, int16_t fontId, int16_t fontSize, int16_t fontStyle, bool focused)
 {
     if (LookManager() != nullptr) {
         // The look manager's handler of the application's look draws it.
@@ -47,6 +47,7 @@ void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const
         facts.fontId = fontId;
         facts.fontSize = fontSize;
         facts.fontStyle = fontStyle;
+        facts.focused = focused;
         // The default button is told by its flag, set after set-up.
         VIObj control;
         control.SetFromFormObject(facts);

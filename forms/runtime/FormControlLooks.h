@@ -21,9 +21,11 @@ class FormControlLooks {
 public:
     virtual ~FormControlLooks() = default;
     // state: the look element state (0 normal, 1 on); label in Mac Roman,
-    // in the object's font, size and style (a size of 0: the painter's).
+    // in the object's font, size and style (a size of 0: the painter's);
+    // a focused control shows its focus frame.
     virtual void DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
-        const std::string& label, bool isDefault, int16_t fontId = 0, int16_t fontSize = 0, int16_t fontStyle = 0);
+        const std::string& label, bool isDefault, int16_t fontId = 0, int16_t fontSize = 0, int16_t fontStyle = 0,
+        bool focused = false);
     // Draws the control the facts describe with the look manager's handler
     // of the application's look; false (nothing drawn) when the program
     // made no look manager, the caller then draws the classic control. The

@@ -718,6 +718,33 @@ bool PressPictureObject(VFormContext& context, VFormObject& object, Point click,
     return false;
 }
 
+bool KeyPressPictureButton(VFormContext& context, VFormObject& object)
+{
+    PictureStrip strip;
+    if (PictureKindOf(object) != kKindPictureButton || object.IsHidden() || !ReadPictureStrip(object, &strip)
+        || strip.picture.empty())
+        return false;
+    // A cycling button does not step: it only reports the press.
+    if (strip.buttonValue > 0)
+        return true;
+    const int32_t start = ObjectValue(object);
+    const int32_t shown = NextPictureButtonCell(strip, start, start, /*direction=*/1, /*inside=*/true);
+    {
+        WindowPainter window(context);
+        if (window.Painter() != nullptr && shown >= 0 && shown < INT32_MAX) {
+            DrawButtonFrame(context, object, *window.Painter(), strip, shown + 1);
+            window.Shown();
+        }
+    }
+    PauseForKeyPress();
+    const PictureButtonRelease outcome = ReleasePictureButton(strip, shown, start);
+    if (outcome.value != start)
+        (void)StoreControlValue(object, outcome.value);   // a variable that does not take the number keeps its value
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return outcome.clicked;
+}
+
 bool IdlePictureButton(VFormContext& context, VFormObject& object, uint32_t now)
 {
     if (PictureKindOf(object) != kKindPictureButton || !object.IsShown())

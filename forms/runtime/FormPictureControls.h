@@ -103,6 +103,10 @@ void DrawPictureObject(VPainter& painter, VFormObject& object);
 // changed, it switched back, or it cycles).
 bool PressPictureObject(VFormContext& context, VFormObject& object, Point click, uint16_t modifiers);
 
+// A picture button pressed from the keyboard: one step forward, as for a
+// press at its centre, shown a moment. True when the object was clicked.
+bool KeyPressPictureButton(VFormContext& context, VFormObject& object);
+
 // Idle time of a picture button: the rollover state follows the mouse and
 // a cycling button steps once its delay has passed. True when it needs
 // drawing again.

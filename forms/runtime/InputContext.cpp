@@ -448,6 +448,25 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount()))
             return true;
     }
+    // A control with the focus: Space (Return for a button) presses it, the
+    // arrows move within a radio group.
+    if (!command && fEditor == nullptr && GetCurrentObject() != nullptr && IsKeyControl(*GetCurrentObject())) {
+        VFormObject* control = GetCurrentObject();
+        const ControlKey key = KeyFormControl(*this, *control, character);
+        if (key.used) {
+            if (key.focus != nullptr)
+                (void)GiveFocus(key.focus->Description());   // a view that refuses the focus leaves it where it is
+            VFormObject* pressed = key.focus != nullptr ? key.focus : control;
+            if (key.press.click) {
+                // A notice: the method's answer stops nothing here.
+                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, pressed, nullptr, true);
+                if (IsButton(pressed->Description()))
+                    if (const int16_t action = ButtonAction(pressed->Description()); action != 0)
+                        (void)PerformAction(action);   // an action the view does not know does nothing
+            }
+            return true;
+        }
+    }
     switch (character) {
     case kKeyCharTab:
         TabToNext((modifiers & kTbShiftKeyModifier) != 0);
@@ -538,6 +557,12 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     if (press.taken) {
         if (IsPopupKind(TrackedControlKind(*object)))
             fPopupKeys = object;
+        // A combo box typed into takes the element its list chose as its
+        // text: what was typed before is gone.
+        if (press.click && object == GetCurrentObject() && TrackedControlKind(*object) == kKindComboBox) {
+            LoadTypedText(object);
+            InvalidateCurrent();
+        }
         if (press.arrowClick)
             // A notice: the method's answer stops nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);
@@ -774,6 +799,7 @@ bool saisierec::GiveFocus(FormObject* entry)
     --fFocusDepth;
     RevealRect(object->GetRect());
     InvalidateCurrent();
+    InvalidateFocusFrame(*object);
     OfferChoiceList(object);
     return true;
 }
@@ -837,6 +863,7 @@ bool saisierec::LeaveCurrentObject()
     --fFocusDepth;
     object->MarkDirty(false);
     object->Invalidate(false);
+    InvalidateFocusFrame(*object);
     fCurrent = nullptr;
     fText.clear();
     fTextAtFocus.clear();
@@ -889,7 +916,17 @@ void saisierec::LoadTypedText(VFormObject* object)
     // An undefined value shows nothing.
     (void)object->GetDisplayString(&text, &alignment);
     const FormObject& o = *object->Description();
+    // A combo box edits the text of its array's element 0.
+    if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
+        (void)object->GetChoiceText(&text);   // an array without it shows nothing
     DropEditor();
+    fFilter.reset();
+    // A control with the focus takes its keys without a text typed into it.
+    if (IsKeyControl(*object)) {
+        fText.clear();
+        fTextAtFocus.clear();
+        return;
+    }
     if (ObjectTakesReturn(object, kTextEditLineHeight)) {
         fRichEditor = std::make_unique<VRTFTextEditor>(nullptr, nullptr, true, false);
         fRichEditor->GainFocus();
@@ -1019,6 +1056,8 @@ bool saisierec::StoreTypedText(VFormObject* object)
     const FormObject& o = *object->Description();
     if (o.kind == FormObjectKind::kField)
         return StoreTextInField(*this, o, fText);
+    if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
+        return TakeComboText(*object, fText, o.entryFilter);
     unsigned char pascal[256];
     const std::string typed = fText.substr(0, 255);
     pascal[0] = uint8_t(typed.size());
@@ -1085,6 +1124,26 @@ int16_t saisierec::ButtonAction(const FormObject* entry) const
     if (NameIs(name, "bDeleteSub"))
         return kActionDeleteSubrecord;
     return 0;
+}
+
+void saisierec::InvalidateFocusFrame(const VFormObject& object)
+{
+    // A control's focus frame may reach a little beyond its rectangle.
+    if (!IsKeyControl(object) || object.IsHidden())
+        return;
+    constexpr int16_t kFocusFrameReach = 4;
+    Rect frame = object.GetBounds();
+    frame.top = int16_t(frame.top - kFocusFrameReach);
+    frame.left = int16_t(frame.left - kFocusFrameReach);
+    frame.bottom = int16_t(frame.bottom + kFocusFrameReach);
+    frame.right = int16_t(frame.right + kFocusFrameReach);
+    InvalRect(frame);
+}
+
+bool saisierec::HasControlFocus(const VFormObject* object) const
+{
+    return fCurrent != nullptr && object != nullptr && object->Description() == fCurrent && fEditor == nullptr
+        && !fEndRequested && IsKeyControl(*object);
 }
 
 VFrameTextEdit* saisierec::EditBoxOf(const VFormObject* object) const

@@ -212,6 +212,10 @@ public:
     VFrameTextEdit* EditBox() const { return fCurrent != nullptr ? fEditor : nullptr; }
 
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
+    bool HasControlFocus(const VFormObject* object) const override;
+    // The focus frame of a control that takes or leaves the focus is
+    // drawn again with the area around it.
+    void InvalidateFocusFrame(const VFormObject& object);
 
     // --- the menus (EntryMenus.h) ---
     // A command chosen in the menus: the Edit menus' items act on the

@@ -186,6 +186,9 @@ public:
     // place of the object's value; null (the base answer) when the object
     // is not being edited.
     virtual VFrameTextEdit* EditBoxOf(const VFormObject* object) const;
+    // Whether the object is a control that has the keyboard focus (drawn
+    // with its focus frame); false (the base answer) for every object.
+    virtual bool HasControlFocus(const VFormObject*) const { return false; }
 
     // --- methods and events ---
     // The form method's code id (0: none), from the table's form list.

@@ -808,10 +808,10 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
         ValueJustification(StoredJustification(fAlignment, 0), alignment));
 }
 
-void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName)
+void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName, const Rect* area)
 {
     const FormObject& o = *fDescription;
-    const Rect rect = GetLocalRect();
+    const Rect rect = area != nullptr ? *area : GetLocalRect();
     const int32_t width = int32_t(rect.right) - rect.left;
     const int32_t height = int32_t(rect.bottom) - rect.top;
     if (width <= 0 || height <= 0)
@@ -906,7 +906,7 @@ void VFormObject::DrawActive(VPainter& painter)
     case kDisplayDefaultButton:
         // The call site where the form control appearance takes the controls over.
         CurrentFormControlLooks().DrawControl(painter, kind, rect, kLookStateNormal, o.title,
-            kind == kDisplayDefaultButton, o.font, o.fontSize, o.style);
+            kind == kDisplayDefaultButton, o.font, o.fontSize, o.style, fContext != nullptr && fContext->HasControlFocus(this));
         break;
     case kDisplayCheckBox:
     case kDisplayRadioButton: {
@@ -927,7 +927,8 @@ void VFormObject::DrawActive(VPainter& painter)
             state = value != 0 ? kLookStateOn : kLookStateNormal;
         }
         ReleaseValue(&cell, owned);
-        CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false, o.font, o.fontSize, o.style);
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false, o.font, o.fontSize, o.style,
+            fContext != nullptr && fContext->HasControlFocus(this));
         break;
     }
     case kDisplayPopup: {
@@ -989,11 +990,23 @@ void VFormObject::DrawActive(VPainter& painter)
     case kKindStickyBevelOther:
     case kKindDropDownList:
     case kKindButtonGrid:
-    case kKindComboBox:
     case kKindPopupAsCombo:
     case kKindSplitter:
         // The controls the looks draw whole.
         DrawThroughLooks(painter, kind);
+        break;
+    case kKindComboBox:
+        DrawThroughLooks(painter, kind);
+        // Being typed into, its text area shows the edit box.
+        if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
+            unsigned char font[256];
+            FontNameOf(o.font, font);
+            const Rect area = ComboTextArea(*this);
+            // Over the look's text: the area's own background first.
+            painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+            painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
+            DrawEditBox(painter, *box, font, &area);
+        }
         break;
     default:
         // Display kinds of the other controls draw with their own objects.
@@ -1025,6 +1038,8 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
     facts.fontStyle = o.style;
     facts.foreColorCode = -1;
     facts.backColorCode = -2;
+    // A control with the keyboard focus shows its focus frame.
+    facts.focused = fContext != nullptr && fContext->HasControlFocus(this);
     // The value: a number for gauges, tabs and bevel buttons, the text
     // shown for the pop-ups.
     ValueCell cell;

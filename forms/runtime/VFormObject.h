@@ -199,7 +199,8 @@ private:
     void DrawListBox(VPainter& painter);
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
     // The edit box in the object's rectangle, in its font.
-    void DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName);
+    // In the area (the object's rectangle when null).
+    void DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName, const Rect* area = nullptr);
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);

@@ -268,7 +268,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 103u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 105u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -346,7 +346,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "  field Note text", "  form Input", "  form List", "  form ByCustomer",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "  form Entry",
-        "  form Choices",
+        "  form Choices", "  form Keys",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
@@ -385,6 +385,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Close list",
         "method Choices check", "method Choice clicked",
         "method XmlCheck", "method Catch xml error",
+        "method Keys check", "method Key clicked",
     };
     EXPECT_EQ(listing, expected);
 }
