@@ -333,6 +333,7 @@ struct TableSchema {
     std::string loadSql;        // the image of one record
     std::string loadLockSql;    // the same, with the record's shared lock tried
     std::string loadManySql;    // the numbers and images of the records of an array
+    std::string loadRangeSql;   // the same for the records of a range of numbers
     std::string rangeSql;
     std::string countSql;
     // The count (null where it needs a pass over the table) and the range in one row, $1 the key.
@@ -406,9 +407,18 @@ private:
     // The statement's name, prepared on first use; null when it does not prepare.
     const std::string* Prepared(const std::string& sql, const Params& params);
     // Sends a statement whose answer nobody waits for (the release of a
-    // lock); its result is read before the next statement.
+    // lock, a reading's COMMIT) at once, in the pipeline with a sync of
+    // its own; its result is read with the next statement's, which goes
+    // out behind it without waiting (no round trip of its own).
     void Send(const std::string& sql, const Params& params);
+    // Reads the results of the statements sent without waiting and leaves the pipeline.
     void Drain();
+    // Reads (and drops) the results of the statements sent without
+    // waiting, through each one's sync.
+    void ReadPending();
+    // Out of the pipeline, once every result is read.
+    void LeavePipeline();
+    bool IsPrepared(const std::string& sql) const { return fPrepared.count(sql) != 0; }
     PGTransactionStatusType TransactionStatus()
     {
         Drain();
@@ -470,7 +480,7 @@ private:
     std::unordered_map<std::string, std::string> fPrepared;   // SQL text -> statement name
     std::string fRecordColumn;   // the quoted names of the store's own columns
     std::string fImageColumn;
-    bool fPending = false;        // a sent statement's result is still to be read
+    int32_t fPendingSyncs = 0;    // statements sent without waiting whose results are still to be read
     bool fInTransaction = false;  // a transaction of the store's is open (a lost connection loses it)
     std::chrono::steady_clock::time_point fLastReconnect{};
     int32_t fReadingDepth = 0;
@@ -518,13 +528,44 @@ const std::string* PgRecordStore::Prepared(const std::string& sql, const Params&
     return &found->second;
 }
 
+void PgRecordStore::ReadPending()
+{
+    bool between = false;
+    while (fPendingSyncs > 0) {
+        PGresult* result = PQgetResult(fConnection);
+        if (result == nullptr) {
+            // One null ends each statement's results; a second in a row
+            // (or a lost connection) means nothing more will come.
+            if (between || PQstatus(fConnection) != CONNECTION_OK) {
+                fPendingSyncs = 0;
+                break;
+            }
+            between = true;
+            continue;
+        }
+        between = false;
+        if (PQresultStatus(result) == PGRES_PIPELINE_SYNC)
+            --fPendingSyncs;
+        PQclear(result);
+    }
+}
+
+void PgRecordStore::LeavePipeline()
+{
+    for (int attempt = 0; attempt < 8 && PQpipelineStatus(fConnection) != PQ_PIPELINE_OFF
+         && PQexitPipelineMode(fConnection) != 1;
+         ++attempt) {
+        if (PGresult* rest = PQgetResult(fConnection))
+            PQclear(rest);
+        else if (PQstatus(fConnection) != CONNECTION_OK)
+            break;
+    }
+}
+
 void PgRecordStore::Drain()
 {
-    if (!fPending)
-        return;
-    fPending = false;
-    while (PGresult* result = PQgetResult(fConnection))
-        PQclear(result);
+    ReadPending();
+    LeavePipeline();
 }
 
 bool PgRecordStore::Reconnect()
@@ -534,7 +575,7 @@ bool PgRecordStore::Reconnect()
         && now - fLastReconnect < std::chrono::milliseconds(kReconnectPause))
         return false;
     fLastReconnect = now;
-    fPending = false;
+    fPendingSyncs = 0;
     PQreset(fConnection);
     if (PQstatus(fConnection) != CONNECTION_OK)
         return false;
@@ -620,7 +661,15 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
             results.emplace_back();
         return std::move(results);
     };
-    Drain();
+    // Statements sent without waiting stay in the pipeline, the new ones
+    // behind them, where every statement is prepared already (preparing
+    // waits for its answer, outside the pipeline).
+    bool continuing = fPendingSyncs > 0 && PQstatus(fConnection) == CONNECTION_OK
+        && PQpipelineStatus(fConnection) == PQ_PIPELINE_ON && (!fBeginWaiting || IsPrepared(kBeginReading));
+    for (const Statement& statement : statements)
+        continuing = continuing && IsPrepared(*statement.sql);
+    if (!continuing)
+        Drain();
     // A connection lost inside a transaction stays failed until the
     // transaction ends: its statements never run on a new one. A reading
     // whose BEGIN has not gone out yet has read nothing on it.
@@ -637,7 +686,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
         if (names.back() == nullptr)
             return failed();
     }
-    if (begin == nullptr && statements.size() == 1) {
+    if (begin == nullptr && statements.size() == 1 && !continuing) {
         const Params& params = *statements.begin()->params;
         const ParamPointers pointers(params);
         results.emplace_back(PQexecPrepared(fConnection, names.front()->c_str(), params.Count(), pointers.Values(),
@@ -646,13 +695,15 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     }
     // Everything goes out, then the answers are read: a failed BEGIN (or
     // statement) makes the statements after it fail (aborted) with it.
-    if (PQenterPipelineMode(fConnection) != 1)
+    if (!continuing && PQenterPipelineMode(fConnection) != 1)
         return failed();
     bool sent = begin == nullptr || SendPrepared(*begin, Params());
     size_t at = 0;
     for (const Statement& statement : statements)
         sent = sent && SendPrepared(*names[at++], *statement.params);
     sent = sent && PQpipelineSync(fConnection) == 1;
+    // The results of the statements sent before come first.
+    ReadPending();
     // One statement's result, then the null that ends it.
     auto next = [&] {
         Result result(sent ? PQgetResult(fConnection) : nullptr);
@@ -670,12 +721,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     for (size_t i = 0; i < statements.size(); ++i)
         results.push_back(next());
     // The sync's own result, then out of the pipeline.
-    for (int attempt = 0; attempt < 8 && PQexitPipelineMode(fConnection) != 1; ++attempt) {
-        if (PGresult* rest = PQgetResult(fConnection))
-            PQclear(rest);
-        else if (PQstatus(fConnection) != CONNECTION_OK)
-            break;
-    }
+    LeavePipeline();
     for (Result& result : results) {
         if (result.Get() != nullptr && PQresultStatus(result.Get()) != PGRES_COMMAND_OK
             && PQresultStatus(result.Get()) != PGRES_TUPLES_OK && PQresultStatus(result.Get()) != PGRES_FATAL_ERROR)
@@ -686,11 +732,22 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
 
 void PgRecordStore::Send(const std::string& sql, const Params& params)
 {
-    Drain();
+    if (PQstatus(fConnection) != CONNECTION_OK || !IsPrepared(sql))
+        Drain();
     if (PQstatus(fConnection) != CONNECTION_OK)
         return;
     const std::string* name = Prepared(sql, params);
-    fPending = name != nullptr && SendPrepared(*name, params);
+    if (name == nullptr)
+        return;
+    if (PQpipelineStatus(fConnection) == PQ_PIPELINE_OFF && PQenterPipelineMode(fConnection) != 1)
+        return;
+    const bool sent = SendPrepared(*name, params);
+    if (sent && PQpipelineSync(fConnection) == 1) {
+        ++fPendingSyncs;
+        return;
+    }
+    // Not sent whole: the pipeline is left as it stands.
+    Drain();
 }
 
 bool PgRecordStore::Flag(const std::string& sql, const Params& params)
@@ -867,6 +924,8 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             + record + " = $2";
         schema.loadManySql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
             + " = ANY($1)";
+        schema.loadRangeSql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
+            + " BETWEEN $1 AND $2";
         schema.rangeSql = "SELECT COALESCE(MAX(" + record + ") + 1, 0) FROM " + schema.name;
         schema.countSql = "SELECT COUNT(*) FROM " + schema.name;
         // Every record number below the table's next is either a record's
@@ -1138,7 +1197,13 @@ int16_t PgRecordStore::BeginReading()
 {
     if (fReadingDepth == 0) {
         fReadingBegun = false;
-        fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
+        // Behind statements sent without waiting (a reading's COMMIT, a
+        // lock's release) the connection is idle unless a transaction of
+        // the store's is open: their results are not waited for here.
+        if (fPendingSyncs > 0 && PQstatus(fConnection) == CONNECTION_OK)
+            fBeginWaiting = !fInTransaction;
+        else
+            fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
         fFigures.clear();
     }
     ++fReadingDepth;
@@ -1208,19 +1273,29 @@ int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& nu
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (size_t first = 0; first < sorted.size(); first += kMostBatched) {
+        const size_t count = std::min(kMostBatched, sorted.size() - first);
+        // Numbers that follow each other (a window of a whole selection)
+        // are asked for as their range: a range scan of the index, and no
+        // array to send and search.
+        const bool range = int64_t(sorted[first + count - 1]) - sorted[first] + 1 == int64_t(count);
         Params params;
-        params.Int4Array(sorted.data() + first, std::min(kMostBatched, sorted.size() - first));
+        if (range) {
+            params.Int4(sorted[first]);
+            params.Int4(sorted[first + count - 1]);
+        } else {
+            params.Int4Array(sorted.data() + first, count);
+        }
+        const std::string& sql = range ? schema->loadRangeSql : schema->loadManySql;
         // A reading asks for the table's figures with its first batch.
         Result result;
         if (WantsFigures(table)) {
             Params key;
             key.Text(schema->key);
-            std::vector<Result> both = RunAll({ Statement{ &schema->loadManySql, &params },
-                Statement{ &schema->figuresSql, &key } });
+            std::vector<Result> both = RunAll({ Statement{ &sql, &params }, Statement{ &schema->figuresSql, &key } });
             KeepFigures(table, *schema, both[1]);
             result = std::move(both[0]);
         } else {
-            result = Run(schema->loadManySql, params);
+            result = Run(sql, params);
         }
         if (!result.Ok())
             return kStoreErrDatabase;

@@ -458,6 +458,15 @@ TEST_P(RecordStoreTest, BatchedLoadsLockedLoadsAndSplitSearches)
                   }),
         0);
     EXPECT_EQ(loaded, (std::map<int32_t, std::vector<uint8_t>>{ { 0, people[0] }, { 2, people[2] }, { 4, people[4] } }));
+    // Numbers that follow each other (asked for as a range) pass over a deleted record the same.
+    loaded.clear();
+    ASSERT_EQ(fStore->LoadRecords(1, { 3, 1, 2, 0, 2 },
+                  [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+                      EXPECT_TRUE(loaded.emplace(record, std::vector<uint8_t>(image, image + size)).second);
+                      return 0;
+                  }),
+        0);
+    EXPECT_EQ(loaded, (std::map<int32_t, std::vector<uint8_t>>{ { 0, people[0] }, { 2, people[2] } }));
     int visits = 0;
     EXPECT_EQ(fStore->LoadRecords(1, { 0, 2, 4 }, [&](int32_t, const uint8_t*, int32_t) -> int16_t { return ++visits == 2 ? -7 : 0; }),
         -7);
@@ -481,6 +490,26 @@ TEST_P(RecordStoreTest, BatchedLoadsLockedLoadsAndSplitSearches)
         // The release is read back before the releasing store's next statement.
         ASSERT_EQ(other->LoadRecord(1, 0, &image), 0);
         EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, 2));
+        // A release goes out without waiting and the locked loads behind
+        // it follow in the same exchange: each takes effect, in order,
+        // also for the record just released.
+        ASSERT_EQ(other->LoadRecordAndLock(1, 2, &image, &locked), 0);
+        other->SharedLocks()->UnlockRecord(1, 2);
+        ASSERT_EQ(other->LoadRecordAndLock(1, 4, &image, &locked), 0);
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(image, people[4]);
+        other->SharedLocks()->UnlockRecord(1, 4);
+        ASSERT_EQ(other->LoadRecordAndLock(1, 4, &image, &locked), 0);
+        EXPECT_TRUE(locked);
+        EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, 2));
+        EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, 4));
+        other->SharedLocks()->UnlockRecord(1, 4);
+        // A reading's first statement goes out behind the release too.
+        ASSERT_EQ(other->BeginReading(), 0);
+        EXPECT_EQ(other->CountRecords(1, &count), 0);
+        EXPECT_EQ(count, 3);
+        other->EndReading();
+        EXPECT_FALSE(other->SharedLocks()->RecordLockedElsewhere(1, 4));
     } else {
         EXPECT_EQ(fStore->SharedLocks(), nullptr);
     }
