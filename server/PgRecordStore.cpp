@@ -336,6 +336,7 @@ struct TableSchema {
     std::string loadRangeSql;   // the same for the records of a range of numbers
     std::string rangeSql;
     std::string countSql;
+    bool countByNumbers = false;   // countSql reads the record numbers' rows ($1 the key), not the table
     // The count (null where it needs a pass over the table) and the range in one row, $1 the key.
     std::string figuresSql;
 };
@@ -346,6 +347,8 @@ public:
     {
         fRecordColumn = Quote(kRecordColumn);
         fImageColumn = Quote(kImageColumn);
+        fNumbersName = Quote(kNumbersTable);
+        fFreeName = Quote(kFreeTable);
     }
     ~PgRecordStore() override { PQfinish(fConnection); }
 
@@ -480,6 +483,11 @@ private:
     std::unordered_map<std::string, std::string> fPrepared;   // SQL text -> statement name
     std::string fRecordColumn;   // the quoted names of the store's own columns
     std::string fImageColumn;
+    std::string fNumbersName;    // and tables
+    std::string fFreeName;
+    // The table's figures as two columns: the count (null where it needs
+    // a pass over the table) and the range; the key is parameter $key.
+    std::string FiguresColumns(const TableSchema& schema, int key) const;
     int32_t fPendingSyncs = 0;    // statements sent without waiting whose results are still to be read
     bool fInTransaction = false;  // a transaction of the store's is open (a lost connection loses it)
     std::chrono::steady_clock::time_point fLastReconnect{};
@@ -499,8 +507,9 @@ private:
     bool Snapshot() const { return fReadingDepth > 0 && (fReadingBegun || fBeginWaiting); }
     // Whether the reading wants the table's figures and has not read them.
     bool WantsFigures(int16_t table) const { return Snapshot() && fFigures.count(table) == 0; }
-    // Keeps the figures a result of the table's figuresSql holds.
-    void KeepFigures(int16_t table, const TableSchema& schema, const Result& result);
+    // Keeps the figures a result of the table's figuresSql holds (or its
+    // row's columns from column on).
+    void KeepFigures(int16_t table, const TableSchema& schema, const Result& result, int row = 0, int column = 0);
     // The table's figures in the reading's snapshot; false when they could not be read.
     bool ReadFigures(int16_t table, Figures* figures);
 };
@@ -941,14 +950,13 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             Result counted = Run(schema.countSql);
             if (!derived.Ok() || !counted.Ok())
                 err = kStoreErrDatabase;
-            else if (derived.Rows() == 1 && counted.Rows() == 1 && derived.Integer(0, 0) == counted.Integer(0, 0))
+            else if (derived.Rows() == 1 && counted.Rows() == 1 && derived.Integer(0, 0) == counted.Integer(0, 0)) {
                 schema.countSql = byNumbers;
+                schema.countByNumbers = true;
+            }
         }
         // A count that would pass over the table is left to CountRecords.
-        schema.figuresSql = "SELECT "
-            + (schema.countSql.find("$1") != std::string::npos ? "(" + schema.countSql + ")"
-                                                                : std::string("CASE WHEN $1 IS NULL THEN 0 END::bigint"))
-            + ", (" + schema.rangeSql + ")";
+        schema.figuresSql = "SELECT " + FiguresColumns(schema, 1);
         fTables.push_back(std::move(schema));
     }
     if (err == 0)
@@ -1308,15 +1316,25 @@ int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& nu
     return 0;
 }
 
-void PgRecordStore::KeepFigures(int16_t table, const TableSchema&, const Result& result)
+void PgRecordStore::KeepFigures(int16_t table, const TableSchema&, const Result& result, int row, int column)
 {
-    if (!Snapshot() || !result.Ok() || result.Rows() != 1 || result.IsNull(0, 1))
+    if (!Snapshot() || !result.Ok() || row >= result.Rows() || result.IsNull(row, column + 1))
         return;
     Figures figures;
-    figures.counted = !result.IsNull(0, 0);
-    figures.count = figures.counted ? int32_t(result.Integer(0, 0)) : 0;
-    figures.range = int32_t(result.Integer(0, 1));
+    figures.counted = !result.IsNull(row, column);
+    figures.count = figures.counted ? int32_t(result.Integer(row, column)) : 0;
+    figures.range = int32_t(result.Integer(row, column + 1));
     fFigures[table] = figures;
+}
+
+std::string PgRecordStore::FiguresColumns(const TableSchema& schema, int key) const
+{
+    const std::string k = "$" + std::to_string(key);
+    const std::string count = schema.countByNumbers
+        ? "(SELECT n.next - (SELECT COUNT(*) FROM " + fFreeName + " f WHERE f.table_name = " + k + ") FROM "
+            + fNumbersName + " n WHERE n.table_name = " + k + ")"
+        : "CASE WHEN " + k + " IS NULL THEN 0 END::bigint";
+    return count + ", (" + schema.rangeSql + ")";
 }
 
 bool PgRecordStore::ReadFigures(int16_t table, Figures* figures)
@@ -1346,7 +1364,7 @@ int16_t PgRecordStore::CountRecords(int16_t table, int32_t* count)
         return 0;
     }
     Params key;
-    if (schema->countSql.find("$1") != std::string::npos)
+    if (schema->countByNumbers)
         key.Text(schema->key);
     Result result = Run(schema->countSql, key);
     if (!result.Ok() || result.Rows() != 1)
@@ -1506,24 +1524,31 @@ int16_t PgRecordStore::FindIndexedRecordsSplit(int16_t table, int16_t field, con
     if (err != 0)
         return err;
     const TableSchema& schema = *Schema(table);
-    const std::string sql = "SELECT " + fRecordColumn + ", " + column + " IS NULL FROM " + schema.name + " WHERE ("
-        + condition + ") OR " + column + " IS NULL ORDER BY 1";
-    // A reading asks for the table's figures (the query's count and range) with the search.
-    Result result;
-    if (WantsFigures(table)) {
-        Params key;
-        key.Text(schema.key);
-        std::vector<Result> both = RunAll({ Statement{ &sql, &params }, Statement{ &schema.figuresSql, &key } });
-        KeepFigures(table, schema, both[1]);
-        result = std::move(both[0]);
+    const std::string select = "SELECT " + fRecordColumn + ", " + column + " IS NULL";
+    const std::string where = " FROM " + schema.name + " WHERE (" + condition + ") OR " + column + " IS NULL";
+    // A reading asks for the table's figures (the query's count and range)
+    // in the search's own statement: one more row, after the records (its
+    // record number null), read in the same snapshot.
+    const bool figures = WantsFigures(table);
+    std::string sql;
+    if (figures) {
+        params.Text(schema.key);
+        sql = select + ", NULL::bigint, NULL::integer" + where + " UNION ALL SELECT NULL::integer, NULL::boolean, "
+            + FiguresColumns(schema, params.Count()) + " ORDER BY 1 NULLS LAST";
     } else {
-        result = Run(sql, params);
+        sql = select + where + " ORDER BY 1";
     }
+    const Result result = Run(sql, params);
     if (!result.Ok())
         return kStoreErrDatabase;
     matching->clear();
     unsure->clear();
     for (int row = 0; row < result.Rows(); ++row) {
+        if (result.IsNull(row, 0)) {
+            if (figures)
+                KeepFigures(table, schema, result, row, 2);
+            continue;
+        }
         const bool empty = result.Length(row, 1) == 1 && result.Bytes(row, 1)[0] != 0;
         (empty ? unsure : matching)->push_back(int32_t(result.Integer(row, 0)));
     }
