@@ -47,6 +47,12 @@ constexpr Oid kOidInt4Array = 1007;
 constexpr size_t kMostBatched = 4096;
 // A lost connection is tried again at most this often (milliseconds).
 constexpr int64_t kReconnectPause = 1000;
+// A statement follows those sent without waiting in their pipeline only
+// this soon after them (milliseconds): after a pause their answers are read
+// first, so that a connection the database ended meanwhile is found, and
+// made again, before the statement goes out (it never goes out on a
+// connection known to be lost).
+constexpr int64_t kPipelineWindow = 100;
 
 // Advisory lock keys: the first word of a record's lock names the store
 // and the table, the second the record; the set-up of the tables takes
@@ -489,6 +495,15 @@ private:
     // a pass over the table) and the range; the key is parameter $key.
     std::string FiguresColumns(const TableSchema& schema, int key) const;
     int32_t fPendingSyncs = 0;    // statements sent without waiting whose results are still to be read
+    std::chrono::steady_clock::time_point fPendingSince{};   // when the first of them went out
+    // Whether a statement may go out behind those sent without waiting,
+    // without reading their answers first.
+    bool MayContinue() const
+    {
+        return fPendingSyncs > 0 && PQstatus(fConnection) == CONNECTION_OK
+            && PQpipelineStatus(fConnection) == PQ_PIPELINE_ON
+            && std::chrono::steady_clock::now() - fPendingSince < std::chrono::milliseconds(kPipelineWindow);
+    }
     bool fInTransaction = false;  // a transaction of the store's is open (a lost connection loses it)
     std::chrono::steady_clock::time_point fLastReconnect{};
     int32_t fReadingDepth = 0;
@@ -673,8 +688,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     // Statements sent without waiting stay in the pipeline, the new ones
     // behind them, where every statement is prepared already (preparing
     // waits for its answer, outside the pipeline).
-    bool continuing = fPendingSyncs > 0 && PQstatus(fConnection) == CONNECTION_OK
-        && PQpipelineStatus(fConnection) == PQ_PIPELINE_ON && (!fBeginWaiting || IsPrepared(kBeginReading));
+    bool continuing = MayContinue() && (!fBeginWaiting || IsPrepared(kBeginReading));
     for (const Statement& statement : statements)
         continuing = continuing && IsPrepared(*statement.sql);
     if (!continuing)
@@ -752,7 +766,8 @@ void PgRecordStore::Send(const std::string& sql, const Params& params)
         return;
     const bool sent = SendPrepared(*name, params);
     if (sent && PQpipelineSync(fConnection) == 1) {
-        ++fPendingSyncs;
+        if (fPendingSyncs++ == 0)
+            fPendingSince = std::chrono::steady_clock::now();
         return;
     }
     // Not sent whole: the pipeline is left as it stands.
@@ -1208,7 +1223,7 @@ int16_t PgRecordStore::BeginReading()
         // Behind statements sent without waiting (a reading's COMMIT, a
         // lock's release) the connection is idle unless a transaction of
         // the store's is open: their results are not waited for here.
-        if (fPendingSyncs > 0 && PQstatus(fConnection) == CONNECTION_OK)
+        if (MayContinue())
             fBeginWaiting = !fInTransaction;
         else
             fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
