@@ -47,6 +47,12 @@ constexpr Oid kOidInt4Array = 1007;
 constexpr size_t kMostBatched = 4096;
 // A lost connection is tried again at most this often (milliseconds).
 constexpr int64_t kReconnectPause = 1000;
+// A statement follows those sent without waiting in their pipeline only
+// this soon after them (milliseconds): after a pause their answers are read
+// first, so that a connection the database ended meanwhile is found, and
+// made again, before the statement goes out (it never goes out on a
+// connection known to be lost).
+constexpr int64_t kPipelineWindow = 100;
 
 // Advisory lock keys: the first word of a record's lock names the store
 // and the table, the second the record; the set-up of the tables takes
@@ -333,8 +339,10 @@ struct TableSchema {
     std::string loadSql;        // the image of one record
     std::string loadLockSql;    // the same, with the record's shared lock tried
     std::string loadManySql;    // the numbers and images of the records of an array
+    std::string loadRangeSql;   // the same for the records of a range of numbers
     std::string rangeSql;
     std::string countSql;
+    bool countByNumbers = false;   // countSql reads the record numbers' rows ($1 the key), not the table
     // The count (null where it needs a pass over the table) and the range in one row, $1 the key.
     std::string figuresSql;
 };
@@ -345,6 +353,8 @@ public:
     {
         fRecordColumn = Quote(kRecordColumn);
         fImageColumn = Quote(kImageColumn);
+        fNumbersName = Quote(kNumbersTable);
+        fFreeName = Quote(kFreeTable);
     }
     ~PgRecordStore() override { PQfinish(fConnection); }
 
@@ -406,9 +416,18 @@ private:
     // The statement's name, prepared on first use; null when it does not prepare.
     const std::string* Prepared(const std::string& sql, const Params& params);
     // Sends a statement whose answer nobody waits for (the release of a
-    // lock); its result is read before the next statement.
+    // lock, a reading's COMMIT) at once, in the pipeline with a sync of
+    // its own; its result is read with the next statement's, which goes
+    // out behind it without waiting (no round trip of its own).
     void Send(const std::string& sql, const Params& params);
+    // Reads the results of the statements sent without waiting and leaves the pipeline.
     void Drain();
+    // Reads (and drops) the results of the statements sent without
+    // waiting, through each one's sync.
+    void ReadPending();
+    // Out of the pipeline, once every result is read.
+    void LeavePipeline();
+    bool IsPrepared(const std::string& sql) const { return fPrepared.count(sql) != 0; }
     PGTransactionStatusType TransactionStatus()
     {
         Drain();
@@ -470,7 +489,21 @@ private:
     std::unordered_map<std::string, std::string> fPrepared;   // SQL text -> statement name
     std::string fRecordColumn;   // the quoted names of the store's own columns
     std::string fImageColumn;
-    bool fPending = false;        // a sent statement's result is still to be read
+    std::string fNumbersName;    // and tables
+    std::string fFreeName;
+    // The table's figures as two columns: the count (null where it needs
+    // a pass over the table) and the range; the key is parameter $key.
+    std::string FiguresColumns(const TableSchema& schema, int key) const;
+    int32_t fPendingSyncs = 0;    // statements sent without waiting whose results are still to be read
+    std::chrono::steady_clock::time_point fPendingSince{};   // when the first of them went out
+    // Whether a statement may go out behind those sent without waiting,
+    // without reading their answers first.
+    bool MayContinue() const
+    {
+        return fPendingSyncs > 0 && PQstatus(fConnection) == CONNECTION_OK
+            && PQpipelineStatus(fConnection) == PQ_PIPELINE_ON
+            && std::chrono::steady_clock::now() - fPendingSince < std::chrono::milliseconds(kPipelineWindow);
+    }
     bool fInTransaction = false;  // a transaction of the store's is open (a lost connection loses it)
     std::chrono::steady_clock::time_point fLastReconnect{};
     int32_t fReadingDepth = 0;
@@ -489,8 +522,9 @@ private:
     bool Snapshot() const { return fReadingDepth > 0 && (fReadingBegun || fBeginWaiting); }
     // Whether the reading wants the table's figures and has not read them.
     bool WantsFigures(int16_t table) const { return Snapshot() && fFigures.count(table) == 0; }
-    // Keeps the figures a result of the table's figuresSql holds.
-    void KeepFigures(int16_t table, const TableSchema& schema, const Result& result);
+    // Keeps the figures a result of the table's figuresSql holds (or its
+    // row's columns from column on).
+    void KeepFigures(int16_t table, const TableSchema& schema, const Result& result, int row = 0, int column = 0);
     // The table's figures in the reading's snapshot; false when they could not be read.
     bool ReadFigures(int16_t table, Figures* figures);
 };
@@ -518,13 +552,44 @@ const std::string* PgRecordStore::Prepared(const std::string& sql, const Params&
     return &found->second;
 }
 
+void PgRecordStore::ReadPending()
+{
+    bool between = false;
+    while (fPendingSyncs > 0) {
+        PGresult* result = PQgetResult(fConnection);
+        if (result == nullptr) {
+            // One null ends each statement's results; a second in a row
+            // (or a lost connection) means nothing more will come.
+            if (between || PQstatus(fConnection) != CONNECTION_OK) {
+                fPendingSyncs = 0;
+                break;
+            }
+            between = true;
+            continue;
+        }
+        between = false;
+        if (PQresultStatus(result) == PGRES_PIPELINE_SYNC)
+            --fPendingSyncs;
+        PQclear(result);
+    }
+}
+
+void PgRecordStore::LeavePipeline()
+{
+    for (int attempt = 0; attempt < 8 && PQpipelineStatus(fConnection) != PQ_PIPELINE_OFF
+         && PQexitPipelineMode(fConnection) != 1;
+         ++attempt) {
+        if (PGresult* rest = PQgetResult(fConnection))
+            PQclear(rest);
+        else if (PQstatus(fConnection) != CONNECTION_OK)
+            break;
+    }
+}
+
 void PgRecordStore::Drain()
 {
-    if (!fPending)
-        return;
-    fPending = false;
-    while (PGresult* result = PQgetResult(fConnection))
-        PQclear(result);
+    ReadPending();
+    LeavePipeline();
 }
 
 bool PgRecordStore::Reconnect()
@@ -534,7 +599,7 @@ bool PgRecordStore::Reconnect()
         && now - fLastReconnect < std::chrono::milliseconds(kReconnectPause))
         return false;
     fLastReconnect = now;
-    fPending = false;
+    fPendingSyncs = 0;
     PQreset(fConnection);
     if (PQstatus(fConnection) != CONNECTION_OK)
         return false;
@@ -620,7 +685,14 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
             results.emplace_back();
         return std::move(results);
     };
-    Drain();
+    // Statements sent without waiting stay in the pipeline, the new ones
+    // behind them, where every statement is prepared already (preparing
+    // waits for its answer, outside the pipeline).
+    bool continuing = MayContinue() && (!fBeginWaiting || IsPrepared(kBeginReading));
+    for (const Statement& statement : statements)
+        continuing = continuing && IsPrepared(*statement.sql);
+    if (!continuing)
+        Drain();
     // A connection lost inside a transaction stays failed until the
     // transaction ends: its statements never run on a new one. A reading
     // whose BEGIN has not gone out yet has read nothing on it.
@@ -637,7 +709,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
         if (names.back() == nullptr)
             return failed();
     }
-    if (begin == nullptr && statements.size() == 1) {
+    if (begin == nullptr && statements.size() == 1 && !continuing) {
         const Params& params = *statements.begin()->params;
         const ParamPointers pointers(params);
         results.emplace_back(PQexecPrepared(fConnection, names.front()->c_str(), params.Count(), pointers.Values(),
@@ -646,13 +718,15 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     }
     // Everything goes out, then the answers are read: a failed BEGIN (or
     // statement) makes the statements after it fail (aborted) with it.
-    if (PQenterPipelineMode(fConnection) != 1)
+    if (!continuing && PQenterPipelineMode(fConnection) != 1)
         return failed();
     bool sent = begin == nullptr || SendPrepared(*begin, Params());
     size_t at = 0;
     for (const Statement& statement : statements)
         sent = sent && SendPrepared(*names[at++], *statement.params);
     sent = sent && PQpipelineSync(fConnection) == 1;
+    // The results of the statements sent before come first.
+    ReadPending();
     // One statement's result, then the null that ends it.
     auto next = [&] {
         Result result(sent ? PQgetResult(fConnection) : nullptr);
@@ -670,12 +744,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     for (size_t i = 0; i < statements.size(); ++i)
         results.push_back(next());
     // The sync's own result, then out of the pipeline.
-    for (int attempt = 0; attempt < 8 && PQexitPipelineMode(fConnection) != 1; ++attempt) {
-        if (PGresult* rest = PQgetResult(fConnection))
-            PQclear(rest);
-        else if (PQstatus(fConnection) != CONNECTION_OK)
-            break;
-    }
+    LeavePipeline();
     for (Result& result : results) {
         if (result.Get() != nullptr && PQresultStatus(result.Get()) != PGRES_COMMAND_OK
             && PQresultStatus(result.Get()) != PGRES_TUPLES_OK && PQresultStatus(result.Get()) != PGRES_FATAL_ERROR)
@@ -686,11 +755,23 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
 
 void PgRecordStore::Send(const std::string& sql, const Params& params)
 {
-    Drain();
+    if (PQstatus(fConnection) != CONNECTION_OK || !IsPrepared(sql))
+        Drain();
     if (PQstatus(fConnection) != CONNECTION_OK)
         return;
     const std::string* name = Prepared(sql, params);
-    fPending = name != nullptr && SendPrepared(*name, params);
+    if (name == nullptr)
+        return;
+    if (PQpipelineStatus(fConnection) == PQ_PIPELINE_OFF && PQenterPipelineMode(fConnection) != 1)
+        return;
+    const bool sent = SendPrepared(*name, params);
+    if (sent && PQpipelineSync(fConnection) == 1) {
+        if (fPendingSyncs++ == 0)
+            fPendingSince = std::chrono::steady_clock::now();
+        return;
+    }
+    // Not sent whole: the pipeline is left as it stands.
+    Drain();
 }
 
 bool PgRecordStore::Flag(const std::string& sql, const Params& params)
@@ -867,6 +948,8 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             + record + " = $2";
         schema.loadManySql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
             + " = ANY($1)";
+        schema.loadRangeSql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
+            + " BETWEEN $1 AND $2";
         schema.rangeSql = "SELECT COALESCE(MAX(" + record + ") + 1, 0) FROM " + schema.name;
         schema.countSql = "SELECT COUNT(*) FROM " + schema.name;
         // Every record number below the table's next is either a record's
@@ -882,14 +965,13 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             Result counted = Run(schema.countSql);
             if (!derived.Ok() || !counted.Ok())
                 err = kStoreErrDatabase;
-            else if (derived.Rows() == 1 && counted.Rows() == 1 && derived.Integer(0, 0) == counted.Integer(0, 0))
+            else if (derived.Rows() == 1 && counted.Rows() == 1 && derived.Integer(0, 0) == counted.Integer(0, 0)) {
                 schema.countSql = byNumbers;
+                schema.countByNumbers = true;
+            }
         }
         // A count that would pass over the table is left to CountRecords.
-        schema.figuresSql = "SELECT "
-            + (schema.countSql.find("$1") != std::string::npos ? "(" + schema.countSql + ")"
-                                                                : std::string("CASE WHEN $1 IS NULL THEN 0 END::bigint"))
-            + ", (" + schema.rangeSql + ")";
+        schema.figuresSql = "SELECT " + FiguresColumns(schema, 1);
         fTables.push_back(std::move(schema));
     }
     if (err == 0)
@@ -1138,7 +1220,13 @@ int16_t PgRecordStore::BeginReading()
 {
     if (fReadingDepth == 0) {
         fReadingBegun = false;
-        fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
+        // Behind statements sent without waiting (a reading's COMMIT, a
+        // lock's release) the connection is idle unless a transaction of
+        // the store's is open: their results are not waited for here.
+        if (MayContinue())
+            fBeginWaiting = !fInTransaction;
+        else
+            fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
         fFigures.clear();
     }
     ++fReadingDepth;
@@ -1208,19 +1296,29 @@ int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& nu
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (size_t first = 0; first < sorted.size(); first += kMostBatched) {
+        const size_t count = std::min(kMostBatched, sorted.size() - first);
+        // Numbers that follow each other (a window of a whole selection)
+        // are asked for as their range: a range scan of the index, and no
+        // array to send and search.
+        const bool range = int64_t(sorted[first + count - 1]) - sorted[first] + 1 == int64_t(count);
         Params params;
-        params.Int4Array(sorted.data() + first, std::min(kMostBatched, sorted.size() - first));
+        if (range) {
+            params.Int4(sorted[first]);
+            params.Int4(sorted[first + count - 1]);
+        } else {
+            params.Int4Array(sorted.data() + first, count);
+        }
+        const std::string& sql = range ? schema->loadRangeSql : schema->loadManySql;
         // A reading asks for the table's figures with its first batch.
         Result result;
         if (WantsFigures(table)) {
             Params key;
             key.Text(schema->key);
-            std::vector<Result> both = RunAll({ Statement{ &schema->loadManySql, &params },
-                Statement{ &schema->figuresSql, &key } });
+            std::vector<Result> both = RunAll({ Statement{ &sql, &params }, Statement{ &schema->figuresSql, &key } });
             KeepFigures(table, *schema, both[1]);
             result = std::move(both[0]);
         } else {
-            result = Run(schema->loadManySql, params);
+            result = Run(sql, params);
         }
         if (!result.Ok())
             return kStoreErrDatabase;
@@ -1233,15 +1331,25 @@ int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& nu
     return 0;
 }
 
-void PgRecordStore::KeepFigures(int16_t table, const TableSchema&, const Result& result)
+void PgRecordStore::KeepFigures(int16_t table, const TableSchema&, const Result& result, int row, int column)
 {
-    if (!Snapshot() || !result.Ok() || result.Rows() != 1 || result.IsNull(0, 1))
+    if (!Snapshot() || !result.Ok() || row >= result.Rows() || result.IsNull(row, column + 1))
         return;
     Figures figures;
-    figures.counted = !result.IsNull(0, 0);
-    figures.count = figures.counted ? int32_t(result.Integer(0, 0)) : 0;
-    figures.range = int32_t(result.Integer(0, 1));
+    figures.counted = !result.IsNull(row, column);
+    figures.count = figures.counted ? int32_t(result.Integer(row, column)) : 0;
+    figures.range = int32_t(result.Integer(row, column + 1));
     fFigures[table] = figures;
+}
+
+std::string PgRecordStore::FiguresColumns(const TableSchema& schema, int key) const
+{
+    const std::string k = "$" + std::to_string(key);
+    const std::string count = schema.countByNumbers
+        ? "(SELECT n.next - (SELECT COUNT(*) FROM " + fFreeName + " f WHERE f.table_name = " + k + ") FROM "
+            + fNumbersName + " n WHERE n.table_name = " + k + ")"
+        : "CASE WHEN " + k + " IS NULL THEN 0 END::bigint";
+    return count + ", (" + schema.rangeSql + ")";
 }
 
 bool PgRecordStore::ReadFigures(int16_t table, Figures* figures)
@@ -1271,7 +1379,7 @@ int16_t PgRecordStore::CountRecords(int16_t table, int32_t* count)
         return 0;
     }
     Params key;
-    if (schema->countSql.find("$1") != std::string::npos)
+    if (schema->countByNumbers)
         key.Text(schema->key);
     Result result = Run(schema->countSql, key);
     if (!result.Ok() || result.Rows() != 1)
@@ -1431,24 +1539,31 @@ int16_t PgRecordStore::FindIndexedRecordsSplit(int16_t table, int16_t field, con
     if (err != 0)
         return err;
     const TableSchema& schema = *Schema(table);
-    const std::string sql = "SELECT " + fRecordColumn + ", " + column + " IS NULL FROM " + schema.name + " WHERE ("
-        + condition + ") OR " + column + " IS NULL ORDER BY 1";
-    // A reading asks for the table's figures (the query's count and range) with the search.
-    Result result;
-    if (WantsFigures(table)) {
-        Params key;
-        key.Text(schema.key);
-        std::vector<Result> both = RunAll({ Statement{ &sql, &params }, Statement{ &schema.figuresSql, &key } });
-        KeepFigures(table, schema, both[1]);
-        result = std::move(both[0]);
+    const std::string select = "SELECT " + fRecordColumn + ", " + column + " IS NULL";
+    const std::string where = " FROM " + schema.name + " WHERE (" + condition + ") OR " + column + " IS NULL";
+    // A reading asks for the table's figures (the query's count and range)
+    // in the search's own statement: one more row, after the records (its
+    // record number null), read in the same snapshot.
+    const bool figures = WantsFigures(table);
+    std::string sql;
+    if (figures) {
+        params.Text(schema.key);
+        sql = select + ", NULL::bigint, NULL::integer" + where + " UNION ALL SELECT NULL::integer, NULL::boolean, "
+            + FiguresColumns(schema, params.Count()) + " ORDER BY 1 NULLS LAST";
     } else {
-        result = Run(sql, params);
+        sql = select + where + " ORDER BY 1";
     }
+    const Result result = Run(sql, params);
     if (!result.Ok())
         return kStoreErrDatabase;
     matching->clear();
     unsure->clear();
     for (int row = 0; row < result.Rows(); ++row) {
+        if (result.IsNull(row, 0)) {
+            if (figures)
+                KeepFigures(table, schema, result, row, 2);
+            continue;
+        }
         const bool empty = result.Length(row, 1) == 1 && result.Bytes(row, 1)[0] != 0;
         (empty ? unsure : matching)->push_back(int32_t(result.Integer(row, 0)));
     }

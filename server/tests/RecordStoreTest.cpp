@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -69,7 +70,7 @@ StructureDescription Description(bool withAge)
     hostile.fields = {Field("a\"b", kFieldLongInteger, true)};
     d.tables.push_back(hostile);
     TableDescription roman;
-    roman.name = "Caf\x8E \"menu\"";
+    roman.name = "Caf\x8E \"menu\" $1";
     roman.fields = {Field("Dish", kFieldAlpha)};
     d.tables.push_back(roman);
     return d;
@@ -327,7 +328,7 @@ TEST_P(RecordStoreTest, NamesAreQuotedWhateverTheyHold)
         "SELECT COUNT(*) FROM pg_tables WHERE tablename = ");
     EXPECT_EQ(Query(tables), "3");
     EXPECT_EQ(Query(named + "'x\"); DROP TABLE \"People\";--'"), "1");
-    EXPECT_EQ(Query(named + "'Caf%8E \"menu\"'"), "1");
+    EXPECT_EQ(Query(named + "'Caf%8E \"menu\" $1'"), "1");
     EXPECT_EQ(QuoteSqlIdentifier("a\"b"), "\"a\"\"b\"");
 
     const VTableDef* def = fStructure->TableDef(2);
@@ -458,6 +459,15 @@ TEST_P(RecordStoreTest, BatchedLoadsLockedLoadsAndSplitSearches)
                   }),
         0);
     EXPECT_EQ(loaded, (std::map<int32_t, std::vector<uint8_t>>{ { 0, people[0] }, { 2, people[2] }, { 4, people[4] } }));
+    // Numbers that follow each other (asked for as a range) pass over a deleted record the same.
+    loaded.clear();
+    ASSERT_EQ(fStore->LoadRecords(1, { 3, 1, 2, 0, 2 },
+                  [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+                      EXPECT_TRUE(loaded.emplace(record, std::vector<uint8_t>(image, image + size)).second);
+                      return 0;
+                  }),
+        0);
+    EXPECT_EQ(loaded, (std::map<int32_t, std::vector<uint8_t>>{ { 0, people[0] }, { 2, people[2] } }));
     int visits = 0;
     EXPECT_EQ(fStore->LoadRecords(1, { 0, 2, 4 }, [&](int32_t, const uint8_t*, int32_t) -> int16_t { return ++visits == 2 ? -7 : 0; }),
         -7);
@@ -481,6 +491,26 @@ TEST_P(RecordStoreTest, BatchedLoadsLockedLoadsAndSplitSearches)
         // The release is read back before the releasing store's next statement.
         ASSERT_EQ(other->LoadRecord(1, 0, &image), 0);
         EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, 2));
+        // A release goes out without waiting and the locked loads behind
+        // it follow in the same exchange: each takes effect, in order,
+        // also for the record just released.
+        ASSERT_EQ(other->LoadRecordAndLock(1, 2, &image, &locked), 0);
+        other->SharedLocks()->UnlockRecord(1, 2);
+        ASSERT_EQ(other->LoadRecordAndLock(1, 4, &image, &locked), 0);
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(image, people[4]);
+        other->SharedLocks()->UnlockRecord(1, 4);
+        ASSERT_EQ(other->LoadRecordAndLock(1, 4, &image, &locked), 0);
+        EXPECT_TRUE(locked);
+        EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, 2));
+        EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, 4));
+        other->SharedLocks()->UnlockRecord(1, 4);
+        // A reading's first statement goes out behind the release too.
+        ASSERT_EQ(other->BeginReading(), 0);
+        EXPECT_EQ(other->CountRecords(1, &count), 0);
+        EXPECT_EQ(count, 3);
+        other->EndReading();
+        EXPECT_FALSE(other->SharedLocks()->RecordLockedElsewhere(1, 4));
     } else {
         EXPECT_EQ(fStore->SharedLocks(), nullptr);
     }
@@ -659,6 +689,39 @@ TEST_P(RecordStoreTest, AUniqueIndexedFieldTakesEachValueOnce)
     const std::vector<uint8_t> unnamed = Person("", 1993, 1.5, "");
     EXPECT_EQ(fStore->CreateRecord(1, unnamed.data(), int32_t(unnamed.size()), &number), 0);
     EXPECT_EQ(fStore->CreateRecord(1, unnamed.data(), int32_t(unnamed.size()), &number), 0);
+}
+
+// A table another writer filled is counted by its rows, and its name
+// (holding "$1") stays a name in every statement, never a parameter.
+TEST_P(RecordStoreTest, ATableAnotherWriterFilledIsCountedByItsRows)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "only a store that several servers share has other writers";
+    const std::vector<uint8_t> dish = EmptyImage(*fStructure, 3);
+    int32_t number = -1;
+    ASSERT_EQ(fStore->CreateRecord(3, dish.data(), int32_t(dish.size()), &number), 0);
+    EXPECT_EQ(Query("INSERT INTO \"Caf%8E \"\"menu\"\" $1\" (\"kq_record\", \"kq_image\") SELECT 5, \"kq_image\" FROM "
+                    "\"Caf%8E \"\"menu\"\" $1\""),
+        "<none>");
+    fStore.reset();
+    ASSERT_EQ(Open(fPath, *fStructure, &fStore), 0);
+    int32_t count = -1;
+    int32_t range = -1;
+    ASSERT_EQ(fStore->CountRecords(3, &count), 0);
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(fStore->BeginReading(), 0);
+    std::vector<int32_t> numbers;
+    EXPECT_EQ(fStore->LoadRecords(3, { 0, 1, 5 }, [&](int32_t record, const uint8_t*, int32_t) -> int16_t {
+        numbers.push_back(record);
+        return 0;
+    }), 0);
+    EXPECT_EQ(fStore->CountRecords(3, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(fStore->RecordRange(3, &range), 0);
+    EXPECT_EQ(range, 6);
+    fStore->EndReading();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int32_t>{ 0, 5 }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RecordStoreTest, ::testing::Values(StoreKind::kSqlite, StoreKind::kPostgres),
