@@ -30,13 +30,27 @@ bool ParseStylesList(const std::vector<uint8_t>& bytes, std::vector<PropertyStyl
 // The list's bytes; names and lines longer than their fields are cut.
 std::vector<uint8_t> BuildStylesList(const std::vector<PropertyStyle>& styles);
 
+// The dialog's pages, in the order of its page buttons.
+constexpr int16_t kGeneralPage = 1;
+constexpr int16_t kInterfacePage = 2;
+constexpr int16_t kClientServerPage = 3;
+constexpr int16_t kPropertiesPageCount = 3;
+
 // The settings the dialog shows and stores.
 struct DatabasePropertiesValues {
-    std::string publicationName;   // PubName: 'PBNM' -1, on the server
+    int16_t page = kGeneralPage;   // the page shown first; the page shown last after the run
+    // General.
     int32_t autosaveHours = 0;     // autosave: structure header offset 44, in seconds
     int32_t timeoutSlider = 0;     // timeout: 'tim!' 0 (minutes) in the preferences file, as a slider position
     std::vector<PropertyStyle> styles;
     bool stylesReadOnly = false;   // the styles list is held by another client
+    // Interface.
+    int32_t rightToLeft = 1;       // vCustomMenuRToL: 'RTOL' -1 plus 1 (1 to 3)
+    // Client-server.
+    bool publish = true;           // PubInfOpt: 'PUBL' -1
+    std::string publicationName;   // PubName: 'PBNM' -1
+    std::string serverName;        // vServerName: 'SENM' -1
+    std::string allowDeny;         // the web allow/deny list 'ALDN' -1, shown only (no web server here)
 };
 
 class DatabasePropertiesDelegate {

@@ -1,6 +1,7 @@
 // The Database Properties' stored forms: the time sliders and the styles
 // list, whose count is outside input.
 #include "app/shell/DatabaseProperties.h"
+#include "app/shell/PreferencePages.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,49 @@ TEST(DatabasePropertiesTest, StylesListsReadAndWriteTheirEntries)
     EXPECT_TRUE(ParseStylesList({0, 0}, &read));
     EXPECT_TRUE(read.empty());
     EXPECT_FALSE(ParseStylesList({7}, &read));
+}
+
+TEST(DatabasePropertiesTest, AllowDenyListsReadWholeRecordsOrNothing)
+{
+    const std::vector<AllowDenyEntry> entries = {{true, "*"}, {false, "10.0.0.*"}, {true, std::string(40, 'p')}};
+    const std::vector<uint8_t> bytes = BuildAllowDenyList(entries);
+    ASSERT_EQ(bytes.size(), 3u * size_t(kAllowDenyRecordSize));
+    EXPECT_EQ(bytes[0], '+');
+    EXPECT_EQ(bytes[kAllowDenyRecordSize], '-');
+    std::vector<AllowDenyEntry> read;
+    ASSERT_TRUE(ParseAllowDenyList(bytes.data(), bytes.size(), &read));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_TRUE(read[0].allow);
+    EXPECT_EQ(read[1].pattern, "10.0.0.*");
+    EXPECT_FALSE(read[1].allow);
+    EXPECT_EQ(read[2].pattern, std::string(kAllowDenyPatternMax, 'p')) << "cut to its field";
+    EXPECT_EQ(AllowDenyText(read).substr(0, 14), "+*, -10.0.0.*,");
+
+    // A list of the wrong size counts as empty.
+    const struct {
+        size_t size;
+        bool whole;
+    } sizes[] = {{0, false}, {33, false}, {35, false}, {68, true}, {101, false}};
+    std::vector<uint8_t> longer = bytes;
+    longer.resize(120, 0);
+    for (const auto& c : sizes) {
+        std::vector<AllowDenyEntry> some = entries;
+        EXPECT_EQ(ParseAllowDenyList(longer.data(), c.size, &some), c.whole) << c.size;
+        EXPECT_EQ(some.size(), c.whole ? c.size / size_t(kAllowDenyRecordSize) : 0u) << c.size;
+    }
+}
+
+TEST(DatabasePropertiesTest, TheServerNameDefaultsToTheStructuresName)
+{
+    const struct {
+        const char* structure;
+        const char* name;
+    } cases[] = {
+        {"sample", "sample"}, {"Invoices.KQS", "Invoices"}, {"/srv/bases/Stock.kqdb", "Stock"},
+        {"a.b.KQ.c", "a.b"}, {"", ""}, {"Forty characters long structure name here", "Forty characters long structur"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultServerName(c.structure), c.name) << c.structure;
 }
 
 } // namespace database_properties_test
