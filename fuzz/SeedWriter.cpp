@@ -2780,6 +2780,19 @@ void SoundSeeds()
     }
     Seed("styleslist", "two", styles);
     Seed("styleslist", "cut", styles.substr(0, 150));
+
+    // The web allow/deny list: 34-byte records of a marker, a zero byte and
+    // a Pascal pattern in 32 bytes.
+    std::string allowDeny(3 * 34, '\0');
+    const std::pair<char, const char*> records[] = {{'+', "*"}, {'-', "10.0.0.*"}, {'+', "192.168.1.20"}};
+    for (size_t i = 0; i < std::size(records); ++i) {
+        char* record = allowDeny.data() + 34 * i;
+        record[0] = records[i].first;
+        record[2] = char(std::strlen(records[i].second));
+        std::memcpy(record + 3, records[i].second, std::strlen(records[i].second));
+    }
+    Seed("allowdenylist", "three", allowDeny);
+    Seed("allowdenylist", "odd", allowDeny.substr(0, 50));
 }
 
 // The record import's documents and settings, written by its own writers:

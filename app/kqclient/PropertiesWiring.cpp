@@ -40,6 +40,19 @@ int32_t NumberOf(const std::string& text, int32_t fallback)
     return digits > 0 ? int32_t(value) : fallback;
 }
 
+std::string Switch(bool on)
+{
+    return on ? "1" : "0";
+}
+
+// A switch typed as 1 or 0; anything else keeps the value.
+void ReadSwitch(DialogRecord* record, const std::string& name, bool* value)
+{
+    const int32_t typed = NumberOf(GetDialogText(record, name), -1);
+    if (typed == 0 || typed == 1)
+        *value = typed == 1;
+}
+
 bool IsEntry(const FormObject* object)
 {
     return object != nullptr && object->kind == FormObjectKind::kActive && object->objectType == 0
@@ -132,13 +145,19 @@ public:
             styles = "none";
         SetDialogText(preset, "HLstyles", values->stylesReadOnly ? styles + " (read-only)" : styles);
         SetDialogText(preset, "vCustomRToL", std::to_string(values->rightToLeft));
+        SetDialogText(preset, "cbShowTool", values->showToolbar ? "1" : "0");
+        SetDialogText(preset, "bShowCust", values->showApplicationWindow ? "1" : "0");
+        SetDialogText(preset, "bPrintProg", values->printProgress ? "1" : "0");
+        SetDialogText(preset, "bAutoReconn", values->automaticReconnection ? "1" : "0");
         SetDialogText(preset, "PubInfOpt", values->publish ? "1" : "0");
         SetDialogText(preset, "PubName", values->publicationName);
         SetDialogText(preset, "vServerName", values->serverName);
         SetDialogText(preset, "AllowDeny", values->allowDeny.empty() ? "none" : values->allowDeny);
         Report("properties: autosave " + std::to_string(values->autosaveHours) + ", time-out "
             + std::to_string(values->timeoutSlider) + ", right to left " + std::to_string(values->rightToLeft)
-            + ", publish " + (values->publish ? "1" : "0") + ", name " + values->publicationName + ", server "
+            + ", toolbar " + Switch(values->showToolbar) + ", window " + Switch(values->showApplicationWindow)
+            + ", print progress " + Switch(values->printProgress) + ", reconnect "
+            + Switch(values->automaticReconnection) + ", publish " + (values->publish ? "1" : "0") + ", name " + values->publicationName + ", server "
             + values->serverName + ", allow/deny " + values->allowDeny);
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
@@ -154,9 +173,11 @@ public:
         const int32_t rightToLeft = NumberOf(GetDialogText(record, "vCustomRToL"), values->rightToLeft);
         if (rightToLeft >= 1 && rightToLeft <= 3)
             values->rightToLeft = rightToLeft;
-        const int32_t publish = NumberOf(GetDialogText(record, "PubInfOpt"), values->publish ? 1 : 0);
-        if (publish == 0 || publish == 1)
-            values->publish = publish == 1;
+        ReadSwitch(record, "cbShowTool", &values->showToolbar);
+        ReadSwitch(record, "bShowCust", &values->showApplicationWindow);
+        ReadSwitch(record, "bPrintProg", &values->printProgress);
+        ReadSwitch(record, "bAutoReconn", &values->automaticReconnection);
+        ReadSwitch(record, "PubInfOpt", &values->publish);
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         return true;

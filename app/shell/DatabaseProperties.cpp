@@ -12,6 +12,7 @@
 //   4. every held lock is released (PseudoReleaseOnServerID), whatever 3 did.
 #include "app/shell/DatabaseProperties.h"
 
+#include "app/shell/MainToolbar.h"
 #include "app/shell/PreferencePages.h"
 #include "db/session/DatabaseOpening.h"
 
@@ -98,6 +99,10 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     const int32_t minutes = ReadConnectionTimeout();
     values->timeoutSlider = TimeoutToSlider(minutes, /*unlimited=*/minutes == 0);
     values->rightToLeft = ReadRightToLeftSetting() + 1;
+    values->showToolbar = IsMainToolbarShown();
+    values->showApplicationWindow = ReadShowApplicationWindow();
+    values->printProgress = ReadPrintProgressShown();
+    values->automaticReconnection = ReadAutomaticReconnection();
     values->publish = ReadPublishFlag();
     values->publicationName = ReadPublicationName();
     values->serverName = ReadServerName(OpenDatabaseName());
@@ -116,7 +121,13 @@ void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
         ApplyConnectionTimeout(stored);
     if (WriteRightToLeftSetting(std::clamp(values.rightToLeft, 1, 3) - 1))
         ApplyRightToLeftSetting();
+    if (values.showToolbar != IsMainToolbarShown())
+        (void)ShowMainToolbar(values.showToolbar);   // a toolbar that cannot be made stays hidden
+    SavePrintSettings(values.showApplicationWindow, values.printProgress);
+    ApplyShowApplicationWindow();
     SavePublicationSettings(values.publish, values.publicationName, values.serverName);
+    WriteAutomaticReconnection(values.automaticReconnection);
+    ApplyAutomaticReconnection(values.automaticReconnection);
     // The allow/deny list is kept as it is stored: no web server here uses it.
     if (styles != nullptr && !values.stylesReadOnly) {
         const std::vector<uint8_t> bytes = BuildStylesList(values.styles);

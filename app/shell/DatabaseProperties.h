@@ -46,10 +46,14 @@ struct DatabasePropertiesValues {
     bool stylesReadOnly = false;   // the styles list is held by another client
     // Interface.
     int32_t rightToLeft = 1;       // vCustomMenuRToL: 'RTOL' -1 plus 1 (1 to 3)
+    bool showToolbar = false;      // cbShowTool: the main toolbar shown (not stored)
+    bool showApplicationWindow = true;   // bShowCust: 'SHCW' -1
+    bool printProgress = true;     // bPrintProgress: 'PRPG' -1 (inverted)
     // Client-server.
     bool publish = true;           // PubInfOpt: 'PUBL' -1
     std::string publicationName;   // PubName: 'PBNM' -1
     std::string serverName;        // vServerName: 'SENM' -1
+    bool automaticReconnection = false;   // bAutomaticReconnection: 'AUre' -1
     std::string allowDeny;         // the web allow/deny list 'ALDN' -1, shown only (no web server here)
 };
 

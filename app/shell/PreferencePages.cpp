@@ -1,5 +1,6 @@
 #include "app/shell/PreferencePages.h"
 
+#include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/WindowServices.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/util/ResourceHelpers.h"
@@ -17,6 +18,9 @@ constexpr uint32_t kPublishType = FourCC("PUBL");
 constexpr uint32_t kPublicationNameType = FourCC("PBNM");
 constexpr uint32_t kServerNameType = FourCC("SENM");
 constexpr uint32_t kAllowDenyType = FourCC("ALDN");
+constexpr uint32_t kReconnectType = FourCC("AUre");
+constexpr uint32_t kShowWindowType = FourCC("SHCW");
+constexpr uint32_t kPrintProgressOffType = FourCC("PRPG");
 constexpr uint32_t kTimeoutType = FourCC("tim!");
 constexpr int16_t kTimeoutId = 0;
 constexpr int16_t kStructureValueId = -1;
@@ -197,9 +201,51 @@ void ApplyConnectionTimeout(int32_t minutes)
     (void)NetSetConnectionTime(int32_t(seconds));   // a component without the option keeps its own
 }
 
+// --- the connection and the windows ---
+
+bool ReadAutomaticReconnection()
+{
+    // A 32-bit value, as the database opening reads it.
+    return ReadResourceLong(kReconnectType, kStructureValueId, 0) != 0;
+}
+
+void WriteAutomaticReconnection(bool on)
+{
+    WriteResourceLong(kReconnectType, kStructureValueId, on ? 1 : 0);
+}
+
+void ApplyAutomaticReconnection(bool on)
+{
+    NetSetAutoReconnect(on);
+}
+
+bool ReadShowApplicationWindow()
+{
+    return ReadResourceByte(kShowWindowType, kStructureValueId, 1) != 0;
+}
+
+bool ReadPrintProgressShown()
+{
+    // The stored byte says the progress is not shown.
+    return ReadResourceByte(kPrintProgressOffType, kStructureValueId, 0) == 0;
+}
+
+void SavePrintSettings(bool showApplicationWindow, bool printProgress)
+{
+    WriteResourceByte(kShowWindowType, kStructureValueId, showApplicationWindow ? 1 : 0);
+    WriteResourceByte(kPrintProgressOffType, kStructureValueId, printProgress ? 0 : 1);
+}
+
+void ApplyShowApplicationWindow()
+{
+    gDatabaseSettingsRecord.bShowCust = ReadShowApplicationWindow() ? 1 : 0;
+}
+
 // --- at opening ---
 
 void LoadStoredSettingsAtOpening()
 {
     ApplyRightToLeftSetting();
+    ApplyAutomaticReconnection(ReadAutomaticReconnection());
+    ApplyShowApplicationWindow();
 }

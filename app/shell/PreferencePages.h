@@ -69,5 +69,19 @@ bool WriteConnectionTimeout(int32_t minutes);
 // Hands the minutes (0: none) to the connection, in seconds.
 void ApplyConnectionTimeout(int32_t minutes);
 
+// --- the connection and the windows ---
+// 'AUre' -1: reconnect automatically after a lost link (default off),
+// handed to the connection.
+bool ReadAutomaticReconnection();
+void WriteAutomaticReconnection(bool on);
+void ApplyAutomaticReconnection(bool on);
+// 'SHCW' -1 (byte): show the application window (default on), and
+// 'PRPG' -1 (byte): the printing progress is not shown (default 0).
+bool ReadShowApplicationWindow();
+bool ReadPrintProgressShown();
+void SavePrintSettings(bool showApplicationWindow, bool printProgress);
+// Makes the application window's switch the stored one.
+void ApplyShowApplicationWindow();
+
 // The settings the database opening applies, read by the routines above.
 void LoadStoredSettingsAtOpening();

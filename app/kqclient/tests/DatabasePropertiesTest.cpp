@@ -58,6 +58,13 @@ std::string Repeat(const char* key, int32_t count)
     return script;
 }
 
+// Each "name value" stands in the settings line the dialog reports.
+void ExpectSettings(const std::string& settings, const std::vector<std::string>& values)
+{
+    for (const std::string& value : values)
+        EXPECT_NE((settings + ",").find(" " + value + ","), std::string::npos) << value << "\n" << settings;
+}
+
 // Global coordinates of the dialog's top left.
 struct Placed {
     int32_t h = 0;
@@ -86,7 +93,7 @@ std::string Settle()
 }
 
 constexpr int32_t kDialogWidth = 520;
-constexpr int32_t kDialogHeight = 250;
+constexpr int32_t kDialogHeight = 280;
 // Anti-aliased text may move by font version: a channel may move by 48,
 // 0.5 % of the pixels differ.
 constexpr ImageTolerance kPageTolerance = {48, 0.005};
@@ -353,20 +360,24 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     Placed window;
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
-    EXPECT_NE(settings.find("time-out 2, right to left 1, publish 1, name KQ Server,"), std::string::npos)
-        << settings;
+    ExpectSettings(settings, {"time-out 2", "right to left 1", "window 1", "print progress 1", "reconnect 0",
+                                 "publish 1", "name KQ Server"});
     // General: the time-out; Interface: right to left; Client-Server: not
     // published, a name and the server's name.
     size_t from = first.output.size();
     Send(first, kTab + Repeat(kBackspace, 4) + Type("30") + PageButton(window, 2) + Repeat(kBackspace, 3)
-            + Type("3") + PageButton(window, 3) + Repeat(kBackspace, 3) + Type("0") + kTab
-            + Repeat(kBackspace, 20) + Type("Fjords") + kTab + Repeat(kBackspace, 32) + Type("North") + kReturn);
+            + Type("3") + kTab + kBackspace + Type("1") + kTab + kTab + kBackspace + Type("0") + PageButton(window, 3)
+            + Repeat(kBackspace, 3)
+            + Type("0") + kTab + Repeat(kBackspace, 20) + Type("Fjords") + kTab + Repeat(kBackspace, 32)
+            + Type("North") + kTab + kBackspace + Type("1") + kReturn);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     EXPECT_NE(first.output.find("kqclient: properties page 3\n", from), std::string::npos) << first.output;
     // Opened again, on the page shown last, with what was stored.
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
-    EXPECT_NE(settings.find("time-out 30, right to left 3, publish 0, name Fjords, server North,"),
-        std::string::npos) << settings;
+    ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
+                                 "reconnect 1", "publish 0", "name Fjords", "server North"});
+    // The toolbar was shown at once (it is the client's, not stored).
+    EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
     from = first.output.size();
     Send(first, kEscape);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
@@ -378,12 +389,12 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     const std::string stored = settings.substr(settings.find("autosave "));
-    EXPECT_NE(stored.find("time-out 2, right to left 3, publish 0, name Fjords, server North,"), std::string::npos)
-        << settings;
+    ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
+                                 "publish 0", "name Fjords", "server North"});
     from = other.output.size();
     Send(other, Repeat(kBackspace, 4) + Type("77") + kTab + Repeat(kBackspace, 4) + Type("9")
-            + PageButton(window, 2) + Repeat(kBackspace, 3) + Type("1") + PageButton(window, 3) + kTab
-            + Repeat(kBackspace, 20) + Type("Lakes") + kEscape);
+            + PageButton(window, 2) + Repeat(kBackspace, 3) + Type("1") + kTab + kTab + kBackspace + Type("0")
+            + PageButton(window, 3) + kTab + Repeat(kBackspace, 20) + Type("Lakes") + kEscape);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
     // The page shown last comes first; every page drawn.
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
@@ -404,7 +415,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     Client again{"first", {}, {}};
     ASSERT_TRUE(Start(&again, "Alice", "alice-pw")) << again.output;
     ASSERT_TRUE(OpenProperties(&again, &window, &settings)) << again.output;
-    EXPECT_NE(settings.find("time-out 30, right to left 3,"), std::string::npos) << settings;
+    ExpectSettings(settings, {"time-out 30", "right to left 3"});
     from = again.output.size();
     Send(again, kEscape);
     ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog cancelled\n", from)) << again.output;
