@@ -416,6 +416,12 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(Start(&again, "Alice", "alice-pw")) << again.output;
     ASSERT_TRUE(OpenProperties(&again, &window, &settings)) << again.output;
     ExpectSettings(settings, {"time-out 30", "right to left 3"});
+    // The slider's unlimited end is stored as no time-out and read back as it.
+    from = again.output.size();
+    Send(again, kTab + Repeat(kBackspace, 4) + Type("50") + kReturn);
+    ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog accepted\n", from)) << again.output;
+    ASSERT_TRUE(OpenProperties(&again, &window, &settings)) << again.output;
+    ExpectSettings(settings, {"time-out 50", "right to left 3"});
     from = again.output.size();
     Send(again, kEscape);
     ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog cancelled\n", from)) << again.output;
