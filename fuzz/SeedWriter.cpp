@@ -2793,6 +2793,14 @@ void SoundSeeds()
     }
     Seed("allowdenylist", "three", allowDeny);
     Seed("allowdenylist", "odd", allowDeny.substr(0, 50));
+
+    // The scheduler's settings: four 16-bit words in this machine's order
+    // (ticks between turns, maximum and minimum in ticks, preset + 1) in a
+    // 26-byte record.
+    const int16_t custom[13] = {2, 12, 1, 4};
+    const int16_t older[4] = {0, 8, 0, 0};
+    Seed("schedulerrecord", "custom", std::string(reinterpret_cast<const char*>(custom), sizeof custom));
+    Seed("schedulerrecord", "older", std::string(reinterpret_cast<const char*>(older), sizeof older));
 }
 
 // The record import's documents and settings, written by its own writers:

@@ -18,7 +18,9 @@ namespace {
 constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
-constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork"};
+constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched"};
+// The scheduler's three settings' lists.
+constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
 
 void Report(const std::string& line)
 {
@@ -150,6 +152,12 @@ public:
         SetDialogText(preset, "bPrintProg", values->printProgress ? "1" : "0");
         SetDialogText(preset, "bAutoReconn", values->automaticReconnection ? "1" : "0");
         SetDialogText(preset, "PubInfOpt", values->publish ? "1" : "0");
+        SetDialogText(preset, "vcustoSched", Switch(values->customScheduler));
+        std::string scheduler;
+        for (int32_t i = 0; i < 3; ++i) {
+            SetDialogText(preset, kSchedulerLists[i], std::to_string(values->schedulerPresets[i]));
+            scheduler += " " + std::to_string(values->schedulerPresets[i]);
+        }
         SetDialogText(preset, "PubName", values->publicationName);
         SetDialogText(preset, "vServerName", values->serverName);
         SetDialogText(preset, "AllowDeny", values->allowDeny.empty() ? "none" : values->allowDeny);
@@ -157,7 +165,8 @@ public:
             + std::to_string(values->timeoutSlider) + ", right to left " + std::to_string(values->rightToLeft)
             + ", toolbar " + Switch(values->showToolbar) + ", window " + Switch(values->showApplicationWindow)
             + ", print progress " + Switch(values->printProgress) + ", reconnect "
-            + Switch(values->automaticReconnection) + ", publish " + (values->publish ? "1" : "0") + ", name " + values->publicationName + ", server "
+            + Switch(values->automaticReconnection) + ", scheduler" + scheduler + ", custom "
+            + Switch(values->customScheduler) + ", publish " + (values->publish ? "1" : "0") + ", name " + values->publicationName + ", server "
             + values->serverName + ", allow/deny " + values->allowDeny);
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
@@ -178,6 +187,12 @@ public:
         ReadSwitch(record, "bPrintProg", &values->printProgress);
         ReadSwitch(record, "bAutoReconn", &values->automaticReconnection);
         ReadSwitch(record, "PubInfOpt", &values->publish);
+        ReadSwitch(record, "vcustoSched", &values->customScheduler);
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t chosen = NumberOf(GetDialogText(record, kSchedulerLists[i]), values->schedulerPresets[i]);
+            if (chosen >= 1 && chosen <= 3)
+                values->schedulerPresets[i] = chosen;
+        }
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         return true;

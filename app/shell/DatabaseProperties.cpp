@@ -15,6 +15,7 @@
 #include "app/shell/MainToolbar.h"
 #include "app/shell/PreferencePages.h"
 #include "db/session/DatabaseOpening.h"
+#include "structure/SchedulerPresets.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/ResourceHelpers.h"
@@ -23,6 +24,7 @@
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -106,6 +108,16 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->publish = ReadPublishFlag();
     values->publicationName = ReadPublicationName();
     values->serverName = ReadServerName(OpenDatabaseName());
+    for (int16_t id = 1; id <= kSchedulerSettingCount; ++id) {
+        SchedulerValues scheduler;
+        int16_t preset = 0;
+        (void)ReadSchedulerSettings(id, &scheduler, &preset);   // a missing setting shows its defaults' preset
+        values->schedulerPresets[id - 1] = preset + 1;
+        if (preset == kSchedulerPresetCustom)
+            values->customScheduler = true;
+    }
+    if (values->customScheduler)
+        std::fill(std::begin(values->schedulerPresets), std::end(values->schedulerPresets), 1);
     std::vector<AllowDenyEntry> entries;
     (void)LoadAllowDenyList(&entries);   // a missing list shows empty
     values->allowDeny = AllowDenyText(entries);
@@ -128,6 +140,16 @@ void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
     SavePublicationSettings(values.publish, values.publicationName, values.serverName);
     WriteAutomaticReconnection(values.automaticReconnection);
     ApplyAutomaticReconnection(values.automaticReconnection);
+    // The scheduler's presets only when no custom values are kept.
+    if (!values.customScheduler) {
+        for (int16_t id = 1; id <= kSchedulerSettingCount; ++id) {
+            SchedulerValues scheduler;
+            GetSchedulerPreset(int16_t(std::clamp(values.schedulerPresets[id - 1], 1, 3) - 1), &scheduler.ticksBetween,
+                &scheduler.minTime, &scheduler.maxTime);
+            (void)WriteSchedulerSettings(id, scheduler);   // a setting not written keeps its stored one
+        }
+        ApplySchedulerSettings();
+    }
     // The allow/deny list is kept as it is stored: no web server here uses it.
     if (styles != nullptr && !values.stylesReadOnly) {
         const std::vector<uint8_t> bytes = BuildStylesList(values.styles);

@@ -34,7 +34,8 @@ std::vector<uint8_t> BuildStylesList(const std::vector<PropertyStyle>& styles);
 constexpr int16_t kGeneralPage = 1;
 constexpr int16_t kInterfacePage = 2;
 constexpr int16_t kClientServerPage = 3;
-constexpr int16_t kPropertiesPageCount = 3;
+constexpr int16_t kSchedulerPage = 4;
+constexpr int16_t kPropertiesPageCount = 4;
 
 // The settings the dialog shows and stores.
 struct DatabasePropertiesValues {
@@ -55,6 +56,12 @@ struct DatabasePropertiesValues {
     std::string serverName;        // vServerName: 'SENM' -1
     bool automaticReconnection = false;   // bAutomaticReconnection: 'AUre' -1
     std::string allowDeny;         // the web allow/deny list 'ALDN' -1, shown only (no web server here)
+    // Scheduler: the preset of each of the three settings ('schd' 1 to 3)
+    // as a list position (1 to 3 for the presets 0 to 2); with custom
+    // values in any of them, the custom switch is on, the lists show 1 and
+    // nothing is written.
+    bool customScheduler = false;  // vcusto_sched
+    int32_t schedulerPresets[3] = {1, 1, 1};   // vscheduler_m, vscheduler_s, vscheduler_w
 };
 
 class DatabasePropertiesDelegate {

@@ -2,6 +2,8 @@
 
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/WindowServices.h"
+#include "app/process/ProcessScheduler.h"
+#include "structure/SchedulerPresets.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/util/ResourceHelpers.h"
 #include "net/NetComponents.h"
@@ -19,6 +21,10 @@ constexpr uint32_t kPublicationNameType = FourCC("PBNM");
 constexpr uint32_t kServerNameType = FourCC("SENM");
 constexpr uint32_t kAllowDenyType = FourCC("ALDN");
 constexpr uint32_t kReconnectType = FourCC("AUre");
+constexpr uint32_t kSchedulerType = FourCC("schd");
+constexpr int32_t kSchedulerTicksMax = 60;
+constexpr int32_t kSliceUnit = 256;
+constexpr int32_t kSliceMax = INT16_MAX;
 constexpr uint32_t kShowWindowType = FourCC("SHCW");
 constexpr uint32_t kPrintProgressOffType = FourCC("PRPG");
 constexpr uint32_t kTimeoutType = FourCC("tim!");
@@ -241,6 +247,86 @@ void ApplyShowApplicationWindow()
     gDatabaseSettingsRecord.bShowCust = ReadShowApplicationWindow() ? 1 : 0;
 }
 
+// --- the scheduler ---
+
+bool DecodeSchedulerRecord(const uint8_t* data, size_t size, SchedulerValues* values, int16_t* preset)
+{
+    if (data == nullptr || size < 8)
+        return false;
+    int16_t words[4];
+    std::memcpy(words, data, sizeof words);
+    SchedulerValues read;
+    read.ticksBetween = std::clamp<int32_t>(words[0], 0, kSchedulerTicksMax);
+    read.maxTime = std::clamp<int32_t>(int32_t(words[1]) * kSliceUnit, 0, kSliceMax);
+    read.minTime = std::min<int32_t>(int32_t(uint8_t(words[2] & 0xFF)) * kSliceUnit, kSliceMax);
+    int16_t named = words[3] > 0 ? int16_t(words[3] - 1)
+                                 : FindSchedulerPresetOld(read.ticksBetween, read.minTime, read.maxTime);
+    if (named < 0 || named > kSchedulerPresetCustom)
+        named = kSchedulerPresetCustom;
+    if (named != kSchedulerPresetCustom)
+        GetSchedulerPreset(named, &read.ticksBetween, &read.minTime, &read.maxTime);
+    // A minimum above the maximum is the maximum.
+    read.minTime = std::min(read.minTime, read.maxTime);
+    *values = read;
+    *preset = named;
+    return true;
+}
+
+std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values)
+{
+    std::vector<uint8_t> bytes(size_t(kSchedulerRecordSize), 0);
+    const int16_t words[4] = {int16_t(std::clamp<int32_t>(values.ticksBetween, 0, kSchedulerTicksMax)),
+        int16_t(std::clamp<int32_t>(values.maxTime, 0, kSliceMax) / kSliceUnit),
+        int16_t(std::clamp<int32_t>(values.minTime, 0, kSliceMax) / kSliceUnit),
+        int16_t(FindSchedulerPreset(values.ticksBetween, values.minTime, values.maxTime) + 1)};
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
+int16_t ReadSchedulerSettings(int16_t id, SchedulerValues* values, int16_t* preset)
+{
+    if (id < 0)
+        id = kCurrentSchedulerSetting;
+    Handle copy = nullptr;
+    const int16_t err = GetResourceCopy(kSchedulerType, id, &copy, /*pseudo=*/true);
+    if (err != 0 || copy == nullptr) {
+        *values = SchedulerValues();
+        *preset = FindSchedulerPreset(values->ticksBetween, values->minTime, values->maxTime);
+        return err != 0 ? err : kErrCannotRead;
+    }
+    const int32_t size = *copy != nullptr ? TbGetHandleSize(copy) : 0;
+    const bool read = size > 0 && DecodeSchedulerRecord(reinterpret_cast<const uint8_t*>(*copy), size_t(size), values,
+        preset);
+    TbDisposeHandle(copy);
+    if (!read) {
+        *values = SchedulerValues();
+        *preset = FindSchedulerPreset(values->ticksBetween, values->minTime, values->maxTime);
+        return kErrCannotRead;
+    }
+    return 0;
+}
+
+int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values)
+{
+    if (id < 0)
+        id = kCurrentSchedulerSetting;
+    const std::vector<uint8_t> bytes = EncodeSchedulerRecord(values);
+    return WriteResourceData(kSchedulerType, id, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+void ApplySchedulerSettings()
+{
+    SchedulerValues values;
+    int16_t preset = 0;
+    if (ReadSchedulerSettings(-1, &values, &preset) != 0)
+        return;   // nothing stored: the scheduler keeps its settings
+    SchedulerSettings settings = CurrentSchedulerSettings();
+    settings.ticksBetween = int16_t(values.ticksBetween);
+    settings.minTime = int16_t(values.minTime);
+    settings.maxTime = int16_t(values.maxTime);
+    SetSchedulerSettings(settings);
+}
+
 // --- at opening ---
 
 void LoadStoredSettingsAtOpening()
@@ -248,4 +334,5 @@ void LoadStoredSettingsAtOpening()
     ApplyRightToLeftSetting();
     ApplyAutomaticReconnection(ReadAutomaticReconnection());
     ApplyShowApplicationWindow();
+    ApplySchedulerSettings();
 }

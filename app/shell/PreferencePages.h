@@ -83,5 +83,32 @@ void SavePrintSettings(bool showApplicationWindow, bool printProgress);
 // Makes the application window's switch the stored one.
 void ApplyShowApplicationWindow();
 
+// --- the scheduler ('schd' 1 to 3 in the structure) ---
+// One setting: ticks between the scheduler's turns (0 to 60), the minimum
+// and the maximum time slice in 1/256 tick.
+struct SchedulerValues {
+    int32_t ticksBetween = 0;
+    int32_t minTime = 0;
+    int32_t maxTime = 256;
+};
+constexpr int16_t kSchedulerSettingCount = 3;
+// The setting this machine runs with (a negative id names it).
+constexpr int16_t kCurrentSchedulerSetting = 3;
+constexpr int32_t kSchedulerRecordSize = 26;
+// A record's values (its words in host order): false when it is shorter
+// than 8 bytes. The preset the record names (its word 6 less 1; an older
+// record without one: the preset its values match) replaces the values
+// unless it is the custom one; a preset number out of range counts as
+// custom. The slices are kept within 0 to 32767.
+bool DecodeSchedulerRecord(const uint8_t* data, size_t size, SchedulerValues* values, int16_t* preset);
+// The 26-byte record of the values (their preset in word 6).
+std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values);
+// Reads setting id (negative: the current one): 0, or the resource error
+// with the defaults (0, 0, 256) when it is missing.
+int16_t ReadSchedulerSettings(int16_t id, SchedulerValues* values, int16_t* preset);
+int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values);
+// Hands the current setting, when stored, to the scheduler.
+void ApplySchedulerSettings();
+
 // The settings the database opening applies, read by the routines above.
 void LoadStoredSettingsAtOpening();

@@ -8,7 +8,7 @@
 // goodbye) the server has given its locks back and the second one opens
 // the dialog, edits the save interval and accepts; a third client finds it
 // stored on the server. The pages: settings of the structure typed on the
-// Interface and Client-Server pages reach every client, the time-out stays
+// Interface, Client-Server and Scheduler pages reach every client, the time-out stays
 // in the preferences file of the client that set it, Cancel keeps them
 // all; each page's drawing is compared with its golden image.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -361,7 +361,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 2", "right to left 1", "window 1", "print progress 1", "reconnect 0",
-                                 "publish 1", "name KQ Server"});
+                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server"});
     // General: the time-out; Interface: right to left; Client-Server: not
     // published, a name and the server's name.
     size_t from = first.output.size();
@@ -369,13 +369,15 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
             + Type("3") + kTab + kBackspace + Type("1") + kTab + kTab + kBackspace + Type("0") + PageButton(window, 3)
             + Repeat(kBackspace, 3)
             + Type("0") + kTab + Repeat(kBackspace, 20) + Type("Fjords") + kTab + Repeat(kBackspace, 32)
-            + Type("North") + kTab + kBackspace + Type("1") + kReturn);
+            + Type("North") + kTab + kBackspace + Type("1") + PageButton(window, 4) + kBackspace + Type("3")
+            + kTab + kBackspace + Type("1") + kReturn);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
-    EXPECT_NE(first.output.find("kqclient: properties page 3\n", from), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("kqclient: properties page 4\n", from), std::string::npos) << first.output;
     // Opened again, on the page shown last, with what was stored.
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
-                                 "reconnect 1", "publish 0", "name Fjords", "server North"});
+                                 "reconnect 1", "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords",
+                                 "server North"});
     // The toolbar was shown at once (it is the client's, not stored).
     EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
     from = first.output.size();
@@ -390,7 +392,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     const std::string stored = settings.substr(settings.find("autosave "));
     ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
-                                 "publish 0", "name Fjords", "server North"});
+                                 "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North"});
     from = other.output.size();
     Send(other, Repeat(kBackspace, 4) + Type("77") + kTab + Repeat(kBackspace, 4) + Type("9")
             + PageButton(window, 2) + Repeat(kBackspace, 3) + Type("1") + kTab + kTab + kBackspace + Type("0")
@@ -403,12 +405,14 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     const std::string shots = fFolder + "/shots";
     std::filesystem::create_directories(shots);
     Send(other, Settle() + "screenshot " + shots + "/page3.png\n" + PageButton(window, 2) + Settle() + "screenshot "
-            + shots + "/page2.png\n" + kEscape);
+            + shots + "/page2.png\n" + PageButton(window, 4) + Settle() + "screenshot " + shots + "/page4.png\n"
+            + kEscape);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
     EXPECT_NE(other.output.find("kqclient: properties page 3\n", from), std::string::npos) << other.output;
     Finish(&other);
     ExpectPage(shots + "/page2.png", window, "database-properties-interface");
     ExpectPage(shots + "/page3.png", window, "database-properties-client-server");
+    ExpectPage(shots + "/page4.png", window, "database-properties-scheduler");
 
     // The first machine again: its own time-out, read from its preferences
     // file when the dialog opens.

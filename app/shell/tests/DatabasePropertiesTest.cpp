@@ -113,4 +113,43 @@ TEST(DatabasePropertiesTest, TheServerNameDefaultsToTheStructuresName)
         EXPECT_EQ(DefaultServerName(c.structure), c.name) << c.structure;
 }
 
+TEST(DatabasePropertiesTest, SchedulerRecordsNameTheirPresetOrKeepCustomValues)
+{
+    const struct {
+        const char* name;
+        int16_t words[4];
+        int16_t preset;
+        SchedulerValues values;
+    } cases[] = {
+        // An older record without a preset: its values say which.
+        {"an older record of the older preset 1", {0, 8, 0, 0}, 1, {0, 0, 256}},
+        {"named preset 0", {9, 9, 9, 1}, 0, {0, 256, 4096}},
+        {"named preset 2", {0, 0, 0, 3}, 2, {5, 0, 256}},
+        {"custom", {70, 20, 0x0102, 4}, 3, {60, 512, 5120}},
+        {"a preset out of range keeps the values", {3, 2, 1, 40}, 3, {3, 256, 512}},
+        {"a minimum above the maximum", {0, 1, 5, 4}, 3, {0, 256, 256}},
+        {"slices past 16 bits", {0, 400, 0xFF, 4}, 3, {0, 32767, 32767}},
+    };
+    for (const auto& c : cases) {
+        SchedulerValues values;
+        int16_t preset = -1;
+        ASSERT_TRUE(DecodeSchedulerRecord(reinterpret_cast<const uint8_t*>(c.words), sizeof c.words, &values, &preset))
+            << c.name;
+        EXPECT_EQ(preset, c.preset) << c.name;
+        EXPECT_EQ(values.ticksBetween, c.values.ticksBetween) << c.name;
+        EXPECT_EQ(values.minTime, c.values.minTime) << c.name;
+        EXPECT_EQ(values.maxTime, c.values.maxTime) << c.name;
+    }
+    // Written records name their preset and read back the same.
+    const std::vector<uint8_t> written = EncodeSchedulerRecord({5, 0, 256});
+    ASSERT_EQ(written.size(), size_t(kSchedulerRecordSize));
+    SchedulerValues back;
+    int16_t preset = -1;
+    ASSERT_TRUE(DecodeSchedulerRecord(written.data(), written.size(), &back, &preset));
+    EXPECT_EQ(preset, 2);
+    EXPECT_EQ(back.ticksBetween, 5);
+    const uint8_t shortRecord[6] = {};
+    EXPECT_FALSE(DecodeSchedulerRecord(shortRecord, sizeof shortRecord, &back, &preset));
+}
+
 } // namespace database_properties_test
