@@ -1,7 +1,13 @@
-// The Database Properties' stored forms: the time sliders and the styles
-// list, whose count is outside input.
+// The Database Properties' stored forms: the time sliders, the styles list,
+// the allow/deny list and the scheduler records (outside input all three),
+// the server name's default, and the Preferences request's way to the
+// dialog's command.
 #include "app/shell/DatabaseProperties.h"
 #include "app/shell/PreferencePages.h"
+#include "app/process/ProcessEvents.h"
+#include "app/shell/ApplicationEnvironment.h"
+#include "app/shell/StandardMenuBars.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +156,27 @@ TEST(DatabasePropertiesTest, SchedulerRecordsNameTheirPresetOrKeepCustomValues)
     EXPECT_EQ(back.ticksBetween, 5);
     const uint8_t shortRecord[6] = {};
     EXPECT_FALSE(DecodeSchedulerRecord(shortRecord, sizeof shortRecord, &back, &preset));
+}
+
+// The system's Preferences request ('PREF') runs the command the program
+// names for it, as choosing the menu item does.
+int32_t sChosenCommand = 0;
+
+TEST(DatabasePropertiesTest, ThePreferencesEventRunsThePreferencesCommand)
+{
+    ApplicationEnvironmentHooks hooks;
+    hooks.preferencesCommand = [](void*) { return MakeMenuCommand(2, 12); };
+    hooks.commonMenuCommand = [](int32_t command, void*) {
+        sChosenCommand = command;
+        return true;
+    };
+    SetApplicationEnvironmentHooks(hooks);
+    TbEventRecord event{};
+    event.what = kApplicationEvent;
+    event.message = FourCC("PREF");
+    DispatchApplicationEvent(event);
+    SetApplicationEnvironmentHooks(ApplicationEnvironmentHooks());
+    EXPECT_EQ(sChosenCommand, MakeMenuCommand(2, 12));
 }
 
 } // namespace database_properties_test
