@@ -2780,6 +2780,27 @@ void SoundSeeds()
     }
     Seed("styleslist", "two", styles);
     Seed("styleslist", "cut", styles.substr(0, 150));
+
+    // The web allow/deny list: 34-byte records of a marker, a zero byte and
+    // a Pascal pattern in 32 bytes.
+    std::string allowDeny(3 * 34, '\0');
+    const std::pair<char, const char*> records[] = {{'+', "*"}, {'-', "10.0.0.*"}, {'+', "192.168.1.20"}};
+    for (size_t i = 0; i < std::size(records); ++i) {
+        char* record = allowDeny.data() + 34 * i;
+        record[0] = records[i].first;
+        record[2] = char(std::strlen(records[i].second));
+        std::memcpy(record + 3, records[i].second, std::strlen(records[i].second));
+    }
+    Seed("allowdenylist", "three", allowDeny);
+    Seed("allowdenylist", "odd", allowDeny.substr(0, 50));
+
+    // The scheduler's settings: four 16-bit words in this machine's order
+    // (ticks between turns, maximum and minimum in ticks, preset + 1) in a
+    // 26-byte record.
+    const int16_t custom[13] = {2, 12, 1, 4};
+    const int16_t older[4] = {0, 8, 0, 0};
+    Seed("schedulerrecord", "custom", std::string(reinterpret_cast<const char*>(custom), sizeof custom));
+    Seed("schedulerrecord", "older", std::string(reinterpret_cast<const char*>(older), sizeof older));
 }
 
 // The record import's documents and settings, written by its own writers:

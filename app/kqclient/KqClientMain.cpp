@@ -1,6 +1,7 @@
 // kqclient: the client program.
 #include "app/shell/EventLog.h"
 #include "app/shell/QuitSequence.h"
+#include "app/shell/PreferencePages.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WindowProcedures.h"
@@ -330,6 +331,8 @@ void RegisterDatabaseLayers()
     opening.databaseOpened = [](void*) {
         // The forms group their radio buttons as the structure says.
         SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
+        // The stored settings the shell applies, read as the Database Properties read them.
+        LoadStoredSettingsAtOpening();
     };
     opening.quitApplication = [](void*) { PostQuitEvent(); };
     SetDatabaseOpeningHooks(opening);

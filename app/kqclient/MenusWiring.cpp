@@ -1,5 +1,7 @@
 #include "app/kqclient/MenusWiring.h"
 
+#include "app/kqclient/PropertiesWiring.h"
+
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
@@ -115,69 +117,6 @@ public:
 };
 ProgramDialogMenus sProgramDialogMenus;
 
-// The Database Properties form: the settings as texts of its variables.
-class PropertiesForm final : public ADialKQ {
-public:
-    PropertiesForm() : ADialKQ("Database Properties") {}
-
-protected:
-    int32_t OnItemHit(const unsigned char*, bool, bool*) override { return 1; }
-};
-
-int32_t NumberOf(const std::string& text, int32_t fallback)
-{
-    int64_t value = 0;
-    size_t digits = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            continue;   // other characters are skipped
-        if (++digits > 9)
-            return fallback;
-        value = value * 10 + (c - '0');
-    }
-    return digits > 0 ? int32_t(value) : fallback;
-}
-
-class ProgramDatabaseProperties final : public DatabasePropertiesDelegate {
-public:
-    bool RunDialog(DatabasePropertiesValues* values) override
-    {
-        PropertiesForm form;
-        DialogRecord* preset = form.Record();
-        if (preset == nullptr)
-            return false;
-        std::string styles;
-        for (const PropertyStyle& style : values->styles)
-            styles += (styles.empty() ? "" : ", ") + style.name;
-        SetDialogText(preset, "PubName", values->publicationName);
-        SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
-        SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
-        SetDialogText(preset, "HLstyles", values->stylesReadOnly ? styles + " (read-only)" : styles);
-        if (form.Run() == 0) {
-            Report("dialog cancelled");
-            return false;
-        }
-        Report("dialog accepted");
-        values->publicationName = GetDialogText(form.Record(), "PubName");
-        values->autosaveHours = NumberOf(GetDialogText(form.Record(), "autosave"), values->autosaveHours);
-        values->timeoutSlider = std::min(NumberOf(GetDialogText(form.Record(), "timeout"), values->timeoutSlider), 50);
-        return true;
-    }
-    void ShowMessage(const std::string& text) override
-    {
-        Report("alert: " + text);
-        ShowAttentionAlert(text);
-    }
-
-private:
-    static void Report(const std::string& line)
-    {
-        std::printf("kqclient: %s\n", line.c_str());
-        std::fflush(stdout);
-    }
-};
-ProgramDatabaseProperties sProgramDatabaseProperties;
-
 // The language's sounds play through the shell.
 class ProgramSounds final : public SoundDelegate {
 public:
@@ -238,6 +177,8 @@ void RegisterMenusWiring()
     hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
+    // The system's Preferences request is the Preferences item's command.
+    hooks.preferencesCommand = [](void*) { return StandardActionCommand(kPreferencesAction); };
     // An item of the Preferences action opens the Database Properties.
     hooks.performStandardAction = [](int16_t action, void*) {
         if (action == kPreferencesAction)
@@ -284,7 +225,7 @@ void RegisterMenusWiring()
     // Modal dialogs dim the menus.
     SetDialogMenuDelegate(sProgramDialogMenus);
     // The Database Properties run their form in the dialog layer.
-    SetDatabasePropertiesDelegate(sProgramDatabaseProperties);
+    SetDatabasePropertiesDelegate(ProgramDatabaseProperties());
     // Methods play sounds.
     SetSoundDelegate(sProgramSounds);
     // Commands refresh the framework's menus, and frames pop up text menus.

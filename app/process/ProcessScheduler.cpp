@@ -1031,6 +1031,16 @@ void BeginTimedSection(int16_t category)
     }
 }
 
+int16_t CurrentTimedSectionCategory()
+{
+    return sSections.category;
+}
+
+int32_t TimedSectionNesting()
+{
+    return sSections.nesting;
+}
+
 int16_t EndTimedSection()
 {
     ++sSections.nesting;

@@ -269,6 +269,10 @@ struct SchedulerLoadStatistics {
 };
 const SchedulerLoadStatistics& CurrentLoadStatistics();
 void SetLoadStatisticsEnabled(bool on);
+// The category of the timed section running, and the sections' nesting
+// counter (1 at start, one less inside each section).
+int16_t CurrentTimedSectionCategory();
+int32_t TimedSectionNesting();
 
 // --- events from outside ---
 // Where the scheduler step takes the toolbox's events: fetch waits at most

@@ -12,6 +12,11 @@
 //   4. every held lock is released (PseudoReleaseOnServerID), whatever 3 did.
 #include "app/shell/DatabaseProperties.h"
 
+#include "app/shell/MainToolbar.h"
+#include "app/shell/PreferencePages.h"
+#include "db/session/DatabaseOpening.h"
+#include "structure/SchedulerPresets.h"
+
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/ResourceHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -19,6 +24,7 @@
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -30,12 +36,6 @@ const bool kSlotListed = (RegisterDelegateSlot("DatabasePropertiesDelegate",
 
 constexpr uint32_t kHeaderType = FourCC("PRKQ");
 constexpr uint32_t kStylesType = FourCC("STKQ");
-constexpr uint32_t kPublicationNameType = FourCC("PBNM");
-constexpr uint32_t kTimeoutType = FourCC("tim!");
-constexpr int16_t kPublicationNameId = -1;
-constexpr int16_t kTimeoutId = 0;
-constexpr int32_t kTimeoutDefault = 2;
-constexpr const char* kPublicationNameDefault = "KQ Server";
 constexpr int32_t kAutosaveOffset = 44;
 constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kStyleNameField = 32;
@@ -89,44 +89,68 @@ std::vector<uint8_t> BytesOf(Handle data)
                     : std::vector<uint8_t>();
 }
 
-std::string ReadPublicationName()
-{
-    unsigned char name[256] = {};
-    ReadResourcePStr(kPublicationNameType, kPublicationNameId, name);
-    if (name[0] != 0)
-        return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-    // An empty name is replaced by the default the first time it is read.
-    PutPascal(kPublicationNameDefault, 255, name);
-    WriteResourcePStr(kPublicationNameType, kPublicationNameId, name);
-    return kPublicationNameDefault;
-}
+// The page shown last, shown first at the next opening.
+int16_t sLastPage = kGeneralPage;
 
 void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
 {
-    values->publicationName = ReadPublicationName();
     int32_t seconds = 0;
     if (int32_t(header.size()) >= kAutosaveOffset + 4)
         std::memcpy(&seconds, header.data() + kAutosaveOffset, 4);
     values->autosaveHours = seconds / kSecondsPerHour;
-    if (OpenPrefsResFile(kPrefsReadWrite)) {
-        const int32_t minutes = ReadResourceLong(kTimeoutType, kTimeoutId, kTimeoutDefault);
-        ClosePrefsResFile();
-        values->timeoutSlider = TimeoutToSlider(minutes, /*unlimited=*/minutes == 0);
+    const int32_t minutes = ReadConnectionTimeout();
+    values->timeoutSlider = TimeoutToSlider(minutes, /*unlimited=*/minutes == 0);
+    values->rightToLeft = ReadRightToLeftSetting() + 1;
+    values->showToolbar = IsMainToolbarShown();
+    values->showApplicationWindow = ReadShowApplicationWindow();
+    values->printProgress = ReadPrintProgressShown();
+    values->automaticReconnection = ReadAutomaticReconnection();
+    values->publish = ReadPublishFlag();
+    values->publicationName = ReadPublicationName();
+    values->serverName = ReadServerName(OpenDatabaseName());
+    for (int16_t id = 1; id <= kSchedulerSettingCount; ++id) {
+        SchedulerValues scheduler;
+        int16_t preset = 0;
+        (void)ReadSchedulerSettings(id, &scheduler, &preset);   // a missing setting shows its defaults' preset
+        values->schedulerPresets[id - 1] = preset + 1;
+        if (preset == kSchedulerPresetCustom)
+            values->customScheduler = true;
     }
+    if (values->customScheduler)
+        std::fill(std::begin(values->schedulerPresets), std::end(values->schedulerPresets), 1);
+    std::vector<AllowDenyEntry> entries;
+    (void)LoadAllowDenyList(&entries);   // a missing list shows empty
+    values->allowDeny = AllowDenyText(entries);
 }
 
 void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
 {
-    unsigned char name[256] = {};
-    PutPascal(values.publicationName, 255, name);
-    WriteResourcePStr(kPublicationNameType, kPublicationNameId, name);
-    if (OpenPrefsResFile(kPrefsReadWrite)) {
-        bool unlimited = false;
-        const int32_t minutes = SliderToTimeout(values.timeoutSlider, &unlimited);
-        // The unlimited end is stored as 0 minutes.
-        WriteResourceLong(kTimeoutType, kTimeoutId, unlimited ? 0 : minutes);
-        ClosePrefsResFile();
+    bool unlimited = false;
+    const int32_t minutes = SliderToTimeout(values.timeoutSlider, &unlimited);
+    // The unlimited end is stored as 0 minutes.
+    const int32_t stored = unlimited ? 0 : minutes;
+    if (WriteConnectionTimeout(stored))
+        ApplyConnectionTimeout(stored);
+    if (WriteRightToLeftSetting(std::clamp(values.rightToLeft, 1, 3) - 1))
+        ApplyRightToLeftSetting();
+    if (values.showToolbar != IsMainToolbarShown())
+        (void)ShowMainToolbar(values.showToolbar);   // a toolbar that cannot be made stays hidden
+    SavePrintSettings(values.showApplicationWindow, values.printProgress);
+    ApplyShowApplicationWindow();
+    SavePublicationSettings(values.publish, values.publicationName, values.serverName);
+    WriteAutomaticReconnection(values.automaticReconnection);
+    ApplyAutomaticReconnection(values.automaticReconnection);
+    // The scheduler's presets only when no custom values are kept.
+    if (!values.customScheduler) {
+        for (int16_t id = 1; id <= kSchedulerSettingCount; ++id) {
+            SchedulerValues scheduler;
+            GetSchedulerPreset(int16_t(std::clamp(values.schedulerPresets[id - 1], 1, 3) - 1), &scheduler.ticksBetween,
+                &scheduler.minTime, &scheduler.maxTime);
+            (void)WriteSchedulerSettings(id, scheduler);   // a setting not written keeps its stored one
+        }
+        ApplySchedulerSettings();
     }
+    // The allow/deny list is kept as it is stored: no web server here uses it.
     if (styles != nullptr && !values.stylesReadOnly) {
         const std::vector<uint8_t> bytes = BuildStylesList(values.styles);
         TbSetHandleSize(styles, int32_t(bytes.size()));
@@ -137,8 +161,8 @@ void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
     }
     if (header != nullptr && TbGetHandleSize(header) >= kAutosaveOffset + 4) {
         const int64_t seconds = std::clamp<int64_t>(int64_t(values.autosaveHours) * kSecondsPerHour, 0, INT32_MAX);
-        const int32_t stored = int32_t(seconds);
-        std::memcpy(*header + kAutosaveOffset, &stored, 4);
+        const int32_t kept = int32_t(seconds);
+        std::memcpy(*header + kAutosaveOffset, &kept, 4);
         PseudoWriteResource(header);
     }
     PseudoUpdateResFile(PseudoCurResFile());
@@ -195,7 +219,7 @@ void ResetDatabasePropertiesDelegate()
     sDelegate = &sNullDelegate;
 }
 
-bool OpenDatabaseProperties(int16_t /*firstPage*/, bool /*design*/)
+bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
 {
     if (!PseudoResLayerPresent())
         return false;
@@ -228,7 +252,11 @@ bool OpenDatabaseProperties(int16_t /*firstPage*/, bool /*design*/)
     if (!ParseStylesList(BytesOf(styles), &values.styles))
         values.stylesReadOnly = true;
     Load(BytesOf(header), &values);
+    // A given page, else the page shown last.
+    values.page = firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage;
     const bool accepted = sDelegate->RunDialog(&values);
+    if (values.page >= kGeneralPage && values.page <= kPropertiesPageCount)
+        sLastPage = values.page;
     if (accepted)
         Save(values, header, values.stylesReadOnly ? nullptr : styles);
     return accepted;

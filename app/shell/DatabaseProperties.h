@@ -30,13 +30,38 @@ bool ParseStylesList(const std::vector<uint8_t>& bytes, std::vector<PropertyStyl
 // The list's bytes; names and lines longer than their fields are cut.
 std::vector<uint8_t> BuildStylesList(const std::vector<PropertyStyle>& styles);
 
+// The dialog's pages, in the order of its page buttons.
+constexpr int16_t kGeneralPage = 1;
+constexpr int16_t kInterfacePage = 2;
+constexpr int16_t kClientServerPage = 3;
+constexpr int16_t kSchedulerPage = 4;
+constexpr int16_t kPropertiesPageCount = 4;
+
 // The settings the dialog shows and stores.
 struct DatabasePropertiesValues {
-    std::string publicationName;   // PubName: 'PBNM' -1, on the server
+    int16_t page = kGeneralPage;   // the page shown first; the page shown last after the run
+    // General.
     int32_t autosaveHours = 0;     // autosave: structure header offset 44, in seconds
     int32_t timeoutSlider = 0;     // timeout: 'tim!' 0 (minutes) in the preferences file, as a slider position
     std::vector<PropertyStyle> styles;
     bool stylesReadOnly = false;   // the styles list is held by another client
+    // Interface.
+    int32_t rightToLeft = 1;       // vCustomMenuRToL: 'RTOL' -1 plus 1 (1 to 3)
+    bool showToolbar = false;      // cbShowTool: the main toolbar shown (not stored)
+    bool showApplicationWindow = true;   // bShowCust: 'SHCW' -1
+    bool printProgress = true;     // bPrintProgress: 'PRPG' -1 (inverted)
+    // Client-server.
+    bool publish = true;           // PubInfOpt: 'PUBL' -1
+    std::string publicationName;   // PubName: 'PBNM' -1
+    std::string serverName;        // vServerName: 'SENM' -1
+    bool automaticReconnection = false;   // bAutomaticReconnection: 'AUre' -1
+    std::string allowDeny;         // the web allow/deny list 'ALDN' -1, shown only (no web server here)
+    // Scheduler: the preset of each of the three settings ('schd' 1 to 3)
+    // as a list position (1 to 3 for the presets 0 to 2); with custom
+    // values in any of them, the custom switch is on, the lists show 1 and
+    // nothing is written.
+    bool customScheduler = false;  // vcusto_sched
+    int32_t schedulerPresets[3] = {1, 1, 1};   // vscheduler_m, vscheduler_s, vscheduler_w
 };
 
 class DatabasePropertiesDelegate {

@@ -6,9 +6,11 @@
 // client has the dialog open, a second one is told the structure is being
 // modified and gets no dialog; once the first is killed (SIGKILL, no
 // goodbye) the server has given its locks back and the second one opens
-// the dialog, edits the publication name and the save interval and
-// accepts; a third client finds them stored on the server (its dialog's
-// first drawing compared with tests/data/database-properties.png).
+// the dialog, edits the save interval and accepts; a third client finds it
+// stored on the server. The pages: settings of the structure typed on the
+// Interface, Client-Server and Scheduler pages reach every client, the time-out stays
+// in the preferences file of the client that set it, Cancel keeps them
+// all; each page's drawing is compared with its golden image.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -17,8 +19,12 @@
 
 #include <signal.h>
 
+#include "platform/native/NativeDC.h"
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 
@@ -51,6 +57,46 @@ std::string Repeat(const char* key, int32_t count)
         script += key;
     return script;
 }
+
+// Each "name value" stands in the settings line the dialog reports.
+void ExpectSettings(const std::string& settings, const std::vector<std::string>& values)
+{
+    for (const std::string& value : values)
+        EXPECT_NE((settings + ",").find(" " + value + ","), std::string::npos) << value << "\n" << settings;
+}
+
+// Global coordinates of the dialog's top left.
+struct Placed {
+    int32_t h = 0;
+    int32_t v = 0;
+};
+
+std::string Click(const Placed& w, int32_t h, int32_t v)
+{
+    return "click " + std::to_string(w.h + h) + " " + std::to_string(w.v + v) + "\n";
+}
+
+// The page buttons, down the dialog's left side.
+std::string PageButton(const Placed& w, int32_t page)
+{
+    return Click(w, 69, 52 + 30 * (page - 1));
+}
+
+// Steps that change nothing, so that the dialog has drawn what came before
+// them when the screen is taken.
+std::string Settle()
+{
+    std::string settle;
+    for (int32_t i = 0; i < 6; ++i)
+        settle += "move 2 " + std::to_string(2 + i) + "\n";
+    return settle;
+}
+
+constexpr int32_t kDialogWidth = 520;
+constexpr int32_t kDialogHeight = 280;
+// Anti-aliased text may move by font version: a channel may move by 48,
+// 0.5 % of the pixels differ.
+constexpr ImageTolerance kPageTolerance = {48, 0.005};
 
 class DatabasePropertiesTest : public ServedSampleTest {
 protected:
@@ -132,6 +178,64 @@ protected:
         std::filesystem::rename(path + ".part", path);
     }
 
+    // Reads the client's output until the text comes after the offset.
+    static bool ReadAfter(Client* client, const std::string& text, size_t from)
+    {
+        char buffer[4096];
+        for (int32_t quiet = 0; client->output.find(text, from) == std::string::npos;) {
+            const int32_t n = client->process.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++quiet >= 60))
+                return false;
+            if (n > 0)
+                client->output.append(buffer, size_t(n));
+        }
+        return true;
+    }
+
+    // Opens the dialog by the menu's key; the window's top left from the
+    // line that says it is shown, and the settings line that came with it.
+    bool OpenProperties(Client* client, Placed* window, std::string* settings)
+    {
+        const size_t from = client->output.size();
+        Send(*client, kProperties);
+        if (!ReadAfter(client, kShown, from) || !ReadAfter(client, "\n", client->output.find(kShown, from)))
+            return false;
+        const size_t at = client->output.find(kShown, from) + std::strlen(kShown);
+        std::istringstream(client->output.substr(at)) >> window->h >> window->v;
+        const size_t line = client->output.find("kqclient: properties: ", from);
+        if (line == std::string::npos)
+            return false;
+        *settings = client->output.substr(line, client->output.find('\n', line) - line);
+        return true;
+    }
+
+    // The dialog's part of a screenshot, compared with the golden image.
+    static void ExpectPage(const std::string& shot, const Placed& window, const std::string& name)
+    {
+        PngImage screen;
+        ASSERT_TRUE(LoadPng(shot, &screen)) << shot;
+        PngImage part;
+        part.width = kDialogWidth;
+        part.height = kDialogHeight;
+        for (int32_t y = 0; y < part.height; ++y)
+            for (int32_t x = 0; x < part.width; ++x) {
+                const int32_t sx = window.h + x;
+                const int32_t sy = window.v + y;
+                part.pixels.push_back(sx < screen.width && sy < screen.height
+                        ? screen.pixels[size_t(sy) * size_t(screen.width) + size_t(sx)] : 0u);
+            }
+        NativeBitmapRef actual = NativeBitmapCreate(part.width, part.height);
+        ASSERT_NE(actual, nullptr);
+        std::memcpy(NativeBitmapPixels(actual), part.pixels.data(), part.pixels.size() * sizeof(uint32_t));
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+        PngImage expected;
+        if (!LoadPng(golden, &expected)
+            || !CompareWithImage(actual, expected, kPageTolerance.channelDelta).Within(kPageTolerance))
+            ADD_FAILURE() << "the page differs from " << golden << "; see "
+                          << WriteMismatch(actual, expected, kPageTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+        NativeBitmapDelete(actual);
+    }
+
     // Quits the client and reads it to its clean end, the exit method's
     // dialogs answered with Return.
     void Finish(Client* client)
@@ -207,7 +311,7 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
         }
     }
     ASSERT_TRUE(opened) << second.output;
-    Send(second, Repeat(kBackspace, 12) + Type("Fjords") + kTab + Repeat(kBackspace, 4) + Type("6") + kReturn);
+    Send(second, Repeat(kBackspace, 4) + Type("6") + kReturn);
     ASSERT_TRUE(ReadUntil(&second.process, "kqclient: dialog accepted\n", &second.output)) << second.output;
     Finish(&second);
     EXPECT_EQ(second.output.find(kShown), second.output.rfind(kShown)) << "one dialog only\n" << second.output;
@@ -219,11 +323,12 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
     ASSERT_TRUE(Start(&third, "Alice", "alice-pw", {"KQ_DIALOG_CAPTURE=" + captures})) << third.output;
     Send(third, kProperties);
     ASSERT_TRUE(ReadUntil(&third.process, kShown, &third.output)) << third.output;
+    EXPECT_NE(third.output.find("kqclient: properties: autosave 6,"), std::string::npos) << third.output;
     Send(third, kEscape);
     ASSERT_TRUE(ReadUntil(&third.process, "kqclient: dialog cancelled\n", &third.output)) << third.output;
     Finish(&third);
     // Anti-aliased text may move by font version.
-    constexpr ImageTolerance kTolerance = {48, 0.02};
+    constexpr ImageTolerance kTolerance = {48, 0.005};
     const std::string mismatch = CompareScreenshot(captures + "/Database Properties.png",
         std::string(KQ_TEST_DATA_DIR) + "/database-properties.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/database-properties-actual.png", kTolerance);
@@ -242,6 +347,89 @@ TEST_F(DatabasePropertiesTest, TheUserEnvironmentsPreferencesItemOpensThem)
     Send(designer, kEscape);
     ASSERT_TRUE(ReadUntil(&designer.process, "kqclient: dialog cancelled\n", &designer.output)) << designer.output;
     Finish(&designer);
+}
+
+// The structure's settings typed on the Interface and Client-Server pages
+// reach a client of another machine; the time-out stays with the client
+// that set it (its preferences file) and is read back when it starts
+// again; Cancel keeps every setting; the page shown last is shown first.
+TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
+{
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, {"time-out 2", "right to left 1", "window 1", "print progress 1", "reconnect 0",
+                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server"});
+    // General: the time-out; Interface: right to left; Client-Server: not
+    // published, a name and the server's name.
+    size_t from = first.output.size();
+    Send(first, kTab + Repeat(kBackspace, 4) + Type("30") + PageButton(window, 2) + Repeat(kBackspace, 3)
+            + Type("3") + kTab + kBackspace + Type("1") + kTab + kTab + kBackspace + Type("0") + PageButton(window, 3)
+            + Repeat(kBackspace, 3)
+            + Type("0") + kTab + Repeat(kBackspace, 20) + Type("Fjords") + kTab + Repeat(kBackspace, 32)
+            + Type("North") + kTab + kBackspace + Type("1") + PageButton(window, 4) + kBackspace + Type("3")
+            + kTab + kBackspace + Type("1") + kReturn);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    EXPECT_NE(first.output.find("kqclient: properties page 4\n", from), std::string::npos) << first.output;
+    // Opened again, on the page shown last, with what was stored.
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
+                                 "reconnect 1", "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords",
+                                 "server North"});
+    // The toolbar was shown at once (it is the client's, not stored).
+    EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
+    from = first.output.size();
+    Send(first, kEscape);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    Finish(&first);
+
+    // Another machine: the structure's settings, its own time-out. Changes
+    // cancelled leave them all.
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    const std::string stored = settings.substr(settings.find("autosave "));
+    ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
+                                 "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North"});
+    from = other.output.size();
+    Send(other, Repeat(kBackspace, 4) + Type("77") + kTab + Repeat(kBackspace, 4) + Type("9")
+            + PageButton(window, 2) + Repeat(kBackspace, 3) + Type("1") + kTab + kTab + kBackspace + Type("0")
+            + PageButton(window, 3) + kTab + Repeat(kBackspace, 20) + Type("Lakes") + kEscape);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    // The page shown last comes first; every page drawn.
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    EXPECT_EQ(settings.substr(settings.find("autosave ")), stored);
+    from = other.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(other, Settle() + "screenshot " + shots + "/page3.png\n" + PageButton(window, 2) + Settle() + "screenshot "
+            + shots + "/page2.png\n" + PageButton(window, 4) + Settle() + "screenshot " + shots + "/page4.png\n"
+            + kEscape);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    EXPECT_NE(other.output.find("kqclient: properties page 3\n", from), std::string::npos) << other.output;
+    Finish(&other);
+    ExpectPage(shots + "/page2.png", window, "database-properties-interface");
+    ExpectPage(shots + "/page3.png", window, "database-properties-client-server");
+    ExpectPage(shots + "/page4.png", window, "database-properties-scheduler");
+
+    // The first machine again: its own time-out, read from its preferences
+    // file when the dialog opens.
+    Client again{"first", {}, {}};
+    ASSERT_TRUE(Start(&again, "Alice", "alice-pw")) << again.output;
+    ASSERT_TRUE(OpenProperties(&again, &window, &settings)) << again.output;
+    ExpectSettings(settings, {"time-out 30", "right to left 3"});
+    // The slider's unlimited end is stored as no time-out and read back as it.
+    from = again.output.size();
+    Send(again, kTab + Repeat(kBackspace, 4) + Type("50") + kReturn);
+    ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog accepted\n", from)) << again.output;
+    ASSERT_TRUE(OpenProperties(&again, &window, &settings)) << again.output;
+    ExpectSettings(settings, {"time-out 50", "right to left 3"});
+    from = again.output.size();
+    Send(again, kEscape);
+    ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog cancelled\n", from)) << again.output;
+    Finish(&again);
 }
 
 } // namespace database_properties_test

@@ -1,6 +1,13 @@
-// The Database Properties' stored forms: the time sliders and the styles
-// list, whose count is outside input.
+// The Database Properties' stored forms: the time sliders, the styles list,
+// the allow/deny list and the scheduler records (outside input all three),
+// the server name's default, and the Preferences request's way to the
+// dialog's command.
 #include "app/shell/DatabaseProperties.h"
+#include "app/shell/PreferencePages.h"
+#include "app/process/ProcessEvents.h"
+#include "app/shell/ApplicationEnvironment.h"
+#include "app/shell/StandardMenuBars.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +74,109 @@ TEST(DatabasePropertiesTest, StylesListsReadAndWriteTheirEntries)
     EXPECT_TRUE(ParseStylesList({0, 0}, &read));
     EXPECT_TRUE(read.empty());
     EXPECT_FALSE(ParseStylesList({7}, &read));
+}
+
+TEST(DatabasePropertiesTest, AllowDenyListsReadWholeRecordsOrNothing)
+{
+    const std::vector<AllowDenyEntry> entries = {{true, "*"}, {false, "10.0.0.*"}, {true, std::string(40, 'p')}};
+    const std::vector<uint8_t> bytes = BuildAllowDenyList(entries);
+    ASSERT_EQ(bytes.size(), 3u * size_t(kAllowDenyRecordSize));
+    EXPECT_EQ(bytes[0], '+');
+    EXPECT_EQ(bytes[kAllowDenyRecordSize], '-');
+    std::vector<AllowDenyEntry> read;
+    ASSERT_TRUE(ParseAllowDenyList(bytes.data(), bytes.size(), &read));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_TRUE(read[0].allow);
+    EXPECT_EQ(read[1].pattern, "10.0.0.*");
+    EXPECT_FALSE(read[1].allow);
+    EXPECT_EQ(read[2].pattern, std::string(kAllowDenyPatternMax, 'p')) << "cut to its field";
+    EXPECT_EQ(AllowDenyText(read).substr(0, 14), "+*, -10.0.0.*,");
+
+    // A list of the wrong size counts as empty.
+    const struct {
+        size_t size;
+        bool whole;
+    } sizes[] = {{0, false}, {33, false}, {35, false}, {68, true}, {101, false}};
+    std::vector<uint8_t> longer = bytes;
+    longer.resize(120, 0);
+    for (const auto& c : sizes) {
+        std::vector<AllowDenyEntry> some = entries;
+        EXPECT_EQ(ParseAllowDenyList(longer.data(), c.size, &some), c.whole) << c.size;
+        EXPECT_EQ(some.size(), c.whole ? c.size / size_t(kAllowDenyRecordSize) : 0u) << c.size;
+    }
+}
+
+TEST(DatabasePropertiesTest, TheServerNameDefaultsToTheStructuresName)
+{
+    const struct {
+        const char* structure;
+        const char* name;
+    } cases[] = {
+        {"sample", "sample"}, {"Invoices.KQS", "Invoices"}, {"/srv/bases/Stock.kqdb", "Stock"},
+        {"a.b.KQ.c", "a.b"}, {"", ""}, {"Forty characters long structure name here", "Forty characters long structur"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultServerName(c.structure), c.name) << c.structure;
+}
+
+TEST(DatabasePropertiesTest, SchedulerRecordsNameTheirPresetOrKeepCustomValues)
+{
+    const struct {
+        const char* name;
+        int16_t words[4];
+        int16_t preset;
+        SchedulerValues values;
+    } cases[] = {
+        // An older record without a preset: its values say which.
+        {"an older record of the older preset 1", {0, 8, 0, 0}, 1, {0, 0, 256}},
+        {"named preset 0", {9, 9, 9, 1}, 0, {0, 256, 4096}},
+        {"named preset 2", {0, 0, 0, 3}, 2, {5, 0, 256}},
+        {"custom", {70, 20, 0x0102, 4}, 3, {60, 512, 5120}},
+        {"a preset out of range keeps the values", {3, 2, 1, 40}, 3, {3, 256, 512}},
+        {"a minimum above the maximum", {0, 1, 5, 4}, 3, {0, 256, 256}},
+        {"slices past 16 bits", {0, 400, 0xFF, 4}, 3, {0, 32767, 32767}},
+    };
+    for (const auto& c : cases) {
+        SchedulerValues values;
+        int16_t preset = -1;
+        ASSERT_TRUE(DecodeSchedulerRecord(reinterpret_cast<const uint8_t*>(c.words), sizeof c.words, &values, &preset))
+            << c.name;
+        EXPECT_EQ(preset, c.preset) << c.name;
+        EXPECT_EQ(values.ticksBetween, c.values.ticksBetween) << c.name;
+        EXPECT_EQ(values.minTime, c.values.minTime) << c.name;
+        EXPECT_EQ(values.maxTime, c.values.maxTime) << c.name;
+    }
+    // Written records name their preset and read back the same.
+    const std::vector<uint8_t> written = EncodeSchedulerRecord({5, 0, 256});
+    ASSERT_EQ(written.size(), size_t(kSchedulerRecordSize));
+    SchedulerValues back;
+    int16_t preset = -1;
+    ASSERT_TRUE(DecodeSchedulerRecord(written.data(), written.size(), &back, &preset));
+    EXPECT_EQ(preset, 2);
+    EXPECT_EQ(back.ticksBetween, 5);
+    const uint8_t shortRecord[6] = {};
+    EXPECT_FALSE(DecodeSchedulerRecord(shortRecord, sizeof shortRecord, &back, &preset));
+}
+
+// The system's Preferences request ('PREF') runs the command the program
+// names for it, as choosing the menu item does.
+int32_t sChosenCommand = 0;
+
+TEST(DatabasePropertiesTest, ThePreferencesEventRunsThePreferencesCommand)
+{
+    ApplicationEnvironmentHooks hooks;
+    hooks.preferencesCommand = [](void*) { return MakeMenuCommand(2, 12); };
+    hooks.commonMenuCommand = [](int32_t command, void*) {
+        sChosenCommand = command;
+        return true;
+    };
+    SetApplicationEnvironmentHooks(hooks);
+    TbEventRecord event{};
+    event.what = kApplicationEvent;
+    event.message = FourCC("PREF");
+    DispatchApplicationEvent(event);
+    SetApplicationEnvironmentHooks(ApplicationEnvironmentHooks());
+    EXPECT_EQ(sChosenCommand, MakeMenuCommand(2, 12));
 }
 
 } // namespace database_properties_test

@@ -1,0 +1,213 @@
+#include "app/kqclient/PropertiesWiring.h"
+
+#include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogAlerts.h"
+#include "app/dialogs/DialogLayer.h"
+#include "app/shell/DatabaseProperties.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "structure/FormObjects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr uint8_t kTabCharacter = 9;
+
+// The page buttons, in page order.
+constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched"};
+// The scheduler's three settings' lists.
+constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
+
+void Report(const std::string& line)
+{
+    std::printf("kqclient: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int32_t NumberOf(const std::string& text, int32_t fallback)
+{
+    int64_t value = 0;
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            continue;   // other characters are skipped
+        if (++digits > 9)
+            return fallback;
+        value = value * 10 + (c - '0');
+    }
+    return digits > 0 ? int32_t(value) : fallback;
+}
+
+std::string Switch(bool on)
+{
+    return on ? "1" : "0";
+}
+
+// A switch typed as 1 or 0; anything else keeps the value.
+void ReadSwitch(DialogRecord* record, const std::string& name, bool* value)
+{
+    const int32_t typed = NumberOf(GetDialogText(record, name), -1);
+    if (typed == 0 || typed == 1)
+        *value = typed == 1;
+}
+
+bool IsEntry(const FormObject* object)
+{
+    return object != nullptr && object->kind == FormObjectKind::kActive && object->objectType == 0
+        && object->block.size() > size_t(kActiveEntryByte) && object->block[kActiveEntryByte] != 0;
+}
+
+// The form: one page per group of settings; the typing and Tab stay on the
+// page shown.
+class PropertiesForm final : public ADialKQ, private DialogEventHandler {
+public:
+    explicit PropertiesForm(int16_t page) : ADialKQ("Database Properties"), fPage(page) {}
+    int16_t Page() const { return fPage; }
+
+protected:
+    void AfterOpen() override
+    {
+        Record()->handler = this;
+        ShowPage(fPage);
+    }
+    int32_t OnItemHit(const unsigned char* name, bool, bool*) override
+    {
+        const std::string hit(reinterpret_cast<const char*>(name + 1), name[0]);
+        for (int16_t page = 1; page <= kPropertiesPageCount; ++page)
+            if (hit == kPageButtons[page - 1])
+                ShowPage(page);
+        return 1;
+    }
+
+private:
+    // The enterable objects of the page shown, in the form's order.
+    std::vector<FormObject*> PageEntries()
+    {
+        std::vector<FormObject*> entries;
+        DialogRecord* record = Record();
+        if (record == nullptr || record->context == nullptr || !record->context->HasForm())
+            return entries;
+        for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {
+            VFormObject* object = record->context->ObjectOf(it.Current());
+            if (object != nullptr && object->GetPage() == fPage && IsEntry(it.Current()))
+                entries.push_back(it.Current());
+        }
+        return entries;
+    }
+
+    void ShowPage(int16_t page)
+    {
+        DialogRecord* record = Record();
+        if (record == nullptr || record->context == nullptr || page < 1 || page > kPropertiesPageCount)
+            return;
+        fPage = page;
+        (void)record->context->SetPage(page);
+        const std::vector<FormObject*> entries = PageEntries();
+        record->entry = entries.empty() ? nullptr : entries.front();
+        record->list = nullptr;
+        RedrawDialog(record);
+        Report("properties page " + std::to_string(page));
+    }
+
+    bool DialogKey(DialogRecord* record, uint8_t character, uint8_t, uint16_t) override
+    {
+        if (character != kTabCharacter)
+            return false;
+        // Tab goes to the next entry of the page, the first after the last.
+        const std::vector<FormObject*> entries = PageEntries();
+        if (entries.empty())
+            return true;
+        auto at = std::find(entries.begin(), entries.end(), record->entry);
+        record->entry = at == entries.end() || at + 1 == entries.end() ? entries.front() : *(at + 1);
+        RedrawDialog(record);
+        return true;
+    }
+
+    int16_t fPage;
+};
+
+class PropertiesDelegate final : public DatabasePropertiesDelegate {
+public:
+    bool RunDialog(DatabasePropertiesValues* values) override
+    {
+        PropertiesForm form(values->page);
+        DialogRecord* preset = form.Record();
+        if (preset == nullptr)
+            return false;
+        std::string styles;
+        for (const PropertyStyle& style : values->styles)
+            styles += (styles.empty() ? "" : ", ") + style.name;
+        SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
+        SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
+        if (styles.empty())
+            styles = "none";
+        SetDialogText(preset, "HLstyles", values->stylesReadOnly ? styles + " (read-only)" : styles);
+        SetDialogText(preset, "vCustomRToL", std::to_string(values->rightToLeft));
+        SetDialogText(preset, "cbShowTool", values->showToolbar ? "1" : "0");
+        SetDialogText(preset, "bShowCust", values->showApplicationWindow ? "1" : "0");
+        SetDialogText(preset, "bPrintProg", values->printProgress ? "1" : "0");
+        SetDialogText(preset, "bAutoReconn", values->automaticReconnection ? "1" : "0");
+        SetDialogText(preset, "PubInfOpt", values->publish ? "1" : "0");
+        SetDialogText(preset, "vcustoSched", Switch(values->customScheduler));
+        std::string scheduler;
+        for (int32_t i = 0; i < 3; ++i) {
+            SetDialogText(preset, kSchedulerLists[i], std::to_string(values->schedulerPresets[i]));
+            scheduler += " " + std::to_string(values->schedulerPresets[i]);
+        }
+        SetDialogText(preset, "PubName", values->publicationName);
+        SetDialogText(preset, "vServerName", values->serverName);
+        SetDialogText(preset, "AllowDeny", values->allowDeny.empty() ? "none" : values->allowDeny);
+        Report("properties: autosave " + std::to_string(values->autosaveHours) + ", time-out "
+            + std::to_string(values->timeoutSlider) + ", right to left " + std::to_string(values->rightToLeft)
+            + ", toolbar " + Switch(values->showToolbar) + ", window " + Switch(values->showApplicationWindow)
+            + ", print progress " + Switch(values->printProgress) + ", reconnect "
+            + Switch(values->automaticReconnection) + ", scheduler" + scheduler + ", custom "
+            + Switch(values->customScheduler) + ", publish " + (values->publish ? "1" : "0") + ", name " + values->publicationName + ", server "
+            + values->serverName + ", allow/deny " + values->allowDeny);
+        const bool accepted = form.Run() != 0;
+        values->page = form.Page();
+        if (!accepted) {
+            Report("dialog cancelled");
+            return false;
+        }
+        Report("dialog accepted");
+        DialogRecord* record = form.Record();
+        values->autosaveHours = NumberOf(GetDialogText(record, "autosave"), values->autosaveHours);
+        values->timeoutSlider = std::min(NumberOf(GetDialogText(record, "timeout"), values->timeoutSlider), 50);
+        // A choice outside the list keeps the stored one.
+        const int32_t rightToLeft = NumberOf(GetDialogText(record, "vCustomRToL"), values->rightToLeft);
+        if (rightToLeft >= 1 && rightToLeft <= 3)
+            values->rightToLeft = rightToLeft;
+        ReadSwitch(record, "cbShowTool", &values->showToolbar);
+        ReadSwitch(record, "bShowCust", &values->showApplicationWindow);
+        ReadSwitch(record, "bPrintProg", &values->printProgress);
+        ReadSwitch(record, "bAutoReconn", &values->automaticReconnection);
+        ReadSwitch(record, "PubInfOpt", &values->publish);
+        ReadSwitch(record, "vcustoSched", &values->customScheduler);
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t chosen = NumberOf(GetDialogText(record, kSchedulerLists[i]), values->schedulerPresets[i]);
+            if (chosen >= 1 && chosen <= 3)
+                values->schedulerPresets[i] = chosen;
+        }
+        values->publicationName = GetDialogText(record, "PubName");
+        values->serverName = GetDialogText(record, "vServerName");
+        return true;
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        Report("alert: " + text);
+        ShowAttentionAlert(text);
+    }
+};
+PropertiesDelegate sPropertiesDelegate;
+
+} // namespace
+
+DatabasePropertiesDelegate& ProgramDatabaseProperties()
+{
+    return sPropertiesDelegate;
+}

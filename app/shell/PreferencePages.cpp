@@ -1,0 +1,338 @@
+#include "app/shell/PreferencePages.h"
+
+#include "app/shell/ApplicationEnvironment.h"
+#include "app/shell/WindowServices.h"
+#include "app/process/ProcessScheduler.h"
+#include "structure/SchedulerPresets.h"
+#include "db/session/DatabaseOpening.h"
+#include "framework/util/ResourceHelpers.h"
+#include "net/NetComponents.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kRightToLeftType = FourCC("RTOL");
+constexpr uint32_t kPublishType = FourCC("PUBL");
+constexpr uint32_t kPublicationNameType = FourCC("PBNM");
+constexpr uint32_t kServerNameType = FourCC("SENM");
+constexpr uint32_t kAllowDenyType = FourCC("ALDN");
+constexpr uint32_t kReconnectType = FourCC("AUre");
+constexpr uint32_t kSchedulerType = FourCC("schd");
+constexpr int32_t kSchedulerTicksMax = 60;
+constexpr int32_t kSliceUnit = 256;
+constexpr int32_t kSliceMax = INT16_MAX;
+constexpr uint32_t kShowWindowType = FourCC("SHCW");
+constexpr uint32_t kPrintProgressOffType = FourCC("PRPG");
+constexpr uint32_t kTimeoutType = FourCC("tim!");
+constexpr int16_t kTimeoutId = 0;
+constexpr int16_t kStructureValueId = -1;
+constexpr int16_t kErrCannotRead = 100;
+constexpr int32_t kSecondsPerMinute = 60;
+
+std::string TextOf(const unsigned char* pascal)
+{
+    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+void ToPascal(const std::string& text, size_t max, unsigned char* out)
+{
+    const size_t length = std::min({text.size(), max, size_t(255)});
+    out[0] = uint8_t(length);
+    std::memcpy(out + 1, text.data(), length);
+}
+
+} // namespace
+
+// --- right to left ---
+
+int32_t ReadRightToLeftSetting()
+{
+    const int32_t stored = ReadResourceLong(kRightToLeftType, kStructureValueId, kRightToLeftOff);
+    return stored >= kRightToLeftOff && stored <= kRightToLeftOn ? stored : kRightToLeftOff;
+}
+
+bool WriteRightToLeftSetting(int32_t value)
+{
+    if (value < kRightToLeftOff || value > kRightToLeftOn)
+        return false;
+    WriteResourceLong(kRightToLeftType, kStructureValueId, value);
+    return true;
+}
+
+void ApplyRightToLeftSetting()
+{
+    RightToLeftSetting = ReadRightToLeftSetting();
+}
+
+// --- publication ---
+
+bool ReadPublishFlag()
+{
+    return ReadResourceLong(kPublishType, kStructureValueId, 1) != 0;
+}
+
+std::string ReadPublicationName()
+{
+    unsigned char name[256] = {};
+    ReadResourcePStr(kPublicationNameType, kStructureValueId, name);
+    if (name[0] != 0)
+        return TextOf(name);
+    ToPascal(kPublicationNameDefault, 255, name);
+    WriteResourcePStr(kPublicationNameType, kStructureValueId, name);
+    return kPublicationNameDefault;
+}
+
+std::string DefaultServerName(const std::string& structureName)
+{
+    std::string name = structureName;
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    // The part from ".KQ" on (in any case) goes.
+    for (size_t at = 0; at + 3 <= name.size(); ++at) {
+        if (name[at] == '.' && (name[at + 1] == 'K' || name[at + 1] == 'k')
+            && (name[at + 2] == 'Q' || name[at + 2] == 'q')) {
+            name.erase(at);
+            break;
+        }
+    }
+    if (name.size() > size_t(kServerNameMax))
+        name.resize(size_t(kServerNameMax));
+    return name;
+}
+
+std::string ReadServerName(const std::string& structureName)
+{
+    unsigned char name[256] = {};
+    ReadResourcePStr(kServerNameType, kStructureValueId, name);
+    if (name[0] != 0)
+        return TextOf(name).substr(0, size_t(kServerNameMax));
+    const std::string fallback = DefaultServerName(structureName);
+    if (!fallback.empty()) {
+        ToPascal(fallback, size_t(kServerNameMax), name);
+        WriteResourcePStr(kServerNameType, kStructureValueId, name);
+    }
+    return fallback;
+}
+
+void SavePublicationSettings(bool publish, const std::string& name, const std::string& serverName)
+{
+    WriteResourceLong(kPublishType, kStructureValueId, publish ? 1 : 0);
+    unsigned char text[256] = {};
+    ToPascal(name, 255, text);
+    WriteResourcePStr(kPublicationNameType, kStructureValueId, text);
+    ToPascal(serverName, size_t(kServerNameMax), text);
+    WriteResourcePStr(kServerNameType, kStructureValueId, text);
+}
+
+// --- the allow/deny list ---
+
+bool ParseAllowDenyList(const uint8_t* data, size_t size, std::vector<AllowDenyEntry>* entries)
+{
+    entries->clear();
+    if (data == nullptr || size == 0 || size % size_t(kAllowDenyRecordSize) != 0)
+        return false;
+    for (size_t at = 0; at < size; at += size_t(kAllowDenyRecordSize)) {
+        const uint8_t* record = data + at;
+        AllowDenyEntry entry;
+        entry.allow = record[0] == '+';
+        const size_t length = std::min<size_t>(record[2], size_t(kAllowDenyPatternMax));
+        entry.pattern.assign(reinterpret_cast<const char*>(record + 3), length);
+        entries->push_back(std::move(entry));
+    }
+    return true;
+}
+
+std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entries)
+{
+    std::vector<uint8_t> bytes(entries.size() * size_t(kAllowDenyRecordSize), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint8_t* record = bytes.data() + i * size_t(kAllowDenyRecordSize);
+        record[0] = entries[i].allow ? '+' : '-';
+        const size_t length = std::min<size_t>(entries[i].pattern.size(), size_t(kAllowDenyPatternMax));
+        record[2] = uint8_t(length);
+        std::memcpy(record + 3, entries[i].pattern.data(), length);
+    }
+    return bytes;
+}
+
+int16_t LoadAllowDenyList(std::vector<AllowDenyEntry>* entries)
+{
+    entries->clear();
+    Handle copy = nullptr;
+    if (GetResourceCopy(kAllowDenyType, kStructureValueId, &copy, /*pseudo=*/true) != 0 || copy == nullptr)
+        return kErrCannotRead;
+    const int32_t size = *copy != nullptr ? TbGetHandleSize(copy) : 0;
+    if (size > 0)
+        (void)ParseAllowDenyList(reinterpret_cast<const uint8_t*>(*copy), size_t(size), entries);   // wrong size: empty
+    TbDisposeHandle(copy);
+    return 0;
+}
+
+std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries)
+{
+    std::string text;
+    for (const AllowDenyEntry& entry : entries)
+        text += (text.empty() ? "" : ", ") + std::string(entry.allow ? "+" : "-") + entry.pattern;
+    return text;
+}
+
+// --- the connection time-out ---
+
+int32_t ReadConnectionTimeout()
+{
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return kConnectionTimeoutDefault;
+    const int32_t minutes = ReadResourceLong(kTimeoutType, kTimeoutId, kConnectionTimeoutDefault);
+    ClosePrefsResFile();
+    return std::max<int32_t>(minutes, 0);
+}
+
+bool WriteConnectionTimeout(int32_t minutes)
+{
+    if (minutes < 0 || !OpenPrefsResFile(kPrefsReadWrite))
+        return false;
+    WriteResourceLong(kTimeoutType, kTimeoutId, minutes);
+    ClosePrefsResFile();
+    return true;
+}
+
+void ApplyConnectionTimeout(int32_t minutes)
+{
+    const int64_t seconds = std::clamp<int64_t>(int64_t(minutes) * kSecondsPerMinute, 0, INT32_MAX);
+    (void)NetSetConnectionTime(int32_t(seconds));   // a component without the option keeps its own
+}
+
+// --- the connection and the windows ---
+
+bool ReadAutomaticReconnection()
+{
+    // A 32-bit value, as the database opening reads it.
+    return ReadResourceLong(kReconnectType, kStructureValueId, 0) != 0;
+}
+
+void WriteAutomaticReconnection(bool on)
+{
+    WriteResourceLong(kReconnectType, kStructureValueId, on ? 1 : 0);
+}
+
+void ApplyAutomaticReconnection(bool on)
+{
+    NetSetAutoReconnect(on);
+}
+
+bool ReadShowApplicationWindow()
+{
+    return ReadResourceByte(kShowWindowType, kStructureValueId, 1) != 0;
+}
+
+bool ReadPrintProgressShown()
+{
+    // The stored byte says the progress is not shown.
+    return ReadResourceByte(kPrintProgressOffType, kStructureValueId, 0) == 0;
+}
+
+void SavePrintSettings(bool showApplicationWindow, bool printProgress)
+{
+    WriteResourceByte(kShowWindowType, kStructureValueId, showApplicationWindow ? 1 : 0);
+    WriteResourceByte(kPrintProgressOffType, kStructureValueId, printProgress ? 0 : 1);
+}
+
+void ApplyShowApplicationWindow()
+{
+    gDatabaseSettingsRecord.bShowCust = ReadShowApplicationWindow() ? 1 : 0;
+}
+
+// --- the scheduler ---
+
+bool DecodeSchedulerRecord(const uint8_t* data, size_t size, SchedulerValues* values, int16_t* preset)
+{
+    if (data == nullptr || size < 8)
+        return false;
+    int16_t words[4];
+    std::memcpy(words, data, sizeof words);
+    SchedulerValues read;
+    read.ticksBetween = std::clamp<int32_t>(words[0], 0, kSchedulerTicksMax);
+    read.maxTime = std::clamp<int32_t>(int32_t(words[1]) * kSliceUnit, 0, kSliceMax);
+    read.minTime = std::min<int32_t>(int32_t(uint8_t(words[2] & 0xFF)) * kSliceUnit, kSliceMax);
+    int16_t named = words[3] > 0 ? int16_t(words[3] - 1)
+                                 : FindSchedulerPresetOld(read.ticksBetween, read.minTime, read.maxTime);
+    if (named < 0 || named > kSchedulerPresetCustom)
+        named = kSchedulerPresetCustom;
+    if (named != kSchedulerPresetCustom)
+        GetSchedulerPreset(named, &read.ticksBetween, &read.minTime, &read.maxTime);
+    // A minimum above the maximum is the maximum.
+    read.minTime = std::min(read.minTime, read.maxTime);
+    *values = read;
+    *preset = named;
+    return true;
+}
+
+std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values)
+{
+    std::vector<uint8_t> bytes(size_t(kSchedulerRecordSize), 0);
+    const int16_t words[4] = {int16_t(std::clamp<int32_t>(values.ticksBetween, 0, kSchedulerTicksMax)),
+        int16_t(std::clamp<int32_t>(values.maxTime, 0, kSliceMax) / kSliceUnit),
+        int16_t(std::clamp<int32_t>(values.minTime, 0, kSliceMax) / kSliceUnit),
+        int16_t(FindSchedulerPreset(values.ticksBetween, values.minTime, values.maxTime) + 1)};
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
+int16_t ReadSchedulerSettings(int16_t id, SchedulerValues* values, int16_t* preset)
+{
+    if (id < 0)
+        id = kCurrentSchedulerSetting;
+    Handle copy = nullptr;
+    const int16_t err = GetResourceCopy(kSchedulerType, id, &copy, /*pseudo=*/true);
+    if (err != 0 || copy == nullptr) {
+        *values = SchedulerValues();
+        *preset = FindSchedulerPreset(values->ticksBetween, values->minTime, values->maxTime);
+        return err != 0 ? err : kErrCannotRead;
+    }
+    const int32_t size = *copy != nullptr ? TbGetHandleSize(copy) : 0;
+    const bool read = size > 0 && DecodeSchedulerRecord(reinterpret_cast<const uint8_t*>(*copy), size_t(size), values,
+        preset);
+    TbDisposeHandle(copy);
+    if (!read) {
+        *values = SchedulerValues();
+        *preset = FindSchedulerPreset(values->ticksBetween, values->minTime, values->maxTime);
+        return kErrCannotRead;
+    }
+    return 0;
+}
+
+int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values)
+{
+    if (id < 0)
+        id = kCurrentSchedulerSetting;
+    const std::vector<uint8_t> bytes = EncodeSchedulerRecord(values);
+    return WriteResourceData(kSchedulerType, id, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+void ApplySchedulerSettings()
+{
+    SchedulerValues values;
+    int16_t preset = 0;
+    if (ReadSchedulerSettings(-1, &values, &preset) != 0)
+        return;   // nothing stored: the scheduler keeps its settings
+    SchedulerSettings settings = CurrentSchedulerSettings();
+    settings.ticksBetween = int16_t(values.ticksBetween);
+    settings.minTime = int16_t(values.minTime);
+    settings.maxTime = int16_t(values.maxTime);
+    SetSchedulerSettings(settings);
+}
+
+// --- at opening ---
+
+void LoadStoredSettingsAtOpening()
+{
+    ApplyRightToLeftSetting();
+    ApplyAutomaticReconnection(ReadAutomaticReconnection());
+    ApplyShowApplicationWindow();
+    ApplySchedulerSettings();
+}

@@ -1,0 +1,114 @@
+// The stored settings behind the Database Properties' pages, with the
+// readers that the dialog and the database opening share (one routine per
+// setting, so that what the dialog shows is what the program applies).
+// Negative ids are the structure's named values (on the server, shared by
+// every client); ids of 0 and above live in the client's preferences file.
+// One thread: the process that opens the database or runs the dialog.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- right to left ('RTOL' -1) ---
+// 0 left to right, 1 as the system's writing direction, 2 right to left.
+constexpr int32_t kRightToLeftOff = 0;
+constexpr int32_t kRightToLeftSystem = 1;
+constexpr int32_t kRightToLeftOn = 2;
+// The stored setting (0 when missing; a value outside 0 to 2 counts as 0).
+// The system's direction is left to right here (there is no alternate font
+// mode), so 1 stays 1 and lays nothing out right to left.
+int32_t ReadRightToLeftSetting();
+// Writes the setting (values outside 0 to 2 are refused: false).
+bool WriteRightToLeftSetting(int32_t value);
+// Makes the shell's right-to-left global the stored setting.
+void ApplyRightToLeftSetting();
+
+// --- publication ---
+// 'PUBL' -1: publish the database on the network (default on).
+bool ReadPublishFlag();
+// 'PBNM' -1: the publication name; an empty one becomes "KQ Server",
+// written back the first time it is read.
+constexpr const char* kPublicationNameDefault = "KQ Server";
+std::string ReadPublicationName();
+// 'SENM' -1: the server's name, at most 30 characters; an empty one becomes
+// the structure's name without the part from ".KQ" on, written back.
+constexpr int32_t kServerNameMax = 30;
+std::string ReadServerName(const std::string& structureName);
+// The default server name of a structure's name.
+std::string DefaultServerName(const std::string& structureName);
+// Writes the three values; the names are cut to their lengths (255, 30).
+void SavePublicationSettings(bool publish, const std::string& name, const std::string& serverName);
+
+// --- the web allow/deny list ('ALDN' -1) ---
+// 34-byte records: a marker ('+' allow, '-' deny), a zero byte, a Pascal
+// pattern of at most 31 characters in 32 bytes.
+constexpr int32_t kAllowDenyRecordSize = 34;
+constexpr int32_t kAllowDenyPatternMax = 31;
+struct AllowDenyEntry {
+    bool allow = true;
+    std::string pattern;
+};
+// The records of a list; a list of the wrong size (0 or not a multiple of
+// 34) counts as empty (false).
+bool ParseAllowDenyList(const uint8_t* data, size_t size, std::vector<AllowDenyEntry>* entries);
+// The list's bytes; a pattern longer than 31 characters is cut.
+std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entries);
+// Reads the stored list: 0, or 100 when it cannot be read (then empty).
+int16_t LoadAllowDenyList(std::vector<AllowDenyEntry>* entries);
+// The list as text for the page: "+pattern" per record, comma separated.
+std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries);
+
+// --- the connection time-out ('tim!' 0, in the preferences file) ---
+constexpr int32_t kConnectionTimeoutDefault = 2;   // minutes
+// The stored minutes (0: none), read from the preferences file.
+int32_t ReadConnectionTimeout();
+// Writes the minutes to the preferences file (negative values are refused).
+bool WriteConnectionTimeout(int32_t minutes);
+// Hands the minutes (0: none) to the connection, in seconds.
+void ApplyConnectionTimeout(int32_t minutes);
+
+// --- the connection and the windows ---
+// 'AUre' -1: reconnect automatically after a lost link (default off),
+// handed to the connection.
+bool ReadAutomaticReconnection();
+void WriteAutomaticReconnection(bool on);
+void ApplyAutomaticReconnection(bool on);
+// 'SHCW' -1 (byte): show the application window (default on), and
+// 'PRPG' -1 (byte): the printing progress is not shown (default 0).
+bool ReadShowApplicationWindow();
+bool ReadPrintProgressShown();
+void SavePrintSettings(bool showApplicationWindow, bool printProgress);
+// Makes the application window's switch the stored one.
+void ApplyShowApplicationWindow();
+
+// --- the scheduler ('schd' 1 to 3 in the structure) ---
+// One setting: ticks between the scheduler's turns (0 to 60), the minimum
+// and the maximum time slice in 1/256 tick.
+struct SchedulerValues {
+    int32_t ticksBetween = 0;
+    int32_t minTime = 0;
+    int32_t maxTime = 256;
+};
+constexpr int16_t kSchedulerSettingCount = 3;
+// The setting this machine runs with (a negative id names it).
+constexpr int16_t kCurrentSchedulerSetting = 3;
+constexpr int32_t kSchedulerRecordSize = 26;
+// A record's values (its words in host order): false when it is shorter
+// than 8 bytes. The preset the record names (its word 6 less 1; an older
+// record without one: the preset its values match) replaces the values
+// unless it is the custom one; a preset number out of range counts as
+// custom. The slices are kept within 0 to 32767.
+bool DecodeSchedulerRecord(const uint8_t* data, size_t size, SchedulerValues* values, int16_t* preset);
+// The 26-byte record of the values (their preset in word 6).
+std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values);
+// Reads setting id (negative: the current one): 0, or the resource error
+// with the defaults (0, 0, 256) when it is missing.
+int16_t ReadSchedulerSettings(int16_t id, SchedulerValues* values, int16_t* preset);
+int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values);
+// Hands the current setting, when stored, to the scheduler.
+void ApplySchedulerSettings();
+
+// The settings the database opening applies, read by the routines above.
+void LoadStoredSettingsAtOpening();
