@@ -458,40 +458,65 @@ TEST_F(DialogsWiringTest, ABusyServerShowsItsDialogWhichSendsAgainOrGivesUp)
     }
 }
 
+// Without a server named, the connection dialog asks. It opens on the
+// TCP/IP page (no favourites yet); typing shows the address page. A server
+// that cannot be reached shows its alert and the dialog comes back; an
+// accepted server becomes a favourite. The next start opens on the
+// favourites with the last one chosen: Return connects to it. A log-in
+// given up there brings the dialog back, and a server typed again is
+// reached. Given up at once, the program says that no server was chosen.
 TEST_F(DialogsWiringTest, WithoutAServerTheConnectionDialogAsksAgainUntilOneIsReached)
 {
     const std::string captures = fFolder + "/captures";
     std::filesystem::create_directories(captures);
     const std::string unreachable = "127.0.0.1:1";
     const std::string served = "127.0.0.1:" + std::to_string(fServer->Port());
-    std::deque<Answer> answers = {
-        [&](const Placed&) { return Typed(unreachable) + kReturn; },
-        [](const Placed&) { return std::string(kReturn); },   // the alert of the unreachable server
-        [&](const Placed&) {
-            std::string keys;
-            for (size_t i = 0; i < unreachable.size(); ++i)
-                keys += kBackspace;
-            return keys + Typed(served) + kReturn;
-        },
-        [](const Placed&) { return Typed("Alice") + kTab + Typed("alice-pw") + kReturn; },
+    auto typeServer = [](const std::string& address, const std::string& name) {
+        return [address, name](const Placed&) { return Typed(address) + kTab + Typed(name) + kReturn; };
     };
+    auto logIn = [](const Placed&) { return Typed("Alice") + kTab + Typed("alice-pw") + kReturn; };
+    auto press = [](const char* key) { return [key](const Placed&) { return std::string(key); }; };
     int32_t status = -1;
     std::string errors;
-    const std::string output = RunAnswering(answers, captures, &status, true, &errors, /*withoutServer=*/true);
+    const std::string output = RunAnswering({typeServer(unreachable, "Nowhere"), press(kReturn),
+                                                typeServer(served, "Sample server"), logIn},
+        captures, &status, true, &errors, /*withoutServer=*/true);
     EXPECT_EQ(status, 0) << output << errors;
-    ExpectLines(output, {"connection dialog", "connection dialog, again", "connected to the server " + served,
-                            "log-in dialog", "variable vConfirmOK = 1"});
+    ExpectLines(output, {"connection dialog", "connection dialog page: TCP/IP", "connection dialog page: Address",
+                            "connection dialog choice: Nowhere at " + unreachable, "connection dialog, again",
+                            "connection dialog choice: Sample server at " + served,
+                            "connected to the server " + served, "log-in dialog", "variable vConfirmOK = 1"});
     const size_t alert = output.find("kqclient: alert: ");
     EXPECT_NE(alert, std::string::npos) << output;
     EXPECT_NE(output.find(unreachable + " (error", alert), std::string::npos) << output;
     EXPECT_NE(output.find("opened as user 3"), std::string::npos) << output;
     ExpectGolden(captures, "AssistantOpenClient", output);
+    ExpectGolden(captures, "AssistantOpenClient-TCP-IP", output);
+    ExpectGolden(captures, "AssistantOpenClient-Address", output);
+
+    // The next start: the favourites, the last one chosen. A wrong password,
+    // then the log-in given up: the dialog comes back, and the server typed
+    // again is reached.
+    const std::string favourites = fFolder + "/captures-favourites";
+    std::filesystem::create_directories(favourites);
+    status = -1;
+    errors.clear();
+    const std::string again = RunAnswering({press(kReturn),
+                                               [](const Placed&) { return Typed("Alice") + kTab + Typed("wrong") + kReturn; },
+                                               press(kReturn), press(kEscape), typeServer(served, "Sample server"), logIn},
+        favourites, &status, true, &errors, true);
+    EXPECT_EQ(status, 0) << again << errors;
+    ExpectLines(again, {"connection dialog", "connection dialog page: Favourites",
+                           "connection dialog choice: Sample server at " + served,
+                           "alert: The user name or password was refused. Please try again.",
+                           "connection dialog, again", "variable vConfirmOK = 1"});
+    EXPECT_NE(again.find("opened as user 3"), std::string::npos) << again;
+    ExpectGolden(favourites, "AssistantOpenClient-Favourites", again);
 
     // Given up: no server, the program says so and ends as when none answers.
     status = -1;
     errors.clear();
-    const std::string cancelled =
-        RunAnswering({[](const Placed&) { return std::string(kEscape); }}, std::string(), &status, true, &errors, true);
+    const std::string cancelled = RunAnswering({press(kEscape)}, std::string(), &status, true, &errors, true);
     EXPECT_EQ(status, 3) << cancelled << errors;
     ExpectLines(cancelled, {"connection dialog", "dialog cancelled"});
     EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
