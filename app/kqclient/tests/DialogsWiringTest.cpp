@@ -12,6 +12,9 @@
 // password shows its alert and the dialog comes back.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "net/ConnectionDialog.h"
+#include "protocol/NetFileTypes.h"
+
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
 
@@ -520,6 +523,66 @@ TEST_F(DialogsWiringTest, WithoutAServerTheConnectionDialogAsksAgainUntilOneIsRe
     EXPECT_EQ(status, 3) << cancelled << errors;
     ExpectLines(cancelled, {"connection dialog", "dialog cancelled"});
     EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+}
+
+// A connection document given at start-up (a favourite's 148 bytes in a
+// file of the type 'paTH') names the server: the program connects to it
+// without a dialog. One naming a server that does not answer shows the
+// alert of it and falls through to the dialog, which nobody answers
+// headless: no server is chosen.
+TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
+{
+    struct Case {
+        const char* name;
+        std::string address;
+        int32_t status;
+        std::vector<std::string> expected;
+    };
+    const std::string served = "127.0.0.1:" + std::to_string(fServer->Port());
+    const Case cases[] = {
+        {"served", served, 0, {"connected to the server " + served}},
+        {"unreachable", "127.0.0.1:1", 3, {"alert: no server answers at 127.0.0.1:1 (error -10002)", "connection dialog",
+                                              "dialog cancelled"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FavouriteRecord record;
+        record.address = c.address;
+        record.kind = 2;
+        uint8_t bytes[kFavouriteRecordSize];
+        ASSERT_EQ(WriteFavouriteRecord(record, bytes), 0);
+        const std::string document = fFolder + "/" + c.name + ".link";
+        std::ofstream(document, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        ASSERT_EQ(WriteFileTypeAndCreator(document.c_str(), kFavouriteFileType, ClientCreatorCode()), 0);
+        uint32_t type = 0;
+        if (!ReadFileType(document.c_str(), &type))
+            GTEST_SKIP() << "this file system keeps no file types";
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::string(*entry).rfind("XDG_", 0) != 0)
+                environment.emplace_back(*entry);
+        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show", "--user", "Alice", "--password-stdin", document};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        NativeChildProcess client;
+        ASSERT_EQ(client.Start(request), 0);
+        const std::string input = "alice-pw\n";
+        (void)client.Write(input.data(), int32_t(input.size()), 5000);   // a password not sent shows as refused
+        client.CloseInput();
+        int32_t status = -1;
+        std::string errors;
+        const std::string output = ReadToEnd(&client, &status, &errors);
+        EXPECT_EQ(status, c.status) << output << errors;
+        ExpectLines(output, c.expected);
+        EXPECT_EQ(output.find("opened as user 3") != std::string::npos, c.status == 0) << output;
+        if (c.status != 0)
+            EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+    }
 }
 
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
