@@ -9,6 +9,8 @@
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
 
+#include "app/process/ShellSession.h"
+
 #include "net/ConnectionDialog.h"
 
 #include "language/runtime/VKQVariables.h"
@@ -163,12 +165,17 @@ public:
             unsigned char name[32] = {};
             bool cancelled = false;
             const bool finished = RunDialogFor(record, fDialog.TimerTicks(), name, &cancelled);
-            if (cancelled || DialogProcessStopping())
+            // The session ending (a termination signal, the frame closed)
+            // ends the dialog as a cancel.
+            if (cancelled || DialogProcessStopping() || QuitRequested || EndMainProcessRequested)
                 break;
             if (!finished && name[0] == 0) {
                 CopyEntriesFromForm();
+                const std::string before = Shown();
                 fDialog.OnTimer();
-                Refresh();
+                // The timer mostly finds nothing new: the form stays as drawn.
+                if (Shown() != before)
+                    Refresh();
                 continue;
             }
             CopyEntriesFromForm();
@@ -308,6 +315,27 @@ private:
         CopyToForm();
         Populate();
         RedrawDialog(fRecord);
+    }
+
+    // What the form shows of the model: the page, its list and selection,
+    // the choice and the check box.
+    std::string Shown() const
+    {
+        std::string shown = std::to_string(fDialog.CurrentPage()) + '\n' + std::to_string(fDialog.SelectedTab()) + '\n'
+            + (fDialog.CheckBox() ? "1\n" : "0\n");
+        const PageArrays arrays = ArraysOf(fDialog.CurrentPage());
+        if (arrays.names != nullptr) {
+            shown += std::to_string(fDialog.SelectedLine(arrays.names)) + '\n';
+            for (const std::string& line : fDialog.Lines(arrays.names))
+                shown += line + '\n';
+            for (const std::string& line : fDialog.Lines(arrays.addresses))
+                shown += line + '\n';
+        }
+        int16_t kind = 0;
+        std::string name;
+        std::string address;
+        (void)fDialog.GetChoice(&kind, &name, &address);   // no choice gives empty texts
+        return shown + std::to_string(kind) + '\n' + name + '\n' + address;
     }
 
     void Refresh()

@@ -24,5 +24,6 @@ using ConnectionPageDrawn = std::function<void(const std::string& page, TbWindow
 
 // Runs the open model's dialog modally (PrepareOpen and InitDialog done
 // by the model): true when it was accepted with a choice. False when the
-// user cancelled, asked to quit, or the form is not there.
+// user cancelled, asked to quit, the session is ending, or the form is not
+// there.
 bool RunConnectionDialogForm(DBOpenDialogClient& dialog, const ConnectionPageDrawn& pageDrawn);
