@@ -516,13 +516,27 @@ TEST_F(DialogsWiringTest, WithoutAServerTheConnectionDialogAsksAgainUntilOneIsRe
     EXPECT_NE(again.find("opened as user 3"), std::string::npos) << again;
     ExpectGolden(favourites, "AssistantOpenClient-Favourites", again);
 
-    // Given up: no server, the program says so and ends as when none answers.
+    // Up selects the other favourite, Delete removes its file, a click on
+    // the last tab shows the address page, and Escape gives up: no server,
+    // the program says so and ends as when none answers.
+    auto favouriteFile = [this](const std::string& name) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fFolder))
+            if (entry.is_regular_file() && entry.path().filename() == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(favouriteFile("Nowhere"));
     status = -1;
     errors.clear();
-    const std::string cancelled = RunAnswering({press(kEscape)}, std::string(), &status, true, &errors, true);
+    const std::string cancelled = RunAnswering(
+        {[](const Placed& w) { return std::string("key 38 30\n") + Click(w, 417, 136) + Click(w, 190, 47) + kEscape; }},
+        std::string(), &status, true, &errors, true);
     EXPECT_EQ(status, 3) << cancelled << errors;
-    ExpectLines(cancelled, {"connection dialog", "dialog cancelled"});
+    ExpectLines(cancelled, {"connection dialog", "connection dialog page: Favourites", "connection dialog page: Address",
+                               "dialog cancelled"});
     EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+    EXPECT_FALSE(favouriteFile("Nowhere")) << cancelled;
+    EXPECT_TRUE(favouriteFile("Sample server")) << cancelled;
 }
 
 // A connection document given at start-up (a favourite's 148 bytes in a
