@@ -40,6 +40,7 @@
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
@@ -316,6 +317,9 @@ void RegisterConnectionSequence(Session& session)
     hooks.userLoggedIn = [](void*) { return sSequenceOpened; };
     hooks.databaseIsOpen = [](void*) { return sConnected && sSequenceOpened; };
     hooks.startupDocument = &SequenceStartupDocument;
+    // The Option key is Alt here: held at start-up, a built client skips its
+    // kept address and its search.
+    hooks.optionKeyDown = [](void*) { return (TbCurrentModifiers() & kTbOptionKeyModifier) != 0; };
     hooks.closeSplash = [](void*) { (void)DestroySplashWindow(); };   // none shown is fine
     hooks.requestReopen = &SequenceRequestReopen;
     SetConnectionSequenceHooks(hooks);
