@@ -267,19 +267,3 @@ bool RunBusyServerDialog(const std::string& process, int32_t ticks)
     CloseDialog(dialog);
     return finished && cancelled;
 }
-
-bool RunConnectionDialog(std::string* address, std::string* name)
-{
-    ModalRun run{kConnectionForm, {{"vAddress", *address}, {"vBaseName", *name}}};
-    AlertDialog dialog(run.form);
-    DialogRecord* preset = dialog.Record();
-    if (preset == nullptr)
-        return false;
-    for (const auto& [variable, text] : run.texts)
-        SetDialogText(preset, variable, text);
-    if (dialog.Run() == 0)
-        return false;
-    *address = GetDialogText(dialog.Record(), "vAddress");
-    *name = GetDialogText(dialog.Record(), "vBaseName");
-    return !address->empty();
-}

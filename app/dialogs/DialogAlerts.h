@@ -78,8 +78,3 @@ bool RunLogInDialog(const std::string& form, std::string* userName, bool nameEnt
 // again: true when the user cancelled (Cancel or Escape); false when the
 // time ran out or the user asked to send again at once (OK or Return).
 bool RunBusyServerDialog(const std::string& process, int32_t ticks);
-
-// The connection dialog (AssistantOpenClient): the server's address typed
-// in "vAddress" (preset from *address), its name in "vBaseName". True when
-// accepted with an address: *address and *name are then what was typed.
-bool RunConnectionDialog(std::string* address, std::string* name);

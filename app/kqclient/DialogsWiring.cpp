@@ -1,6 +1,7 @@
 // The program's own dialogs.
 #include "app/kqclient/DialogsWiring.h"
 
+#include "app/dialogs/ConnectionDialogForm.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/EngineObjectDialog.h"
@@ -9,11 +10,15 @@
 #include "app/dialogs/OpenDocumentDialog.h"
 #include "app/dialogs/ProgressDial.h"
 
+#include "app/kqclient/ConnectionWiring.h"
 #include "app/shell/ShellProgram.h"
+
+#include "net/ConnectionDialog.h"
 
 #include "language/commands/CommandDialogs.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "app/process/ShellSession.h"
 
 #include "structure/OpenStructure.h"
 #include "structure/SecurityHooks.h"
@@ -35,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,22 +142,49 @@ public:
 };
 DialogProcessDisposal sDisposal;
 
-// No server configured: the connection dialog asks for one, when somebody
-// can answer it (otherwise the session runs without a server).
+// The connection sequence asks the user through the connection dialog
+// when somebody can answer it (otherwise a session without a named server
+// runs without one); a chosen server that cannot be reached shows the
+// alert of it.
 class ConnectionDialogChoice final : public ServerChoiceDelegate {
 public:
     bool CanAsk() override { return sHost.UserCanAnswer(); }
-    bool ChooseServer(std::string* address, bool again) override
-    {
-        WriteLine(again ? "connection dialog, again" : "connection dialog");
-        std::string name;
-        const bool chosen = RunConnectionDialog(address, &name);
-        ReportOutcome(chosen);
-        return chosen;
-    }
     void ServerUnreachable(const std::string& text) override { ShowProgramAlertDialog("alert", text); }
 };
 ConnectionDialogChoice sServerChoice;
+
+// The connection dialogs of this program run: the first says so, the
+// others say that the dialog came back.
+int32_t sConnectionDialogRuns = 0;
+
+// The modal run of the connection dialog's model: the form bound to it.
+// Each page's first drawing is kept with the dialogs' captures as
+// "AssistantOpenClient-PAGE" (the tab's title, other characters than
+// letters and digits as "-"), and its title written as "connection dialog
+// page: TITLE"; an accepted choice as "connection dialog choice: NAME at
+// ADDRESS".
+bool RunConnectionDialogModal(DBOpenDialogClient& dialog, void*)
+{
+    WriteLine(sConnectionDialogRuns++ == 0 ? "connection dialog" : "connection dialog, again");
+    const bool accepted = RunConnectionDialogForm(dialog, [](const std::string& page, WindowPtr window) {
+        WriteLine("connection dialog page: " + page);
+        // A title may hold characters a file name may not ("TCP/IP").
+        std::string file = page;
+        for (char& c : file)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '-';
+        CaptureFirstDrawing(std::string(kConnectionForm) + "-" + file, window);
+    });
+    if (accepted) {
+        int16_t kind = 0;
+        std::string name;
+        std::string address;
+        (void)dialog.GetChoice(&kind, &name, &address);   // accepted means chosen
+        WriteLine("connection dialog choice: " + name + " at " + address);
+    }
+    ReportOutcome(accepted);
+    return accepted;
+}
 
 // A dial's window says when it first shows; its first drawing is kept with
 // the dialogs' captures.
@@ -251,8 +284,13 @@ void RegisterDialogsWiring()
         ShowProgramAlertDialog("alert", PascalText(message));
     };
     SetAlertHooks(alerts);
-    // No server configured: the connection dialog asks for one.
+    // No server named: the connection sequence asks through the dialog.
     SetServerChoiceDelegate(sServerChoice);
+    ConnectionDialogHooks connection{};
+    connection.runModal = &RunConnectionDialogModal;
+    connection.postQuit = [](void*) { PostQuitEvent(); };
+    SetConnectionDialogHooks(connection);
+    RegisterConnectionWiring();
     // Long operations show their progress in the process's dial.
     RegisterProgressDial();
     SetProgressDialObserver(&sDialReport);
@@ -267,6 +305,8 @@ void UnregisterDialogsWiring()
     SetSystemDialogHooks({});
     ForgetDocumentFolders();
     ResetServerChoiceDelegate();
+    SetConnectionDialogHooks({});
+    UnregisterConnectionWiring();
     SetDialogContextHooks({});
     SetAlertHooks({});
     ResetCommandDialogs();

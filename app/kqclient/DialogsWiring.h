@@ -8,8 +8,11 @@
 // accepted" or "dialog cancelled"), so that a test can follow it.
 //
 // The program's own connection dialogs go through here as well: the
-// connection dialog when no server is named ("connection dialog" on the
-// output), the log-in dialog when no user is ("log-in dialog"), the
+// connection dialog of the connection sequence when no server is named
+// ("connection dialog", then "connection dialog, again" each time it comes
+// back; "connection dialog page: TITLE" when a page is first drawn, and
+// "connection dialog choice: NAME at ADDRESS" when one is accepted), the
+// server search and kept address it needs (ConnectionWiring), the log-in dialog when no user is ("log-in dialog"), the
 // busy-server dialog while a request waits ("the server is busy: PROCESS
 // waits"), and the dialogs --show-dialog names. Every record a process
 // disposed of still held is freed with it.

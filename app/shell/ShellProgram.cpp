@@ -28,9 +28,11 @@
 #include "app/shell/WindowServices.h"
 #include "framework/startup/FrameworkStartup.h"
 #include "framework/ui/VFrame.h"
+#include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
+#include "protocol/NetFileTypes.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeProcess.h"
@@ -38,6 +40,7 @@
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
@@ -167,23 +170,36 @@ void WakeFrame(void* context)
 
 // --- the main process ---
 
+// The network components, loaded once for the session (a closed session
+// unloads them).
+bool EnsureNetwork()
+{
+    if (NetFindComponent(kNetKindTcp) != 0)
+        return true;
+    return LoadNetworkComponentsFrom("") && NetFindComponent(kNetKindTcp) != 0;
+}
+
 // Opens the link to the server named by the options, then the database
-// over it; the error (0 when both opened).
-int16_t OpenServerConnection(Session& session)
+// over it; the error (0 when both opened). An address the connection
+// sequence resolved is already in session.serverAddress.
+int16_t ConnectSession(Session& session)
 {
     const ShellOptions& options = *session.options;
     const std::string text = options.serverHost + ":" + std::to_string(options.serverPort);
     char line[320];
-    if (!LoadNetworkComponentsFrom("") || NetFindComponent(kNetKindTcp) == 0) {
+    if (!EnsureNetwork()) {
         ReportFailure("no network component is available", kExitNoServer);
         return kErrDatabaseNotAvailable;
     }
     SetConnectionComponent(NetFindComponent(kNetKindTcp));
     SetNetWaitLimit(kConnectWaitLimit);
-    unsigned char pascal[256];
-    pascal[0] = uint8_t(text.size());
-    std::memcpy(pascal + 1, text.data(), text.size());
-    int16_t err = OpenServerSession(pascal, &session.serverAddress, ConnectionComponent());
+    int16_t err = 0;
+    if (session.serverAddress == nullptr) {
+        unsigned char pascal[256];
+        pascal[0] = uint8_t(text.size());
+        std::memcpy(pascal + 1, text.data(), text.size());
+        err = OpenServerSession(pascal, &session.serverAddress, ConnectionComponent());
+    }
     if (err == 0) {
         SetServerAddress(session.serverAddress);
         err = ConnectToServer(session.serverAddress);
@@ -212,41 +228,145 @@ int16_t OpenServerConnection(Session& session)
 
 void CloseServerSide(Session& session);
 
-// No server configured: the user chooses one in the connection dialog until
-// one is reached (a database that then cannot be opened ends the asking
-// too), or gives up. The opening's error; kErrDatabaseNotAvailable (with
-// nothing reported) when nobody was asked or the user gave up at once.
-int16_t ChooseAndOpenServer(Session& session, bool* asked)
+// --- the start-up connection through the connection sequence ---
+
+// The session the sequence opens its database on, while it runs.
+Session* sSequenceSession = nullptr;
+// The last opening the sequence asked for opened the database (the log-in
+// is part of the opening: open means logged in).
+bool sSequenceOpened = false;
+
+std::string PascalString(const unsigned char* p)
 {
-    *asked = sServerChoice->CanAsk();
-    std::string address;
-    bool again = false;
-    int16_t err = kErrDatabaseNotAvailable;
-    while (*asked && sServerChoice->ChooseServer(&address, again)) {
-        again = true;
-        const size_t colon = address.rfind(':');
-        uint16_t port = 0;
-        if (colon == std::string::npos || colon == 0 || !ParsePort(address.substr(colon + 1), &port)) {
-            sServerChoice->ServerUnreachable("\"" + address + "\" is not a server address (HOST:PORT)");
-            continue;
-        }
-        sOptions.serverHost = address.substr(0, colon);
-        sOptions.serverPort = port;
-        const int savedExit = sExitCode;
-        err = OpenServerConnection(session);
-        if (err == 0 || sConnected)
-            return err;   // open, or reached with a database that cannot be opened
-        // Not reached: the user may choose again.
-        CloseServerSide(session);
-        sExitCode = savedExit;
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+// The sequence's opening: the record's address as HOST:PORT, already
+// resolved by the sequence. A server that cannot be reached shows why
+// before the dialog comes back; a reached one whose database does not open
+// has said so itself (its log-in alerts). The link of a failed try is
+// closed, and the exit code stays the session's.
+bool SequenceOpenDatabase(ServerRecord& record, void*)
+{
+    sSequenceOpened = false;
+    if (sSequenceSession == nullptr)
+        return false;
+    Session& session = *sSequenceSession;
+    const std::string address = PascalString(record.address);
+    const size_t colon = address.rfind(':');
+    uint16_t port = 0;
+    if (colon == std::string::npos || colon == 0 || colon > 255 || !ParsePort(address.substr(colon + 1), &port)) {
+        sServerChoice->ServerUnreachable("\"" + address + "\" is not a server address (HOST:PORT)");
+        return false;
+    }
+    sOptions.serverHost = address.substr(0, colon);
+    sOptions.serverPort = port;
+    const int savedExit = sExitCode;
+    // The record keeps its resolved address until the session takes it.
+    session.serverAddress = record.addressRecord;
+    const int16_t err = ConnectSession(session);
+    if (err == 0) {
+        record.addressRecord = nullptr;
+        sSequenceOpened = true;
+        return true;
+    }
+    const bool reached = sConnected;
+    if (session.connected)
+        CloseServerConnection();
+    session.serverAddress = nullptr;
+    session.connected = false;
+    sConnected = false;
+    SetServerAddress(nullptr);
+    sOptions.serverHost.clear();
+    sOptions.serverPort = 0;
+    sExitCode = savedExit;
+    if (!reached)
         sServerChoice->ServerUnreachable(ConnectionErrorText(err, address) + " (error " + std::to_string(err) + ")");
+    return false;
+}
+
+bool SequenceStartupDocument(int32_t index, char* path, int32_t size, void*)
+{
+    if (index < 0 || size_t(index) >= sOptions.documents.size() || size <= 0)
+        return false;
+    const std::string& document = sOptions.documents[size_t(index)];
+    if (document.size() >= size_t(size)) {
+        // A path too long for the sequence names no document it can read.
+        path[0] = 0;
+        return true;
     }
-    if (*asked) {
-        sOptions.serverHost.clear();
-        sOptions.serverPort = 0;
+    std::memcpy(path, document.c_str(), document.size() + 1);
+    return true;
+}
+
+// Another database was chosen while one is open: the session ends and the
+// next one goes through the sequence, which takes the kept choice.
+void SequenceRequestReopen(uint32_t, void*)
+{
+    sOptions.serverHost.clear();
+    sOptions.serverPort = 0;
+    ReopenRequested = true;
+    PostQuitEvent();
+}
+
+void RegisterConnectionSequence(Session& session)
+{
+    sSequenceSession = &session;
+    ConnectionSequenceHooks hooks;
+    hooks.openDatabase = &SequenceOpenDatabase;
+    hooks.userLoggedIn = [](void*) { return sSequenceOpened; };
+    hooks.databaseIsOpen = [](void*) { return sConnected && sSequenceOpened; };
+    hooks.startupDocument = &SequenceStartupDocument;
+    // The Option key is Alt here: held at start-up, a built client skips its
+    // kept address and its search.
+    hooks.optionKeyDown = [](void*) { return (TbCurrentModifiers() & kTbOptionKeyModifier) != 0; };
+    hooks.closeSplash = [](void*) { (void)DestroySplashWindow(); };   // none shown is fine
+    hooks.requestReopen = &SequenceRequestReopen;
+    SetConnectionSequenceHooks(hooks);
+}
+
+void UnregisterConnectionSequence()
+{
+    SetConnectionSequenceHooks({});
+    sSequenceSession = nullptr;
+}
+
+// Whether a document given at start-up is a connection document.
+bool HasConnectionDocument()
+{
+    for (const std::string& document : sOptions.documents) {
+        uint32_t type = 0;
+        if (!ReadFileType(document.c_str(), &type))
+            continue;
+        for (const uint32_t wanted : kConnectionDocumentTypes)
+            if (type == wanted)
+                return true;
+    }
+    return false;
+}
+
+// How the start-up without a named server went.
+enum class StartupChoice { kNotAsked, kOpened, kFailed };
+
+// No server named: the connection sequence chooses one (a connection
+// document, a built client's kept address or its published server, then
+// the connection dialog until a database opens or the user gives up).
+// Nobody is asked when nobody can answer and nothing else names a server.
+StartupChoice ChooseAndOpenServer()
+{
+    if (!sServerChoice->CanAsk() && ConnectionSequenceRuns() == 0 && !HasConnectionDocument() && !IsBuiltClient())
+        return StartupChoice::kNotAsked;
+    if (!EnsureNetwork()) {
+        ReportFailure("no network component is available", kExitNoServer);
+        return StartupChoice::kFailed;
+    }
+    if (OpenServerConnection())
+        return StartupChoice::kOpened;
+    sOptions.serverHost.clear();
+    sOptions.serverPort = 0;
+    if (!QuitRequested)
         ReportFailure("no server was chosen", kExitNoServer);
-    }
-    return err;
+    return StartupChoice::kFailed;
 }
 
 void CloseServerSide(Session& session)
@@ -270,17 +390,18 @@ void MainProcessBody(void* argument)
     YieldNow();
     (void)DestroySplashWindow();   // none shown is fine   // already gone is fine
     bool sessionOpen = true;
-    bool asked = false;
+    StartupChoice choice = StartupChoice::kNotAsked;
     if (session.options->serverHost.empty())
-        sessionOpen = ChooseAndOpenServer(session, &asked) == 0;
-    if (asked) {
-        // The connection dialog chose the server, or the user gave up.
+        choice = ChooseAndOpenServer();
+    if (choice != StartupChoice::kNotAsked) {
+        // The connection sequence chose the server, or the user gave up.
+        sessionOpen = choice == StartupChoice::kOpened;
     } else if (session.options->serverHost.empty()) {
         sessionOpen = true;
         Report("no server is configured");
         Report("(--server HOST:PORT names one; SIGTERM, Ctrl-C, kqclient --quit or closing the window ends this)");
     } else {
-        sessionOpen = OpenServerConnection(session) == 0;
+        sessionOpen = ConnectSession(session) == 0;
     }
     if (sessionOpen) {
         // The User environment's menu bar is the main process's until an
@@ -735,7 +856,9 @@ int RunShellProgram(int argc, char** argv)
     Session session;
     // The connection dialog may name the server later: the running options.
     session.options = &sOptions;
+    RegisterConnectionSequence(session);
     RunSessions(session);
+    UnregisterConnectionSequence();
 
     // Shutdown, in order: the watch (it wakes the frame), the session's
     // connection, the scheduler and its processes, the framework, the frame.

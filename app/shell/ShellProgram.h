@@ -75,24 +75,23 @@ constexpr int16_t kStartModeApplication = 2;
 void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
 constexpr int16_t kErrDatabaseNotAvailable = -10050;
 
-// The choice of a server when none is configured: the program's connection
-// dialog. ChooseServer asks for "HOST:PORT" (again: the last choice could
-// not be reached or read; *address holds it) and answers false when the
-// user gave up; ServerUnreachable shows why a choice failed, before the
-// next question. CanAsk tells whether anybody answers the dialog; when it
-// answers false (as the null delegate does), nobody is asked: the session
-// runs without a server.
+// The choice of a server when none is configured goes through the
+// connection sequence (its documents, its kept address and search, then
+// the connection dialog). CanAsk tells whether anybody answers the dialog;
+// when it answers false (as the null delegate does) and neither a
+// connection document nor a built client's kept address names a server,
+// nobody is asked: the session runs without a server. ServerUnreachable
+// shows why a chosen server could not be reached, before the dialog comes
+// back.
 class ServerChoiceDelegate {
 public:
     virtual ~ServerChoiceDelegate() = default;
     virtual bool CanAsk() = 0;
-    virtual bool ChooseServer(std::string* address, bool again) = 0;
     virtual void ServerUnreachable(const std::string& text) = 0;
 };
 class NullServerChoiceDelegate final : public ServerChoiceDelegate {
 public:
     bool CanAsk() override { return false; }
-    bool ChooseServer(std::string*, bool) override { return false; }
     void ServerUnreachable(const std::string&) override {}
 };
 // The delegate must outlive its use; ResetServerChoiceDelegate returns to

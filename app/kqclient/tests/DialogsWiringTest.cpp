@@ -12,6 +12,9 @@
 // password shows its alert and the dialog comes back.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "net/ConnectionDialog.h"
+#include "protocol/NetFileTypes.h"
+
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
 
@@ -458,43 +461,142 @@ TEST_F(DialogsWiringTest, ABusyServerShowsItsDialogWhichSendsAgainOrGivesUp)
     }
 }
 
+// Without a server named, the connection dialog asks. It opens on the
+// TCP/IP page (no favourites yet); typing shows the address page. A server
+// that cannot be reached shows its alert and the dialog comes back; an
+// accepted server becomes a favourite. The next start opens on the
+// favourites with the last one chosen: Return connects to it. A log-in
+// given up there brings the dialog back, and a server typed again is
+// reached. Given up at once, the program says that no server was chosen.
 TEST_F(DialogsWiringTest, WithoutAServerTheConnectionDialogAsksAgainUntilOneIsReached)
 {
     const std::string captures = fFolder + "/captures";
     std::filesystem::create_directories(captures);
     const std::string unreachable = "127.0.0.1:1";
     const std::string served = "127.0.0.1:" + std::to_string(fServer->Port());
-    std::deque<Answer> answers = {
-        [&](const Placed&) { return Typed(unreachable) + kReturn; },
-        [](const Placed&) { return std::string(kReturn); },   // the alert of the unreachable server
-        [&](const Placed&) {
-            std::string keys;
-            for (size_t i = 0; i < unreachable.size(); ++i)
-                keys += kBackspace;
-            return keys + Typed(served) + kReturn;
-        },
-        [](const Placed&) { return Typed("Alice") + kTab + Typed("alice-pw") + kReturn; },
+    auto typeServer = [](const std::string& address, const std::string& name) {
+        return [address, name](const Placed&) { return Typed(address) + kTab + Typed(name) + kReturn; };
     };
+    auto logIn = [](const Placed&) { return Typed("Alice") + kTab + Typed("alice-pw") + kReturn; };
+    auto press = [](const char* key) { return [key](const Placed&) { return std::string(key); }; };
     int32_t status = -1;
     std::string errors;
-    const std::string output = RunAnswering(answers, captures, &status, true, &errors, /*withoutServer=*/true);
+    const std::string output = RunAnswering({typeServer(unreachable, "Nowhere"), press(kReturn),
+                                                typeServer(served, "Sample server"), logIn},
+        captures, &status, true, &errors, /*withoutServer=*/true);
     EXPECT_EQ(status, 0) << output << errors;
-    ExpectLines(output, {"connection dialog", "connection dialog, again", "connected to the server " + served,
-                            "log-in dialog", "variable vConfirmOK = 1"});
+    ExpectLines(output, {"connection dialog", "connection dialog page: TCP/IP", "connection dialog page: Address",
+                            "connection dialog choice: Nowhere at " + unreachable, "connection dialog, again",
+                            "connection dialog choice: Sample server at " + served,
+                            "connected to the server " + served, "log-in dialog", "variable vConfirmOK = 1"});
     const size_t alert = output.find("kqclient: alert: ");
     EXPECT_NE(alert, std::string::npos) << output;
     EXPECT_NE(output.find(unreachable + " (error", alert), std::string::npos) << output;
     EXPECT_NE(output.find("opened as user 3"), std::string::npos) << output;
     ExpectGolden(captures, "AssistantOpenClient", output);
+    ExpectGolden(captures, "AssistantOpenClient-TCP-IP", output);
+    ExpectGolden(captures, "AssistantOpenClient-Address", output);
 
-    // Given up: no server, the program says so and ends as when none answers.
+    // The next start: the favourites, the last one chosen. A wrong password,
+    // then the log-in given up: the dialog comes back, and the server typed
+    // again is reached.
+    const std::string favourites = fFolder + "/captures-favourites";
+    std::filesystem::create_directories(favourites);
     status = -1;
     errors.clear();
-    const std::string cancelled =
-        RunAnswering({[](const Placed&) { return std::string(kEscape); }}, std::string(), &status, true, &errors, true);
+    const std::string again = RunAnswering({press(kReturn),
+                                               [](const Placed&) { return Typed("Alice") + kTab + Typed("wrong") + kReturn; },
+                                               press(kReturn), press(kEscape), typeServer(served, "Sample server"), logIn},
+        favourites, &status, true, &errors, true);
+    EXPECT_EQ(status, 0) << again << errors;
+    ExpectLines(again, {"connection dialog", "connection dialog page: Favourites",
+                           "connection dialog choice: Sample server at " + served,
+                           "alert: The user name or password was refused. Please try again.",
+                           "connection dialog, again", "variable vConfirmOK = 1"});
+    EXPECT_NE(again.find("opened as user 3"), std::string::npos) << again;
+    ExpectGolden(favourites, "AssistantOpenClient-Favourites", again);
+
+    // Up selects the other favourite, Delete removes its file, a click on
+    // the last tab shows the address page, and Escape gives up: no server,
+    // the program says so and ends as when none answers.
+    auto favouriteFile = [this](const std::string& name) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fFolder))
+            if (entry.is_regular_file() && entry.path().filename() == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(favouriteFile("Nowhere"));
+    status = -1;
+    errors.clear();
+    const std::string cancelled = RunAnswering(
+        {[](const Placed& w) { return std::string("key 38 30\n") + Click(w, 417, 136) + Click(w, 190, 47) + kEscape; }},
+        std::string(), &status, true, &errors, true);
     EXPECT_EQ(status, 3) << cancelled << errors;
-    ExpectLines(cancelled, {"connection dialog", "dialog cancelled"});
+    ExpectLines(cancelled, {"connection dialog", "connection dialog page: Favourites", "connection dialog page: Address",
+                               "dialog cancelled"});
     EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+    EXPECT_FALSE(favouriteFile("Nowhere")) << cancelled;
+    EXPECT_TRUE(favouriteFile("Sample server")) << cancelled;
+}
+
+// A connection document given at start-up (a favourite's 148 bytes in a
+// file of the type 'paTH') names the server: the program connects to it
+// without a dialog. One naming a server that does not answer shows the
+// alert of it and falls through to the dialog, which nobody answers
+// headless: no server is chosen.
+TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
+{
+    struct Case {
+        const char* name;
+        std::string address;
+        int32_t status;
+        std::vector<std::string> expected;
+    };
+    const std::string served = "127.0.0.1:" + std::to_string(fServer->Port());
+    const Case cases[] = {
+        {"served", served, 0, {"connected to the server " + served}},
+        {"unreachable", "127.0.0.1:1", 3, {"alert: no server answers at 127.0.0.1:1 (error -10002)", "connection dialog",
+                                              "dialog cancelled"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FavouriteRecord record;
+        record.address = c.address;
+        record.kind = 2;
+        uint8_t bytes[kFavouriteRecordSize];
+        ASSERT_EQ(WriteFavouriteRecord(record, bytes), 0);
+        const std::string document = fFolder + "/" + c.name + ".link";
+        std::ofstream(document, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        ASSERT_EQ(WriteFileTypeAndCreator(document.c_str(), kFavouriteFileType, ClientCreatorCode()), 0);
+        uint32_t type = 0;
+        if (!ReadFileType(document.c_str(), &type))
+            GTEST_SKIP() << "this file system keeps no file types";
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::string(*entry).rfind("XDG_", 0) != 0)
+                environment.emplace_back(*entry);
+        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show", "--user", "Alice", "--password-stdin", document};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        NativeChildProcess client;
+        ASSERT_EQ(client.Start(request), 0);
+        const std::string input = "alice-pw\n";
+        (void)client.Write(input.data(), int32_t(input.size()), 5000);   // a password not sent shows as refused
+        client.CloseInput();
+        int32_t status = -1;
+        std::string errors;
+        const std::string output = ReadToEnd(&client, &status, &errors);
+        EXPECT_EQ(status, c.status) << output << errors;
+        ExpectLines(output, c.expected);
+        EXPECT_EQ(output.find("opened as user 3") != std::string::npos, c.status == 0) << output;
+        if (c.status != 0)
+            EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+    }
 }
 
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
