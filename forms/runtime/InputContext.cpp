@@ -826,6 +826,12 @@ bool saisierec::LeaveCurrentObject()
             return false;
         }
         changed = result == TypedEntryResult::kStored;
+        // A field that starts a relation finds its related record now; a
+        // missing one the user did not create keeps the focus here.
+        if (changed && !CheckRelatedFieldEntry(*this, *object->Description(), fText)) {
+            --fFocusDepth;
+            return false;
+        }
     } else {
         changed = fText != fTextAtFocus && StoreTypedText(object);
     }

@@ -49,6 +49,8 @@ constexpr int16_t kActionDeleteRecord = 7;
 constexpr int16_t kActionModifySubrecord = 12;
 constexpr int16_t kActionDeleteSubrecord = 13;
 constexpr int16_t kActionAddSubrecord = 14;
+// The addition in the list's own input form.
+constexpr int16_t kActionAddInOwnForm = 28;
 
 // The post-action a parent list reads after the entry ended.
 constexpr uint8_t kPostActionCancelled = 1;
