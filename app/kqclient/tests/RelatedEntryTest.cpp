@@ -40,11 +40,13 @@ std::string WithControl(const std::string& keys)
 }
 
 // Ctrl+E Cities > New customer, Ctrl+G Change customer, Ctrl+L Customer
-// list, and in the list's Records menu Ctrl+R Add customer; Ctrl+Q quits.
+// list, and in the list's Records menu Ctrl+R Add customer and Ctrl+O
+// Order for customer; Ctrl+Q quits.
 const std::string kNewCustomer = WithControl("key 69 101\n");
 const std::string kChangeCustomer = WithControl("key 71 103\n");
 const std::string kCustomerList = WithControl("key 76 108\n");
 const std::string kAddCustomer = WithControl("key 82 114\n");
+const std::string kOrderForCustomer = WithControl("key 79 111\n");
 const std::string kQuit = WithControl("key 81 113\n");
 const std::string kSelectAll = WithControl("key 65 97\n");
 const char* const kTab = "key 9 9\n";
@@ -212,6 +214,20 @@ TEST_F(RelatedEntryTest, TheListsAddActionSavesANewCustomerThatTheListShowsLast)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWholeName)
+{
+    // A customer added from the list, then an order for "Zoe": leaving the
+    // order's customer field completes the letters with the wildcard, the
+    // one customer whose name starts so is found, and the field takes the
+    // whole name, which the saved order keeps.
+    const std::string output = RunScriptedInForm(kCustomerList, "Customers",
+        kAddCustomer + TypeText("Zoe Baker") + kTab + TypeText("40") + kTab + kReturn + kOrderForCustomer
+            + TypeText("Zoe") + kTab + TypeText("12") + kReturn + kEscape + kQuit);
+    ExpectLines(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
+                            "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe Baker"});
+    EXPECT_EQ(ServerTableLine("Orders"), "1 records");
 }
 
 } // namespace related_entry_test
