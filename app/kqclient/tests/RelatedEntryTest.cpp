@@ -65,11 +65,13 @@ protected:
     // step's script once the program printed its line (in their order),
     // Return for every other dialog shown, one script at a time once the
     // program took the one before; its whole output.
-    std::string RunAnsweringDialogs(const std::vector<Step>& steps)
+    std::string RunAnsweringDialogs(const std::vector<Step>& steps, const std::vector<std::string>& extra = {})
     {
         const std::string path = fFolder + "/input";
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"}) != 0)
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        if (StartClient("Alice", "alice-pw", &client, {}, environment) != 0)
             return "<not started>";
         std::string output;
         std::vector<std::string> pending;
@@ -133,6 +135,17 @@ protected:
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }
 
+    // Compares a drawing with a golden image of tests/data. Font rendering
+    // may move anti-aliased edges: a channel may move by 48, and 1 % of the
+    // pixels may differ.
+    static void ExpectGolden(const std::string& shot, const std::string& name)
+    {
+        constexpr ImageTolerance kTolerance = {48, 0.01};
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+
     // A table's record count on the server, as a listing of the database
     // shows it.
     std::string ServerTableLine(const std::string& table)
@@ -193,9 +206,14 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
         steps.push_back({"method New customer ran", kChangeCustomer + kEscape});
         steps.push_back({"method Change customer ran", kQuit});
-        const std::string output = RunAnsweringDialogs(steps);
+        // The dialogs' first drawings are kept: the offer matches its golden
+        // image tests/data/dialog-CreateLinkedRecord.png.
+        const std::string captures = fFolder + "/captures";
+        std::filesystem::create_directories(captures);
+        const std::string output = RunAnsweringDialogs(steps, {"KQ_DIALOG_CAPTURE=" + captures});
         ExpectLines(output, c.expected);
         EXPECT_EQ(ServerTableLine("Cities"), c.cities);
+        ExpectGolden(captures + "/CreateLinkedRecord.png", "dialog-CreateLinkedRecord");
     }
 }
 
@@ -207,13 +225,7 @@ TEST_F(RelatedEntryTest, TheListsAddActionSavesANewCustomerThatTheListShowsLast)
             + kEscape + kQuit);
     ExpectLines(output, {"alert: Customers listed: 36", "form ready: Customers",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe"});
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
-    const std::string name = "kqclient-customer-list-added";
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    ExpectGolden(shot, "kqclient-customer-list-added");
 }
 
 TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWholeName)
