@@ -1,9 +1,9 @@
 // The real kqclient, headless against the served sample, edits a text area
 // (the order's note, a field that runs over several lines) in the rich-text
-// editor: Cities > Order loop (Ctrl+J) shows the orders' form, Tab goes to
-// the note, and scripted keys type, move by word and line, select with
-// Shift, make a word bold, cut, paste and undo. The
-// loop's method shows the note as stored (line breaks as slashes); the
+// editor: Cities > Order loop (Ctrl+J) shows the orders' form, Tab goes
+// past the lines' subform to the note, and scripted keys type, move by
+// word and line, select with Shift, make a word bold, cut, paste and undo.
+// The loop's method shows the note as stored (line breaks as slashes); the
 // golden image tests/data/kqclient-rich-text-area.png shows the note with
 // its bold word while it is edited.
 #include "app/kqclient/tests/SteppedSampleTest.h"
@@ -39,6 +39,8 @@ std::string Shift(const std::string& keys)
 
 const char* const kTab = "key 9 9\n";
 const char* const kReturn = "key 13 13\n";
+// From the total, Tab stops at the lines' subform, then at the note.
+const std::string kToNote = std::string(kTab) + kTab;
 const char* const kLeft = "key 37 28\n";
 const char* const kUp = "key 38 30\n";
 const char* const kHome = "key 36 1\n";
@@ -77,7 +79,7 @@ TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
             {
                 {"kqclient: the application environment runs\n", kOrderLoop},
                 {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                    std::string(kReturn) + kTab + c.keys + kTab + kReturn, true},
+                    std::string(kReturn) + kToNote + c.keys + kTab + kReturn, true},
                 {"kqclient: alert: Loop OK: ", kQuit},
             },
             "Alice", "alice-pw", &allRan);
@@ -100,7 +102,7 @@ TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
         {
             {"kqclient: the application environment runs\n", kOrderLoop},
             {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                std::string(kReturn) + kTab + Keys("alpha beta gamma") + Control(kLeft) + Control(kLeft)
+                std::string(kReturn) + kToNote + Keys("alpha beta gamma") + Control(kLeft) + Control(kLeft)
                     + Shift(Control("key 39 29\n")) + kBold + kEnd + "screenshot " + shot + "\n" + kTab + kReturn,
                 true},
             {"kqclient: alert: Loop OK: ", kQuit},
