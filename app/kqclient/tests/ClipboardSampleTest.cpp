@@ -81,22 +81,25 @@ TEST_F(ClipboardSampleTest, AFieldCopiedIsPastedIntoAnotherAndReadByAMethod)
     const std::string tab = "key 9 9\n";
     const std::string enter = "key 13 13\n";
     const std::string escape = "key 27 27\n";
+    // The city typed must be one of the sample's cities (10, 20, 30, 40):
+    // leaving the field looks its city up.
     const Case cases[] = {
         {"the name copied into the city",
-            Control('e') + Keys("42") + Control('a') + Control('c') + tab + Control('v') + enter + Control('g')
+            Control('e') + Keys("40") + Control('a') + Control('c') + tab + Control('v') + enter + Control('g')
                 + escape + Control('b'),
-            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: 42; city: 42",
-                "alert: Clipboard: 42; OK: 1"}},
-        {"the name cut, pasted twice into the city",
-            Control('e') + Keys("Ada7") + "key 37 28\nkeydown 16\nkey 39 29\nkeyup 16\n" + Control('x') + tab
-                + Control('v') + Control('v') + enter + Control('g') + escape + Control('b'),
-            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Ada; city: 77",
-                "alert: Clipboard: 7; OK: 1"}},
-        {"another program's text pasted",
-            "clipboard 19\n" + Control('e') + Keys("Bob") + tab + Control('v') + enter + Control('g') + escape
+            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: 40; city: 40",
+                "alert: Clipboard: 40; OK: 1"}},
+        {"the name's last digit cut, pasted into the city twice",
+            Control('e') + Keys("Ada0") + "key 37 28\nkeydown 16\nkey 39 29\nkeyup 16\n" + Control('x') + tab
+                + Keys("1") + Control('v') + Control('a') + Keys("2") + Control('v') + enter + Control('g') + escape
                 + Control('b'),
-            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Bob; city: 19",
-                "alert: Clipboard: 19; OK: 1"}},
+            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Ada; city: 20",
+                "alert: Clipboard: 0; OK: 1"}},
+        {"another program's text pasted",
+            "clipboard 30\n" + Control('e') + Keys("Bob") + tab + Control('v') + enter + Control('g') + escape
+                + Control('b'),
+            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Bob; city: 30",
+                "alert: Clipboard: 30; OK: 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
