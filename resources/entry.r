@@ -46,3 +46,11 @@ resource 'STR#' 132 "Time entry"
     ""
     "The time is not valid."
 end
+
+# The related record of a value entered into a field. Item 1 is not used
+# yet; item 2: the user may not read the related table's records, so the
+# value is taken away.
+resource 'STR#' 160 "Related entry"
+    ""
+    "You may not read the records of the related table: the value is cleared."
+end

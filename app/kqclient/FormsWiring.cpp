@@ -2,6 +2,7 @@
 #include "app/kqclient/FormsWiring.h"
 
 #include "app/kqclient/EntryChecksWiring.h"
+#include "app/kqclient/RelatedEntryWiring.h"
 #include "app/kqclient/FormContextWiring.h"
 #include "app/kqclient/FormObjectsWiring.h"
 #include "app/kqclient/ListBoxWiring.h"
@@ -187,6 +188,7 @@ void RegisterFormsWiring()
     RegisterListBoxWiring();
     SetInputFormDelegate(sInputForms);
     RegisterEntryChecksWiring();
+    RegisterRelatedEntryWiring();
     SetSpellingFormDelegate(sSpellingForms);
     SpellSetDialogDelegate(&sSpellingDialog);
     // A record saved from a form sends the form its record-save event first.
@@ -230,6 +232,7 @@ void UnregisterFormsWiring()
     SpellSetDialogDelegate(nullptr);
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();
+    UnregisterRelatedEntryWiring();
     UnregisterEntryChecksWiring();
     ResetEntryFormDelegate();
     UnregisterListBoxWiring();

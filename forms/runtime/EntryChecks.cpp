@@ -1,6 +1,7 @@
 #include "forms/runtime/EntryChecks.h"
 
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -10,6 +11,7 @@
 
 #include "structure/FormObjects.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace entry_checks {
@@ -106,7 +108,95 @@ void Store(void* control, const EntryTarget&, const EntryValue& value, void*)
     typed->stored = StoreTextInField(*typed->context, *typed->object, isText ? value.text : *typed->text);
 }
 
+// The field object being left, as the related-record checks know it.
+struct RelatedObject {
+    VFormContext* context = nullptr;
+    const FormObject* object = nullptr;
+};
+
+bool RelatedDataSource(void* object, RelatedEntrySource* source, void*)
+{
+    auto* entered = static_cast<RelatedObject*>(object);
+    if (entered == nullptr || entered->context == nullptr || entered->object == nullptr
+        || entered->object->kind != FormObjectKind::kField)
+        return false;
+    const FormObject& o = *entered->object;
+    Handle definition = entered->context->FieldDefinition(Byte(o, kFieldObjectTable));
+    int16_t depth = 0;
+    const int16_t table = definition != nullptr ? TableNumberOfDescriptor(definition, &depth) : int16_t(0);
+    // The fields of a subtable's subrecord start no relation that these
+    // checks follow.
+    if (table <= 0 || depth != 0)
+        return false;
+    TableState* state = GetTableState(table);
+    if (state == nullptr || state->definition == nullptr || state->record == nullptr)
+        return false;
+    source->definition = state->definition;
+    source->field = Word(o, kFieldObjectNumber);
+    source->record = state->record;
+    source->fieldTable = table;
+    source->formTable = entered->context->TableNumber() > 0 ? entered->context->TableNumber() : int16_t(1);
+    return true;
+}
+
+// No access to the related table: the entry is emptied.
+void RelatedSetObjectText(void* object, const unsigned char* text, void*)
+{
+    auto* entered = static_cast<RelatedObject*>(object);
+    if (entered == nullptr || entered->context == nullptr || entered->object == nullptr)
+        return;
+    // An empty text that the field's type cannot read leaves the field as
+    // it is.
+    (void)StoreTextInField(*entered->context, *entered->object,
+        std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+}
+
+// The calling form shows again once the related record's form closed.
+void RelatedResumeForm(void* object, void*)
+{
+    auto* entered = static_cast<RelatedObject*>(object);
+    if (entered != nullptr && entered->context != nullptr)
+        // A form without a window has nothing to draw.
+        (void)entered->context->RedrawTopWindow();
+}
+
+// The related table's input form over its new current record, which holds
+// the entered value; true when it was accepted and saved.
+bool RelatedRunInputForm(void*, const VTableDef*, int32_t, int16_t table, void*)
+{
+    InputFormRequest request;
+    request.table = table;
+    request.newRecord = true;
+    request.preparedNewRecord = true;
+    bool accepted = false;
+    return RunInputForm(request, &accepted) == 0 && accepted;
+}
+
 } // namespace entry_checks
+
+bool CheckRelatedFieldEntry(VFormContext& context, const FormObject& object, const std::string& text)
+{
+    entry_checks::RelatedObject entered;
+    entered.context = &context;
+    entered.object = &object;
+    if (!RelateOnEntry(&entered))
+        return false;
+    unsigned char typed[256];
+    const size_t length = std::min<size_t>(text.size(), 255);
+    typed[0] = uint8_t(length);
+    std::memcpy(typed + 1, text.data(), length);
+    return CheckRelatedOneOnEntry(&entered, typed);
+}
+
+RelatedEntryHooks FormRelatedEntryHooks()
+{
+    RelatedEntryHooks hooks;
+    hooks.dataSource = entry_checks::RelatedDataSource;
+    hooks.setObjectText = entry_checks::RelatedSetObjectText;
+    hooks.resumeForm = entry_checks::RelatedResumeForm;
+    hooks.runInputForm = entry_checks::RelatedRunInputForm;
+    return hooks;
+}
 
 TypedEntryResult AcceptTypedFieldText(const VFormContext& context, const FormObject& object, const std::string& text)
 {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "db/EntryValidation.h"
+#include "db/RelatedLookup.h"
 
 #include <cstdint>
 #include <string>
@@ -29,3 +30,15 @@ TypedEntryResult AcceptTypedFieldText(const VFormContext& context, const FormObj
 // The routines through which the checks read the object and store its
 // value.
 EntryValidationHooks FormEntryValidationHooks();
+
+// Once the text typed into a field object is stored: a field that starts
+// a relation loads its related record at once (an alphanumeric prefix
+// completed with the wildcard finds its record), and a related record that
+// does not exist is offered for creation in its table's input form. False
+// when the entry is refused (the creation was refused or not saved).
+bool CheckRelatedFieldEntry(VFormContext& context, const FormObject& object, const std::string& text);
+
+// The form runtime's side of the related-record checks: the entered
+// object's field and record, its text, and the related table's input form
+// run on the new related record. The composition root adds the dialogs.
+RelatedEntryHooks FormRelatedEntryHooks();

@@ -852,6 +852,12 @@ bool saisierec::LeaveCurrentObject()
             return false;
         }
         changed = result == TypedEntryResult::kStored;
+        // A field that starts a relation finds its related record now; a
+        // missing one the user did not create keeps the focus here.
+        if (changed && !CheckRelatedFieldEntry(*this, *object->Description(), fText)) {
+            --fFocusDepth;
+            return false;
+        }
     } else {
         changed = fText != fTextAtFocus && StoreTypedText(object);
     }
@@ -900,13 +906,59 @@ VFormObject_Subform* saisierec::GetCurrentSubform()
     return first;
 }
 
+VFormObject_Subform* saisierec::EnterableSubform(FormObject* entry) const
+{
+    if (entry == nullptr || entry->kind != FormObjectKind::kSubform)
+        return nullptr;
+    auto* subform = dynamic_cast<VFormObject_Subform*>(ObjectOf(entry));
+    return subform != nullptr && subform->IsShown() && subform->List() != nullptr && subform->CanEnter() ? subform
+                                                                                                       : nullptr;
+}
+
+bool saisierec::EnterSubformByTab(VFormObject_Subform* subform)
+{
+    if (!FocusSubform(subform))
+        return false;
+    // Its keys act on the highlighted row: the first one when none is;
+    // rows entered in place are typed into at once.
+    const bool highlighted = subform->List()->HighlightedRow() >= 0;
+    if (subform->RowsEnterable() && fModificationAllowed)
+        (void)subform->EditLine(highlighted ? 0 : 1, true);   // a subform without rows shows none
+    else if (!highlighted)
+        (void)subform->EditLine(1, false);   // a subform without rows shows none
+    subform->Invalidate(false);
+    return true;
+}
+
 void saisierec::TabToNext(bool backwards)
 {
-    FormObject* next = backwards ? PrevEnterableEntry(fCurrent, true) : NextEnterableEntry(fCurrent, true);
-    if (next != nullptr) {
-        fListBoxes.Release();
-        (void)GiveFocus(next);   // a view that refuses the focus leaves it where it is
+    // From the current subform, when no object has the focus, the walk
+    // goes on after it.
+    FormObject* from = fCurrent;
+    if (from == nullptr && fCurrentSubform != nullptr && GetCurrentSubform() == fCurrentSubform)
+        from = fCurrentSubform->Description();
+    int32_t chain = 0;
+    for (FormObject* o = NextObjectEntry(nullptr, false); o != nullptr; o = NextObjectEntry(o, false))
+        ++chain;
+    FormObject* next = from;
+    bool found = false;
+    // One pass over the chain at most, from the object after the start.
+    for (int32_t step = 0; step < chain && !found; ++step) {
+        next = backwards ? PrevObjectEntry(next, true) : NextObjectEntry(next, true);
+        if (next == nullptr || (from != nullptr && next == from))
+            return;
+        if (VFormObject_Subform* subform = EnterableSubform(next)) {
+            // A subform that refuses (its cell kept its text) leaves the
+            // focus where it is.
+            (void)EnterSubformByTab(subform);
+            return;
+        }
+        found = IsObjectEnterable(next);
     }
+    if (!found)
+        return;
+    fListBoxes.Release();
+    (void)GiveFocus(next);   // a view that refuses the focus leaves it where it is
 }
 
 void saisierec::LoadTypedText(VFormObject* object)

@@ -49,6 +49,8 @@ constexpr int16_t kActionDeleteRecord = 7;
 constexpr int16_t kActionModifySubrecord = 12;
 constexpr int16_t kActionDeleteSubrecord = 13;
 constexpr int16_t kActionAddSubrecord = 14;
+// The addition in the list's own input form.
+constexpr int16_t kActionAddInOwnForm = 28;
 
 // The post-action a parent list reads after the entry ended.
 constexpr uint8_t kPostActionCancelled = 1;
@@ -181,7 +183,11 @@ public:
     // variable (the data-change event follows a change) and gives up the
     // focus; false when it refused.
     bool LeaveCurrentObject();
-    // Moves the focus to the next (or previous) enterable object.
+    // Moves the focus to the next (or previous) enterable object, in the
+    // order of the page: a subform that may be entered is one of them, and
+    // entering it makes it the current subform, its first row highlighted
+    // when none was (typed into at its first cell when its rows are entered
+    // in place); from the current subform the next object after it.
     void TabToNext(bool backwards);
     // The subform the subform actions act on: the one last clicked, else
     // the first of the current page that shows a list (null: none).
@@ -237,6 +243,11 @@ public:
     bool ObjectTakesReturn(const VFormObject* object, int32_t lineHeight) const;
 
 private:
+    // The subform of the entry that may take the focus (null: not one).
+    VFormObject_Subform* EnterableSubform(FormObject* entry) const;
+    // Makes the subform current and shows where its keys go.
+    bool EnterSubformByTab(VFormObject_Subform* subform);
+
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
     bool StoreTypedText(VFormObject* object);

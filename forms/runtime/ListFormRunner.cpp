@@ -13,6 +13,7 @@
 #include "app/process/ShellSession.h"
 #include "app/process/WindowTable.h"
 
+#include "db/SelectionCache.h"
 #include "db/TableState.h"
 
 #include "structure/OpenStructure.h"
@@ -103,6 +104,40 @@ void OpenRow(ListRun& run, int32_t row)
     list.InvalidateList();
 }
 
+// A new record of the table in its input form (the list's add action):
+// once saved, the list's selection takes it as its last row, made current;
+// a cancelled entry leaves the list as it was.
+void AddRow(ListRun& run)
+{
+    VFormListContext& list = *run.list;
+    const int16_t table = list.TableNumber();
+    UnloadCurrentRecord(table);
+    // The entry makes the saved record the whole selection: the list's is
+    // set aside meanwhile.
+    const int32_t kept = PushTempSelection(table);
+    InputFormRequest request;
+    request.table = table;
+    request.newRecord = true;
+    bool accepted = false;
+    (void)RunInputForm(request, &accepted);   // the list shows what the entry left
+    TableState* state = GetTableState(table);
+    const int32_t added = accepted && state != nullptr ? state->recordNumber : kNoRecord;
+    UnloadCurrentRecord(table);
+    if (kept >= 0 && PopTempSelection(kept) == table && added >= 0) {
+        const int32_t last = state->selectionSize;
+        TruncateSelection(table, last + 1);
+        SetSelectedRecordNumber(last, table, added);
+        SyncSelectionStates(table);
+    }
+    TbSelectWindow(run.window->Window());
+    (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
+    if (added >= 0 && state != nullptr && state->selectionSize > 0) {
+        list.SelectRow(state->selectionSize - 1);
+        list.ScrollToRow(state->selectionSize - list.PageRows());
+    }
+    list.InvalidateList();
+}
+
 // A command chosen in the menus while the list shows (a click in the menu
 // bar or a command key): the current row is the table's position in its
 // selection while the command runs, so that an item's method acts on that
@@ -113,6 +148,16 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     const int32_t command = menus.MenuCommandForEvent(event);
     if (command == 0)
         return;
+    // An item that carries the add action (in its own form, or the
+    // subform's add, which a list without entry in its rows does in the
+    // input form too) adds a record to the list.
+    bool hasMethod = false;
+    const int16_t action = menus.ItemAction(command, &hasMethod);
+    if (!hasMethod && (action == kActionAddSubrecord || action == kActionAddInOwnForm)) {
+        if (run.modifiable)
+            AddRow(run);
+        return;
+    }
     VFormListContext& list = *run.list;
     const int16_t table = list.TableNumber();
     if (TableState* state = GetTableState(table); state != nullptr && list.CurrentRow() >= 0) {

@@ -45,22 +45,25 @@ TEST_F(ClipboardSampleTest, AFieldCopiedIsPastedIntoAnotherAndReadByAMethod)
     const std::string& tab = kTabKey;
     const std::string& enter = kReturnKey;
     const std::string& escape = kEscapeKey;
+    // The city typed must be one of the sample's cities (10, 20, 30, 40):
+    // leaving the field looks its city up.
     const Case cases[] = {
         {"the name copied into the city",
-            ControlLetter('e') + TypedKeys("42") + ControlLetter('a') + ControlLetter('c') + tab + ControlLetter('v') + enter + ControlLetter('g')
+            ControlLetter('e') + TypedKeys("40") + ControlLetter('a') + ControlLetter('c') + tab + ControlLetter('v') + enter + ControlLetter('g')
                 + escape + ControlLetter('b'),
-            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: 42; city: 42",
-                "alert: Clipboard: 42; OK: 1"}},
-        {"the name cut, pasted twice into the city",
-            ControlLetter('e') + TypedKeys("Ada7") + kLeftKey + WithShift(kRightKey) + ControlLetter('x') + tab
-                + ControlLetter('v') + ControlLetter('v') + enter + ControlLetter('g') + escape + ControlLetter('b'),
-            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Ada; city: 77",
-                "alert: Clipboard: 7; OK: 1"}},
-        {"another program's text pasted",
-            "clipboard 19\n" + ControlLetter('e') + TypedKeys("Bob") + tab + ControlLetter('v') + enter + ControlLetter('g') + escape
+            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: 40; city: 40",
+                "alert: Clipboard: 40; OK: 1"}},
+        {"the name's last digit cut, pasted into the city twice",
+            ControlLetter('e') + TypedKeys("Ada0") + kLeftKey + WithShift(kRightKey) + ControlLetter('x') + tab
+                + TypedKeys("1") + ControlLetter('v') + ControlLetter('a') + TypedKeys("2") + ControlLetter('v') + enter + ControlLetter('g') + escape
                 + ControlLetter('b'),
-            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Bob; city: 19",
-                "alert: Clipboard: 19; OK: 1"}},
+            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Ada; city: 20",
+                "alert: Clipboard: 0; OK: 1"}},
+        {"another program's text pasted",
+            "clipboard 30\n" + ControlLetter('e') + TypedKeys("Bob") + tab + ControlLetter('v') + enter + ControlLetter('g') + escape
+                + ControlLetter('b'),
+            {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Bob; city: 30",
+                "alert: Clipboard: 30; OK: 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

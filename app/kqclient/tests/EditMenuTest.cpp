@@ -108,7 +108,8 @@ TEST_F(EditMenuTest, TheOpenEditMenuShowsTheStatesOfTheFocusedField)
 
 // Cities > Order loop (Ctrl+J) shows the orders' form after its alert; the
 // order's note (two lines and a half high) runs over several lines: Tab
-// goes to it from the total, Return there types a new line, and Return in
+// goes to it from the total past the lines' subform, Return there types a
+// new line, and Return in
 // the one-line total accepts the order. The loop's method shows the note
 // with its line breaks as slashes.
 TEST_F(EditMenuTest, AMultiLineFieldTakesReturnAsANewLine)
@@ -118,7 +119,8 @@ TEST_F(EditMenuTest, AMultiLineFieldTakesReturnAsANewLine)
         {
             {"kqclient: the application environment runs\n", WithControl("key 74 106\n")},
             {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                std::string(kReturnKey) + kTabKey + TypedKeys("first") + kReturnKey + TypedKeys("second") + kTabKey + kReturnKey,
+                // Tab stops at the lines' subform first, then at the note.
+                kReturnKey + kTabKey + kTabKey + TypedKeys("first") + kReturnKey + TypedKeys("second") + kTabKey + kReturnKey,
                 true},
             {"kqclient: alert: Loop OK: ", kQuitKeys},
         },

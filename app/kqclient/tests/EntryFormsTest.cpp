@@ -141,14 +141,16 @@ TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
 // indexed), a name of the form's list of reserved names, a city number that
 // does not fit a long integer, or lies above the form's maximum or below its
 // minimum (a new record's city shows 0: "00" is a change). Select all and a
-// new text then pass, and only the accepted entries are on the server.
+// new text then pass (the last city one of the sample's cities, which the
+// related-record check finds), and only the accepted entries are on the
+// server.
 TEST_F(EntryFormsTest, AFieldKeepsTheFocusUntilItsTextPassesItsChecks)
 {
     const std::string selectAll = WithControl(TypeText("a"));
     const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Grace") + kTab + TypeText("20")
         + kReturn + kNewCustomer + TypeText("Grace") + kTab + selectAll + TypeText("Anonymous") + kTab + selectAll
         + TypeText("Ada") + kTab + TypeText("99999999999") + kReturn + selectAll + TypeText("10000") + kReturn
-        + selectAll + TypeText("00") + kReturn + selectAll + TypeText("9999") + kReturn + kQuit);
+        + selectAll + TypeText("00") + kReturn + selectAll + TypeText("40") + kReturn + kQuit);
     size_t from = 0;
     for (const char* line : {"alert: Entry OK: 1; customers: 1",
              "alert: The value of the field \"Name\" is already used by another record: it must be unique.",

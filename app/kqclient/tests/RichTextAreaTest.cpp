@@ -1,9 +1,9 @@
 // The real kqclient, headless against the served sample, edits a text area
 // (the order's note, a field that runs over several lines) in the rich-text
-// editor: Cities > Order loop (Ctrl+J) shows the orders' form, Tab goes to
-// the note, and scripted keys type, move by word and line, select with
-// WithShift, make a word bold, cut, paste and undo. The
-// loop's method shows the note as stored (line breaks as slashes); the
+// editor: Cities > Order loop (Ctrl+J) shows the orders' form, Tab goes
+// past the lines' subform to the note, and scripted keys type, move by
+// word and line, select with Shift, make a word bold, cut, paste and undo.
+// The loop's method shows the note as stored (line breaks as slashes); the
 // golden image tests/data/kqclient-rich-text-area.png shows the note with
 // its bold word while it is edited.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -25,6 +25,8 @@ const std::string kBold = WithControl("key 66 98\n");
 const std::string kCut = WithControl("key 88 120\n");
 const std::string kPaste = WithControl("key 86 118\n");
 const std::string kUndo = WithControl("key 90 122\n");
+// From the total, Tab stops at the lines' subform, then at the note.
+const std::string kToNote = kTabKey + kTabKey;
 
 struct Case {
     const char* name;
@@ -53,7 +55,7 @@ TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
             {
                 {"kqclient: the application environment runs\n", kOrderLoop},
                 {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                    std::string(kReturnKey) + kTabKey + c.keys + kTabKey + kReturnKey, true},
+                    kReturnKey + kToNote + c.keys + kTabKey + kReturnKey, true},
                 {"kqclient: alert: Loop OK: ", kQuitKeys},
             },
             "Alice", "alice-pw", &allRan);
@@ -76,7 +78,7 @@ TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
         {
             {"kqclient: the application environment runs\n", kOrderLoop},
             {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
-                std::string(kReturnKey) + kTabKey + TypedKeys("alpha beta gamma") + WithControl(kLeftKey) + WithControl(kLeftKey)
+                kReturnKey + kToNote + TypedKeys("alpha beta gamma") + WithControl(kLeftKey) + WithControl(kLeftKey)
                     + WithShift(WithControl("key 39 29\n")) + kBold + kEndKey + "screenshot " + shot + "\n" + kTabKey + kReturnKey,
                 true},
             {"kqclient: alert: Loop OK: ", kQuitKeys},

@@ -268,7 +268,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 105u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 106u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -343,7 +343,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
-        "  field Note text", "  form Input", "  form List", "  form ByCustomer",
+        "  field Note text", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "  form Entry",
         "  form Choices", "  form Keys",
@@ -386,6 +386,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Choices check", "method Choice clicked",
         "method XmlCheck", "method Catch xml error",
         "method Keys check", "method Key clicked",
+        "method Order for customer",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -1,0 +1,245 @@
+// The related record of a value typed into a field, in the real kqclient
+// headless against the served sample. The customer's city number starts
+// an automatic relation to the cities: leaving the city field loads the
+// city of the number typed (the sample's "New customer" shows its name
+// afterwards), and a number no city has is offered for creation with the
+// "CreateLinkedRecord" dialog (KQ_DIALOG_INPUT lets the script answer it):
+// refused, the field keeps the focus; accepted, the cities' input form
+// opens on a new city holding the number, and once it is saved the
+// customer's entry goes on. The customer list's Records menu carries the
+// list's add action (Ctrl+R): the customer form opens on a new customer,
+// OK saves it, and the list shows it as its last row (the frame matches
+// tests/data/kqclient-customer-list-added.png).
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace related_entry_test {
+
+// Keys as the headless script gives them: native virtual key, character.
+std::string TypeText(const std::string& text)
+{
+    std::string script;
+    for (char c : text) {
+        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    }
+    return script;
+}
+
+std::string WithControl(const std::string& keys)
+{
+    return "keydown 17\n" + keys + "keyup 17\n";
+}
+
+// Ctrl+E Cities > New customer, Ctrl+G Change customer, Ctrl+L Customer
+// list, and in the list's Records menu Ctrl+R Add customer and Ctrl+O
+// Order for customer; Ctrl+Q quits.
+const std::string kNewCustomer = WithControl("key 69 101\n");
+const std::string kChangeCustomer = WithControl("key 71 103\n");
+const std::string kCustomerList = WithControl("key 76 108\n");
+const std::string kAddCustomer = WithControl("key 82 114\n");
+const std::string kOrderForCustomer = WithControl("key 79 111\n");
+const std::string kQuit = WithControl("key 81 113\n");
+const std::string kSelectAll = WithControl("key 65 97\n");
+const char* const kTab = "key 9 9\n";
+const char* const kReturn = "key 13 13\n";
+const char* const kEscape = "key 27 27\n";
+
+// A script handed to the program once its output shows the line.
+struct Step {
+    std::string line;
+    std::string script;
+};
+
+class RelatedEntryTest : public ServedSampleTest {
+protected:
+    // Runs Alice's client with the dialogs waiting for scripted input: each
+    // step's script once the program printed its line (in their order),
+    // Return for every other dialog shown, one script at a time once the
+    // program took the one before; its whole output.
+    std::string RunAnsweringDialogs(const std::vector<Step>& steps, const std::vector<std::string>& extra = {})
+    {
+        const std::string path = fFolder + "/input";
+        NativeChildProcess client;
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        if (StartClient("Alice", "alice-pw", &client, {}, environment) != 0)
+            return "<not started>";
+        std::string output;
+        std::vector<std::string> pending;
+        size_t step = 0;
+        size_t stepFrom = 0;
+        size_t dialogsFrom = 0;
+        int32_t quiet = 0;
+        char buffer[4096];
+        const std::string shown = "kqclient: dialog shown: ";
+        for (;;) {
+            for (size_t at; (at = output.find(shown, dialogsFrom)) != std::string::npos;) {
+                const size_t end = output.find('\n', at);
+                if (end == std::string::npos)
+                    break;
+                dialogsFrom = end;
+                bool stepped = false;
+                for (const Step& s : steps)
+                    stepped = stepped || output.compare(at + 10, s.line.size(), s.line) == 0;
+                if (!stepped)
+                    pending.push_back(kReturn);
+            }
+            if (step < steps.size()) {
+                const size_t at = output.find("kqclient: " + steps[step].line, stepFrom);
+                if (at != std::string::npos) {
+                    pending.push_back(steps[step].script);
+                    stepFrom = at + 1;
+                    ++step;
+                }
+            }
+            if (!pending.empty() && !std::filesystem::exists(path)) {
+                std::ofstream(path + ".part") << pending.front();
+                std::filesystem::rename(path + ".part", path);
+                pending.erase(pending.begin());
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 250);
+            if (n < 0 || (n == 0 && ++quiet >= 240))
+                break;
+            if (n > 0) {
+                quiet = 0;
+                output.append(buffer, size_t(n));
+            }
+        }
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(step, steps.size()) << output;
+        return output;
+    }
+
+    // Expects the lines in the output, in their order, and no error.
+    static void ExpectLines(const std::string& output, const std::vector<std::string>& lines)
+    {
+        size_t from = 0;
+        for (const std::string& line : lines) {
+            const size_t at = output.find("kqclient: " + line + "\n", from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+            if (at != std::string::npos)
+                from = at;
+        }
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+
+    // Compares a drawing with a golden image of tests/data. Font rendering
+    // may move anti-aliased edges: a channel may move by 48, and 1 % of the
+    // pixels may differ.
+    static void ExpectGolden(const std::string& shot, const std::string& name)
+    {
+        constexpr ImageTolerance kTolerance = {48, 0.01};
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+
+    // A table's record count on the server, as a listing of the database
+    // shows it.
+    std::string ServerTableLine(const std::string& table)
+    {
+        int32_t status = -1;
+        const std::string output = RunClient("Alice", "alice-pw", &status);
+        const std::string head = "kqclient: table " + table + ": ";
+        const size_t at = output.find(head);
+        if (at == std::string::npos)
+            return "<no line>\n" + output;
+        return output.substr(at + head.size(), output.find('\n', at) - at - head.size());
+    }
+};
+
+TEST_F(RelatedEntryTest, TheCityNumberTypedFindsItsCityAndTheCustomerIsSavedWithIt)
+{
+    // Name, Tab, city 20, Tab: the city field is left and Rome, city 20 of
+    // the sample, is loaded; Return saves. Change customer then shows the
+    // server's record, which Escape leaves as it is.
+    const std::string output = RunScriptedInForm(kNewCustomer, "Customers",
+        TypeText("Grace") + kTab + TypeText("20") + kTab + kReturn + kChangeCustomer + kEscape + kQuit);
+    ExpectLines(output, {"alert: Entry OK: 1; customers: 1", "alert: Entry city: Rome",
+                            "alert: Change OK: 0; name: Grace; city: 20"});
+    EXPECT_EQ(output.find("CreateLinkedRecord"), std::string::npos) << output;
+    EXPECT_EQ(ServerTableLine("Cities"), "4 records");
+}
+
+TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;   // after the name, Tab, city 77, Tab
+        std::vector<std::string> expected;
+        const char* cities;   // on the server afterwards
+    };
+    const Case cases[] = {
+        // Cancel: the city field keeps the focus; city 30 then passes.
+        {"refused",
+            {{"dialog shown: CreateLinkedRecord ", std::string(kEscape) + kSelectAll + TypeText("30") + kTab + kReturn}},
+            {"dialog shown: CreateLinkedRecord at 332 226", "alert: Entry OK: 1; customers: 1",
+                "alert: Entry city: Lima", "alert: Change OK: 0; name: Grace; city: 30"},
+            "4 records"},
+        // OK: the cities' input form on the new city 77, accepted there;
+        // the customer is then saved with it.
+        {"created",
+            {{"dialog shown: CreateLinkedRecord ", kReturn},
+                {"form ready: Cities", std::string(kReturn) + kReturn}},
+            {"dialog shown: CreateLinkedRecord at 332 226", "form ready: Cities",
+                "alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace; city: 77"},
+            "5 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<Step> steps = {{"the application environment runs", kNewCustomer},
+            {"form ready: Customers", TypeText("Grace") + kTab + TypeText("77") + kTab}};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        steps.push_back({"method New customer ran", kChangeCustomer + kEscape});
+        steps.push_back({"method Change customer ran", kQuit});
+        // The dialogs' first drawings are kept: the offer matches its golden
+        // image tests/data/dialog-CreateLinkedRecord.png.
+        const std::string captures = fFolder + "/captures";
+        std::filesystem::create_directories(captures);
+        const std::string output = RunAnsweringDialogs(steps, {"KQ_DIALOG_CAPTURE=" + captures});
+        ExpectLines(output, c.expected);
+        EXPECT_EQ(ServerTableLine("Cities"), c.cities);
+        ExpectGolden(captures + "/CreateLinkedRecord.png", "dialog-CreateLinkedRecord");
+    }
+}
+
+TEST_F(RelatedEntryTest, TheListsAddActionSavesANewCustomerThatTheListShowsLast)
+{
+    const std::string shot = fFolder + "/added.png";
+    const std::string output = RunScriptedInForm(kCustomerList, "Customers",
+        kAddCustomer + TypeText("Zoe") + kTab + TypeText("40") + kTab + kReturn + "screenshot " + shot + "\n"
+            + kEscape + kQuit);
+    ExpectLines(output, {"alert: Customers listed: 36", "form ready: Customers",
+                            "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe"});
+    ExpectGolden(shot, "kqclient-customer-list-added");
+}
+
+TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWholeName)
+{
+    // A customer added from the list, then an order for "Zoe": leaving the
+    // order's customer field completes the letters with the wildcard, the
+    // one customer whose name starts so is found, and the field takes the
+    // whole name, which the saved order keeps.
+    const std::string output = RunScriptedInForm(kCustomerList, "Customers",
+        kAddCustomer + TypeText("Zoe Baker") + kTab + TypeText("40") + kTab + kReturn + kOrderForCustomer
+            + TypeText("Zoe") + kTab + TypeText("12") + kReturn + kEscape + kQuit);
+    ExpectLines(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
+                            "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe Baker"});
+    EXPECT_EQ(ServerTableLine("Orders"), "1 records");
+}
+
+} // namespace related_entry_test
