@@ -56,3 +56,12 @@ void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16
     }
     sHooks.dispatchCommand(command, result, CurrentMethodFrame, pointers, count, sHooks.context);
 }
+
+void DispatchCommandAt(int16_t command, ValueCell* result, void* const* arguments, int16_t count)
+{
+    if (sHooks.dispatchCommand == nullptr || count < 0 || (count > 0 && arguments == nullptr)) {
+        RaiseNotAvailable();
+        return;
+    }
+    sHooks.dispatchCommand(command, result, CurrentMethodFrame, count > 0 ? arguments : nullptr, count, sHooks.context);
+}
