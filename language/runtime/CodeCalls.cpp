@@ -13,6 +13,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
@@ -1083,6 +1084,10 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
 
 void SetCommandCallHooks(const CommandCallHooks& hooks)
 {
+    // Decoded lines compute registered functions only while commands are
+    // called the way they were registered under.
+    if (hooks.dispatchCommand != sHooks.dispatchCommand || hooks.syntaxTable != sHooks.syntaxTable)
+        ForgetRealFunctions();
     sHooks = hooks;
 }
 

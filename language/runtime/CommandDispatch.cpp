@@ -2,6 +2,7 @@
 #include "language/runtime/CommandDispatch.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 
 #include "platform/toolbox/HookRegistry.h"
@@ -27,6 +28,9 @@ void RaiseNotAvailable()
 
 void SetCommandDispatchHooks(const CommandDispatchHooks& hooks)
 {
+    // The functions decoded lines compute belong to the handlers that were
+    // dispatched to when they were registered.
+    ForgetRealFunctions();
     sHooks = hooks;
 }
 
