@@ -8,6 +8,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 
+#include "language/runtime/CellReset.h"
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
@@ -482,14 +483,15 @@ bool HandlerOnReals(int16_t command, const double* arguments, int16_t count, dou
         return false;
     ValueCell cells[kMaxRealFunctionArguments];
     void* addresses[kMaxRealFunctionArguments] = {};
+    // Only the fixed fields of these cells are read (CellReset.h).
     for (int16_t i = 0; i < count; ++i) {
-        ResetCell(&cells[i]);
+        ResetCellFields(&cells[i]);
         SetCellType(&cells[i], kCellReal);
         SetCellReal(&cells[i], kCellValueOffset, arguments[i]);
         addresses[i] = &cells[i];
     }
     ValueCell out;
-    ResetCell(&out);
+    ResetCellFields(&out);
     CommandFrame frame;
     frame.commandNumber = command;
     frame.result = &out;
