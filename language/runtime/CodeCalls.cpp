@@ -157,11 +157,11 @@ bool AppendEntry(CommandWalk* walk, void* address, uint8_t form)
     if (walk->count == walk->room) {
         // The list grows by doubling, out of place once the room in the
         // walk is used.
-        const int32_t room = 2 * int32_t(walk->room);
-        if (room > INT16_MAX) {
+        if (walk->room == INT16_MAX) {
             ReportRuntimeError(kMessageValueNotCopied, kTbMemFullErr);
             return false;
         }
+        const int32_t room = std::min<int32_t>(2 * int32_t(walk->room), INT16_MAX);
         auto* addresses = new (std::nothrow) void*[size_t(room)];
         auto* forms = new (std::nothrow) uint8_t[size_t(room)];
         if (addresses == nullptr || forms == nullptr) {
