@@ -771,7 +771,11 @@ public:
                 MakeReal(result, right);
                 return true;
             }
-            if (type == kCellReal && (op == kOpAdd || op == kOpSubtract || op == kOpMultiply || op == kOpDivide)) {
+            // Which NaN a sum or a product of two NaNs keeps depends on the
+            // order the compiled code takes them in: the operator's own
+            // code decides for NaNs.
+            if (type == kCellReal && (op == kOpAdd || op == kOpSubtract || op == kOpMultiply || op == kOpDivide)
+                && RealIn(result) == RealIn(result) && right == right) {
                 const double left = RealIn(result);
                 const double combined = op == kOpAdd ? left + right
                     : op == kOpSubtract               ? left - right
@@ -984,6 +988,9 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
             continue;
         }
         const double left = results[depth];
+        // NaNs are left to the operator's own code (Levels::Combine).
+        if (left != left || operand != operand)
+            return false;
         results[depth] = step.op == kOpAdd ? left + operand
             : step.op == kOpSubtract        ? left - operand
             : step.op == kOpMultiply        ? left * operand
@@ -1025,6 +1032,9 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
             first = false;
             continue;
         }
+        // NaNs are left to the operator's own code (Levels::Combine).
+        if (result != result || number != number)
+            return false;
         switch (operand.op) {
         case kOpAdd:
             result += number;

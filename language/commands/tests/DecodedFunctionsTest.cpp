@@ -83,6 +83,8 @@ TEST_F(DecodedFunctionsTest, FunctionsOnRealsLeaveWhatTheirCommandCallsLeave)
         "Sine($x)*Cosine($x)+Arc tangent($x)",
         "Exponential($x/10)-Natural log(Absolute value($x)+1)",
         "$x+Modulo($x;7)+Absolute value(-$x)+Integer part($x/4)+Truncate($x/8;1)+Round($x/3;2)+Decimal part($x/4)",
+        // NaNs (0/0 where $x is 0) of both signs combined.
+        "($x/0)*(-$x/0)+Sine($x/0)-(-Cosine($x/0))",
     };
     for (const char* expression : expressions) {
         const Way quick = RunWay(expression, true);
