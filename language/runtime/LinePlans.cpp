@@ -576,6 +576,19 @@ LinePlan* PlanFor(Handle code)
     return plan;
 }
 
+// Every line is decoded again when next met. The table stays where it is
+// (a run in progress keeps its own line's form).
+void ForgetDecodedLines()
+{
+    sHint = PlanHint{};
+    if (sPlans == nullptr)
+        return;
+    for (int32_t i = 0; i < kPlanSlots; ++i) {
+        sPlans[i].line = nullptr;
+        sPlans[i].tokenBytes = -1;
+    }
+}
+
 // --- running ---
 
 // The sets of the three kinds as the running call sees them, found once
@@ -1575,13 +1588,11 @@ void RegisterRealFunction(int16_t command, int16_t argumentCount, RealFunction f
         functions.resize(size_t(command) + 1);
     functions[size_t(command)] = RegisteredFunction{function, argumentCount};
     // Lines decoded before knew no such function.
-    sPlans.reset();
-    sHint = PlanHint{};
+    ForgetDecodedLines();
 }
 
 void ForgetRealFunctions()
 {
     RealFunctions().clear();
-    sPlans.reset();
-    sHint = PlanHint{};
+    ForgetDecodedLines();
 }
