@@ -3,7 +3,9 @@
 // in place, so that plain assignments go through their decoded form
 // (LinePlans.h) and every other line the ordinary way. Each input runs
 // three times (the later runs find the decoded form in the table), with
-// two parameters (a text and a BLOB); whatever the tokens hold, the runs
+// two parameters (a text and a BLOB), and commands 1 to 4 registered as
+// functions of as many Real arguments that decoded lines compute (the
+// ordinary way finds no handler for them); whatever the tokens hold, the runs
 // must end, stay inside the block and, once the first run has filled the
 // runtime's caches, leave no storage behind when the process's variables
 // are released.
@@ -13,6 +15,7 @@
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
@@ -85,6 +88,19 @@ void RunOnce(const uint8_t* data, size_t size)
     LastLanguageError = 0;
 }
 
+// A function of Real arguments for the decoded lines: their sum, weighted
+// by position; no answer for a sum that is no number.
+bool WeightedSum(int16_t command, const double* arguments, int16_t count, double* result)
+{
+    double sum = double(command);
+    for (int16_t i = 0; i < count; ++i)
+        sum += arguments[i] * double(i + 1);
+    if (sum != sum)
+        return false;
+    *result = sum;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -92,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = [] {
         LanguageRuntimeStartup();
         SetNumericEnv(0);
+        for (int16_t command = 1; command <= kMaxRealFunctionArguments; ++command)
+            RegisterRealFunction(command, command, WeightedSum);
         return true;
     }();
     (void)ready;

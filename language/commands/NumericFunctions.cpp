@@ -8,6 +8,9 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 
+#include "language/runtime/CellReset.h"
+#include "language/runtime/LinePlans.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 
 #include "framework/util/NumberFormats.h"
@@ -468,8 +471,53 @@ void CmdConvertCurrency(CommandFrame* frame)
         SetResultRealCell(frame, value);
 }
 
+namespace {
+
+// A numeric function's handler run on Real arguments in an expression, as
+// the command walk would run it (the result cell undefined, the arguments
+// Real value cells): the Real it leaves, for the decoded lines.
+bool HandlerOnReals(int16_t command, const double* arguments, int16_t count, double* result)
+{
+    CommandHandler handler = CommandHandlerFor(command);
+    if (handler == nullptr || count < 0 || count > kMaxRealFunctionArguments)
+        return false;
+    ValueCell cells[kMaxRealFunctionArguments];
+    void* addresses[kMaxRealFunctionArguments] = {};
+    // Only the fixed fields of these cells are read (CellReset.h).
+    for (int16_t i = 0; i < count; ++i) {
+        ResetCellFields(&cells[i]);
+        SetCellType(&cells[i], kCellReal);
+        SetCellReal(&cells[i], kCellValueOffset, arguments[i]);
+        addresses[i] = &cells[i];
+    }
+    ValueCell out;
+    ResetCellFields(&out);
+    CommandFrame frame;
+    frame.commandNumber = command;
+    frame.result = &out;
+    frame.callFrame = CurrentMethodFrame;
+    frame.arguments = count > 0 ? addresses : nullptr;
+    frame.argumentCount = count;
+    handler(&frame);
+    if (CellType(&out) != kCellReal) {
+        ClearValue(&out);
+        return false;
+    }
+    *result = CellReal(&out, kCellValueOffset);
+    return true;
+}
+
+} // namespace
+
 void RegisterNumericFunctions()
 {
+    // Decoded lines compute these on Real arguments without the walk.
+    for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandAbsoluteValue})
+        RegisterRealFunction(command, 1, HandlerOnReals);
+    for (int16_t command : {kCommandRound, kCommandTruncate, kCommandModulo})
+        RegisterRealFunction(command, 2, HandlerOnReals);
+    for (int16_t command = kCommandSine; command <= kCommandNaturalLog; ++command)
+        RegisterRealFunction(command, 1, HandlerOnReals);
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandRound, kCommandTruncate,
              kCommandModulo, kCommandAbsoluteValue})
         RegisterCommand(command, CmdNumberFunction);

@@ -13,6 +13,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 int32_t ProjectMethodCalls = 0;
 
@@ -89,92 +91,166 @@ private:
 
 // --- the argument list ---
 
-// Appends a block (owned by the walk) and its address; false with a
-// runtime error when memory is short, the block then released.
-bool AppendArgument(CommandWalk* walk, Handle block)
+// What an entry of the argument list owns.
+constexpr uint8_t kEntryNotOwned = 0;   // the code, the position and 0 of the rest of the line
+constexpr uint8_t kEntryValue = 1;      // a value cell
+constexpr uint8_t kEntryReference = 2;  // a reference record
+
+// Argument blocks kept for the next call: every argument of a command call
+// needs one, and a loop of calls would otherwise make and release them each
+// time. They are the walk's own memory, outside the relocatable blocks of
+// the program's heap; a value block is filled before it is read, a
+// reference block is cleared. Only so many are kept.
+class SpareBlocks {
+public:
+    explicit SpareBlocks(size_t size) : fSize(size) {}
+    ~SpareBlocks()
+    {
+        for (int32_t i = 0; i < fCount; ++i)
+            delete[] fBlocks[i];
+    }
+    SpareBlocks(const SpareBlocks&) = delete;
+    SpareBlocks& operator=(const SpareBlocks&) = delete;
+
+    // A block of the size; null when memory is short.
+    uint8_t* Take(bool clear)
+    {
+        uint8_t* block = fCount > 0 ? fBlocks[--fCount] : new (std::nothrow) uint8_t[fSize];
+        if (block != nullptr && clear)
+            std::memset(block, 0, fSize);
+        return block;
+    }
+    void Give(uint8_t* block)
+    {
+        if (block == nullptr)
+            return;
+        if (fCount < kKept) {
+            fBlocks[fCount++] = block;
+            return;
+        }
+        delete[] block;
+    }
+
+private:
+    static constexpr int32_t kKept = 64;
+    size_t fSize;
+    uint8_t* fBlocks[kKept] = {};
+    int32_t fCount = 0;
+};
+
+SpareBlocks& SpareValues()
 {
-    const int32_t count = walk->count;
-    const int32_t size = (count + 1) * int32_t(sizeof(Handle));
-    // The lists grow by doubling from room for a few arguments: their
-    // sizes are room, the count says what they hold.
-    constexpr int32_t kFirstRoom = 8 * int32_t(sizeof(Handle));
-    bool grown = true;
-    for (Handle* list : {&walk->arguments, &walk->blocks}) {
-        if (*list == nullptr)
-            *list = NewHandleKeepErr(std::max(size, kFirstRoom));
-        else if (TbGetHandleSize(*list) < size && SetHandleSizeKeepErr(*list, 2 * TbGetHandleSize(*list)) != 0)
-            grown = false;
-        if (*list == nullptr)
-            grown = false;
+    static SpareBlocks spares{sizeof(ValueCell)};
+    return spares;
+}
+
+SpareBlocks& SpareReferences()
+{
+    static SpareBlocks spares{size_t(kReferenceArgumentSize)};
+    return spares;
+}
+
+// Appends an entry; false with a runtime error when memory is short (what
+// the entry owns then stays the caller's).
+bool AppendEntry(CommandWalk* walk, void* address, uint8_t form)
+{
+    if (walk->count == walk->room) {
+        // The list grows by doubling, out of place once the room in the
+        // walk is used.
+        if (walk->room == INT16_MAX) {
+            ReportRuntimeError(kMessageValueNotCopied, kTbMemFullErr);
+            return false;
+        }
+        const int32_t room = std::min<int32_t>(2 * int32_t(walk->room), INT16_MAX);
+        auto* addresses = new (std::nothrow) void*[size_t(room)];
+        auto* forms = new (std::nothrow) uint8_t[size_t(room)];
+        if (addresses == nullptr || forms == nullptr) {
+            delete[] addresses;
+            delete[] forms;
+            ReportRuntimeError(kMessageValueNotCopied, kTbMemFullErr);
+            return false;
+        }
+        std::memcpy(addresses, walk->addresses, sizeof(void*) * size_t(walk->count));
+        std::memcpy(forms, walk->forms, size_t(walk->count));
+        if (walk->addresses != walk->addressesInPlace) {
+            delete[] walk->addresses;
+            delete[] walk->forms;
+        }
+        walk->addresses = addresses;
+        walk->forms = forms;
+        walk->room = int16_t(room);
     }
-    if (!grown) {
-        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
-        return false;
-    }
-    void* address = block != nullptr ? static_cast<void*>(*block) : nullptr;
-    std::memcpy(*walk->arguments + count * int32_t(sizeof(Handle)), &address, sizeof address);
-    std::memcpy(*walk->blocks + count * int32_t(sizeof(Handle)), &block, sizeof block);
-    walk->count = int16_t(count + 1);
+    walk->addresses[walk->count] = address;
+    walk->forms[walk->count] = form;
+    ++walk->count;
     return true;
 }
 
 bool AppendValue(CommandWalk* walk, ValueCell* value)
 {
-    Handle block = NewHandleKeepErr(int32_t(sizeof(ValueCell)));
+    uint8_t* block = SpareValues().Take(/*clear=*/false);
     if (block == nullptr) {
-        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        ReportRuntimeError(kMessageValueNotCopied, kTbMemFullErr);
         ClearValue(value);
         return false;
     }
-    std::memcpy(*block, value, sizeof(ValueCell));
-    reinterpret_cast<ValueCell*>(*block)->bytes[kCellArgumentKindOffset] = kValueArgument;
+    std::memcpy(block, value, sizeof(ValueCell));
+    reinterpret_cast<ValueCell*>(block)->bytes[kCellArgumentKindOffset] = kValueArgument;
     ResetCell(value);
-    if (AppendArgument(walk, block))
+    if (AppendEntry(walk, block, kEntryValue))
         return true;
-    ClearValue(reinterpret_cast<ValueCell*>(*block));
-    TbDisposeHandle(block);
+    ClearValue(reinterpret_cast<ValueCell*>(block));
+    SpareValues().Give(block);
     return false;
 }
 
 bool AppendReference(CommandWalk* walk, const ArgumentTarget& target)
 {
-    Handle block = TbNewHandleClear(kReferenceArgumentSize);
-    if (block == nullptr) {
-        ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+    uint8_t* bytes = SpareReferences().Take(/*clear=*/true);
+    if (bytes == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, kTbMemFullErr);
         return false;
     }
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(*block);
     bytes[0] = target.recordType;
     bytes[1] = kReferenceArgument;
     std::memcpy(bytes + kReferenceNameOffset, target.reference, sizeof target.reference);
     PutLong(bytes + kReferenceIndexOffset, target.elementIndex);
     bytes[kReferenceKindOffset] = target.variableKind;
     PutLong(bytes + kReferenceLevelOffset, target.callLevel);
-    if (AppendArgument(walk, block))
+    if (AppendEntry(walk, bytes, kEntryReference))
         return true;
-    TbDisposeHandle(block);
+    SpareReferences().Give(bytes);
     return false;
 }
 
 void ReleaseArguments(CommandWalk* walk)
 {
-    const int32_t owned = walk->count - walk->restOfLineEntries;
-    for (int32_t i = 0; i < owned && walk->blocks != nullptr; ++i) {
-        Handle block;
-        std::memcpy(&block, *walk->blocks + i * int32_t(sizeof(Handle)), sizeof block);
-        if (block == nullptr)
-            continue;
-        if (TbGetHandleSize(block) == int32_t(sizeof(ValueCell))
-            && (*block)[kCellArgumentKindOffset] == char(kValueArgument))
-            ClearValue(reinterpret_cast<ValueCell*>(*block));
-        TbDisposeHandle(block);
+    for (int32_t i = 0; i < walk->count; ++i) {
+        auto* block = static_cast<uint8_t*>(walk->addresses[i]);
+        switch (walk->forms[i]) {
+        case kEntryValue:
+            // A handler may have taken the value over and said so in its
+            // kind byte.
+            if (block[kCellArgumentKindOffset] == kValueArgument)
+                ClearValue(reinterpret_cast<ValueCell*>(block));
+            SpareValues().Give(block);
+            break;
+        case kEntryReference:
+            SpareReferences().Give(block);
+            break;
+        default:
+            break;
+        }
     }
-    if (walk->arguments != nullptr)
-        TbDisposeHandle(walk->arguments);
-    if (walk->blocks != nullptr)
-        TbDisposeHandle(walk->blocks);
-    walk->arguments = nullptr;
-    walk->blocks = nullptr;
+    walk->count = 0;
+    walk->restOfLineEntries = 0;
+    if (walk->addresses != walk->addressesInPlace) {
+        delete[] walk->addresses;
+        delete[] walk->forms;
+        walk->addresses = walk->addressesInPlace;
+        walk->forms = walk->formsInPlace;
+        walk->room = CommandWalk::kArgumentsInPlace;
+    }
 }
 
 // Records how an argument that is no value ended: a following ";" or ")"
@@ -438,23 +514,10 @@ bool MatchRestOfLine(CommandWalk* walk)
     context->position = walk->start;
     // Three entries that are no blocks of the walk: the code, the
     // position and 0.
-    const Handle entries[3] = {context->code, reinterpret_cast<Handle>(intptr_t(context->position)), nullptr};
-    for (Handle entry : entries) {
-        const int32_t size = (walk->count + 1) * int32_t(sizeof(Handle));
-        for (Handle* list : {&walk->arguments, &walk->blocks}) {
-            if (*list == nullptr)
-                *list = NewHandleKeepErr(size);
-            else
-                // A failed resize shows in the size checked just below.
-                (void)SetHandleSizeKeepErr(*list, size);
-            if (*list == nullptr || TbGetHandleSize(*list) < size) {
-                ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
-                return false;
-            }
-        }
-        std::memcpy(*walk->arguments + walk->count * int32_t(sizeof(Handle)), &entry, sizeof entry);
-        std::memcpy(*walk->blocks + walk->count * int32_t(sizeof(Handle)), &entry, sizeof entry);
-        ++walk->count;
+    void* const entries[3] = {context->code, reinterpret_cast<void*>(intptr_t(context->position)), nullptr};
+    for (void* entry : entries) {
+        if (!AppendEntry(walk, entry, kEntryNotOwned))
+            return false;
         ++walk->restOfLineEntries;
     }
     walk->complete = true;
@@ -1021,6 +1084,10 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
 
 void SetCommandCallHooks(const CommandCallHooks& hooks)
 {
+    // Decoded lines compute registered functions only while commands are
+    // called the way they were registered under.
+    if (hooks.dispatchCommand != sHooks.dispatchCommand || hooks.syntaxTable != sHooks.syntaxTable)
+        ForgetRealFunctions();
     sHooks = hooks;
 }
 
@@ -1086,6 +1153,11 @@ void RaiseExpectedError(CommandWalk* walk, uint8_t typeCode)
         walk->tried, walk->triedCount);
 }
 
+CommandWalk::~CommandWalk()
+{
+    ReleaseArguments(this);
+}
+
 void CallCommand(int16_t command, ValueCell* result, MethodFrame* frame, EvalContext* context)
 {
     int32_t size = 0;
@@ -1123,7 +1195,7 @@ void CallCommand(int16_t command, ValueCell* result, MethodFrame* frame, EvalCon
         ClearValue(&kept);
     if (!failed && LastLanguageError == 0 && sHooks.dispatchCommand != nullptr) {
         CurrentMethodFrame = frame;
-        sHooks.dispatchCommand(command, result, walk.arguments, walk.count,
+        sHooks.dispatchCommand(command, result, walk.addresses, walk.count,
             command == kCommandWithMethodFlag ? walk.methodCalledInReference : 0, sHooks.context);
     }
     ReleaseArguments(&walk);

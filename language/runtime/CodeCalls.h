@@ -81,8 +81,9 @@ struct CommandCallHooks {
     // it has); null when the structure's syntax tables are missing.
     uint8_t* (*syntaxTable)(int16_t command, int32_t* size, void* context) = nullptr;
     // Runs the command's handler with count argument blocks (their
-    // addresses in the block arguments); CurrentMethodFrame is the caller's.
-    void (*dispatchCommand)(int16_t command, ValueCell* result, Handle arguments, int16_t count,
+    // addresses in arguments, which stay the caller's); CurrentMethodFrame
+    // is the caller's.
+    void (*dispatchCommand)(int16_t command, ValueCell* result, void* const* arguments, int16_t count,
         uint8_t methodCalledInReference, void* context) = nullptr;
     // The plug-in command a token names (its name or packed reference).
     bool (*findPluginCommand)(const uint8_t* token, PluginCommandEntry* entry, void* context) = nullptr;
@@ -131,9 +132,20 @@ struct CommandWalk {
     uint8_t methodCalledInReference = 0;
     uint8_t tried[16] = {};            // codes tried for the current argument
     int16_t triedCount = 0;
-    Handle arguments = nullptr;        // the argument blocks' addresses
-    Handle blocks = nullptr;           // the argument blocks
     int16_t restOfLineEntries = 0;     // the entries that are no blocks of the walk
+    // The arguments' addresses, in order, as the handler receives them, and
+    // what each entry owns: a few in place, more in blocks of their own.
+    static constexpr int16_t kArgumentsInPlace = 8;
+    void** addresses = addressesInPlace;
+    uint8_t* forms = formsInPlace;
+    int16_t room = kArgumentsInPlace;
+    void* addressesInPlace[kArgumentsInPlace] = {};
+    uint8_t formsInPlace[kArgumentsInPlace] = {};
+
+    CommandWalk() = default;
+    CommandWalk(const CommandWalk&) = delete;
+    CommandWalk& operator=(const CommandWalk&) = delete;
+    ~CommandWalk();
 };
 
 // Parses the arguments of a built-in command and calls it; result holds

@@ -2,6 +2,7 @@
 #include "language/runtime/CommandDispatch.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 
 #include "platform/toolbox/HookRegistry.h"
@@ -27,6 +28,9 @@ void RaiseNotAvailable()
 
 void SetCommandDispatchHooks(const CommandDispatchHooks& hooks)
 {
+    // The functions decoded lines compute belong to the handlers that were
+    // dispatched to when they were registered.
+    ForgetRealFunctions();
     sHooks = hooks;
 }
 
@@ -55,4 +59,13 @@ void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16
         std::memcpy(pointers, *arguments, sizeof(void*) * size_t(count));
     }
     sHooks.dispatchCommand(command, result, CurrentMethodFrame, pointers, count, sHooks.context);
+}
+
+void DispatchCommandAt(int16_t command, ValueCell* result, void* const* arguments, int16_t count)
+{
+    if (sHooks.dispatchCommand == nullptr || count < 0 || (count > 0 && arguments == nullptr)) {
+        RaiseNotAvailable();
+        return;
+    }
+    sHooks.dispatchCommand(command, result, CurrentMethodFrame, count > 0 ? arguments : nullptr, count, sHooks.context);
 }

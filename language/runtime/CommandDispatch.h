@@ -33,3 +33,6 @@ void SetCommandDispatchHooks(const CommandDispatchHooks& hooks);
 // pointers runs nothing and raises kErrCommandNotAvailable. The outcome is
 // the last language-error word.
 void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16_t count);
+// The same with the count argument pointers in place (they stay the
+// caller's and do not move while the handler runs).
+void DispatchCommandAt(int16_t command, ValueCell* result, void* const* arguments, int16_t count);

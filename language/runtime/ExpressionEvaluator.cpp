@@ -281,9 +281,53 @@ void ReadOperand(EvalContext* context, const uint8_t* token, ValueCell* operand)
         RaiseEvalError(context, kErrNotAvailable);
 }
 
+double RealOf(const ValueCell* cell)
+{
+    double value;
+    std::memcpy(&value, cell->bytes + kCellValueOffset, sizeof value);
+    return value;
+}
+
+// result := result op operand for a Real operand where OperateValues
+// computes it on doubles alone, leaving what it leaves: a new Real cell
+// (nothing set but the type and the value) holding the first operand (its
+// copy, negated when asked) or + - * / of two Reals as RealOperator
+// computes them. False when OperateValues must.
+bool ApplyRealOperator(ValueCell* result, const ValueCell* operand, uint8_t op, bool negate)
+{
+    if (operand->bytes[kCellTypeOffset] != kCellReal)
+        return false;
+    double right = RealOf(operand);
+    if (negate)
+        right = -right;
+    const uint8_t type = result->bytes[kCellTypeOffset];
+    double combined = right;
+    if (type != kCellUndefined || op != kOpMultiply) {
+        if (type != kCellReal || (op != kOpAdd && op != kOpSubtract && op != kOpMultiply && op != kOpDivide))
+            return false;
+        const double left = RealOf(result);
+        // Which NaN a sum or a product of two NaNs keeps depends on the
+        // order the compiled code takes them in: the operator's own code
+        // decides.
+        if (left != left || right != right)
+            return false;
+        combined = op == kOpAdd ? left + right
+            : op == kOpSubtract ? left - right
+            : op == kOpMultiply ? left * right
+                                : left / right;
+    }
+    // An undefined or Real result owns nothing.
+    ResetCellFields(result);
+    result->bytes[kCellTypeOffset] = kCellReal;
+    std::memcpy(result->bytes + kCellValueOffset, &combined, sizeof combined);
+    return true;
+}
+
 void ApplyOperator(EvalContext* context, ValueCell* result, ValueCell* operand, uint8_t op, bool negate,
     int16_t operandPosition)
 {
+    if (ApplyRealOperator(result, operand, op, negate))
+        return;
     ValueCell combined;
     ResetCellFields(&combined);
     const int16_t error = OperateValues(result, operand, op, &combined, negate);

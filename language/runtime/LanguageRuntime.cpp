@@ -16,9 +16,9 @@
 
 namespace {
 
-void DispatchFromCode(int16_t command, ValueCell* result, Handle arguments, int16_t count, uint8_t, void*)
+void DispatchFromCode(int16_t command, ValueCell* result, void* const* arguments, int16_t count, uint8_t, void*)
 {
-    DispatchCommand(command, result, arguments, count);
+    DispatchCommandAt(command, result, arguments, count);
 }
 
 } // namespace

@@ -6,9 +6,12 @@
 //     operator after it, parentheses nesting at most kMaxPlanDepth deep.
 //  3. The line ends with the expression; or the expression is one call
 //     of a project method, its arguments plain expressions between
-//     semicolons. Anything else (a command, a field, an index of an
-//     operand, a pointer, an unknown name) leaves the line to the ordinary
-//     way, and the table remembers that too.
+//     semicolons. A command with a registered Real function and as many
+//     arguments as it registered is an operand, its arguments plain
+//     expressions; it runs as the function on Real arguments (any other
+//     argument gives up). Anything else (another command, a field, an
+//     index of an operand, a pointer, an unknown name) leaves the line to
+//     the ordinary way, and the table remembers that too.
 // How a decoded line runs: each operand is read (a variable through its
 // resolved record, as a read by name would find it, texts copied as the
 // evaluator copies them) and combined into the running result of its
@@ -57,14 +60,38 @@ constexpr int32_t kMaxPlanDepth = 8;
 // The stack a run asks for beyond the evaluator's need per level.
 constexpr int32_t kPlanStackMargin = 4096;
 
-enum class StepKind : uint8_t { Variable, Parameter, Constant, Text, Open, Close };
+// CallOpen opens a level for a function's first argument, CallNext takes
+// the level's result as an argument and starts the next, CallClose takes
+// the last and computes the function (its command in parameter), whose
+// Real result is the operand.
+enum class StepKind : uint8_t { Variable, Parameter, Constant, Text, Open, Close, CallOpen, CallNext, CallClose };
+
+struct RegisteredFunction {
+    RealFunction function = nullptr;
+    int16_t argumentCount = 0;
+};
+// By command number.
+std::vector<RegisteredFunction>& RealFunctions()
+{
+    static std::vector<RegisteredFunction> functions;
+    return functions;
+}
+
+const RegisteredFunction* FunctionOf(int16_t command)
+{
+    const std::vector<RegisteredFunction>& functions = RealFunctions();
+    if (command < 0 || size_t(command) >= functions.size() || functions[size_t(command)].function == nullptr)
+        return nullptr;
+    return &functions[size_t(command)];
+}
 
 struct Step {
     StepKind kind = StepKind::Constant;
     uint8_t op = kOpMultiply;      // the pending operator that combines the operand
     bool negate = false;           // the sign before the operand
     uint8_t variableKind = 0;
-    int16_t parameter = 0;         // $n
+    int16_t parameter = 0;         // $n, or a function's command
+    uint8_t argumentCount = 0;     // a function's arguments (CallClose)
     unsigned char name[kMaxTokenName + 1] = {};
     ResolvedVariable slot;
     ValueCell constant{};          // a constant that owns no storage
@@ -190,6 +217,8 @@ bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vect
     struct Open {
         uint8_t op;
         bool negate;
+        int16_t command;           // a function's command, else 0
+        uint8_t arguments;         // its arguments so far
     };
     Open open[kMaxPlanDepth + 1];
     int32_t depth = 0;
@@ -206,9 +235,41 @@ bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vect
                 *closedAt = start;
             return !expectOperand;
         }
+        if (depth > 0 && open[depth - 1].command != 0 && token[0] == TokSemicolon) {
+            // The next argument of a function.
+            if (expectOperand || ++open[depth - 1].arguments >= kMaxRealFunctionArguments)
+                return false;
+            Step step;
+            step.kind = StepKind::CallNext;
+            steps->push_back(step);
+            pending = kOpMultiply;
+            negate = false;
+            expectOperand = true;
+            continue;
+        }
         if (token[0] == closing)
             return false;
         switch (token[0]) {
+        case TokCommand: {
+            int16_t command = 0;
+            std::memcpy(&command, token + 2, sizeof command);
+            const RegisteredFunction* function = FunctionOf(command);
+            if (!expectOperand || depth == kMaxPlanDepth || function == nullptr)
+                return false;
+            if (ReadPlanToken(code, position)[0] != TokOpenParen)
+                return false;
+            open[depth] = {pending, negate, command, 0};
+            ++depth;
+            if (depth > *deepest)
+                *deepest = depth;
+            Step step;
+            step.kind = StepKind::CallOpen;
+            step.parameter = command;
+            steps->push_back(step);
+            pending = kOpMultiply;
+            negate = false;
+            continue;
+        }
         case TokOperator:
             if (!expectOperand) {
                 pending = token[2];
@@ -222,7 +283,7 @@ bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vect
         case TokOpenParen: {
             if (!expectOperand || depth == kMaxPlanDepth)
                 return false;
-            open[depth] = {pending, negate};
+            open[depth] = {pending, negate, 0, 0};
             ++depth;
             if (depth > *deepest)
                 *deepest = depth;
@@ -241,6 +302,16 @@ bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vect
             step.kind = StepKind::Close;
             step.op = open[depth].op;
             step.negate = open[depth].negate;
+            if (open[depth].command != 0) {
+                // A function's arguments end: as many as it takes.
+                const RegisteredFunction* function = FunctionOf(open[depth].command);
+                const int32_t count = open[depth].arguments + 1;
+                if (function == nullptr || count != function->argumentCount)
+                    return false;
+                step.kind = StepKind::CallClose;
+                step.parameter = open[depth].command;
+                step.argumentCount = uint8_t(count);
+            }
             steps->push_back(step);
             pending = kOpMultiply;
             negate = false;
@@ -354,6 +425,9 @@ bool RealSteps(const std::vector<Step>& steps)
         switch (step.kind) {
         case StepKind::Open:
         case StepKind::Close:
+        case StepKind::CallOpen:
+        case StepKind::CallNext:
+        case StepKind::CallClose:
         case StepKind::Variable:
             break;
         case StepKind::Constant:
@@ -502,6 +576,19 @@ LinePlan* PlanFor(Handle code)
     return plan;
 }
 
+// Every line is decoded again when next met. The table stays where it is
+// (a run in progress keeps its own line's form).
+void ForgetDecodedLines()
+{
+    sHint = PlanHint{};
+    if (sPlans == nullptr)
+        return;
+    for (int32_t i = 0; i < kPlanSlots; ++i) {
+        sPlans[i].line = nullptr;
+        sPlans[i].tokenBytes = -1;
+    }
+}
+
 // --- running ---
 
 // The sets of the three kinds as the running call sees them, found once
@@ -628,6 +715,34 @@ void MakeReal(ValueCell* cell, double value)
     std::memcpy(cell->bytes + kCellValueOffset, &value, sizeof value);
 }
 
+// The arguments of the functions open in one run, innermost last.
+class FunctionArguments {
+public:
+    void Open() { fStarts[fOpen++] = fCount; }
+    void Add(double value) { fValues[fCount++] = value; }
+    // Calls the innermost function with its arguments and closes it;
+    // false when the function cannot answer.
+    bool Call(const Step& step, double* result)
+    {
+        --fOpen;
+        const int32_t start = fStarts[fOpen];
+        const int32_t count = fCount - start;
+        fCount = start;
+        const RegisteredFunction* function = FunctionOf(step.parameter);
+        if (function == nullptr || count != step.argumentCount || count != function->argumentCount)
+            return false;
+        return function->function(step.parameter, fValues + start, int16_t(count), result);
+    }
+
+private:
+    // Each open function holds fewer than kMaxRealFunctionArguments
+    // arguments, at most kMaxPlanDepth of them open.
+    double fValues[kMaxPlanDepth * kMaxRealFunctionArguments] = {};
+    int32_t fStarts[kMaxPlanDepth] = {};
+    int32_t fOpen = 0;
+    int32_t fCount = 0;
+};
+
 // The running results of the open levels of one run.
 class Levels {
 public:
@@ -669,7 +784,11 @@ public:
                 MakeReal(result, right);
                 return true;
             }
-            if (type == kCellReal && (op == kOpAdd || op == kOpSubtract || op == kOpMultiply || op == kOpDivide)) {
+            // Which NaN a sum or a product of two NaNs keeps depends on the
+            // order the compiled code takes them in: the operator's own
+            // code decides for NaNs.
+            if (type == kCellReal && (op == kOpAdd || op == kOpSubtract || op == kOpMultiply || op == kOpDivide)
+                && RealIn(result) == RealIn(result) && right == right) {
                 const double left = RealIn(result);
                 const double combined = op == kOpAdd ? left + right
                     : op == kOpSubtract               ? left - right
@@ -751,6 +870,7 @@ bool Evaluate(const EvalContext* context, CurrentSets* sets, std::vector<Step>& 
     int32_t* fixedType)
 {
     Levels levels;
+    FunctionArguments arguments;
     for (Step& step : steps) {
         ValueCell operand;
         ResetCellFields(&operand);
@@ -761,6 +881,31 @@ bool Evaluate(const EvalContext* context, CurrentSets* sets, std::vector<Step>& 
         case StepKind::Close:
             levels.Close(&operand);
             break;
+        case StepKind::CallOpen:
+            levels.Open();
+            arguments.Open();
+            continue;
+        case StepKind::CallNext:
+        case StepKind::CallClose: {
+            // The level's result is the next argument: a Real, or the run
+            // gives up.
+            levels.Close(&operand);
+            const bool real = operand.bytes[kCellTypeOffset] == kCellReal;
+            if (!real) {
+                Release(&operand);
+                return false;
+            }
+            arguments.Add(RealIn(&operand));
+            if (step.kind == StepKind::CallNext) {
+                levels.Open();
+                continue;
+            }
+            double result = 0;
+            if (!arguments.Call(step, &result))
+                return false;
+            MakeReal(&operand, result);
+            break;
+        }
         case StepKind::Constant:
             CopyCellFields(&operand, &step.constant);
             break;
@@ -802,6 +947,7 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
     bool defined[kMaxPlanDepth + 1];
     int32_t depth = 0;
     defined[0] = false;
+    FunctionArguments arguments;
     for (Step& step : steps) {
         double operand = 0;
         switch (step.kind) {
@@ -812,6 +958,24 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
         case StepKind::Close:
             operand = results[depth];
             --depth;
+            break;
+        case StepKind::CallOpen:
+            ++depth;
+            defined[depth] = false;
+            arguments.Open();
+            continue;
+        case StepKind::CallNext:
+        case StepKind::CallClose:
+            if (!defined[depth])
+                return false;
+            arguments.Add(results[depth]);
+            if (step.kind == StepKind::CallNext) {
+                defined[depth] = false;
+                continue;
+            }
+            --depth;
+            if (!arguments.Call(step, &operand))
+                return false;
             break;
         case StepKind::Constant:
             std::memcpy(&operand, step.constant.bytes + kCellValueOffset, sizeof operand);
@@ -837,6 +1001,9 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
             continue;
         }
         const double left = results[depth];
+        // NaNs are left to the operator's own code (Levels::Combine).
+        if (left != left || operand != operand)
+            return false;
         results[depth] = step.op == kOpAdd ? left + operand
             : step.op == kOpSubtract        ? left - operand
             : step.op == kOpMultiply        ? left * operand
@@ -878,6 +1045,9 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
             first = false;
             continue;
         }
+        // NaNs are left to the operator's own code (Levels::Combine).
+        if (result != result || number != number)
+            return false;
         switch (operand.op) {
         case kOpAdd:
             result += number;
@@ -1407,4 +1577,22 @@ int64_t PlannedStatementRuns()
 int64_t PlannedStatementDecodes()
 {
     return sDecodes;
+}
+
+void RegisterRealFunction(int16_t command, int16_t argumentCount, RealFunction function)
+{
+    if (command < 1 || argumentCount < 1 || argumentCount > kMaxRealFunctionArguments)
+        return;
+    std::vector<RegisteredFunction>& functions = RealFunctions();
+    if (functions.size() <= size_t(command))
+        functions.resize(size_t(command) + 1);
+    functions[size_t(command)] = RegisteredFunction{function, argumentCount};
+    // Lines decoded before knew no such function.
+    ForgetDecodedLines();
+}
+
+void ForgetRealFunctions()
+{
+    RealFunctions().clear();
+    ForgetDecodedLines();
 }

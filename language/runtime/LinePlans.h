@@ -60,6 +60,20 @@ bool RunRealLine(Handle line, MethodFrame* frame);
 int32_t CheckRealLine(Handle line);
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets);
 
+// Built-in functions a decoded line may call: a command registered here,
+// called with argumentCount Real arguments (each a plain expression of the
+// decoded form) in an expression, leaves a Real result that the function
+// computes from the arguments' values, changes nothing else that a line
+// could see, and raises no error. The function answers false, nothing
+// changed, when it cannot say what the command would leave; the line then
+// runs the ordinary way. Registered by the command library; a command
+// without a function leaves its line to the ordinary way.
+using RealFunction = bool (*)(int16_t command, const double* arguments, int16_t argumentCount, double* result);
+constexpr int16_t kMaxRealFunctionArguments = 4;
+void RegisterRealFunction(int16_t command, int16_t argumentCount, RealFunction function);
+// Forgets every registered function (and every decoded line).
+void ForgetRealFunctions();
+
 // How many plain statements ran from their decoded form, and how many
 // lines were decoded, since the program started (for the tests).
 int64_t PlannedStatementRuns();

@@ -153,6 +153,15 @@ VKQVariables::~VKQVariables()
     TbDisposeHandle(fRecords);
 }
 
+bool VKQVariables::RenewEmpty()
+{
+    if (fRecords != nullptr || fCount != 0)
+        return false;
+    ResetCache();
+    fLastCached = false;
+    return true;
+}
+
 void VKQVariables::ResetCache()
 {
     fStamp = ++sLastStamp;

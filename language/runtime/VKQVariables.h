@@ -82,6 +82,10 @@ public:
     bool FixType(const unsigned char* name);
 
     int32_t CountVariables() const { return fCount; }
+    // Makes a set that holds no variable (and no block of records) as a new
+    // one would be: a new stamp, nothing cached. False, nothing changed,
+    // for a set that holds anything.
+    bool RenewEmpty();
     // The record at a 1-based position, null outside.
     VariableRecord RecordAt(int32_t position) const;
     // Size in bytes of the records array (its capacity).

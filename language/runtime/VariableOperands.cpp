@@ -17,6 +17,7 @@
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableReferences.h"
@@ -380,10 +381,62 @@ bool ReadVariableTarget(EvalContext* context, const uint8_t* token, VarRef* refe
     return numeric;
 }
 
+namespace {
+
+// Variables read as operands keep their resolved records by the place of
+// their token in its line: a direct-mapped table, each slot holding the
+// kind and name it resolved, so that a slot another token took over is
+// resolved again and the answer is always the record a read by name finds.
+struct OperandSlot {
+    Handle code = nullptr;
+    const uint8_t* token = nullptr;
+    uint8_t kind = 0;
+    unsigned char name[kMaxTokenName + 1] = {};
+    ResolvedVariable resolved;
+};
+constexpr size_t kOperandSlots = 512;
+OperandSlot sOperandSlots[kOperandSlots];
+
+// Reads a variable without an index through its resolved record, as the
+// read by name below reads it (the same value, the same fixed-type word);
+// false, with nothing read, when the caller must take the read by name
+// (the quick access is off, an index follows, no such variable exists).
+bool ReadResolvedOperand(EvalContext* context, const uint8_t* token, uint8_t kind, ValueCell* operand)
+{
+    if (!QuickVariableAccess() || context->code == nullptr || NextIs(context, TokOpenBrace))
+        return false;
+    const uint8_t length = token[2] > kMaxTokenName ? kMaxTokenName : token[2];
+    if (length == 0)
+        return false;
+    const uintptr_t key = reinterpret_cast<uintptr_t>(token) ^ (reinterpret_cast<uintptr_t>(context->code) >> 3);
+    OperandSlot& slot = sOperandSlots[(key ^ (key >> 9)) % kOperandSlots];
+    if (slot.code != context->code || slot.token != token || slot.kind != kind || slot.name[0] != length
+        || std::memcmp(slot.name + 1, token + 3, length) != 0) {
+        slot.code = context->code;
+        slot.token = token;
+        slot.kind = kind;
+        slot.name[0] = length;
+        std::memcpy(slot.name + 1, token + 3, length);
+        ForgetResolvedVariable(&slot.resolved);
+    }
+    Handle record = ResolveVariable(&slot.resolved, kind, slot.name);
+    if (record == nullptr)
+        return false;
+    ValueCell whole;
+    LoadVariableRecordValue(record, &whole);
+    CurrentProcessVariables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    AdaptWholeValue(&whole, operand);
+    return true;
+}
+
+} // namespace
+
 bool ReadVariableOperand(EvalContext* context, const uint8_t* token, ValueCell* operand)
 {
     uint8_t kind = 0;
     if (VariableKindOfToken(token[0], &kind)) {
+        if (ReadResolvedOperand(context, token, kind, operand))
+            return true;
         VarRef reference;
         if (ReadVariableTarget(context, token, &reference))
             ReadReferenceOperand(context, &reference, operand);

@@ -162,12 +162,62 @@ void ReleaseInterprocessVariables()
     sInterprocess = nullptr;
 }
 
+namespace {
+
+// Links and empty local sets of calls that have returned, kept for the
+// next calls: most calls of a loop make no local variable. A set is kept
+// only when nothing else holds it and it holds nothing, renewed (a new
+// stamp) as it is kept.
+constexpr int32_t kSpareLocals = 16;
+struct SpareLocals {
+    LocalVariablesLink* links[kSpareLocals] = {};
+    int32_t linkCount = 0;
+    VKQVariables* sets[kSpareLocals] = {};
+    int32_t setCount = 0;
+};
+SpareLocals sSpareLocals;
+
+LocalVariablesLink* NewLocalsLink()
+{
+    if (sSpareLocals.linkCount == 0)
+        return new LocalVariablesLink;
+    LocalVariablesLink* link = sSpareLocals.links[--sSpareLocals.linkCount];
+    *link = LocalVariablesLink{};
+    return link;
+}
+
+VKQVariables* NewLocalSet()
+{
+    // A spare was renewed when it was kept, and nothing has held it since.
+    if (sSpareLocals.setCount > 0)
+        return sSpareLocals.sets[--sSpareLocals.setCount];
+    return new VKQVariables();
+}
+
+void ReleaseLocalsLink(LocalVariablesLink* link)
+{
+    if (link->set != nullptr) {
+        if (link->set->RefCount() == 1 && link->set->CountVariables() == 0 && sSpareLocals.setCount < kSpareLocals
+            && link->set->RenewEmpty())
+            sSpareLocals.sets[sSpareLocals.setCount++] = link->set;
+        else
+            link->set->Release();
+        link->set = nullptr;
+    }
+    if (sSpareLocals.linkCount < kSpareLocals)
+        sSpareLocals.links[sSpareLocals.linkCount++] = link;
+    else
+        delete link;
+}
+
+} // namespace
+
 int32_t PushLocalVariables()
 {
     MoveStatementEpoch();
     ProcessVariables* variables = CurrentProcessVariables();
-    auto* link = new LocalVariablesLink;
-    link->set = new VKQVariables();
+    auto* link = NewLocalsLink();
+    link->set = NewLocalSet();
     // Keys stay positive: 0 means no call.
     if (variables->nextLocalsKey <= 0)
         variables->nextLocalsKey = 1;
@@ -188,9 +238,7 @@ void PopLocalVariables(int32_t key)
         LocalVariablesLink* link = variables->locals;
         variables->locals = link->outer;
         const bool last = link->key == key;
-        if (link->set != nullptr)
-            link->set->Release();
-        delete link;
+        ReleaseLocalsLink(link);
         if (last)
             break;
     }

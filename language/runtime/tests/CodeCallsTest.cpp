@@ -118,7 +118,8 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         *size = int32_t(found->second.size());
         return found->second.data();
     };
-    calls.dispatchCommand = [](int16_t command, ValueCell* result, Handle arguments, int16_t count, uint8_t, void*) {
+    calls.dispatchCommand = [](int16_t command, ValueCell* result, void* const* arguments, int16_t count, uint8_t,
+                                void*) {
         sWorld->dispatched.push_back(count);
         std::string log = std::to_string(command) + ":";
         if (command == 15) {
@@ -129,8 +130,7 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         }
         double sum = 0;
         for (int16_t i = 0; i < count; ++i) {
-            const uint8_t* argument = nullptr;
-            std::memcpy(&argument, *arguments + i * sizeof(Handle), sizeof argument);
+            const auto* argument = static_cast<const uint8_t*>(arguments[i]);
             // An operator counts its code (> is 5, < is 4, * is 3).
             if (argument[kCellArgumentKindOffset] == kReferenceArgument && argument[0] == TokOperator) {
                 sum += argument[kReferenceNameOffset];
@@ -184,6 +184,11 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         {"the alternative takes the variable", arguments(12, {{Var("v")}}), 0, "12:refv ", 0},
         {"the first alternative takes a text", arguments(12, {{String("s")}}), 0, "12:text ", 0},
         {"a repeated number", arguments(13, {{Long(1)}, {Long(2)}, {Long(3)}}), 0, "13:", 6},
+        {"more numbers than the walk holds in place",
+            arguments(13, {{Long(1)}, {Long(2)}, {Long(3)}, {Long(4)}, {Long(5)}, {Long(6)}, {Long(7)}, {Long(8)},
+                              {Long(9)}, {Long(10)}, {Long(11)}, {Long(12)}, {Long(13)}, {Long(14)}, {Long(15)},
+                              {Long(16)}, {Long(17)}}),
+            0, "13:", 153},
         {"a table that loops without end", arguments(14, {{Long(1)}}), kErrArgumentNotExpected, "", 0},
         {"the rest of the line goes to the command", arguments(15, {{Long(1)}, {Var("nothing")}}), 0, "15:3", 0},
         // A marker arrives as an operator record, never as a number.

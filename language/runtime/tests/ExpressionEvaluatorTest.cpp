@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -556,3 +557,71 @@ TEST_F(ExpressionEvaluatorTest, NumbersConvertToLongints)
 }
 
 } // namespace
+
+namespace evaluator_reals_test {
+
+// The cell OperateValues leaves for result op operand, as the evaluator
+// combined them before Reals were combined in place.
+ValueCell Operated(const ValueCell& result, ValueCell operand, uint8_t op, bool negate)
+{
+    ValueCell left = result;
+    ValueCell combined;
+    ResetCell(&combined);
+    EXPECT_EQ(OperateValues(&left, &operand, op, &combined, negate), 0);
+    return combined;
+}
+
+ValueCell RealCell(double value, uint8_t argumentKind = 0)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellReal);
+    SetCellReal(&cell, kCellValueOffset, value);
+    cell.bytes[kCellArgumentKindOffset] = argumentKind;
+    return cell;
+}
+
+} // namespace evaluator_reals_test
+
+TEST_F(ExpressionEvaluatorTest, RealsCombineToTheCellsTheOperatorsMake)
+{
+    using evaluator_reals_test::Operated;
+    using evaluator_reals_test::RealCell;
+    const double values[] = {0.0, -0.0, 2.5, -3.75, 1e308, 4.9e-324, 1.0 / 3.0,
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()};
+    const uint8_t ops[] = {kOpAdd, kOpSubtract, kOpMultiply, kOpDivide};
+    // The first operand a parameter whose cell carries an argument kind: the
+    // result is a plain Real all the same.
+    Parameters cells(1);
+    for (double a : values) {
+        for (double b : values) {
+            for (uint8_t op : ops) {
+                for (bool negate : {false, true}) {
+                    SCOPED_TRACE(std::to_string(a) + " " + std::to_string(op) + " " + (negate ? "-" : "")
+                        + std::to_string(b));
+                    *cells.At(1) = RealCell(a, 2);
+                    std::vector<Bytes> tokens = {Parameter(1), Op(op)};
+                    if (negate)
+                        tokens.push_back(Op(kOpSubtract));
+                    tokens.push_back(Real(b));
+                    ASSERT_EQ(Evaluate(tokens, 1, cells.Get()), 0);
+                    ValueCell undefined;
+                    ResetCell(&undefined);
+                    const ValueCell first = Operated(undefined, RealCell(a, 2), kOpMultiply, false);
+                    const ValueCell expected = Operated(first, RealCell(b), op, negate);
+                    EXPECT_EQ(std::memcmp(fResult.bytes, expected.bytes, 16), 0);
+                    ClearValue(&fResult);
+                    // A lone Real, negated or not.
+                    std::vector<Bytes> lone;
+                    if (negate)
+                        lone.push_back(Op(kOpSubtract));
+                    lone.push_back(Real(b));
+                    ASSERT_EQ(Evaluate(lone), 0);
+                    const ValueCell alone = Operated(undefined, RealCell(b), kOpMultiply, negate);
+                    EXPECT_EQ(std::memcmp(fResult.bytes, alone.bytes, 16), 0);
+                }
+            }
+        }
+    }
+}

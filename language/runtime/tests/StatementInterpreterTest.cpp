@@ -314,7 +314,7 @@ TEST_F(StatementInterpreterTest, AnEditRequestStopsTheMethodAtItsLine)
         *size = sizeof table;
         return table;
     };
-    calls.dispatchCommand = [](int16_t, ValueCell*, Handle, int16_t, uint8_t, void*) { EditRequestFlag = 1; };
+    calls.dispatchCommand = [](int16_t, ValueCell*, void* const*, int16_t, uint8_t, void*) { EditRequestFlag = 1; };
     SetCommandCallHooks(calls);
     EditRequestPending = 0;
     EXPECT_EQ(Run({Assign(Var("t"), {String("")}), Trace("a"), {Command(5)}, Trace("b")}), kLanguageEditRequested);

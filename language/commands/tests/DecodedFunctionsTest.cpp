@@ -1,0 +1,123 @@
+// The numeric functions in decoded assignment lines: a loop runs the same
+// lines with the quick access on (the lines run from their decoded form,
+// the functions computed on Reals) and off (every call walks its arguments
+// and dispatches to the handler), and the values left must be the same
+// bits.
+#include "language/commands/tests/MethodTextFixture.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/LinePlans.h"
+#include "language/runtime/ResolvedVariables.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace decoded_functions_test {
+
+class DecodedFunctionsTest : public MethodTextFixture {
+protected:
+    // What the array's elements hold: the type and the bits of each.
+    static std::vector<std::pair<uint8_t, uint64_t>> Elements(const char* name)
+    {
+        std::vector<std::pair<uint8_t, uint64_t>> out;
+        ValueCell array;
+        if (!Value(name, &array) || !IsArrayCellType(CellType(&array)))
+            return out;
+        for (int32_t element = 1; element <= ArrayLastIndex(&array); ++element) {
+            ValueCell value;
+            ResetCell(&value);
+            GetArrayElementValue(&array, element, -1, /*copy=*/true, &value);
+            uint64_t bits = 0;
+            std::memcpy(&bits, value.bytes + kCellValueOffset, sizeof bits);
+            out.emplace_back(CellType(&value), bits);
+            ClearValue(&value);
+        }
+        return out;
+    }
+
+    // Runs the loop over the expression one way: the error, the elements of
+    // aOut (stored into elements) and of aVar (through a variable), and
+    // how many lines ran decoded.
+    struct Way {
+        int16_t error = 0;
+        std::vector<std::pair<uint8_t, uint64_t>> elements;
+        std::vector<std::pair<uint8_t, uint64_t>> throughVariable;
+        int64_t decodedRuns = 0;
+    };
+    Way RunWay(const std::string& expression, bool quick)
+    {
+        ReleaseProcessVariables(CurrentProcessVariables());
+        EnableQuickVariableAccess(quick);
+        const int64_t before = PlannedStatementRuns();
+        Way way;
+        way.error = Run({"Real array(aOut;161)", "Real array(aVar;161)", "$n:=0", "For($k;-80;80)",
+            "$x:=$k*0.3721", "$n:=$n+1", "aOut{$n}:=" + expression, "$y:=" + expression, "aVar{$n}:=$y",
+            "End for"});
+        way.decodedRuns = PlannedStatementRuns() - before;
+        EnableQuickVariableAccess(true);
+        way.elements = Elements("aOut");
+        way.throughVariable = Elements("aVar");
+        return way;
+    }
+};
+
+TEST_F(DecodedFunctionsTest, FunctionsOnRealsLeaveWhatTheirCommandCallsLeave)
+{
+    const char* const expressions[] = {
+        "Modulo($x*7;3)",
+        "Modulo($x;0)",
+        "Absolute value(-$x)+1",
+        "Integer part($x/4)",
+        "Decimal part($x*3.3)",
+        "Truncate($x/8;1)",
+        "Truncate($x;-1)",
+        "Round($x/3;2)",
+        "Round($x*1000000000;-3)",
+        "-Round(Modulo($x*10;7)+Absolute value($x);(2))",
+        "Sine($x)*Cosine($x)+Arc tangent($x)",
+        "Exponential($x/10)-Natural log(Absolute value($x)+1)",
+        "$x+Modulo($x;7)+Absolute value(-$x)+Integer part($x/4)+Truncate($x/8;1)+Round($x/3;2)+Decimal part($x/4)",
+        // NaNs (0/0 where $x is 0) of both signs combined.
+        "($x/0)*(-$x/0)+Sine($x/0)-(-Cosine($x/0))",
+    };
+    for (const char* expression : expressions) {
+        const Way quick = RunWay(expression, true);
+        const Way plain = RunWay(expression, false);
+        EXPECT_EQ(quick.error, 0) << expression;
+        EXPECT_EQ(plain.error, 0) << expression;
+        ASSERT_EQ(quick.elements.size(), 161u) << expression;
+        EXPECT_EQ(quick.elements, plain.elements) << expression;
+        EXPECT_EQ(quick.throughVariable, plain.throughVariable) << expression;
+        EXPECT_EQ(quick.elements, quick.throughVariable) << expression;
+        // Every line of each turn ran decoded, the two with functions too
+        // (but the first assignments to $x and $y, which make them).
+        EXPECT_EQ(quick.decodedRuns, 5 * 161 - 2) << expression;
+    }
+}
+
+TEST_F(DecodedFunctionsTest, CallsTheDecodedFormDoesNotCoverRunTheOrdinaryWay)
+{
+    // A text argument, a missing or an extra argument, a Longint argument:
+    // the same errors and values as the command calls give.
+    const char* const expressions[] = {
+        "Round(\"a\";1)",
+        "Round($x)",
+        "Absolute value($x;2)",
+        "Modulo(Length(\"abc\");2)",
+        "Integer part(?12:00:00?)",
+    };
+    for (const char* expression : expressions) {
+        const Way quick = RunWay(expression, true);
+        const Way plain = RunWay(expression, false);
+        EXPECT_EQ(quick.error, plain.error) << expression;
+        EXPECT_EQ(quick.elements, plain.elements) << expression;
+    }
+}
+
+} // namespace decoded_functions_test
