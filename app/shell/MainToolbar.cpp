@@ -60,6 +60,7 @@ public:
         Add(kBarMenuCommand);
         Add(kBarMsgHide);
         Add(kBarMsgDock);
+        Add(kBarMsgToolbarsDialog);
         auto* choices = new VArrayString(int32_t(std::size(kChoices)));
         for (size_t i = 0; i < std::size(kChoices); ++i) {
             VStr<63> text;
@@ -77,7 +78,7 @@ public:
     {
         VCommand* command = FindCommand(code);
         if (command == nullptr || code == kMainToolbarStatusCommand || code == kBarMsgHide || code == kBarMsgDock
-            || code == kBarMenuCommand)
+            || code == kBarMsgToolbarsDialog || code == kBarMenuCommand)
             return 0;
         std::string line;
         if (code == kMainToolbarSearchCommand || code == kMainToolbarChoiceCommand) {

@@ -8,12 +8,18 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
 
+#include "framework/core/VArrayBoolean.h"
+#include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
+#include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 
 #include "framework/files/VResourceFile.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -40,6 +46,13 @@ BarProcessDelegate& NullProcessDelegate()
     return delegate;
 }
 
+ToolbarsDialogDelegate sNullToolbarsDialog;
+ToolbarsDialogDelegate* sToolbarsDialog = &sNullToolbarsDialog;
+
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kToolbarsDialogSlotListed = (RegisterDelegateSlot("ToolbarsDialogDelegate",
+    [](const void*) { return sToolbarsDialog != &sNullToolbarsDialog; }, nullptr), true);
+
 bool ConcernsBar(int32_t code)
 {
     return (code >= 1 && code != 209) || code == -1990 || code == -1989 || code == -1992
@@ -47,6 +60,25 @@ bool ConcernsBar(int32_t code)
 }
 
 } // namespace
+
+// --- the toolbars dialog ---
+
+ToolbarsDialogDelegate::~ToolbarsDialogDelegate() = default;
+
+bool ToolbarsDialogDelegate::RunToolbarsDialog(VArrayBoolean&, VArrayString&)
+{
+    return false;
+}
+
+void SetToolbarsDialogDelegate(ToolbarsDialogDelegate& delegate)
+{
+    sToolbarsDialog = &delegate;
+}
+
+void ResetToolbarsDialogDelegate()
+{
+    sToolbarsDialog = &sNullToolbarsDialog;
+}
 
 // --- the null process delegate: one process, always running ---
 
@@ -455,6 +487,40 @@ bool VDockView::ShowBar(int16_t resourceId, bool show)
     return true;
 }
 
+bool VDockView::OpenToolbarsDialog()
+{
+    std::vector<VToolBar*> bars;
+    VArrayBoolean visible;
+    VArrayString names;
+    for (uint8_t side : {kDockTop, kDockLeft, kDockRight, kDockBottom, kDockFloating}) {
+        for (VToolBar* bar : fLists[side]) {
+            if (!bar->IsUserConfigurable())
+                continue;
+            bars.push_back(bar);
+            // A floating bar is shown by its window; the docked one stays
+            // hidden behind it.
+            const VToolBarWindow* window = bar->GetFloatingWindow();
+            (void)visible.AppendBoolean(window != nullptr ? window->IsVisible() : bar->IsVisible(), false);
+            VStr<255> name;
+            if (bar->GetText() != nullptr && bar->GetText()->GetLength() != 0)
+                name.FromVString(*bar->GetText());
+            else
+                name.FromCString(std::to_string(bar->GetResourceId()).c_str(), kSourceAnsi);
+            (void)names.AppendString(name, false);
+        }
+    }
+    if (!sToolbarsDialog->RunToolbarsDialog(visible, names))
+        return false;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const bool show = visible.GetBoolean(int32_t(i) + 1);
+        bars[i]->SetVisible(show);
+        bars[i]->SetEnabled(show);
+    }
+    LayoutBars();
+    (void)SendMessage(this, kBarMsgBarsChanged, 0);   // a message nobody takes changes nothing
+    return true;
+}
+
 void VDockView::AddFloatingWindow(VToolBarWindow* window)
 {
     fFloatingWindows.push_back(window);
@@ -523,6 +589,10 @@ void VDockView::SuspendTree(bool suspend)
 
 uint8_t VDockView::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
+    if (code == kBarMsgToolbarsDialog) {
+        (void)OpenToolbarsDialog();   // cancelled changes nothing
+        return 1;
+    }
     return VView::SendMessage(sender, code, data);
 }
 

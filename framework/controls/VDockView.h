@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class VArrayBoolean;
+class VArrayString;
 class VClic;
 class VDockView;
 class VPainter;
@@ -38,6 +40,18 @@ public:
     // Lets the other processes run once (nothing without processes).
     virtual void YieldToOthers();
 };
+
+// The toolbars dialog: the names of the configurable bars and their
+// visible flags, which it edits in place; true when the user accepted.
+// The dialogs lie above the framework: the program sets the delegate. The
+// null one shows nothing and answers false, which changes no bar.
+class ToolbarsDialogDelegate {
+public:
+    virtual ~ToolbarsDialogDelegate();
+    virtual bool RunToolbarsDialog(VArrayBoolean& visible, VArrayString& names);
+};
+void SetToolbarsDialogDelegate(ToolbarsDialogDelegate& delegate);
+void ResetToolbarsDialogDelegate();
 
 // The window of a floating bar: a small floating window with a close box
 // holding the bar's copy. Messages for the bar go to the docked bar,
@@ -134,6 +148,11 @@ public:
     // Shows or hides the bar of the id (a floating one with its window),
     // laying the view out; false when there is none.
     bool ShowBar(int16_t resourceId, bool show);
+    // The toolbars dialog over the configurable bars (top, left, right,
+    // bottom and floating, in that order): accepted, each is shown or
+    // hidden as its box says, the view laid out and the change told.
+    // False when it was cancelled.
+    bool OpenToolbarsDialog();
 
     void SetProcessDelegate(BarProcessDelegate* delegate);
     BarProcessDelegate& GetProcessDelegate() const { return *fDelegate; }
