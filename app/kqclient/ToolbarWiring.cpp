@@ -1,7 +1,10 @@
 #include "app/kqclient/ToolbarWiring.h"
 
+#include "app/kqclient/EngineObjectWiring.h"
+
 #include "app/dialogs/ToolbarsUserDialog.h"
 #include "app/shell/MainToolbar.h"
+#include "db/engine/VTask.h"
 #include "framework/controls/VDockView.h"
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayString.h"
@@ -29,6 +32,20 @@ public:
     }
 };
 
+// The floating windows of the main toolbar run in a floater task's process
+// of the engine bridge: the task's event loop hands the toolbar the events
+// of its windows.
+VTask_Root* MakeFloaterTask(VObject* owner)
+{
+    return new VFloaterTask(owner);
+}
+
+void FloaterTaskEvent(VTask*, const TbEventRecord& event, void*)
+{
+    // An event of no floating window is left.
+    (void)MainToolbarTakesEvent(event);
+}
+
 ShellMainToolbar sMainToolbar;
 ProgramToolbarsDialog sToolbarsDialog;
 
@@ -45,6 +62,12 @@ void RegisterToolbarWiring()
 {
     SetMainToolbarDelegate(sMainToolbar);
     SetToolbarsDialogDelegate(sToolbarsDialog);
+    SetMainToolbarFloaterTasks(&MakeFloaterTask);
+    VTaskEventHooks events;
+    events.handleEvent = &FloaterTaskEvent;
+    SetTaskEventHooks(events);
+    // The engine bridge's tasks bring its expression-object dialog along.
+    RegisterEngineObjectWiring();
 }
 
 void UnregisterToolbarWiring()
@@ -52,6 +75,9 @@ void UnregisterToolbarWiring()
     ResetToolbarsDialogDelegate();
     ResetMainToolbarDelegate();
     ReleaseMainToolbar();
+    SetMainToolbarFloaterTasks(nullptr);
+    SetTaskEventHooks(VTaskEventHooks{});
+    UnregisterEngineObjectWiring();
 }
 
 bool ShowToolbarsUserFromOption(const std::vector<std::string>& bars)

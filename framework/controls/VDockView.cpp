@@ -11,6 +11,8 @@
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
+#include "framework/core/VMessage.h"
+#include "framework/core/VTask_Root.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 
@@ -98,6 +100,20 @@ void BarProcessDelegate::YieldToOthers()
 {
 }
 
+void BarProcessDelegate::WakeProcess(int32_t)
+{
+}
+
+VTask_Root* BarProcessDelegate::MakeFloaterTask(VDockView&)
+{
+    return nullptr;
+}
+
+void BarProcessDelegate::EndFloaterTask(VTask_Root& task)
+{
+    task.Quit();
+}
+
 // --- the floating window ---
 
 VToolBarWindow::VToolBarWindow(VFrame* ownerFrame, VToolBar* bar)
@@ -146,6 +162,7 @@ VDockView::~VDockView()
     while (CountChildren() > 0)
         delete ChildAt(1);
     DeleteRetiredWindows();
+    EndFloaterTask();
 }
 
 VFrame* VDockView::CreateCustomItem(VToolBar*, VPainter*, VResourceFile*, uint32_t, int16_t)
@@ -487,6 +504,40 @@ bool VDockView::ShowBar(int16_t resourceId, bool show)
     return true;
 }
 
+VTask_Root* VDockView::GetFloaterTask()
+{
+    if (fFloaterTask == nullptr) {
+        fFloaterTask = fDelegate->MakeFloaterTask(*this);
+        if (fFloaterTask != nullptr && !fFloaterTask->Run()) {
+            delete fFloaterTask;
+            fFloaterTask = nullptr;
+        }
+    }
+    return fFloaterTask;
+}
+
+void VDockView::EndFloaterTask()
+{
+    VTask_Root* task = fFloaterTask;
+    if (task == nullptr)
+        return;
+    fFloaterTask = nullptr;
+    fDelegate->EndFloaterTask(*task);
+    // What was still queued for the task goes up to the parent, but the
+    // closing of a window that is gone with it.
+    while (VMessage* message = task->PopMessage()) {
+        if (message->GetCode() != kBarMsgWindowClosed && GetParent() != nullptr)
+            (void)GetParent()->SendMessage(nullptr, message->GetCode(), message->GetParameter());   // nobody need take it
+    }
+    delete task;
+}
+
+void VDockView::AnswerFloatingCalls()
+{
+    for (VToolBar* bar : std::vector<VToolBar*>(fLists[kDockFloating]))
+        bar->AnswerPendingCall();
+}
+
 bool VDockView::OpenToolbarsDialog()
 {
     std::vector<VToolBar*> bars;
@@ -582,6 +633,9 @@ void VDockView::DrawContent(VPainter& painter)
 
 void VDockView::SuspendTree(bool suspend)
 {
+    // A task left without windows ends with the suspension.
+    if (suspend && fFloaterTask != nullptr && fFloaterTask->CountWindows() == 0)
+        EndFloaterTask();
     VView::SuspendTree(suspend);
     if (fLayoutPending)
         LayoutBars();
@@ -610,6 +664,7 @@ void VDockView::Close()
     }
     VView::Close();
     DeleteRetiredWindows();
+    EndFloaterTask();
 }
 
 void VDockView::RemoveChild(VFrame* child)

@@ -151,9 +151,11 @@ TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
 }
 
 // The toolbar torn off by its gripper (x 2 to 10, y 22 to 42) and dropped
-// below the toolbar's strip: it floats in a window of its own (its Count
-// button at 146, 216), where its buttons still work; pressed on its face
-// right of Print and dropped on the strip again, right of its left zone
+// below the toolbar's strip: it floats in a window of its own, whose
+// events the dock view's floater task takes in a process of its own (its
+// Count button at 146, 216, whose command the main process answers);
+// pressed on its face right of Print and dropped on the strip again,
+// right of its left zone
 // (a column as wide as the bar's widest item), it docks at the top. The
 // screens of both states match the golden images
 // kqclient-toolbar-floating.png and kqclient-toolbar-docked-again.png.
@@ -172,6 +174,7 @@ TEST_F(ToolbarWiringTest, TheToolbarFloatsWhenDraggedOffAndDocksWhenDraggedBack)
                                              "screenshot " + docked + "\nkeydown 17\nkey 81 113\nkeyup 17\n",
         &status);
     EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Has(output, "toolbar window floats in a process of its own")) << output;
     EXPECT_TRUE(Has(output, "toolbar command 9101")) << "the floating Count button\n" << output;
     const struct {
         std::string shot;
