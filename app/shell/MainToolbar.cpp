@@ -127,13 +127,11 @@ public:
     {
         return sFloaterTaskMaker != nullptr ? sFloaterTaskMaker(&dock) : nullptr;
     }
-    void EndFloaterTask(VTask_Root& task) override
-    {
-        // Only a task whose process still runs is waited for: one the
-        // scheduler already disposed of would never answer.
-        if (IsProcessRunning(task.GetProcess()))
-            task.Quit();
-    }
+    // The task's loop ends at its next event. Only a process that still
+    // runs is waited for (one the scheduler already disposed of would never
+    // end), and a call of its windows that waits for this process is
+    // answered meanwhile, or neither could go on.
+    void EndFloaterTask(VTask_Root& task) override;
 
     // The application event that wakes the owner: 'TBAR'.
     static constexpr uint32_t kWakeForBarCall = 0x54424152;
@@ -151,6 +149,17 @@ struct MainToolbar {
     bool keys = false;
 };
 MainToolbar* sToolbar = nullptr;
+
+void SchedulerBarProcesses::EndFloaterTask(VTask_Root& task)
+{
+    const int32_t process = task.GetProcess();
+    task.VTask_Root::Quit();
+    while (task.GetProcess() != 0 && IsProcessRunning(process)) {
+        if (sToolbar != nullptr && sToolbar->dock != nullptr)
+            sToolbar->dock->AnswerFloatingCalls();
+        YieldNow();
+    }
+}
 
 WindowPtr ToolbarWindow()
 {
