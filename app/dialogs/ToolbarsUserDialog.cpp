@@ -27,14 +27,14 @@ constexpr int16_t kToolboxShift = 0x0200;
 constexpr int16_t kToolboxCommand = 0x0100;
 constexpr int16_t kToolboxOption = 0x0800;
 
-class ToolbarsUserDialog final : public ADialKQ, public DialogEventHandler {
+class VToolbarsUserDialog final : public ADialKQ, public DialogEventHandler {
 public:
-    ToolbarsUserDialog(VArrayBoolean& visible, VArrayString& names)
+    VToolbarsUserDialog(VArrayBoolean& visible, VArrayString& names)
         : ADialKQ(kToolbarsUserForm), fVisible(visible), fNames(names)
     {
     }
     // The frames go before the dialog's window, which they only borrow.
-    ~ToolbarsUserDialog() override { Release(); }
+    ~VToolbarsUserDialog() override { Release(); }
 
     bool DialogKey(DialogRecord*, uint8_t character, uint8_t keyCode, uint16_t modifiers) override
     {
@@ -118,6 +118,6 @@ private:
 
 bool RunToolbarsUserDialog(VArrayBoolean& visible, VArrayString& names)
 {
-    ToolbarsUserDialog dialog(visible, names);
+    VToolbarsUserDialog dialog(visible, names);
     return dialog.Run() != 0;
 }
