@@ -16,6 +16,7 @@
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessControl.h"
+#include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
 
 #include "framework/core/SchedulerHooks.h"
@@ -838,6 +839,17 @@ void HostNewProcessCall(HostParamBlock& block)
     if (process == 0)
         block.error = kErrMemory;
     block.param1 = process;
+}
+
+void HostWaitNextEventCall(HostParamBlock& block)
+{
+    auto* event = static_cast<TbEventRecord*>(block.pointer);
+    if (event == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const int16_t mask = (block.param1 & 0xFFFF) == 0xFFFF ? kEveryProcessEventMask : int16_t(block.param1);
+    block.param4 = ProcessWaitNextEvent(mask, event, block.param2) ? 1 : 0;
 }
 
 void HostEndProcessCall(HostParamBlock&)

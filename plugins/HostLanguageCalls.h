@@ -54,6 +54,10 @@ void HostCurrentProcessCall(HostParamBlock& block);
 void HostCheckTimeSliceCall(HostParamBlock& block);
 void HostYieldCall(HostParamBlock& block);
 void HostNewProcessCall(HostParamBlock& block);
+// The running process's wait for its next event (pointer: the event record,
+// param1: the event mask, every event for 0xFFFF; param2: the sleep in
+// ticks); param4 is 1 when an event came.
+void HostWaitNextEventCall(HostParamBlock& block);
 void HostEndProcessCall(HostParamBlock& block);
 void HostPauseProcessCall(HostParamBlock& block);
 void HostResumeProcessCall(HostParamBlock& block);

@@ -976,6 +976,7 @@ constexpr Route kRoutes[] = {
     { 354, HostStoreNamedSelectionCall },
     { 355, HostUseNamedSelectionCall },
     { 356, HostClearNamedSelectionCall },
+    { 361, HostWaitNextEventCall },
     { 382, Ignored },
     { 383, Ignored },
     { 384, HostUseResourceFileCall },

@@ -2,14 +2,15 @@
 # the menu's command, the item count, then 48-byte items: a 32-byte Pascal
 # text, an icon id, a word, the item's command, its kind, its flags and a
 # value). A right-button press on a docked bar shows 9001, on a floating
-# one 9000; the commands are the bar's messages 31 (hide) and 32 (dock),
-# and the menus' own command 9000 (the bar's menu) enables them.
+# one 9000; the commands are the bar's messages 31 (hide), 32 (dock) and
+# 33 (the toolbars dialog), and the menus' own command 9000 (the bar's
+# menu) enables them.
 
 resource 'XMNU' 9000
     pstring "Toolbar"
     hex "000000000000000000000000000000000000000000000000"
     long 9000
-    word 2
+    word 3
     pstring "Dock"
     hex "000000000000000000000000000000000000000000000000000000"
     word 0
@@ -28,18 +29,36 @@ resource 'XMNU' 9000
     byte 0
     byte 0
     word 0
+    pstring "Toolbars..."
+    hex "0000000000000000000000000000000000000000"
+    word 0
+    word 0
+    long 33
+    ostype 'TEXT'
+    byte 0
+    byte 0
+    word 0
 end
 
 resource 'XMNU' 9001
     pstring "Toolbar"
     hex "000000000000000000000000000000000000000000000000"
     long 9000
-    word 1
+    word 2
     pstring "Hide"
     hex "000000000000000000000000000000000000000000000000000000"
     word 0
     word 0
     long 31
+    ostype 'TEXT'
+    byte 0
+    byte 0
+    word 0
+    pstring "Toolbars..."
+    hex "0000000000000000000000000000000000000000"
+    word 0
+    word 0
+    long 33
     ostype 'TEXT'
     byte 0
     byte 0

@@ -6,6 +6,8 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/EngineObjectDialog.h"
 #include "app/dialogs/SelectFieldDialog.h"
+#include "app/dialogs/ToolbarsUserDialog.h"
+#include "app/kqclient/ToolbarWiring.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/OpenDocumentDialog.h"
 #include "app/dialogs/ProgressDial.h"
@@ -403,6 +405,8 @@ bool ShowDialogFromOption(const std::string& value)
         return ShowSelectFieldFromOption(parts);
     if (name == kEngineObjectForm)
         return ShowEngineObjectFromOption(parts);
+    if (name == kToolbarsUserForm)
+        return ShowToolbarsUserFromOption(parts);
     bool opened = false;
     const bool accepted = RunNamedDialog(name, parts, &opened);
     if (!opened) {

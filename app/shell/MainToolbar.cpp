@@ -1,5 +1,6 @@
 #include "app/shell/MainToolbar.h"
 
+#include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 #include "app/shell/WindowServices.h"
@@ -16,6 +17,7 @@
 #include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
+#include "framework/core/VTask_Root.h"
 #include "framework/files/VMacResFile.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
@@ -60,6 +62,7 @@ public:
         Add(kBarMenuCommand);
         Add(kBarMsgHide);
         Add(kBarMsgDock);
+        Add(kBarMsgToolbarsDialog);
         auto* choices = new VArrayString(int32_t(std::size(kChoices)));
         for (size_t i = 0; i < std::size(kChoices); ++i) {
             VStr<63> text;
@@ -77,7 +80,7 @@ public:
     {
         VCommand* command = FindCommand(code);
         if (command == nullptr || code == kMainToolbarStatusCommand || code == kBarMsgHide || code == kBarMsgDock
-            || code == kBarMenuCommand)
+            || code == kBarMsgToolbarsDialog || code == kBarMenuCommand)
             return 0;
         std::string line;
         if (code == kMainToolbarSearchCommand || code == kMainToolbarChoiceCommand) {
@@ -114,7 +117,27 @@ public:
         return record != nullptr && record->inUse && !record->finished;
     }
     void YieldToOthers() override { YieldNow(); }
+    // The owner hears of a waiting call through an application event.
+    void WakeProcess(int32_t process) override
+    {
+        // A process gone answers nothing: the caller stops waiting.
+        (void)PostProcessEvent(int16_t(process), kWakeForBarCall, 0);
+    }
+    VTask_Root* MakeFloaterTask(VDockView& dock) override
+    {
+        return sFloaterTaskMaker != nullptr ? sFloaterTaskMaker(&dock) : nullptr;
+    }
+    // The task's loop ends at its next event. Only a process that still
+    // runs is waited for (one the scheduler already disposed of would never
+    // end), and a call of its windows that waits for this process is
+    // answered meanwhile, or neither could go on.
+    void EndFloaterTask(VTask_Root& task) override;
+
+    // The application event that wakes the owner: 'TBAR'.
+    static constexpr uint32_t kWakeForBarCall = 0x54424152;
+    static FloaterTaskMaker sFloaterTaskMaker;
 };
+FloaterTaskMaker SchedulerBarProcesses::sFloaterTaskMaker = nullptr;
 SchedulerBarProcesses sBarProcesses;
 
 struct MainToolbar {
@@ -126,6 +149,17 @@ struct MainToolbar {
     bool keys = false;
 };
 MainToolbar* sToolbar = nullptr;
+
+void SchedulerBarProcesses::EndFloaterTask(VTask_Root& task)
+{
+    const int32_t process = task.GetProcess();
+    task.VTask_Root::Quit();
+    while (task.GetProcess() != 0 && IsProcessRunning(process)) {
+        if (sToolbar != nullptr && sToolbar->dock != nullptr)
+            sToolbar->dock->AnswerFloatingCalls();
+        YieldNow();
+    }
+}
 
 WindowPtr ToolbarWindow()
 {
@@ -210,7 +244,13 @@ void DrawChanges()
     (void)sToolbar->window->DrawUpdate();
     for (VToolBar* bar : sToolbar->dock->BarsOnSide(kDockFloating)) {
         if (VToolBarWindow* floating = bar->GetFloatingWindow()) {
-            RegisterWindow(kWindowClassFloating, floating->GetWindowRecord(), 1, false);
+            // The floater task's process takes the window's events.
+            const VTask_Root* task = sToolbar->dock->FloaterTask();
+            const int16_t process = task != nullptr && task->GetProcess() != 0 ? int16_t(task->GetProcess()) : 1;
+            const bool moved = GetWindowProcess(floating->GetWindowRecord()) != process;
+            RegisterWindow(kWindowClassFloating, floating->GetWindowRecord(), process, false);
+            if (moved && process != 1)
+                Print("window floats in a process of its own");
             // Nothing to update is no error.
             (void)floating->DrawUpdate();
         }
@@ -260,7 +300,16 @@ bool IsMainToolbarShown()
 bool MainToolbarTakesEvent(const TbEventRecord& event)
 {
     WindowPtr toolbar = ToolbarWindow();
-    if (toolbar == nullptr || !sToolbar->window->IsVisible())
+    if (toolbar == nullptr)
+        return false;
+    // The calls of floating windows that wait for this process are answered
+    // at each of its events; the event that woke it for them is taken.
+    sToolbar->dock->AnswerFloatingCalls();
+    if (event.what == kApplicationEvent && uint32_t(event.message) == SchedulerBarProcesses::kWakeForBarCall) {
+        DrawChanges();
+        return true;
+    }
+    if (!sToolbar->window->IsVisible())
         return false;
     switch (event.what) {
     case kTbMouseDownEvent:
@@ -315,6 +364,11 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
     default:
         return false;
     }
+}
+
+void SetMainToolbarFloaterTasks(FloaterTaskMaker maker)
+{
+    SchedulerBarProcesses::sFloaterTaskMaker = maker;
 }
 
 void ReleaseMainToolbar()

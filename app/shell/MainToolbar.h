@@ -3,7 +3,9 @@
 // search field and a drop-down of choices) docked at its top and a status
 // bar under it. Its bars come from the program's resource file ('XDOK'
 // 1000). The toolbar dragged off by its gripper floats in a window of its
-// own, whose presses come here too; dragged back by its face, it docks. What the user does on it is reported on the program's output
+// own, whose events its dock view's floater task takes in a process of
+// its own (its calls to the bar wait for the main process, which answers
+// them when woken); dragged back by its face, it docks. What the user does on it is reported on the program's output
 // ("kqclient: toolbar ..." lines) and shown in the status bar. The language
 // shows and hides it ("Show toolbar", "Hide toolbar"); the event loops hand
 // it the events that concern its window. One thread, the main process's.
@@ -11,6 +13,8 @@
 
 #include <cstdint>
 
+class VObject;
+class VTask_Root;
 struct TbEventRecord;
 
 // The dock description of the main toolbar.
@@ -30,3 +34,10 @@ bool IsMainToolbarShown();
 bool MainToolbarTakesEvent(const TbEventRecord& event);
 // The toolbar's window goes (the program's end).
 void ReleaseMainToolbar();
+
+// The task whose process runs the windows of the bars torn off the toolbar
+// (made with the toolbar's dock view as its owner; the engine's tasks lie
+// above the shell, so the program hands the maker over). Unset, or null
+// from the maker, the floating windows stay with the main process.
+using FloaterTaskMaker = VTask_Root* (*)(VObject* owner);
+void SetMainToolbarFloaterTasks(FloaterTaskMaker maker);

@@ -8,12 +8,20 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
 
+#include "framework/core/VArrayBoolean.h"
+#include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
+#include "framework/core/VMessage.h"
+#include "framework/core/VTask_Root.h"
+#include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 
 #include "framework/files/VResourceFile.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -40,6 +48,13 @@ BarProcessDelegate& NullProcessDelegate()
     return delegate;
 }
 
+ToolbarsDialogDelegate sNullToolbarsDialog;
+ToolbarsDialogDelegate* sToolbarsDialog = &sNullToolbarsDialog;
+
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kToolbarsDialogSlotListed = (RegisterDelegateSlot("ToolbarsDialogDelegate",
+    [](const void*) { return sToolbarsDialog != &sNullToolbarsDialog; }, nullptr), true);
+
 bool ConcernsBar(int32_t code)
 {
     return (code >= 1 && code != 209) || code == -1990 || code == -1989 || code == -1992
@@ -47,6 +62,25 @@ bool ConcernsBar(int32_t code)
 }
 
 } // namespace
+
+// --- the toolbars dialog ---
+
+ToolbarsDialogDelegate::~ToolbarsDialogDelegate() = default;
+
+bool ToolbarsDialogDelegate::RunToolbarsDialog(VArrayBoolean&, VArrayString&)
+{
+    return false;
+}
+
+void SetToolbarsDialogDelegate(ToolbarsDialogDelegate& delegate)
+{
+    sToolbarsDialog = &delegate;
+}
+
+void ResetToolbarsDialogDelegate()
+{
+    sToolbarsDialog = &sNullToolbarsDialog;
+}
 
 // --- the null process delegate: one process, always running ---
 
@@ -64,6 +98,20 @@ bool BarProcessDelegate::IsProcessRunning(int32_t)
 
 void BarProcessDelegate::YieldToOthers()
 {
+}
+
+void BarProcessDelegate::WakeProcess(int32_t)
+{
+}
+
+VTask_Root* BarProcessDelegate::MakeFloaterTask(VDockView&)
+{
+    return nullptr;
+}
+
+void BarProcessDelegate::EndFloaterTask(VTask_Root& task)
+{
+    task.Quit();
 }
 
 // --- the floating window ---
@@ -114,6 +162,7 @@ VDockView::~VDockView()
     while (CountChildren() > 0)
         delete ChildAt(1);
     DeleteRetiredWindows();
+    EndFloaterTask();
 }
 
 VFrame* VDockView::CreateCustomItem(VToolBar*, VPainter*, VResourceFile*, uint32_t, int16_t)
@@ -455,6 +504,74 @@ bool VDockView::ShowBar(int16_t resourceId, bool show)
     return true;
 }
 
+VTask_Root* VDockView::GetFloaterTask()
+{
+    if (fFloaterTask == nullptr) {
+        fFloaterTask = fDelegate->MakeFloaterTask(*this);
+        if (fFloaterTask != nullptr && !fFloaterTask->Run()) {
+            delete fFloaterTask;
+            fFloaterTask = nullptr;
+        }
+    }
+    return fFloaterTask;
+}
+
+void VDockView::EndFloaterTask()
+{
+    VTask_Root* task = fFloaterTask;
+    if (task == nullptr)
+        return;
+    fFloaterTask = nullptr;
+    fDelegate->EndFloaterTask(*task);
+    // What was still queued for the task goes up to the parent, but the
+    // closing of a window that is gone with it.
+    while (VMessage* message = task->PopMessage()) {
+        if (message->GetCode() != kBarMsgWindowClosed && GetParent() != nullptr)
+            (void)GetParent()->SendMessage(nullptr, message->GetCode(), message->GetParameter());   // nobody need take it
+    }
+    delete task;
+}
+
+void VDockView::AnswerFloatingCalls()
+{
+    for (VToolBar* bar : std::vector<VToolBar*>(fLists[kDockFloating]))
+        bar->AnswerPendingCall();
+}
+
+bool VDockView::OpenToolbarsDialog()
+{
+    std::vector<VToolBar*> bars;
+    VArrayBoolean visible;
+    VArrayString names;
+    for (uint8_t side : {kDockTop, kDockLeft, kDockRight, kDockBottom, kDockFloating}) {
+        for (VToolBar* bar : fLists[side]) {
+            if (!bar->IsUserConfigurable())
+                continue;
+            bars.push_back(bar);
+            // A floating bar is shown by its window; the docked one stays
+            // hidden behind it.
+            const VToolBarWindow* window = bar->GetFloatingWindow();
+            (void)visible.AppendBoolean(window != nullptr ? window->IsVisible() : bar->IsVisible(), false);
+            VStr<255> name;
+            if (bar->GetText() != nullptr && bar->GetText()->GetLength() != 0)
+                name.FromVString(*bar->GetText());
+            else
+                name.FromCString(std::to_string(bar->GetResourceId()).c_str(), kSourceAnsi);
+            (void)names.AppendString(name, false);
+        }
+    }
+    if (!sToolbarsDialog->RunToolbarsDialog(visible, names))
+        return false;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const bool show = visible.GetBoolean(int32_t(i) + 1);
+        bars[i]->SetVisible(show);
+        bars[i]->SetEnabled(show);
+    }
+    LayoutBars();
+    (void)SendMessage(this, kBarMsgBarsChanged, 0);   // a message nobody takes changes nothing
+    return true;
+}
+
 void VDockView::AddFloatingWindow(VToolBarWindow* window)
 {
     fFloatingWindows.push_back(window);
@@ -516,6 +633,9 @@ void VDockView::DrawContent(VPainter& painter)
 
 void VDockView::SuspendTree(bool suspend)
 {
+    // A task left without windows ends with the suspension.
+    if (suspend && fFloaterTask != nullptr && fFloaterTask->CountWindows() == 0)
+        EndFloaterTask();
     VView::SuspendTree(suspend);
     if (fLayoutPending)
         LayoutBars();
@@ -523,6 +643,10 @@ void VDockView::SuspendTree(bool suspend)
 
 uint8_t VDockView::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
+    if (code == kBarMsgToolbarsDialog) {
+        (void)OpenToolbarsDialog();   // cancelled changes nothing
+        return 1;
+    }
     return VView::SendMessage(sender, code, data);
 }
 
@@ -540,6 +664,7 @@ void VDockView::Close()
     }
     VView::Close();
     DeleteRetiredWindows();
+    EndFloaterTask();
 }
 
 void VDockView::RemoveChild(VFrame* child)

@@ -20,11 +20,14 @@
 #include <memory>
 #include <vector>
 
+class VArrayBoolean;
+class VArrayString;
 class VClic;
 class VDockView;
 class VPainter;
 class VResourceFile;
 class VStatusBar;
+class VTask_Root;
 class VToolBar;
 
 class BarProcessDelegate {
@@ -37,7 +40,30 @@ public:
     virtual bool IsProcessRunning(int32_t process);
     // Lets the other processes run once (nothing without processes).
     virtual void YieldToOthers();
+    // A floating window's call waits for the process: it is woken to
+    // answer it (nothing without processes: the call is answered at once).
+    virtual void WakeProcess(int32_t process);
+    // The dock view's floater task: a task whose own process runs the
+    // floating windows, made and started by the view on its first float.
+    // Null (the default, and when it cannot be had): the floating windows
+    // stay with the process that floats them.
+    virtual VTask_Root* MakeFloaterTask(VDockView& dock);
+    // The task is asked to end and waited for while its process runs;
+    // then the view deletes it.
+    virtual void EndFloaterTask(VTask_Root& task);
 };
+
+// The toolbars dialog: the names of the configurable bars and their
+// visible flags, which it edits in place; true when the user accepted.
+// The dialogs lie above the framework: the program sets the delegate. The
+// null one shows nothing and answers false, which changes no bar.
+class ToolbarsDialogDelegate {
+public:
+    virtual ~ToolbarsDialogDelegate();
+    virtual bool RunToolbarsDialog(VArrayBoolean& visible, VArrayString& names);
+};
+void SetToolbarsDialogDelegate(ToolbarsDialogDelegate& delegate);
+void ResetToolbarsDialogDelegate();
 
 // The window of a floating bar: a small floating window with a close box
 // holding the bar's copy. Messages for the bar go to the docked bar,
@@ -134,6 +160,19 @@ public:
     // Shows or hides the bar of the id (a floating one with its window),
     // laying the view out; false when there is none.
     bool ShowBar(int16_t resourceId, bool show);
+    // The toolbars dialog over the configurable bars (top, left, right,
+    // bottom and floating, in that order): accepted, each is shown or
+    // hidden as its box says, the view laid out and the change told.
+    // False when it was cancelled.
+    bool OpenToolbarsDialog();
+
+    // The floater task, made and started on first use (null when the
+    // delegate makes none); FloaterTask does not make it.
+    virtual VTask_Root* GetFloaterTask();
+    VTask_Root* FloaterTask() const { return fFloaterTask; }
+    // In the bars' owner process: the calls that floating windows of
+    // other processes wait on are answered.
+    void AnswerFloatingCalls();
 
     void SetProcessDelegate(BarProcessDelegate* delegate);
     BarProcessDelegate& GetProcessDelegate() const { return *fDelegate; }
@@ -170,6 +209,8 @@ private:
     void LayoutBottom(int32_t width, int32_t height, int32_t corner);
     void LayoutLeft(int32_t height);
     void LayoutRight(int32_t width, int32_t height, int32_t corner);
+    // The task stopped, its queued messages passed to the parent, deleted.
+    void EndFloaterTask();
 
     // Lists by side: 0 floating, 1 left, 2 top, 3 right, 4 bottom.
     std::vector<VToolBar*> fLists[5];
@@ -183,6 +224,7 @@ private:
     VStatusBar* fStatusBar = nullptr;
     VFrame* fContent = nullptr;
     BarProcessDelegate* fDelegate;
+    VTask_Root* fFloaterTask = nullptr;
     uint8_t fDrawMode = 0;
     bool fLayoutPending = false;
     bool fLayoutPendingHidden = false;

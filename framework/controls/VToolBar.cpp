@@ -23,6 +23,7 @@
 #include "framework/core/VEngineServices.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/core/VStr.h"
+#include "framework/core/VTask_Root.h"
 #include "framework/files/VResourceFile.h"
 
 #include <algorithm>
@@ -643,6 +644,7 @@ void VToolBar::Float(int32_t x, int32_t y)
         return;
     if (fDock == nullptr)
         return;
+    VTask_Root* task = fDock->GetFloaterTask();
     fPreviousSide = fSide == kDockFloating ? fPreviousSide : fSide;
     GetPosition(&fSavedX, &fSavedY);
     fSide = kDockFloating;
@@ -660,6 +662,9 @@ void VToolBar::Float(int32_t x, int32_t y)
     copy->Layout();
     fFloatingWindow = window;
     fDock->AddFloatingWindow(window);
+    // The window's events go to the task's process.
+    if (task != nullptr)
+        task->AddWindow(window);
     window->SetVisible(true);
     VView::SetVisible(false);
     SetHidden(true);
@@ -673,6 +678,8 @@ void VToolBar::CloseFloatingWindow()
     fFloatingWindow = nullptr;
     window->ForgetBar();
     window->SetVisible(false);
+    if (fDock != nullptr && fDock->FloaterTask() != nullptr)
+        fDock->FloaterTask()->RemoveWindow(window);
     if (fDock != nullptr)
         fDock->RetireWindow(window);
     else
@@ -722,6 +729,7 @@ uint8_t VToolBar::CallFromFloatingWindow(VFrame* sender, int32_t code, intptr_t 
     fPending->code = code;
     fPending->data = data;
     fPending->process = fOwnerProcess;
+    processes.WakeProcess(fOwnerProcess);
     while (!fPending->answered && processes.IsProcessRunning(fOwnerProcess))
         processes.YieldToOthers();
     const uint8_t answer = fPending->answered ? fPending->answer : 0;

@@ -35,6 +35,7 @@
 #include "framework/graphics/VPictData.h"
 #include "language/runtime/PictureValues.h"
 #include "language/runtime/VarRef.h"
+#include "app/process/ProcessEvents.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
@@ -573,8 +574,8 @@ TEST_F(VTaskSchedulerTest, TasksThatAskToBeDeletedAreDeletedOnce)
     EXPECT_FALSE(AnyInUse());
 }
 
-// A floating window's task runs the event loop: null events idle it until
-// the window layer asks it to end.
+// A floating window's task runs the event loop: the null events of its
+// process's event wait idle it until the window layer asks it to end.
 int32_t sNullEvents = 0;
 
 VTask* sFloater = nullptr;
@@ -605,7 +606,17 @@ TEST_F(VTaskSchedulerTest, AFloaterTaskRunsTheEventLoopUntilItIsAskedToEnd)
     Floater floater(&owner);
     sFloater = &floater;
     ASSERT_GT(CreateProcessFiber(&StartFloater, 1, 0, false), 0);
-    RunUntilDone(400);
+    // The floater's loop waits for each event in its process's own event
+    // wait: the test hands it a null event at each round of steps, until it
+    // has ended (at most 400 rounds).
+    for (int32_t round = 0; round < 400 && AnyInUse(); ++round) {
+        if (floater.GetProcess() != 0) {
+            TbEventRecord idle{};
+            idle.what = kTbNullEvent;
+            (void)DeliverProcessEvent(idle, int16_t(floater.GetProcess()));   // a process gone takes none
+        }
+        RunUntilDone(10);
+    }
     SetTaskEventHooks({});
     const std::vector<std::string> expected = {"floater start", "floater running", "floater finish"};
     EXPECT_EQ(sTaskLog, expected);

@@ -302,6 +302,7 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         {"xp_Alert", "xp_Alert;The document was saved."},
         {"xp_Confirm", "xp_Confirm;Replace the existing document?"},
         {"xp_Ask", "xp_Ask;The new name:"},
+        {"ToolbarsUser", "ToolbarsUser;Main;Drawing=0;Status"},
     };
     std::vector<std::string> options;
     for (const Shown& s : shown)

@@ -4,7 +4,9 @@
 // menu bar (the golden image tests/data/kqclient-toolbar.png) and a user
 // clicks its buttons, types into its search field and picks from its
 // drop-down by keys, each reported on the program's output and shown in
-// its status bar; the search field shows what was typed.
+// its status bar; the search field shows what was typed. The bar's menu
+// hides, docks, and opens the toolbars dialog, whose check list shows and
+// hides the bars.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -18,20 +20,58 @@ namespace toolbarwiring {
 class ToolbarWiringTest : public ServedSampleTest {
 protected:
     // Runs Alice's session with --toolbar, hands it the script once the
-    // application environment runs, and answers its output.
-    std::string RunWithScript(const std::string& script, int32_t* status)
+    // application environment runs, and answers its output. With dialogs,
+    // the scripted input answers the program's dialogs: every dialog but
+    // the toolbars dialog (the sample's own, as it starts and ends) is
+    // cancelled by Escape as it is shown.
+    std::string RunWithScript(const std::string& script, int32_t* status, bool dialogs = false)
     {
         const std::string path = fFolder + "/input";
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + path};
+        if (dialogs)
+            environment.push_back("KQ_DIALOG_INPUT=1");
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {"--toolbar"}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+        if (StartClient("Alice", "alice-pw", &client, {"--toolbar"}, environment) != 0)
             return "<not started>";
+        const auto send = [&path](const std::string& input) {
+            std::ofstream(path + ".part") << input;
+            std::filesystem::rename(path + ".part", path);
+        };
         std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output))
+        if (!dialogs) {
+            if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output))
+                return output;
+            send(script);
+            output += ReadToEnd(&client, status);
             return output;
-        {
-            std::ofstream(path + ".part") << script;
         }
-        std::filesystem::rename(path + ".part", path);
+        const std::string marker = "kqclient: dialog shown: ";
+        const std::string runs = "kqclient: the application environment runs\n";
+        size_t scanned = 0;
+        bool sent = false;
+        char buffer[4096];
+        int32_t quiet = 0;
+        for (;;) {
+            if (!sent && output.find(runs) != std::string::npos) {
+                send(script);
+                sent = true;
+            }
+            const size_t at = output.find(marker, scanned);
+            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                scanned = end;
+                if (output.compare(at + marker.size(), 13, "ToolbarsUser ") != 0)
+                    send("key 27 27\n");
+                continue;
+            }
+            if (output.find("the session closed for good") != std::string::npos)
+                break;
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++quiet >= 60))
+                break;
+            if (n > 0)
+                output.append(buffer, size_t(n));
+        }
         output += ReadToEnd(&client, status);
         return output;
     }
@@ -111,9 +151,11 @@ TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
 }
 
 // The toolbar torn off by its gripper (x 2 to 10, y 22 to 42) and dropped
-// below the toolbar's strip: it floats in a window of its own (its Count
-// button at 146, 216), where its buttons still work; pressed on its face
-// right of Print and dropped on the strip again, right of its left zone
+// below the toolbar's strip: it floats in a window of its own, whose
+// events the dock view's floater task takes in a process of its own (its
+// Count button at 146, 216, whose command the main process answers);
+// pressed on its face right of Print and dropped on the strip again,
+// right of its left zone
 // (a column as wide as the bar's widest item), it docks at the top. The
 // screens of both states match the golden images
 // kqclient-toolbar-floating.png and kqclient-toolbar-docked-again.png.
@@ -132,6 +174,7 @@ TEST_F(ToolbarWiringTest, TheToolbarFloatsWhenDraggedOffAndDocksWhenDraggedBack)
                                              "screenshot " + docked + "\nkeydown 17\nkey 81 113\nkeyup 17\n",
         &status);
     EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Has(output, "toolbar window floats in a process of its own")) << output;
     EXPECT_TRUE(Has(output, "toolbar command 9101")) << "the floating Count button\n" << output;
     const struct {
         std::string shot;
@@ -177,4 +220,53 @@ TEST_F(ToolbarWiringTest, TheToolbarsMenuHidesADockedBarAndDocksAFloatingOne)
             std::string(KQ_TEST_OUTPUT_DIR) + "/" + s.golden + "-actual.png", kTolerance);
         EXPECT_TRUE(mismatch.empty()) << s.golden << ": " << mismatch << "\n" << output;
     }
+}
+
+// The bar's menu has "Toolbars..." last (Down twice on the docked bar's
+// menu, three times on the floating one's): it opens the toolbars dialog,
+// a check list of the bars with Main checked and selected (the screen
+// against kqclient-toolbars-dialog.png). Space unchecks it and OK hides
+// the bar as the menu's Hide does (kqclient-toolbar-hidden.png); a click
+// on its box (the dialog's list lies at 397, 259 on the screen) and
+// Cancel leave the bar as it was
+// (kqclient-toolbar-docked-from-menu.png); torn off, the floating bar's
+// window goes when OK takes its box away.
+TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.005};
+    const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+    const char* const kOpenDocked = "rclick 430 32\nkey 40\nkey 40\nkey 13 13\n";
+    const std::string dialog = fFolder + "/dialog.png";
+    const std::string after = fFolder + "/after.png";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* outcome;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {"Space and OK", std::string(kOpenDocked) + "screenshot " + dialog + "\nkey 32 32\nkey 13 13\n",
+            "toolbars dialog accepted", "kqclient-toolbar-hidden"},
+        {"a click on the box and Cancel", std::string(kOpenDocked) + "click 405 265\nkey 27 27\n",
+            "toolbars dialog cancelled", "kqclient-toolbar-docked-from-menu"},
+        {"the floating bar unchecked",
+            "press 6 30\nmove 60 150\nmove 120 200\nrelease 120 200\nrclick 210 240\nkey 40\nkey 40\nkey 40\n"
+            "key 13 13\nkey 32 32\nkey 13 13\n",
+            "toolbars dialog accepted", "kqclient-toolbar-hidden"},
+    };
+    for (const Case& c : cases) {
+        int32_t status = -1;
+        const std::string output
+            = RunWithScript(c.script + "screenshot " + after + "\n" + kQuit, &status, /*dialogs=*/true);
+        EXPECT_EQ(status, 0) << c.name << "\n" << output;
+        EXPECT_TRUE(Has(output, c.outcome)) << c.name << "\n" << output;
+        const std::string mismatch = CompareScreenshot(after, std::string(KQ_TEST_DATA_DIR) + "/" + c.golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + c.golden + "-" + std::to_string(&c - cases) + "-actual.png",
+            kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << c.name << ": " << mismatch << "\n" << output;
+    }
+    const std::string mismatch = CompareScreenshot(dialog,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-toolbars-dialog.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-toolbars-dialog-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
 }

@@ -5,8 +5,10 @@
 // groups, leading separators, sizes, margins and the content frame); the
 // dock view's collision rules along the top and its bottom-right corner
 // reserve; a floating bar whose shape comes nearest 4:3; calls from a
-// floating window to a bar of another process, answered by the owner or
-// abandoned when the owner has ended; bars dragged by the gripper onto a
+// floating window to a bar of another process, answered by the owner (woken
+// for them) or abandoned when the owner has ended; the floater task that
+// takes the floating windows, made once and ended with the view's
+// suspension once it has none; bars dragged by the gripper onto a
 // zone or off the view, and back from their floating window; and the bars drawn docked and
 // floating, compared with tests/data/toolbar-docked.png and
 // toolbar-floating.png.
@@ -31,6 +33,8 @@
 #include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/core/VMessage.h"
+#include "framework/core/VTask_Root.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 #include "framework/files/VMemResFile.h"
@@ -687,6 +691,103 @@ TEST_F(ToolbarDockingTest, CallsFromAFloatingWindowWaitForTheOwnerOnlyWhileItRun
     processes.fYields = 0;
     EXPECT_EQ(window->SendMessage(window, 701, 0), 0);
     EXPECT_EQ(processes.fYields, 0);
+    dock->SetProcessDelegate(nullptr);
+    delete dock;
+}
+
+// A task that only notes what the dock view asks of it.
+class NotedTask : public VTask_Root {
+public:
+    NotedTask() : VTask_Root(nullptr, 16000, 0) {}
+    void Delay(int32_t) override {}
+    void Resume() override {}
+    bool Run() override
+    {
+        ++fRuns;
+        return true;
+    }
+    void Pause() override {}
+    void Quit() override
+    {
+        VTask_Root::Quit();
+        ++fQuits;
+    }
+    int32_t fRuns = 0;
+    int32_t fQuits = 0;
+};
+
+class FloaterProcesses : public TestProcesses {
+public:
+    VTask_Root* MakeFloaterTask(VDockView&) override
+    {
+        ++fMade;
+        fTask = new NotedTask;
+        return fTask;
+    }
+    void WakeProcess(int32_t process) override { fWoken.push_back(process); }
+    int32_t fMade = 0;
+    NotedTask* fTask = nullptr;
+    std::vector<int32_t> fWoken;
+};
+
+TEST_F(ToolbarDockingTest, AFloaterTaskTakesTheFloatingWindowsUntilTheViewSuspendsWithoutThem)
+{
+    AddControls();
+    Add(kBarResourceToolbar, 540, Bar(kDockTop, kBarFlagVisible, 0, 0, "", {{kBarItemButton, 801}}));
+    FloaterProcesses processes;
+    processes.fCurrent = 3;   // the bar's owner
+    VDockView* dock = NewDock();
+    dock->SetProcessDelegate(&processes);
+    auto* bar = new VToolBar(dock, fPainter.get(), fFile.get(), 540);
+    dock->LayoutBars();
+    EXPECT_EQ(dock->FloaterTask(), nullptr) << "made on the first float only";
+
+    dock->RemoveBar(bar, /*layoutNow=*/false);
+    dock->DockBar(bar, kDockFloating, 100, 100, /*layoutNow=*/true);
+    VToolBarWindow* window = bar->GetFloatingWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(dock->FloaterTask(), nullptr);
+    NotedTask* task = processes.fTask;
+    EXPECT_EQ(task->fRuns, 1);
+    EXPECT_TRUE(task->HasWindow(window));
+
+    // A call from the task's process wakes the owner, which answers it.
+    processes.fCurrent = 1;
+    processes.fOnYield = [&](int32_t yields) {
+        ASSERT_LT(yields, 100) << "the owner never answered";
+        processes.fCurrent = 3;
+        dock->AnswerFloatingCalls();
+        processes.fCurrent = 1;
+    };
+    (void)window->SendMessage(window->GetCopy()->ItemAt(1), 700, 0);   // the root notes it
+    EXPECT_EQ(processes.fWoken, std::vector<int32_t>{3});
+    EXPECT_EQ(fRoot->Codes(), std::vector<int32_t>{700}) << "made in the owner's process";
+    processes.fOnYield = nullptr;
+
+    // Docked again, the window leaves the task; floated again, the same
+    // task takes the new one.
+    processes.fCurrent = 3;
+    (void)window->SendMessage(window->GetCopy(), kBarMsgDock, 0);   // the bar docks; the answer is nobody's
+    dock->DeleteRetiredWindows();
+    EXPECT_EQ(task->CountWindows(), 0);
+    dock->SuspendTree(false);
+    dock->RemoveBar(bar, /*layoutNow=*/false);
+    dock->DockBar(bar, kDockFloating, 120, 120, /*layoutNow=*/true);
+    EXPECT_EQ(processes.fMade, 1);
+    EXPECT_EQ(task->CountWindows(), 1);
+    (void)bar->GetFloatingWindow()->SendMessage(bar->GetFloatingWindow()->GetCopy(), kBarMsgDock, 0);
+    dock->DeleteRetiredWindows();
+
+    // Suspended without windows, the view ends the task: what was still
+    // queued for it goes up to the parent, but a window's closing.
+    VMessage kept(0, 810, 5, 0);
+    VMessage closed(0, kBarMsgWindowClosed, 0, 0);
+    task->PostMessage(&kept);
+    task->PostMessage(&closed);
+    fRoot->fMessages.clear();
+    dock->SuspendTree(true);
+    EXPECT_EQ(dock->FloaterTask(), nullptr);
+    EXPECT_EQ(fRoot->Codes(), std::vector<int32_t>{810});
     dock->SetProcessDelegate(nullptr);
     delete dock;
 }
