@@ -19,10 +19,11 @@ namespace registered_clients_test {
 
 class RegisteredClientsTest : public ServedSampleTest {
 protected:
-    // Starts kqclient as Alice with folders of its own under the test's
+    // Starts kqclient as the user with folders of its own under the test's
     // folder (so that two copies run side by side) and the check file in
     // its temporary folder; 0 when it runs.
-    int32_t StartOwnClient(const std::string& name, const std::string& check, NativeChildProcess* client)
+    int32_t StartOwnClient(const std::string& name, const std::string& check, NativeChildProcess* client,
+        const std::string& user = "Alice", const std::string& password = "alice-pw")
     {
         namespace fs = std::filesystem;
         const std::string home = fFolder + "/" + name;
@@ -42,14 +43,14 @@ protected:
         environment.push_back("TMPDIR=" + home + "/tmp/");
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", "Alice", "--password-stdin", "--show"};
+            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin", "--show"};
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
         const int32_t error = client->Start(request);
         if (error != 0)
             return error;
-        const std::string input = "alice-pw\n";
+        const std::string input = password + "\n";
         // A password that does not arrive shows as a refused log-in.
         (void)client->Write(input.data(), int32_t(input.size()), 5000);
         client->CloseInput();
@@ -89,16 +90,22 @@ TEST_F(RegisteredClientsTest, OneClientRunsAMethodOnAnother)
     NativeChildProcess waiting;
     NativeChildProcess calling;
     ASSERT_EQ(StartOwnClient("station", "kq-clients-wait", &waiting), 0);
-    ASSERT_EQ(StartOwnClient("caller", "kq-clients-call", &calling), 0);
+    // The caller starts once the waiting client's start-up has passed the
+    // checks that make and change shared records (its print check comes
+    // after them), and calls as Bob, who skips Alice's record checks: the
+    // two start-ups do not work on the same records at once.
+    std::string waited;
+    EXPECT_TRUE(ReadUntil(&waiting, "kqclient: dialog shown: PrintJob", &waited)) << waited;
+    ASSERT_EQ(StartOwnClient("caller", "kq-clients-call", &calling, "Bob", "bob-pw"), 0);
     int32_t status = -1;
     const std::string caller = ReadToEnd(&calling, &status);
     EXPECT_EQ(status, 0) << caller;
     EXPECT_NE(caller.find("kqclient: variable vRcCalled = 1\n"), std::string::npos) << caller;
-    const std::string waited = ReadToEnd(&waiting, &status);
+    waited += ReadToEnd(&waiting, &status);
     EXPECT_EQ(status, 0) << waited;
     EXPECT_NE(waited.find("kqclient: variable vRcWaited = from the other client 9 in Station A\n"), std::string::npos)
         << waited;
-    for (const std::string* output : {&caller, &waited}) {
+    for (const std::string* output : {&caller, static_cast<const std::string*>(&waited)}) {
         EXPECT_EQ(output->find("language error"), std::string::npos) << *output;
         EXPECT_EQ(output->find("runtime error"), std::string::npos) << *output;
     }
