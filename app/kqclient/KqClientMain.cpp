@@ -3,6 +3,7 @@
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/ShellSettings.h"
 #include "app/shell/WindowProcedures.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
@@ -328,6 +329,8 @@ void RegisterDatabaseLayers()
         ReleaseStructureDefinitions();
     };
     opening.databaseOpened = [](void*) {
+        // The scheduler runs with the structure's time slices.
+        ApplyDatabaseSchedulerSettings();
         // The forms group their radio buttons as the structure says.
         SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
     };

@@ -1050,6 +1050,16 @@ const SchedulerLoadStatistics& CurrentLoadStatistics()
     return sSections.lastPeriod;
 }
 
+int16_t CurrentTimedCategory()
+{
+    return sSections.category;
+}
+
+int32_t TimedSectionNesting()
+{
+    return sSections.nesting;
+}
+
 void SetLoadStatisticsEnabled(bool on)
 {
     sSections.enabled = on;

@@ -269,6 +269,11 @@ struct SchedulerLoadStatistics {
 };
 const SchedulerLoadStatistics& CurrentLoadStatistics();
 void SetLoadStatisticsEnabled(bool on);
+// The category of the open timed section (0 outside every section or
+// while the statistics are off) and the section nesting count (1 when no
+// section is open).
+int16_t CurrentTimedCategory();
+int32_t TimedSectionNesting();
 
 // --- events from outside ---
 // Where the scheduler step takes the toolbox's events: fetch waits at most

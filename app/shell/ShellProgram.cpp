@@ -630,6 +630,7 @@ void StartShellServices(DisplayFrame* frame)
     RegisterDocumentTypeTable(BuiltInDocumentTypes());
     ResetSessionFlags();
     InitProcessScheduler(CurrentShellSettings().scheduler);
+    RegisterSchedulerAccounting();
     CreateLocalSemaphoreList();
     RegisterSchedulerHooks();
     SetShellWindowSystem(ToolboxWindowSystem());
@@ -651,6 +652,7 @@ void StopShellServices()
     DisposeLanguageContexts();
     DisposeLocalSemaphoreList();
     UnregisterSchedulerHooks();
+    UnregisterSchedulerAccounting();
     UnregisterShellWindowServices();
     (void)DestroySplashWindow();   // already gone is fine
     ClearHelpMenu();
