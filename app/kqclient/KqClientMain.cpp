@@ -3,6 +3,7 @@
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/HelpFiles.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/WindowProcedures.h"
 #include "app/kqclient/CallChainWiring.h"
@@ -331,6 +332,8 @@ void RegisterDatabaseLayers()
     opening.databaseOpened = [](void*) {
         // The scheduler runs with the structure's time slices.
         ApplyDatabaseSchedulerSettings();
+        // The Help menu lists the help files found for this database.
+        RebuildHelpMenu(OpenDatabaseName());
         // The forms group their radio buttons as the structure says.
         SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
     };

@@ -9,6 +9,7 @@
 
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/PaletteMenus.h"
+#include "app/shell/HelpFiles.h"
 #include "app/shell/WindowsMenu.h"
 
 #include "app/process/ProcessScheduler.h"
@@ -45,6 +46,7 @@ bool sBarHidden = false;
 std::vector<MenuHandle> sMenus;   // every menu the shell loaded, disposed at release
 MenuHandle sWindowsMenu = nullptr;
 MenuHandle sApplicationEditMenu = nullptr;
+MenuHandle sHelpMenu = nullptr;
 
 // Where each standard action sits in the User environment's menus and in
 // the application environment's Edit menu (0: nowhere).
@@ -238,6 +240,10 @@ bool BuildStandardMenuBars()
     bar.push_back(Load(1801));
     sWindowsMenu = Load(kWindowsMenu);
     bar.push_back(sWindowsMenu);
+    // Help, the last menu; the help files found are listed in it.
+    sHelpMenu = Load(kHelpMenuId);
+    bar.push_back(sHelpMenu);
+    InitHelpMenu(sHelpMenu);
     for (int i = 0; i < kTrimmedItems; ++i)
         TbDeleteMenuItem(file, kFirstTrimmedItem);
     // The application environment's Edit menu goes into no fixed bar.
@@ -336,6 +342,13 @@ void ReleaseStandardMenuBars()
     sMenus.clear();
     sWindowsMenu = nullptr;
     sApplicationEditMenu = nullptr;
+    sHelpMenu = nullptr;
+    InitHelpMenu(nullptr);
+}
+
+MenuHandle ShellHelpMenu()
+{
+    return sHelpMenu;
 }
 
 // --- menu commands ---
@@ -372,6 +385,9 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
         break;
     case kWindowsMenu:
         menu = sWindowsMenu;
+        break;
+    case kHelpMenuId:
+        menu = sHelpMenu;
         break;
     case kApplicationEditMenu:
         menu = sApplicationEditMenu;
@@ -504,6 +520,10 @@ bool PerformShellMenuCommand(int32_t command)
 {
     if (int16_t(uint32_t(command) >> 16) == kWindowsMenu)
         return SelectWindowsMenuItem(int16_t(command & 0xFFFF));
+    if (int16_t(uint32_t(command) >> 16) == kHelpMenuId) {
+        (void)HandleHelpMenuCommand(command);   // the fixed item does nothing
+        return true;
+    }
     if (TakeShellPaletteChoice(command))
         return true;
     if (command != 0 && command == StandardActionCommand(kPreferencesAction)) {

@@ -96,6 +96,9 @@ void SetAboutItemText(const unsigned char* text);
 MenuHandle ApplicationEditMenu();
 // Hides the menu bar and releases the fixed bars and their menus.
 void ReleaseStandardMenuBars();
+// The Help menu (loaded with the fixed bars, the last menu of every bar),
+// null when it is missing.
+MenuHandle ShellHelpMenu();
 
 // --- menu commands ---
 MenuHandle FindMenuItem(int32_t command, int16_t* item);
