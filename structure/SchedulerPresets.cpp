@@ -71,20 +71,20 @@ bool IsSchedulerAtBaseLevel()
 
 namespace {
 
-int16_t Word(const uint8_t* data, int32_t at)
+int16_t SettingsWord(const uint8_t* data, int32_t at)
 {
     int16_t v;
     std::memcpy(&v, data + at, 2);
     return v;
 }
 
-void PutWord(uint8_t* data, int32_t at, int32_t value)
+void PutSettingsWord(uint8_t* data, int32_t at, int32_t value)
 {
     const auto v = int16_t(value);
     std::memcpy(data + at, &v, 2);
 }
 
-bool FitsWord(int32_t value)
+bool FitsSettingsWord(int32_t value)
 {
     return value >= INT16_MIN && value <= INT16_MAX;
 }
@@ -96,10 +96,10 @@ bool DecodeSchedulerSettings(const uint8_t* data, int32_t size, StructureSchedul
     if (data == nullptr || settings == nullptr || size < 8)
         return false;
     StructureSchedulerSettings read;
-    read.ticksBetween = Word(data, 0);
-    read.maximumSlice = int32_t(Word(data, 2)) * 256;
-    read.minimumSlice = int32_t(uint8_t(Word(data, 4) & 0xFF)) * 256;
-    const int16_t stored = Word(data, 6);
+    read.ticksBetween = SettingsWord(data, 0);
+    read.maximumSlice = int32_t(SettingsWord(data, 2)) * 256;
+    read.minimumSlice = int32_t(uint8_t(SettingsWord(data, 4) & 0xFF)) * 256;
+    const int16_t stored = SettingsWord(data, 6);
     int16_t preset = stored > 0 ? int16_t(stored - 1)
                                 : FindSchedulerPresetOld(read.ticksBetween, read.minimumSlice, read.maximumSlice);
     if (preset < 0 || preset > kSchedulerPresetCustom)
@@ -120,13 +120,13 @@ bool EncodeSchedulerSettings(const StructureSchedulerSettings& settings, uint8_t
         return false;
     const int32_t maximum = settings.maximumSlice >> 8;
     const int32_t minimum = settings.minimumSlice >> 8;
-    if (!FitsWord(settings.ticksBetween) || !FitsWord(maximum) || !FitsWord(minimum))
+    if (!FitsSettingsWord(settings.ticksBetween) || !FitsSettingsWord(maximum) || !FitsSettingsWord(minimum))
         return false;
     std::memset(data, 0, size_t(kSchedulerSettingsSize));
-    PutWord(data, 0, settings.ticksBetween);
-    PutWord(data, 2, maximum);
-    PutWord(data, 4, minimum);
-    PutWord(data, 6,
+    PutSettingsWord(data, 0, settings.ticksBetween);
+    PutSettingsWord(data, 2, maximum);
+    PutSettingsWord(data, 4, minimum);
+    PutSettingsWord(data, 6,
         FindSchedulerPreset(settings.ticksBetween, settings.minimumSlice, settings.maximumSlice) + 1);
     return true;
 }

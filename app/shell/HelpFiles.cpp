@@ -15,37 +15,37 @@
 
 namespace {
 
-constexpr int16_t kMenuTextsList = 13;
+constexpr int16_t kHelpTextsList = 13;
 constexpr int16_t kProgramHelpItem = 9;
 constexpr int16_t kProgramHelpLabelItem = 11;
 constexpr int16_t kHelpLabelPrefixItem = 12;
 constexpr size_t kMaxHelpName = 31;
-constexpr size_t kMaxLabel = 79;
+constexpr size_t kMaxHelpLabel = 79;
 
-class NullHelpFilesDelegate final : public HelpFilesDelegate {
+class NullHelpFilesDelegateImpl final : public HelpFilesDelegate {
 public:
     void ShowHelpAlert(const std::string&) override {}
 };
-NullHelpFilesDelegate sNullDelegate;
-HelpFilesDelegate* sDelegate = &sNullDelegate;
+NullHelpFilesDelegateImpl sNullHelpDelegate;
+HelpFilesDelegate* sHelpDelegate = &sNullHelpDelegate;
 
-MenuHandle sHelpMenu = nullptr;
-int16_t sHelpMenuBase = 0;
-std::vector<HelpMenuEntry> sTable;
+MenuHandle sHelpFilesMenu = nullptr;
+int16_t sHelpFilesMenuBase = 0;
+std::vector<HelpMenuEntry> sHelpTable;
 // The kind and folder the database's own help was found with (0: not yet
 // looked for).
 int32_t sDatabaseHelpKind = 0;
 int32_t sDatabaseHelpFolder = 0;
 std::string sDatabaseHelpName;
 
-std::string ListText(int16_t item)
+std::string HelpListText(int16_t item)
 {
     unsigned char text[256] = {};
-    TbGetIndString(text, kMenuTextsList, item);
+    TbGetIndString(text, kHelpTextsList, item);
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-const char* Extension(int32_t kind)
+const char* HelpExtension(int32_t kind)
 {
     switch (kind) {
     case kHelpKindWinHelp: return ".hlp";
@@ -55,7 +55,7 @@ const char* Extension(int32_t kind)
     }
 }
 
-int16_t ClientFolderOf(int32_t helpFolder)
+int16_t HelpClientFolderOf(int32_t helpFolder)
 {
     switch (helpFolder) {
     case kHelpFolderProgram: return kClientFolderProgram;
@@ -66,19 +66,19 @@ int16_t ClientFolderOf(int32_t helpFolder)
 }
 
 // A name that stays inside its folder: no separator, not "." or "..".
-bool IsPlainFileName(const std::string& name)
+bool IsPlainHelpFileName(const std::string& name)
 {
     return !name.empty() && name.size() <= 255 && name.find('/') == std::string::npos
         && name.find('\0') == std::string::npos && name != "." && name != "..";
 }
 
-bool IsRegularFile(const std::string& path)
+bool IsRegularHelpFile(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
+bool SameHelpTextIgnoringCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -87,12 +87,12 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 }
 
 // The kind a file name's extension gives, 0 for none of the help kinds.
-int32_t KindOfFileName(const std::string& name)
+int32_t HelpKindOfFileName(const std::string& name)
 {
     for (int32_t kind : {kHelpKindWinHelp, kHelpKindHtml, kHelpKindCompiled}) {
-        const std::string extension = Extension(kind);
+        const std::string extension = HelpExtension(kind);
         if (name.size() > extension.size()
-            && SameTextIgnoringCase(name.substr(name.size() - extension.size()), extension))
+            && SameHelpTextIgnoringCase(name.substr(name.size() - extension.size()), extension))
             return kind;
     }
     return 0;
@@ -100,23 +100,23 @@ int32_t KindOfFileName(const std::string& name)
 
 // The file of the base path with the kind's extension, in lower or upper
 // case; empty when neither exists.
-std::string ExistingHelpFile(const std::string& base, int32_t kind)
+std::string ExistingHelpFilePath(const std::string& base, int32_t kind)
 {
-    std::string extension = Extension(kind);
-    if (IsRegularFile(base + extension))
+    std::string extension = HelpExtension(kind);
+    if (IsRegularHelpFile(base + extension))
         return base + extension;
     std::transform(extension.begin(), extension.end(), extension.begin(),
         [](unsigned char c) { return char(std::toupper(c)); });
-    return IsRegularFile(base + extension) ? base + extension : std::string();
+    return IsRegularHelpFile(base + extension) ? base + extension : std::string();
 }
 
-std::string FileNameOf(const std::string& path)
+std::string HelpFileNameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void OpenInBrowser(const std::string& argument)
+void OpenHelpInBrowser(const std::string& argument)
 {
     const char* browser = std::getenv("KQ_WEB_BROWSER");
     NativeSpawnRequest request;
@@ -126,18 +126,18 @@ void OpenInBrowser(const std::string& argument)
     (void)child.Start(request);
 }
 
-void OpenFound(const std::string& path, int32_t kind, int32_t context)
+void OpenFoundHelpFile(const std::string& path, int32_t kind, int32_t context)
 {
     switch (kind) {
     case kHelpKindHtml:
-        OpenInBrowser(context != 0 ? MakeHelpFileUrl(path, context) : path);
+        OpenHelpInBrowser(context != 0 ? MakeHelpFileUrl(path, context) : path);
         return;
     case kHelpKindWinHelp:
-        sDelegate->ShowHelpAlert("The help file \"" + FileNameOf(path)
+        sHelpDelegate->ShowHelpAlert("The help file \"" + HelpFileNameOf(path)
             + "\" is a Windows help file (.hlp); it cannot be opened on this system.");
         return;
     case kHelpKindCompiled:
-        sDelegate->ShowHelpAlert("The help file \"" + FileNameOf(path)
+        sHelpDelegate->ShowHelpAlert("The help file \"" + HelpFileNameOf(path)
             + "\" is a compiled HTML help file (.chm); it cannot be opened on this system.");
         return;
     default:
@@ -145,28 +145,28 @@ void OpenFound(const std::string& path, int32_t kind, int32_t context)
     }
 }
 
-void ClearDynamicItems()
+void ClearDynamicHelpItems()
 {
-    if (sHelpMenu == nullptr)
+    if (sHelpFilesMenu == nullptr)
         return;
-    while (TbCountMenuItems(sHelpMenu) > sHelpMenuBase + 1)
-        TbDeleteMenuItem(sHelpMenu, int16_t(TbCountMenuItems(sHelpMenu) - 1));
+    while (TbCountMenuItems(sHelpFilesMenu) > sHelpFilesMenuBase + 1)
+        TbDeleteMenuItem(sHelpFilesMenu, int16_t(TbCountMenuItems(sHelpFilesMenu) - 1));
 }
 
 void PopulateHelpMenu()
 {
-    if (sHelpMenu == nullptr)
+    if (sHelpFilesMenu == nullptr)
         return;
-    int16_t position = sHelpMenuBase;
-    const std::string prefix = ListText(kHelpLabelPrefixItem);
-    for (const HelpMenuEntry& entry : sTable) {
+    int16_t position = sHelpFilesMenuBase;
+    const std::string prefix = HelpListText(kHelpLabelPrefixItem);
+    for (const HelpMenuEntry& entry : sHelpTable) {
         std::string label;
         switch (entry.type) {
         case kHelpEntrySeparator:
             label = "-";
             break;
         case kHelpEntryProgram:
-            label = ListText(kProgramHelpLabelItem);
+            label = HelpListText(kProgramHelpLabelItem);
             break;
         case kHelpEntryDatabase:
         case kHelpEntryFolderFile:
@@ -177,12 +177,12 @@ void PopulateHelpMenu()
         }
         if (label.empty())
             label = "?";
-        if (label.size() > kMaxLabel)
-            label.resize(kMaxLabel);
+        if (label.size() > kMaxHelpLabel)
+            label.resize(kMaxHelpLabel);
         unsigned char text[256];
         text[0] = uint8_t(label.size());
         std::memcpy(text + 1, label.data(), label.size());
-        if (TbInsertMenuItemRecord(sHelpMenu, position, text, 0, 0, 0, 0))
+        if (TbInsertMenuItemRecord(sHelpFilesMenu, position, text, 0, 0, 0, 0))
             ++position;
     }
 }
@@ -191,12 +191,12 @@ void PopulateHelpMenu()
 
 void SetHelpFilesDelegate(HelpFilesDelegate* delegate)
 {
-    sDelegate = delegate != nullptr ? delegate : &sNullDelegate;
+    sHelpDelegate = delegate != nullptr ? delegate : &sNullHelpDelegate;
 }
 
 void ResetHelpFilesDelegate()
 {
-    sDelegate = &sNullDelegate;
+    sHelpDelegate = &sNullHelpDelegate;
 }
 
 std::string StripExtension(const std::string& name)
@@ -210,8 +210,8 @@ std::string StripExtension(const std::string& name)
 
 std::string GetHelpBasePath(const std::string& name, int32_t folder)
 {
-    const int16_t clientFolder = ClientFolderOf(folder);
-    if (clientFolder < 0 || !IsPlainFileName(name))
+    const int16_t clientFolder = HelpClientFolderOf(folder);
+    if (clientFolder < 0 || !IsPlainHelpFileName(name))
         return {};
     char path[1024] = {};
     GetClientFolderPath(clientFolder, path, int32_t(sizeof path), /*create=*/false);
@@ -254,19 +254,19 @@ bool OpenHelpFile(const std::string& name, int32_t* folder, int32_t* kind, int32
     const int32_t firstFolder = *folder != 0 ? *folder : 1;
     const int32_t lastFolder = *folder != 0 ? *folder : 5;
     for (int32_t k = firstKind; k <= lastKind; ++k) {
-        if (Extension(k) == nullptr)
+        if (HelpExtension(k) == nullptr)
             continue;
         for (int32_t f = firstFolder; f <= lastFolder; ++f) {
             const std::string base = GetHelpBasePath(name, f);
             if (base.empty())
                 continue;
-            const std::string path = ExistingHelpFile(base, k);
+            const std::string path = ExistingHelpFilePath(base, k);
             if (path.empty())
                 continue;
             *kind = k;
             *folder = f;
             if (!checkOnly)
-                OpenFound(path, k, context);
+                OpenFoundHelpFile(path, k, context);
             return true;
         }
     }
@@ -287,15 +287,15 @@ int32_t ScanDatabaseHelpFiles(std::vector<HelpMenuEntry>* entries, const std::st
     std::vector<HelpMenuEntry> found;
     while (const dirent* item = ::readdir(folder)) {
         const std::string fileName = item->d_name;
-        if (!IsPlainFileName(fileName) || !IsRegularFile(base + fileName))
+        if (!IsPlainHelpFileName(fileName) || !IsRegularHelpFile(base + fileName))
             continue;
-        const int32_t kind = KindOfFileName(fileName);
+        const int32_t kind = HelpKindOfFileName(fileName);
         if (kind == 0)
             continue;
         const std::string name = StripExtension(fileName);
         // The database's own help is listed apart; a name too long for the
         // table could not be opened again by it.
-        if (name.empty() || name.size() > kMaxHelpName || SameTextIgnoringCase(name, database))
+        if (name.empty() || name.size() > kMaxHelpName || SameHelpTextIgnoringCase(name, database))
             continue;
         HelpMenuEntry entry;
         entry.type = kHelpEntryFolderFile;
@@ -318,14 +318,14 @@ bool ProgramHelpExists()
 {
     int32_t folder = kHelpFolderProgram;
     int32_t kind = 0;
-    return OpenHelpFile(ListText(kProgramHelpItem), &folder, &kind, 0, /*checkOnly=*/true);
+    return OpenHelpFile(HelpListText(kProgramHelpItem), &folder, &kind, 0, /*checkOnly=*/true);
 }
 
 void InitHelpMenu(MenuHandle menu)
 {
-    sHelpMenu = menu;
-    sHelpMenuBase = menu != nullptr ? int16_t(std::max<int16_t>(TbCountMenuItems(menu), 1) - 1) : 0;
-    sTable.clear();
+    sHelpFilesMenu = menu;
+    sHelpFilesMenuBase = menu != nullptr ? int16_t(std::max<int16_t>(TbCountMenuItems(menu), 1) - 1) : 0;
+    sHelpTable.clear();
     sDatabaseHelpKind = 0;
     sDatabaseHelpFolder = 0;
     sDatabaseHelpName.clear();
@@ -335,7 +335,7 @@ void RebuildHelpMenu(const std::string& databaseName)
 {
     // The Help menu comes with the fixed bars.
     (void)BuildStandardMenuBars();
-    sTable.clear();
+    sHelpTable.clear();
     std::vector<HelpMenuEntry> folderFiles;
     const int32_t others = ScanDatabaseHelpFiles(&folderFiles, databaseName);
     // The database's own help: an HTML page first, else a help file of
@@ -363,50 +363,50 @@ void RebuildHelpMenu(const std::string& databaseName)
         entry.kind = kind;
         entry.folder = folder;
         entry.name = name;
-        sTable.push_back(std::move(entry));
+        sHelpTable.push_back(std::move(entry));
     };
     if (program)
         add(kHelpEntryProgram);
     if (program && others > 0)
         add(kHelpEntrySeparator);
-    sTable.insert(sTable.end(), folderFiles.begin(), folderFiles.end());
+    sHelpTable.insert(sHelpTable.end(), folderFiles.begin(), folderFiles.end());
     if (own && (program || others > 0))
         add(kHelpEntrySeparator);
     if (own)
         add(kHelpEntryDatabase, sDatabaseHelpKind, sDatabaseHelpFolder, sDatabaseHelpName);
-    if (!sTable.empty())
+    if (!sHelpTable.empty())
         add(kHelpEntrySeparator);
     add(kHelpEntryEnd);
-    ClearDynamicItems();
+    ClearDynamicHelpItems();
     PopulateHelpMenu();
 }
 
 const std::vector<HelpMenuEntry>& HelpMenuTable()
 {
-    return sTable;
+    return sHelpTable;
 }
 
 bool HandleHelpMenuCommand(int32_t command)
 {
-    if (int16_t(uint32_t(command) >> 16) != kHelpMenuId || sTable.empty())
+    if (int16_t(uint32_t(command) >> 16) != kHelpMenuId || sHelpTable.empty())
         return false;
-    const int32_t index = int32_t(command & 0xFFFF) - sHelpMenuBase - 1;
-    if (index < 0 || size_t(index) >= sTable.size())
+    const int32_t index = int32_t(command & 0xFFFF) - sHelpFilesMenuBase - 1;
+    if (index < 0 || size_t(index) >= sHelpTable.size())
         return false;
-    const HelpMenuEntry& entry = sTable[size_t(index)];
+    const HelpMenuEntry& entry = sHelpTable[size_t(index)];
     switch (entry.type) {
     case kHelpEntryDatabase:
     case kHelpEntryFolderFile: {
         int32_t folder = entry.folder;
         int32_t kind = entry.kind;
         if (!OpenHelpFile(entry.name, &folder, &kind, 0, /*checkOnly=*/false))
-            sDelegate->ShowHelpAlert("The help file \"" + entry.name + "\" is no longer there.");
+            sHelpDelegate->ShowHelpAlert("The help file \"" + entry.name + "\" is no longer there.");
         return true;
     }
     case kHelpEntryProgram: {
         int32_t folder = kHelpFolderProgram;
         int32_t kind = 0;
-        (void)OpenHelpFile(ListText(kProgramHelpItem), &folder, &kind, 0, /*checkOnly=*/false);
+        (void)OpenHelpFile(HelpListText(kProgramHelpItem), &folder, &kind, 0, /*checkOnly=*/false);
         return true;
     }
     default:
@@ -424,5 +424,5 @@ bool ShowContextHelp()
     }
     int32_t folder = kHelpFolderProgram;
     int32_t kind = 0;
-    return OpenHelpFile(ListText(kProgramHelpItem), &folder, &kind, 0, /*checkOnly=*/false);
+    return OpenHelpFile(HelpListText(kProgramHelpItem), &folder, &kind, 0, /*checkOnly=*/false);
 }
