@@ -39,6 +39,8 @@ constexpr int16_t kFirstTrimmedItem = 8;
 constexpr int16_t kTrimmedItems = 4;
 // The key code of F10 in the framework's keyboard translation.
 constexpr uint8_t kF10KeyCode = 109;
+// F1, the help key.
+constexpr uint8_t kF1KeyCode = 122;
 constexpr uint8_t kFunctionKeyChar = 16;
 
 VKQMenuBar* sBars[kStandardBarCount + 1] = {};
@@ -483,6 +485,11 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
     const uint8_t keyCode = uint8_t((event.message >> 8) & 0xFF);
     if (keyCode == kF10KeyCode && (character == kFunctionKeyChar || character == 0))
         return TbMenuKeyboardSelect(1);
+    if (keyCode == kF1KeyCode && (character == kFunctionKeyChar || character == 0)) {
+        // The help key opens the database's own help, else the program's.
+        (void)ShowContextHelp();   // no help: nothing happens
+        return 0;
+    }
     if ((event.modifiers & kTbCommandKeyModifier) != 0) {
         if (character >= 1 && character <= 26)
             character = uint8_t(character + 'A' - 1);   // a control character of a letter

@@ -38,8 +38,8 @@ protected:
     }
 };
 
-// Native virtual keys: 121 F10, 37 Left, 40 Down, 13 Return, 17 Ctrl,
-// 81 Q. The User environment's bar goes round from its first menu to Help.
+// Native virtual keys: 121 F10, 37 Left, 40 Down, 13 Return, 112 F1,
+// 17 Ctrl, 81 Q. The User environment's bar goes round from its first menu to Help.
 TEST_F(HelpMenuTest, TheHelpMenuListsTheDatabasesHelpFilesAndOpensThem)
 {
     // Font rendering may move anti-aliased edges: a channel may move by 48,
@@ -65,10 +65,11 @@ TEST_F(HelpMenuTest, TheHelpMenuListsTheDatabasesHelpFilesAndOpensThem)
     ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << output;
     {
         // Guide (the first item), then Manual (the second), then the
-        // database's own page past the line; then Ctrl+Q.
+        // database's own page past the line, then F1 (the help key: the
+        // database's own page again); then Ctrl+Q.
         std::ofstream(script + ".part") << "key 121\nkey 37\nscreenshot " << shot
                                         << "\nkey 13 13\nkey 121\nkey 37\nkey 40\nkey 13 13\nkey 121\nkey 37\n"
-                                           "key 40\nkey 40\nkey 13 13\nkeydown 17\nkey 81 113\nkeyup 17\n";
+                                           "key 40\nkey 40\nkey 13 13\nkey 112\nkeydown 17\nkey 81 113\nkeyup 17\n";
     }
     std::filesystem::rename(script + ".part", script);
     int32_t status = -1;
@@ -93,14 +94,17 @@ TEST_F(HelpMenuTest, TheHelpMenuListsTheDatabasesHelpFilesAndOpensThem)
         std::stringstream lines;
         lines << in.rdbuf();
         text = lines.str();
-        if (std::count(text.begin(), text.end(), '\n') >= 2)
+        if (std::count(text.begin(), text.end(), '\n') >= 3)
             break;
         ::usleep(100000);
     }
     const std::string guide = ClientCopy("Guide.htm");
     ASSERT_NE(guide.find("/WinKQX/Guide.htm"), std::string::npos) << guide;
     EXPECT_NE(text.find(guide + "|1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(ClientCopy("Sample.htm") + "|1\n"), std::string::npos) << text;
+    const std::string own = ClientCopy("Sample.htm") + "|1\n";
+    const size_t first = text.find(own);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(own, first + 1), std::string::npos) << "the help key opened it again\n" << text;
     EXPECT_EQ(text.find("notes"), std::string::npos) << text;
 }
 
