@@ -502,12 +502,44 @@ resource 'MENU' 1601
     byte 0
 end
 # Texts of the program's menus built in code. Item 1: the one item of the
-# application menu (menu 1).
+# application menu (menu 1). Items 9 to 12 belong to the Help menu: the
+# file name (without extension) of the program's help and of the design
+# help, the label of the program's help item and the prefix of the labels
+# of the other help items.
 resource 'STR#' 13 "Menu texts"
     "About KQClient..."
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    "KQClient"
+    "KQDesign"
+    "KQClient Help"
+    "Help: "
 end
 # Item 1: the title of an application menu bar's first menu after which the
 # Edit menu goes (before the bar's menus otherwise).
 resource 'STR#' 79 "Edit menu place"
     "File"
+end
+
+# Help, the last menu of every menu bar of the frame. The help files found
+# (the program's, those of the open database's local folder and the
+# database's own) are listed above its one fixed item, a caption.
+resource 'MENU' 16490
+    word 16490
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFD
+    pstring "Help"
+    pstring "Help Files"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
 end

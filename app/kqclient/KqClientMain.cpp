@@ -4,6 +4,8 @@
 #include "app/shell/PreferencePages.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/HelpFiles.h"
+#include "app/shell/ShellSettings.h"
 #include "app/shell/WindowProcedures.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
@@ -329,6 +331,10 @@ void RegisterDatabaseLayers()
         ReleaseStructureDefinitions();
     };
     opening.databaseOpened = [](void*) {
+        // The scheduler runs with the structure's time slices.
+        ApplyDatabaseSchedulerSettings();
+        // The Help menu lists the help files found for this database.
+        RebuildHelpMenu(OpenDatabaseName());
         // The forms group their radio buttons as the structure says.
         SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
         // The stored settings the shell applies, read as the Database Properties read them.

@@ -11,6 +11,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/DatabaseProperties.h"
+#include "app/shell/HelpFiles.h"
 #include "db/session/MenuBarLibraryLock.h"
 #include "app/shell/SoundPlayback.h"
 #include "app/shell/StandardMenuBars.h"
@@ -124,6 +125,18 @@ public:
 };
 ProgramSounds sProgramSounds;
 
+// Help files that cannot open here are told of in an alert.
+class ProgramHelpFiles final : public HelpFilesDelegate {
+public:
+    void ShowHelpAlert(const std::string& text) override
+    {
+        std::printf("kqclient: alert: %s\n", text.c_str());
+        std::fflush(stdout);
+        ShowAttentionAlert(text);
+    }
+};
+ProgramHelpFiles sProgramHelpFiles;
+
 } // namespace
 
 void RegisterMenusWiring()
@@ -228,6 +241,8 @@ void RegisterMenusWiring()
     SetDatabasePropertiesDelegate(ProgramDatabaseProperties());
     // Methods play sounds.
     SetSoundDelegate(sProgramSounds);
+    // The Help menu's files that cannot open say so.
+    SetHelpFilesDelegate(&sProgramHelpFiles);
     // Commands refresh the framework's menus, and frames pop up text menus.
     RegisterMenuLayer();
     // The menus show the shortcuts that 'XKEY' resources give.
@@ -243,6 +258,7 @@ void UnregisterMenusWiring()
     SetDefaultProcessListener(nullptr);
     ResetDatabasePropertiesDelegate();
     ResetSoundDelegate();
+    ResetHelpFilesDelegate();
     // A sound file still playing ends with the program.
     AudioShutdown();
     UnregisterMenuTrackingScheduler();

@@ -3,7 +3,6 @@
 
 #include "app/process/ProcessScheduler.h"
 #include "db/Transactions.h"
-#include "structure/SchedulerPresets.h"
 
 namespace {
 
@@ -19,15 +18,9 @@ DatabaseForScheduler sDatabaseForScheduler;
 void RegisterSchedulerDatabase()
 {
     SetSchedulerDatabaseDelegate(sDatabaseForScheduler);
-    // The structure's scheduler settings read the scheduler's time accounting.
-    SchedulerAccountingHooks accounting = {};
-    accounting.category = [](void*) { return CurrentTimedSectionCategory(); };
-    accounting.nesting = [](void*) { return TimedSectionNesting(); };
-    SetSchedulerAccountingHooks(accounting);
 }
 
 void UnregisterSchedulerDatabase()
 {
     ResetSchedulerDatabaseDelegate();
-    SetSchedulerAccountingHooks({});
 }

@@ -310,6 +310,9 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
             // A bar full of menus keeps those it has.
             (void)shown->InsertMenu(edit, kTbInsertAtEnd);
     }
+    // Help stays the last menu (shared, not owned).
+    if (MenuHandle help = ShellHelpMenu())
+        (void)shown->InsertMenu(help, kTbInsertAtEnd);
     ProcessBar& entry = sProcessBars[process];
     entry.menus = std::move(menus);
     entry.bar = shown;

@@ -14,6 +14,7 @@
 
 #include "app/shell/MainToolbar.h"
 #include "app/shell/PreferencePages.h"
+#include "app/shell/ShellSettings.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/SchedulerPresets.h"
 
@@ -148,7 +149,7 @@ void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
                 &scheduler.minTime, &scheduler.maxTime);
             (void)WriteSchedulerSettings(id, scheduler);   // a setting not written keeps its stored one
         }
-        ApplySchedulerSettings();
+        ApplyDatabaseSchedulerSettings();
     }
     // The allow/deny list is kept as it is stored: no web server here uses it.
     if (styles != nullptr && !values.stylesReadOnly) {

@@ -1,6 +1,7 @@
 #include "app/shell/PlatformServices.h"
 
 #include "app/shell/ShellSettings.h"
+#include "framework/files/StructureResourceConversion.h"
 #include "framework/ui/DrawingHelpers.h"
 #include "framework/util/DoubleByteScript.h"
 #include "framework/util/FileHelpers.h"
@@ -575,7 +576,10 @@ int16_t OpenCompanionResourceFile(const unsigned char* fileName)
     if (path.find('/') == std::string::npos)
         path = NativeProgramFolder() + path;
     const int16_t refNum = TbOpenResFile(path.c_str());
-    return refNum < 0 ? int16_t(-1) : refNum;
+    if (refNum < 0)
+        return -1;
+    TbSetResFileCallback(refNum, ConvertShellResourceFile);
+    return refNum;
 }
 
 int16_t ReadComponentWord(int16_t refNum, uint32_t type, int16_t id, uint16_t* word)

@@ -156,7 +156,8 @@ void* GetLibraryProc(const NativeLibrary* library, const char* name);
 
 // The resource file beside the program named like fileName (at most 63
 // characters) with its extension replaced by "RSR"; a name with a folder
-// is taken as it is. Its reference number, or -1.
+// is taken as it is. Its reference number, or -1. The shell's converter
+// turns its resources of the program's own types into host order.
 int16_t OpenCompanionResourceFile(const unsigned char* fileName);
 constexpr uint32_t kComponentSignatureType = 0x4B515347;   // 'KQSG'
 constexpr uint32_t kComponentIdType = 0x4B514944;          // 'KQID'

@@ -23,7 +23,6 @@ constexpr uint32_t kAllowDenyType = FourCC("ALDN");
 constexpr uint32_t kReconnectType = FourCC("AUre");
 constexpr uint32_t kSchedulerType = FourCC("schd");
 constexpr int32_t kSchedulerTicksMax = 60;
-constexpr int32_t kSliceUnit = 256;
 constexpr int32_t kSliceMax = INT16_MAX;
 constexpr uint32_t kShowWindowType = FourCC("SHCW");
 constexpr uint32_t kPrintProgressOffType = FourCC("PRPG");
@@ -251,35 +250,25 @@ void ApplyShowApplicationWindow()
 
 bool DecodeSchedulerRecord(const uint8_t* data, size_t size, SchedulerValues* values, int16_t* preset)
 {
-    if (data == nullptr || size < 8)
+    StructureSchedulerSettings read;
+    if (data == nullptr || size < 8
+        || !DecodeSchedulerSettings(data, int32_t(std::min<size_t>(size, kSchedulerSettingsSize)), &read, preset))
         return false;
-    int16_t words[4];
-    std::memcpy(words, data, sizeof words);
-    SchedulerValues read;
-    read.ticksBetween = std::clamp<int32_t>(words[0], 0, kSchedulerTicksMax);
-    read.maxTime = std::clamp<int32_t>(int32_t(words[1]) * kSliceUnit, 0, kSliceMax);
-    read.minTime = std::min<int32_t>(int32_t(uint8_t(words[2] & 0xFF)) * kSliceUnit, kSliceMax);
-    int16_t named = words[3] > 0 ? int16_t(words[3] - 1)
-                                 : FindSchedulerPresetOld(read.ticksBetween, read.minTime, read.maxTime);
-    if (named < 0 || named > kSchedulerPresetCustom)
-        named = kSchedulerPresetCustom;
-    if (named != kSchedulerPresetCustom)
-        GetSchedulerPreset(named, &read.ticksBetween, &read.minTime, &read.maxTime);
-    // A minimum above the maximum is the maximum.
-    read.minTime = std::min(read.minTime, read.maxTime);
-    *values = read;
-    *preset = named;
+    values->ticksBetween = read.ticksBetween;
+    values->minTime = read.minimumSlice;
+    values->maxTime = read.maximumSlice;
     return true;
 }
 
 std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values)
 {
+    // Kept within what the record's words hold, so that it always fits.
+    StructureSchedulerSettings kept;
+    kept.ticksBetween = std::clamp<int32_t>(values.ticksBetween, 0, kSchedulerTicksMax);
+    kept.minimumSlice = std::clamp<int32_t>(values.minTime, 0, kSliceMax);
+    kept.maximumSlice = std::clamp<int32_t>(values.maxTime, 0, kSliceMax);
     std::vector<uint8_t> bytes(size_t(kSchedulerRecordSize), 0);
-    const int16_t words[4] = {int16_t(std::clamp<int32_t>(values.ticksBetween, 0, kSchedulerTicksMax)),
-        int16_t(std::clamp<int32_t>(values.maxTime, 0, kSliceMax) / kSliceUnit),
-        int16_t(std::clamp<int32_t>(values.minTime, 0, kSliceMax) / kSliceUnit),
-        int16_t(FindSchedulerPreset(values.ticksBetween, values.minTime, values.maxTime) + 1)};
-    std::memcpy(bytes.data(), words, sizeof words);
+    (void)EncodeSchedulerSettings(kept, bytes.data(), int32_t(bytes.size()));
     return bytes;
 }
 
@@ -314,19 +303,6 @@ int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values)
     return WriteResourceData(kSchedulerType, id, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
 }
 
-void ApplySchedulerSettings()
-{
-    SchedulerValues values;
-    int16_t preset = 0;
-    if (ReadSchedulerSettings(-1, &values, &preset) != 0)
-        return;   // nothing stored: the scheduler keeps its settings
-    SchedulerSettings settings = CurrentSchedulerSettings();
-    settings.ticksBetween = int16_t(values.ticksBetween);
-    settings.minTime = int16_t(values.minTime);
-    settings.maxTime = int16_t(values.maxTime);
-    SetSchedulerSettings(settings);
-}
-
 // --- at opening ---
 
 void LoadStoredSettingsAtOpening()
@@ -334,5 +310,4 @@ void LoadStoredSettingsAtOpening()
     ApplyRightToLeftSetting();
     ApplyAutomaticReconnection(ReadAutomaticReconnection());
     ApplyShowApplicationWindow();
-    ApplySchedulerSettings();
 }

@@ -107,8 +107,7 @@ std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values);
 // with the defaults (0, 0, 256) when it is missing.
 int16_t ReadSchedulerSettings(int16_t id, SchedulerValues* values, int16_t* preset);
 int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values);
-// Hands the current setting, when stored, to the scheduler.
-void ApplySchedulerSettings();
 
-// The settings the database opening applies, read by the routines above.
+// The settings the database opening applies, read by the routines above
+// (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).
 void LoadStoredSettingsAtOpening();

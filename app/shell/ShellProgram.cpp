@@ -751,6 +751,7 @@ void StartShellServices(DisplayFrame* frame)
     RegisterDocumentTypeTable(BuiltInDocumentTypes());
     ResetSessionFlags();
     InitProcessScheduler(CurrentShellSettings().scheduler);
+    RegisterSchedulerAccounting();
     CreateLocalSemaphoreList();
     RegisterSchedulerHooks();
     SetShellWindowSystem(ToolboxWindowSystem());
@@ -772,6 +773,7 @@ void StopShellServices()
     DisposeLanguageContexts();
     DisposeLocalSemaphoreList();
     UnregisterSchedulerHooks();
+    UnregisterSchedulerAccounting();
     UnregisterShellWindowServices();
     (void)DestroySplashWindow();   // already gone is fine
     ClearHelpMenu();

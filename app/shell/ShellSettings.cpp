@@ -2,9 +2,12 @@
 
 #include "framework/core/VText.h"
 #include "framework/files/StandardFolders.h"
+#include "structure/SchedulerPresets.h"
 
 #include "platform/toolbox/TbFiles.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -390,4 +393,35 @@ const ShellSettings& CurrentShellSettings()
 void SetCurrentShellSettings(const ShellSettings& settings)
 {
     sCurrentSettings = settings;
+}
+
+void ApplyDatabaseSchedulerSettings()
+{
+    SchedulerSettings running = CurrentSchedulerSettings();
+    StructureSchedulerSettings stored;
+    stored.ticksBetween = running.ticksBetween;
+    stored.minimumSlice = running.minTime;
+    stored.maximumSlice = running.maxTime;
+    if (ReadSchedulerSettings(-1, &stored) != 0) {
+        GetSchedulerPreset(1, &stored.ticksBetween, &stored.minimumSlice, &stored.maximumSlice);
+        (void)WriteSchedulerSettings(-1, stored);   // a structure that cannot take it keeps none
+    }
+    auto word = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, 0, INT16_MAX)); };
+    running.ticksBetween = word(stored.ticksBetween);
+    running.minTime = word(stored.minimumSlice);
+    running.maxTime = word(stored.maximumSlice);
+    SetSchedulerSettings(running);
+}
+
+void RegisterSchedulerAccounting()
+{
+    SchedulerAccountingHooks hooks{};
+    hooks.category = [](void*) { return CurrentTimedSectionCategory(); };
+    hooks.nesting = [](void*) { return TimedSectionNesting(); };
+    SetSchedulerAccountingHooks(hooks);
+}
+
+void UnregisterSchedulerAccounting()
+{
+    SetSchedulerAccountingHooks({});
 }

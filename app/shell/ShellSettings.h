@@ -119,3 +119,13 @@ ShellSettings LoadShellSettings(const std::string& folder, const SchedulerSettin
 // start-up loads them).
 const ShellSettings& CurrentShellSettings();
 void SetCurrentShellSettings(const ShellSettings& settings);
+
+// When a database opens: its scheduler settings replace the running
+// scheduler's MAXTIME, MINTIME and TICKSBETWEEN; when they cannot be read,
+// the second preset is applied and written back. Slices beyond the
+// scheduler's 16-bit words run at the longest it holds.
+void ApplyDatabaseSchedulerSettings();
+// Hands the scheduler's load category and section nesting to the structure
+// layer's presets (and takes them back).
+void RegisterSchedulerAccounting();
+void UnregisterSchedulerAccounting();

@@ -9,6 +9,7 @@
 
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/PaletteMenus.h"
+#include "app/shell/HelpFiles.h"
 #include "app/shell/WindowsMenu.h"
 
 #include "app/process/ProcessScheduler.h"
@@ -38,6 +39,8 @@ constexpr int16_t kFirstTrimmedItem = 8;
 constexpr int16_t kTrimmedItems = 4;
 // The key code of F10 in the framework's keyboard translation.
 constexpr uint8_t kF10KeyCode = 109;
+// F1, the help key.
+constexpr uint8_t kF1KeyCode = 122;
 constexpr uint8_t kFunctionKeyChar = 16;
 
 VKQMenuBar* sBars[kStandardBarCount + 1] = {};
@@ -45,6 +48,7 @@ bool sBarHidden = false;
 std::vector<MenuHandle> sMenus;   // every menu the shell loaded, disposed at release
 MenuHandle sWindowsMenu = nullptr;
 MenuHandle sApplicationEditMenu = nullptr;
+MenuHandle sHelpMenu = nullptr;
 
 // Where each standard action sits in the User environment's menus and in
 // the application environment's Edit menu (0: nowhere).
@@ -238,6 +242,10 @@ bool BuildStandardMenuBars()
     bar.push_back(Load(1801));
     sWindowsMenu = Load(kWindowsMenu);
     bar.push_back(sWindowsMenu);
+    // Help, the last menu; the help files found are listed in it.
+    sHelpMenu = Load(kHelpMenuId);
+    bar.push_back(sHelpMenu);
+    InitHelpMenu(sHelpMenu);
     for (int i = 0; i < kTrimmedItems; ++i)
         TbDeleteMenuItem(file, kFirstTrimmedItem);
     // The application environment's Edit menu goes into no fixed bar.
@@ -336,6 +344,13 @@ void ReleaseStandardMenuBars()
     sMenus.clear();
     sWindowsMenu = nullptr;
     sApplicationEditMenu = nullptr;
+    sHelpMenu = nullptr;
+    InitHelpMenu(nullptr);
+}
+
+MenuHandle ShellHelpMenu()
+{
+    return sHelpMenu;
 }
 
 // --- menu commands ---
@@ -372,6 +387,9 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
         break;
     case kWindowsMenu:
         menu = sWindowsMenu;
+        break;
+    case kHelpMenuId:
+        menu = sHelpMenu;
         break;
     case kApplicationEditMenu:
         menu = sApplicationEditMenu;
@@ -467,6 +485,11 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
     const uint8_t keyCode = uint8_t((event.message >> 8) & 0xFF);
     if (keyCode == kF10KeyCode && (character == kFunctionKeyChar || character == 0))
         return TbMenuKeyboardSelect(1);
+    if (keyCode == kF1KeyCode && (character == kFunctionKeyChar || character == 0)) {
+        // The help key opens the database's own help, else the program's.
+        (void)ShowContextHelp();   // no help: nothing happens
+        return 0;
+    }
     if ((event.modifiers & kTbCommandKeyModifier) != 0) {
         if (character >= 1 && character <= 26)
             character = uint8_t(character + 'A' - 1);   // a control character of a letter
@@ -504,6 +527,10 @@ bool PerformShellMenuCommand(int32_t command)
 {
     if (int16_t(uint32_t(command) >> 16) == kWindowsMenu)
         return SelectWindowsMenuItem(int16_t(command & 0xFFFF));
+    if (int16_t(uint32_t(command) >> 16) == kHelpMenuId) {
+        (void)HandleHelpMenuCommand(command);   // the fixed item does nothing
+        return true;
+    }
     if (TakeShellPaletteChoice(command))
         return true;
     if (command != 0 && command == StandardActionCommand(kPreferencesAction)) {

@@ -96,6 +96,9 @@ void SetAboutItemText(const unsigned char* text);
 MenuHandle ApplicationEditMenu();
 // Hides the menu bar and releases the fixed bars and their menus.
 void ReleaseStandardMenuBars();
+// The Help menu (loaded with the fixed bars, the last menu of every bar),
+// null when it is missing.
+MenuHandle ShellHelpMenu();
 
 // --- menu commands ---
 MenuHandle FindMenuItem(int32_t command, int16_t* item);
@@ -116,7 +119,8 @@ int32_t StandardActionCommand(int16_t action);
 // The menu command an event asks for, tracking the menus it opens: a press
 // in the menu bar, Ctrl with an item's key, F10 (the first menu) and Alt
 // with a title's first letter. 0 when the event is not for the menus or
-// nothing was chosen.
+// nothing was chosen. F1, the help key, opens the help (HelpFiles.h) and
+// answers 0.
 int32_t MenuCommandForEvent(const TbEventRecord& event);
 // While a menu is open the tracking loop gives the other processes their
 // turn at each step (unless the running code may not switch), and the

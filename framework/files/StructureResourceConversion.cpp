@@ -14,7 +14,9 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstring>
+#include <climits>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -979,4 +981,309 @@ bool SwapMethodChunk(bool in, int32_t size, void* data)
     Layout l(bytes, bytes == nullptr || size < 0 ? 0 : size, in);
     ConvertMethodChunk(l);
     return !l.Stopped();
+}
+
+// --- the program's own resource types ---
+
+const uint32_t kShellSwappedTypes[] = {
+    FourCC("Micn"), FourCC("Byte"), FourCC("TEST"), FourCC("LANG"), FourCC("FOKQ"), FourCC("CCKQ"),
+    FourCC("ICN*"), FourCC("CODE"), FourCC("CUST"), FourCC("INTK"), FourCC("TRIC"), FourCC("TRI2"),
+    FourCC("TRI#"), FourCC("KQTR"), FourCC("TR2#"), FourCC("UPdt"), FourCC("INKQ"), FourCC("COM#"),
+    FourCC("KRec"), FourCC("Cach"), FourCC("SYNT"), FourCC("KSTK"), FourCC("COL#"), FourCC("FON#"),
+    FourCC("THM#"), FourCC("ISO "), FourCC("w2mT"), FourCC("ExtW"), FourCC("WEDD"), FourCC("KBNX"),
+    FourCC("BBOX"), FourCC("itl1"), FourCC("KQTY"), FourCC("KQKQ"), FourCC("nCom"), FourCC("RCTX"),
+    FourCC("Swap"), FourCC("Look"), FourCC("snd "), FourCC("xxxx"), 0x8B5896BFu, FourCC("CALC"),
+    FourCC("CLAC"), FourCC("Styl"), FourCC("STyl"), FourCC("Stl#"), FourCC("KQK#"), FourCC("HEKQ"),
+    FourCC("ENKQ"), FourCC("STIP"), FourCC("WNDX"), FourCC("StyS"), FourCC("TAB#"), FourCC("SCD#"),
+    FourCC("FGps"), FourCC("FGls"), FourCC("FGpp"), FourCC("FGlp"), FourCC("FGdl"), FourCC("FGS#"),
+    FourCC("FGb#"), FourCC("FGa#"), FourCC("FSt#"), FourCC("cckq"), FourCC("vers"), FourCC("TFLT"),
+    FourCC("SPC#"), FourCC("SP2#"), FourCC("KQTE"), FourCC("KQte"), FourCC("KQEX"), FourCC("KQPX"),
+    FourCC("KBND"), FourCC("KBNX"), FourCC("CFLT"), FourCC("FLT2"), FourCC("FLTR"), FourCC("FLTX"),
+    FourCC("Oblk"), FourCC("C_PR"), FourCC("C_Pm"), FourCC("C_mn"), FourCC("@FNT"), FourCC("APRM"),
+    FourCC("EPRM"), FourCC("MMBR"), FourCC("MITM"), FourCC("xPRM"), FourCC("WNDD"), FourCC("PREF"),
+    FourCC("EMap"), FourCC("#GRP"), FourCC("#MOD"), FourCC("#GMO"), FourCC("moKQ"), FourCC("Comm"),
+    FourCC("cdKQ"), FourCC("NUM#"), FourCC("Tmpl"), FourCC("CHR#"), FourCC("MSTL"), FourCC("DPRF"),
+    FourCC("dLST"), FourCC("xMAP"), FourCC("EtiK"), FourCC("mem!"), FourCC("offs"), FourCC("tim!"),
+    FourCC("expl"), FourCC("Html"), FourCC("TBar"), FourCC("TXT#"), FourCC("WKCA"), FourCC("WKTA"),
+    FourCC("uset"), FourCC("char"), FourCC("lowr"), FourCC("uppr"), FourCC("sort"), FourCC("diac"),
+    FourCC("uprn"), FourCC("lwrn"), FourCC("upra"), FourCC("lwra"), FourCC("uwin"), FourCC("winu"),
+    FourCC("umac"), FourCC("macu"), FourCC("TIPS"), FourCC("FPUT"), FourCC("FGET"), FourCC("FMAP"),
+    FourCC("XPRF"), FourCC("BLFI"), FourCC("XCAT"), FourCC("XCOM"), FourCC("XKEY"), FourCC("DOCK"),
+    FourCC("XDOK"), FourCC("XBAR"), FourCC("XMBA"), FourCC("XMBU"), FourCC("XKLI"), FourCC("XTXT"),
+    FourCC("XBUT"), FourCC("XEDT"), FourCC("XDRP"), FourCC("XMNU"), FourCC("XICO"), FourCC("XCCH"),
+    FourCC("XCHK"), FourCC("XRAD"), FourCC("XDLN"), FourCC("XDLC"), FourCC("XDRE"), FourCC("XTH#"),
+    FourCC("XTHM"), FourCC("XPRO"), FourCC("bprf"), FourCC("x001"), FourCC("KQT5"), FourCC("PRLA"),
+    FourCC("fnum"), FourCC("fsiz"), FourCC("TOOL"), FourCC("MBKQ"), FourCC("MMKQ"), FourCC("KQSH"),
+    FourCC("VEKQ"), FourCC("euro"), FourCC("BROM"), FourCC("RegR"), FourCC("RegI"), FourCC("RegS"),
+    FourCC("RegF"), FourCC("RegA"), FourCC("Stlx"), FourCC("MeP#"), FourCC("MENK"), FourCC("DOCH"),
+    FourCC("XTDE"), FourCC("BLDA"), FourCC("MEGA"), FourCC("GRAM"), FourCC("LPME"), FourCC("MEPL"),
+    FourCC("PSKQ"), FourCC("LiHe"), FourCC("CERT"), FourCC("PKEY"), FourCC("KOpt"), FourCC("WFSH"),
+    FourCC("PRPG"), FourCC("ZRNT"), FourCC("DICS"), FourCC("SHDT"), FourCC("KEYS"), FourCC("DLKy"),
+    FourCC("Xsyn"), FourCC("XTV#"), FourCC("FOpt"), FourCC("XDOM"), FourCC("TPKQ"), FourCC("PFPG"),
+    FourCC("EnCm"), FourCC("ope#"), FourCC("FSF#"), FourCC("TBa2"), FourCC("BKBK"), FourCC("BKDP"),
+    FourCC("BKSP"), FourCC("fnam"), FourCC("RTXK"), FourCC("BKBP"), FourCC("ndel"), 0};
+
+namespace {
+
+// Every s16 from pos to the end.
+void ShortsFrom(Layout& l, int64_t pos)
+{
+    if (pos < l.End())
+        l.I16Run(pos, (l.End() - pos) / 2);
+}
+
+// Every 8-byte value, each reversed whole.
+void EightByteValues(Layout& l)
+{
+    for (int64_t pos = 0; pos + 8 <= l.End(); pos += 8) {
+        uint8_t* p = l.At(pos);
+        for (int i = 0; i < 4; ++i)
+            std::swap(p[i], p[7 - i]);
+    }
+}
+
+// A Pascal string padded to an even total length: its size, -1 when its
+// length byte is past the end.
+int64_t EvenPascalSize(Layout& l, int64_t pos)
+{
+    int32_t length = 0;
+    if (!l.Byte(pos, &length))
+        return -1;
+    return EvenUp(1 + length);
+}
+
+// 'KBND', 'KBNX': a count, then entries {s32, s16, s16}.
+void SwapCountedLongPairs(Layout& l)
+{
+    int32_t count = 0;
+    if (!l.I16(0, &count))
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t at = 2 + 8 * int64_t(i);
+        if (!l.I32(at) || !l.I16(at + 4) || !l.I16(at + 6))
+            return;
+    }
+}
+
+// 'MITM': two even-padded Pascal strings, 8 bytes as they are, two s16, a
+// count and its s16 values.
+void SwapMitmResource(Layout& l)
+{
+    int64_t pos = 0;
+    for (int s = 0; s < 2; ++s) {
+        const int64_t size = EvenPascalSize(l, pos);
+        if (size < 0)
+            return;
+        pos += size;
+    }
+    pos += 8;
+    int32_t count = 0;
+    if (!l.I16(pos) || !l.I16(pos + 2) || !l.I16(pos + 4, &count))
+        return;
+    l.I16Run(pos + 6, count);
+}
+
+// 'MMBR': an s16, the item count, then items {s16, an even-padded Pascal
+// string, a count and its s16 values}; a count outside 1 to 32766 converts
+// no items.
+void SwapMmbrResource(Layout& l)
+{
+    int32_t count = 0;
+    if (!l.I16(0) || !l.I16(2, &count) || count < 1 || count > 32766)
+        return;
+    int64_t pos = 4;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!l.I16(pos))
+            return;
+        const int64_t size = EvenPascalSize(l, pos + 2);
+        if (size < 0)
+            return;
+        pos += 2 + size;
+        int32_t values = 0;
+        if (!l.I16(pos, &values))
+            return;
+        if (values < 0)
+            values = 0;
+        if (!l.I16Run(pos + 2, values))
+            return;
+        pos += 2 + 2 * int64_t(values);
+    }
+}
+
+bool IsShellSwappedType(uint32_t type)
+{
+    for (const uint32_t* t = kShellSwappedTypes; *t != 0; ++t)
+        if (*t == type)
+            return true;
+    return false;
+}
+
+void ConvertShellType(uint32_t type, Layout& l, int16_t direction, int32_t size, void* data)
+{
+    switch (type) {
+    // Every s32 of the whole data.
+    case FourCC("TBa2"): case FourCC("TBar"): case FourCC("XTV#"): case FourCC("Xsyn"):
+    case FourCC("mem!"): case FourCC("offs"): case FourCC("tim!"): case FourCC("Cach"):
+    case FourCC("KQTY"): case FourCC("KQKQ"): case FourCC("RTXK"): case FourCC("RegR"):
+    case FourCC("RegI"): case FourCC("RegF"):
+        l.AllLongs();
+        return;
+    // Every s16 of the whole data.
+    case FourCC("WNDD"): case FourCC("WNDX"): case FourCC("ZRNT"): case FourCC("expl"):
+    case FourCC("nCom"): case FourCC("x001"): case 0x8B5896BFu: case FourCC("C_PR"):
+    case FourCC("C_Pm"): case FourCC("DICS"): case FourCC("EMap"): case FourCC("EPRM"):
+    case FourCC("EnCm"): case FourCC("KRec"): case FourCC("@FNT"): case FourCC("APRM"):
+    case FourCC("INKQ"): case FourCC("INTK"): case FourCC("KEYS"): case FourCC("LANG"):
+    case FourCC("MBKQ"): case FourCC("Micn"): case FourCC("COL#"): case FourCC("#GMO"):
+    case FourCC("#GRP"): case FourCC("#MOD"): case FourCC("SHDT"): case FourCC("RegA"):
+    case FourCC("TR2#"): case FourCC("TRI2"): case FourCC("ndel"):
+        l.AllShorts();
+        return;
+    case FourCC("THM#"): case FourCC("TXT#"): case FourCC("CHR#"): case FourCC("KQK#"):
+    case FourCC("PFPG"): case FourCC("FLT2"): case FourCC("FLTR"): case FourCC("FLTX"):
+        l.I16(0);
+        return;
+    case FourCC("KSTK"): case FourCC("KQSH"): case FourCC("fnum"): case FourCC("fsiz"):
+    case FourCC("shpr"):
+        l.I32(0);
+        return;
+    case FourCC("VEKQ"):
+        l.I16Run(0, 2);
+        return;
+    case FourCC("vers"): case FourCC("PREF"):
+        l.I16Run(0, 3);
+        return;
+    case FourCC("MSTL"):
+        l.I16Run(0, 6);
+        return;
+    case FourCC("EtiK"):
+        l.I16Run(0, 8);
+        return;
+    case FourCC("TOOL"):
+        if (l.I16(0))
+            for (int64_t pos = 2; pos <= 22; pos += 4)
+                if (!l.I32(pos))
+                    return;
+        return;
+    case FourCC("Styl"):
+        l.I16Run(32, 2);
+        return;
+    case FourCC("STyl"): case FourCC("MMKQ"):
+        l.I16(32);
+        return;
+    case FourCC("CUST"):
+        if (l.I16Run(0, 20) && l.I32(40) && l.I32(44))
+            ShortsFrom(l, 48);
+        return;
+    case FourCC("WKCA"):
+        ShortsFrom(l, 288);
+        return;
+    case FourCC("WKTA"): {
+        int32_t count = 0;
+        if (!l.I16(354) || !l.I16(356) || !l.I16(358, &count))
+            return;
+        for (int32_t i = 0; i < count; ++i)
+            if (!l.I16Run(392 + 42 * int64_t(i), 4))
+                return;
+        return;
+    }
+    case FourCC("snd "):
+        if (l.I16Run(0, 3) && l.I32(6) && l.I16Run(10, 3) && l.I32(16))
+            l.I16Run(20, 11);
+        return;
+    case FourCC("ExtW"):
+        for (int64_t pos = (l.End() / 40 - 1) * 40; pos >= 0; pos -= 40)
+            if (!l.I32(pos))
+                return;
+        return;
+    case FourCC("euro"):
+        EightByteValues(l);
+        return;
+    case FourCC("RegS"): {
+        int32_t count = 0;
+        if (!l.I32(0) || !l.I32(4) || !l.I32(8) || !l.I32(12))
+            return;
+        for (int64_t pos = 16; pos < 40; pos += 4)
+            if (!l.I32(pos))
+                return;
+        if (!l.I32(40, &count) || !l.I32(44))
+            return;
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t at = 48 + 12 * i;
+            if (!l.Fits(at, 12))
+                return;
+            l.I32(at), l.I32(at + 4), l.I32(at + 8);
+        }
+        return;
+    }
+    case FourCC("KBND"): case FourCC("KBNX"):
+        SwapCountedLongPairs(l);
+        return;
+    case FourCC("MITM"):
+        SwapMitmResource(l);
+        return;
+    case FourCC("MMBR"):
+        SwapMmbrResource(l);
+        return;
+    // The style converter.
+    case FourCC("Stl#"): case FourCC("Stlx"):
+        ConvertStyleSheets(l);
+        return;
+    // The structure converter's layouts: forms, method code, the
+    // descriptions of the shell's own records ('TAB#' ... 'SYNT') and the
+    // structure's table records; 'cdKQ' has the same layout there.
+    case FourCC("FOKQ"): case FourCC("CCKQ"): case FourCC("cckq"): case FourCC("TPKQ"):
+    case FourCC("cdKQ"): case FourCC("TAB#"): case FourCC("StyS"): case FourCC("FGlp"):
+    case FourCC("ENKQ"): case FourCC("FGS#"): case FourCC("FGa#"): case FourCC("FGb#"):
+    case FourCC("FGdl"): case FourCC("FGls"): case FourCC("FGpp"): case FourCC("FGps"):
+    case FourCC("MENK"): case FourCC("SCD#"): case FourCC("SYNT"):
+        (void)ConvertByType(type, size, data, l.In());
+        return;
+    default:
+        // The framework's own types; every other listed type stays as it is.
+        (void)SwapFrameworkResource(direction, type, size, data);
+        return;
+    }
+}
+
+} // namespace
+
+int32_t ShellSwappedTypeCount()
+{
+    int32_t n = 0;
+    while (kShellSwappedTypes[n] != 0)
+        ++n;
+    return n;
+}
+
+bool SwapShellResource(int16_t direction, uint32_t type, int32_t size, void* data)
+{
+    gSwapOverrun = 0;
+    auto* bytes = static_cast<uint8_t*>(data);
+    if (bytes == nullptr || size < 0)
+        size = 0;
+    Layout l(bytes, size, direction != 0);
+    ConvertShellType(type, l, direction != 0 ? kSwapDirectionIn : kSwapDirectionOut, size, bytes);
+    return true;
+}
+
+bool ShellResourceSwapCallback(int16_t direction, uint16_t index, int32_t size, void* data)
+{
+    if (int32_t(index) >= ShellSwappedTypeCount())
+        return false;
+    return SwapShellResource(direction, kShellSwappedTypes[index], size, data);
+}
+
+bool ConvertShellResourceFile(int32_t direction, uint32_t type, uint32_t size, void* data)
+{
+    if (size > uint32_t(INT32_MAX))
+        return false;
+    const int16_t d = direction != 0 ? kSwapDirectionIn : kSwapDirectionOut;
+    // The command syntax and the program's dialog forms pass as stored:
+    // their readers take them in the order the resource compiler wrote.
+    if (type == FourCC("SYNT") || type == FourCC("FOKQ"))
+        return true;
+    if (IsShellSwappedType(type))
+        return SwapShellResource(d, type, int32_t(size), data);
+    return SwapFrameworkResource(d, type, int32_t(size), data);
 }

@@ -35,3 +35,26 @@ void SetStructureConversionHooks(const StructureConversionHooks& hooks);
 // XORs byte i of the buffer with key character (i modulo key length) + 1;
 // nothing for an empty key. Applying it twice restores the data.
 void ScrambleWithKeyString(void* buffer, int32_t length, const unsigned char* key);
+
+// --- the program's own resource types ---
+//
+// The shell's resource files (the program's resource file and its companion
+// files) hold these types big-endian. Counts are read in host order, as
+// above; nothing at or past the end of the data is touched, a layout that
+// runs out sets gSwapOverrun and stops. Where a type's layout is one the
+// structure's or the framework's converter knows, that converter does it.
+
+// The types concerned, in order, ended by 0.
+extern const uint32_t kShellSwappedTypes[];
+// Their number (the 0 not counted).
+int32_t ShellSwappedTypeCount();
+// Converts one resource of a listed type in place (direction non-zero: in,
+// from big-endian to host order). Always true; unlisted types are left.
+bool SwapShellResource(int16_t direction, uint32_t type, int32_t size, void* data);
+// The same by the type's index in kShellSwappedTypes; false for an index
+// outside the list.
+bool ShellResourceSwapCallback(int16_t direction, uint16_t index, int32_t size, void* data);
+// The toolbox converter of a shell resource file: listed types through
+// SwapShellResource, every other type through the framework's converter;
+// 'SYNT' and 'FOKQ' pass as stored (their readers convert them).
+bool ConvertShellResourceFile(int32_t direction, uint32_t type, uint32_t size, void* data);

@@ -1,9 +1,9 @@
 // Where the program's own resource file lies, and opening it so that the
 // framework's resources in it (the international manager's case tables and
 // character sets, the dialect list, ...) reach their readers in host byte
-// order: the file stores them big-endian and the framework's per-type
-// converter is attached to it, so every read through the toolbox chain
-// converts them.
+// order: the file stores them big-endian and the program's per-type
+// converter (the program's own types, then the framework's) is attached to
+// it, so every read through the toolbox chain converts them.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ std::string ProgramResourceFilePath();
 void SetProgramResourceFile(const char* path);
 
 // Opens the program's resource file into the toolbox chain, where it becomes
-// the current file, with the framework's byte-order converter attached.
+// the current file, with the program's byte-order converter attached.
 // Answers its reference number, or -1 when the path is unknown or the file
 // cannot be opened (TbResError then tells why).
 int16_t OpenProgramResourceFile();

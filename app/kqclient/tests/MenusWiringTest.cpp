@@ -102,10 +102,11 @@ TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds
         {"a click on Cities, then on Count cities; Cities > Leave",
             "click 141 10\nmove 135 30\nclick 135 30\nclick 141 10\nmove 135 62\nclick 135 62\n", 1, false},
         // The environment's own keys reach the menus: F10 opens the
-        // application menu, Left goes round to Cities on its first item;
-        // Alt+C opens Cities and L chooses Leave.
-        {"F10, Left, Return; Alt+C, L",
-            "key 121\nkey 37\nkey 13 13\nkeydown 18\nkey 67 99\nkeyup 18\nkey 76 108\n", 1, false},
+        // application menu, Left goes round to Help (the last menu) and on
+        // to Cities on its first item; Alt+C opens Cities and L chooses
+        // Leave.
+        {"F10, Left twice, Return; Alt+C, L",
+            "key 121\nkey 37\nkey 37\nkey 13 13\nkeydown 18\nkey 67 99\nkeyup 18\nkey 76 108\n", 1, false},
     };
     for (const Case& c : cases) {
         const std::string script = fFolder + "/input";

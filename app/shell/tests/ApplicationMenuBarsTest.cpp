@@ -133,12 +133,12 @@ TEST_F(ApplicationMenuBarsTest, TheEditMenuGoesBeforeTheBarsMenusOrAfterAFileMen
         const char* name;
         int16_t option;
         const char* firstTitle;
-        std::vector<std::string> titles;   // after the application and File menus
+        std::vector<std::string> titles;   // after the application and File menus, Help last
     };
     const Case cases[] = {
-        {"a bar whose first menu is not a File menu", 0, "Cities", {"Edit", "Cities", "Other"}},
-        {"a bar whose first menu is its File menu", 0, "file", {"file", "Edit", "Other"}},
-        {"a bar whose option leaves the Edit menu out", 1, "Cities", {"Cities", "Other"}},
+        {"a bar whose first menu is not a File menu", 0, "Cities", {"Edit", "Cities", "Other", "Help"}},
+        {"a bar whose first menu is its File menu", 0, "file", {"file", "Edit", "Other", "Help"}},
+        {"a bar whose option leaves the Edit menu out", 1, "Cities", {"Cities", "Other", "Help"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

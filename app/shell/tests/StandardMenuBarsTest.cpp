@@ -62,7 +62,7 @@ TEST_F(StandardMenuBarsTest, TheUserEnvironmentBarHoldsItsMenusInOrder)
     std::vector<int16_t> ids;
     for (int16_t n = 1; n <= TbCountMenuBarMenus(); ++n)
         ids.push_back(TbGetMenuID(TbGetMenuBarMenu(n)));
-    EXPECT_EQ(ids, (std::vector<int16_t>{1, 1700, 1701, 1702, 1703, 1800, 1801, 1601}));
+    EXPECT_EQ(ids, (std::vector<int16_t>{1, 1700, 1701, 1702, 1703, 1800, 1801, 1601, 16490}));
     EXPECT_EQ(ItemText(TbGetMenuHandle(1), 1), "About KQClient...");
 
     MenuHandle file = TbGetMenuHandle(kUserFileMenu);

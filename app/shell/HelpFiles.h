@@ -1,0 +1,88 @@
+// Help: the program's own help file, the open database's help file and the
+// help files of the database's local folder, listed in the dynamic part of
+// the Help menu (the last menu of the frame's menu bar) and opened from it.
+// HTML pages (".htm") open in the web browser (the program named by
+// KQ_WEB_BROWSER, else xdg-open), given the page as its one argument, with
+// no shell. Windows help (".hlp") and compiled HTML help (".chm") cannot be
+// opened on this system: choosing one shows an alert that says so. Names
+// are file names only: a name that would leave its folder is never looked
+// up. One thread.
+#pragma once
+
+#include "platform/toolbox/TbMenus.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int16_t kHelpMenuId = 16490;
+
+// Help kinds: the file's extension.
+constexpr int32_t kHelpKindWinHelp = 1;    // ".hlp"
+constexpr int32_t kHelpKindHtml = 2;       // ".htm"
+constexpr int32_t kHelpKindCompiled = 4;   // ".chm"
+// Help folders: 1 the program's folder, 2 the client-local folder, 3 the
+// database's own folder inside it ("WinKQX").
+constexpr int32_t kHelpFolderProgram = 1;
+constexpr int32_t kHelpFolderLocal = 2;
+constexpr int32_t kHelpFolderDatabase = 3;
+
+// Entry types of the help menu's table.
+constexpr int32_t kHelpEntrySeparator = 1;
+constexpr int32_t kHelpEntryDatabase = 2;
+constexpr int32_t kHelpEntryProgram = 3;
+constexpr int32_t kHelpEntryFolderFile = 5;
+constexpr int32_t kHelpEntryEnd = 6;
+
+struct HelpMenuEntry {
+    int32_t type = 0;
+    int32_t kind = 0;
+    int32_t folder = 0;
+    std::string name;   // without extension, at most 31 characters
+};
+
+// What the help code needs of the program above: an alert with the text.
+// The null one shows nothing.
+class HelpFilesDelegate {
+public:
+    virtual ~HelpFilesDelegate() = default;
+    virtual void ShowHelpAlert(const std::string& text) = 0;
+};
+void SetHelpFilesDelegate(HelpFilesDelegate* delegate);
+void ResetHelpFilesDelegate();
+
+// Takes the help menu (null: none) and the position of its last fixed item
+// (its item count - 1); clears the table.
+void InitHelpMenu(MenuHandle menu);
+// After a database opened: lists the help files found for the database of
+// that name (its extension, if any, is dropped) and rebuilds the menu's
+// dynamic items above its last fixed item.
+void RebuildHelpMenu(const std::string& databaseName);
+// The table of the last rebuild, end marker included.
+const std::vector<HelpMenuEntry>& HelpMenuTable();
+// True when the command (menu id in the high 16 bits) was a dynamic help
+// item and was handled.
+bool HandleHelpMenuCommand(int32_t command);
+
+// Looks for the help file name (without extension) in the folder (0: each
+// of 1 to 5) as the kind (0: each of 1 to 4); the kind and folder found
+// are set where they were 0. Opens it unless checkOnly (context: a help
+// context number for an HTML page's anchor, 0 for none). False when no
+// file was found.
+bool OpenHelpFile(const std::string& name, int32_t* folder, int32_t* kind, int32_t context, bool checkOnly);
+// The folder's path followed by the name (a file name only; empty for a
+// name with a '/', "." or ".." or for a folder that does not exist).
+std::string GetHelpBasePath(const std::string& name, int32_t folder);
+// "file://" and the escaped path, with "#" and the context when it is not 0.
+std::string MakeHelpFileUrl(const std::string& path, int32_t context);
+// The help files of the database's folder whose names differ from the
+// database's: their count, and their entries (type 5) when asked, by name.
+int32_t ScanDatabaseHelpFiles(std::vector<HelpMenuEntry>* entries, const std::string& databaseName);
+// Whether the program's help file (string list 13 item 9) exists in the
+// program's folder.
+bool ProgramHelpExists();
+// Cuts the name at a '.' among its last four characters.
+std::string StripExtension(const std::string& name);
+// The help key of a form (F1): opens the database's own help when the
+// last rebuild found it, else the program's; false when there is none.
+bool ShowContextHelp();
