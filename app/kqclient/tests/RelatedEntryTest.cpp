@@ -10,6 +10,7 @@
 // list's add action (Ctrl+R): the customer form opens on a new customer,
 // OK saves it, and the list shows it as its last row (the frame matches
 // tests/data/kqclient-customer-list-added.png).
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -23,21 +24,7 @@
 
 namespace related_entry_test {
 
-// Keys as the headless script gives them: native virtual key, character.
-std::string TypeText(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
-std::string WithControl(const std::string& keys)
-{
-    return "keydown 17\n" + keys + "keyup 17\n";
-}
+using namespace kqtest;
 
 // Ctrl+E Cities > New customer, Ctrl+G Change customer, Ctrl+L Customer
 // list, and in the list's Records menu Ctrl+R Add customer and Ctrl+O
@@ -47,11 +34,7 @@ const std::string kChangeCustomer = WithControl("key 71 103\n");
 const std::string kCustomerList = WithControl("key 76 108\n");
 const std::string kAddCustomer = WithControl("key 82 114\n");
 const std::string kOrderForCustomer = WithControl("key 79 111\n");
-const std::string kQuit = WithControl("key 81 113\n");
 const std::string kSelectAll = WithControl("key 65 97\n");
-const char* const kTab = "key 9 9\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
 
 // A script handed to the program once its output shows the line.
 struct Step {
@@ -91,7 +74,7 @@ protected:
                 for (const Step& s : steps)
                     stepped = stepped || output.compare(at + 10, s.line.size(), s.line) == 0;
                 if (!stepped)
-                    pending.push_back(kReturn);
+                    pending.push_back(kReturnKey);
             }
             if (step < steps.size()) {
                 const size_t at = output.find("kqclient: " + steps[step].line, stepFrom);
@@ -166,7 +149,7 @@ TEST_F(RelatedEntryTest, TheCityNumberTypedFindsItsCityAndTheCustomerIsSavedWith
     // the sample, is loaded; Return saves. Change customer then shows the
     // server's record, which Escape leaves as it is.
     const std::string output = RunScriptedInForm(kNewCustomer, "Customers",
-        TypeText("Grace") + kTab + TypeText("20") + kTab + kReturn + kChangeCustomer + kEscape + kQuit);
+        TypedKeys("Grace") + kTabKey + TypedKeys("20") + kTabKey + kReturnKey + kChangeCustomer + kEscapeKey + kQuitKeys);
     ExpectLines(output, {"alert: Entry OK: 1; customers: 1", "alert: Entry city: Rome",
                             "alert: Change OK: 0; name: Grace; city: 20"});
     EXPECT_EQ(output.find("CreateLinkedRecord"), std::string::npos) << output;
@@ -184,15 +167,15 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
     const Case cases[] = {
         // Cancel: the city field keeps the focus; city 30 then passes.
         {"refused",
-            {{"dialog shown: CreateLinkedRecord ", std::string(kEscape) + kSelectAll + TypeText("30") + kTab + kReturn}},
+            {{"dialog shown: CreateLinkedRecord ", std::string(kEscapeKey) + kSelectAll + TypedKeys("30") + kTabKey + kReturnKey}},
             {"dialog shown: CreateLinkedRecord at 332 226", "alert: Entry OK: 1; customers: 1",
                 "alert: Entry city: Lima", "alert: Change OK: 0; name: Grace; city: 30"},
             "4 records"},
         // OK: the cities' input form on the new city 77, accepted there;
         // the customer is then saved with it.
         {"created",
-            {{"dialog shown: CreateLinkedRecord ", kReturn},
-                {"form ready: Cities", std::string(kReturn) + kReturn}},
+            {{"dialog shown: CreateLinkedRecord ", kReturnKey},
+                {"form ready: Cities", std::string(kReturnKey) + kReturnKey}},
             {"dialog shown: CreateLinkedRecord at 332 226", "form ready: Cities",
                 "alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace; city: 77"},
             "5 records"},
@@ -202,10 +185,10 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
         TearDown();
         SetUp();
         std::vector<Step> steps = {{"the application environment runs", kNewCustomer},
-            {"form ready: Customers", TypeText("Grace") + kTab + TypeText("77") + kTab}};
+            {"form ready: Customers", TypedKeys("Grace") + kTabKey + TypedKeys("77") + kTabKey}};
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-        steps.push_back({"method New customer ran", kChangeCustomer + kEscape});
-        steps.push_back({"method Change customer ran", kQuit});
+        steps.push_back({"method New customer ran", kChangeCustomer + kEscapeKey});
+        steps.push_back({"method Change customer ran", kQuitKeys});
         // The dialogs' first drawings are kept: the offer matches its golden
         // image tests/data/dialog-CreateLinkedRecord.png.
         const std::string captures = fFolder + "/captures";
@@ -221,8 +204,8 @@ TEST_F(RelatedEntryTest, TheListsAddActionSavesANewCustomerThatTheListShowsLast)
 {
     const std::string shot = fFolder + "/added.png";
     const std::string output = RunScriptedInForm(kCustomerList, "Customers",
-        kAddCustomer + TypeText("Zoe") + kTab + TypeText("40") + kTab + kReturn + "screenshot " + shot + "\n"
-            + kEscape + kQuit);
+        kAddCustomer + TypedKeys("Zoe") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + "screenshot " + shot + "\n"
+            + kEscapeKey + kQuitKeys);
     ExpectLines(output, {"alert: Customers listed: 36", "form ready: Customers",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe"});
     ExpectGolden(shot, "kqclient-customer-list-added");
@@ -235,8 +218,8 @@ TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWh
     // one customer whose name starts so is found, and the field takes the
     // whole name, which the saved order keeps.
     const std::string output = RunScriptedInForm(kCustomerList, "Customers",
-        kAddCustomer + TypeText("Zoe Baker") + kTab + TypeText("40") + kTab + kReturn + kOrderForCustomer
-            + TypeText("Zoe") + kTab + TypeText("12") + kReturn + kEscape + kQuit);
+        kAddCustomer + TypedKeys("Zoe Baker") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + kOrderForCustomer
+            + TypedKeys("Zoe") + kTabKey + TypedKeys("12") + kReturnKey + kEscapeKey + kQuitKeys);
     ExpectLines(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe Baker"});
     EXPECT_EQ(ServerTableLine("Orders"), "1 records");

@@ -6,6 +6,7 @@
 // that the arrows move the highlight and the Delete button takes the line
 // out; Tab from the subform goes on to the note, Shift+Tab from the note
 // back into the subform.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +15,13 @@
 
 namespace subform_tab_test {
 
-class SubformTabTest : public ServedSampleTest {};
+using namespace kqtest;
 
-std::string TypeText(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
+class SubformTabTest : public ServedSampleTest {};
 
 // Ctrl+O Cities > Order lines, Ctrl+Q quits.
 const char* const kOrderLines = "keydown 17\nkey 79 111\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kTab = "key 9 9\n";
-const char* const kShiftTab = "keydown 16\nkey 9 9\nkeyup 16\n";
-const char* const kDown = "key 40 31\n";
-const char* const kReturn = "key 13 13\n";
+const std::string kShiftTab = WithShift(kTabKey);
 // The subform's Delete button: the form's content starts at (20, 60), the
 // button at form (90, 236) to (160, 260).
 const char* const kDeleteButton = "click 145 308\n";
@@ -53,18 +42,18 @@ TEST_F(SubformTabTest, TabEntersTheLinesSubformWhoseKeysThenActOnItsRows)
     };
     const Case cases[] = {
         // Tab: Pears highlighted; Down: Figs; Delete takes Figs out.
-        {"tab from the total", std::string(kTab) + kDown + kDeleteButton + kReturn,
+        {"tab from the total", std::string(kTabKey) + kDownKey + kDeleteButton + kReturnKey,
             "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,"},
         // Tab twice reaches the note; Shift+Tab comes back to the subform,
         // whose first line is highlighted and deleted.
-        {"back from the note", std::string(kTab) + kTab + TypeText("x") + kShiftTab + kDeleteButton + kReturn,
+        {"back from the note", std::string(kTabKey) + kTabKey + TypedKeys("x") + kShiftTab + kDeleteButton + kReturnKey,
             "kqclient: alert: Order lines OK: 1; lines: Figs:3x2,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        const std::string output = RunScriptedInForm(kOrderLines, "Orders", c.keys + kQuit);
+        const std::string output = RunScriptedInForm(kOrderLines, "Orders", c.keys + kQuitKeys);
         EXPECT_EQ(OrderLinesAlert(output), c.alert) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
