@@ -113,7 +113,9 @@ bool DecodeSchedulerSettings(const uint8_t* data, int32_t size, StructureSchedul
         read.ticksBetween = 0;
     if (read.ticksBetween > 60)
         read.ticksBetween = 60;
-    read.maximumSlice = std::clamp<int32_t>(read.maximumSlice, 0, INT16_MAX);
+    // Whole ticks up to the most the scheduler's 16-bit field holds, so that
+    // the record written back reads the same.
+    read.maximumSlice = std::clamp<int32_t>(read.maximumSlice, 0, INT16_MAX / 256 * 256);
     read.minimumSlice = std::clamp<int32_t>(read.minimumSlice, 0, read.maximumSlice);
     *settings = read;
     if (named != nullptr)

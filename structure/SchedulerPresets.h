@@ -27,7 +27,7 @@ struct StructureSchedulerSettings {
 // The settings a stored record (host order) gives: the stored preset, or
 // the one the stored values match, replaces the values unless it is the
 // custom one (a preset number out of range counts as custom); ticks
-// between steps are kept to 0..60, the slices to 0..32767, and a minimum
+// between steps are kept to 0..60, the slices to 0..32512 (127 ticks), and a minimum
 // above the maximum is the maximum. *preset (when given) is the preset the
 // record names. False (nothing changed) for a record shorter than its
 // four words.

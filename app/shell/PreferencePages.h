@@ -99,7 +99,7 @@ constexpr int32_t kSchedulerRecordSize = 26;
 // than 8 bytes. The preset the record names (its word 6 less 1; an older
 // record without one: the preset its values match) replaces the values
 // unless it is the custom one; a preset number out of range counts as
-// custom. The slices are kept within 0 to 32767.
+// custom. The slices are kept within 0 to 32512 (127 ticks).
 bool DecodeSchedulerRecord(const uint8_t* data, size_t size, SchedulerValues* values, int16_t* preset);
 // The 26-byte record of the values (their preset in word 6).
 std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values);

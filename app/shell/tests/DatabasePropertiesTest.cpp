@@ -134,7 +134,7 @@ TEST(DatabasePropertiesTest, SchedulerRecordsNameTheirPresetOrKeepCustomValues)
         {"custom", {70, 20, 0x0102, 4}, 3, {60, 512, 5120}},
         {"a preset out of range keeps the values", {3, 2, 1, 40}, 3, {3, 256, 512}},
         {"a minimum above the maximum", {0, 1, 5, 4}, 3, {0, 256, 256}},
-        {"slices past 16 bits", {0, 400, 0xFF, 4}, 3, {0, 32767, 32767}},
+        {"slices past 16 bits: whole ticks that fit", {0, 400, 0xFF, 4}, 3, {0, 32512, 32512}},
     };
     for (const auto& c : cases) {
         SchedulerValues values;
