@@ -141,14 +141,16 @@ protected:
         return false;
     }
 
-    // Waits for the line the method shows just before its form opens, and
-    // lets the form open: input typed before it would go to the program
-    // rather than to the form.
+    // Waits for the line the method shows just before its form opens, then
+    // for the form to say that it takes input: input typed before it would
+    // go to the program rather than to the form.
     static bool WaitForForm(NativeChildProcess* client, const std::string& line, std::string* output)
     {
-        const bool seen = ReadUntil(client, "kqclient: " + line + "\n", output);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        return seen;
+        const std::string shown = "kqclient: " + line + "\n";
+        if (!ReadUntil(client, shown, output))
+            return false;
+        // The form takes input once it says so, after the method's line.
+        return ReadUntil(client, "kqclient: form ready: ", output, output->find(shown) + shown.size());
     }
 
     // Runs Alice's client: the menu keys, then, once the form is open,

@@ -123,11 +123,11 @@ protected:
 
     // Reads the client's output until it has the line given (true), or its
     // output ends or a minute passes (false); appends what it read.
-    static bool ReadUntil(NativeChildProcess* client, const std::string& line, std::string* output)
+    static bool ReadUntil(NativeChildProcess* client, const std::string& line, std::string* output, size_t from = 0)
     {
         char buffer[4096];
         int32_t waited = 0;
-        while (output->find(line) == std::string::npos) {
+        while (output->find(line, from) == std::string::npos) {
             const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
             if (n < 0 || (n == 0 && ++waited >= 60))
                 return false;
