@@ -11,7 +11,7 @@
 // OK saves it, and the list shows it as its last row (the frame matches
 // tests/data/kqclient-customer-list-added.png).
 #include "app/kqclient/tests/HeadlessInput.h"
-#include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/SteppedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
 
@@ -36,74 +36,8 @@ const std::string kAddCustomer = WithControl("key 82 114\n");
 const std::string kOrderForCustomer = WithControl("key 79 111\n");
 const std::string kSelectAll = WithControl("key 65 97\n");
 
-// A script handed to the program once its output shows the line.
-struct Step {
-    std::string line;
-    std::string script;
-};
-
-class RelatedEntryTest : public ServedSampleTest {
+class RelatedEntryTest : public stepped_sample_test::SteppedSampleTest {
 protected:
-    // Runs Alice's client with the dialogs waiting for scripted input: each
-    // step's script once the program printed its line (in their order),
-    // Return for every other dialog shown, one script at a time once the
-    // program took the one before; its whole output.
-    std::string RunAnsweringDialogs(const std::vector<Step>& steps, const std::vector<std::string>& extra = {})
-    {
-        const std::string path = fFolder + "/input";
-        NativeChildProcess client;
-        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"};
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        if (StartClient("Alice", "alice-pw", &client, {}, environment) != 0)
-            return "<not started>";
-        std::string output;
-        std::vector<std::string> pending;
-        size_t step = 0;
-        size_t stepFrom = 0;
-        size_t dialogsFrom = 0;
-        int32_t quiet = 0;
-        char buffer[4096];
-        const std::string shown = "kqclient: dialog shown: ";
-        for (;;) {
-            for (size_t at; (at = output.find(shown, dialogsFrom)) != std::string::npos;) {
-                const size_t end = output.find('\n', at);
-                if (end == std::string::npos)
-                    break;
-                dialogsFrom = end;
-                bool stepped = false;
-                for (const Step& s : steps)
-                    stepped = stepped || output.compare(at + 10, s.line.size(), s.line) == 0;
-                if (!stepped)
-                    pending.push_back(kReturnKey);
-            }
-            if (step < steps.size()) {
-                const size_t at = output.find("kqclient: " + steps[step].line, stepFrom);
-                if (at != std::string::npos) {
-                    pending.push_back(steps[step].script);
-                    stepFrom = at + 1;
-                    ++step;
-                }
-            }
-            if (!pending.empty() && !std::filesystem::exists(path)) {
-                std::ofstream(path + ".part") << pending.front();
-                std::filesystem::rename(path + ".part", path);
-                pending.erase(pending.begin());
-            }
-            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 250);
-            if (n < 0 || (n == 0 && ++quiet >= 240))
-                break;
-            if (n > 0) {
-                quiet = 0;
-                output.append(buffer, size_t(n));
-            }
-        }
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_EQ(step, steps.size()) << output;
-        return output;
-    }
-
     // Expects the lines in the output, in their order, and no error.
     static void ExpectLines(const std::string& output, const std::vector<std::string>& lines)
     {
@@ -167,15 +101,16 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
     const Case cases[] = {
         // Cancel: the city field keeps the focus; city 30 then passes.
         {"refused",
-            {{"dialog shown: CreateLinkedRecord ", std::string(kEscapeKey) + kSelectAll + TypedKeys("30") + kTabKey + kReturnKey}},
+            {{"kqclient: dialog shown: CreateLinkedRecord ",
+                kEscapeKey + kSelectAll + TypedKeys("30") + kTabKey + kReturnKey, /*answersDialog=*/true}},
             {"dialog shown: CreateLinkedRecord at 332 226", "alert: Entry OK: 1; customers: 1",
                 "alert: Entry city: Lima", "alert: Change OK: 0; name: Grace; city: 30"},
             "4 records"},
         // OK: the cities' input form on the new city 77, accepted there;
         // the customer is then saved with it.
         {"created",
-            {{"dialog shown: CreateLinkedRecord ", kReturnKey},
-                {"form ready: Cities", std::string(kReturnKey) + kReturnKey}},
+            {{"kqclient: dialog shown: CreateLinkedRecord ", kReturnKey, /*answersDialog=*/true},
+                {"kqclient: form ready: Cities", kReturnKey + kReturnKey}},
             {"dialog shown: CreateLinkedRecord at 332 226", "form ready: Cities",
                 "alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace; city: 77"},
             "5 records"},
@@ -184,16 +119,18 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        std::vector<Step> steps = {{"the application environment runs", kNewCustomer},
-            {"form ready: Customers", TypedKeys("Grace") + kTabKey + TypedKeys("77") + kTabKey}};
+        std::vector<Step> steps = {{"kqclient: the application environment runs", kNewCustomer},
+            {"kqclient: form ready: Customers", TypedKeys("Grace") + kTabKey + TypedKeys("77") + kTabKey}};
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-        steps.push_back({"method New customer ran", kChangeCustomer + kEscapeKey});
-        steps.push_back({"method Change customer ran", kQuitKeys});
+        steps.push_back({"kqclient: method New customer ran", kChangeCustomer + kEscapeKey});
+        steps.push_back({"kqclient: method Change customer ran", kQuitKeys});
         // The dialogs' first drawings are kept: the offer matches its golden
         // image tests/data/dialog-CreateLinkedRecord.png.
         const std::string captures = fFolder + "/captures";
         std::filesystem::create_directories(captures);
-        const std::string output = RunAnsweringDialogs(steps, {"KQ_DIALOG_CAPTURE=" + captures});
+        bool allRan = false;
+        const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan, {"KQ_DIALOG_CAPTURE=" + captures});
+        EXPECT_TRUE(allRan) << output;
         ExpectLines(output, c.expected);
         EXPECT_EQ(ServerTableLine("Cities"), c.cities);
         ExpectGolden(captures + "/CreateLinkedRecord.png", "dialog-CreateLinkedRecord");

@@ -23,14 +23,16 @@ protected:
         bool answersDialog = false;
     };
 
-    // Runs the user's client through the steps; the whole output, and whether
-    // every step ran.
+    // Runs the user's client (with the extra environment entries) through
+    // the steps; the whole output, and whether every step ran.
     std::string RunSteps(const std::vector<Step>& steps, const std::string& user, const std::string& password,
-        bool* allRan)
+        bool* allRan, const std::vector<std::string>& extra = {})
     {
         const std::string path = fFolder + "/input";
         NativeChildProcess client;
-        if (StartClient(user, password, &client, {}, {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"}) != 0)
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        if (StartClient(user, password, &client, {}, environment) != 0)
             return "<not started>";
         std::string output;
         std::vector<std::string> pending;
