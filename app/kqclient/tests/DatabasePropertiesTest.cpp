@@ -11,6 +11,7 @@
 // Interface, Client-Server and Scheduler pages reach every client, the time-out stays
 // in the preferences file of the client that set it, Cancel keeps them
 // all; each page's drawing is compared with its golden image.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -30,33 +31,12 @@
 
 namespace database_properties_test {
 
+using namespace kqtest;
+
 const char* const kProperties = "keydown 17\nkey 77 109\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
-const char* const kTab = "key 9 9\n";
-const char* const kBackspace = "key 8 8\n";
 const char* const kShown = "kqclient: dialog shown: Database Properties at";
 const char* const kLocked =
     "kqclient: alert: The structure is being modified by another user. Try again later.\n";
-
-std::string Type(const std::string& letters)
-{
-    std::string script;
-    for (const char c : letters) {
-        const int32_t upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int32_t(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
-std::string Repeat(const char* key, int32_t count)
-{
-    std::string script;
-    for (int32_t i = 0; i < count; ++i)
-        script += key;
-    return script;
-}
 
 // Each "name value" stands in the settings line the dialog reports.
 void ExpectSettings(const std::string& settings, const std::vector<std::string>& values)
@@ -155,7 +135,7 @@ protected:
                 if (end == std::string::npos)
                     break;
                 answered = end;
-                Send(*client, kReturn);
+                Send(*client, kReturnKey);
             }
             const int32_t n = client->process.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
             if (n < 0 || (n == 0 && ++quiet >= 60))
@@ -240,7 +220,7 @@ protected:
     // dialogs answered with Return.
     void Finish(Client* client)
     {
-        Send(*client, kQuit);
+        Send(*client, kQuitKeys);
         const std::string shown = "kqclient: dialog shown: ";
         size_t answered = client->output.size();
         char buffer[4096];
@@ -251,7 +231,7 @@ protected:
                 if (end == std::string::npos)
                     break;
                 answered = end;
-                Send(*client, kReturn);
+                Send(*client, kReturnKey);
             }
             const int32_t n = client->process.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
             if (n < 0 || (n == 0 && ++quiet >= 60))
@@ -278,7 +258,7 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
     Send(second, kProperties);
     ASSERT_TRUE(ReadUntil(&second.process, kLocked, &second.output)) << second.output;
     ASSERT_TRUE(ReadUntil(&second.process, "kqclient: dialog shown: attention at", &second.output));
-    Send(second, kReturn);
+    Send(second, kReturnKey);
 
     // The holder dies without a word: the server gives its locks back.
     ASSERT_EQ(kill(holder.process.ProcessId(), SIGKILL), 0);
@@ -300,7 +280,7 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
             }
             const size_t locked = second.output.find("kqclient: dialog shown: attention at", from);
             if (locked != std::string::npos && second.output.find('\n', locked) != std::string::npos) {
-                Send(second, kReturn);
+                Send(second, kReturnKey);
                 break;
             }
             const int32_t n = second.process.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
@@ -311,7 +291,7 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
         }
     }
     ASSERT_TRUE(opened) << second.output;
-    Send(second, Repeat(kBackspace, 4) + Type("6") + kReturn);
+    Send(second, Repeated(kBackspaceKey, 4) + TypedKeys("6") + kReturnKey);
     ASSERT_TRUE(ReadUntil(&second.process, "kqclient: dialog accepted\n", &second.output)) << second.output;
     Finish(&second);
     EXPECT_EQ(second.output.find(kShown), second.output.rfind(kShown)) << "one dialog only\n" << second.output;
@@ -324,7 +304,7 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
     Send(third, kProperties);
     ASSERT_TRUE(ReadUntil(&third.process, kShown, &third.output)) << third.output;
     EXPECT_NE(third.output.find("kqclient: properties: autosave 6,"), std::string::npos) << third.output;
-    Send(third, kEscape);
+    Send(third, kEscapeKey);
     ASSERT_TRUE(ReadUntil(&third.process, "kqclient: dialog cancelled\n", &third.output)) << third.output;
     Finish(&third);
     // Anti-aliased text may move by font version.
@@ -344,7 +324,7 @@ TEST_F(DatabasePropertiesTest, TheUserEnvironmentsPreferencesItemOpensThem)
     Send(designer, "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n");
     ASSERT_TRUE(ReadUntil(&designer.process, kShown, &designer.output)) << designer.output;
     EXPECT_NE(designer.output.find("kqclient: menu command 1701/12\n"), std::string::npos) << designer.output;
-    Send(designer, kEscape);
+    Send(designer, kEscapeKey);
     ASSERT_TRUE(ReadUntil(&designer.process, "kqclient: dialog cancelled\n", &designer.output)) << designer.output;
     Finish(&designer);
 }
@@ -365,12 +345,12 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     // General: the time-out; Interface: right to left; Client-Server: not
     // published, a name and the server's name.
     size_t from = first.output.size();
-    Send(first, kTab + Repeat(kBackspace, 4) + Type("30") + PageButton(window, 2) + Repeat(kBackspace, 3)
-            + Type("3") + kTab + kBackspace + Type("1") + kTab + kTab + kBackspace + Type("0") + PageButton(window, 3)
-            + Repeat(kBackspace, 3)
-            + Type("0") + kTab + Repeat(kBackspace, 20) + Type("Fjords") + kTab + Repeat(kBackspace, 32)
-            + Type("North") + kTab + kBackspace + Type("1") + PageButton(window, 4) + kBackspace + Type("3")
-            + kTab + kBackspace + Type("1") + kReturn);
+    Send(first, kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("30") + PageButton(window, 2) + Repeated(kBackspaceKey, 3)
+            + TypedKeys("3") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0") + PageButton(window, 3)
+            + Repeated(kBackspaceKey, 3)
+            + TypedKeys("0") + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey + Repeated(kBackspaceKey, 32)
+            + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
+            + kTabKey + kBackspaceKey + TypedKeys("1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     EXPECT_NE(first.output.find("kqclient: properties page 4\n", from), std::string::npos) << first.output;
     // Opened again, on the page shown last, with what was stored.
@@ -381,7 +361,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     // The toolbar was shown at once (it is the client's, not stored).
     EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
     from = first.output.size();
-    Send(first, kEscape);
+    Send(first, kEscapeKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
     Finish(&first);
 
@@ -394,9 +374,9 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
                                  "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North"});
     from = other.output.size();
-    Send(other, Repeat(kBackspace, 4) + Type("77") + kTab + Repeat(kBackspace, 4) + Type("9")
-            + PageButton(window, 2) + Repeat(kBackspace, 3) + Type("1") + kTab + kTab + kBackspace + Type("0")
-            + PageButton(window, 3) + kTab + Repeat(kBackspace, 20) + Type("Lakes") + kEscape);
+    Send(other, Repeated(kBackspaceKey, 4) + TypedKeys("77") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("9")
+            + PageButton(window, 2) + Repeated(kBackspaceKey, 3) + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
+            + PageButton(window, 3) + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Lakes") + kEscapeKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
     // The page shown last comes first; every page drawn.
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
@@ -406,7 +386,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     std::filesystem::create_directories(shots);
     Send(other, Settle() + "screenshot " + shots + "/page3.png\n" + PageButton(window, 2) + Settle() + "screenshot "
             + shots + "/page2.png\n" + PageButton(window, 4) + Settle() + "screenshot " + shots + "/page4.png\n"
-            + kEscape);
+            + kEscapeKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
     EXPECT_NE(other.output.find("kqclient: properties page 3\n", from), std::string::npos) << other.output;
     Finish(&other);
@@ -422,12 +402,12 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ExpectSettings(settings, {"time-out 30", "right to left 3"});
     // The slider's unlimited end is stored as no time-out and read back as it.
     from = again.output.size();
-    Send(again, kTab + Repeat(kBackspace, 4) + Type("50") + kReturn);
+    Send(again, kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("50") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog accepted\n", from)) << again.output;
     ASSERT_TRUE(OpenProperties(&again, &window, &settings)) << again.output;
     ExpectSettings(settings, {"time-out 50", "right to left 3"});
     from = again.output.size();
-    Send(again, kEscape);
+    Send(again, kEscapeKey);
     ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog cancelled\n", from)) << again.output;
     Finish(&again);
 }

@@ -13,6 +13,7 @@
 // button checks the name's spelling with the spelling dialog, answered by
 // scripted keys. The frame with the form, its typed text and caret matches
 // the golden image tests/data/kqclient-entry-form.png.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -21,7 +22,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace entry_forms_test {
+
+using namespace kqtest;
 
 class EntryFormsTest : public ServedSampleTest {
 protected:
@@ -64,38 +67,8 @@ protected:
     }
 };
 
-// Keys as the headless script gives them: native virtual key, character.
-std::string TypeText(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
 // Ctrl+E chooses Cities > New customer; Ctrl+Q ends the program.
 const char* const kNewCustomer = "keydown 17\nkey 69 101\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kTab = "key 9 9\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
-// Backspace takes the character before the caret.
-const char* const kBackspace = "key 8 8\n";
-// The arrows (native virtual key, toolbox character), and the modifiers
-// held around a key.
-const char* const kLeft = "key 37 28\n";
-const char* const kRight = "key 39 29\n";
-std::string WithControl(const std::string& keys)
-{
-    return "keydown 17\n" + keys + "keyup 17\n";
-}
-std::string WithShift(const std::string& keys)
-{
-    return "keydown 16\n" + keys + "keyup 16\n";
-}
-
 TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
 {
     struct Case {
@@ -107,13 +80,13 @@ TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
     const std::string mandatory =
         "alert: The field \"Name\" is mandatory in the table [Customers]: enter a value.";
     const Case cases[] = {
-        {"typed, then Escape", std::string(kNewCustomer) + TypeText("Nobody") + kTab + TypeText("10") + kEscape,
+        {"typed, then Escape", std::string(kNewCustomer) + TypedKeys("Nobody") + kTabKey + TypedKeys("10") + kEscapeKey,
             {"alert: Entry OK: 0; customers: 0"}, "0 records"},
-        {"no name, Return, then Escape", std::string(kNewCustomer) + kTab + TypeText("30") + kReturn + kEscape,
+        {"no name, Return, then Escape", std::string(kNewCustomer) + kTabKey + TypedKeys("30") + kReturnKey + kEscapeKey,
             {mandatory, "alert: Entry OK: 0; customers: 0"}, "0 records"},
         {"a name and a city, Return",
-            std::string(kNewCustomer) + TypeText("Gracx") + kBackspace + TypeText("e Hopper") + kTab
-                + TypeText("20") + kReturn,
+            std::string(kNewCustomer) + TypedKeys("Gracx") + kBackspaceKey + TypedKeys("e Hopper") + kTabKey
+                + TypedKeys("20") + kReturnKey,
             {"alert: Entry OK: 1; customers: 1",
                 "alert: Entry events: name:load form:load name:change form:change form:change name:validate "
                 "form:validate"},
@@ -121,7 +94,7 @@ TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScripted(c.script + kQuit);
+        const std::string output = RunScripted(c.script + kQuitKeys);
         size_t from = 0;
         for (const std::string& line : c.expected) {
             const size_t at = output.find("kqclient: " + line + "\n", from);
@@ -146,11 +119,11 @@ TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
 // server.
 TEST_F(EntryFormsTest, AFieldKeepsTheFocusUntilItsTextPassesItsChecks)
 {
-    const std::string selectAll = WithControl(TypeText("a"));
-    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Grace") + kTab + TypeText("20")
-        + kReturn + kNewCustomer + TypeText("Grace") + kTab + selectAll + TypeText("Anonymous") + kTab + selectAll
-        + TypeText("Ada") + kTab + TypeText("99999999999") + kReturn + selectAll + TypeText("10000") + kReturn
-        + selectAll + TypeText("00") + kReturn + selectAll + TypeText("40") + kReturn + kQuit);
+    const std::string selectAll = WithControl(TypedKeys("a"));
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypedKeys("Grace") + kTabKey + TypedKeys("20")
+        + kReturnKey + kNewCustomer + TypedKeys("Grace") + kTabKey + selectAll + TypedKeys("Anonymous") + kTabKey + selectAll
+        + TypedKeys("Ada") + kTabKey + TypedKeys("99999999999") + kReturnKey + selectAll + TypedKeys("10000") + kReturnKey
+        + selectAll + TypedKeys("00") + kReturnKey + selectAll + TypedKeys("40") + kReturnKey + kQuitKeys);
     size_t from = 0;
     for (const char* line : {"alert: Entry OK: 1; customers: 1",
              "alert: The value of the field \"Name\" is already used by another record: it must be unique.",
@@ -173,9 +146,9 @@ const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\n";
 TEST_F(EntryFormsTest, AChangeIsOnTheServerAfterOKAndNotAfterCancel)
 {
     // The name field has the focus with its text selected: typing replaces it.
-    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Grace") + kTab + TypeText("20")
-        + kReturn + kChangeCustomer + TypeText("Ada") + kEscape + kChangeCustomer + TypeText("Ada") + kReturn
-        + kQuit);
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypedKeys("Grace") + kTabKey + TypedKeys("20")
+        + kReturnKey + kChangeCustomer + TypedKeys("Ada") + kEscapeKey + kChangeCustomer + TypedKeys("Ada") + kReturnKey
+        + kQuitKeys);
     size_t from = 0;
     for (const char* line : {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace; city: 20",
              "alert: Change OK: 1; name: Ada; city: 20"}) {
@@ -200,26 +173,26 @@ TEST_F(EntryFormsTest, TheEditBoxMovesByWordsSelectsUndoesAndFiltersItsKeys)
         // Ctrl+Left goes to the start of "Hopper", Shift+Ctrl+Right selects
         // it, and typing replaces the selection.
         {"a word selected and replaced",
-            TypeText("Grace Hopper") + WithControl(kLeft) + WithShift(WithControl(kRight)) + TypeText("Brewster"),
-            TypeText("20"), "name: Grace Brewster; city: 20"},
+            TypedKeys("Grace Hopper") + WithControl(kLeftKey) + WithShift(WithControl(kRightKey)) + TypedKeys("Brewster"),
+            TypedKeys("20"), "name: Grace Brewster; city: 20"},
         // Shift+Left twice selects "er" and Backspace takes it; Left steps
         // back before the last "p", Right past it to the end.
-        {"a selection by Shift and the arrows", TypeText("Hopper") + WithShift(std::string(kLeft) + kLeft)
-                + kBackspace + kLeft + TypeText("a") + kRight + TypeText("s"),
-            TypeText("20"), "name: Hopaps; city: 20"},
+        {"a selection by Shift and the arrows", TypedKeys("Hopper") + WithShift(std::string(kLeftKey) + kLeftKey)
+                + kBackspaceKey + kLeftKey + TypedKeys("a") + kRightKey + TypedKeys("s"),
+            TypedKeys("20"), "name: Hopaps; city: 20"},
         // Select all and typing replace the text; undo puts it back, redo
         // does the typing again and undo takes it back once more.
         {"undo and redo through the edit menu's keys",
-            TypeText("Ada") + WithControl(TypeText("a")) + TypeText("Bob") + WithControl(TypeText("z"))
-                + WithControl(TypeText("y")) + WithControl(TypeText("z")),
-            TypeText("20"), "name: Ada; city: 20"},
+            TypedKeys("Ada") + WithControl(TypedKeys("a")) + TypedKeys("Bob") + WithControl(TypedKeys("z"))
+                + WithControl(TypedKeys("y")) + WithControl(TypedKeys("z")),
+            TypedKeys("20"), "name: Ada; city: 20"},
         // The city takes digits only: the letters are refused.
-        {"the city's filter refusing letters", TypeText("Ada"), TypeText("2x0y"), "name: Ada; city: 20"},
+        {"the city's filter refusing letters", TypedKeys("Ada"), TypedKeys("2x0y"), "name: Ada; city: 20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScripted(std::string(kNewCustomer) + c.nameKeys + kTab + c.cityKeys
-            + kReturn + kChangeCustomer + kEscape + kQuit);
+        const std::string output = RunScripted(std::string(kNewCustomer) + c.nameKeys + kTabKey + c.cityKeys
+            + kReturnKey + kChangeCustomer + kEscapeKey + kQuitKeys);
         size_t from = 0;
         for (const std::string& line : {std::string("alert: Entry OK: 1; customers: 1"),
                  std::string("alert: Change OK: 0; ") + c.saved}) {
@@ -246,11 +219,11 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
     // key: the other dialogs get Return; the entry's scripts follow what
     // the program reports.
     const std::vector<std::pair<std::string, std::string>> steps = {
-        {"kqclient: the application environment runs\n", std::string(kNewCustomer) + TypeText("Grace Hoper")
+        {"kqclient: the application environment runs\n", std::string(kNewCustomer) + TypedKeys("Grace Hoper")
                 + kClickSpell},
-        {"kqclient: dialog shown: Spelling ", std::string(kReturn) + kTab + TypeText("20") + kReturn},
-        {"kqclient: method New customer ran", std::string(kChangeCustomer) + kEscape},
-        {"kqclient: method Change customer ran", kQuit},
+        {"kqclient: dialog shown: Spelling ", std::string(kReturnKey) + kTabKey + TypedKeys("20") + kReturnKey},
+        {"kqclient: method New customer ran", std::string(kChangeCustomer) + kEscapeKey},
+        {"kqclient: method Change customer ran", kQuitKeys},
     };
     const std::string path = fFolder + "/input";
     NativeChildProcess client;
@@ -271,7 +244,7 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
                 break;
             dialogsFrom = end;
             if (output.compare(at + shown.size(), 9, "Spelling ") != 0)
-                pending.push_back(kReturn);
+                pending.push_back(kReturnKey);
         }
         if (step < steps.size()) {
             if (const size_t at = output.find(steps[step].first, stepFrom); at != std::string::npos) {
@@ -314,8 +287,8 @@ TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/entry.png";
-    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Ada") + kTab + TypeText("4")
-        + "screenshot " + shot + "\n" + kEscape + kQuit);
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypedKeys("Ada") + kTabKey + TypedKeys("4")
+        + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-entry-form.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-entry-form-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
@@ -329,8 +302,8 @@ TEST_F(EntryFormsTest, AMethodChangesTheLookFormsDrawIn)
     std::filesystem::create_directories(fFolder + "/tmp");
     std::ofstream(fFolder + "/tmp/kq-look-check") << "look\n";
     const std::string shot = fFolder + "/entry-look.png";
-    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Ada") + kTab + TypeText("4")
-        + "screenshot " + shot + "\n" + kEscape + kQuit);
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypedKeys("Ada") + kTabKey + TypedKeys("4")
+        + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
     EXPECT_NE(output.find("kqclient: forms draw in look 2 (Windows 3.1)\n"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot,
         std::string(KQ_TEST_DATA_DIR) + "/kqclient-entry-form-windows31.png",
@@ -338,4 +311,4 @@ TEST_F(EntryFormsTest, AMethodChangesTheLookFormsDrawIn)
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
-} // namespace
+} // namespace entry_forms_test

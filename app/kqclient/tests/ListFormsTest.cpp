@@ -15,6 +15,7 @@
 // chosen while the list shows, query, sort and delete its customers, and
 // the list shows what they leave (tests/data/kqclient-customer-list-queried
 // and -deleted).
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -26,27 +27,14 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace list_forms_test {
 
-// Keys as the headless script gives them: native virtual key, character.
-std::string TypeText(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
+using namespace kqtest;
 
 // Ctrl+L chooses Cities > Customer list, Ctrl+J Cities > Order loop,
 // Ctrl+Q ends the program.
 const char* const kCustomerList = "keydown 17\nkey 76 108\nkeyup 17\n";
 const char* const kOrderLoop = "keydown 17\nkey 74 106\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
-const char* const kDown = "key 40 31\n";
 const char* const kListShown = "alert: Customers listed: 36";
 const char* const kOrdersShown = "alert: Orders walked: 4";
 const char* const kPageDown = "key 34 12\n";
@@ -206,8 +194,8 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     // Down twice makes the third row current; Page Down scrolls a page on.
     const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
-    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDown) + kDown + "screenshot " + firstShot
-        + "\n" + kPageDown + "screenshot " + scrolled + "\n" + kEscape + kQuit);
+    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDownKey) + kDownKey + "screenshot " + firstShot
+        + "\n" + kPageDown + "screenshot " + scrolled + "\n" + kEscapeKey + kQuitKeys);
     ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     // The header heard its display event, and each row drawn its own with
     // its record loaded: the first page of 12 rows, the rows the moves
@@ -253,7 +241,7 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     const std::string shot = fFolder + "/highlighted.png";
     const std::string output = RunScripted(kCustomerList, kListShown,
         ClickRowWith(17, 0) + ClickRowWith(16, 6) + "move 600 500\nscreenshot " + shot + "\n"
-            + kEscape + kQuit,
+            + kEscapeKey + kQuitKeys,
         {"TMPDIR=" + temporary});
     ExpectLines(output, {"alert: Customers highlighted: 10",
                             "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
@@ -266,9 +254,9 @@ TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCan
     // it. The first entry is cancelled, the second saved; the list then
     // shows the new name in the first row, and Escape closes it.
     const std::string shot = fFolder + "/changed.png";
-    const std::string output = RunScripted(kCustomerList, kListShown, DoubleClickRow(0) + TypeText("Abe")
-        + kEscape + DoubleClickRow(0) + TypeText("Zed") + kReturn + "screenshot " + shot + "\n" + kEscape
-        + kQuit);
+    const std::string output = RunScripted(kCustomerList, kListShown, DoubleClickRow(0) + TypedKeys("Abe")
+        + kEscapeKey + DoubleClickRow(0) + TypedKeys("Zed") + kReturnKey + "screenshot " + shot + "\n" + kEscapeKey
+        + kQuitKeys);
     ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
     EXPECT_EQ(output.find("Abe"), std::string::npos) << output;
     ExpectGolden(shot, "kqclient-customer-list-changed");
@@ -290,17 +278,17 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
     const Case cases[] = {
         // 10 -> 11, Next: 20 -> 22, Next: 30, Last: 40, Previous: 30, Delete.
         {"walk and delete",
-            TypeText("11") + next + TypeText("22") + next + last + previous + remove,
+            TypedKeys("11") + next + TypedKeys("22") + next + last + previous + remove,
             "alert: Loop OK: 0; totals: 11,22,40,"},
         // Next on the last record stays on it: OK saves it.
-        {"next on the last record", last + TypeText("44") + next + TypeText("45") + ok,
+        {"next on the last record", last + TypedKeys("44") + next + TypedKeys("45") + ok,
             "alert: Loop OK: 1; totals: 10,20,30,45,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuit);
+        const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuitKeys);
         ExpectLines(output, {c.expected});
     }
 }
@@ -342,7 +330,7 @@ TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
         SetUp();
         const std::string shot = fFolder + "/list.png";
         const std::string output =
-            RunScripted(kCustomerList, kListShown, c.script + "screenshot " + shot + "\n" + kEscape + kQuit);
+            RunScripted(kCustomerList, kListShown, c.script + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
         ExpectLines(output, c.expected);
         if (c.golden[0] != '\0')
             ExpectGolden(shot, c.golden);
@@ -369,11 +357,11 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     const std::string bobOpen = fFolder + "/bob-open.png";
     SendScript(bobScript, kCustomerList);
     ASSERT_TRUE(WaitForForm(&bob, kListShown, &bobOutput)) << bobOutput;
-    SendScript(bobScript, DoubleClickRow(0) + TypeText("Bob") + kReturn
+    SendScript(bobScript, DoubleClickRow(0) + TypedKeys("Bob") + kReturnKey
         + "screenshot " + bobOpen + "\n");
     ASSERT_TRUE(WaitForFile(bobOpen));
     // Alice saves her change, closes her list and ends.
-    SendScript(aliceScript, TypeText("Zed") + kReturn + kEscape + kQuit);
+    SendScript(aliceScript, TypedKeys("Zed") + kReturnKey + kEscapeKey + kQuitKeys);
     int32_t status = -1;
     aliceOutput += ReadToEnd(&alice, &status);
     EXPECT_EQ(status, 0) << aliceOutput;
@@ -381,7 +369,7 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     // Bob opens the row again and closes it: his list shows Alice's name
     // as hers did, and ends.
     const std::string bobAgain = fFolder + "/bob-again.png";
-    SendScript(bobScript, DoubleClickRow(0) + kEscape + "screenshot " + bobAgain + "\n" + kEscape + kQuit);
+    SendScript(bobScript, DoubleClickRow(0) + kEscapeKey + "screenshot " + bobAgain + "\n" + kEscapeKey + kQuitKeys);
     bobOutput += ReadToEnd(&bob, &status);
     EXPECT_EQ(status, 0) << bobOutput;
     ExpectLines(bobOutput, {"alert: The record 0 of [Customers] is in use by another user: it is shown read-only.",
@@ -391,4 +379,4 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     ExpectGolden(bobAgain, "kqclient-customer-list-changed");
 }
 
-} // namespace
+} // namespace list_forms_test

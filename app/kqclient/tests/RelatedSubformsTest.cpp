@@ -16,6 +16,7 @@
 // The customer's orders form's method scrolls the subform and focuses a
 // row, and the customer list's method scrolls the list, when a file in the
 // temporary folder asks for it.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -25,6 +26,8 @@
 #include <string>
 
 namespace related_subforms_test {
+
+using namespace kqtest;
 
 class RelatedSubformsTest : public ServedSampleTest {
 protected:
@@ -41,22 +44,8 @@ protected:
     std::string RunOrders(const std::string& keys);
 };
 
-std::string TypeText(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
 // Ctrl+T chooses Cities > Customer orders; Ctrl+Q ends the program.
 const char* const kCustomerOrders = "keydown 17\nkey 84 116\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
-const char* const kTab = "key 9 9\n";
 const char* const kCopy = "keydown 17\nkey 67 99\nkeyup 17\n";
 const char* const kPaste = "keydown 17\nkey 86 118\nkeyup 17\n";
 // The Edit menu's Clear: the menu's title at x 72 to 115 of the frame's
@@ -105,13 +94,13 @@ TEST_F(RelatedSubformsTest, TheSubformAddsChangesAndDeletesTheCustomersOrdersOnT
     // twice: its order in the order form, the total retyped 111 (the rows
     // from the top again, 111 highlighted); 103's row and Delete; Return
     // saves the customer.
-    const std::string script = kAddButton + TypeText("104") + kReturn + ClickRow(0)
-        + ClickRow(0) + TypeText("111") + kReturn + ClickRow(2) + kDeleteButton + kReturn + kQuit;
+    const std::string script = kAddButton + TypedKeys("104") + kReturnKey + ClickRow(0)
+        + ClickRow(0) + TypedKeys("111") + kReturnKey + ClickRow(2) + kDeleteButton + kReturnKey + kQuitKeys;
     const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101,104,111,") << output;
 
     // Another client finds the same orders on the server.
-    const std::string second = RunOrders(std::string(kEscape) + kQuit);
+    const std::string second = RunOrders(std::string(kEscapeKey) + kQuitKeys);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 0; totals: 101,104,111,") << second;
 }
 
@@ -127,17 +116,17 @@ TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSav
         // Four orders where three rows show, scrolled down to the new one:
         // the bar's up arrow scrolls a row back, so the first row shown is
         // 101's again, which Delete takes out.
-        {"scrolled by the bar", kAddButton + TypeText("104") + kReturn + kBarUpArrow + ClickRow(0) + kDeleteButton
-                + kReturn,
+        {"scrolled by the bar", kAddButton + TypedKeys("104") + kReturnKey + kBarUpArrow + ClickRow(0) + kDeleteButton
+                + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 102,103,104,"},
         // A new order cancelled in the order form, a changed one too.
-        {"cancelled in the order form", kAddButton + TypeText("105") + kEscape + ClickRow(0) + ClickRow(0)
-                + TypeText("7") + kEscape + kReturn,
+        {"cancelled in the order form", kAddButton + TypedKeys("105") + kEscapeKey + ClickRow(0) + ClickRow(0)
+                + TypedKeys("7") + kEscapeKey + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 102,103,104,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunOrders(c.keys + kQuit);
+        const std::string output = RunOrders(c.keys + kQuitKeys);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
 }
@@ -147,16 +136,16 @@ TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
     // 101's total retyped 121, Tab to its note, "rush" typed, Return keeps
     // it; 102's total retyped and Escape drops it; then the customer form
     // is cancelled: the order saved when its cell was left stays.
-    const std::string script = ClickTotal(0) + TypeText("121") + kTab
-        + TypeText("rush") + kReturn + ClickTotal(1) + TypeText("9") + kEscape + kEscape + kQuit;
+    const std::string script = ClickTotal(0) + TypedKeys("121") + kTabKey
+        + TypedKeys("rush") + kReturnKey + ClickTotal(1) + TypedKeys("9") + kEscapeKey + kEscapeKey + kQuitKeys;
     const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 0; totals: 102,103,121rush,") << output;
 
     // Another client: the rows in the server's order (121 first); a cell
     // left by a click on another row's cell keeps its text; Return keeps
     // the last one, and a second Return accepts the customer.
-    const std::string second = RunOrders(ClickTotal(0) + kTab + TypeText("late")
-        + ClickTotal(1) + TypeText("7") + kReturn + kReturn + kQuit);
+    const std::string second = RunOrders(ClickTotal(0) + kTabKey + TypedKeys("late")
+        + ClickTotal(1) + TypedKeys("7") + kReturnKey + kReturnKey + kQuitKeys);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 1; totals: 7,103,121late,") << second;
 }
 
@@ -165,8 +154,8 @@ TEST_F(RelatedSubformsTest, TheEditMenuActsOnTheCellTypedIntoElseClearsTheHighli
     // 101's total copied, pasted into its note; Clear while 103's total is
     // typed into clears the text, not the row, and Escape drops it; then
     // 102's row highlighted and Clear deletes its order.
-    const std::string script = ClickTotal(0) + kCopy + kTab + kPaste + kReturn
-        + ClickTotal(2) + kClear + kEscape + ClickRow(1) + kClear + kReturn + kQuit;
+    const std::string script = ClickTotal(0) + kCopy + kTabKey + kPaste + kReturnKey
+        + ClickTotal(2) + kClear + kEscapeKey + ClickRow(1) + kClear + kReturnKey + kQuitKeys;
     const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101101,103,") << output;
 }
@@ -174,8 +163,8 @@ TEST_F(RelatedSubformsTest, TheEditMenuActsOnTheCellTypedIntoElseClearsTheHighli
 TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
 {
     // Four orders first.
-    const std::string added = RunOrders(kAddButton + TypeText("104") + kReturn
-        + kReturn + kQuit);
+    const std::string added = RunOrders(kAddButton + TypedKeys("104") + kReturnKey
+        + kReturnKey + kQuitKeys);
     ASSERT_EQ(OrdersAlert(added), "kqclient: alert: Customer orders OK: 1; totals: 101,102,103,104,") << added;
     struct Case {
         const char* name;
@@ -186,14 +175,14 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
     // The cases run one after the other on the same server.
     const Case cases[] = {
         // Scrolled to the fourth line: 102 is the first row in view.
-        {"scrolled to a line", "kq-subform-scroll", ClickRow(0) + kDeleteButton + kReturn,
+        {"scrolled to a line", "kq-subform-scroll", ClickRow(0) + kDeleteButton + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 101,103,104,"},
         // The third line's total typed into: 104 becomes 55.
-        {"a line typed into", "kq-subform-focus", TypeText("55") + kReturn + kReturn,
+        {"a line typed into", "kq-subform-focus", TypedKeys("55") + kReturnKey + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 55,101,103,"},
         // The third line highlighted: Delete keeps its total as it was
         // and takes it out.
-        {"a line highlighted", "kq-subform-focus", kDeleteButton + kReturn,
+        {"a line highlighted", "kq-subform-focus", kDeleteButton + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 101,103,"},
     };
     for (const Case& c : cases) {
@@ -201,7 +190,7 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
         std::filesystem::remove(fFolder + "/tmp/kq-subform-scroll");
         std::filesystem::remove(fFolder + "/tmp/kq-subform-focus");
         std::ofstream(fFolder + "/tmp/" + c.file) << "yes\n";
-        const std::string output = RunOrders(c.keys + kQuit);
+        const std::string output = RunOrders(c.keys + kQuitKeys);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
 }
@@ -218,7 +207,7 @@ TEST_F(RelatedSubformsTest, TheListFormScrollsToTheLineTheMethodAsksFor)
     std::ofstream(fFolder + "/tmp/kq-list-scroll") << "yes\n";
     const std::string firstRow = Click(60, 24 + 10);
     const std::string output = RunInForm("keydown 17\nkey 76 108\nkeyup 17\n", "Customers",
-        firstRow + firstRow + TypeText("Twenty") + kReturn + kEscape + kQuit);
+        firstRow + firstRow + TypedKeys("Twenty") + kReturnKey + kEscapeKey + kQuitKeys);
     EXPECT_NE(output.find("kqclient: alert: List OK: 0; customers: 36; first: Customer 01; last: Twenty\n"),
         std::string::npos)
         << output;
@@ -235,9 +224,9 @@ TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
     // Then 104's note typed into where it is shown: its row shows the
     // edit box with the typed text and the caret, not highlighted.
     const std::string cell = fFolder + "/related-subform-cell.png";
-    const std::string output = RunOrders(kAddButton + TypeText("104") + kReturn
-        + ClickRow(1) + "screenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypeText("Soon")
-        + "screenshot " + cell + "\n" + kEscape + kEscape + kQuit);
+    const std::string output = RunOrders(kAddButton + TypedKeys("104") + kReturnKey
+        + ClickRow(1) + "screenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypedKeys("Soon")
+        + "screenshot " + cell + "\n" + kEscapeKey + kEscapeKey + kQuitKeys);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-related-subform.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-related-subform-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;

@@ -11,6 +11,7 @@
 // client shows what the server keeps. "Line in form" runs the subrecord
 // entry commands on a new order: Add subrecord in form, then Modify
 // subrecord in form, each accepted or cancelled by scripted keys.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace subforms_test {
+
+using namespace kqtest;
 
 // Ctrl+O chooses Cities > Order lines.
 const char* const kOrderLines = "keydown 17\nkey 79 111\nkeyup 17\n";
@@ -41,23 +44,8 @@ protected:
     }
 };
 
-// Keys as the headless script gives them: native virtual key, character.
-std::string TypeText(const std::string& text)
-{
-    std::string script;
-    for (char c : text) {
-        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
-        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
-    }
-    return script;
-}
-
 // Ctrl+I chooses Cities > Line in form, Ctrl+Q ends the program.
 const char* const kLineInForm = "keydown 17\nkey 73 105\nkeyup 17\n";
-const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-const char* const kTab = "key 9 9\n";
-const char* const kReturn = "key 13 13\n";
-const char* const kEscape = "key 27 27\n";
 
 // Where things are on the screen: the form windows' content starts at
 // (20, 60); the subform lies at form (12, 130), its titles take 18 pixels
@@ -87,14 +75,14 @@ TEST_F(SubformsTest, TheSubformListsChangesAddsAndDeletesLinesAndTheServerKeepsT
 {
     // Figs' row twice: its line in the line's form, Item selected, renamed
     // and quantity 4; Add: a new line; Pears' row and Delete; Return saves.
-    const std::string script = std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypeText("Dates") + kTab
-        + TypeText("4") + kReturn + kAddButton + TypeText("Kiwis") + kTab + TypeText("5") + kTab + TypeText("1")
-        + kReturn + ClickRow(0) + kDeleteButton + kReturn + kQuit;
+    const std::string script = std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypedKeys("Dates") + kTabKey
+        + TypedKeys("4") + kReturnKey + kAddButton + TypedKeys("Kiwis") + kTabKey + TypedKeys("5") + kTabKey + TypedKeys("1")
+        + kReturnKey + ClickRow(0) + kDeleteButton + kReturnKey + kQuitKeys;
     const std::string output = RunScripted(script);
     EXPECT_EQ(OrderLinesAlert(output), "kqclient: alert: Order lines OK: 1; lines: Dates:4x2,Kiwis:5x1,") << output;
 
     // Another client reads the order from the server: Escape changes nothing.
-    const std::string second = RunScripted(std::string(kOrderLines) + kEscape + kQuit);
+    const std::string second = RunScripted(std::string(kOrderLines) + kEscapeKey + kQuitKeys);
     EXPECT_EQ(OrderLinesAlert(second), "kqclient: alert: Order lines OK: 0; lines: Dates:4x2,Kiwis:5x1,") << second;
 }
 
@@ -105,9 +93,9 @@ TEST_F(SubformsTest, TheWheelScrollsTheRowsAndTheArrowsMoveTheHighlightedOne)
     // Down highlight K1's.
     std::string script = kOrderLines;
     for (const char* item : {"K1", "K2", "K3"})
-        script += kAddButton + TypeText(item) + kReturn;
+        script += kAddButton + TypedKeys(item) + kReturnKey;
     script += "wheel " + std::to_string(kContentLeft + 100) + " " + std::to_string(kContentTop + 170) + " -120\n";
-    script += ClickRow(0) + kDeleteButton + ClickRow(0) + "key 40 31\n" + kDeleteButton + kReturn + kQuit;
+    script += ClickRow(0) + kDeleteButton + ClickRow(0) + "key 40 31\n" + kDeleteButton + kReturnKey + kQuitKeys;
     const std::string output = RunScripted(script);
     EXPECT_EQ(OrderLinesAlert(output), "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,K2:0x0,K3:0x0,")
         << output;
@@ -122,18 +110,18 @@ TEST_F(SubformsTest, ACancelledLineEntryLeavesTheOrderAsItWas)
     };
     const Case cases[] = {
         // A changed line cancelled in its form, then the order saved.
-        {"a line changed, then cancelled", ClickRow(0) + ClickRow(0) + TypeText("Plums") + kEscape + kReturn,
+        {"a line changed, then cancelled", ClickRow(0) + ClickRow(0) + TypedKeys("Plums") + kEscapeKey + kReturnKey,
             "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,Figs:3x2,"},
         // A new line cancelled in its form.
-        {"a new line cancelled", kAddButton + TypeText("Kiwis") + kEscape + kReturn,
+        {"a new line cancelled", kAddButton + TypedKeys("Kiwis") + kEscapeKey + kReturnKey,
             "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,Figs:3x2,"},
         // Lines changed in the subform, then the order cancelled.
-        {"the order cancelled", ClickRow(0) + kDeleteButton + kEscape,
+        {"the order cancelled", ClickRow(0) + kDeleteButton + kEscapeKey,
             "kqclient: alert: Order lines OK: 0; lines: Pears:2x1.5,Figs:3x2,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScripted(std::string(kOrderLines) + c.keys + kQuit);
+        const std::string output = RunScripted(std::string(kOrderLines) + c.keys + kQuitKeys);
         EXPECT_EQ(OrderLinesAlert(output), c.alert) << output;
     }
 }
@@ -148,19 +136,19 @@ TEST_F(SubformsTest, TheSubrecordEntryCommandsOpenTheLinesForm)
     const Case cases[] = {
         // Added and accepted; the modification cancelled.
         {"added, modification cancelled",
-            TypeText("Kiwis") + kTab + TypeText("4") + kTab + TypeText("2") + kReturn + TypeText("Plums") + kEscape,
+            TypedKeys("Kiwis") + kTabKey + TypedKeys("4") + kTabKey + TypedKeys("2") + kReturnKey + TypedKeys("Plums") + kEscapeKey,
             "kqclient: alert: Line in form: 10; lines: Kiwis:4x2,"},
         // Added and accepted, then changed and accepted.
         {"added, then modified",
-            TypeText("Kiwis") + kTab + TypeText("4") + kReturn + TypeText("Plums") + kReturn,
+            TypedKeys("Kiwis") + kTabKey + TypedKeys("4") + kReturnKey + TypedKeys("Plums") + kReturnKey,
             "kqclient: alert: Line in form: 11; lines: Plums:4x0,"},
         // The addition cancelled: no current line to modify.
-        {"the addition cancelled", TypeText("Kiwis") + kEscape,
+        {"the addition cancelled", TypedKeys("Kiwis") + kEscapeKey,
             "kqclient: alert: Line in form: 00; lines: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScripted(std::string(kLineInForm) + c.keys + kQuit);
+        const std::string output = RunScripted(std::string(kLineInForm) + c.keys + kQuitKeys);
         EXPECT_NE(output.find(std::string(c.alert) + "\n"), std::string::npos) << c.alert << "\n" << output;
     }
 }
@@ -174,8 +162,8 @@ TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
     const std::string shot = fFolder + "/subform.png";
     // Figs's line renamed in its own form: the order form is drawn again
     // with the changed row highlighted once that form has gone.
-    const std::string output = RunScripted(std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypeText("Dates")
-        + kReturn + "screenshot " + shot + "\n" + kEscape + kQuit);
+    const std::string output = RunScripted(std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypedKeys("Dates")
+        + kReturnKey + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-subform.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-subform-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
