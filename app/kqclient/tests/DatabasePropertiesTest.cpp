@@ -102,28 +102,12 @@ protected:
         std::filesystem::create_directories(home + "/run");
         std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
         std::ofstream(temporary + "kq-properties-check") << "1";
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("XDG_", 0) != 0 && text.rfind("TMPDIR=", 0) != 0 && text.rfind("KQ_", 0) != 0)
-                environment.push_back(text);
-        }
-        environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + home + "/run", "XDG_CONFIG_HOME=" + home + "/config",
+        std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + home + "/run", "XDG_CONFIG_HOME=" + home + "/config",
             "XDG_DATA_HOME=" + home + "/data", "TMPDIR=" + temporary, "KQ_HEADLESS_INPUT=" + InputOf(*client),
-            "KQ_DIALOG_INPUT=1"});
+            "KQ_DIALOG_INPUT=1"};
         environment.insert(environment.end(), extra.begin(), extra.end());
-        NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
-        request.environment = &environment;
-        request.pipeInput = true;
-        request.pipeOutput = true;
-        if (client->process.Start(request) != 0)
+        if (StartClient(user, password, &client->process, {}, environment, {"KQ_"}) != 0)
             return false;
-        const std::string input = password + "\n";
-        // A password that does not arrive shows as a refused log-in.
-        (void)client->process.Write(input.data(), int32_t(input.size()), 5000);
-        client->process.CloseInput();
         // The start-up's own dialogs get Return.
         const std::string shown = "kqclient: dialog shown: ";
         size_t answered = 0;

@@ -43,18 +43,6 @@ const std::string kPaste = ChooseEdit(111);
 const std::string kClear = ChooseEdit(129);
 const std::string kSelectAll = ChooseEdit(147);
 
-// Finds the lines in the output in their order.
-void ExpectLinesInOrder(const std::string& output, const std::vector<std::string>& lines)
-{
-    size_t from = 0;
-    for (const std::string& line : lines) {
-        const size_t at = output.find("kqclient: " + line + "\n", from);
-        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
-        if (at != std::string::npos)
-            from = at;
-    }
-}
-
 TEST_F(EditMenuTest, TheEditItemsChosenFromTheMenuActOnTheFocusedField)
 {
     struct Case {

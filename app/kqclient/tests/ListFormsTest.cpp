@@ -79,30 +79,11 @@ protected:
         fs::create_directories(home + "/run");
         fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
         *scriptPath = home + "/input";
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("XDG_", 0) != 0 && text.rfind("KQ_HEADLESS_INPUT=", 0) != 0
-                && (extra.empty() || text.rfind("TMPDIR=", 0) != 0))
-                environment.push_back(text);
-        }
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        environment.push_back("XDG_RUNTIME_DIR=" + home + "/run");
-        environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
-        environment.push_back("XDG_DATA_HOME=" + home + "/data");
-        environment.push_back("KQ_HEADLESS_INPUT=" + *scriptPath);
-        NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
-        request.environment = &environment;
-        request.pipeInput = true;
-        request.pipeOutput = true;
-        if (client->Start(request) != 0)
+        std::vector<std::string> environment = extra;
+        environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + home + "/run", "XDG_CONFIG_HOME=" + home + "/config",
+            "XDG_DATA_HOME=" + home + "/data", "KQ_HEADLESS_INPUT=" + *scriptPath});
+        if (StartClient(user, password, client, {}, environment, {"KQ_HEADLESS_INPUT="}) != 0)
             return false;
-        const std::string input = password + "\n";
-        // The output tells what the client read.
-        (void)client->Write(input.data(), int32_t(input.size()), 5000);
-        client->CloseInput();
         return ReadUntil(client, "kqclient: the application environment runs\n", output);
     }
 
@@ -162,31 +143,6 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(path)) << "the program took the script";
         return output;
     }
-
-    // Expects the lines in the output, in their order, and no error.
-    static void ExpectLines(const std::string& output, const std::vector<std::string>& lines)
-    {
-        size_t from = 0;
-        for (const std::string& line : lines) {
-            const size_t at = output.find("kqclient: " + line + "\n", from);
-            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
-            if (at != std::string::npos)
-                from = at;
-        }
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
-    }
-
-    // Compares a screenshot with a golden image of tests/data.
-    static void ExpectGolden(const std::string& shot, const std::string& name)
-    {
-        // Font rendering may move anti-aliased edges: a channel may move by
-        // 48, and 1 % of the pixels may differ.
-        constexpr ImageTolerance kTolerance = {48, 0.01};
-        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
-        EXPECT_TRUE(mismatch.empty()) << mismatch;
-    }
 };
 
 TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
@@ -196,7 +152,7 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     const std::string scrolled = fFolder + "/scrolled.png";
     const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDownKey) + kDownKey + "screenshot " + firstShot
         + "\n" + kPageDown + "screenshot " + scrolled + "\n" + kEscapeKey + kQuitKeys);
-    ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     // The header heard its display event, and each row drawn its own with
     // its record loaded: the first page of 12 rows, the rows the moves
     // drew again and the page Page Down showed.
@@ -243,7 +199,7 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
         ClickRowWith(17, 0) + ClickRowWith(16, 6) + "move 600 500\nscreenshot " + shot + "\n"
             + kEscapeKey + kQuitKeys,
         {"TMPDIR=" + temporary});
-    ExpectLines(output, {"alert: Customers highlighted: 10",
+    ExpectLinesAndNoError(output, {"alert: Customers highlighted: 10",
                             "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
@@ -257,7 +213,7 @@ TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCan
     const std::string output = RunScripted(kCustomerList, kListShown, DoubleClickRow(0) + TypedKeys("Abe")
         + kEscapeKey + DoubleClickRow(0) + TypedKeys("Zed") + kReturnKey + "screenshot " + shot + "\n" + kEscapeKey
         + kQuitKeys);
-    ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
+    ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
     EXPECT_EQ(output.find("Abe"), std::string::npos) << output;
     ExpectGolden(shot, "kqclient-customer-list-changed");
 }
@@ -289,7 +245,7 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
         TearDown();
         SetUp();
         const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuitKeys);
-        ExpectLines(output, {c.expected});
+        ExpectLinesAndNoError(output, {c.expected});
     }
 }
 
@@ -331,7 +287,7 @@ TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
         const std::string shot = fFolder + "/list.png";
         const std::string output =
             RunScripted(kCustomerList, kListShown, c.script + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
-        ExpectLines(output, c.expected);
+        ExpectLinesAndNoError(output, c.expected);
         if (c.golden[0] != '\0')
             ExpectGolden(shot, c.golden);
     }
@@ -365,14 +321,14 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     int32_t status = -1;
     aliceOutput += ReadToEnd(&alice, &status);
     EXPECT_EQ(status, 0) << aliceOutput;
-    ExpectLines(aliceOutput, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
+    ExpectLinesAndNoError(aliceOutput, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
     // Bob opens the row again and closes it: his list shows Alice's name
     // as hers did, and ends.
     const std::string bobAgain = fFolder + "/bob-again.png";
     SendScript(bobScript, DoubleClickRow(0) + kEscapeKey + "screenshot " + bobAgain + "\n" + kEscapeKey + kQuitKeys);
     bobOutput += ReadToEnd(&bob, &status);
     EXPECT_EQ(status, 0) << bobOutput;
-    ExpectLines(bobOutput, {"alert: The record 0 of [Customers] is in use by another user: it is shown read-only.",
+    ExpectLinesAndNoError(bobOutput, {"alert: The record 0 of [Customers] is in use by another user: it is shown read-only.",
                                "alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
     EXPECT_EQ(bobOutput.find("is in use", bobOutput.find("is in use") + 1), std::string::npos)
         << "the second opening finds the record free\n" << bobOutput;

@@ -31,30 +31,9 @@ protected:
         fs::create_directories(home + "/tmp");
         fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
         std::ofstream(home + "/tmp/" + check) << name << "\n";
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("XDG_", 0) != 0 && text.rfind("TMPDIR=", 0) != 0)
-                environment.push_back(text);
-        }
-        environment.push_back("XDG_RUNTIME_DIR=" + home + "/run");
-        environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
-        environment.push_back("XDG_DATA_HOME=" + home + "/data");
-        environment.push_back("TMPDIR=" + home + "/tmp/");
-        NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin", "--show"};
-        request.environment = &environment;
-        request.pipeInput = true;
-        request.pipeOutput = true;
-        const int32_t error = client->Start(request);
-        if (error != 0)
-            return error;
-        const std::string input = password + "\n";
-        // A password that does not arrive shows as a refused log-in.
-        (void)client->Write(input.data(), int32_t(input.size()), 5000);
-        client->CloseInput();
-        return 0;
+        return StartClient(user, password, client, {"--show"},
+            {"XDG_RUNTIME_DIR=" + home + "/run", "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+                "TMPDIR=" + home + "/tmp/"});
     }
 };
 

@@ -38,31 +38,6 @@ const std::string kSelectAll = WithControl("key 65 97\n");
 
 class RelatedEntryTest : public stepped_sample_test::SteppedSampleTest {
 protected:
-    // Expects the lines in the output, in their order, and no error.
-    static void ExpectLines(const std::string& output, const std::vector<std::string>& lines)
-    {
-        size_t from = 0;
-        for (const std::string& line : lines) {
-            const size_t at = output.find("kqclient: " + line + "\n", from);
-            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
-            if (at != std::string::npos)
-                from = at;
-        }
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
-    }
-
-    // Compares a drawing with a golden image of tests/data. Font rendering
-    // may move anti-aliased edges: a channel may move by 48, and 1 % of the
-    // pixels may differ.
-    static void ExpectGolden(const std::string& shot, const std::string& name)
-    {
-        constexpr ImageTolerance kTolerance = {48, 0.01};
-        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
-        EXPECT_TRUE(mismatch.empty()) << mismatch;
-    }
-
     // A table's record count on the server, as a listing of the database
     // shows it.
     std::string ServerTableLine(const std::string& table)
@@ -84,7 +59,7 @@ TEST_F(RelatedEntryTest, TheCityNumberTypedFindsItsCityAndTheCustomerIsSavedWith
     // server's record, which Escape leaves as it is.
     const std::string output = RunScriptedInForm(kNewCustomer, "Customers",
         TypedKeys("Grace") + kTabKey + TypedKeys("20") + kTabKey + kReturnKey + kChangeCustomer + kEscapeKey + kQuitKeys);
-    ExpectLines(output, {"alert: Entry OK: 1; customers: 1", "alert: Entry city: Rome",
+    ExpectLinesAndNoError(output, {"alert: Entry OK: 1; customers: 1", "alert: Entry city: Rome",
                             "alert: Change OK: 0; name: Grace; city: 20"});
     EXPECT_EQ(output.find("CreateLinkedRecord"), std::string::npos) << output;
     EXPECT_EQ(ServerTableLine("Cities"), "4 records");
@@ -131,7 +106,7 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
         bool allRan = false;
         const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan, {"KQ_DIALOG_CAPTURE=" + captures});
         EXPECT_TRUE(allRan) << output;
-        ExpectLines(output, c.expected);
+        ExpectLinesAndNoError(output, c.expected);
         EXPECT_EQ(ServerTableLine("Cities"), c.cities);
         ExpectGolden(captures + "/CreateLinkedRecord.png", "dialog-CreateLinkedRecord");
     }
@@ -143,7 +118,7 @@ TEST_F(RelatedEntryTest, TheListsAddActionSavesANewCustomerThatTheListShowsLast)
     const std::string output = RunScriptedInForm(kCustomerList, "Customers",
         kAddCustomer + TypedKeys("Zoe") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + "screenshot " + shot + "\n"
             + kEscapeKey + kQuitKeys);
-    ExpectLines(output, {"alert: Customers listed: 36", "form ready: Customers",
+    ExpectLinesAndNoError(output, {"alert: Customers listed: 36", "form ready: Customers",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe"});
     ExpectGolden(shot, "kqclient-customer-list-added");
 }
@@ -157,7 +132,7 @@ TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWh
     const std::string output = RunScriptedInForm(kCustomerList, "Customers",
         kAddCustomer + TypedKeys("Zoe Baker") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + kOrderForCustomer
             + TypedKeys("Zoe") + kTabKey + TypedKeys("12") + kReturnKey + kEscapeKey + kQuitKeys);
-    ExpectLines(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
+    ExpectLinesAndNoError(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe Baker"});
     EXPECT_EQ(ServerTableLine("Orders"), "1 records");
 }

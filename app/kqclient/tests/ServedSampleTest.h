@@ -5,6 +5,7 @@
 
 #include "net/tests/KqServerProcess.h"
 
+#include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeSpawn.h"
 
 #include <gtest/gtest.h>
@@ -82,12 +83,15 @@ protected:
         const std::vector<std::string>& dropped = {})
     {
         std::vector<std::string> environment;
-        // Each test's clients have a temporary folder of their own (the
-        // sample makes folders there that clients of other tests, running
-        // at the same time, would meet), unless the test names one.
-        bool ownTemporary = false;
-        for (const std::string& entry : extra)
-            ownTemporary = ownTemporary || entry.rfind("TMPDIR=", 0) == 0;
+        // Each test's clients have folders of their own (the sample makes
+        // folders in the temporary one that clients of other tests, running
+        // at the same time, would meet), unless the test names them.
+        const auto named = [&extra](const char* prefix) {
+            for (const std::string& entry : extra)
+                if (entry.rfind(prefix, 0) == 0)
+                    return true;
+            return false;
+        };
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             bool drop = text.rfind("XDG_", 0) == 0 || text.rfind("TMPDIR=", 0) == 0;
@@ -96,10 +100,13 @@ protected:
             if (!drop)
                 environment.push_back(text);
         }
-        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
-        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
-        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
-        if (!ownTemporary) {
+        if (!named("XDG_RUNTIME_DIR="))
+            environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        if (!named("XDG_CONFIG_HOME="))
+            environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        if (!named("XDG_DATA_HOME="))
+            environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        if (!named("TMPDIR=")) {
             std::filesystem::create_directories(fFolder + "/tmp");
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         }
@@ -152,6 +159,38 @@ protected:
             errors.append(buffer, size_t(n));
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         return output;
+    }
+
+    // Each line printed ("kqclient: LINE"), in their order.
+    static void ExpectLinesInOrder(const std::string& output, const std::vector<std::string>& lines)
+    {
+        size_t from = 0;
+        for (const std::string& line : lines) {
+            const size_t at = output.find("kqclient: " + line + "\n", from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+            if (at != std::string::npos)
+                from = at;
+        }
+    }
+
+    // The lines in their order, and no language or runtime error.
+    static void ExpectLinesAndNoError(const std::string& output, const std::vector<std::string>& lines)
+    {
+        ExpectLinesInOrder(output, lines);
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+
+    // Compares a screenshot with the golden image tests/data/NAME.png (a
+    // mismatch keeps the drawing as NAME-actual.png in the test output
+    // folder). Font rendering may move anti-aliased edges: a channel may
+    // move by 48, and 1 % of the pixels may differ.
+    static void ExpectGolden(const std::string& shot, const std::string& name)
+    {
+        constexpr ImageTolerance kTolerance = {48, 0.01};
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
     }
 
     // A variable's value as the program prints it ("variable NAME = VALUE").
