@@ -1258,8 +1258,8 @@ int16_t CopySet(const unsigned char* source, const unsigned char* destination)
 namespace {
 
 // A set node's bits become the highlighted part (main or transaction) of
-// its table's highlight set.
-int16_t ApplyNodeToHighlight(Handle node, int16_t table, bool transaction)
+// its table's highlight set, which keeps the reveal switch given.
+int16_t ApplyNodeToHighlight(Handle node, int16_t table, bool transaction, bool reveal)
 {
     const int16_t setTable = int16_t(std::abs(SetNodeTable(node)));
     if (table != 0 && setTable != table)
@@ -1267,12 +1267,15 @@ int16_t ApplyNodeToHighlight(Handle node, int16_t table, bool transaction)
     TableState* state = GetTableState(setTable);
     if (state == nullptr || !state->userSet)
         return kErrSetMissing;
-    return state->userSet->ReadFromNode(node, transaction) ? 0 : kErrOutOfMemory;
+    if (!state->userSet->ReadFromNode(node, transaction))
+        return kErrOutOfMemory;
+    state->userSet->SetRevealSwitch(reveal);
+    return 0;
 }
 
 } // namespace
 
-int16_t HighlightSetRecords(const unsigned char* name, int16_t table)
+int16_t HighlightSetRecords(const unsigned char* name, int16_t table, bool reveal)
 {
     if (name == nullptr)
         return kErrSetMissing;
@@ -1280,11 +1283,11 @@ int16_t HighlightSetRecords(const unsigned char* name, int16_t table)
         Handle node = FindSetNode(name);
         if (node == nullptr)
             return kErrSetMissing;
-        int16_t err = ApplyNodeToHighlight(node, table, /*transaction=*/false);
+        int16_t err = ApplyNodeToHighlight(node, table, /*transaction=*/false, reveal);
         if (err == 0 && InTransaction()) {
             CompanionChain companion;
             if (Handle companionNode = FindSetNode(name))
-                err = ApplyNodeToHighlight(companionNode, table, /*transaction=*/true);
+                err = ApplyNodeToHighlight(companionNode, table, /*transaction=*/true, reveal);
         }
         return err;
     }
@@ -1306,7 +1309,7 @@ int16_t HighlightSetRecords(const unsigned char* name, int16_t table)
             || SetNodeBitCount(node.Get()) < 0
             || NodeBitBytes(node.Get()) < (int64_t(SetNodeBitCount(node.Get())) + 7) / 8)
             return kRequestErrBadReply;
-        err = ApplyNodeToHighlight(node.Get(), table, transaction);
+        err = ApplyNodeToHighlight(node.Get(), table, transaction, reveal);
         if (err != 0)
             return err;
     }

@@ -97,6 +97,10 @@ public:
     int32_t TransactionBitCount() const { return transactionBitCount; }
     bool HasTransactionBits() const { return static_cast<bool>(transactionBits); }
     int32_t ChangeCount() const { return changeCount; }
+    // Whether a list showing the set scrolls its first highlighted record
+    // into view when the set changes (on unless Highlight set was told no).
+    bool RevealSwitch() const { return reveal != 0; }
+    void SetRevealSwitch(bool on) { reveal = on ? 1 : 0; }
 
 private:
     OwnedHandle bits;
@@ -108,6 +112,7 @@ private:
     mutable int32_t cachedAt = -1;
     int16_t table = 0;
     int16_t initialized = 1;
+    uint8_t reveal = 1;
 };
 
 // --- set nodes ---
@@ -172,7 +177,7 @@ OwnedHandle GetRecordNumbers(int16_t table, const unsigned char* name, int16_t* 
 // transaction, or a server set (request 158). table (0: any) must be the
 // set's table. 0, kErrSetMissing, kErrSetOtherTable, the memory error or
 // the server's.
-[[nodiscard]] int16_t HighlightSetRecords(const unsigned char* name, int16_t table);
+[[nodiscard]] int16_t HighlightSetRecords(const unsigned char* name, int16_t table, bool reveal = true);
 // The table's highlighted records go into the named set (VUserSet::SaveAs);
 // false when the table has no highlight set or the copy failed.
 bool CopyHighlightToSet(int16_t table, const unsigned char* name);

@@ -13,6 +13,7 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
+#include "framework/core/SchedulerHooks.h"
 
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
@@ -317,14 +318,51 @@ bool VFormListContext::SyncWithSelection()
     if (state->selectionStamp == fSelectionStamp && state->selectionSize == fSelectionSize
         && highlightChanges == fHighlightChanges)
         return false;
+    const bool highlightChanged = highlightChanges != fHighlightChanges;
     fHighlightChanges = highlightChanges;
     fSelectionStamp = state->selectionStamp;
     fSelectionSize = state->selectionSize;
     const int32_t count = RecordCount();
     fCurrentRow = count == 0 ? -1 : std::min(std::max(fCurrentRow, 0), count - 1);
     fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
+    if (highlightChanged && state->userSet && state->userSet->RevealSwitch())
+        ScrollToHighlight();
     InvalidateList();
     return true;
+}
+
+void VFormListContext::ScrollToHighlight()
+{
+    const int16_t table = TableNumber();
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return;
+    const VUserSet& set = *state->userSet;
+    const auto highlighted = [&](int32_t row) {
+        const int32_t record = GetSelectedRecordNumber(row, table);
+        return record >= 0 && set.Contains(record);
+    };
+    const int32_t count = RecordCount();
+    const int32_t whole = fTopRow + PageRows();
+    // The rows in view: those shown whole and one cut by the bottom edge.
+    const int32_t shown = std::min(count, whole + 1);
+    for (int32_t row = fTopRow; row < shown; ++row) {
+        if (!highlighted(row))
+            continue;
+        if (row < whole)
+            return;
+        ScrollToRow(row);
+        return;
+    }
+    for (int32_t row = 0; row < count; ++row) {
+        // A long selection is scanned in the process's turns.
+        if ((row & 255) == 255)
+            SchedulerCheckTimeSlice();
+        if (highlighted(row)) {
+            ScrollToRow(row);
+            return;
+        }
+    }
 }
 
 void VFormListContext::InvalidateList()

@@ -79,12 +79,18 @@ public:
     void ClickRow(int32_t row, bool toggle, bool extend);
     // Scrolls so that the row is the first in view (kept within range).
     void ScrollToRow(int32_t row);
+    // Brings the highlighted records into view: nothing when a row shown
+    // whole is highlighted; else the first highlighted row in view, or
+    // failing that the first of the selection, becomes the first in view.
+    void ScrollToHighlight();
     // The row at a window point (-1: none, or below the last record).
     int32_t RowAt(Point point) const;
     // Takes a change of the selection made elsewhere (a saved, added or
     // deleted record), or of the table's highlighted records (its highlight
     // set, whose rows are drawn inverted as the current row is): the rows
-    // are drawn again; true when it changed.
+    // are drawn again, and a change of the highlighted records scrolls them
+    // into view unless their set's reveal switch is off; true when it
+    // changed.
     bool SyncWithSelection();
     // Draws the whole list at the next update.
     void InvalidateList();

@@ -41,7 +41,10 @@ void CmdHighlightSetRecords(CommandFrame* frame)
     std::memcpy(name, kUserSetName, size_t(kUserSetName[0]) + 1);
     // No name argument: the user set.
     (void)SetNameArgument(frame, next, name);
-    const int16_t err = HighlightSetRecords(name, table);
+    // A star in the name's place or after the name: the list showing the
+    // table does not scroll to the highlighted records.
+    const bool reveal = !IsArgOmitted(frame, next) && !IsArgOmitted(frame, next + 1);
+    const int16_t err = HighlightSetRecords(name, table, reveal);
     if (err == kErrSetOtherTable) {
         RaiseCommandError(kErrHighlightOtherTable);
         SetOKStatus(0);

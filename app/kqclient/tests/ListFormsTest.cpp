@@ -204,6 +204,36 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
 
+TEST_F(ListFormsTest, HighlightedCustomersBelowThePageComeIntoViewUnlessTheStarSaysNo)
+{
+    // The method highlights the customers from "Customer 30" on, below the
+    // first page: without the star the list opens scrolled to them (its
+    // last page, Customer 25 to 36, with 30 to 36 inverted); with it the
+    // list shows its first page, no row inverted.
+    struct Case {
+        const char* name;
+        bool star;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {"revealed", false, "kqclient-customer-list-revealed"},
+        {"star", true, "kqclient-customer-list-unrevealed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string temporary = fFolder + "/" + c.name + "-tmp";
+        std::filesystem::create_directories(temporary);
+        std::ofstream(temporary + "/kq-list-reveal") << "on";
+        if (c.star)
+            std::ofstream(temporary + "/kq-list-reveal-star") << "on";
+        const std::string shot = fFolder + "/" + c.name + ".png";
+        const std::string output = RunScripted(kCustomerList, kListShown,
+            "move 600 500\nscreenshot " + shot + "\n" + kEscapeKey + kQuitKeys, {"TMPDIR=" + temporary});
+        ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+        ExpectGolden(shot, c.golden);
+    }
+}
+
 TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCancel)
 {
     // The name field has the focus with its text selected: typing replaces
