@@ -11,11 +11,6 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
 
-bool ToolPointInRect(Point point, const Rect& rect)
-{
-    return point.h >= rect.left && point.h < rect.right && point.v >= rect.top && point.v < rect.bottom;
-}
-
 bool ToolRectsMeet(const Rect& a, const Rect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -224,7 +219,7 @@ void AView::AdjustCursor(Point, uint16_t)
 
 bool AView::HitTest(Point point)
 {
-    return fActive && fEnabled && ToolPointInRect(point, fBounds);
+    return fActive && fEnabled && TbPtInRect(point, fBounds);
 }
 
 bool AView::AcceptsFocus()

@@ -185,6 +185,5 @@ protected:
     APropertyMenuHandler* fPropertyMenu = nullptr;
 };
 
-// Whether the point lies in the rectangle (right and bottom edges out).
-bool ToolPointInRect(Point point, const Rect& rect);
+// Whether the two rectangles share a pixel.
 bool ToolRectsMeet(const Rect& a, const Rect& b);

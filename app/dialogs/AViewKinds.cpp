@@ -125,7 +125,7 @@ void AControlView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
         return;
     fOwner->ClearCapture();
     // The press is taken where it lands: inside the control it is a hit.
-    fLastPart = ToolPointInRect(point, fBounds) && fActive ? 1 : 0;
+    fLastPart = TbPtInRect(point, fBounds) && fActive ? 1 : 0;
     if (fLastPart != 0)
         (void)Hit(point, modifiers);   // a hit on nothing does nothing
 }
@@ -494,7 +494,7 @@ bool ATextEditView::KeyDown(uint8_t character, uint16_t)
 
 bool ATextEditView::HitTest(Point point)
 {
-    return fActive && fEnabled && fFocusable && ToolPointInRect(point, fBounds);
+    return fActive && fEnabled && fFocusable && TbPtInRect(point, fBounds);
 }
 
 bool ATextEditView::Cut()
@@ -814,7 +814,7 @@ void ATreeListView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
         ContextClick(point);
         return;
     }
-    if (!ToolPointInRect(point, ListRect()))
+    if (!TbPtInRect(point, ListRect()))
         return;
     bool dragStarted = false;
     if (fTree->Click(point, modifiers, TbTickCount(), &dragStarted))
@@ -1145,7 +1145,7 @@ void APixButtonView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
         Invalidate();
         return;
     }
-    if (fPressedInside != 0 && ToolPointInRect(point, fBounds))
+    if (fPressedInside != 0 && TbPtInRect(point, fBounds))
         (void)Hit(point, modifiers);   // a hit on nothing does nothing
     fPressedInside = 0;
     Invalidate();
@@ -1155,7 +1155,7 @@ void APixButtonView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
 
 void APixButtonView::MouseStillDown(Point point)
 {
-    const int16_t inside = ToolPointInRect(point, fBounds) ? 1 : 0;
+    const int16_t inside = TbPtInRect(point, fBounds) ? 1 : 0;
     if (inside != fPressedInside && (fTitle.empty() || !fToggled))
         Invalidate();
     fPressedInside = inside;

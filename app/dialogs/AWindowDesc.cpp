@@ -1077,7 +1077,7 @@ bool AEventHandler::DragMoved(Point point)
     PortSaver saver;
     fDescriptor->FocusPort();
     const Rect port = fDescriptor->PortRect();
-    if (!ToolPointInRect(point, port) || (point.h == fDrop->lastPoint.h && point.v == fDrop->lastPoint.v))
+    if (!TbPtInRect(point, port) || (point.h == fDrop->lastPoint.h && point.v == fDrop->lastPoint.v))
         return false;
     if (fDrop->feedbackShown)
         fSource->DragFeedback(fDrop->lastPoint, fDrop.get(), false);
@@ -1093,7 +1093,7 @@ bool AEventHandler::DragMoved(Point point)
 bool AEventHandler::FindDropTarget(AView* source, Point point)
 {
     ADropDataHandler& drop = *fDrop;
-    if (drop.target != nullptr && ToolPointInRect(point, drop.highlight))
+    if (drop.target != nullptr && TbPtInRect(point, drop.highlight))
         return true;
     if (drop.target != nullptr) {
         drop.target->DropTargetLeft(drop.highlight);

@@ -53,11 +53,6 @@ RGBColor RefStd(const VI_Handler& handler, int32_t code)
     return c;
 }
 
-bool InsideRect(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 } // namespace
 
 VI_BevelInfoBlock::VI_BevelInfoBlock()
@@ -164,9 +159,9 @@ int16_t VI_BevelInfoBlock::HitPopupPart(Point point) const
         Rect arrow = arrowRect;
         if (arrow.right - arrow.left < 11)
             arrow = InsetRect(arrow, -2, -2);
-        return InsideRect(point, arrow) ? 2 : 0;
+        return TbPtInRect(point, arrow) ? 2 : 0;
     }
-    return InsideRect(point, buttonRect) ? 1 : 0;
+    return TbPtInRect(point, buttonRect) ? 1 : 0;
 }
 
 void VI_BevelInfoBlock::Layout(VIObj& ctl, VI_Handler& handler)

@@ -62,16 +62,6 @@ Rect InsetRect(const Rect& r, int32_t dh, int32_t dv)
     return Rect{int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom - dv), int16_t(r.right - dh)};
 }
 
-bool PointInRect(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
-bool IsEmptyRect(const Rect& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
 // --- construction and dispatch ---
 
 VI_Handler::VI_Handler(int16_t id)
@@ -323,7 +313,7 @@ bool VI_Handler::ResolveColorCode(int32_t code, RGBColor* out, bool printing) co
 void VI_Handler::DrawTitle(VIObj& ctl, const unsigned char* chars, int32_t length, const Rect& rect,
     int16_t justification, bool fit)
 {
-    if (chars == nullptr || length <= 0 || IsEmptyRect(rect))
+    if (chars == nullptr || length <= 0 || TbEmptyRect(rect))
         return;
     VIObj_DrawingContext& d = ctl.drawing;
     // Fitted: a title wider than its rectangle is cut, "..." after it.
@@ -579,7 +569,7 @@ bool VI_Handler::GetGridCellRect(const Rect& rect, int32_t cell, int32_t columns
 int32_t VI_Handler::FindGridCell(const Rect& rect, int32_t columns, int32_t rows, int32_t defaultCell,
     Point point) const
 {
-    if (!PointInRect(point, rect) || columns <= 0 || rows <= 0)
+    if (!TbPtInRect(point, rect) || columns <= 0 || rows <= 0)
         return defaultCell;
     auto find = [](int32_t start, int32_t length, int32_t count, int32_t p) {
         int32_t position = start;

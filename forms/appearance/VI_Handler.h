@@ -163,5 +163,3 @@ protected:
 RGBColor AverageColor(const RGBColor& a, const RGBColor& b);
 // Rect helpers.
 Rect InsetRect(const Rect& r, int32_t dh, int32_t dv);
-bool PointInRect(Point p, const Rect& r);
-bool IsEmptyRect(const Rect& r);

@@ -868,7 +868,7 @@ void VI_Handler_311::DrawThermometer(VIObj& ctl)
             const int32_t bottom = g.bottom - 3 - i * 9;
             block = MakeRect(g.left + 2, std::max<int32_t>(bottom - 6, g.top + 2), g.right - 2, bottom);
         }
-        if (IsEmptyRect(block))
+        if (TbEmptyRect(block))
             break;
         d.PaintRect(block);
     }

@@ -1066,7 +1066,7 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
         d.Line(br - 1, bb - 1, bl + 1, bb - 1);
         d.SetFore(kBlack);
         d.FrameRect(InsetRect(bar, 1, 1));
-        if (!IsEmptyRect(unfilled)) {
+        if (!TbEmptyRect(unfilled)) {
             // The empty part of the well, sunken from its boundary.
             const int32_t ul = unfilled.left, ut = unfilled.top, ur = unfilled.right, ub = unfilled.bottom;
             if (!vertical) {
@@ -1093,7 +1093,7 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
                 d.PaintRect(MakeRect(ul + 1, ut + 1, ur - 1, ub - 2));
             }
         }
-        if (!IsEmptyRect(filled)) {
+        if (!TbEmptyRect(filled)) {
             // The shaded cylinder, as a horizontal fill from the start of
             // the bar: column k from its start, row r from its top (a
             // vertical bar's bottom row is column 0, its columns the rows).
@@ -1159,7 +1159,7 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
         d.FrameRect(inner);
         d.SetFore(Grey(0xCCCC));
         d.PaintRect(InsetRect(inner, 1, 1));
-        if (!IsEmptyRect(filled)) {
+        if (!TbEmptyRect(filled)) {
             d.SetFore(Grey(0xAAAA));
             d.PaintRect(InsetRect(filled, 1, 1));
         }
@@ -1243,7 +1243,7 @@ void VI_Handler_Platinum::DrawRuler(VIObj& ctl)
         dark = TintAtLightness(0x5555, base);
         disabledFace = TintAtLightness(0xDDDD, base);
     }
-    if (!IsEmptyRect(thumb)) {
+    if (!TbEmptyRect(thumb)) {
         const RGBColor colours[6] = {face, kWhite, light, shadow, dark, disabledFace};
         RGBColor withHighlight[6];
         std::copy(colours, colours + 6, withHighlight);

@@ -333,7 +333,7 @@ int32_t FindTab(VPainter& painter, VIObj& ctl, Point point, Rect* out)
     int32_t found = -1;
     for (int32_t i = tabs->firstVisible; i < tabs->tabCount && i <= tabs->lastVisible; ++i) {
         const VI_TabRecord* tab = tabs->GetTab(i);
-        if (tab != nullptr && PointInRect(point, tab->rect)) {
+        if (tab != nullptr && TbPtInRect(point, tab->rect)) {
             found = i;
             if (out != nullptr)
                 *out = tab->rect;
@@ -374,7 +374,7 @@ void CaptureBackground(VPainter& painter, VIObj& ctl, const Rect* rect)
     }
     Rect area;
     h->GetDrawRect(ctl, &area);
-    if (IsEmptyRect(area))
+    if (TbEmptyRect(area))
         return;
     auto world = std::make_unique<VOffscreenPainter>(area.right - area.left, area.bottom - area.top, 32);
     if (world->GetDC() == nullptr)
@@ -412,7 +412,7 @@ bool TrackObject(VPainter& painter, VIObj& ctl, Point start, VI_Handler* handler
         tracker->Begin(start);
         Point release = start;
         if (tracker->done == 0) {
-            bool inside = PointInRect(start, ctl.desc.bounds);
+            bool inside = TbPtInRect(start, ctl.desc.bounds);
             if (inside)
                 tracker->Enter(start);
             Point last = start;
@@ -421,7 +421,7 @@ bool TrackObject(VPainter& painter, VIObj& ctl, Point start, VI_Handler* handler
                 wasDown = true;
                 const Point p = sMouse->Location();
                 release = p;
-                const bool now = PointInRect(p, ctl.desc.bounds);
+                const bool now = TbPtInRect(p, ctl.desc.bounds);
                 const bool moved = p.h != last.h || p.v != last.v;
                 if (now && !inside) {
                     tracker->Enter(p);

@@ -234,8 +234,8 @@ int32_t VI_Handler::TabClick(VIObj& ctl, Point point)
         return -1;
     LayoutTabs(ctl);
     if (t->overflow != 0) {
-        const bool left = PointInRect(point, t->leftArrowRect);
-        const bool right = PointInRect(point, t->rightArrowRect);
+        const bool left = TbPtInRect(point, t->leftArrowRect);
+        const bool right = TbPtInRect(point, t->rightArrowRect);
         if (left || right) {
             const bool scrolled = left ? t->ScrollLeft() : t->ScrollRight();
             if (scrolled && ctl.owner != nullptr)
@@ -245,7 +245,7 @@ int32_t VI_Handler::TabClick(VIObj& ctl, Point point)
     }
     for (int32_t i = t->firstVisible; i <= t->lastVisible && i < t->tabCount; ++i) {
         VI_TabRecord& tab = t->tabs[size_t(i)];
-        if (!PointInRect(point, tab.rect))
+        if (!TbPtInRect(point, tab.rect))
             continue;
         if (tab.enabled == 0 || i == t->selected)
             return -1;

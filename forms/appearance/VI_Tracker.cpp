@@ -90,7 +90,7 @@ void VI_Tracker::Redraw(bool restoreBackground)
 
 bool VI_Tracker::Inside(Point p) const
 {
-    return PointInRect(p, ctl->desc.bounds);
+    return TbPtInRect(p, ctl->desc.bounds);
 }
 
 // --- push buttons ---
@@ -181,7 +181,7 @@ void VI_Tracker_BoolObj::Begin(Point p)
     ctl->desc.partCode = kPartRadioButton;
     Rect second = savedBounds;
     second.left = int16_t(second.left + ctl->drawing.TextWidth(firstLabel + 1, firstLabel[0]) + 40);
-    if (PointInRect(p, second)) {
+    if (TbPtInRect(p, second)) {
         ctl->desc.bounds = second;
         ctl->desc.title = secondLabel;
         ctl->desc.value = (initialValue32 & 1) == 0 ? 1 : 0;

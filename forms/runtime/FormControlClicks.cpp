@@ -63,11 +63,6 @@ bool IsRadioKind(uint8_t kind)
     return kind == kDisplayRadioButton || kind == kDisplayHighlightRadio || kind == kKindStickyBevelOther;
 }
 
-bool PointInside(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 // The object's value as a number; false when it shows none.
 bool ReadNumber(const VFormObject& object, double* value, uint8_t* type)
 {
@@ -185,22 +180,6 @@ private:
     std::unique_ptr<VPainter> fPainter;
 };
 
-// Whether the button is still held. Once it is up, the release is taken
-// from the queue and *release is where it happened (local): input read
-// ahead may have moved the mouse since.
-bool StillDown(Point* release)
-{
-    TbPumpInput(1);
-    if (TbMouseStillDown())
-        return true;
-    TbEventRecord up;
-    if (TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &up)) {
-        *release = up.where;
-        TbGlobalToLocal(release);
-    }
-    return false;
-}
-
 Point LocalMouse()
 {
     Point p{0, 0};
@@ -245,7 +224,7 @@ ControlPress TrackValueControl(VFormContext& context, VFormObject& object, uint8
             dataChanged(object);
     };
     Point release = LocalMouse();
-    while (TbHasInputSource() && StillDown(&release)) {
+    while (TbHasInputSource() && MouseStillDown(&release)) {
         step(LocalMouse());
         release = LocalMouse();
     }
@@ -284,7 +263,7 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
     press.taken = true;
     const Rect r = object.GetLocalRect();
     const VShape shape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
-    bool lit = fromKeyboard || PointInside(start, r);
+    bool lit = fromKeyboard || TbPtInRect(start, r);
     if (lit)
         painter.InvertRect(shape);
     Point release = start;
@@ -294,9 +273,9 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
             TbWindowDrawn(window);
         PauseForKeyPress();
     }
-    while (!fromKeyboard && TbHasInputSource() && StillDown(&release)) {
+    while (!fromKeyboard && TbHasInputSource() && MouseStillDown(&release)) {
         const Point mouse = LocalMouse();
-        if (PointInside(mouse, r) != lit) {
+        if (TbPtInRect(mouse, r) != lit) {
             painter.InvertRect(shape);
             lit = !lit;
         }
@@ -304,7 +283,7 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
     }
     if (lit)
         painter.InvertRect(shape);
-    if (!PointInside(release, r))
+    if (!TbPtInRect(release, r))
         return press;
     press.accepted = true;
     press.click = true;
@@ -321,6 +300,19 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
 }
 
 } // namespace
+
+bool MouseStillDown(Point* release)
+{
+    TbPumpInput(1);
+    if (TbMouseStillDown())
+        return true;
+    TbEventRecord up;
+    if (TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &up)) {
+        *release = up.where;
+        TbGlobalToLocal(release);
+    }
+    return false;
+}
 
 void PauseForKeyPress()
 {
@@ -892,7 +884,7 @@ bool HitComboArrow(const VFormObject& object, Point point)
     if (o == nullptr || object.IsHidden())
         return false;
     const Rect r = object.GetLocalRect();
-    if (!PointInside(point, r))
+    if (!TbPtInRect(point, r))
         return false;
     return point.h >= int32_t(r.right) - ComboArrowWidth(object);
 }

@@ -130,6 +130,11 @@ struct ControlKey {
 };
 ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t character);
 
+// Whether the mouse button is still held. Once it is up, the release is
+// taken from the queue and *release is where it happened (local): input
+// read ahead may have moved the mouse since.
+bool MouseStillDown(Point* release);
+
 // --- combo boxes ---
 // Whether the point lies on the arrow part of a pop-up or combo box: its
 // rightmost 16 pixels (25 for a combo box in the Platinum looks); never

@@ -81,11 +81,6 @@ bool IsPopupArray(uint8_t type)
     return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
 }
 
-bool PointInside(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 std::string PascalString(const unsigned char* text)
 {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
@@ -255,7 +250,7 @@ private:
     {
         return Point{int16_t(global.v - fBounds.top), int16_t(global.h - fBounds.left)};
     }
-    bool InsideList(Point global) const { return PointInside(global, fBounds); }
+    bool InsideList(Point global) const { return TbPtInRect(global, fBounds); }
     // The item of the row under the local point (0: none, or a separator).
     int32_t ItemAt(Point local) const;
     void Highlight(int32_t item);
@@ -680,7 +675,7 @@ bool DropDownList::Run(bool byPress)
     const Point mouse = GlobalMouse();
     Close();
     bool choice = end == End::kAccept || end == End::kRelease || fKeyChoice;
-    if (!choice && end != End::kReleaseOutside && end != End::kEscape && PointInside(mouse, fObjectGlobal))
+    if (!choice && end != End::kReleaseOutside && end != End::kEscape && TbPtInRect(mouse, fObjectGlobal))
         choice = true;
     const int32_t chosen = choice ? fHighlighted : 0;
     if (chosen > 0) {

@@ -57,11 +57,6 @@ constexpr int32_t kPictureMenuExtra = 5;
 constexpr int16_t kPictureMenuOffset = 2;
 constexpr int32_t kPicturePlacementSize = 6;
 
-bool PointInside(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 // A number field: blanks, a sign and digits; anything else ends it (0
 // without digits).
 int32_t FieldNumber(const std::string& field)
@@ -230,21 +225,6 @@ void DrawButtonFrame(VFormContext& context, VFormObject& object, VPainter& paint
     DrawPictureCell(painter, rect, strip, cell, /*disabled=*/false);
 }
 
-// Whether the button is still held; once it is up, the release is taken
-// from the queue and *release is where it happened (local).
-bool StillDown(Point* release)
-{
-    TbPumpInput(1);
-    if (TbMouseStillDown())
-        return true;
-    TbEventRecord up;
-    if (TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &up)) {
-        *release = up.where;
-        TbGlobalToLocal(release);
-    }
-    return false;
-}
-
 bool TrackPictureButton(VFormContext& context, VFormObject& object, Point click, uint16_t modifiers)
 {
     PictureStrip strip;
@@ -268,7 +248,7 @@ bool TrackPictureButton(VFormContext& context, VFormObject& object, Point click,
     // button is held; each new cell is drawn at once.
     for (;;) {
         if (first || TbTickCount() - last >= kPictureStepTicks) {
-            const int32_t next = NextPictureButtonCell(strip, shown, start, direction, PointInside(mouse, rect));
+            const int32_t next = NextPictureButtonCell(strip, shown, start, direction, TbPtInRect(mouse, rect));
             if (next != shown || first) {
                 shown = next;
                 if (shown >= 0 && shown < INT32_MAX)
@@ -279,19 +259,19 @@ bool TrackPictureButton(VFormContext& context, VFormObject& object, Point click,
             first = false;
         }
         Point release = mouse;
-        if (!TbHasInputSource() || !StillDown(&release)) {
+        if (!TbHasInputSource() || !MouseStillDown(&release)) {
             mouse = release;
             break;
         }
         mouse = Point{0, 0};
         TbGetMouse(&mouse);
     }
-    if (!PointInside(mouse, rect))
+    if (!TbPtInRect(mouse, rect))
         shown = start;
     const PictureButtonRelease outcome = ReleasePictureButton(strip, shown, start);
     if (outcome.value != start)
         (void)StoreControlValue(object, outcome.value);   // a variable that does not take the number keeps its value
-    object.pictureRollover = PointInside(mouse, rect);
+    object.pictureRollover = TbPtInRect(mouse, rect);
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return outcome.clicked;
@@ -452,7 +432,7 @@ bool MouseOverButton(VFormContext& context, VFormObject& object)
     Point global = local;
     TbLocalToGlobal(&global);
     TbSetPort(saved);
-    if (!PointInside(local, object.GetLocalRect()))
+    if (!TbPtInRect(local, object.GetLocalRect()))
         return false;
     WindowPtr under = nullptr;
     (void)TbFindWindow(global, &under);
@@ -943,7 +923,7 @@ bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, u
     Point mouse = click;
     for (;;) {
         Point release = mouse;
-        if (!TbHasInputSource() || !StillDown(&release))
+        if (!TbHasInputSource() || !MouseStillDown(&release))
             return false;
         TbGetMouse(&mouse);
         if (std::abs(mouse.h - click.h) >= kPictureDragSlop || std::abs(mouse.v - click.v) >= kPictureDragSlop)
@@ -969,7 +949,7 @@ bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, u
     follow(mouse);
     for (;;) {
         Point release = mouse;
-        if (!TbHasInputSource() || !StillDown(&release)) {
+        if (!TbHasInputSource() || !MouseStillDown(&release)) {
             follow(release);
             break;
         }

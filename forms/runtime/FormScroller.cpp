@@ -19,11 +19,6 @@ int16_t Clamp16(int32_t v)
     return int16_t(std::clamp<int32_t>(v, -32768, 32767));
 }
 
-bool Inside(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 void Fill(VPainter& painter, int32_t colour, int32_t left, int32_t top, int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
@@ -91,11 +86,11 @@ bool VFormScroller::HitTest(Point point, bool* vertical) const
 {
     if (!fVisible)
         return false;
-    if (fVertical && Inside(point, VerticalRect())) {
+    if (fVertical && TbPtInRect(point, VerticalRect())) {
         *vertical = true;
         return true;
     }
-    if (fHorizontal && Inside(point, HorizontalRect())) {
+    if (fHorizontal && TbPtInRect(point, HorizontalRect())) {
         *vertical = false;
         return true;
     }
@@ -121,7 +116,7 @@ void VFormScroller::Thumb(const Rect& rect, const Bar& bar, bool vertical, int32
 int16_t VFormScroller::PartAt(Point point, bool vertical) const
 {
     const Rect rect = vertical ? VerticalRect() : HorizontalRect();
-    if (!fVisible || !Inside(point, rect))
+    if (!fVisible || !TbPtInRect(point, rect))
         return kScrollPartNone;
     const Bar& bar = vertical ? fV : fH;
     const int32_t along = vertical ? int32_t(rect.bottom) - rect.top : int32_t(rect.right) - rect.left;

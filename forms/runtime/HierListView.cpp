@@ -60,11 +60,6 @@ int32_t Height(const Rect& r)
     return int32_t(r.bottom) - r.top;
 }
 
-bool PointIn(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 int16_t Clamp16(int32_t v)
 {
     return int16_t(std::clamp<int32_t>(v, -32768, 32767));
@@ -383,7 +378,7 @@ int32_t HListRowTop(const HListRecord* list, int32_t position)
 
 int32_t HListRowAt(const HListRecord* list, Point where)
 {
-    if (!PointIn(where, list->contentRect) || list->rowHeight <= 0)
+    if (!TbPtInRect(where, list->contentRect) || list->rowHeight <= 0)
         return 0;
     const int32_t row = (where.v - list->drawRect.top) / list->rowHeight + list->firstRow + 1;
     return row >= 1 && row <= list->visibleCount ? row : 0;
@@ -557,16 +552,16 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
     list->pendingEdit = 0;
     if (HListUpdateIfDirty(list))
         HListUpdateScrollBar(list);
-    if (list->scrollBarShown && PointIn(where, ScrollBarRect(list))) {
+    if (list->scrollBarShown && TbPtInRect(where, ScrollBarRect(list))) {
         ClickInScrollBar(list, where);
         return true;
     }
-    if (!PointIn(where, list->contentRect) || list->rowHeight <= 0)
+    if (!TbPtInRect(where, list->contentRect) || list->rowHeight <= 0)
         return false;
     if (VFrameTextEdit* box = EditorOf(list)) {
         const Rect r = EditorRect(list);
         const Rect outset = {Clamp16(r.top - 2), Clamp16(r.left - 2), Clamp16(r.bottom + 2), Clamp16(r.right + 2)};
-        if (PointIn(where, outset)) {
+        if (TbPtInRect(where, outset)) {
             VClic click(where.h - r.left, where.v - r.top, when, /*released=*/false, /*right=*/false,
                 (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
                 (modifiers & kTbShiftKeyModifier) != 0, 1, 0);
@@ -608,7 +603,7 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         const int32_t top = HListRowTop(list, row) + (list->rowHeight - kHListGlyphSize) / 2;
         const Rect glyph = {Clamp16(top), Clamp16(GlyphLeft(list, HListItemDepth(item, list))),
             Clamp16(top + kHListGlyphSize), Clamp16(GlyphLeft(list, HListItemDepth(item, list)) + list->glyphWidth)};
-        if (PointIn(where, glyph)) {
+        if (TbPtInRect(where, glyph)) {
             if (tracker != nullptr && !tracker(glyph, trackerContext))
                 return true;
             onGlyph = true;
@@ -642,7 +637,7 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         list->selectionChangedEvent = 1;
         list->actionTaken = 1;
     } else if (row == list->selected && !list->multiSelecting && (modifiers & kModifierKeys) == 0
-        && Editable(list, item) && !list->editOnDoubleClick && PointIn(where, EditorRect(list))) {
+        && Editable(list, item) && !list->editOnDoubleClick && TbPtInRect(where, EditorRect(list))) {
         // A click on the selected row's text: its editor opens once the
         // double-click time is over without a second click.
         list->pendingEdit = 1;

@@ -41,11 +41,6 @@ int16_t Clamp16(int32_t v)
     return int16_t(std::clamp<int32_t>(v, -32768, 32767));
 }
 
-bool IsEmptyRect(const Rect& r)
-{
-    return r.bottom <= r.top || r.right <= r.left;
-}
-
 Rect IntersectRects(const Rect& a, const Rect& b)
 {
     return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
@@ -153,7 +148,7 @@ Rect VFormListContext::RowRect(int32_t row) const
     const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
     Rect r{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right};
     r = IntersectRects(r, rows);
-    return IsEmptyRect(r) ? Rect{} : r;
+    return TbEmptyRect(r) ? Rect{} : r;
 }
 
 Rect VFormListContext::FormToLocal(const Rect& rect) const
@@ -268,7 +263,7 @@ void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
 void VFormListContext::InvertGridRow(VPainter& painter, int32_t row, const Rect& area)
 {
     const Rect r = IntersectRects(RowRect(row), area);
-    if (IsEmptyRect(r))
+    if (TbEmptyRect(r))
         return;
     painter.InvertRect(VShape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top));
 }
@@ -382,7 +377,7 @@ void VFormListContext::DrawBand(VPainter& painter, const Rect& area, Band band)
         if (object == nullptr || object->IsHidden() || BandOf(o) != band)
             continue;
         const Rect bounds = IntersectRects(object->GetBounds(), area);
-        if (!IsEmptyRect(bounds) || o->kind == FormObjectKind::kLine)
+        if (!TbEmptyRect(bounds) || o->kind == FormObjectKind::kLine)
             object->DrawObject(painter, 1);
     }
 }
@@ -426,7 +421,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
             ++fPrefetchedPasses;
         for (int32_t row = first; row < last; ++row) {
             const Rect rowRect = IntersectRects(RowRect(row), area);
-            if (IsEmptyRect(rowRect))
+            if (TbEmptyRect(rowRect))
                 continue;
             if (!LoadRowRecord(table, row))
                 continue;
@@ -466,7 +461,7 @@ void VFormListContext::DrawAreaContent(VPainter& painter, const Rect& area)
     const Rect rows = RowsRect();
     const Rect content = GetContentRect(false);
     const Rect header = IntersectRects(area, Rect{content.top, content.left, rows.top, content.right});
-    if (!IsEmptyRect(header))
+    if (!TbEmptyRect(header))
         RunDisplayEvent(kFormEventHeader, Band::kHeader);
     DrawBand(painter, header, Band::kHeader);
     DrawRows(painter, IntersectRects(area, rows));

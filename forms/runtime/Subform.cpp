@@ -66,20 +66,10 @@ int16_t Clamp16(int32_t v)
     return int16_t(std::clamp<int32_t>(v, -32768, 32767));
 }
 
-bool IsEmptyRect(const Rect& r)
-{
-    return r.bottom <= r.top || r.right <= r.left;
-}
-
 Rect IntersectRects(const Rect& a, const Rect& b)
 {
     return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
         std::min(a.right, b.right)};
-}
-
-bool PointInRect(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
 }
 
 int16_t Load16(const uint8_t* p)
@@ -414,7 +404,7 @@ void sousrec::SelectRow(int32_t row)
 int32_t sousrec::RowAt(Point point) const
 {
     const Rect rows = RowsRect();
-    if (!PointInRect(point, rows))
+    if (!TbPtInRect(point, rows))
         return -1;
     const int32_t row = fTopRow + (int32_t(point.v) - rows.top) / RowHeight();
     return row < RowCount() ? row : -1;
@@ -518,7 +508,7 @@ FormObject* sousrec::CellAt(Point point, int32_t row)
     for (FormObject* o = CurrentChain(); o != nullptr && found == nullptr; o = o->next) {
         if (o->kind != FormObjectKind::kField || !InRowBand(o) || !IsObjectEnterable(o))
             continue;
-        if (const VFormObject* object = ObjectOf(o); object != nullptr && PointInRect(point, object->GetLocalRect()))
+        if (const VFormObject* object = ObjectOf(o); object != nullptr && TbPtInRect(point, object->GetLocalRect()))
             found = o;
     }
     fDrawRow = kept;
@@ -597,13 +587,13 @@ void sousrec::DrawArea(const Rect* rect)
         return;
     const Rect content = GetContentRect(false);
     const Rect area = rect != nullptr ? IntersectRects(*rect, content) : content;
-    if (!IsEmptyRect(area))
+    if (!TbEmptyRect(area))
         Enclosing()->DrawArea(&area);
 }
 
 void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
 {
-    if (IsEmptyRect(area))
+    if (TbEmptyRect(area))
         return;
     VPainterClipSaver clip(painter);
     painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top),
@@ -625,7 +615,7 @@ void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
 void sousrec::DrawSubform(VPainter& painter)
 {
     const Rect content = GetContentRect(false);
-    if (IsEmptyRect(content))
+    if (TbEmptyRect(content))
         return;
     VPainterClipSaver clip(painter);
     painter.ClipToRect(VShape(content.left, content.top, int32_t(content.right) - content.left,
@@ -647,7 +637,7 @@ void sousrec::DrawSubform(VPainter& painter)
             const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
             const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
                 rows);
-            if (IsEmptyRect(rowRect))
+            if (TbEmptyRect(rowRect))
                 continue;
             field->currentSubrecord = node;
             fDrawRow = row;
@@ -689,7 +679,7 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
             const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
             const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
                 rows);
-            if (IsEmptyRect(rowRect) || !LoadRowRecord(table, row))
+            if (TbEmptyRect(rowRect) || !LoadRowRecord(table, row))
                 continue;
             fDrawRow = row;
             DrawBand(painter, rowRect, /*rowBand=*/true);
@@ -797,7 +787,7 @@ Rect VFormObject_Subform::GetBounds() const
 bool VFormObject_Subform::HitTest(Point point) const
 {
     bool vertical = false;
-    return PointInRect(point, GetLocalRect()) || (fScroller != nullptr && fScroller->HitTest(point, &vertical));
+    return TbPtInRect(point, GetLocalRect()) || (fScroller != nullptr && fScroller->HitTest(point, &vertical));
 }
 
 void VFormObject_Subform::OnMoved(const Rect& oldRect, const Rect& newRect)

@@ -102,11 +102,6 @@ Rect Grow(const Rect& r, int32_t by)
     return Rect{c(r.top - by), c(r.left - by), c(r.bottom + by), c(r.right + by)};
 }
 
-bool PointIn(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 std::string PascalText(const unsigned char* p)
 {
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
@@ -228,7 +223,7 @@ Rect VFormObject::GetBounds() const
 
 bool VFormObject::HitTest(Point point) const
 {
-    return PointIn(point, GetLocalRect());
+    return TbPtInRect(point, GetLocalRect());
 }
 
 bool VFormObject::HitTestIfVisible(Point point) const

@@ -49,8 +49,6 @@ uint8_t Blue(uint32_t rgb) { return uint8_t(rgb); }
 
 int32_t Width(const Rect& r) { return int32_t(r.right) - r.left; }
 int32_t Height(const Rect& r) { return int32_t(r.bottom) - r.top; }
-bool IsEmptyRect(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 // Paints the rectangle (left, top, right, bottom exclusive) with the pattern
 // in fore on back.
 void PaintBox(VPainter& painter, int32_t left, int32_t top, int32_t right, int32_t bottom, const uint8_t rows[8],
@@ -597,7 +595,7 @@ bool QuickDrawPictureSize(const uint8_t* picture, int32_t length, int32_t* width
 void PlayQuickDrawPicture(VPainter& painter, const uint8_t* picture, int32_t length, const Rect& place)
 {
     NativeDCRef dc = painter.GetDC();
-    if (dc == nullptr || picture == nullptr || length < kMinQuickDrawPicture || IsEmptyRect(place))
+    if (dc == nullptr || picture == nullptr || length < kMinQuickDrawPicture || TbEmptyRect(place))
         return;
     const NativeRegionRect destination = {painter.MapX(place.left), painter.MapY(place.top), painter.MapX(place.right),
         painter.MapY(place.bottom)};

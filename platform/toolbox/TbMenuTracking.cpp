@@ -62,11 +62,6 @@ void ScreenChanged()
         hooks.screenChanged(hooks.context);
 }
 
-bool InRect(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 Point GlobalMouse()
 {
     Point mouse{0, 0};
@@ -256,7 +251,7 @@ public:
         }
         for (int16_t d = int16_t(sState.depth - 1); d >= 0; --d) {
             TbMenuLevel& level = sState.levels[d];
-            if (!InRect(where, level.bounds))
+            if (!TbPtInRect(where, level.bounds))
                 continue;
             const int16_t item = TbMenuItemAt(level, where);
             const bool keepChild = d + 1 < sState.depth && item == level.hilited;
@@ -281,7 +276,7 @@ public:
     int16_t LevelAt(Point where) const
     {
         for (int16_t d = int16_t(sState.depth - 1); d >= 0; --d)
-            if (InRect(where, sState.levels[d].bounds))
+            if (TbPtInRect(where, sState.levels[d].bounds))
                 return d;
         return -1;
     }
@@ -318,7 +313,7 @@ int32_t Track(Tracker& tracker, bool mouseDown)
         const Point mouse = GlobalMouse();
         if (mouse.h != last.h || mouse.v != last.v) {
             last = mouse;
-            if (!InRect(mouse, TbMenuTitleRect(sState.title)))
+            if (!TbPtInRect(mouse, TbMenuTitleRect(sState.title)))
                 leftTitle = true;
             tracker.Follow(mouse);
         }
@@ -469,7 +464,7 @@ int16_t TbMenuTitleAt(Point where)
         return 0;
     const int16_t count = TbCountMenuBarMenus();
     for (int16_t n = 1; n <= count; ++n)
-        if (InRect(where, TbMenuTitleRect(n)))
+        if (TbPtInRect(where, TbMenuTitleRect(n)))
             return n;
     return 0;
 }
@@ -553,18 +548,18 @@ Rect TbMenuBodyRect(const TbMenuLevel& level)
 
 int16_t TbMenuItemAt(const TbMenuLevel& level, Point where)
 {
-    if (!InRect(where, level.bounds))
+    if (!TbPtInRect(where, level.bounds))
         return 0;
     if (const TbMenuDefinition* definition = TbGetMenuDefinition(level.menu)) {
         const Rect body = TbMenuBodyRect(level);
-        if (definition->cellAt == nullptr || !InRect(where, body))
+        if (definition->cellAt == nullptr || !TbPtInRect(where, body))
             return 0;
         return std::max<int16_t>(definition->cellAt(definition->owner, int16_t(where.h - body.left),
             int16_t(where.v - body.top)), 0);
     }
     const int16_t count = TbCountMenuItems(level.menu);
     for (int16_t item = 1; item <= count; ++item)
-        if (InRect(where, TbMenuItemRect(level, item)))
+        if (TbPtInRect(where, TbMenuItemRect(level, item)))
             return item;
     return 0;
 }

@@ -22,11 +22,6 @@ constexpr TbDrawingGlobals kStandardGlobals = {
 
 const TbDrawingGlobals* gDrawingGlobals = &kStandardGlobals;
 
-bool IsEmptyRect(const Rect& r)
-{
-    return r.bottom <= r.top || r.right <= r.left;
-}
-
 int64_t Area(const TbRegion& region)
 {
     int64_t area = 0;
@@ -44,7 +39,7 @@ std::vector<Rect> Intersect(const std::vector<Rect>& a, const std::vector<Rect>&
         for (const Rect& y : b) {
             Rect r = {std::max(x.top, y.top), std::max(x.left, y.left), std::min(x.bottom, y.bottom),
                 std::min(x.right, y.right)};
-            if (!IsEmptyRect(r))
+            if (!TbEmptyRect(r))
                 out.push_back(r);
         }
     }
@@ -56,7 +51,7 @@ void Subtract(const Rect& x, const Rect& y, std::vector<Rect>& out)
 {
     Rect common = {std::max(x.top, y.top), std::max(x.left, y.left), std::min(x.bottom, y.bottom),
         std::min(x.right, y.right)};
-    if (IsEmptyRect(common)) {
+    if (TbEmptyRect(common)) {
         out.push_back(x);
         return;
     }
@@ -67,7 +62,7 @@ void Subtract(const Rect& x, const Rect& y, std::vector<Rect>& out)
         {common.top, common.right, common.bottom, x.right},    // right
     };
     for (const Rect& piece : pieces) {
-        if (!IsEmptyRect(piece))
+        if (!TbEmptyRect(piece))
             out.push_back(piece);
     }
 }
@@ -108,7 +103,7 @@ void TbRectRegion(RgnHandle region, const Rect& rect)
     if (region == nullptr)
         return;
     region->rects.clear();
-    if (!IsEmptyRect(rect))
+    if (!TbEmptyRect(rect))
         region->rects.push_back(rect);
 }
 
@@ -208,7 +203,7 @@ void TbOffsetRegion(RgnHandle region, int16_t dh, int16_t dv)
     for (const Rect& r : region->rects) {
         Rect m = {ClampCoordinate(r.top + dv), ClampCoordinate(r.left + dh), ClampCoordinate(r.bottom + dv),
             ClampCoordinate(r.right + dh)};
-        if (!IsEmptyRect(m))
+        if (!TbEmptyRect(m))
             moved.push_back(m);
     }
     region->rects.swap(moved);

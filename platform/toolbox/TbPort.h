@@ -24,6 +24,18 @@ struct Point {
     int16_t h;
 };
 
+// Whether the pixel at p lies inside r.
+inline bool TbPtInRect(Point p, const Rect& r)
+{
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+// Whether r holds no pixel.
+inline bool TbEmptyRect(const Rect& r)
+{
+    return r.bottom <= r.top || r.right <= r.left;
+}
+
 // The rectangle of a wide-open clip region.
 constexpr Rect kTbWideOpenRect = {-32767, -32767, 32767, 32767};
 

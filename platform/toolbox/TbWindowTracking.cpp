@@ -16,11 +16,6 @@ int16_t Clamp16(int32_t value)
     return int16_t(std::clamp<int32_t>(value, -32768, 32767));
 }
 
-bool InRect(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 // The global mouse location.
 Point GlobalMouse()
 {
@@ -70,7 +65,7 @@ bool TrackInside(const Rect& box)
 {
     while (StepWhileDown()) {
     }
-    return InRect(GlobalMouse(), box);
+    return TbPtInRect(GlobalMouse(), box);
 }
 
 } // namespace
@@ -106,7 +101,7 @@ int32_t TbDragGrayRegion(RgnHandle region, Point start, const Rect& limit, const
     mouse = GlobalMouse();
     ShowOutline(nullptr);
     TbDisposeRegion(outline);
-    if (!InRect(mouse, slop))
+    if (!TbPtInRect(mouse, slop))
         return kTbDragCancelled;
     auto [dh, dv] = offsetOf(mouse);
     return Pack(dv, dh);

@@ -741,11 +741,6 @@ WindowPtr TbFindUpdateWindow()
 
 namespace {
 
-bool InRect(Point p, const Rect& r)
-{
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 // The close box at the title bar's right end, the zoom box left of it.
 Rect TitleBox(const Rect& structure, int16_t index)
 {
@@ -786,23 +781,23 @@ int16_t TbFindWindow(Point point, WindowPtr* window)
     if (point.v >= 0 && point.v < gMenuBarHeight)
         return kTbInMenuBar;
     for (WindowPtr w = gFirstWindow; w != nullptr; w = w->nextWindow) {
-        if (!w->visible || !InRect(point, TbGetWindowStructureRect(w)))
+        if (!w->visible || !TbPtInRect(point, TbGetWindowStructureRect(w)))
             continue;
         if (window != nullptr)
             *window = w;
-        if (InRect(point, TbGetWindowGoAwayRect(w)))
+        if (TbPtInRect(point, TbGetWindowGoAwayRect(w)))
             return kTbInGoAway;
-        if (InRect(point, TbGetWindowZoomRect(w)))
+        if (TbPtInRect(point, TbGetWindowZoomRect(w)))
             return kTbInZoomOut;
-        if (InRect(point, TbGetWindowGrowRect(w)))
+        if (TbPtInRect(point, TbGetWindowGrowRect(w)))
             return kTbInGrow;
-        if (InRect(point, TbGetWindowContentRect(w)))
+        if (TbPtInRect(point, TbGetWindowContentRect(w)))
             return kTbInContent;
         if (HasTitleBar(w->procID)) {
             const Rect structure = TbGetWindowStructureRect(w);
             const Rect title = {structure.top, structure.left,
                 int16_t(structure.top + kTbThickBorder + kTbTitleBarHeight), structure.right};
-            if (InRect(point, title))
+            if (TbPtInRect(point, title))
                 return kTbInDrag;
         }
         // The rest of the frame: a titled window is dragged by its whole

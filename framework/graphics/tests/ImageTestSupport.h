@@ -20,13 +20,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace imagetest {
 
@@ -37,9 +41,24 @@ inline bool HaveImageMagick()
         == 0;
 }
 
+// A path in a folder of this test program's own, which no other program
+// running at the same time uses (test shards run side by side); the folder
+// goes when the program ends.
 inline std::string TempPath(const std::string& name)
 {
-    return testing::TempDir() + "kq_graphics_" + name;
+    static const std::string folder = [] {
+        std::string pattern = testing::TempDir() + "kq_graphics_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return testing::TempDir() + "kq_graphics_" + std::to_string(getpid()) + "_";
+        static std::string removed;
+        removed = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
+        return pattern + "/";
+    }();
+    return folder + name;
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path)
@@ -57,11 +76,14 @@ inline void WriteFile(const std::string& path, const void* bytes, size_t size)
 // The standard output of a shell command.
 inline std::string CommandOutput(const std::string& command)
 {
-    const std::string path = TempPath("command.out");
-    if (std::system((command + " > " + path + " 2>/dev/null").c_str()) != 0)
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
         return "";
-    std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    return pclose(pipe) == 0 ? output : "";
 }
 
 // The image as a binary PPM, which ImageMagick reads without options.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -218,7 +220,7 @@ TEST(VPrintSessionTest, TheVirtualPrinterWritesAPdfOfThePapersSize)
     VPdfPrintSession unset;
     EXPECT_EQ(unset.StartDocument("none"), nullptr) << "no output file";
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kq-print-session-test";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kq-print-session-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const struct {
         int16_t code;

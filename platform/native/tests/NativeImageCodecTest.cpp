@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,7 +19,7 @@ bool HaveImageMagick()
 
 std::string TempPath(const std::string& name)
 {
-    return testing::TempDir() + "kq_codec_" + name;
+    return testing::TempDir() + "kq_codec_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)

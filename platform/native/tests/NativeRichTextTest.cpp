@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -263,7 +265,7 @@ TEST(NativeRtf, UnrtfReadsTheTextWeWrite)
     NativeRichText doc;
     doc.Replace(0, 0, u"First line {braces} and \\backslash\rSecond: caf\u00E9 end");
     doc.SetCharFormat(0, 5, Styled("Arial", 360, kNativeRichBold, 0xFF), kNativeRichMaskAll);
-    const std::string path = ::testing::TempDir() + "native-rich-text.rtf";
+    const std::string path = ::testing::TempDir() + "native-rich-text-" + std::to_string(getpid()) + ".rtf";
     {
         std::ofstream out(path, std::ios::binary);
         out << NativeRtfWrite(doc);
