@@ -9,9 +9,7 @@
 #include "forms/appearance/VI_Handler_Platinum.h"
 #include "forms/appearance/VI_Handler_Printer.h"
 
-#include "LookTestSupport.h"
-#include "PngTestSupport.h"
-#include "forms/appearance/VI_TabInfoBlock.h"
+#include "ControlSheetTest.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 
 #include <cstring>
@@ -20,157 +18,18 @@
 
 namespace {
 
-// Text is drawn with the installed fonts' anti-aliasing, which may move the
-// edges of letters between font versions: a pixel differs when a channel
-// moves by more than 48, and 2 % of the pixels may differ.
-constexpr ImageTolerance kLookTolerance = {48, 0.02};
-constexpr int32_t kWidth = 480;
-constexpr int32_t kHeight = 520;
-
 struct LookCase {
     int32_t look;
     const char* name;
 };
 
-class LooksGoldenTest : public LookTest, public testing::WithParamInterface<LookCase> {
-protected:
-    struct Spec {
-        int16_t part;
-        uint8_t kind;
-        Rect bounds;
-        const char* title;
-        int32_t value;
-        uint8_t flags;
-        int32_t hilite;
-        int16_t variant;
-    };
-
-    VI_Handler* Look() const { return LookManager()->GetHandler(GetParam().look); }
-
-    void Draw(const Spec& spec, double realValue = 0, VI_TabInfoBlock* tabs = nullptr)
-    {
-        VIObj ctl;
-        ctl.desc.partCode = spec.part;
-        ctl.desc.kind = spec.kind;
-        ctl.desc.bounds = spec.bounds;
-        ctl.UpdateGeometry();
-        if (spec.title != nullptr)
-            ctl.SetTitleCString(spec.title);
-        ctl.desc.value = spec.value;
-        ctl.desc.flags = spec.flags;
-        ctl.hiliteState = spec.hilite;
-        ctl.desc.variant = spec.variant;
-        ctl.desc.foreColorCode = -1;
-        ctl.desc.backColorCode = -2;
-        ctl.desc.realValue = realValue;
-        if (tabs != nullptr) {
-            ctl.desc.extra = tabs;
-            ctl.desc.partCode = kPartTabControl;
-        }
-        DrawControl(*fPainter, ctl, Look());
-    }
-
-    std::unique_ptr<VOffscreenPainter> fPainter;
-};
+class LooksGoldenTest : public ControlSheetTest, public testing::WithParamInterface<LookCase> {};
 
 constexpr uint8_t kOn = kFlagEnabled;
 
 TEST_P(LooksGoldenTest, EveryControlKindMatchesTheGoldenImage)
 {
-    fPainter = NewPainter(kWidth, kHeight);
-    {
-        VIObj face;
-        face.desc.partCode = kPartBackground;
-        face.desc.bounds = At(0, 0, kWidth, kHeight);
-        face.desc.backColorCode = -2;
-        DrawControl(*fPainter, face, Look());
-    }
-    // Push buttons.
-    Draw({kPartPushButton, kKindPushButton, At(8, 8, 84, 24), "Normal", 0, kOn, 0, 0});
-    Draw({kPartPushButton, kKindPushButton, At(100, 8, 84, 24), "Pressed", 0, kOn, kHilitePressed, 0});
-    Draw({kPartPushButton, kKindPushButton, At(192, 8, 84, 24), "Disabled", 0, 0, 0, 0});
-    Draw({kPartPushButton, kKindPushButton, At(284, 8, 84, 24), "Default", 0, kOn | kFlagDefault, 0, 0});
-    Draw({kPartPushButton, kKindPushButton, At(376, 8, 84, 24), "Focused", 0, kOn | kFlagFocused, 0, 0});
-    // Check boxes and radio buttons.
-    Draw({kPartCheckBox, kKindCheckBox, At(8, 40, 90, 18), "Off", 0, kOn, 0, 0});
-    Draw({kPartCheckBox, kKindCheckBox, At(100, 40, 90, 18), "On", 1, kOn, 0, 0});
-    Draw({kPartCheckBox, kKindCheckBox, At(192, 40, 90, 18), "Mixed", 2, kOn | kFlagThreeState, 0, 0});
-    Draw({kPartCheckBox, kKindCheckBox, At(284, 40, 90, 18), "Pressed", 0, kOn, kHilitePressed, 0});
-    Draw({kPartCheckBox, kKindCheckBox, At(376, 40, 90, 18), "Focused", 1, 0 | kOn | kFlagFocused, 0, 0});
-    Draw({kPartRadioButton, kKindRadioButton, At(8, 62, 90, 18), "Radio", 0, kOn, 0, 0});
-    Draw({kPartRadioButton, kKindRadioButton, At(100, 62, 90, 18), "Chosen", 1, kOn, 0, 0});
-    Draw({kPartRadioButton, kKindRadioButton, At(192, 62, 90, 18), "Greyed", 1, 0, 0, 0});
-    Draw({kPartBooleanPair, kKindField, At(284, 62, 180, 18), "Yes;No", 1, kOn, 0, 0});
-    // Area frames: plain, dotted, raised, field, etched, 3D.
-    const int16_t variants[] = {1, 2, 3, 4, 4, 5};
-    const uint8_t kinds[] = {0, 0, 2, 0, 2, 0};
-    for (int32_t i = 0; i < 6; ++i)
-        Draw({kPartAreaFrame, kinds[i], At(12 + i * 76, 92, 62, 20), nullptr, 0, kOn, 0, variants[i]});
-    // Drawing objects.
-    Draw({kPartRectangle, 2, At(8, 126, 52, 30), nullptr, 0, kOn, 0, 3});
-    Draw({kPartRectangle, 2, At(66, 126, 52, 30), nullptr, 0, kOn, 0, 4});
-    Draw({kPartRectangle, 2, At(124, 126, 52, 30), nullptr, 0, kOn, 0, 5});
-    Draw({kPartRoundRect, 3, At(182, 126, 52, 30), nullptr, 0, kOn, 0, 5});
-    Draw({kPartOval, 4, At(240, 126, 52, 30), nullptr, 0, kOn, 0, 3});
-    Draw({kPartOval, 4, At(298, 126, 52, 30), nullptr, 0, kOn, 0, 4});
-    Draw({kPartOval, 4, At(356, 126, 52, 30), nullptr, 0, kOn, 0, 5});
-    for (int16_t style = 1; style <= 5; ++style)
-        Draw({kPartLine, 6, Rect{166, int16_t(8 + (style - 1) * 70), 166, int16_t(68 + (style - 1) * 70)}, nullptr,
-            0, kOn, 0, style});
-    Draw({kPartLine, 6, Rect{160, 420, 190, 420}, nullptr, 0, kOn, 0, 4});
-    Draw({kPartLine, 6, Rect{172, 8, 190, 60}, nullptr, 0, kOn, 0, 1});
-    // Group box, combo box, pop-up menus.
-    Draw({kPartGroupBox, 20, At(70, 176, 130, 60), "Group", 0, kOn, 0, 0});
-    Draw({kPartComboBox, kKindComboBox, At(210, 180, 120, 22), "Combo", 0, kOn, 0, 0});
-    Draw({kPartPopupMenu, kKindDropDownList, At(340, 180, 120, 22), "Pop-up", 0, kOn, 0, 0});
-    Draw({kPartPopupMenu, kKindDropDownList, At(340, 210, 120, 22), "Greyed", 0, 0, 0, 0});
-    Draw({kPartComboBox, kKindPopupAsCombo, At(210, 210, 120, 22), "Focused", 0, kOn | kFlagFocused, 0, 0});
-    // Bevel buttons from their parameter strings.
-    Draw({kPartBevelButton, kKindBevelButton, At(8, 246, 88, 28), "Bevel;;;5;1;0;2;10;10;0;0", 0, kOn, 0, 0});
-    Draw({kPartBevelButton, kKindBevelButton, At(100, 246, 88, 28), "Down;;;5;1;0;2;10;10;0;0", 0, kOn,
-        kHilitePressed, 0});
-    Draw({kPartBevelButton, kKindBevelButton, At(192, 246, 88, 28), "Menu;;;5;1;0;3;10;10;0;2", 0, kOn,
-        kHiliteActivated, 0});
-    Draw({kPartBevelButton, kKindStickyBevel, At(284, 246, 88, 28), "Sticky;;;5;1;0;7;10;10;0;1", 1, kOn, 0, 0});
-    Draw({kPartBevelButton, kKindBevelButton, At(376, 246, 88, 28), "Caption;;;5;1;0;2001;10;10;0;0", 0, kOn, 0,
-        0});
-    Draw({kPartBevelButton, kKindBevelButton, At(8, 280, 88, 28), "Plain", 0, kOn, 0, 0});
-    Draw({kPartBevelButton, kKindBevelButton, At(100, 280, 88, 28), "Two\\lines;;;5;1;0;1970;10;10;0;0", 0, kOn,
-        0, 0});
-    Draw({kPartBevelButton, kKindBevelButton, At(192, 280, 88, 28), "Etched;;;5;1;0;1971;10;10;0;0", 0, 0, 0, 0});
-    Draw({kPartBevelButton, kKindBevelButton, At(284, 280, 88, 28), "Tool;;;5;1;0;8;10;10;0;1", 1, kOn, 0, 0});
-    Draw({kPartBevelButton, kKindBevelButton, At(376, 280, 88, 28), "Split;;;5;1;0;1969;10;10;0;2", 2, kOn, 0,
-        0});
-    // Tab controls.
-    VI_TabInfoBlock three(3);
-    const char* names[] = {"First", "Second", "Third", "Fourth", "Fifth", "Sixth"};
-    unsigned char label[32];
-    auto pascal = [&label](const char* text) {
-        label[0] = uint8_t(std::strlen(text));
-        std::memcpy(label + 1, text, label[0]);
-        return label;
-    };
-    for (int32_t i = 0; i < 3; ++i)
-        three.SetTab(i, pascal(names[i]), i == 1, i != 2);
-    Draw({kPartTabControl, kKindTabControl, At(8, 318, 220, 70), nullptr, 0, kOn, 0, 0}, 0, &three);
-    VI_TabInfoBlock six(6);
-    for (int32_t i = 0; i < 6; ++i)
-        six.SetTab(i, pascal(names[i]), i == 0, true);
-    Draw({kPartTabControl, kKindTabControl, At(240, 318, 220, 70), nullptr, 0, kOn, 0, 0}, 0, &six);
-    // Gauges with their scales. The Platinum scale counts its intervals in
-    // the fourth setting, the others the value between two labels.
-    const bool platinum = GetParam().look == kLookIdPlatinum;
-    Draw({kPartThermometer, kKindThermometer, At(8, 400, 180, 40), platinum ? "0;100;25;4;18;" : "0;100;25;25;18;", 0, kOn | kFlagActive, 0, 0},
-        40);
-    Draw({kPartRuler, kKindRuler, At(200, 400, 180, 44), platinum ? "0;100;25;4;18;" : "0;100;25;25;18;", 0, kOn | kFlagActive, 0, 0}, 75);
-    Draw({kPartDial, kKindDial, At(390, 400, 80, 40), "0;100;", 0, kOn | kFlagActive, 0, 0}, 30);
-    Draw({kPartThermometer, kKindThermometer, At(8, 450, 64, 66), platinum ? "0;100;50;2;18;" : "0;100;50;50;18;", 0, kOn | kFlagActive, 0, 0},
-        60);
-    Draw({kPartRuler, kKindRuler, At(84, 450, 64, 66), platinum ? "0;10;5;2;19;" : "0;10;5;5;19;", 0, kOn | kFlagActive, 0, 0}, 2);
-    Draw({kPartDial, kKindDial, At(390, 450, 80, 40), "0;100;", 0, 0, 0, 0});
-    // A button grid and scroll-bar images.
-    Draw({kPartButtonGrid, kKindButtonGrid, At(160, 454, 90, 56), "3;2", 2, kOn, 0, 0});
-    
+    DrawSheet(LookManager()->GetHandler(GetParam().look), GetParam().look == kLookIdPlatinum);
     // Untitled and mixed states, and a coloured thermometer.
     Draw({kPartPushButton, kKindPushButton, At(260, 454, 40, 22), nullptr, 0, kOn, 0, 0});
     Draw({kPartCheckBox, kKindCheckBox, At(310, 454, 20, 18), nullptr, 2, 0 | kFlagThreeState, 0, 0});
@@ -187,24 +46,9 @@ TEST_P(LooksGoldenTest, EveryControlKindMatchesTheGoldenImage)
         ctl.desc.foreColorCode = 0x00802020;
         ctl.desc.backColorCode = 0x00C04040;
         ctl.desc.realValue = 70;
-        DrawControl(*fPainter, ctl, Look());
+        DrawControl(*fPainter, ctl, fLook);
     }
-
-    const std::string name = std::string("look-") + GetParam().name;
-    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
-    PngImage expected;
-    if (!LoadPng(golden, &expected)) {
-        const std::string written = WriteMismatch(fPainter->GetBitmap(), expected, kLookTolerance.channelDelta,
-            KQ_TEST_OUTPUT_DIR, name);
-        FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
-    }
-    const ImageComparison comparison = CompareWithImage(fPainter->GetBitmap(), expected, kLookTolerance.channelDelta);
-    if (!comparison.Within(kLookTolerance)) {
-        const std::string written = WriteMismatch(fPainter->GetBitmap(), expected, kLookTolerance.channelDelta,
-            KQ_TEST_OUTPUT_DIR, name);
-        ADD_FAILURE() << comparison.differing << " of " << comparison.total
-                      << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
-    }
+    ExpectSheetMatches(std::string("look-") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, LooksGoldenTest,
