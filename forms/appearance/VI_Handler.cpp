@@ -62,6 +62,16 @@ Rect InsetRect(const Rect& r, int32_t dh, int32_t dv)
     return Rect{int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom - dv), int16_t(r.right - dh)};
 }
 
+Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
+}
+
+bool ControlEnabled(const VIObj& ctl)
+{
+    return (ctl.desc.flags & kFlagEnabled) != 0;
+}
+
 // --- construction and dispatch ---
 
 VI_Handler::VI_Handler(int16_t id)
@@ -621,4 +631,52 @@ bool VI_Handler::DrawGridCell(VIObj& ctl, const Rect& rect, int32_t cell, int32_
         d.Line(inner.right - 2, inner.top + 1, inner.right - 2, inner.bottom - 2);
     }
     return true;
+}
+
+void VI_Handler::DrawEtchedGroupBox(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const unsigned char* title = ctl.Title();
+    const int32_t lineHeight = d.LineHeight();
+    const int32_t g = b.top + lineHeight / 2;
+    const int32_t areaLeft = b.left + 7;
+    const int32_t areaRight = b.right - 7;
+    const int32_t width =
+        title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), areaRight - areaLeft) : 0;
+    int32_t start = areaLeft;
+    if (ctl.desc.justification == kTitleJustifyRight)
+        start = areaRight - width;
+    else if (ctl.desc.justification == kTitleJustifyCentre)
+        start = areaLeft + (areaRight - areaLeft - width) / 2;
+    const int32_t end = start + width;
+    const int32_t L = b.left, R = b.right, B = b.bottom;
+    d.PenNormal();
+    SetForeFromPalette(ctl, 21);
+    if (width > 0) {
+        d.Line(start - 2, g, L, g);
+        d.Line(R - 2, g, end + 2, g);
+    } else {
+        d.Line(L, g, R - 2, g);
+    }
+    d.Line(L, g, L, B - 2);
+    d.Line(L, B - 2, R - 2, B - 2);
+    d.Line(R - 2, B - 2, R - 2, g);
+    SetForeFromPalette(ctl, 20);
+    if (width > 0) {
+        d.Line(start - 2, g + 1, L + 1, g + 1);
+        d.Line(R - 1, g + 1, end + 2, g + 1);
+    } else {
+        d.Line(L + 1, g + 1, R - 1, g + 1);
+    }
+    d.Line(L + 1, g + 1, L + 1, B - 3);
+    d.Line(L, B - 1, R - 1, B - 1);
+    d.Line(R - 1, B - 1, R - 1, g + 1);
+    if (width > 0) {
+        ApplyColors(ctl);
+        d.SetTextTransparent(true);
+        d.PushClip(MakeRect(areaLeft, b.top, areaRight, b.top + lineHeight));
+        d.DrawString(title + 1, title[0], start, b.top + d.Ascent());
+        d.PopClip();
+    }
 }

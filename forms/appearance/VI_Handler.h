@@ -142,6 +142,10 @@ public:
     static void DrawTriangleArrow(VIObj& ctl, const Rect& rect, int32_t size, bool fill);
     // The title colour of a bevel button (Part of the base bevel drawing).
     void DrawTitleColor(VIObj& ctl, bool enabled, bool special);
+    // A group box as an etched frame (palette colours 21 and 20) whose top
+    // edge gives way to the title, 7 pixels in from the side its
+    // justification names.
+    void DrawEtchedGroupBox(VIObj& ctl);
     // The ticks and labels of a thermometer or ruler.
     void DrawScale(VIObj& ctl, VI_ThermoRulerInfo& info, int32_t offset, bool hideLabels, bool thumbAdjust);
 
@@ -163,3 +167,6 @@ protected:
 RGBColor AverageColor(const RGBColor& a, const RGBColor& b);
 // Rect helpers.
 Rect InsetRect(const Rect& r, int32_t dh, int32_t dv);
+Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Whether the control takes clicks (its enabled flag).
+bool ControlEnabled(const VIObj& ctl);

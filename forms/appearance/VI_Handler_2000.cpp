@@ -28,15 +28,7 @@ RGBColor RefColor(uint32_t colorRef)
     return VIObj_DrawingContext::FromColorRef(colorRef);
 }
 
-Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
-}
 
-bool Enabled(const VIObj& ctl)
-{
-    return (ctl.desc.flags & kFlagEnabled) != 0;
-}
 
 } // namespace
 
@@ -199,7 +191,7 @@ void VI_Handler_2000::DrawPushButton(VIObj& ctl)
     Rect title = InsetRect(bounds, 2, 2);
     d.SetTextTransparent(true);
     d.SetBack(TableColor(2));
-    if (Enabled(ctl)) {
+    if (ControlEnabled(ctl)) {
         if (ctl.desc.value != 0 || pressed)
             title = MakeRect(title.left + 1, title.top + 1, title.right + 1, title.bottom + 1);
     } else {
@@ -220,7 +212,7 @@ int32_t VI_Handler_2000::CheckIconIndex(const VIObj& ctl)
         index = std::clamp<int32_t>(ctl.desc.value, 0, 2);
     else
         index = ctl.desc.value != 0 ? 1 : 0;
-    if (!Enabled(ctl))
+    if (!ControlEnabled(ctl))
         index += 6;
     else if (ctl.hiliteState == kHilitePressed)
         index += 3;
@@ -319,7 +311,7 @@ void VI_Handler_2000::DrawCheckOrRadio(VIObj& ctl)
         text.bottom = int16_t(text.bottom + 1);
     }
     d.SetTextTransparent(true);
-    if (!Enabled(ctl)) {
+    if (!ControlEnabled(ctl)) {
         d.SetFore(TableColor(6));
         DrawTitleText(ctl, title, MakeRect(text.left + 1, text.top + 1, text.right + 1, text.bottom + 1), 0);
         d.SetFore(TableColor(5));
@@ -698,7 +690,7 @@ void VI_Handler_2000::DrawRuler(VIObj& ctl)
     DrawScale(ctl, info, 1, false, false);
     d.BlackOnWhite();
     if (icon.IsLoaded() && d.Painter() != nullptr)
-        icon.Draw(*d.Painter(), thumb, !Enabled(ctl), false);
+        icon.Draw(*d.Painter(), thumb, !ControlEnabled(ctl), false);
     else
         DrawThumbGlyph(ctl, thumb);
 }
@@ -744,7 +736,7 @@ void VI_Handler_2000::DrawDial(VIObj& ctl)
     d.Line(b.left, b.bottom - 1, b.right - 1, b.bottom - 1);
     d.SetFore(AverageColor(Std(-4), Std(-2)));
     d.Line(b.left + 1, b.bottom - 2, b.right - 2, b.bottom - 2);
-    if (!Enabled(ctl))
+    if (!ControlEnabled(ctl))
         d.GreyOut(b, Std(-3), Std(-2));
     d.PopClip();
 }
@@ -797,7 +789,7 @@ void VI_Handler_2000::DrawPopupMenu(VIObj& ctl)
     const unsigned char* title = ctl.Title();
     if (ctl.desc.kind == kKindPopupAsCombo && title[0] == 1 && title[1] == '!')
         return;
-    const bool enabled = Enabled(ctl);
+    const bool enabled = ControlEnabled(ctl);
     SetBackFromPalette(ctl, 17);
     d.EraseRect(b);
     SetForeFromPalette(ctl, 20);

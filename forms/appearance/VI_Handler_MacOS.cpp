@@ -29,15 +29,7 @@ constexpr RGBColor kThermoLight = {0xC0C0, 0xCACA, 0xFFFF};
 constexpr uint8_t kBlackRows[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr uint8_t kDarkGrayRows[8] = {0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77};
 
-Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
-}
 
-bool Enabled(const VIObj& ctl)
-{
-    return (ctl.desc.flags & kFlagEnabled) != 0;
-}
 
 bool Intersects(const Rect& a, const Rect& b)
 {
@@ -166,7 +158,7 @@ void VI_Handler_Classic::DrawCheckOrRadio(VIObj& ctl)
             d.SetSolidPattern();
         }
     }
-    if (!Enabled(ctl)) {
+    if (!ControlEnabled(ctl)) {
         // Every other pixel of the control goes back to the background.
         d.SetFore(d.back);
         d.SetGrayPattern();
@@ -415,7 +407,7 @@ void VI_Handler_Classic::DrawPopupMenu(VIObj& ctl)
         for (int32_t row = 0; row < 4; ++row)
             d.Line(cx + row + dx, cy + row + dy, cx + 7 - row + dx, cy + row + dy);
     };
-    if (Enabled(ctl)) {
+    if (ControlEnabled(ctl)) {
         d.SetFore(kBlack);
         arrow(0, 0);
     } else {
@@ -428,7 +420,7 @@ void VI_Handler_Classic::DrawPopupMenu(VIObj& ctl)
     const unsigned char* text = ctl.Title();
     d.SetTextTransparent(true);
     if (text[0] != 0) {
-        if (Enabled(ctl)) {
+        if (ControlEnabled(ctl)) {
             d.SetFore(fore);
             const int32_t shift = ctl.desc.value != 0 && ctl.hiliteState == kHilitePressed ? 1 : 0;
             DrawTitle(ctl, text + 1, text[0], MakeRect(title.left + shift, title.top + shift, title.right + shift,
@@ -446,50 +438,8 @@ void VI_Handler_Classic::DrawPopupMenu(VIObj& ctl)
 
 void VI_Handler_Classic::DrawGroupBox(VIObj& ctl)
 {
-    // The etched frame of the Platinum look: palette colours 21 and 20.
-    VIObj_DrawingContext& d = ctl.drawing;
-    const Rect b = ctl.desc.bounds;
-    const unsigned char* title = ctl.Title();
-    const int32_t lineHeight = d.LineHeight();
-    const int32_t g = b.top + lineHeight / 2;
-    const int32_t areaLeft = b.left + 7;
-    const int32_t areaRight = b.right - 7;
-    int32_t width = title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), areaRight - areaLeft) : 0;
-    int32_t start = areaLeft;
-    if (ctl.desc.justification == kTitleJustifyRight)
-        start = areaRight - width;
-    else if (ctl.desc.justification == kTitleJustifyCentre)
-        start = areaLeft + (areaRight - areaLeft - width) / 2;
-    const int32_t end = start + width;
-    const int32_t L = b.left, R = b.right, B = b.bottom;
-    d.PenNormal();
-    SetForeFromPalette(ctl, 21);
-    if (width > 0) {
-        d.Line(start - 2, g, L, g);
-        d.Line(R - 2, g, end + 2, g);
-    } else {
-        d.Line(L, g, R - 2, g);
-    }
-    d.Line(L, g, L, B - 2);
-    d.Line(L, B - 2, R - 2, B - 2);
-    d.Line(R - 2, B - 2, R - 2, g);
-    SetForeFromPalette(ctl, 20);
-    if (width > 0) {
-        d.Line(start - 2, g + 1, L + 1, g + 1);
-        d.Line(R - 1, g + 1, end + 2, g + 1);
-    } else {
-        d.Line(L + 1, g + 1, R - 1, g + 1);
-    }
-    d.Line(L + 1, g + 1, L + 1, B - 3);
-    d.Line(L, B - 1, R - 1, B - 1);
-    d.Line(R - 1, B - 1, R - 1, g + 1);
-    if (width > 0) {
-        ApplyColors(ctl);
-        d.SetTextTransparent(true);
-        d.PushClip(MakeRect(areaLeft, b.top, areaRight, b.top + lineHeight));
-        d.DrawString(title + 1, title[0], start, b.top + d.Ascent());
-        d.PopClip();
-    }
+    // The etched frame of the Platinum look.
+    DrawEtchedGroupBox(ctl);
 }
 
 void VI_Handler_Classic::Draw3DButton(VIObj& ctl)
@@ -540,7 +490,7 @@ void VI_Handler_Classic::DrawDial(VIObj& ctl)
     d.FrameArc(oval, -90, 180);
     d.Line(b.left, b.bottom - 1, b.right - 1, b.bottom - 1);
     d.PopClip();
-    if (!Enabled(ctl)) {
+    if (!ControlEnabled(ctl)) {
         d.SetFore(kWhite);
         d.SetGrayPattern();
         d.PaintPatternOver(b);
@@ -707,7 +657,7 @@ void VI_Handler_MacOS::DrawPushButton(VIObj& ctl)
     if ((ctl.desc.flags & kFlagDefault) != 0) {
         d.SetFore(kBlack);
         d.SetPenSize(3, 3);
-        if (!Enabled(ctl))
+        if (!ControlEnabled(ctl))
             d.SetGrayPattern();
         d.FrameRoundRect(InsetRect(b, -4, -4), 14, 14);
         d.PenNormal();
@@ -732,7 +682,7 @@ void VI_Handler_MacOS::DrawPushButton(VIObj& ctl)
     d.SetTextTransparent(true);
     d.SetFore(pressed ? kWhite : (ctl.desc.foreColorCode >= 0 ? fore : kBlack));
     DrawCenteredTitle(ctl, InsetRect(b, 3, 1));
-    if (!Enabled(ctl)) {
+    if (!ControlEnabled(ctl)) {
         d.SetFore(kWhite);
         d.SetGrayPattern();
         d.PaintPatternOver(InsetRect(b, 1, 1));
@@ -825,7 +775,7 @@ void VI_Handler_311::DrawPushButton(VIObj& ctl)
         d.SetSolidPattern();
     }
     d.SetTextTransparent(true);
-    if (!Enabled(ctl)) {
+    if (!ControlEnabled(ctl)) {
         // Grey text, unless it would vanish into the face.
         const RGBColor dimmed = TableColor(5);
         const bool vanishes = dimmed.red == face.red && dimmed.green == face.green && dimmed.blue == face.blue;
@@ -954,7 +904,7 @@ void VI_Handler_311::DrawRuler(VIObj& ctl)
         d.Line(in.left, in.bottom - 1, in.right - 1, in.bottom - 1);
         d.Line(in.right - 1, in.top, in.right - 1, in.bottom - 1);
     }
-    if (!Enabled(ctl)) {
+    if (!ControlEnabled(ctl)) {
         d.SetFore(kWhite);
         d.SetGrayPattern();
         d.PaintPatternOver(ctl.desc.bounds);

@@ -24,15 +24,7 @@ RGBColor Grey(uint16_t level)
     return RGBColor{level, level, level};
 }
 
-Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
-}
 
-bool Enabled(const VIObj& ctl)
-{
-    return (ctl.desc.flags & kFlagEnabled) != 0;
-}
 
 bool DefaultColours(const VIObj& ctl)
 {
@@ -229,7 +221,7 @@ void VI_Handler_Platinum::DrawPushButton(VIObj& ctl)
     const RGBColor fore = d.fore;
     const RGBColor back = d.back;
     const Rect b = ctl.desc.bounds;
-    const bool enabled = Enabled(ctl);
+    const bool enabled = ControlEnabled(ctl);
     const bool pressed = ctl.hiliteState == kHilitePressed;
     d.PenNormal();
     // 1. The default ring.
@@ -366,7 +358,7 @@ int16_t VI_Handler_Platinum::GlyphIconId(const VIObj& ctl)
 {
     const bool radio = ctl.desc.partCode == kPartRadioButton;
     const int32_t hilite = ctl.hiliteState == kHiliteActivated ? kHiliteNormal : ctl.hiliteState;
-    const bool disabled = !Enabled(ctl);
+    const bool disabled = !ControlEnabled(ctl);
     const bool pressed = !disabled && hilite == kHilitePressed;
     const bool mixed = (ctl.desc.flags & kFlagThreeState) != 0 && ctl.desc.value == 2;
     if (mixed) {
@@ -460,7 +452,7 @@ void VI_Handler_Platinum::DrawCheckOrRadio(VIObj& ctl)
     const int32_t space = b.right - (b.left + 16);
     if (title[0] == 0 || space < 5 || b.bottom <= b.top)
         return;
-    if (!Enabled(ctl) && ctl.hiliteState == kHiliteNormal)
+    if (!ControlEnabled(ctl) && ctl.hiliteState == kHiliteNormal)
         d.SetFore(Grey(0x9999));
     d.SetTextTransparent(true);
     const int32_t textWidth = d.TextWidth(title + 1, title[0]);
@@ -760,7 +752,7 @@ void VI_Handler_Platinum::DrawSplitter(VIObj& ctl)
 void VI_Handler_Platinum::DrawPopupButton(VIObj& ctl, const Rect& b, bool arrowOnly)
 {
     VIObj_DrawingContext& d = ctl.drawing;
-    const bool enabled = Enabled(ctl);
+    const bool enabled = ControlEnabled(ctl);
     const bool pressed = ctl.hiliteState == kHilitePressed;
     const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
     d.PenNormal();
@@ -812,7 +804,7 @@ void VI_Handler_Platinum::DrawPopupMenu(VIObj& ctl)
     const unsigned char* title = ctl.Title();
     if (title[0] != 0) {
         d.SetTextTransparent(true);
-        d.SetFore(!Enabled(ctl) ? Grey(0x9999) : ctl.hiliteState == kHilitePressed ? kWhite : fore);
+        d.SetFore(!ControlEnabled(ctl) ? Grey(0x9999) : ctl.hiliteState == kHilitePressed ? kWhite : fore);
         DrawTitle(ctl, title + 1, title[0], MakeRect(b.left + 8, b.top + 1, b.right - 24, b.bottom - 1), 0, true);
     }
     d.SetFore(fore);
@@ -854,7 +846,7 @@ void VI_Handler_Platinum::DrawComboBox(VIObj& ctl)
     d.EraseRect(field);
     if (title[0] != 0) {
         d.SetTextTransparent(true);
-        d.SetFore(Enabled(ctl) ? fore : Grey(0x9999));
+        d.SetFore(ControlEnabled(ctl) ? fore : Grey(0x9999));
         DrawTitle(ctl, title + 1, title[0], MakeRect(L + 2, T, R, B), ctl.desc.justification, true);
     }
     d.SetFore(fore);
@@ -863,50 +855,7 @@ void VI_Handler_Platinum::DrawComboBox(VIObj& ctl)
 
 void VI_Handler_Platinum::DrawGroupBox(VIObj& ctl)
 {
-    VIObj_DrawingContext& d = ctl.drawing;
-    const Rect b = ctl.desc.bounds;
-    const unsigned char* title = ctl.Title();
-    const int32_t lineHeight = d.LineHeight();
-    const int32_t g = b.top + lineHeight / 2;
-    const int32_t areaLeft = b.left + 7;
-    const int32_t areaRight = b.right - 7;
-    const int32_t width =
-        title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), areaRight - areaLeft) : 0;
-    int32_t start = areaLeft;
-    if (ctl.desc.justification == kTitleJustifyRight)
-        start = areaRight - width;
-    else if (ctl.desc.justification == kTitleJustifyCentre)
-        start = areaLeft + (areaRight - areaLeft - width) / 2;
-    const int32_t end = start + width;
-    const int32_t L = b.left, R = b.right, B = b.bottom;
-    d.PenNormal();
-    SetForeFromPalette(ctl, 21);
-    if (width > 0) {
-        d.Line(start - 2, g, L, g);
-        d.Line(R - 2, g, end + 2, g);
-    } else {
-        d.Line(L, g, R - 2, g);
-    }
-    d.Line(L, g, L, B - 2);
-    d.Line(L, B - 2, R - 2, B - 2);
-    d.Line(R - 2, B - 2, R - 2, g);
-    SetForeFromPalette(ctl, 20);
-    if (width > 0) {
-        d.Line(start - 2, g + 1, L + 1, g + 1);
-        d.Line(R - 1, g + 1, end + 2, g + 1);
-    } else {
-        d.Line(L + 1, g + 1, R - 1, g + 1);
-    }
-    d.Line(L + 1, g + 1, L + 1, B - 3);
-    d.Line(L, B - 1, R - 1, B - 1);
-    d.Line(R - 1, B - 1, R - 1, g + 1);
-    if (width > 0) {
-        ApplyColors(ctl);
-        d.SetTextTransparent(true);
-        d.PushClip(MakeRect(areaLeft, b.top, areaRight, b.top + lineHeight));
-        d.DrawString(title + 1, title[0], start, b.top + d.Ascent());
-        d.PopClip();
-    }
+    DrawEtchedGroupBox(ctl);
 }
 
 void VI_Handler_Platinum::Draw3DButton(VIObj& ctl)
@@ -1009,7 +958,7 @@ void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
     const Rect inner = InsetRect(bar, 2, 2);
     Rect filled = inner;
     Rect unfilled = inner;
-    const bool enabled = Enabled(ctl);
+    const bool enabled = ControlEnabled(ctl);
     if ((ctl.desc.flags & kFlagActive) != 0) {
         const double span = info.max - info.min;
         if (span <= 0) {
@@ -1179,7 +1128,7 @@ void VI_Handler_Platinum::DrawRuler(VIObj& ctl)
     const Rect g = info.gaugeRect;
     const bool vertical = info.vertical != 0;
     const bool scale = info.showTicks != 0 || info.showLabels != 0;
-    const bool enabled = Enabled(ctl);
+    const bool enabled = ControlEnabled(ctl);
     Rect track;
     if (!vertical) {
         const int32_t top = g.top + (!scale ? 5 : info.otherSide != 0 ? 13 : 3);
@@ -1432,7 +1381,7 @@ void VI_Handler_Platinum::DrawEtchedScale(VIObj& ctl, const VI_ThermoRulerInfo& 
         return;
     VIObj_DrawingContext& d = ctl.drawing;
     const RGBColor back = d.back;
-    const bool enabled = Enabled(ctl);
+    const bool enabled = ControlEnabled(ctl);
     const bool vertical = info.vertical != 0;
     const int32_t shorten = ruler ? 8 : 2;
     Rect scale = info.gaugeRect;
@@ -1606,7 +1555,7 @@ void VI_Handler_Platinum::DrawDial(VIObj& ctl)
         d.Line(L + 2, B - 3, angle == 180 ? R - 3 : centre - 2, B - 3);
     }
     d.PopClip();
-    if (!Enabled(ctl)) {
+    if (!ControlEnabled(ctl)) {
         d.SetFore(Grey(0xDDDD));
         d.SetGrayPattern();
         d.PaintPatternOver(b);

@@ -6,15 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
-}
-
-} // namespace
-
 VI_Handler_Printer::VI_Handler_Printer()
     : VI_Handler_MacOS(kLookIdMacOS)
 {
