@@ -7,9 +7,9 @@
 
 #include "platform/native/tests/NativeDCTestSupport.h"
 
-#include <gtest/gtest.h>
+#include "platform/native/tests/NativeGoldenSupport.h"
 
-#include <png.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,31 +21,6 @@ namespace {
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 48;
 constexpr int kTolerance = 2;
-
-bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.format = PNG_FORMAT_BGRA;   // the bytes of 0xAARRGGBB in host (little-endian) order
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), width * 4, nullptr) != 0;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    pixels->assign(size_t(image.width) * image.height, 0);
-    *width = int32_t(image.width);
-    *height = int32_t(image.height);
-    return png_image_finish_read(&image, nullptr, pixels->data(), int32_t(image.width) * 4, nullptr) != 0;
-}
 
 // The scene: a patterned background, an inverted gradient, a mirrored
 // stretch, a monochrome stencil in two colours, a transparent copy and two
@@ -122,35 +97,7 @@ std::vector<uint32_t> DrawScene()
 TEST(NativeBltGolden, SceneOfTransfersMatchesItsPicture)
 {
     const std::vector<uint32_t> actual = DrawScene();
-    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/bit-transfers.png";
-    const char* update = std::getenv("KQ_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(WritePng(golden, actual, kWidth, kHeight));
-        return;
-    }
-    std::vector<uint32_t> expected;
-    int32_t width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(golden, &expected, &width, &height)) << golden;
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
-    std::vector<uint32_t> diff(actual.size(), 0xFF808080u);
-    int32_t mismatches = 0;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = int((actual[i] >> shift) & 0xFF), e = int((expected[i] >> shift) & 0xFF);
-            if (std::abs(a - e) > kTolerance) {
-                diff[i] = 0xFFFF0000u;
-                ++mismatches;
-                break;
-            }
-        }
-    }
-    if (mismatches != 0) {
-        WritePng("bit-transfers.actual.png", actual, kWidth, kHeight);
-        WritePng("bit-transfers.diff.png", diff, kWidth, kHeight);
-    }
-    EXPECT_EQ(mismatches, 0) << "actual and diff pictures written as bit-transfers.actual.png and "
-                                "bit-transfers.diff.png in the test's build folder";
+    native_golden::ExpectMatchesGolden("bit-transfers", actual, kWidth, kHeight, kTolerance);
 }
 
 } // namespace

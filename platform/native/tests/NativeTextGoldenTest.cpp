@@ -9,9 +9,9 @@
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
 
-#include <gtest/gtest.h>
+#include "platform/native/tests/NativeGoldenSupport.h"
 
-#include <png.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -23,31 +23,6 @@ namespace {
 constexpr int32_t kWidth = 300;
 constexpr int32_t kHeight = 150;
 constexpr int kTolerance = 2;
-
-bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.format = PNG_FORMAT_BGRA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), width * 4, nullptr) != 0;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    pixels->assign(size_t(image.width) * image.height, 0);
-    *width = int32_t(image.width);
-    *height = int32_t(image.height);
-    return png_image_finish_read(&image, nullptr, pixels->data(), int32_t(image.width) * 4, nullptr) != 0;
-}
 
 NativeFontRef MakeFont(const char* face, int32_t height)
 {
@@ -112,35 +87,7 @@ std::vector<uint32_t> DrawScene()
 TEST(NativeTextGolden, ScriptsDrawAsInTheirPicture)
 {
     const std::vector<uint32_t> actual = DrawScene();
-    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/text-scripts.png";
-    const char* update = std::getenv("KQ_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(WritePng(golden, actual, kWidth, kHeight));
-        return;
-    }
-    std::vector<uint32_t> expected;
-    int32_t width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(golden, &expected, &width, &height)) << golden;
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
-    std::vector<uint32_t> diff(actual.size(), 0xFF808080u);
-    int32_t mismatches = 0;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = int((actual[i] >> shift) & 0xFF), e = int((expected[i] >> shift) & 0xFF);
-            if (std::abs(a - e) > kTolerance) {
-                diff[i] = 0xFFFF0000u;
-                ++mismatches;
-                break;
-            }
-        }
-    }
-    if (mismatches != 0) {
-        WritePng("text-scripts.actual.png", actual, kWidth, kHeight);
-        WritePng("text-scripts.diff.png", diff, kWidth, kHeight);
-    }
-    EXPECT_EQ(mismatches, 0) << "actual and diff pictures written as text-scripts.actual.png and "
-                                "text-scripts.diff.png in the test's build folder";
+    native_golden::ExpectMatchesGolden("text-scripts", actual, kWidth, kHeight, kTolerance);
 }
 
 } // namespace
