@@ -10,7 +10,6 @@
 #include "language/runtime/ValueCells.h"
 
 #include "app/process/LanguageProcess.h"
-#include "app/process/ProcessScheduler.h"
 
 #include "framework/core/VArrayString.h"
 #include "framework/core/VString.h"
