@@ -24,6 +24,8 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/util/ByteBuffer.h"
+#include "framework/util/CBufferTemp.h"
+#include "framework/util/CReadBufferHandle.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
@@ -733,27 +735,25 @@ bool IE::ExportNativeTo(std::string* out)
         const int32_t record = GetSelectedRecordNumber(i, table);
         if (record < 0 || !MakeRecordCurrent(record, table, false))
             break;   // a failed load is reported by the load
-        ByteBuffer buffer{};
-        BufferInit(&buffer, /*swap=*/false, /*alert=*/false);
-        int16_t error = buffer.error;
+        // The record's values, in a buffer that goes with the iteration.
+        CBufferTemp buffer(/*swap=*/false, /*alert=*/false);
+        int16_t error = buffer.GetError();
         for (const IE_Field& c : fSettings.exportColumns) {
             ValueCell cell{};
             SetCellType(&cell, kCellUndefined);
             if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr)
                 error = error != 0 ? error : ReadFieldIntoValue(definition, state->record, c.field, &cell, true);
             if (error == 0)
-                error = BufferPutTypedValue(&buffer, &cell);
+                error = BufferPutTypedValue(buffer.Buffer(), &cell);
             ClearValue(&cell);
         }
         if (error != 0) {
-            BufferDispose(&buffer);
             UnloadCurrentRecord(table);
             Report(kMessageExportProblem, error, "record " + std::to_string(i + 1) + " could not be written");
             return false;
         }
-        const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(&buffer));
-        WriteNativeRecord(bytes, buffer.used, out);
-        BufferDispose(&buffer);
+        const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(buffer.Buffer()));
+        WriteNativeRecord(bytes, buffer.GetSize(), out);
     }
     UnloadCurrentRecord(table);
     return true;
@@ -775,12 +775,13 @@ bool IE::ImportNativeRow(size_t row)
     }
     if (!values.empty())
         std::memcpy(*block, values.data(), values.size());
-    ByteBuffer buffer{};
-    BufferInitOnHandle(&buffer, fNative.swapValues, block);
+    // The record's values are read where they stand; the block goes after.
+    OwnedHandle owned(block);
+    CReadBufferHandle buffer(block, fNative.swapValues);
     bool stored = true;
     for (size_t i = 0; i < fSettings.importColumns.size() && stored; ++i) {
         ValueCell cell{};
-        if (BufferReadTypedValue(&buffer, &cell) != 0)
+        if (BufferReadTypedValue(buffer.Buffer(), &cell) != 0)
             break;   // a record cut short gives no more values
         const IE_Field& column = fSettings.importColumns[i];
         if (column.HasFieldTarget() && column.table == table && state->record != nullptr
@@ -799,7 +800,6 @@ bool IE::ImportNativeRow(size_t row)
         }
         ClearValue(&cell);
     }
-    BufferDispose(&buffer);
     if (!stored) {
         UnloadCurrentRecord(table);
         return false;

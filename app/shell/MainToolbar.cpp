@@ -10,6 +10,7 @@
 #include "framework/controls/VTextDropDown.h"
 #include "framework/controls/VToolBar.h"
 #include "framework/ui/VCommand.h"
+#include "framework/ui/VCommandMgr.h"
 #include "framework/ui/VFocusMgr.h"
 #include "framework/ui/VKeySwitch.h"
 #include "framework/ui/VWindow.h"
@@ -25,7 +26,6 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -69,13 +69,12 @@ public:
             text.FromCString(kChoices[i], kSourceAnsi);
             choices->FromVString(text, int32_t(i) + 1);
         }
-        fCommands[kMainToolbarChoiceCommand]->SetChoiceList(choices, /*shared=*/false);
+        if (VCommand* choice = fCommands.GetCommand(kMainToolbarChoiceCommand))
+            choice->SetChoiceList(choices, /*shared=*/false);
+        else
+            delete choices;
     }
-    VCommand* FindCommand(int32_t number) override
-    {
-        const auto it = fCommands.find(number);
-        return it != fCommands.end() ? it->second.get() : nullptr;
-    }
+    VCommand* FindCommand(int32_t number) override { return fCommands.GetCommand(number); }
     uint8_t HandleMessage(VFrame*, int32_t code, intptr_t) override
     {
         VCommand* command = FindCommand(code);
@@ -93,7 +92,8 @@ public:
         Print(line);
         VStr<255> status;
         status.FromCString(line.c_str(), kSourceAnsi);
-        fCommands[kMainToolbarStatusCommand]->SetTextValue(nullptr, status, 1);
+        if (VCommand* shown = fCommands.GetCommand(kMainToolbarStatusCommand))
+            shown->SetTextValue(nullptr, status, 1);
         return 1;
     }
 
@@ -101,9 +101,12 @@ private:
     void Add(int32_t number)
     {
         VStr<63> name;
-        fCommands[number] = std::make_unique<VCommand>(number, name, false);
+        auto* command = new VCommand(number, name, false);
+        // Without room for it the number has no command: its items do nothing.
+        if (!fCommands.SetCommand(number, command))
+            delete command;
     }
-    std::map<int32_t, std::unique_ptr<VCommand>> fCommands;
+    VCommandMgr fCommands;
 };
 
 // The bars' owners are the scheduler's processes: a floating bar's call

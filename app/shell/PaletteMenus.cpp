@@ -2,11 +2,11 @@
 
 #include "framework/controls/VCustomMenu.h"
 #include "framework/ui/VCommand.h"
+#include "framework/ui/VCommandMgr.h"
 #include "framework/ui/VFrame.h"
 #include "platform/toolbox/TbMenus.h"
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -17,25 +17,17 @@ namespace {
 class PaletteOwner : public VFrame {
 public:
     PaletteOwner() : VFrame(nullptr, nullptr) {}
-    ~PaletteOwner() override
-    {
-        for (auto& entry : fCommands)
-            delete entry.second;
-    }
     PaletteOwner(const PaletteOwner&) = delete;
     PaletteOwner& operator=(const PaletteOwner&) = delete;
 
-    VCommand* Add(int32_t number)
+    // Without room for it the menu has no command: its choices are not kept.
+    void Add(int32_t number)
     {
         auto* command = new VCommand(number);
-        fCommands[number] = command;
-        return command;
+        if (!fCommands.SetCommand(number, command))
+            delete command;
     }
-    VCommand* FindCommand(int32_t number) override
-    {
-        const auto it = fCommands.find(number);
-        return it != fCommands.end() ? it->second : nullptr;
-    }
+    VCommand* FindCommand(int32_t number) override { return fCommands.GetCommand(number); }
     uint8_t SendMessage(VFrame*, int32_t code, intptr_t) override
     {
         VCommand* command = FindCommand(code);
@@ -47,7 +39,7 @@ public:
     }
 
 private:
-    std::map<int32_t, VCommand*> fCommands;
+    VCommandMgr fCommands;
 };
 
 // Held through plain pointers: menus built again after the shell's release

@@ -106,6 +106,11 @@ bool VCellRow::IsDefault() const
 
 VCellColumn::VCellColumn(int16_t width) : fWidth(width) {}
 
+VCellColumn::~VCellColumn()
+{
+    fCells.RemoveAll(/*keepObjects=*/false);
+}
+
 void VCellColumn::SetMinMaxWidth(int16_t minimum, int16_t maximum)
 {
     fMinimum = minimum;
@@ -120,90 +125,96 @@ void VCellColumn::GetMinMaxWidth(int16_t* minimum, int16_t* maximum) const
 
 bool VCellColumn::IsDefault() const
 {
-    return fCells.empty() && fFooter == nullptr && fHeader == nullptr && fWidth == -1 && fMinimum == -1
+    return fCells.IsEmpty() && fFooter == nullptr && fHeader == nullptr && fWidth == -1 && fMinimum == -1
         && fMaximum == -1 && fVisible;
 }
 
 std::unique_ptr<VCell> VCellColumn::SetCell(std::unique_ptr<VCell> cell, int32_t row)
 {
     std::unique_ptr<VCell> old = TakeCell(row);
-    if (cell != nullptr)
-        fCells[row] = std::move(cell);
+    if (cell == nullptr || row < 1)
+        return old;
+    if (row > fCells.GetCapacity() && !fCells.SetMaximum(row))
+        return old;
+    if (fCells.SetAt(cell.get(), row))
+        (void)cell.release();   // the list owns it now
     return old;
 }
 
 std::unique_ptr<VCell> VCellColumn::TakeCell(int32_t row)
 {
-    const auto it = fCells.find(row);
-    if (it == fCells.end())
-        return nullptr;
-    std::unique_ptr<VCell> cell = std::move(it->second);
-    fCells.erase(it);
-    return cell;
+    VCell* cell = GetCell(row);
+    if (cell != nullptr)
+        fCells.Remove(row, /*keepObject=*/true);
+    return std::unique_ptr<VCell>(cell);
 }
 
 VCell* VCellColumn::GetCell(int32_t row) const
 {
-    const auto it = fCells.find(row);
-    return it != fCells.end() ? it->second.get() : nullptr;
+    return static_cast<VCell*>(fCells.GetAt(row));
 }
 
 VCell* VCellColumn::NextCell(int32_t row, int32_t* found) const
 {
-    const auto it = fCells.lower_bound(row);
-    *found = it != fCells.end() ? it->first : 0;
-    return it != fCells.end() ? it->second.get() : nullptr;
+    int32_t index = row > 1 ? row - 1 : 0;
+    VCell* cell = static_cast<VCell*>(fCells.NextFrom(&index));
+    *found = cell != nullptr ? index : 0;
+    return cell;
 }
 
 VCell* VCellColumn::PreviousCell(int32_t row, int32_t* found) const
 {
-    auto it = fCells.upper_bound(row);
-    if (it == fCells.begin()) {
-        *found = 0;
+    *found = 0;
+    if (row < 1)
         return nullptr;
+    if (row == INT32_MAX) {
+        if (VCell* last = GetCell(row)) {
+            *found = row;
+            return last;
+        }
     }
-    --it;
-    *found = it->first;
-    return it->second.get();
+    int32_t index = row == INT32_MAX ? row : row + 1;
+    VCell* cell = static_cast<VCell*>(fCells.PreviousFrom(&index));
+    *found = cell != nullptr ? index : 0;
+    return cell;
 }
 
 void VCellColumn::InsertRows(int32_t row, int32_t count)
 {
-    std::map<int32_t, std::unique_ptr<VCell>> moved;
-    for (auto it = fCells.lower_bound(row); it != fCells.end();)
-        moved[int32_t(std::min<int64_t>(int64_t(it->first) + count, INT32_MAX))] = std::move(it->second), it = fCells.erase(it);
-    for (auto& entry : moved)
-        fCells[entry.first] = std::move(entry.second);
+    // Refused (past the largest row, or short of memory): nothing moves.
+    (void)fCells.InsertGap(row < 1 ? 1 : row, count);
 }
 
 void VCellColumn::DeleteRows(VCellView* view, int32_t column, int32_t first, int32_t count)
 {
+    if (first < 1 || count <= 0)
+        return;
     const int64_t end = int64_t(first) + count;
-    for (auto it = fCells.lower_bound(first); it != fCells.end() && it->first < end;) {
-        it->second->Dispose(view, column, it->first);
-        it = fCells.erase(it);
+    int32_t row = 0;
+    for (VCell* cell = NextCell(first, &row); cell != nullptr && row < end; cell = NextCell(row, &row)) {
+        cell->Dispose(view, column, row);
+        fCells.Remove(row, /*keepObject=*/false);
     }
-    std::map<int32_t, std::unique_ptr<VCell>> moved;
-    for (auto it = fCells.lower_bound(first); it != fCells.end();)
-        moved[int32_t(it->first - count)] = std::move(it->second), it = fCells.erase(it);
-    for (auto& entry : moved)
-        fCells[entry.first] = std::move(entry.second);
+    // Only moves now; short of memory the later cells stay where they are.
+    (void)fCells.DeleteRange(first, count, /*keepObjects=*/false);
 }
 
 int32_t VCellColumn::FindCellOfFrame(const VFrame* frame) const
 {
-    for (const auto& entry : fCells) {
-        if (entry.second->ContainsFrame(frame))
-            return entry.first;
-    }
-    return 0;
+    int32_t found = 0;
+    ForEachCell([&](int32_t row, VCell* cell) {
+        if (cell->ContainsFrame(frame))
+            found = row;
+        return found == 0;
+    });
+    return found;
 }
 
 void VCellColumn::CompactCell(int32_t row)
 {
-    const auto it = fCells.find(row);
-    if (it != fCells.end() && it->second->Frames().empty())
-        fCells.erase(it);
+    const VCell* cell = GetCell(row);
+    if (cell != nullptr && cell->Frames().empty())
+        fCells.Remove(row, /*keepObject=*/false);
 }
 
 bool VCellColumn::RemoveFrame(VFrame* frame)
@@ -218,14 +229,14 @@ bool VCellColumn::RemoveFrame(VFrame* frame)
             fFooter.reset();
         return true;
     }
-    for (auto it = fCells.begin(); it != fCells.end(); ++it) {
-        if (it->second->TakeFrame(frame)) {
-            if (it->second->IsEmpty())
-                fCells.erase(it);
-            return true;
-        }
-    }
-    return false;
+    bool taken = false;
+    ForEachCell([&](int32_t row, VCell* cell) {
+        taken = cell->TakeFrame(frame);
+        if (taken && cell->IsEmpty())
+            fCells.Remove(row, /*keepObject=*/false);
+        return !taken;
+    });
+    return taken;
 }
 
 void VCellColumn::ClearFrames()
@@ -234,15 +245,19 @@ void VCellColumn::ClearFrames()
         fHeader->ClearFrames();
     if (fFooter != nullptr)
         fFooter->ClearFrames();
-    for (auto& entry : fCells)
-        entry.second->ClearFrames();
+    ForEachCell([](int32_t, VCell* cell) {
+        cell->ClearFrames();
+        return true;
+    });
 }
 
 void VCellColumn::DisposeCells(VCellView* view, int32_t column)
 {
-    for (auto& entry : fCells)
-        entry.second->Dispose(view, column, entry.first);
-    fCells.clear();
+    ForEachCell([&](int32_t row, VCell* cell) {
+        cell->Dispose(view, column, row);
+        return true;
+    });
+    fCells.RemoveAll(/*keepObjects=*/false);
     if (fFooter != nullptr) {
         fFooter->Dispose(view, column, -2);
         fFooter.reset();

@@ -7,10 +7,10 @@
 // Sizes are pixels at scale 1; -1 means the view's default. One thread.
 #pragma once
 
+#include "framework/core/VIndexedList.h"
 #include "framework/core/VObject.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -81,7 +81,10 @@ private:
 class VCellColumn : public VObject {
 public:
     explicit VCellColumn(int16_t width);
-    ~VCellColumn() override = default;
+    // Deletes the cells still stored.
+    ~VCellColumn() override;
+    VCellColumn(const VCellColumn&) = delete;
+    VCellColumn& operator=(const VCellColumn&) = delete;
 
     void SetWidth(int16_t width) { fWidth = width; }
     int16_t GetWidth() const { return fWidth; }
@@ -95,19 +98,33 @@ public:
     void SetFooterCell(std::unique_ptr<VCell> cell) { fFooter = std::move(cell); }
     bool IsDefault() const;
 
-    // Stores the cell at the row and answers what was there (the caller
-    // disposes of it).
+    // Stores the cell at the row (1 and up) and answers what was there (the
+    // caller disposes of it). A cell that cannot be stored (a row below 1,
+    // or no memory for the list's pages) is deleted.
     std::unique_ptr<VCell> SetCell(std::unique_ptr<VCell> cell, int32_t row);
     std::unique_ptr<VCell> TakeCell(int32_t row);
     VCell* GetCell(int32_t row) const;
-    int32_t CountCells() const { return int32_t(fCells.size()); }
-    const std::map<int32_t, std::unique_ptr<VCell>>& Cells() const { return fCells; }
+    int32_t CountCells() const { return fCells.GetCount(); }
+    // Calls visit(row, cell) for each stored cell in row order while it
+    // answers true; visit may remove the cell it is given.
+    template <typename Visit>
+    void ForEachCell(Visit visit) const
+    {
+        int32_t row = 0;
+        for (VCell* cell = NextCell(1, &row); cell != nullptr;
+             cell = row < INT32_MAX ? NextCell(row + 1, &row) : nullptr) {
+            if (!visit(row, cell))
+                return;
+        }
+    }
     // The first stored cell at or after (at or before) the row; null and 0 when none.
     VCell* NextCell(int32_t row, int32_t* found) const;
     VCell* PreviousCell(int32_t row, int32_t* found) const;
-    // The cells of rows >= row move down by count.
+    // The cells of rows >= row move down by count (none move when the last
+    // one would pass the largest row).
     void InsertRows(int32_t row, int32_t count);
-    // Disposes the cells of the rows first .. first + count - 1, closes the gap.
+    // Disposes the cells of the rows first .. first + count - 1, closes the
+    // gap; nothing for a first row below 1.
     void DeleteRows(VCellView* view, int32_t column, int32_t first, int32_t count);
     int32_t FindCellOfFrame(const VFrame* frame) const;
     // Deletes the row's cell when it holds no frame.
@@ -123,5 +140,8 @@ private:
     bool fVisible = true;
     std::unique_ptr<VCell> fHeader;
     std::unique_ptr<VCell> fFooter;
-    std::map<int32_t, std::unique_ptr<VCell>> fCells;
+    // The stored cells by row, owned: a sparse list whose depth grows with
+    // the largest row stored.
+    VIndexedList fCells{kFirstRowCapacity};
+    static constexpr int32_t kFirstRowCapacity = 255;
 };

@@ -840,14 +840,15 @@ void VCellView::RelayoutColumns(bool redraw)
     for (auto& entry : fColumns) {
         const int32_t x = GetColumnPosition(entry.first, true);
         const int32_t w = GetColumnWidth(entry.first, true);
-        for (auto& cell : entry.second->Cells()) {
-            for (VFrame* frame : cell.second->Frames()) {
+        entry.second->ForEachCell([&](int32_t, VCell* cell) {
+            for (VFrame* frame : cell->Frames()) {
                 int32_t fx = 0, fy = 0;
                 frame->GetPosition(&fx, &fy);
                 frame->MoveTo(x, fy, redraw ? kInvalidateLater : kInvalidateNone);
                 frame->Resize(w, frame->GetHeight(), redraw ? kInvalidateLater : kInvalidateNone);
             }
-        }
+            return true;
+        });
     }
     InvalidateAll(redraw ? kInvalidateLater : kInvalidateNone);
 }
@@ -872,16 +873,17 @@ void VCellView::RelayoutRows(bool redraw)
     if (fRowHeader != nullptr)
         fRowHeader->SetContentSize(fRowHeader->GetWidth(), height);
     for (auto& entry : fColumns) {
-        for (auto& cell : entry.second->Cells()) {
-            const int32_t y = GetRowPosition(cell.first, true);
-            const int32_t h = GetRowHeight(cell.first, true);
-            for (VFrame* frame : cell.second->Frames()) {
+        entry.second->ForEachCell([&](int32_t row, VCell* cell) {
+            const int32_t y = GetRowPosition(row, true);
+            const int32_t h = GetRowHeight(row, true);
+            for (VFrame* frame : cell->Frames()) {
                 int32_t fx = 0, fy = 0;
                 frame->GetPosition(&fx, &fy);
                 frame->MoveTo(fx, y, kInvalidateLater);
                 frame->Resize(frame->GetWidth(), h, kInvalidateLater);
             }
-        }
+            return true;
+        });
     }
     InvalidateAll(redraw ? kInvalidateLater : kInvalidateNone);
 }

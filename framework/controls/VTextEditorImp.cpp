@@ -147,11 +147,9 @@ void VTextEditorImp::SetTextColorIndex(int16_t index)
 
 void VTextEditorImp::UpdateStyleCommands()
 {
-    if (VCommand* command = FindCommand(kTextEditorFontCommand)) {
-        VText name;
-        GetFontName(name);
-        command->SetTextValue(nullptr, name, 1);
-    }
+    VText name;
+    GetFontName(name);
+    SetCommandText(kTextEditorFontCommand, name, 1);
     uint8_t face = 0;
     GetFace(face);
     const struct {
@@ -159,20 +157,14 @@ void VTextEditorImp::UpdateStyleCommands()
         uint8_t bit;
     } faces[] = {{kTextEditorBoldCommand, kStyleFaceBold}, {kTextEditorItalicCommand, kStyleFaceItalic},
         {kTextEditorUnderlineCommand, kStyleFaceUnderline}};
-    for (const auto& f : faces) {
-        if (VCommand* command = FindCommand(f.number))
-            command->SetLongValue(nullptr, (face & f.bit) != 0 ? 1 : 0, 1);
-    }
-    if (VCommand* command = FindCommand(kTextEditorSizeCommand)) {
-        int16_t size = 0;
-        GetSize(size);
-        command->SetLongValue(nullptr, size + kTextEditorSizeCommandBase, 1);
-    }
-    if (VCommand* command = FindCommand(kTextEditorColourCommand)) {
-        uint32_t colour = 0;
-        GetTextColor(colour);
-        command->SetLongValue(nullptr, int32_t(colour), 1);
-    }
+    for (const auto& f : faces)
+        SetCommandLongValue(f.number, (face & f.bit) != 0 ? 1 : 0, 1);
+    int16_t size = 0;
+    GetSize(size);
+    SetCommandLongValue(kTextEditorSizeCommand, size + kTextEditorSizeCommandBase, 1);
+    uint32_t colour = 0;
+    GetTextColor(colour);
+    SetCommandLongValue(kTextEditorColourCommand, int32_t(colour), 1);
 }
 
 void VTextEditorImp::MoveCaretToEdge(bool toEnd)

@@ -15,6 +15,7 @@
 #include "framework/controls/VSpace.h"
 #include "framework/controls/VTextBox.h"
 #include "framework/controls/VTextDropDown.h"
+#include "framework/ui/VFrameIterator.h"
 #include "framework/ui/VLookHandler.h"
 
 #include "framework/graphics/VRect.h"
@@ -262,17 +263,34 @@ int32_t VToolBar::CountItems() const
     return CountChildren() - (fGripper != nullptr ? 1 : 0);
 }
 
+namespace {
+
+// A bar's items: its own children but the gripper.
+class BarItems final : public VFrameIterator {
+public:
+    BarItems(VView* bar, const VFrame* gripper)
+        : VFrameIterator(bar, /*recursive=*/false)
+        , fGripper(gripper)
+    {
+    }
+    bool Accept(VFrame* frame) override { return frame != fGripper; }
+
+private:
+    const VFrame* fGripper;
+};
+
+} // namespace
+
 VFrame* VToolBar::ItemAt(int32_t index) const
 {
-    int32_t seen = 0;
-    for (int32_t i = 1; i <= CountChildren(); ++i) {
-        VFrame* child = ChildAt(i);
-        if (child == fGripper)
-            continue;
-        if (++seen == index)
-            return child;
-    }
-    return nullptr;
+    if (index < 1)
+        return nullptr;
+    // The walk only reads the bar.
+    BarItems items(const_cast<VToolBar*>(this), fGripper);
+    VFrame* item = items.First();
+    for (int32_t seen = 1; item != nullptr && seen < index; ++seen)
+        item = items.Next();
+    return item;
 }
 
 // --- sizes ---

@@ -500,12 +500,21 @@ bool VIndexedList::Rebuild(int32_t shift, int32_t (*move)(int32_t, int32_t, int3
     return true;
 }
 
+int32_t VIndexedList::LastIndex() const
+{
+    // PreviousFrom looks below its index: the largest index is asked first.
+    if (GetAt(kMaxIndex) != nullptr)
+        return kMaxIndex;
+    int32_t last = kMaxIndex;
+    return PreviousFrom(&last) != nullptr ? last : 0;
+}
+
 bool VIndexedList::InsertGap(int32_t index, int32_t n)
 {
     if (index < 1 || n <= 0)
         return index >= 1 && n == 0;
-    int32_t last = kMaxIndex;
-    if (PreviousFrom(&last) == nullptr || last < index)
+    const int32_t last = LastIndex();
+    if (last == 0 || last < index)
         return true;
     if (int64_t(last) + n > kMaxIndex)
         return false;
@@ -527,8 +536,7 @@ bool VIndexedList::SetMaximum(int32_t largestIndex)
     int32_t shift = ShiftFor(largestIndex);
     if (shift == fShift)
         return true;
-    int32_t last = kMaxIndex;
-    if (PreviousFrom(&last) != nullptr && last > CapacityFor(shift))
+    if (LastIndex() > CapacityFor(shift))
         return false;
     return Rebuild(shift, KeepIndex, 0, 0, true);
 }

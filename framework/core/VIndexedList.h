@@ -54,6 +54,8 @@ public:
     VObject* NextFrom(int32_t* index) const;
     // The last element before *index, its index written back; null when none.
     VObject* PreviousFrom(int32_t* index) const;
+    // The largest index that holds an element; 0 when the list is empty.
+    int32_t LastIndex() const;
 
     int32_t Shift() const { return fShift; }
     // Nodes allocated, for inspection.

@@ -28,6 +28,8 @@
 #include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
+#include "framework/util/ClipSaver.h"
+#include "framework/util/PortSaver.h"
 #include "platform/native/NativeRegion.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindowTracking.h"
@@ -132,22 +134,6 @@ void RegionFromToolbox(RgnHandle source, VRegion& out)
     for (const Rect& r : rects)
         out.UnionWithRect(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
 }
-
-// Makes a port current for a scope and puts the previous one back.
-class PortSaver {
-public:
-    explicit PortSaver(GrafPtr port)
-        : fPrevious(TbGetPort())
-    {
-        TbSetPort(port);
-    }
-    ~PortSaver() { TbSetPort(fPrevious); }
-    PortSaver(const PortSaver&) = delete;
-    PortSaver& operator=(const PortSaver&) = delete;
-
-private:
-    GrafPtr fPrevious;
-};
 
 // A toolbox region for a scope.
 class OwnedRegion {
@@ -874,15 +860,16 @@ void VWindow::DragWithMouse()
         TbGetWindowStructureRegion(w, front.Get());
         TbDiffRegion(limit.Get(), front.Get(), limit.Get());
     }
-    OwnedRegion savedClip;
-    TbGetClip(savedClip.Get());
-    TbSetClip(limit.Get());
+    // The outline is drawn only where the window may go: the desktop's
+    // clip narrowed to the limit, and the clip put back after the drag.
+    ClipSaver clip(TbGetWindowManagerPort());
+    clip.ClipToRgn(limit.Get());
     TbGetWindowStructureRegion(fRecord, outline.Get());
     Point start{0, 0};
     TbGetMouse(&start);
     const Rect bounds = TbGetWindowManagerPort()->portRect;
     const int32_t offset = TbDragGrayRegion(outline.Get(), start, bounds, bounds, kTbNoConstraint);
-    TbSetClip(savedClip.Get());
+    clip.Restore();
     if (offset == 0 || offset == kTbDragCancelled)
         return;
     const int16_t dv = int16_t(uint32_t(offset) >> 16);

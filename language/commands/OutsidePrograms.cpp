@@ -10,9 +10,11 @@
 #include "language/runtime/ValueCells.h"
 
 #include "app/process/LanguageProcess.h"
-#include "app/process/ProcessScheduler.h"
 
+#include "framework/core/VArrayString.h"
 #include "framework/core/VString.h"
+#include "framework/core/VText.h"
+#include "framework/files/VProcessLauncher.h"
 #include "framework/util/ValueCell.h"
 #include "platform/native/NativeSpawn.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -146,13 +148,6 @@ std::vector<std::pair<std::string, std::string>> TakeEnvironment()
     return pairs;
 }
 
-// Waits for the program without holding the other processes up: when one
-// is ready the poll does not wait, else it waits a little for the program.
-int32_t PollWait()
-{
-    return AnyProcessReady() != 0 ? 0 : 20;
-}
-
 void SetOK(bool ok)
 {
     SetOKStatus(ok ? 1 : 0);
@@ -181,70 +176,29 @@ std::string ArgText(const CommandFrame* frame, int16_t n)
     return ArgBytes(frame, n);
 }
 
-} // namespace
-
-bool SplitCommandLine(const std::string& line, std::vector<std::string>* words)
+// Mac Roman bytes of a method's text as a string of the framework.
+VText MacText(const std::string& bytes)
 {
-    words->clear();
-    std::string word;
-    bool inWord = false;
-    size_t i = 0;
-    const size_t n = line.size();
-    while (i < n) {
-        const char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            if (inWord)
-                words->push_back(std::move(word));
-            word.clear();
-            inWord = false;
-            ++i;
-            continue;
-        }
-        inWord = true;
-        if (c == '\\') {
-            if (i + 1 >= n) {
-                words->clear();
-                return false;
-            }
-            word += line[i + 1];
-            i += 2;
-        } else if (c == '\'') {
-            const size_t close = line.find('\'', i + 1);
-            if (close == std::string::npos) {
-                words->clear();
-                return false;
-            }
-            word.append(line, i + 1, close - i - 1);
-            i = close + 1;
-        } else if (c == '"') {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (line[i] == '"') {
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                if (line[i] == '\\' && i + 1 < n && (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                    word += line[i + 1];
-                    i += 2;
-                } else {
-                    word += line[i++];
-                }
-            }
-            if (!closed) {
-                words->clear();
-                return false;
-            }
-        } else {
-            word += c;
-            ++i;
-        }
-    }
-    if (inWord)
-        words->push_back(std::move(word));
-    return true;
+    VText text;
+    text.FromChars(bytes.data(), 0, int32_t(bytes.size()), kCharSetMacRoman);
+    return text;
 }
+
+// What the launcher read from one of the program's pipes, to its end.
+std::string ReadToEnd(VProcessLauncher& launcher, bool error)
+{
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const int32_t n = error ? launcher.ReadError(buffer, int32_t(sizeof buffer))
+                                : launcher.ReadOutput(buffer, int32_t(sizeof buffer));
+        if (n < 0)
+            return bytes;
+        bytes.append(buffer, size_t(n));
+    }
+}
+
+} // namespace
 
 void CmdLaunchExternalProcess(CommandFrame* frame)
 {
@@ -258,79 +212,43 @@ void CmdLaunchExternalProcess(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
 
-    NativeSpawnRequest request;
-    bool started = false;
+    // The launcher splits the command line into the program and its
+    // arguments and hands them over as a list: no shell reads them.
+    VProcessLauncher launcher;
+    // A zero byte would end the line early: such a line starts nothing.
+    if (commandLine.find('\0') == std::string::npos)
+        launcher.SetCommandLineMac(commandLine.c_str());
+    VArrayString names;
+    VArrayString values;
+    for (const auto& [name, value] : pairs) {
+        if (name == "_KQ_OPTION_CURRENT_DIRECTORY")
+            launcher.SetCurrentDirectory(MacText(value));
+        else if (name == "_KQ_OPTION_HIDE_CONSOLE")
+            launcher.SetHideWindow(value == "true");
+        else if (!name.empty()) {
+            names.AppendString(MacText(name), /*synchronized=*/false);
+            values.AppendString(MacText(value), /*synchronized=*/false);
+        }
+    }
+    launcher.SetEnvironment(names, values);
+    launcher.SetRedirectInput(!input.empty());
+    const bool wantsOutput = frame->argumentCount >= 3;
+    launcher.SetRedirectOutput(wantsOutput);
+
+    const bool started = launcher.Launch() == kLaunchStarted;
     std::string output;
     std::string errors;
-    std::vector<std::string> environment;
-    if (SplitCommandLine(commandLine, &request.arguments) && !request.arguments.empty()) {
-        // The options, then the program's own environment with the pairs
-        // (sorted by name) in place of entries of the same name.
-        std::vector<std::pair<std::string, std::string>> extra;
-        for (const auto& [name, value] : pairs) {
-            if (name == "_KQ_OPTION_CURRENT_DIRECTORY")
-                request.folder = value;
-            else if (name == "_KQ_OPTION_HIDE_CONSOLE" || name.empty())
-                continue;
-            else
-                extra.emplace_back(name, value);
-        }
-        if (!extra.empty()) {
-            std::stable_sort(extra.begin(), extra.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
-            NativeCurrentEnvironment(&environment);
-            for (const auto& [name, value] : extra) {
-                const std::string prefix = name + "=";
-                environment.erase(std::remove_if(environment.begin(), environment.end(),
-                                      [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; }),
-                    environment.end());
-            }
-            for (const auto& [name, value] : extra)
-                environment.push_back(name + "=" + value);
-            request.environment = &environment;
-        }
-        request.pipeInput = !input.empty();
-        request.pipeOutput = frame->argumentCount >= 3;
-
-        NativeChildProcess child;
-        started = child.Start(request) == 0;
-        if (started) {
-            // The input in pieces, the processor given up before and after
-            // each; the program sees its end once all of it is written.
-            size_t written = 0;
-            while (child.HasInput() && written < input.size()) {
-                YieldNow();
-                const size_t piece = std::min<size_t>(input.size() - written, size_t(kLaunchInputPiece));
-                const int32_t n = child.Write(input.data() + written, int32_t(piece), PollWait());
-                if (n < 0)
-                    break;
-                written += size_t(n);
-            }
-            child.CloseInput();
-            // Output and error together, so that a program filling one
-            // while the other is read never stalls.
-            if (request.pipeOutput) {
-                bool outputOpen = true;
-                bool errorOpen = true;
-                char buffer[4096];
-                while (outputOpen || errorOpen) {
-                    YieldNow();
-                    if (outputOpen) {
-                        const int32_t n = child.Read(kNativeChildOutput, buffer, sizeof buffer, PollWait());
-                        if (n < 0)
-                            outputOpen = false;
-                        else
-                            output.append(buffer, size_t(n));
-                    }
-                    if (errorOpen) {
-                        const int32_t n = child.Read(kNativeChildError, buffer, sizeof buffer, 0);
-                        if (n < 0)
-                            errorOpen = false;
-                        else
-                            errors.append(buffer, size_t(n));
-                    }
-                }
-            }
+    if (started) {
+        // The input in pieces, the other processes running between them;
+        // the program sees its end once all of it is written.
+        if (!input.empty())
+            launcher.WriteInput(input.data(), int32_t(std::min<size_t>(input.size(), INT32_MAX)));
+        launcher.BeforeReading();
+        // The launcher drains the error pipe while the output is read, so
+        // a program that fills one while the other is read never stalls.
+        if (wantsOutput) {
+            output = ReadToEnd(launcher, /*error=*/false);
+            errors = ReadToEnd(launcher, /*error=*/true);
         }
     }
     StoreBytes(frame, 3, output);

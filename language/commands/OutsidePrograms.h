@@ -1,11 +1,11 @@
 // Outside programs and shortcuts. Launch external process starts another
-// program with posix_spawn (platform/native/NativeSpawn.h): the command line
-// is split into the program and its arguments here, by the quoting rules
-// below, and handed over as a list, so no shell ever reads it; a method
-// that wants a shell names one ("/bin/sh -c '...'"). Its input is written
-// and its output and error are read through pipes polled without blocking,
-// and the running process gives the processor up between polls, so a
-// method waiting for a program never holds the other processes up. Set
+// program through the framework's process launcher
+// (framework/files/VProcessLauncher.h): the command line is split into the
+// program and its arguments by the launcher's quoting rules and handed over
+// as a list, so no shell ever reads it; a method that wants a shell names
+// one ("/bin/sh -c '...'"). Texts reach the program as UTF-8. Its input is
+// written and its output and error are read through pipes in short waits,
+// and the running process gives the processor up between them. Set
 // environment variable keeps name/value pairs per language process for the
 // next launch (which consumes them), among them the launch options
 // "_KQ_OPTION_CURRENT_DIRECTORY" and "_KQ_OPTION_HIDE_CONSOLE" (no console
@@ -14,8 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct CommandFrame;
 
@@ -25,20 +23,10 @@ constexpr int16_t kCommandLaunchExternalProcess = 811;
 constexpr int16_t kCommandSetEnvironmentVariable = 812;
 constexpr int16_t kCommandShowNotification = 910;
 
-// The input is written in pieces of this size, the processor given up
-// after each; a text variable takes at most this much output.
-constexpr int32_t kLaunchInputPiece = 8192;
+// A text variable takes at most this much output.
 constexpr int32_t kLaunchTextLimit = 32000;
 // The most pairs Set environment variable keeps for one process.
 constexpr int32_t kLaunchEnvironmentLimit = 1024;
-
-// Splits a command line into words: blanks (space, tab, line ends)
-// separate them; "..." groups, and inside it a backslash makes the next
-// " or \ literal; '...' groups with every character literal; outside
-// quotes a backslash makes the next character literal. Empty quotes give
-// an empty word. False (words cleared) for an unclosed quote or a trailing
-// backslash.
-[[nodiscard]] bool SplitCommandLine(const std::string& line, std::vector<std::string>* words);
 
 // Command line {; input {; output variable {; error variable}}}: OK = 1
 // when the program started.

@@ -2,8 +2,8 @@
 // serving the sample: the start-up's "OutsideCheck" runs /bin/echo with
 // arguments holding spaces and quotes, /bin/cat with a short and a long
 // input, a shell it names itself, a launch with an environment variable
-// (and one after it, which no longer has it), and a program that does not
-// exist.
+// (and one after it, which no longer has it), a program that does not
+// exist, and a start folder given as a launch option.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@ TEST_F(OutsideProgramsTest, ProgramsGetTheirArgumentsWholeAndGiveBackTheirOutput
         "variable vEnvAgain = ",
         "variable vMissing = ",
         "variable vMissingOK = 0",
+        "variable vPwdOut = /\n",
     };
     ExpectOutputOnEveryRun(expected);
 }

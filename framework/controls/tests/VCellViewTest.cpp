@@ -444,3 +444,89 @@ TEST_F(VCellViewTest, ClicksAndDragsSelectByTheSelectionMode)
         << " after " << script.calls << " input calls; "
         << "100 pixels right and 60 down from (2, 2): columns 2 to 3, rows 2 to 5";
 }
+
+// The cells of a column, stored sparsely by row: far rows, searches both
+// ways, rows inserted and deleted, a refused row, and deletion at the end.
+namespace cellcolumntest {
+
+struct Counts {
+    int32_t deleted = 0;
+    std::vector<int32_t> disposedRows;
+};
+
+class CountedCell : public VCell {
+public:
+    explicit CountedCell(Counts& counts) : fCounts(counts) {}
+    ~CountedCell() override { ++fCounts.deleted; }
+    void OnDispose(VCellView*, int32_t, int32_t row) override { fCounts.disposedRows.push_back(row); }
+
+private:
+    Counts& fCounts;
+};
+
+// The rows that hold cells, in order.
+std::vector<int32_t> RowsOf(const VCellColumn& column)
+{
+    std::vector<int32_t> rows;
+    column.ForEachCell([&](int32_t row, VCell*) {
+        rows.push_back(row);
+        return true;
+    });
+    return rows;
+}
+
+} // namespace cellcolumntest
+
+TEST(VCellColumnTest, CellsLiveSparselyByRowAndMoveWithInsertedAndDeletedRows)
+{
+    using cellcolumntest::CountedCell;
+    using cellcolumntest::RowsOf;
+    cellcolumntest::Counts counts;
+    {
+        VCellColumn column(40);
+        for (int32_t row : {1, 300, 70000, INT32_MAX})
+            EXPECT_EQ(column.SetCell(std::make_unique<CountedCell>(counts), row), nullptr) << row;
+        EXPECT_EQ(column.CountCells(), 4);
+        EXPECT_EQ(RowsOf(column), (std::vector<int32_t>{1, 300, 70000, INT32_MAX}));
+        EXPECT_FALSE(column.IsDefault());
+
+        struct Search {
+            int32_t from;
+            bool next;
+            int32_t found;
+        };
+        const Search searches[] = {
+            {2, true, 300}, {300, true, 300}, {70001, true, INT32_MAX}, {INT32_MAX, true, INT32_MAX},
+            {69999, false, 300}, {1, false, 1}, {INT32_MAX, false, INT32_MAX}, {0, false, 0}, {-5, true, 1},
+        };
+        for (const Search& s : searches) {
+            int32_t found = -1;
+            VCell* cell = s.next ? column.NextCell(s.from, &found) : column.PreviousCell(s.from, &found);
+            EXPECT_EQ(found, s.found) << s.from << (s.next ? " next" : " previous");
+            EXPECT_EQ(cell, s.found != 0 ? column.GetCell(s.found) : nullptr) << s.from;
+        }
+
+        // Nothing moves while a cell stands on the largest row.
+        column.InsertRows(2, 10);
+        EXPECT_EQ(RowsOf(column), (std::vector<int32_t>{1, 300, 70000, INT32_MAX}));
+        std::unique_ptr<VCell> last = column.TakeCell(INT32_MAX);
+        ASSERT_NE(last, nullptr);
+        last.reset();
+        column.InsertRows(2, 10);
+        EXPECT_EQ(RowsOf(column), (std::vector<int32_t>{1, 310, 70010}));
+
+        // Rows 305 to 314 go: the cell of 310 is disposed and deleted, the
+        // later one moves up.
+        column.DeleteRows(nullptr, 1, 305, 10);
+        EXPECT_EQ(RowsOf(column), (std::vector<int32_t>{1, 70000}));
+        EXPECT_EQ(counts.disposedRows, std::vector<int32_t>{310});
+        EXPECT_EQ(counts.deleted, 2);
+
+        // A row below 1 holds no cell: the cell given is deleted.
+        EXPECT_EQ(column.SetCell(std::make_unique<CountedCell>(counts), 0), nullptr);
+        EXPECT_EQ(counts.deleted, 3);
+        EXPECT_EQ(column.CountCells(), 2);
+    }
+    // The column deletes what it still holds.
+    EXPECT_EQ(counts.deleted, 5);
+}

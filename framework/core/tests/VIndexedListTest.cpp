@@ -248,6 +248,24 @@ TEST_F(VIndexedListTest, InsertGapDeepensTheTreeWhenItMust)
     EXPECT_EQ(Contents(list), (std::vector<std::pair<int32_t, int>>{{300, 1}}));
 }
 
+TEST_F(VIndexedListTest, AnElementAtTheLargestIndexStopsAGapAndAShallowerTree)
+{
+    VIndexedList list(INT32_MAX);
+    list.SetAt(Make(1), 5);
+    list.SetAt(Make(2), INT32_MAX);
+    EXPECT_EQ(list.LastIndex(), INT32_MAX);
+    // Nothing could move past the largest index: nothing moves.
+    EXPECT_FALSE(list.InsertGap(3, 10));
+    EXPECT_FALSE(list.SetMaximum(255));
+    EXPECT_EQ(Contents(list), (std::vector<std::pair<int32_t, int>>{{5, 1}, {INT32_MAX, 2}}));
+    list.Remove(INT32_MAX, /*keepObject=*/true);
+    EXPECT_EQ(list.LastIndex(), 5);
+    ASSERT_TRUE(list.InsertGap(3, 10));
+    EXPECT_EQ(Contents(list), (std::vector<std::pair<int32_t, int>>{{15, 1}}));
+    list.RemoveAll(/*keepObjects=*/true);
+    EXPECT_EQ(list.LastIndex(), 0);
+}
+
 TEST_F(VIndexedListTest, DeleteRangeDeletesAndMovesDown)
 {
     VIndexedList list(300);
