@@ -9,7 +9,8 @@
 // customer's entry goes on. The customer list's Records menu carries the
 // list's add action (Ctrl+R): the customer form opens on a new customer,
 // OK saves it, and the list shows it as its last row (the frame matches
-// tests/data/kqclient-customer-list-added.png).
+// tests/data/kqclient-customer-list-added.png). A prefix several
+// customers' names start with opens "Select Record" on them.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
@@ -135,6 +136,33 @@ TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWh
     ExpectLinesAndNoError(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe Baker"});
     EXPECT_EQ(ServerTableLine("Orders"), "1 records");
+}
+
+TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndTheChosenOneIsTaken)
+{
+    // "Customer 0" completed with the wildcard finds Customer 01 to 09:
+    // "Select Record" lists them, each row the name and, beside it, the
+    // customer's city number (the relation's display field). Down twice
+    // highlights the second row, Return in the list takes it, and the
+    // order is saved with that customer's whole name.
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
+    const std::vector<Step> steps = {{"kqclient: the application environment runs", kCustomerList},
+        {"kqclient: form ready: Customers", kOrderForCustomer},
+        {"kqclient: form ready: Orders", TypedKeys("Customer 0") + kTabKey},
+        {"kqclient: dialog shown: Select Record ",
+            kDownKey + kDownKey + kReturnKey + TypedKeys("12") + kReturnKey, /*answersDialog=*/true},
+        {"kqclient: method Order for customer ran", kEscapeKey}, {"kqclient: alert: List OK", kQuitKeys}};
+    bool allRan = false;
+    const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan, {"KQ_DIALOG_CAPTURE=" + captures});
+    EXPECT_TRUE(allRan) << output;
+    ExpectLinesAndNoError(output, {"form ready: Orders", "dialog shown: Select Record at 292 169",
+                            "alert: Order OK: 1; customer: Customer 02"});
+    EXPECT_EQ(output.find("CreateLinkedRecord"), std::string::npos) << output;
+    EXPECT_EQ(ServerTableLine("Orders"), "1 records");
+    // The dialog as first drawn: the table's name, 9 records, the rows
+    // with their cities (tests/data/dialog-Select-Record.png).
+    ExpectGolden(captures + "/Select Record.png", "dialog-Select-Record");
 }
 
 } // namespace related_entry_test
