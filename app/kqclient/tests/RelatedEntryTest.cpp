@@ -36,6 +36,8 @@ const std::string kCustomerList = WithControl("key 76 108\n");
 const std::string kAddCustomer = WithControl("key 82 114\n");
 const std::string kOrderForCustomer = WithControl("key 79 111\n");
 const std::string kSelectAll = WithControl("key 65 97\n");
+// Ctrl+I Cities > Line in form.
+const std::string kLineInForm = WithControl("key 73 105\n");
 
 class RelatedEntryTest : public stepped_sample_test::SteppedSampleTest {
 protected:
@@ -163,6 +165,50 @@ TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndT
     // The dialog as first drawn: the table's name, 9 records, the rows
     // with their cities (tests/data/dialog-Select-Record.png).
     ExpectGolden(captures + "/Select Record.png", "dialog-Select-Record");
+}
+
+TEST_F(RelatedEntryTest, AnOrderLinesCityNumberIsCheckedInTheLinesOwnForm)
+{
+    // "Line in form" enters a new order line in the subtable's own form.
+    // The line's city number relates to the cities: 20 loads Rome and
+    // passes; 77, which no city has, is offered for creation.
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;   // after the line's item, quantity and price, and the city 77 left
+        std::vector<std::string> expected;
+        const char* cities;   // on the server afterwards
+    };
+    const Case cases[] = {
+        // Refused: the city keeps the focus; 20 then passes with no offer.
+        {"refused",
+            {{"kqclient: dialog shown: CreateLinkedRecord ",
+                kEscapeKey + kSelectAll + TypedKeys("20") + kTabKey + kReturnKey + kEscapeKey, /*answersDialog=*/true}},
+            {"dialog shown: CreateLinkedRecord at 332 226", "alert: Line in form: 10; lines: Kiwis:4x2,"},
+            "4 records"},
+        // Accepted: the cities' input form on the new city 77, saved there;
+        // the line's form then goes on and accepts the line.
+        {"created",
+            {{"kqclient: dialog shown: CreateLinkedRecord ", kReturnKey, /*answersDialog=*/true},
+                {"kqclient: form ready: Cities", kReturnKey + kReturnKey + kEscapeKey}},
+            {"dialog shown: CreateLinkedRecord at 332 226", "form ready: Cities",
+                "alert: Line in form: 10; lines: Kiwis:4x2,"},
+            "5 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<Step> steps = {{"kqclient: the application environment runs", kLineInForm},
+            {"kqclient: form ready: ",
+                TypedKeys("Kiwis") + kTabKey + TypedKeys("4") + kTabKey + TypedKeys("2") + kTabKey + TypedKeys("77") + kTabKey}};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        steps.push_back({"kqclient: alert: Line in form", kQuitKeys});
+        bool allRan = false;
+        const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan);
+        EXPECT_TRUE(allRan) << output;
+        ExpectLinesAndNoError(output, c.expected);
+        EXPECT_EQ(ServerTableLine("Cities"), c.cities);
+    }
 }
 
 } // namespace related_entry_test
