@@ -149,11 +149,13 @@ TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndT
     // order is saved with that customer's whole name.
     const std::string captures = fFolder + "/captures";
     std::filesystem::create_directories(captures);
+    const std::string chosen = fFolder + "/chosen.png";
     const std::vector<Step> steps = {{"kqclient: the application environment runs", kCustomerList},
         {"kqclient: form ready: Customers", kOrderForCustomer},
         {"kqclient: form ready: Orders", TypedKeys("Customer 0") + kTabKey},
         {"kqclient: dialog shown: Select Record ",
-            kDownKey + kDownKey + kReturnKey + TypedKeys("12") + kReturnKey, /*answersDialog=*/true},
+            kDownKey + kDownKey + "screenshot " + chosen + "\n" + kReturnKey + TypedKeys("12") + kReturnKey,
+            /*answersDialog=*/true},
         {"kqclient: method Order for customer ran", kEscapeKey}, {"kqclient: alert: List OK", kQuitKeys}};
     bool allRan = false;
     const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan, {"KQ_DIALOG_CAPTURE=" + captures});
@@ -165,6 +167,9 @@ TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndT
     // The dialog as first drawn: the table's name, 9 records, the rows
     // with their cities (tests/data/dialog-Select-Record.png).
     ExpectGolden(captures + "/Select Record.png", "dialog-Select-Record");
+    // The screen with the second row highlighted
+    // (tests/data/kqclient-select-record-chosen.png).
+    ExpectGolden(chosen, "kqclient-select-record-chosen");
 }
 
 TEST_F(RelatedEntryTest, AnOrderLinesCityNumberIsCheckedInTheLinesOwnForm)
