@@ -588,7 +588,10 @@ bool RelateOnEntry(void* object)
     const VTableDef* definition = source.definition;
     const int16_t field = source.field;
     const int16_t related = definition->RelatedTable(field);
-    if (!(IsAutoManyToOne(definition, field) && related > 0) && !IsRelatedManyAutomatic(source.fieldTable, field))
+    // No relation ends at a subtable's field: its own numbers name no field
+    // of the form's table.
+    if (!(IsAutoManyToOne(definition, field) && related > 0)
+        && (source.subtable || !IsRelatedManyAutomatic(source.fieldTable, field)))
         return true;
 
     bool completed = false;

@@ -74,6 +74,7 @@ struct RelatedEntrySource {
     RecordBuffer* record = nullptr;
     int16_t fieldTable = 0;                  // the definition's table (the form's for a subtable)
     int16_t formTable = 1;                   // the table of the object's form; 1 when it has none
+    bool subtable = false;                   // the definition is a subtable's, the record a subrecord
 };
 
 struct RelatedEntryHooks {

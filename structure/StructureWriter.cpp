@@ -113,13 +113,23 @@ bool Builder::CheckFields(const std::vector<FieldDescription>& fields, const std
             return false;
         }
         if (!field.relatedTable.empty()) {
-            if (nesting > 0 || field.type == kFieldSubtable || IsBlockFieldType(field.type)) {
+            // A subtable's field may start a relation; a relation ends at a
+            // field of a table, never at a subtable or a block.
+            if (field.type == kFieldSubtable || IsBlockFieldType(field.type)) {
                 *error = FieldError(field, owner, "cannot carry a relation");
                 return false;
             }
             int16_t table = TableNumberOf(field.relatedTable);
             if (table == 0 || FieldNumberOf(table, field.relatedField) == 0) {
                 *error = FieldError(field, owner, "relates to the unknown field " + field.relatedTable + "."
+                    + field.relatedField);
+                return false;
+            }
+            if (const uint8_t target = fDescription.tables[size_t(table - 1)]
+                                           .fields[size_t(FieldNumberOf(table, field.relatedField) - 1)]
+                                           .type;
+                target == kFieldSubtable || IsBlockFieldType(target)) {
+                *error = FieldError(field, owner, "cannot relate to the field " + field.relatedTable + "."
                     + field.relatedField);
                 return false;
             }

@@ -9,6 +9,8 @@
 
 #include "db/TableState.h"
 
+#include "protocol/VTableDef.h"
+
 #include "structure/FormObjects.h"
 
 #include <algorithm>
@@ -121,21 +123,36 @@ bool RelatedDataSource(void* object, RelatedEntrySource* source, void*)
         || entered->object->kind != FormObjectKind::kField)
         return false;
     const FormObject& o = *entered->object;
-    Handle definition = entered->context->FieldDefinition(Byte(o, kFieldObjectTable));
+    const uint8_t tableIndex = Byte(o, kFieldObjectTable);
+    Handle definition = entered->context->FieldDefinition(tableIndex);
     int16_t depth = 0;
     const int16_t table = definition != nullptr ? TableNumberOfDescriptor(definition, &depth) : int16_t(0);
-    // The fields of a subtable's subrecord start no relation that these
-    // checks follow.
-    if (table <= 0 || depth != 0)
+    if (table <= 0)
         return false;
     TableState* state = GetTableState(table);
     if (state == nullptr || state->definition == nullptr || state->record == nullptr)
         return false;
-    source->definition = state->definition;
     source->field = Word(o, kFieldObjectNumber);
-    source->record = state->record;
-    source->fieldTable = table;
     source->formTable = entered->context->TableNumber() > 0 ? entered->context->TableNumber() : int16_t(1);
+    if (depth == 0) {
+        source->definition = state->definition;
+        source->record = state->record;
+        source->fieldTable = table;
+        return true;
+    }
+    // A field of the subrecord the form shows: the subtable's definition,
+    // the current subrecord, and the form's table as the field's table.
+    const int16_t subtableField = entered->context->SubtableField();
+    if (tableIndex != 0 || depth != 1 || subtableField == 0)
+        return false;
+    const VTableDef* subtable = state->definition->Subtable(subtableField);
+    RecordBuffer* subrecord = GetTableContext(definition).record;
+    if (subtable == nullptr || subrecord == nullptr)
+        return false;
+    source->definition = subtable;
+    source->record = subrecord;
+    source->fieldTable = source->formTable;
+    source->subtable = true;
     return true;
 }
 

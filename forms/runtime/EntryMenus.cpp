@@ -143,6 +143,16 @@ bool saisierec::HandleMenuCommand(int32_t command)
             (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
         return true;
     }
+    if (!hasMethod
+        && (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord
+            || action == kActionAddInList)) {
+        // The subform actions: the form hears of the choice first, then the
+        // current subform acts.
+        (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
+        if (!EndRequested())
+            (void)PerformAction(action);   // nothing to act on does nothing
+        return true;
+    }
     // The item's method (or its other action) first, then the form hears.
     menus.PerformCommand(command);
     if (!EndRequested())
@@ -175,6 +185,15 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[action] = 0;
     states[kActionRedo] = 0;
     states[kActionShowClipboard] = 1;
+    // The subform actions act on the current subform's list.
+    if (VFormObject_Subform* subform = const_cast<saisierec*>(this)->GetCurrentSubform(); subform != nullptr) {
+        const bool modifiable = ModificationAllowed();
+        const bool highlighted = subform->List() != nullptr && subform->List()->HighlightedRow() >= 0;
+        states[kActionAddSubrecord] = modifiable ? 1 : 0;
+        states[kActionAddInList] = modifiable ? 1 : 0;
+        states[kActionModifySubrecord] = modifiable && highlighted ? 1 : 0;
+        states[kActionDeleteSubrecord] = modifiable && highlighted ? 1 : 0;
+    }
     VFrameTextEdit* edit = EditBox();
     // Without a current object, the current subform's cell typed into, or
     // its rows for Clear.

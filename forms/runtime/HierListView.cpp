@@ -50,6 +50,24 @@ struct TypeAhead {
 };
 TypeAhead sTypeAhead;
 
+// The lists whose owners draw their rows, by record and reference (a
+// record disposed of and set up again gets a new reference).
+struct RowDrawerEntry {
+    const HListRecord* list = nullptr;
+    HListRef reference = 0;
+    HListRowDrawer drawer = nullptr;
+    void* context = nullptr;
+};
+std::vector<RowDrawerEntry> sRowDrawers;
+
+const RowDrawerEntry* RowDrawerOf(const HListRecord* list)
+{
+    for (const RowDrawerEntry& entry : sRowDrawers)
+        if (entry.list == list && entry.reference == list->reference)
+            return &entry;
+    return nullptr;
+}
+
 int32_t Width(const Rect& r)
 {
     return int32_t(r.right) - r.left;
@@ -493,6 +511,19 @@ void HListDrawRow(HListRecord* list, VPainter& painter, int32_t position, bool m
     SetFormTextColor(painter, marked ? kSelectionText : colour);
     painter.SetTextMode(kTextTransparent);
     const int32_t baseline = top + list->leading + list->ascent;
+    if (const RowDrawerEntry* owner = RowDrawerOf(list); owner != nullptr) {
+        HListRowFrame frame;
+        frame.left = textLeft;
+        frame.baseline = baseline;
+        frame.top = top;
+        frame.right = draw.right - 2;
+        frame.height = rowHeight;
+        frame.highlighted = marked;
+        owner->drawer(list, item, painter, frame, owner->context);
+        painter.SetTextMode(kTextOpaque);
+        painter.SetFontStyle(0);
+        return;
+    }
     if (item->text[0] != 0) {
         painter.MovePenTo(textLeft, baseline, true);
         painter.DrawChars(item->text + 1, item->text[0], 0, 1.0);
@@ -505,6 +536,17 @@ void HListDrawRow(HListRecord* list, VPainter& painter, int32_t position, bool m
     }
     painter.SetTextMode(kTextOpaque);
     painter.SetFontStyle(0);
+}
+
+void HListSetRowDrawer(HListRecord* list, HListRowDrawer drawer, void* context)
+{
+    if (list == nullptr)
+        return;
+    std::erase_if(sRowDrawers, [&](const RowDrawerEntry& entry) {
+        return entry.list == list || !IsHListLive(entry.list) || HListFromRef(entry.reference) != entry.list;
+    });
+    if (drawer != nullptr && IsHListLive(list))
+        sRowDrawers.push_back({list, list->reference, drawer, context});
 }
 
 // --- scrolling ---

@@ -65,6 +65,24 @@ void HListDraw(HListRecord* list, VPainter& painter);
 // Draws one row (positions outside 1..visibleCount draw nothing).
 void HListDrawRow(HListRecord* list, VPainter& painter, int32_t position, bool marked, bool skipDecor);
 
+// A list whose owner draws its rows' content: the list draws a row's
+// background and its selection, then the drawer draws in place of the
+// item's text, with the pen's start (left, baseline) of the text and
+// whether the row is highlighted; the painter has the list's font, the
+// highlighted row's text colour and transparent text. One drawer a list,
+// kept until it is cleared (null) or the list is disposed of.
+struct HListRowFrame {
+    int32_t left = 0;        // where the item's text would start
+    int32_t baseline = 0;
+    int32_t top = 0;
+    int32_t right = 0;       // the row's drawing right edge
+    int32_t height = 0;
+    bool highlighted = false;
+};
+using HListRowDrawer = void (*)(HListRecord* list, HListItem* item, VPainter& painter, const HListRowFrame& frame,
+    void* context);
+void HListSetRowDrawer(HListRecord* list, HListRowDrawer drawer, void* context);
+
 // The top of a row, and the row under a point (0: none).
 int32_t HListRowTop(const HListRecord* list, int32_t position);
 int32_t HListRowAt(const HListRecord* list, Point where);

@@ -417,10 +417,20 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
     const bool command = (modifiers & kTbCommandKeyModifier) != 0;
     // A subform's cell being typed into takes the keys, Tab, Return and
-    // Escape included.
+    // Escape included. Tab goes on to the next cell, then to the next row's
+    // first; past the last row's last cell (the first row's first, with
+    // Shift) the focus leaves the subform for the object after (before) it.
     if (!command && fCurrent == nullptr && fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell()
-        && GetCurrentSubform() == fCurrentSubform && fCurrentSubform->HandleCellKey(character, modifiers))
-        return true;
+        && GetCurrentSubform() == fCurrentSubform) {
+        if (character == kKeyCharTab) {
+            const bool backwards = (modifiers & kTbShiftKeyModifier) != 0;
+            if (!fCurrentSubform->TabFromCell(backwards))
+                TabToNext(backwards);
+            return true;
+        }
+        if (fCurrentSubform->HandleCellKey(character, modifiers))
+            return true;
+    }
     if (command) {
         if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
             return PerformAction(action) || GetCurrentObject() != nullptr;
@@ -637,6 +647,13 @@ bool saisierec::PerformAction(int16_t action)
         if (action == kActionAddSubrecord)
             return subform->AddSubrecord();
         return action == kActionModifySubrecord ? subform->ModifyHighlighted() : subform->DeleteHighlighted();
+    }
+    if (action == kActionAddInList) {
+        VFormObject_Subform* subform = fModificationAllowed && LeaveCurrentObject() ? GetCurrentSubform() : nullptr;
+        // The new row's cell typed into takes the keys from here on.
+        if (subform == nullptr || !FocusSubform(subform))
+            return false;
+        return subform->AddRowInPlace();
     }
     if (action == kActionDeleteRecord) {
         // A record that may not be changed is not deleted: the entry goes on.

@@ -46,6 +46,7 @@ namespace {
 constexpr uint8_t kSubformActionModify = 12;
 constexpr uint8_t kSubformActionDelete = 13;
 constexpr uint8_t kSubformActionAdd = 14;
+constexpr uint8_t kSubformActionAddInPlace = 33;
 // The keys a subform's rows take (the toolbox key characters).
 constexpr uint8_t kKeyHome = 1;
 constexpr uint8_t kKeyEnd = 4;
@@ -1023,6 +1024,9 @@ bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
     case kSubformActionAdd:
         (void)AddSubrecord();   // a refusal is shown by the entry itself
         break;
+    case kSubformActionAddInPlace:
+        (void)AddRowInPlace();   // a row that cannot be added leaves the list as it was
+        break;
     default:
         break;
     }
@@ -1042,6 +1046,48 @@ bool VFormObject_Subform::AddSubrecord()
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     Invalidate(false);
     return accepted;
+}
+
+bool VFormObject_Subform::AddRowInPlace()
+{
+    sousrec* list = List();
+    if (list == nullptr || !EndCellEdit(true))
+        return false;
+    int32_t row = -1;
+    if (list->IsRelated()) {
+        // A new record of the related table that holds the enclosing
+        // record's value, saved at once (its cells are then saved as they
+        // are left, like any other row's).
+        const int16_t table = list->TableNumber();
+        TableState* state = GetTableState(table);
+        FieldValue value;
+        if (state == nullptr || !list->RelatedValue(&value))
+            return false;
+        const DatabaseProcess& process = CurrentDatabaseProcess();
+        if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+            return false;
+        SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
+        const bool saved = SaveCurrentRecord(table, nullptr, false) && state->recordNumber >= 0;
+        const int32_t record = saved ? state->recordNumber : -1;
+        UnloadCurrentRecord(table);
+        list->Reload();
+        list->SelectRecord(record);
+        row = saved ? list->HighlightedRow() : -1;
+    } else {
+        VDBTableContext* context = list->TableContext();
+        if (context == nullptr || !context->AddNewRecord())
+            return false;
+        (void)list->SyncWithField();   // the rows follow; nothing else depends on it
+        row = list->RowCount() - 1;
+        list->SelectRow(row);
+    }
+    UpdateScroller();
+    Invalidate(false);
+    if (row < 0)
+        return false;
+    if (FormObject* first = RowsEnterable() ? list->NextCell(nullptr, false) : nullptr; first != nullptr)
+        (void)StartCellEdit(row, first);   // a row that takes no typing stays highlighted
+    return true;
 }
 
 bool VFormObject_Subform::ModifyHighlighted()
@@ -1191,14 +1237,9 @@ bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
     if (fCellEditor == nullptr || fList == nullptr)
         return false;
     switch (character) {
-    case kKeyTab: {
-        const int32_t row = fCellRow;
-        FormObject* next = fList->NextCell(fCell, (modifiers & kTbShiftKeyModifier) != 0);
-        (void)EndCellEdit(true);   // a refused cell stays as it was
-        if (next != nullptr)
-            (void)StartCellEdit(row, next);   // a refused cell stays as it was
+    case kKeyTab:
+        (void)TabFromCell((modifiers & kTbShiftKeyModifier) != 0);   // past the rows' end nothing takes the focus here
         return true;
-    }
     case kKeyReturn:
     case kKeyEnter:
         (void)EndCellEdit(true);   // a refused cell stays as it was
@@ -1217,6 +1258,25 @@ bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
     // A key the box does not take goes nowhere else.
     (void)fCellEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/false));
     Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::TabFromCell(bool backwards)
+{
+    if (fCellEditor == nullptr || fList == nullptr)
+        return false;
+    const int32_t row = fCellRow;
+    if (FormObject* next = fList->NextCell(fCell, backwards); next != nullptr) {
+        (void)StartCellEdit(row, next);   // the cell left is kept first; a refused one stays as it was
+        return true;
+    }
+    if (!EndCellEdit(true))
+        return true;
+    const int32_t other = backwards ? row - 1 : row + 1;
+    FormObject* first = fList->NextCell(nullptr, false);
+    if (first == nullptr || other < 0 || other >= fList->RowCount())
+        return false;
+    (void)StartCellEdit(other, first);   // a row that takes no entry leaves the subform current
     return true;
 }
 

@@ -221,6 +221,12 @@ public:
     // text, Escape drops it; the others edit the text. True when the key
     // was used.
     bool HandleCellKey(uint8_t character, uint16_t modifiers);
+    // Tab (Shift+Tab: backwards) from the cell typed into: the next cell of
+    // the row, else the first cell of the next (previous) row. True when
+    // the typing stays in the rows (or the cell's value was refused and the
+    // subform keeps the focus); false when the cell was the last (first) of
+    // the last (first) row: the focus then leaves the subform.
+    bool TabFromCell(bool backwards);
     // The edit box of the cell when it is drawn in the row (null: none).
     VFrameTextEdit* CellEditorFor(const VFormObject* object, int32_t row) const;
     // The edit box of the cell typed into (null: none).
@@ -251,6 +257,13 @@ public:
     bool AddSubrecord();
     bool ModifyHighlighted();
     bool DeleteHighlighted();
+    // The addition in place: a new subrecord at the end of the subtable's
+    // subselection, or a new record related to the enclosing one saved on
+    // the server, becomes the list's last row, highlighted; when the rows
+    // are entered where they are shown, its first enterable cell is typed
+    // into. False when the cell typed into refused its text, or when no
+    // row could be added (nothing to relate to, a refused save).
+    bool AddRowInPlace();
     // Whether the subform may take the focus (a list and the enterable
     // option).
     bool CanEnter() const;

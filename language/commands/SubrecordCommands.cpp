@@ -506,9 +506,11 @@ void CmdEnterSubrecord(CommandFrame* frame)
         return;
     }
     // Not entered: an addition leaves no current subrecord, a modification
-    // the current one as it was.
+    // the current one as it was. OK is 0 whatever the entry's own searches
+    // (a new subrecord's automatic relations) left in it.
     if (adding)
         MakeCurrent(f, nullptr);
+    SetOKStatus(0);
 }
 
 void SetSubrecordFormDelegate(SubrecordFormDelegate& delegate)

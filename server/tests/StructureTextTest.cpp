@@ -314,7 +314,9 @@ TEST(StructureTextParse, FaultsFoundWhenBuildingNameTheirLine)
         {"table T\n field X alpha\n field Y alpha -> T.X display Nope\nend\n",
             "line 3: field Y of T shows the unknown field T.Nope"},
         {"table T\n field X alpha\n field Y alpha -> U.X\nend\n", "line 3: field Y of T relates to the unknown field U.X"},
-        {"table T\n subtable S\n  field Y alpha -> T.S\n end\nend\n", "line 3: field Y of T.S cannot carry a relation"},
+        {"table T\n subtable S\n  field Y alpha -> T.S\n end\nend\n",
+            "line 3: field Y of T.S cannot relate to the field T.S"},
+        {"table T\n field X text -> T.Y\n field Y alpha\nend\n", "line 2: field X of T cannot carry a relation"},
         {"table T\n field \"\" alpha\nend\n", "line 2: field name \"\" must have 1 to 31 characters"},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,8 @@
 // customer's entry goes on. The customer list's Records menu carries the
 // list's add action (Ctrl+R): the customer form opens on a new customer,
 // OK saves it, and the list shows it as its last row (the frame matches
-// tests/data/kqclient-customer-list-added.png).
+// tests/data/kqclient-customer-list-added.png). A prefix several
+// customers' names start with opens "Select Record" on them.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
@@ -35,6 +36,8 @@ const std::string kCustomerList = WithControl("key 76 108\n");
 const std::string kAddCustomer = WithControl("key 82 114\n");
 const std::string kOrderForCustomer = WithControl("key 79 111\n");
 const std::string kSelectAll = WithControl("key 65 97\n");
+// Ctrl+I Cities > Line in form.
+const std::string kLineInForm = WithControl("key 73 105\n");
 
 class RelatedEntryTest : public stepped_sample_test::SteppedSampleTest {
 protected:
@@ -135,6 +138,82 @@ TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWh
     ExpectLinesAndNoError(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe Baker"});
     EXPECT_EQ(ServerTableLine("Orders"), "1 records");
+}
+
+TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndTheChosenOneIsTaken)
+{
+    // "Customer 0" completed with the wildcard finds Customer 01 to 09:
+    // "Select Record" lists them, each row the name and, beside it, the
+    // customer's city number (the relation's display field). Down twice
+    // highlights the second row, Return in the list takes it, and the
+    // order is saved with that customer's whole name.
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
+    const std::string chosen = fFolder + "/chosen.png";
+    const std::vector<Step> steps = {{"kqclient: the application environment runs", kCustomerList},
+        {"kqclient: form ready: Customers", kOrderForCustomer},
+        {"kqclient: form ready: Orders", TypedKeys("Customer 0") + kTabKey},
+        {"kqclient: dialog shown: Select Record ",
+            kDownKey + kDownKey + "screenshot " + chosen + "\n" + kReturnKey + TypedKeys("12") + kReturnKey,
+            /*answersDialog=*/true},
+        {"kqclient: method Order for customer ran", kEscapeKey}, {"kqclient: alert: List OK", kQuitKeys}};
+    bool allRan = false;
+    const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan, {"KQ_DIALOG_CAPTURE=" + captures});
+    EXPECT_TRUE(allRan) << output;
+    ExpectLinesAndNoError(output, {"form ready: Orders", "dialog shown: Select Record at 292 169",
+                            "alert: Order OK: 1; customer: Customer 02"});
+    EXPECT_EQ(output.find("CreateLinkedRecord"), std::string::npos) << output;
+    EXPECT_EQ(ServerTableLine("Orders"), "1 records");
+    // The dialog as first drawn: the table's name, 9 records, the rows
+    // with their cities (tests/data/dialog-Select-Record.png).
+    ExpectGolden(captures + "/Select Record.png", "dialog-Select-Record");
+    // The screen with the second row highlighted
+    // (tests/data/kqclient-select-record-chosen.png).
+    ExpectGolden(chosen, "kqclient-select-record-chosen");
+}
+
+TEST_F(RelatedEntryTest, AnOrderLinesCityNumberIsCheckedInTheLinesOwnForm)
+{
+    // "Line in form" enters a new order line in the subtable's own form.
+    // The line's city number relates to the cities: 20 loads Rome and
+    // passes; 77, which no city has, is offered for creation.
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;   // after the line's item, quantity and price, and the city 77 left
+        std::vector<std::string> expected;
+        const char* cities;   // on the server afterwards
+    };
+    const Case cases[] = {
+        // Refused: the city keeps the focus; 20 then passes with no offer.
+        {"refused",
+            {{"kqclient: dialog shown: CreateLinkedRecord ",
+                kEscapeKey + kSelectAll + TypedKeys("20") + kTabKey + kReturnKey + kEscapeKey, /*answersDialog=*/true}},
+            {"dialog shown: CreateLinkedRecord at 332 226", "alert: Line in form: 10; lines: Kiwis:4x2,"},
+            "4 records"},
+        // Accepted: the cities' input form on the new city 77, saved there;
+        // the line's form then goes on and accepts the line.
+        {"created",
+            {{"kqclient: dialog shown: CreateLinkedRecord ", kReturnKey, /*answersDialog=*/true},
+                {"kqclient: form ready: Cities", kReturnKey + kReturnKey + kEscapeKey}},
+            {"dialog shown: CreateLinkedRecord at 332 226", "form ready: Cities",
+                "alert: Line in form: 10; lines: Kiwis:4x2,"},
+            "5 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<Step> steps = {{"kqclient: the application environment runs", kLineInForm},
+            {"kqclient: form ready: ",
+                TypedKeys("Kiwis") + kTabKey + TypedKeys("4") + kTabKey + TypedKeys("2") + kTabKey + TypedKeys("77") + kTabKey}};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        steps.push_back({"kqclient: alert: Line in form", kQuitKeys});
+        bool allRan = false;
+        const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan);
+        EXPECT_TRUE(allRan) << output;
+        ExpectLinesAndNoError(output, c.expected);
+        EXPECT_EQ(ServerTableLine("Cities"), c.cities);
+    }
 }
 
 } // namespace related_entry_test

@@ -343,7 +343,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
-        "  field Note text", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
+        "    field City longint -> Cities", "  field Note text", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "  form Entry",
         "  form Choices", "  form Keys",

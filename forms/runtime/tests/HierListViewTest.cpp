@@ -4,6 +4,8 @@
 // expanding, the scroll bar, and the event flags each leaves for the host.
 #include "forms/runtime/HierListView.h"
 
+#include "framework/graphics/VComputingPainter.h"
+
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbSystem.h"
@@ -329,6 +331,45 @@ TEST_F(HierListViewTest, AFormObjectHoldsTheListUntilItLetsGo)
     EXPECT_TRUE(HListSetFormObject(fList, &second));
     EXPECT_EQ(HListDetachFormObject(fList, kHListAnyOwner), &second);
     EXPECT_EQ(HListDetachFormObject(fList, kHListAnyOwner), nullptr);
+}
+
+// What a row drawer was asked to draw.
+struct DrawnRow {
+    std::string text;
+    int32_t left = 0;
+    int32_t baseline = 0;
+    bool highlighted = false;
+};
+
+void RecordRow(HListRecord*, HListItem* item, VPainter&, const HListRowFrame& frame, void* context)
+{
+    static_cast<std::vector<DrawnRow>*>(context)->push_back(
+        {std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0]), frame.left, frame.baseline,
+            frame.highlighted});
+}
+
+TEST_F(HierListViewTest, ARowDrawerDrawsEachShownRowInPlaceOfItsText)
+{
+    // The page's five rows go to the drawer, each at its text's place,
+    // the selected one highlighted; without the drawer none does.
+    ASSERT_TRUE(HListClick(fList, Row(2, 150), 0, 100));
+    std::vector<DrawnRow> rows;
+    HListSetRowDrawer(fList, RecordRow, &rows);
+    VComputingPainter painter;
+    HListDraw(fList, painter);
+    ASSERT_EQ(rows.size(), 5u);
+    const char* const texts[] = {"Lyon", "Paris", "Brest", "Nantes", "Nice"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(rows[i].text, texts[i]);
+        EXPECT_EQ(rows[i].baseline, HListRowTop(fList, int32_t(i) + 1) + kLeading + kAscent);
+        EXPECT_EQ(rows[i].left, rows[0].left);
+        EXPECT_EQ(rows[i].highlighted, i == 1);
+    }
+    rows.clear();
+    HListSetRowDrawer(fList, nullptr, nullptr);
+    HListDraw(fList, painter);
+    EXPECT_TRUE(rows.empty());
 }
 
 } // namespace hierlistview
