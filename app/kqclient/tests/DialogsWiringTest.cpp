@@ -245,6 +245,39 @@ TEST_F(DialogsWiringTest, ClicksAndKeysAnswerTheAlertTheConfirmationAndTheReques
     }
 }
 
+// Alt and a letter press the button whose title marks the letter with '&'
+// ("&Keep" accepts, "&Drop" cancels); a letter no title marks presses
+// nothing, and the dialog waits for another key.
+TEST_F(DialogsWiringTest, AltAndALetterPressTheButtonItsTitleMarks)
+{
+    std::ofstream(fFolder + "/kq-mnemonic-check") << "check\n";
+    fExtraEnvironment = {"TMPDIR=" + fFolder};
+    const auto alt = [](const char* keys) { return std::string("keydown 18\n") + keys + "keyup 18\n"; };
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Alt+D", alt("key 68 100\n"), "variable vMnemonicOK = 0"},
+        {"Alt+K (upper case)", alt("key 75 75\n"), "variable vMnemonicOK = 1"},
+        {"Alt+X, then Escape", alt("key 88 120\n") + kEscape, "variable vMnemonicOK = 0"},
+        {"Alt+X, then Return", alt("key 88 120\n") + kReturn, "variable vMnemonicOK = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t confirmations = 0;
+        fAnswerer = [&](const std::string& form, const Placed&) {
+            // The second confirmation is the one with the marked titles.
+            return form == "doconfirm" && ++confirmations == 2 ? c.keys : std::string(kReturn);
+        };
+        int32_t status = -1;
+        const std::string output = RunAnswering({}, std::string(), &status);
+        EXPECT_EQ(status, 0) << output;
+        ExpectLines(output, {"confirm: Mnemonics: keep it?", c.expected});
+    }
+}
+
 TEST_F(DialogsWiringTest, WithoutScriptedInputTheDialogsEndAtOnceCancelled)
 {
     int32_t status = -1;
