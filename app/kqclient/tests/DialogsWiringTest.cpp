@@ -278,6 +278,26 @@ TEST_F(DialogsWiringTest, AltAndALetterPressTheButtonItsTitleMarks)
     }
 }
 
+// With the keyboard's German layout active, keys type what they type there
+// (AltGr and Q an at sign, the key right of L an o umlaut) and an input
+// method's composed text is typed as it stands: the request's answer gets
+// them. The layout switched back to the U.S. one, the same key types
+// nothing of its own.
+TEST_F(DialogsWiringTest, KeysTypeWhatTheKeyboardsLayoutGives)
+{
+    const std::string erase = std::string(kBackspace) + kBackspace + kBackspace;
+    const std::string german = "layouts us,de\nlayout de\nkey 192\nkeydown 17\nkeydown 18\nkey 81\nkeyup 18\n"
+                               "keyup 17\nkeydown 16\nkey 222\nkeyup 16\ntext \xC3\xA9t\xC3\xA9\nlayout us\nkey 192\n";
+    std::deque<Answer> answers = {[](const Placed&) { return std::string(kReturn); },
+        [](const Placed&) { return std::string(kReturn); },
+        [&](const Placed&) { return erase + german + kReturn; }};
+    int32_t status = -1;
+    const std::string output = RunAnswering(answers, std::string(), &status);
+    EXPECT_EQ(status, 0) << output;
+    // The variable's text is in the Mac character set, as the output shows it.
+    ExpectLines(output, {"variable vAnswer = \x9A@\x80\x8Et\x8E", "variable vRequestOK = 1"});
+}
+
 TEST_F(DialogsWiringTest, WithoutScriptedInputTheDialogsEndAtOnceCancelled)
 {
     int32_t status = -1;
