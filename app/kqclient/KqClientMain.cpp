@@ -7,6 +7,7 @@
 #include "app/shell/HelpFiles.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/WindowProcedures.h"
+#include "app/shell/WindowServices.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/FormsWiring.h"
@@ -340,6 +341,8 @@ void RegisterDatabaseLayers()
         SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
         // The stored settings the shell applies, read as the Database Properties read them.
         LoadStoredSettingsAtOpening();
+        // The frame takes the structure's right-to-left layout, or leaves it.
+        (void)SetWindowsRightToLeft(true);   // the state before does not matter here
     };
     opening.quitApplication = [](void*) { PostQuitEvent(); };
     SetDatabaseOpeningHooks(opening);
