@@ -31,6 +31,8 @@ packages=(
     xauth
     xclip
     xdotool
+    x11-xkb-utils
+    libx11-dev
     fonts-dejavu-core
     fonts-liberation2
     libharfbuzz-dev

@@ -7,6 +7,7 @@
 #include "app/shell/HelpFiles.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/WindowProcedures.h"
+#include "app/shell/WindowServices.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/FormsWiring.h"
@@ -18,6 +19,7 @@
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
 #include "app/kqclient/DialogsWiring.h"
+#include "app/kqclient/KeyboardWiring.h"
 #include "app/kqclient/ToolWindowWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/ToolbarWiring.h"
@@ -339,6 +341,8 @@ void RegisterDatabaseLayers()
         SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
         // The stored settings the shell applies, read as the Database Properties read them.
         LoadStoredSettingsAtOpening();
+        // The frame takes the structure's right-to-left layout, or leaves it.
+        (void)SetWindowsRightToLeft(true);   // the state before does not matter here
     };
     opening.quitApplication = [](void*) { PostQuitEvent(); };
     SetDatabaseOpeningHooks(opening);
@@ -419,6 +423,8 @@ int main(int argc, char** argv)
         // The program's own dialogs: the language's alert, confirmation
         // and request, and the program's alerts.
         RegisterDialogsWiring();
+        // Alt and a letter press the dialogs' buttons marked with it.
+        RegisterKeyboardWiring();
         // The tool-window toolkit's kinds of view and window.
         RegisterToolWindowWiring();
         RegisterPrintWiring();
@@ -450,6 +456,7 @@ int main(int argc, char** argv)
         UnregisterLooks();
         UnregisterPrintWiring();
         UnregisterToolWindowWiring();
+        UnregisterKeyboardWiring();
         UnregisterDialogsWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();

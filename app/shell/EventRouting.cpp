@@ -7,6 +7,7 @@
 #include "app/process/ShellSession.h"
 #include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
+#include "app/shell/WindowServices.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"
@@ -108,6 +109,15 @@ int16_t RouteKey(const TbEventRecord& event)
     if (sKeyBuffer[0] < kKeyBufferLimit)
         sKeyBuffer[++sKeyBuffer[0]] = static_cast<unsigned char>(c);
     if (c == kEscapeCharacter && (event.modifiers & kControlKeyModifier) != 0)
+        return 0;
+    // Alt and a letter or digit press the front window's buttons whose
+    // titles mark it with '&'; a press takes the key (else it goes on, to
+    // the menus' titles).
+    const auto letter = static_cast<unsigned char>(c);
+    const bool letterOrDigit = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')
+        || (letter >= '0' && letter <= '9');
+    if (event.what == kTbKeyDownEvent && letterOrDigit && (event.modifiers & kTbOptionKeyModifier) != 0
+        && (event.modifiers & kTbCommandKeyModifier) == 0 && PressMnemonicButtons(letter) > 0)
         return 0;
     const int16_t active = GetActiveProcess();
     if (active != 0)

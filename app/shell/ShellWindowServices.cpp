@@ -2,6 +2,8 @@
 #include "app/shell/ShellWindowServices.h"
 
 #include "app/process/PendingUpdates.h"
+#include "app/shell/WindowServices.h"
+#include "framework/ui/FrameWindowHooks.h"
 #include "framework/ui/WindowHostServices.h"
 #include "framework/ui/WindowLayerHooks.h"
 #include "platform/toolbox/TbWindows.h"
@@ -17,11 +19,26 @@ void InvalidateInWindow(TbWindowRecord* window, const Rect& rect, void*)
         InvalWindowRect(static_cast<ShellWindow>(window), rect);
 }
 
+// The right-to-left layout as the window layer answers it: a window marked
+// laid out right to left (SetWindowRightToLeft), and the frame (no window)
+// while the layout is applied to it.
+bool IsLaidOutRightToLeft(void*, void* nativeWindow)
+{
+    constexpr int32_t kApplied = 2;
+    if (nativeWindow == nullptr)
+        return AppliedRightToLeftState() == kApplied;
+    WindowPtr window = TbWindowFromNative(nativeWindow);
+    return window != nullptr && IsWindowRightToLeft(window);
+}
+
 } // namespace
 
 void RegisterShellWindowServices()
 {
     RegisterWindowLayerHooks();
+    VFrameWindowHooks frames = GetFrameWindowHooks();
+    frames.isRightToLeft = IsLaidOutRightToLeft;
+    SetFrameWindowHooks(frames);
     VShellWindowHooks hooks;
     hooks.invalWindowRect = InvalidateInWindow;
     SetShellWindowHooks(hooks);

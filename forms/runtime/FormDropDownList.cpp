@@ -22,6 +22,7 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
+#include "framework/ui/FrameWindowHooks.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
 #include "framework/util/Dates.h"
@@ -268,6 +269,9 @@ private:
     End ChooseWithButtonDown(Point start);
     bool TakeKey(uint8_t character, uint32_t when, End* end);
     void Close();
+    // The frame is laid out right to left and the form's own window is
+    // not: the list is placed mirrored.
+    bool IsMirroredPlacement() const;
 
     VFormObject& fObject;
     uint8_t fKind;
@@ -282,6 +286,15 @@ private:
     bool fKeyChoice = false;
     Rect fObjectGlobal = {};
 };
+
+bool DropDownList::IsMirroredPlacement() const
+{
+    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
+    if (hooks.isRightToLeft == nullptr || !hooks.isRightToLeft(hooks.context, nullptr))
+        return false;
+    WindowPtr window = fObject.Context() != nullptr ? fObject.Context()->FindFrame() : nullptr;
+    return window == nullptr || !hooks.isRightToLeft(hooks.context, TbGetNativeWindow(window));
+}
 
 bool DropDownList::Open(const Rect& objectGlobal)
 {
@@ -308,10 +321,17 @@ bool DropDownList::Open(const Rect& objectGlobal)
     fLayout = LayoutDropDown(fRowHeight, Count());
     if (fLayout.rows <= 0)
         return false;
+    const int32_t wanted = widest + 4 + (fLayout.scrollBar ? kDropDownScrollBarWidth : 0);
     int32_t left = objectGlobal.left + 1;
     int32_t right = objectGlobal.right - 2;
-    const int32_t wanted = widest + 4 + (fLayout.scrollBar ? kDropDownScrollBarWidth : 0);
-    right = std::max(right, left + wanted);
+    if (IsMirroredPlacement()) {
+        // Mirrored: from one pixel left of the object's right edge, and
+        // widened towards the left.
+        right = objectGlobal.right - 1;
+        left = std::min(objectGlobal.left + 2, right - wanted);
+    } else {
+        right = std::max(right, left + wanted);
+    }
     const int32_t height = fLayout.rows * fRowHeight;
     int32_t top = objectGlobal.bottom;
     int16_t screenWidth = 0, screenHeight = 0;

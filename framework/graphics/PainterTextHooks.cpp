@@ -1,5 +1,5 @@
 // The registered text hooks of the painter and their harmless defaults:
-// nothing registered answers "no font", "no printer DC" and "no change".
+// nothing registered answers "no font".
 #include "framework/graphics/PainterTextHooks.h"
 
 #include "platform/toolbox/HookRegistry.h"
@@ -7,7 +7,6 @@
 namespace {
 
 VPainterLookFontHooks sLookFontHooks;
-VPrintSessionTextHooks sPrintSessionHooks;
 
 } // namespace
 
@@ -27,28 +26,4 @@ bool GetLookHandlerFont(VObject* lookHandler, NativeDCRef dc, int16_t kind, VStr
     if (lookHandler == nullptr || sLookFontHooks.getFont == nullptr)
         return false;
     return sLookFontHooks.getFont(sLookFontHooks.context, lookHandler, dc, kind, name, size, bold, italic);
-}
-
-void SetPrintSessionTextHooks(const VPrintSessionTextHooks& hooks)
-{
-    sPrintSessionHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVPrintSessionTextHooksRegistration("VPrintSessionTextHooks",
-    [] { return AnyHookSet(sPrintSessionHooks.getPrinterDC, sPrintSessionHooks.setClientPainter); });
-} // namespace
-
-NativeDCRef GetPrintSessionDC(VPrintSession* session)
-{
-    if (session == nullptr || sPrintSessionHooks.getPrinterDC == nullptr)
-        return nullptr;
-    return sPrintSessionHooks.getPrinterDC(sPrintSessionHooks.context, session);
-}
-
-bool SetPrintSessionClientPainter(VPrintSession* session, VPainter* painter)
-{
-    if (session == nullptr || sPrintSessionHooks.setClientPainter == nullptr)
-        return false;
-    return sPrintSessionHooks.setClientPainter(sPrintSessionHooks.context, session, painter);
 }

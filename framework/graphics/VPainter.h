@@ -55,7 +55,7 @@ class VRegion;
 class VRoundRect;
 class VShape;
 class VFontBuffer;
-class VPrintSession;
+class VPrintSession_Root;
 struct NativeFont;
 struct VFontRecord;
 class VString;
@@ -402,9 +402,9 @@ public:
     void UseStandardFont(int16_t kind);
     // Text is then laid out with the session's printer metrics (nothing
     // while device scaling is on or for the current reference).
-    void SetReferenceDevice(VPrintSession* session);
+    void SetReferenceDevice(VPrintSession_Root* session);
     void ReleaseReferenceDevice();
-    VPrintSession* GetReferenceDevice() const { return fReferenceDevice; }
+    VPrintSession_Root* GetReferenceDevice() const { return fReferenceDevice; }
     double GetReferenceRatioX() const { return fReferenceRatioX; }
     double GetReferenceRatioY() const { return fReferenceRatioY; }
     // Realises what needs asks (kFontDirtyBuffer, kFontDirtyGdi,
@@ -609,7 +609,7 @@ protected:
     uint8_t fFontIsTrueType = 0;
     uint8_t fStyle = 0;
     double fFontSize = -1.0;
-    VPrintSession* fReferenceDevice = nullptr;
+    VPrintSession_Root* fReferenceDevice = nullptr;
     NativeDCRef fReferenceDC = nullptr;
     NativeFont* fReferenceFont = nullptr;
     // The font this painter made and selected into the current DC, and the

@@ -4,6 +4,7 @@
 // its metrics, the interface fonts of the look handler and the reference
 // device through which text can be laid out for a printer.
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPrintSession.h"
 
 #include "framework/core/VSystem.h"
 #include "framework/graphics/GeometryArithmetic.h"
@@ -179,14 +180,14 @@ void VPainter::ComputeReferenceRatios()
     fReferenceRatioY = double(ResolutionY(fReferenceDC)) / double(ResolutionY(fCurrentDC));
 }
 
-void VPainter::SetReferenceDevice(VPrintSession* session)
+void VPainter::SetReferenceDevice(VPrintSession_Root* session)
 {
     if (fDeviceScalingOn != 0 || session == fReferenceDevice)
         return;
     if (fReferenceDevice != nullptr)
         ReleaseReferenceDevice();
     fReferenceDevice = session;
-    fReferenceDC = GetPrintSessionDC(session);
+    fReferenceDC = session != nullptr ? session->GetPrinterDC() : nullptr;
     fAdvanceRemainder = 0.0f;
     NativeFontDelete(fReferenceFont);
     fReferenceFont = nullptr;
@@ -197,13 +198,13 @@ void VPainter::SetReferenceDevice(VPrintSession* session)
 
 void VPainter::ReleaseReferenceDevice()
 {
-    VPrintSession* session = fReferenceDevice;
-    if (session != nullptr && !SetPrintSessionClientPainter(session, this) && fReferenceDC != nullptr)
+    VPrintSession_Root* session = fReferenceDevice;
+    if (session != nullptr && !session->SetClientPainter(this) && fReferenceDC != nullptr)
         NativeDCSelectFont(fReferenceDC, NativeStockFont(NativeStockFontKind::kSystem));
     NativeFontDelete(fReferenceFont);
     fReferenceFont = nullptr;
     if (session != nullptr)
-        SetPrintSessionClientPainter(session, nullptr);
+        (void)session->SetClientPainter(nullptr);   // whether it changed does not matter once released
     fReferenceDevice = nullptr;
     fReferenceDC = nullptr;
     fAdvanceRemainder = 0.0f;
@@ -251,8 +252,8 @@ void VPainter::UpdateFont(int16_t needs, double zoom)
     // 1. Another painter measured through the session since: take its DC
     //    again.
     bool reselectReference = false;
-    if (fReferenceDevice != nullptr && SetPrintSessionClientPainter(fReferenceDevice, this)) {
-        NativeDCRef dc = GetPrintSessionDC(fReferenceDevice);
+    if (fReferenceDevice != nullptr && fReferenceDevice->SetClientPainter(this)) {
+        NativeDCRef dc = fReferenceDevice->GetPrinterDC();
         if (dc == fReferenceDC) {
             reselectReference = true;
         } else {

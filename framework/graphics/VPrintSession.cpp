@@ -5,6 +5,8 @@
 #include "framework/graphics/VPrinterPainter.h"
 
 #include "platform/native/NativeDC.h"
+#include "platform/native/NativeFont.h"
+#include "platform/native/NativeDCText.h"
 #include "platform/native/NativePdfWriter.h"
 
 #include <algorithm>
@@ -80,6 +82,14 @@ VPrintSession_Root::~VPrintSession_Root() = default;
 VPainter* VPrintSession_Root::StartDocument(const std::string& /*name*/)
 {
     return nullptr;
+}
+
+bool VPrintSession_Root::SetClientPainter(VPainter* painter)
+{
+    if (fClientPainter == painter)
+        return false;
+    fClientPainter = painter;
+    return true;
 }
 
 bool VPrintSession_Root::NextPage()
@@ -476,6 +486,21 @@ VPdfPrintSession::~VPdfPrintSession()
 {
     if (fDocumentStarted)
         EndDocument();
+    if (fInformation.DC() != nullptr)
+        NativeDCTextForget(fInformation.DC());
+}
+
+NativeDCRef VPdfPrintSession::GetPrinterDC()
+{
+    if (fInformation.DC() == nullptr) {
+        // A context of its own (one pixel, never drawn on) at the page
+        // bitmap's resolution, measuring in the system font until a painter
+        // selects its own.
+        if (!fInformation.Create(1, 1, /*white=*/true))
+            return nullptr;
+        NativeDCSelectFont(fInformation.DC(), NativeStockFont(NativeStockFontKind::kSystem));
+    }
+    return fInformation.DC();
 }
 
 void VPdfPrintSession::StartPageBitmap()

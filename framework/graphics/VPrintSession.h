@@ -116,6 +116,17 @@ public:
     virtual void SetOutput(int32_t kind, const std::string& fileName);
     virtual void GetOutput(int32_t* kind, std::string* fileName) const;
 
+    // --- text measured for the printer ---
+    // The printer's information device context, made on first use with the
+    // system font selected; null for a session without a printer (the
+    // root's). Painters measure text through it (VPainter::
+    // SetReferenceDevice).
+    virtual NativeDCRef GetPrinterDC() { return nullptr; }
+    // Makes the painter (or null) the one that measures through this
+    // session; whether it changed.
+    bool SetClientPainter(VPainter* painter);
+    VPainter* ClientPainter() const { return fClientPainter; }
+
     // --- the stored form ---
     // Reads the signature, the version and the chunks; answers 0, a
     // stream error or one of the kPrintErr codes (the settings are then
@@ -152,6 +163,7 @@ protected:
     int32_t fOutputKind = kPrintOutputNone;
     std::string fOutputFile;
     bool fDocumentStarted = false;
+    VPainter* fClientPainter = nullptr;
 };
 
 // The virtual printer: every page is drawn at 72 dots per inch (one painter
@@ -177,6 +189,9 @@ public:
     // The painter of the page being drawn (a new one on each page); null
     // outside a document.
     VPainter* PagePainter() const;
+    // The virtual printer's information context: its resolution is the
+    // page bitmap's.
+    NativeDCRef GetPrinterDC() override;
 
 private:
     bool EmitPage();
@@ -186,6 +201,7 @@ private:
     std::unique_ptr<Output> fOutput;
     MemoryBitmapDC fPage;
     std::unique_ptr<VPrinterPainter> fPainter;
+    MemoryBitmapDC fInformation;
     int32_t fPageWidth = 0;
     int32_t fPageHeight = 0;
     std::string fError;

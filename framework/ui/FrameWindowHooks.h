@@ -22,7 +22,9 @@ struct VFrameWindowHooks {
     // native window, with the height of that window's menu bar added to y.
     bool (*originInTopWindow)(void* context, void* nativeWindow, int32_t* x, int32_t* y) = nullptr;
     bool (*isResizable)(void* context, void* nativeWindow) = nullptr;
-    // The window's extended style has right-to-left layout.
+    // The window's extended style has right-to-left layout; for a null
+    // window, the frame's (the program's top-level window, in which the
+    // others are shown).
     bool (*isRightToLeft)(void* context, void* nativeWindow) = nullptr;
     // Moves the pixels of the rectangle (client coordinates) by (dx, dy)
     // with the clip given (client coordinates), restoring the device

@@ -1,7 +1,8 @@
-// The label and picture hooks of the look handlers, and the plotting of a
-// colour icon's pixels that stands in while no picture hook is set. Every
-// row, bit and pixel index of the icon data is checked against the data's
-// end before it is read.
+// The label hooks of the look handlers, their colour-icon pictures drawn
+// through the icons' kept bitmaps, and the plotting of an icon's pixels
+// that stands in where no bitmap can be made. Every row, bit and pixel
+// index of the icon data is checked against the data's end before it is
+// read.
 #include "framework/ui/LookElementHooks.h"
 
 #include "framework/graphics/ColorIconData.h"
@@ -9,13 +10,14 @@
 #include "framework/graphics/VPainter.h"
 
 #include "framework/core/VMemoryMgr.h"
+#include "platform/native/NativeBlt.h"
+#include "platform/native/NativeDC.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
 VLookLabelHooks sLabelHooks;
-VLookPictureHooks sPictureHooks;
 
 constexpr int32_t kColourTableRoom = 256;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -104,20 +106,59 @@ const VLookLabelHooks& CurrentLookLabelHooks()
     return sLabelHooks;
 }
 
-void SetLookPictureHooks(const VLookPictureHooks& hooks)
+bool DrawIconBitmaps(VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour)
 {
-    sPictureHooks = hooks;
+    NativeDCRef dc = painter.GetDC();
+    if (dc == nullptr)
+        return false;
+    if ((icon.MaskBitmap() == nullptr || icon.OneBitBitmap() == nullptr || icon.ColorBitmap() == nullptr)
+        && icon.Data() != nullptr) {
+        InstallPainterIconHooks();
+        icon.PrepareBitmaps(&painter, icon.Data());
+    }
+    auto* mask = static_cast<NativeBitmapRef>(icon.MaskBitmap());
+    auto* oneBit = static_cast<NativeBitmapRef>(icon.OneBitBitmap());
+    auto* colour = static_cast<NativeBitmapRef>(icon.ColorBitmap());
+    if (mask == nullptr || oneBit == nullptr || colour == nullptr)
+        return false;
+    NativeDCRef memory = NativeDCCreateMemory();
+    if (memory == nullptr)
+        return false;
+    const NativeColor oldBack = NativeDCSetBackColor(dc, kWhite);
+    const NativeColor oldText = NativeDCSetTextColor(dc, kBlack);
+    // A one-bit bitmap's set bits (the shape, black) take the text colour,
+    // its clear bits the back colour.
+    auto copy = [&](NativeBitmapRef bitmap, uint32_t rop) {
+        NativeBitmapRef previous = NativeDCSelectBitmap(memory, bitmap);
+        const int32_t width = NativeBitmapWidth(bitmap), height = NativeBitmapHeight(bitmap);
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        painter.MapRect(x, y, width, height, &left, &top, &right, &bottom);
+        if (right - left == width && bottom - top == height)
+            NativeDCBitBlt(dc, left, top, width, height, memory, 0, 0, rop);
+        else
+            NativeDCStretchBlt(dc, left, top, right - left, bottom - top, memory, 0, 0, width, height, rop);
+        NativeDCSelectBitmap(memory, previous);
+    };
+    if (greyed) {
+        // The shape made white, then given the grey.
+        copy(oneBit, kNativeRopMergePaint);
+        NativeDCSetTextColor(dc, greyColour);
+        copy(oneBit, kNativeRopSrcAnd);
+    } else {
+        // The mask's shape made white, then the colours laid in it.
+        copy(mask, kNativeRopMergePaint);
+        copy(colour, kNativeRopSrcAnd);
+    }
+    NativeDCSetBackColor(dc, oldBack);
+    NativeDCSetTextColor(dc, oldText);
+    NativeDCDelete(memory);
+    return true;
 }
-
-namespace {
-const HookTableRegistration kVLookPictureHooksRegistration("VLookPictureHooks",
-    [] { return AnyHookSet(sPictureHooks.drawIcon); });
-} // namespace
 
 bool DrawLookPicture(VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour)
 {
-    if (sPictureHooks.drawIcon != nullptr)
-        return sPictureHooks.drawIcon(sPictureHooks.context, painter, icon, x, y, greyed, greyColour);
+    if (DrawIconBitmaps(painter, icon, x, y, greyed, greyColour))
+        return true;
     return PlotIconPixels(painter, icon, x, y, greyed, greyColour);
 }
 

@@ -1,8 +1,8 @@
 // What the look handlers draw through others: the labels of elements (the
-// text drawing registers the label hook; unset, labels are not drawn) and
-// colour-icon pictures (the painter's icon drawing may register the picture
-// hook; unset, the icon's own pixel map is plotted pixel by pixel through
-// the painter, so pictures show before the bitmap transfers exist).
+// text drawing registers the label hook; unset, labels are not drawn); and
+// their colour-icon pictures, drawn through the icon's own bitmaps, which
+// the icon builds once and keeps (the pixels are plotted one by one only
+// where no bitmap can be made).
 #pragma once
 
 #include <cstdint>
@@ -24,20 +24,18 @@ struct VLookLabelHooks {
     void* context = nullptr;
 };
 
-struct VLookPictureHooks {
-    // Draws the icon with its top-left corner at (x, y): its colours, or,
-    // greyed, its shape in greyColour. True when anything was drawn.
-    bool (*drawIcon)(void* context, VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed,
-        uint32_t greyColour) = nullptr;
-    void* context = nullptr;
-};
-
 void SetLookLabelHooks(const VLookLabelHooks& hooks);
 const VLookLabelHooks& CurrentLookLabelHooks();
-void SetLookPictureHooks(const VLookPictureHooks& hooks);
 
-// Draws the icon through the picture hook, or plots it when none is set.
+// Draws the icon with its top-left corner at (x, y): its colours, or,
+// greyed, its shape in greyColour (0x00BBGGRR). Through the icon's kept
+// bitmaps (made on its first drawing); plotted when the painter has no
+// device context or the bitmaps cannot be made. True when anything was
+// drawn.
 bool DrawLookPicture(VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour);
+// Draws through the icon's kept bitmaps only; false (nothing drawn) when the
+// painter has no device context or the icon no bitmaps.
+bool DrawIconBitmaps(VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour);
 // The plotting: every pixel under the icon's mask in its colour (indexed
 // pixel maps of 1, 2, 4 or 8 bits; other pixel maps show their one-bit
 // image in black), or, greyed, every set pixel of the one-bit image in

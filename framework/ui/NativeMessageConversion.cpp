@@ -2,6 +2,8 @@
 // translation of native characters into the toolbox character set.
 #include "framework/ui/NativeMessageConversion.h"
 
+#include "platform/toolbox/TbNativeText.h"
+
 #include "framework/core/StringConversions.h"
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VString.h"
@@ -107,7 +109,20 @@ uint8_t ToToolboxChar(uint16_t unit)
     ConvertUnitsToBytes(&source, 1, kCharSetMacRoman, current, &converted, 1, &produced);
     if (current != nullptr)
         current->Release();
-    return produced > 0 ? converted : 0;
+    if (produced > 0)
+        return converted;
+    if (unit < 0x80 || (unit >= 0xD800 && unit < 0xE000))
+        return 0;
+    // No conversion table of the current language reached the character:
+    // the Mac character set's own mapping does, so that a key typing a
+    // letter the Mac character set has is not lost. One it lacks types
+    // nothing.
+    const uint8_t utf8[3] = {uint8_t(unit < 0x800 ? 0xC0 | (unit >> 6) : 0xE0 | (unit >> 12)),
+        uint8_t(unit < 0x800 ? 0x80 | (unit & 0x3F) : 0x80 | ((unit >> 6) & 0x3F)), uint8_t(0x80 | (unit & 0x3F))};
+    uint8_t mac = 0;
+    if (TbTextNativeToMac(utf8, unit < 0x800 ? 2 : 3, &mac, 1) != 1 || mac == '?')
+        return 0;
+    return mac;
 }
 
 int16_t ClampCoordinate(int32_t value)

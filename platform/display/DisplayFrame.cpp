@@ -4,6 +4,7 @@
 
 #include "platform/display/ClipboardExchange.h"
 #include "platform/display/DisplayCompositor.h"
+#include "platform/display/DisplayKeyboard.h"
 #include "platform/display/DisplayMenus.h"
 #include "platform/display/HeadlessFrame.h"
 #include "platform/display/SdlFrame.h"
@@ -363,6 +364,51 @@ bool IsCloseKey(uint16_t virtualKey)
 
 } // namespace
 
+DisplayFrame* InstalledDisplayFrame()
+{
+    return sInstalled;
+}
+
+std::vector<uint16_t> DisplayFrame::KeyboardLayouts()
+{
+    if (fKeyboardLayouts.empty())
+        return {kKeyboardLanguageUs};
+    return fKeyboardLayouts;
+}
+
+uint16_t DisplayFrame::ActiveKeyboardLayout()
+{
+    return fActiveKeyboardLayout < fKeyboardLayouts.size() ? fKeyboardLayouts[fActiveKeyboardLayout]
+                                                           : kKeyboardLanguageUs;
+}
+
+bool DisplayFrame::ActivateKeyboardLayout(uint16_t language)
+{
+    if (fKeyboardLayouts.empty())
+        return language == kKeyboardLanguageUs;
+    for (size_t i = 0; i < fKeyboardLayouts.size(); ++i) {
+        if (fKeyboardLayouts[i] == language && language != 0) {
+            fActiveKeyboardLayout = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DisplayFrame::DeliverText(const std::u16string& text, uint16_t virtualKey)
+{
+    for (const char16_t unit : text) {
+        DisplayInput input;
+        input.kind = DisplayInputKind::kKey;
+        input.virtualKey = virtualKey;
+        input.down = true;
+        input.character = uint16_t(unit);
+        Deliver(input);
+        // Only the first unit is the key's own press.
+        virtualKey = 0;
+    }
+}
+
 void DisplayFrame::Deliver(const DisplayInput& input)
 {
     const Point where{Clamp16(input.v), Clamp16(input.h)};
@@ -401,6 +447,11 @@ void DisplayFrame::Deliver(const DisplayInput& input)
         event.when = TbTickCount();
         event.where = GlobalMouse();
         event.modifiers = TbCurrentModifiers();
+        if (input.altGr) {
+            // Ctrl and Alt together stand for AltGr: the key typed a
+            // character, it names no command.
+            event.modifiers &= uint16_t(~(kTbCommandKeyModifier | kTbControlKeyModifier));
+        }
         uint8_t character = 0;
         uint8_t keyCode = 0;
         if (sKeyHooks.translate != nullptr)

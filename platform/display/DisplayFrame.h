@@ -61,6 +61,7 @@ struct DisplayInput {
     bool repeat = false;         // a key held down repeats
     uint16_t virtualKey = 0;     // native virtual key numbering
     uint16_t character = 0;      // UTF-16 unit the key typed; 0 for none
+    bool altGr = false;          // typed with AltGr (Ctrl and Alt): a character, not a command key
     int32_t wheelDelta = 0;      // 120 per notch, positive away from the user
 };
 
@@ -108,6 +109,26 @@ public:
     // The cursor shown (the toolbox's current cursor, taken at each refresh
     // and wait).
     DisplayCursorKind CurrentCursor() const { return fCursor; }
+
+    // --- the keyboard's layouts and input method ---
+    // The layouts the keyboard offers (language ids, DisplayKeyboard.h; 0
+    // for a layout not known by name), in the order the user switches
+    // through them. The U.S. layout alone unless the frame knows better.
+    virtual std::vector<uint16_t> KeyboardLayouts();
+    // The layout the keys type in now.
+    virtual uint16_t ActiveKeyboardLayout();
+    // Makes the keys type in the layout; false (nothing changed) when the
+    // keyboard offers no such layout.
+    virtual bool ActivateKeyboardLayout(uint16_t language);
+    // The input method: composed text comes as typed characters (one key
+    // press a UTF-16 unit, DeliverText). Its open state is kept for the
+    // layers above; opening and closing it is the input method's own.
+    void SetInputMethodOpen(bool open) { fInputMethodOpen = open; }
+    bool InputMethodOpen() const { return fInputMethodOpen; }
+    // Text typed at once (an input method's composition, a dead key and the
+    // letter after it): each UTF-16 unit delivered as a key press that
+    // typed it.
+    void DeliverText(const std::u16string& text, uint16_t virtualKey = 0);
 
     // Delivers one piece of input to the toolbox layer: the input state,
     // then the event record. A move to a new position posts a mouse-moved
@@ -189,7 +210,17 @@ private:
     std::string fClipboardText;
     std::map<std::string, std::vector<uint8_t>> fClipboardFormats;
     uint32_t fClipboardOutsideChanges = 0;
+    bool fInputMethodOpen = false;
+
+protected:
+    // The layouts the frame keeps itself (the headless frame's, as its
+    // script gives them) and the active one's index.
+    std::vector<uint16_t> fKeyboardLayouts;
+    size_t fActiveKeyboardLayout = 0;
 };
+
+// The installed frame, or null.
+DisplayFrame* InstalledDisplayFrame();
 
 enum class DisplayChoice : int32_t {
     kAutomatic,   // SDL when a display exists and SDL starts, else headless

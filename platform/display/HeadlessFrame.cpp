@@ -1,7 +1,10 @@
 // The offscreen frame and its synthetic input.
 #include "platform/display/HeadlessFrame.h"
 
+#include "platform/display/DisplayKeyboard.h"
 #include "platform/display/DisplayPng.h"
+#include "platform/native/NativeMessage.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/display/HeadlessInputScript.h"
 
 #include <cstdio>
@@ -118,8 +121,56 @@ bool HeadlessFrame::TakeNativeInput()
             std::fprintf(stderr, "the screenshot %s could not be saved\n", step.screenshot.c_str());
         return true;
     }
-    Deliver(step.input);
+    if (!step.layouts.empty()) {
+        SetKeyboardLayouts(step.layouts);
+        return true;
+    }
+    if (step.layout != 0) {
+        if (!ActivateKeyboardLayout(step.layout))
+            std::fprintf(stderr, "the keyboard has no layout %s\n", KeyboardLayoutNameOfLanguage(step.layout).c_str());
+        return true;
+    }
+    if (step.typesText) {
+        DeliverText(step.text);
+        return true;
+    }
+    DisplayInput input = step.input;
+    if (input.kind == DisplayInputKind::kKey && input.down && input.character == 0) {
+        // The key types what it types in the active layout; Ctrl and Alt
+        // held together are AltGr there.
+        const bool altGr = TbIsKeyDown(kNativeKeyControl) && TbIsKeyDown(kNativeKeyAlt);
+        const uint16_t typed = KeyboardLayoutCharacter(ActiveKeyboardLayout(), input.virtualKey,
+            TbIsKeyDown(kNativeKeyShift), altGr);
+        if (typed != 0) {
+            input.character = typed;
+            input.altGr = altGr;
+        }
+    }
+    Deliver(input);
     return true;
+}
+
+void HeadlessFrame::SetKeyboardLayouts(const std::vector<uint16_t>& layouts)
+{
+    fKeyboardLayouts = layouts;
+    fActiveKeyboardLayout = 0;
+}
+
+void HeadlessFrame::PostLayoutSwitch(uint16_t language)
+{
+    HeadlessScriptStep step;
+    step.layout = language;
+    fPending.push_back(step);
+    PostWake();
+}
+
+void HeadlessFrame::PostText(const std::u16string& text)
+{
+    HeadlessScriptStep step;
+    step.typesText = true;
+    step.text = text;
+    fPending.push_back(step);
+    PostWake();
 }
 
 void HeadlessFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)

@@ -25,6 +25,11 @@ public:
     void PostKey(uint16_t virtualKey, bool down, uint16_t character = 0, bool repeat = false);
     void PostWheel(int32_t h, int32_t v, int32_t delta);
     void PostCloseRequest();
+    // The keyboard's layouts (language ids), the first one active; the
+    // user's switch to one of them; text an input method composed.
+    void SetKeyboardLayouts(const std::vector<uint16_t>& layouts);
+    void PostLayoutSwitch(uint16_t language);
+    void PostText(const std::u16string& text);
     int32_t CountPendingInput() const { return int32_t(fPending.size()); }
 
     // The number of times the surface was shown.

@@ -1,5 +1,7 @@
 #include "platform/display/HeadlessInputScript.h"
 
+#include "platform/display/DisplayKeyboard.h"
+
 #include <sstream>
 
 namespace {
@@ -33,6 +35,56 @@ bool Number(std::istringstream& in, int32_t low, int32_t high, int32_t* out)
         return false;
     *out = value;
     return true;
+}
+
+// UTF-8 text as UTF-16 units; false for bad UTF-8 or a code point beyond
+// the basic plane.
+bool Utf16OfUtf8(const std::string& text, std::u16string* out)
+{
+    std::u16string units;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = uint8_t(text[i]);
+        uint32_t point = 0;
+        size_t length = 0;
+        if (b < 0x80) {
+            point = b;
+            length = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            point = b & 0x1F;
+            length = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            point = b & 0x0F;
+            length = 3;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto c = uint8_t(text[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (c & 0x3F);
+        }
+        if ((length == 2 && point < 0x80) || (length == 3 && (point < 0x800 || (point >= 0xD800 && point < 0xE000))))
+            return false;
+        units.push_back(char16_t(point));
+        i += length;
+    }
+    *out = std::move(units);
+    return true;
+}
+
+// The rest of the line after the verb's one blank, without a line end's CR.
+std::string RestOfLine(std::istringstream& in)
+{
+    std::string rest;
+    if (in.peek() == ' ')
+        in.get();
+    std::getline(in, rest);
+    while (!rest.empty() && rest.back() == '\r')
+        rest.pop_back();
+    return rest;
 }
 
 bool AtEnd(std::istringstream& in)
@@ -124,6 +176,35 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScrip
                     step.clipboardText.push_back(rest[i]);
                 }
             }
+            inputs.push_back(std::move(step));
+        } else if (verb == "layouts" || verb == "layout") {
+            std::string names;
+            if (!(in >> names) || !AtEnd(in))
+                return false;
+            HeadlessScriptStep step;
+            size_t at = 0;
+            while (at <= names.size()) {
+                size_t end = names.find(',', at);
+                if (end == std::string::npos)
+                    end = names.size();
+                const uint16_t language = KeyboardLanguageOfLayoutName(names.substr(at, end - at));
+                if (language == 0 || step.layouts.size() >= 4)
+                    return false;
+                step.layouts.push_back(language);
+                at = end + 1;
+            }
+            if (verb == "layout") {
+                if (step.layouts.size() != 1)
+                    return false;
+                step.layout = step.layouts.front();
+                step.layouts.clear();
+            }
+            inputs.push_back(std::move(step));
+        } else if (verb == "text") {
+            HeadlessScriptStep step;
+            step.typesText = true;
+            if (!Utf16OfUtf8(RestOfLine(in), &step.text) || step.text.empty())
+                return false;
             inputs.push_back(std::move(step));
         } else if (verb == "close") {
             if (!AtEnd(in))

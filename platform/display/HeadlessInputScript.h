@@ -8,6 +8,13 @@
 //   wheel H V DELTA   (DELTA: 120ths of a notch, away from the user positive)
 //   keydown KEY [CHAR] | keyup KEY [CHAR] | key KEY [CHAR]   (KEY: native virtual key)
 //   close
+//   layouts NAME[,NAME...]   (the keyboard's layouts by their X keyboard map
+//                      names, "us", "de", "fr", ...; the first one active)
+//   layout NAME       (the user switches the keyboard to one of them)
+//   text TEXT         (an input method's composed text, UTF-8: the rest of
+//                      the line, typed at once)
+// A key line without CHAR types what the key types in the active layout
+// (German and French have tables here; Ctrl and Alt held are AltGr there).
 //   screenshot PATH   (the screen as it is then, saved as PNG; the rest of
 //                      the line is the path)
 //   clipboard TEXT    (another program puts the rest of the line on the
@@ -28,6 +35,10 @@ struct HeadlessScriptStep {
     std::string screenshot;
     bool clipboard = false;      // the step puts clipboardText on the clipboard
     std::string clipboardText;
+    std::vector<uint16_t> layouts;   // the keyboard's layouts (language ids), when not empty
+    uint16_t layout = 0;             // the layout switched to, when not 0
+    bool typesText = false;          // the step types text at once
+    std::u16string text;
 };
 
 // The steps of the script, in order; false (out left alone) for a bad line.

@@ -1,12 +1,16 @@
 // The SDL window, its texture, its input and its cursors.
 #include "platform/display/SdlFrame.h"
 
+#include "platform/display/DisplayKeyboard.h"
+
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeMessage.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEvents.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 
 #include <poll.h>
 
@@ -59,18 +63,60 @@ constexpr KeyPair kKeys[] = {
     {SDLK_QUOTE, kNativeKeyQuote},
 };
 
-// The first code point of UTF-8 text as one UTF-16 unit (0 beyond the
-// basic plane or for bad text).
-uint16_t FirstUnit(const char* text)
+// UTF-8 text as UTF-16 units (code points beyond the basic plane and bad
+// bytes are left out).
+std::u16string Utf16Units(const char* text)
 {
+    std::u16string units;
     const auto* b = reinterpret_cast<const unsigned char*>(text);
-    if (b[0] < 0x80)
-        return b[0];
-    if ((b[0] & 0xE0) == 0xC0 && (b[1] & 0xC0) == 0x80)
-        return uint16_t(((b[0] & 0x1F) << 6) | (b[1] & 0x3F));
-    if ((b[0] & 0xF0) == 0xE0 && (b[1] & 0xC0) == 0x80 && (b[2] & 0xC0) == 0x80)
-        return uint16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
-    return 0;
+    while (*b != 0) {
+        if (b[0] < 0x80) {
+            units.push_back(char16_t(b[0]));
+            b += 1;
+        } else if ((b[0] & 0xE0) == 0xC0 && (b[1] & 0xC0) == 0x80) {
+            units.push_back(char16_t(((b[0] & 0x1F) << 6) | (b[1] & 0x3F)));
+            b += 2;
+        } else if ((b[0] & 0xF0) == 0xE0 && (b[1] & 0xC0) == 0x80 && (b[2] & 0xC0) == 0x80) {
+            units.push_back(char16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F)));
+            b += 3;
+        } else {
+            b += 1;
+            while ((*b & 0xC0) == 0x80)
+                ++b;
+        }
+    }
+    return units;
+}
+
+// The X display under the window; null under another video driver.
+Display* XDisplayOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+// The X keyboard map's symbols name ("pc+us+de:2+inet(evdev)"); empty when
+// the server has none.
+std::string XkbSymbolsName(Display* display)
+{
+    std::string symbols;
+    XkbDescPtr keyboard = XkbAllocKeyboard();
+    if (keyboard == nullptr)
+        return symbols;
+    keyboard->dpy = display;
+    keyboard->device_spec = XkbUseCoreKbd;
+    if (XkbGetNames(display, XkbSymbolsNameMask, keyboard) == Success && keyboard->names != nullptr
+        && keyboard->names->symbols != None) {
+        if (char* name = XGetAtomName(display, keyboard->names->symbols); name != nullptr) {
+            symbols = name;
+            XFree(name);
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return symbols;
 }
 
 // Keys whose character comes with the text input that follows them.
@@ -254,6 +300,46 @@ bool SdlFrame::GetClipboardText(std::string* out)
     return true;
 }
 
+std::vector<uint16_t> SdlFrame::KeyboardLayouts()
+{
+    Display* display = XDisplayOf(fState->window);
+    if (display == nullptr)
+        return DisplayFrame::KeyboardLayouts();
+    std::vector<uint16_t> layouts = KeyboardLanguagesOfSymbols(XkbSymbolsName(display));
+    return layouts.empty() ? DisplayFrame::KeyboardLayouts() : layouts;
+}
+
+uint16_t SdlFrame::ActiveKeyboardLayout()
+{
+    Display* display = XDisplayOf(fState->window);
+    if (display == nullptr)
+        return DisplayFrame::ActiveKeyboardLayout();
+    const std::vector<uint16_t> layouts = KeyboardLayouts();
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success || size_t(state.group) >= layouts.size())
+        return layouts.front();
+    return layouts[size_t(state.group)];
+}
+
+bool SdlFrame::ActivateKeyboardLayout(uint16_t language)
+{
+    Display* display = XDisplayOf(fState->window);
+    if (display == nullptr)
+        return DisplayFrame::ActivateKeyboardLayout(language);
+    const std::vector<uint16_t> layouts = KeyboardLayouts();
+    for (size_t group = 0; group < layouts.size(); ++group) {
+        if (layouts[group] != language || language == 0)
+            continue;
+        // The X server's keyboard types in that group from now on, for
+        // every program, as the desktop's own layout switch does.
+        if (XkbLockGroup(display, XkbUseCoreKbd, unsigned(group)) != True)
+            return false;
+        XSync(display, False);
+        return true;
+    }
+    return false;
+}
+
 void SdlFrame::OnWakePosted()
 {
     // SDL_PushEvent may be called from any thread and ends SDL's wait.
@@ -381,12 +467,10 @@ bool SdlFrame::TakeNativeInput()
             break;
         }
         case SDL_TEXTINPUT:
-            input.kind = DisplayInputKind::kKey;
-            input.virtualKey = fState->pendingTextKey;
-            input.down = true;
-            input.character = FirstUnit(event.text.text);
+            // A key's character, or what an input method or a dead key
+            // composed: every character of it is typed.
+            DeliverText(Utf16Units(event.text.text), fState->pendingTextKey);
             fState->pendingTextKey = 0;
-            Deliver(input);
             break;
         default:
             break;   // wake posts and the rest: nothing to deliver

@@ -3,8 +3,9 @@
 // window's own surface on each refresh, SDL input turned into the toolbox
 // layer's input, the toolbox cursors shown as SDL cursors. Keys that type
 // text are delivered with the character SDL's text input gives; other keys
-// and Ctrl or Alt combinations are delivered at once. Only this unit
-// includes SDL's headers.
+// and Ctrl or Alt combinations are delivered at once; text that a dead key
+// or an input method composed is typed character by character. Only this
+// unit includes SDL's and X's headers.
 #pragma once
 
 #include "platform/display/DisplayFrame.h"
@@ -18,6 +19,13 @@ public:
     ~SdlFrame() override;
 
     DisplayKind Kind() const override { return DisplayKind::kSdl; }
+
+    // The layouts are the X keyboard map's groups; activating one locks its
+    // group, as the desktop's layout switch does. Without X (another video
+    // driver), the U.S. layout.
+    std::vector<uint16_t> KeyboardLayouts() override;
+    uint16_t ActiveKeyboardLayout() override;
+    bool ActivateKeyboardLayout(uint16_t language) override;
 
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* out) override;

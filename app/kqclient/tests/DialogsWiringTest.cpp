@@ -245,6 +245,59 @@ TEST_F(DialogsWiringTest, ClicksAndKeysAnswerTheAlertTheConfirmationAndTheReques
     }
 }
 
+// Alt and a letter press the button whose title marks the letter with '&'
+// ("&Keep" accepts, "&Drop" cancels); a letter no title marks presses
+// nothing, and the dialog waits for another key.
+TEST_F(DialogsWiringTest, AltAndALetterPressTheButtonItsTitleMarks)
+{
+    std::ofstream(fFolder + "/kq-mnemonic-check") << "check\n";
+    fExtraEnvironment = {"TMPDIR=" + fFolder};
+    const auto alt = [](const char* keys) { return std::string("keydown 18\n") + keys + "keyup 18\n"; };
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Alt+D", alt("key 68 100\n"), "variable vMnemonicOK = 0"},
+        {"Alt+K (upper case)", alt("key 75 75\n"), "variable vMnemonicOK = 1"},
+        {"Alt+X, then Escape", alt("key 88 120\n") + kEscape, "variable vMnemonicOK = 0"},
+        {"Alt+X, then Return", alt("key 88 120\n") + kReturn, "variable vMnemonicOK = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t confirmations = 0;
+        fAnswerer = [&](const std::string& form, const Placed&) {
+            // The second confirmation is the one with the marked titles.
+            return form == "doconfirm" && ++confirmations == 2 ? c.keys : std::string(kReturn);
+        };
+        int32_t status = -1;
+        const std::string output = RunAnswering({}, std::string(), &status);
+        EXPECT_EQ(status, 0) << output;
+        ExpectLines(output, {"confirm: Mnemonics: keep it?", c.expected});
+    }
+}
+
+// With the keyboard's German layout active, keys type what they type there
+// (AltGr and Q an at sign, the key right of L an o umlaut) and an input
+// method's composed text is typed as it stands: the request's answer gets
+// them. The layout switched back to the U.S. one, the same key types
+// nothing of its own.
+TEST_F(DialogsWiringTest, KeysTypeWhatTheKeyboardsLayoutGives)
+{
+    const std::string erase = std::string(kBackspace) + kBackspace + kBackspace;
+    const std::string german = "layouts us,de\nlayout de\nkey 192\nkeydown 17\nkeydown 18\nkey 81\nkeyup 18\n"
+                               "keyup 17\nkeydown 16\nkey 222\nkeyup 16\ntext \xC3\xA9t\xC3\xA9\nlayout us\nkey 192\n";
+    std::deque<Answer> answers = {[](const Placed&) { return std::string(kReturn); },
+        [](const Placed&) { return std::string(kReturn); },
+        [&](const Placed&) { return erase + german + kReturn; }};
+    int32_t status = -1;
+    const std::string output = RunAnswering(answers, std::string(), &status);
+    EXPECT_EQ(status, 0) << output;
+    // The variable's text is in the Mac character set, as the output shows it.
+    ExpectLines(output, {"variable vAnswer = \x9A@\x80\x8Et\x8E", "variable vRequestOK = 1"});
+}
+
 TEST_F(DialogsWiringTest, WithoutScriptedInputTheDialogsEndAtOnceCancelled)
 {
     int32_t status = -1;

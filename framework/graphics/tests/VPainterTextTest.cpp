@@ -10,6 +10,7 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 #include "framework/graphics/PainterTextHooks.h"
+#include "framework/graphics/VPrintSession.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VFontBuffer.h"
@@ -102,7 +103,6 @@ protected:
         NativeDCDelete(fDC);
         NativeBitmapDelete(fBitmap);
         SetPainterLookFontHooks({});
-        SetPrintSessionTextHooks({});
         gOSVersionCode = fSavedOSCode;
     }
 
@@ -506,27 +506,12 @@ TEST_F(PainterTextTest, TurnedTextRunsAlongItsAngle)
 
 // --- a reference device ---
 
-struct FakeSession {
+// A session whose printer context the test chooses.
+class ChosenDCSession : public VPrintSession_Root {
+public:
+    NativeDCRef GetPrinterDC() override { return dc; }
     NativeDCRef dc = nullptr;
-    VPainter* client = nullptr;
-    int32_t clientCalls = 0;
 };
-
-void InstallSessionHooks()
-{
-    VPrintSessionTextHooks hooks;
-    hooks.getPrinterDC = [](void*, VPrintSession* session) {
-        return reinterpret_cast<FakeSession*>(session)->dc;
-    };
-    hooks.setClientPainter = [](void*, VPrintSession* session, VPainter* painter) {
-        auto* fake = reinterpret_cast<FakeSession*>(session);
-        ++fake->clientCalls;
-        const bool changed = fake->client != painter;
-        fake->client = painter;
-        return changed;
-    };
-    SetPrintSessionTextHooks(hooks);
-}
 
 class ReferenceDeviceTest : public PainterTextTest {
 protected:
@@ -535,7 +520,6 @@ protected:
         PainterTextTest::SetUp();
         fSession.dc = NativeDCCreateMemory();
         NativeDCSetResolution(fSession.dc, 192, 192);
-        InstallSessionHooks();
     }
 
     void TearDown() override
@@ -546,9 +530,9 @@ protected:
         PainterTextTest::TearDown();
     }
 
-    VPrintSession* Session() { return reinterpret_cast<VPrintSession*>(&fSession); }
+    VPrintSession_Root* Session() { return &fSession; }
 
-    FakeSession fSession;
+    ChosenDCSession fSession;
 };
 
 TEST_F(ReferenceDeviceTest, TheReferenceGivesRatiosAndItsOwnFont)
@@ -558,7 +542,7 @@ TEST_F(ReferenceDeviceTest, TheReferenceGivesRatiosAndItsOwnFont)
     EXPECT_EQ(fPainter->GetReferenceRatioX(), 2.0);
     EXPECT_EQ(fPainter->GetReferenceRatioY(), 2.0);
     fPainter->UpdateFont(kFontDirtyGdi, 1.0);
-    EXPECT_EQ(fSession.client, fPainter.get());
+    EXPECT_EQ(fSession.ClientPainter(), fPainter.get());
     NativeFontDescription reference;
     NativeFontGetDescription(NativeDCGetFont(fSession.dc), &reference);
     EXPECT_EQ(reference.height, -32);
@@ -576,8 +560,36 @@ TEST_F(ReferenceDeviceTest, TheReferenceGivesRatiosAndItsOwnFont)
     fPainter->ReleaseReferenceDevice();
     EXPECT_EQ(fPainter->GetReferenceDevice(), nullptr);
     EXPECT_EQ(fPainter->GetReferenceRatioX(), 1.0);
-    EXPECT_EQ(fSession.client, nullptr);
+    EXPECT_EQ(fSession.ClientPainter(), nullptr);
     EXPECT_EQ(NativeDCGetFont(fSession.dc), NativeStockFont(NativeStockFontKind::kSystem));
+}
+
+// The virtual printer measures on a context of its own at the page's
+// resolution, kept for the session's life; the root session has no
+// printer, and a painter given it measures on its own context.
+TEST_F(ReferenceDeviceTest, ThePdfPrinterMeasuresOnItsOwnContext)
+{
+    VPdfPrintSession pdf;
+    NativeDCRef information = pdf.GetPrinterDC();
+    ASSERT_NE(information, nullptr);
+    EXPECT_EQ(pdf.GetPrinterDC(), information);
+    EXPECT_EQ(NativeDCGetFont(information), NativeStockFont(NativeStockFontKind::kSystem));
+    fPainter->SetReferenceDevice(&pdf);
+    fPainter->UpdateFont(kFontDirtyAll, 1.0);
+    EXPECT_EQ(pdf.ClientPainter(), fPainter.get());
+    EXPECT_EQ(fPainter->GetReferenceRatioX(), 1.0);
+    int32_t measured = 0;
+    const std::u16string wide = U("Wide");
+    NativeDCGetTextExtent(information, Units(wide), 4, &measured, nullptr);
+    EXPECT_EQ(fPainter->MeasureText("Wide", 4, kCharSetAnsi, 1.0), double(measured));
+    fPainter->ReleaseReferenceDevice();
+    EXPECT_EQ(pdf.ClientPainter(), nullptr);
+
+    VPrintSession_Root root;
+    EXPECT_EQ(root.GetPrinterDC(), nullptr);
+    fPainter->SetReferenceDevice(&root);
+    EXPECT_EQ(fPainter->GetReferenceRatioX(), 1.0);
+    fPainter->ReleaseReferenceDevice();
 }
 
 TEST_F(ReferenceDeviceTest, DeviceScalingKeepsTheReferenceAway)
@@ -596,7 +608,7 @@ TEST_F(ReferenceDeviceTest, AnotherClientMakesThePainterTakeTheDCAgain)
     NativeDCSetResolution(other, 288, 288);
     NativeDCRef first = fSession.dc;
     fSession.dc = other;
-    fSession.client = nullptr;
+    (void)fSession.SetClientPainter(nullptr);   // as another painter's release leaves it
     fPainter->GetFontAscent();
     EXPECT_EQ(fPainter->GetReferenceRatioX(), 3.0);
     NativeFontDescription reference;

@@ -1,10 +1,14 @@
-// The plotting of colour icons that stands in for the painter's icon
-// drawing, damaged icon data, and the picture hook that replaces it.
+// The look handlers' colour icons drawn through the icons' kept bitmaps,
+// the plotting that stands in where no bitmap can be made, and damaged
+// icon data.
 #include "framework/ui/LookElementHooks.h"
 
 #include "LookTestSupport.h"
 
 #include "framework/graphics/VIcon.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,12 +18,6 @@ constexpr uint32_t kGrey = 0x808080;
 
 class LookElementHooksTest : public LookDrawingTest {
 protected:
-    void TearDown() override
-    {
-        SetLookPictureHooks(VLookPictureHooks{});
-        LookDrawingTest::TearDown();
-    }
-
     std::unique_ptr<VIcon> LoadIcon(const std::string& data)
     {
         IconFile file({{"Sample", data}});
@@ -85,39 +83,52 @@ TEST_F(LookElementHooksTest, MissingOrDamagedDataDrawsNothing)
     EXPECT_EQ(Plotted(4, 2), "####\n####\n");
 }
 
-TEST_F(LookElementHooksTest, ThePictureHookReplacesThePlotting)
+// The icon's bitmaps are made on its first drawing and kept: a second
+// drawing takes the same ones. What they draw is what the plotting draws.
+TEST_F(LookElementHooksTest, PicturesAreDrawnThroughTheIconsKeptBitmaps)
 {
-    struct Seen {
-        int32_t calls = 0;
-        int32_t x = 0, y = 0;
-        bool greyed = false;
-        uint32_t grey = 0;
-    } seen;
-    VLookPictureHooks hooks;
-    hooks.drawIcon = [](void* context, VPainter&, VIcon&, int32_t x, int32_t y, bool greyed, uint32_t grey) {
-        auto* s = static_cast<Seen*>(context);
-        ++s->calls;
-        s->x = x;
-        s->y = y;
-        s->greyed = greyed;
-        s->grey = grey;
-        return true;
+    struct Case {
+        const char* name;
+        std::string data;
+        bool greyed;
     };
-    hooks.context = &seen;
-    SetLookPictureHooks(hooks);
-    std::unique_ptr<VIcon> icon = LoadIcon(MakeIcon({"##"}));
-    Clear();
-    EXPECT_TRUE(DrawLookPicture(*fPainter, *icon, 3, 2, true, kGrey));
-    EXPECT_EQ(seen.calls, 1);
-    EXPECT_EQ(seen.x, 3);
-    EXPECT_EQ(seen.y, 2);
-    EXPECT_TRUE(seen.greyed);
-    EXPECT_EQ(seen.grey, kGrey);
-    EXPECT_EQ(Plotted(2, 1), "..\n");
+    const Case cases[] = {
+        {"2 bits", MakeIcon({".#r.", "w##w", "r..r"}, 2), false},
+        {"4 bits", MakeIcon({".#r.", "w##w", "r..r"}, 4), false},
+        {"8 bits", MakeIcon({".#r.", "w##w", "r..r"}, 8), false},
+        {"1 bit", MakeIcon({"#w#", ".#."}, 1), false},
+        {"greyed", MakeIcon({".#r.", "w##w"}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VIcon> icon = LoadIcon(c.data);
+        ASSERT_NE(icon->Data(), nullptr);
+        Clear();
+        ASSERT_TRUE(PlotIconPixels(*fPainter, *icon, 3, 2, c.greyed, kGrey));
+        const std::string plotted = Plotted(5, 4);
+        EXPECT_EQ(icon->ColorBitmap(), nullptr) << "plotting makes no bitmap";
 
-    SetLookPictureHooks(VLookPictureHooks{});
-    EXPECT_TRUE(DrawLookPicture(*fPainter, *icon, 3, 2, false, kGrey));
-    EXPECT_EQ(Plotted(2, 1), "##\n");
+        Clear();
+        ASSERT_TRUE(DrawIconBitmaps(*fPainter, *icon, 3, 2, c.greyed, kGrey));
+        const VIconBitmap kept = icon->ColorBitmap();
+        EXPECT_NE(kept, nullptr);
+        EXPECT_EQ(Plotted(5, 4), plotted);
+
+        Clear();
+        EXPECT_TRUE(DrawLookPicture(*fPainter, *icon, 3, 2, c.greyed, kGrey));
+        EXPECT_EQ(icon->ColorBitmap(), kept) << "the bitmaps are kept";
+        EXPECT_EQ(Plotted(5, 4), plotted);
+    }
+}
+
+// An icon without data makes no bitmap: nothing is drawn either way.
+TEST_F(LookElementHooksTest, AnIconWithoutDataDrawsNothing)
+{
+    VIcon absent(fPainter.get(), nullptr, "NoSuchIcon");
+    Clear();
+    EXPECT_FALSE(DrawIconBitmaps(*fPainter, absent, 3, 2, false, kGrey));
+    EXPECT_FALSE(DrawLookPicture(*fPainter, absent, 3, 2, false, kGrey));
+    EXPECT_EQ(Plotted(4, 2), "....\n....\n");
 }
 
 } // namespace
