@@ -688,6 +688,11 @@ bool RouteEventToModelessDialog(const TbEventRecord& event)
         return false;
     if (event.what == kTbMouseUpEvent)
         return true;   // the press took what the click does
+    if (record->modelessHandler) {
+        // A copy: the routine may close the dialog, and its record with it.
+        const auto handler = record->modelessHandler;
+        return handler(record, event);
+    }
     const bool taken = DispatchDialogEvent(record, event);
     if (taken && record->objectName[0] != 0) {
         record->passTaken = false;
@@ -891,6 +896,30 @@ FormObject* FindDialogObject(DialogRecord* record, const std::string& name)
     return found;
 }
 
+int32_t ShowDialogObjects(DialogRecord* record, const std::string& name, bool byObjectName, bool visible)
+{
+    if (record == nullptr || record->variablesOnly || name.empty())
+        return 0;
+    unsigned char wanted[256];
+    ToPascal(name, wanted, 31);
+    int32_t changed = 0;
+    ForEachObject(record, [&](FormObject* object) {
+        unsigned char variable[32];
+        VariableOf(object, variable);
+        if (!(byObjectName ? SameName(object->name, wanted) : SameName(variable, wanted)))
+            return;
+        const uint8_t flags = visible ? uint8_t(object->flags & ~kFormObjectHiddenFlag)
+                                      : uint8_t(object->flags | kFormObjectHiddenFlag);
+        if (flags != object->flags) {
+            object->flags = flags;
+            ++changed;
+        }
+    });
+    if (changed > 0 && record->window != nullptr)
+        RedrawDialog(record);
+    return changed;
+}
+
 bool SetDialogEntry(DialogRecord* record, const std::string& name)
 {
     FormObject* object = record != nullptr ? FindDialogObject(record, name) : nullptr;
@@ -950,4 +979,9 @@ int32_t CloseDialogsOfProcess(int16_t n)
 int32_t CountDialogRecords()
 {
     return int32_t(sRecords.size());
+}
+
+bool IsDialogRecordAlive(const DialogRecord* record)
+{
+    return record != nullptr && std::find(sRecords.begin(), sRecords.end(), record) != sRecords.end();
 }

@@ -18,6 +18,7 @@
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
 #include "app/kqclient/DialogsWiring.h"
+#include "app/kqclient/PluginDialogsWiring.h"
 #include "app/kqclient/ToolWindowWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/ToolbarWiring.h"
@@ -419,6 +420,8 @@ int main(int argc, char** argv)
         // The program's own dialogs: the language's alert, confirmation
         // and request, and the program's alerts.
         RegisterDialogsWiring();
+        // Plug-ins open the program's own dialogs, modal or modeless.
+        RegisterPluginDialogsWiring();
         // The tool-window toolkit's kinds of view and window.
         RegisterToolWindowWiring();
         RegisterPrintWiring();
@@ -450,6 +453,7 @@ int main(int argc, char** argv)
         UnregisterLooks();
         UnregisterPrintWiring();
         UnregisterToolWindowWiring();
+        UnregisterPluginDialogsWiring();
         UnregisterDialogsWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();
