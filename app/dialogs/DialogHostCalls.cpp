@@ -4,6 +4,10 @@
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
 
+#include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObjectRef.h"
+
 #include "app/process/ProcessScheduler.h"
 #include "language/runtime/VKQVariables.h"
 
@@ -339,6 +343,24 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         (void)ShowDialogObjects(record, name, selector == 337, block.param2 != 0);
         return true;
     case 416: (void)SetDialogEntry(record, name); return true;
+    case 222:
+    case 393: {
+        // The rectangle at the block's address: the objects of that name
+        // placed on it (393), or their bounds written there (222).
+        auto* rect = static_cast<Rect*>(block.pointer);
+        if (rect == nullptr || record->variablesOnly || record->context == nullptr || name.empty())
+            return true;
+        unsigned char pattern[32];
+        PutText(pattern, name, 31);
+        VFormObjectRefHolder reference(VFormObjectRef::ByName(pattern));
+        if (selector == 393) {
+            if (MoveMatchingObjects(*record->context, *reference.Get(), *rect, /*absolute=*/true))
+                RedrawDialog(record);
+        } else {
+            *rect = GetMatchingObjectsBounds(*record->context, *reference.Get());
+        }
+        return true;
+    }
     default: return false;
     }
 }

@@ -27,7 +27,8 @@
 //   longValue     longs; 385: handled
 //   realValue     reals; dateValue dates
 //   pointer       addresses: the event of 360 and 385, the routine of 358,
-//                 the picture handle of 246, the text handle of 241
+//                 the picture handle of 246, the text handle of 241, the
+//                 rectangle (top, left, bottom, right) of 222 and 393
 #pragma once
 
 #include "framework/core/HostParamBlock.h"

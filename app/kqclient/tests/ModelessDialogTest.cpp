@@ -114,7 +114,10 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
         SCOPED_TRACE(c.name);
         output = RunAnswering(c.answer, &status);
         EXPECT_EQ(status, 0) << output;
-        EXPECT_EQ(Value(output, "vModelessState"), c.state) << output;
+        // The message was placed lower before the user answered; the OK
+        // button's bounds read by its name.
+        EXPECT_EQ(Value(output, "vModelessState"), std::string("mess0=40,14,70,346;bOK=106,256,130,346;") + c.state)
+            << output;
         EXPECT_NE(Value(output, "vModelessDialog"), "0") << output;
         // The method went on, step after step, while the dialog was open.
         EXPECT_GT(std::atoi(Value(output, "vModelessSteps").c_str()), 1) << output;

@@ -1045,6 +1045,7 @@ struct ModelessState {
     int32_t dialog = 0;
     bool ended = false;
     std::string outcome;
+    std::string bounds;
 };
 ModelessState sModeless;
 
@@ -1066,7 +1067,8 @@ int16_t ModelessRoutine(int32_t dialog, const void* event)
         b.param1 = dialog;
         SetCString(b.shortText, "Ent0");
         Host(211, b);
-        sModeless.outcome = std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + Pascal(b.name);
+        sModeless.outcome = sModeless.bounds + std::string(accepted ? "accepted" : "cancelled") + ";by=" + by
+            + ";answer=" + Pascal(b.name);
         Fresh(call);
         b.param1 = dialog;
         Host(359, b);
@@ -1102,6 +1104,24 @@ int32_t ModelessOpen()
     b.param1 = sModeless.dialog;
     b.pointer = reinterpret_cast<void*>(&ModelessRoutine);
     Host(358, b);
+    // The message placed lower, and the OK button's bounds, by object name
+    // (rectangles as top, left, bottom, right).
+    int16_t rect[4] = { 40, 14, 70, 346 };
+    Fresh(call);
+    b.param1 = sModeless.dialog;
+    SetCString(b.shortText, "mess0");
+    b.pointer = rect;
+    Host(393, b);
+    for (const char* object : { "mess0", "bOK" }) {
+        int16_t bounds[4] = {};
+        Fresh(call);
+        b.param1 = sModeless.dialog;
+        SetCString(b.shortText, object);
+        b.pointer = bounds;
+        Host(222, b);
+        sModeless.bounds += std::string(object) + "=" + Num(bounds[0]) + "," + Num(bounds[1]) + "," + Num(bounds[2]) + ","
+            + Num(bounds[3]) + ";";
+    }
     return sModeless.dialog;
 }
 
