@@ -388,6 +388,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Keys check", "method Key clicked",
         "method Order for customer",
         "method ShellResourcesCheck",
+        "method ModelessCheck",
     };
     EXPECT_EQ(listing, expected);
 }
