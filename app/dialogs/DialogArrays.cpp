@@ -7,6 +7,7 @@
 #include "language/commands/ArrayCommands.h"
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/VKQVariables.h"
+#include "language/runtime/ValueCells.h"
 
 #include "structure/OpenStructure.h"
 
@@ -573,14 +574,7 @@ int32_t GetDialogArrayElementNumber(DialogRecord* record, const std::string& nam
 double GetDialogArrayElementReal(DialogRecord* record, const std::string& name, int32_t n)
 {
     ValueCell element;
-    if (!ReadElement(record, name, n, &element))
-        return 0;
-    switch (CellType(&element)) {
-    case kCellReal: return CellReal(&element, kCellValueOffset);
-    case kCellInteger: return CellWord(&element, kCellValueOffset);
-    case kCellLongint: return CellLong(&element, kCellValueOffset);
-    default: return 0;
-    }
+    return ReadElement(record, name, n, &element) && CellType(&element) != kCellBoolean ? CellNumberValue(&element) : 0;
 }
 
 bool GetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n)

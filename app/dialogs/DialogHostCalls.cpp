@@ -10,6 +10,7 @@
 
 #include "app/process/ProcessScheduler.h"
 #include "language/runtime/VKQVariables.h"
+#include "language/runtime/ValueCells.h"
 
 #include "framework/util/ValueCell.h"
 
@@ -122,17 +123,7 @@ double NumberOf(DialogRecord* record, const std::string& name)
     ValueCell cell;
     if (!ReadCell(record, name, &cell))
         return 0;
-    if (IsArrayCellType(CellType(&cell)))
-        return CellWord(&cell, kCellArrayCurrentOffset);
-    switch (CellType(&cell)) {
-    case kCellReal: return CellReal(&cell, kCellValueOffset);
-    case kCellInteger: return CellWord(&cell, kCellValueOffset);
-    case kCellLongint:
-    case kCellTime:
-        return CellLong(&cell, kCellValueOffset);
-    case kCellBoolean: return cell.bytes[kCellValueOffset] != 0 ? 1 : 0;
-    default: return 0;
-    }
+    return IsArrayCellType(CellType(&cell)) ? CellWord(&cell, kCellArrayCurrentOffset) : CellNumberValue(&cell);
 }
 
 int32_t Truncated(double value)
