@@ -37,8 +37,14 @@ constexpr int32_t kSplitTextMax = 1 << 20;
 
 struct HostDialog {
     DialogRecord* record = nullptr;
+    uint32_t serial = 0;
     int16_t process = 0;
 };
+
+bool Alive(const HostDialog& dialog)
+{
+    return dialog.record != nullptr && IsDialogRecordAlive(dialog.record) && dialog.record->serial == dialog.serial;
+}
 std::vector<HostDialog> sDialogs;
 
 // The dialog numbered so when it is live and the calling process's.
@@ -48,7 +54,7 @@ DialogRecord* DialogOf(int32_t number)
     if (slot < 0 || slot >= int64_t(sDialogs.size()))
         return nullptr;
     HostDialog& dialog = sDialogs[size_t(slot)];
-    if (dialog.record != nullptr && !IsDialogRecordAlive(dialog.record))
+    if (dialog.record != nullptr && !Alive(dialog))
         dialog = HostDialog{};   // freed with its process
     return dialog.record != nullptr && dialog.process == CurrentProcessNumber() ? dialog.record : nullptr;
 }
@@ -56,14 +62,14 @@ DialogRecord* DialogOf(int32_t number)
 int32_t Remember(DialogRecord* record)
 {
     for (size_t i = 0; i < sDialogs.size(); ++i) {
-        if (sDialogs[i].record == nullptr || !IsDialogRecordAlive(sDialogs[i].record)) {
-            sDialogs[i] = HostDialog{ record, CurrentProcessNumber() };
+        if (!Alive(sDialogs[i])) {
+            sDialogs[i] = HostDialog{ record, record->serial, CurrentProcessNumber() };
             return kFirstDialogNumber + int32_t(i);
         }
     }
     if (sDialogs.size() >= kDialogsMax)
         return 0;
-    sDialogs.push_back(HostDialog{ record, CurrentProcessNumber() });
+    sDialogs.push_back(HostDialog{ record, record->serial, CurrentProcessNumber() });
     return kFirstDialogNumber + int32_t(sDialogs.size() - 1);
 }
 
@@ -400,5 +406,5 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
 int32_t CountHostDialogs()
 {
     return int32_t(std::count_if(sDialogs.begin(), sDialogs.end(),
-        [](const HostDialog& d) { return d.record != nullptr && IsDialogRecordAlive(d.record); }));
+        [](const HostDialog& d) { return Alive(d); }));
 }

@@ -374,6 +374,8 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
 
 DialogRecord::DialogRecord()
 {
+    static uint32_t sSerial = 0;
+    serial = ++sSerial;
     sRecords.push_back(this);
 }
 

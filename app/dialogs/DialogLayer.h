@@ -91,6 +91,9 @@ struct DialogRecord {
     DialogRecord& operator=(const DialogRecord&) = delete;
 
     std::unique_ptr<VFormContext> context;
+    // A number no other record of the program's run had, so that a record
+    // made where a freed one stood is told apart from it.
+    uint32_t serial = 0;
     VKQVariables* variables = nullptr;   // retained; private unless shared with the process
     TbWindowRecord* window = nullptr;
     int16_t mode = kDialogModal;
