@@ -124,7 +124,7 @@ bool ReadCell(DialogRecord* record, const std::string& name, ValueCell* cell)
     return record->variables->GetValue(variable, cell);
 }
 
-double NumberOf(DialogRecord* record, const std::string& name)
+double VariableNumber(DialogRecord* record, const std::string& name)
 {
     ValueCell cell;
     if (!ReadCell(record, name, &cell))
@@ -139,7 +139,7 @@ int32_t Truncated(double value)
 
 // The variable takes the cell (and owns it), its old value released; on
 // an array the number moves the selection instead.
-void SetNumber(DialogRecord* record, const std::string& name, ValueCell* cell, double number)
+void SetVariableNumber(DialogRecord* record, const std::string& name, ValueCell* cell, double number)
 {
     ValueCell old;
     if (ReadCell(record, name, &old) && IsArrayCellType(CellType(&old))) {
@@ -236,25 +236,25 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     const std::string name = NameOf(block);
     switch (selector) {
     case 207:
-        block.longValue = Truncated(NumberOf(record, name));
+        block.longValue = Truncated(VariableNumber(record, name));
         return true;
     case 208: {
         ValueCell cell;
         ResetCell(&cell);
         SetCellType(&cell, kCellLongint);
         SetCellLong(&cell, kCellValueOffset, block.longValue);
-        SetNumber(record, name, &cell, block.longValue);
+        SetVariableNumber(record, name, &cell, block.longValue);
         return true;
     }
     case 209:
-        block.realValue = NumberOf(record, name);
+        block.realValue = VariableNumber(record, name);
         return true;
     case 210: {
         ValueCell cell;
         ResetCell(&cell);
         SetCellType(&cell, kCellReal);
         SetCellReal(&cell, kCellValueOffset, block.realValue);
-        SetNumber(record, name, &cell, block.realValue);
+        SetVariableNumber(record, name, &cell, block.realValue);
         return true;
     }
     case 211:
@@ -268,7 +268,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         ResetCell(&cell);
         SetCellType(&cell, kCellDate);
         std::memcpy(cell.bytes + kCellDateOffset, block.dateValue, sizeof block.dateValue);
-        SetNumber(record, name, &cell, 0);
+        SetVariableNumber(record, name, &cell, 0);
         return true;
     }
     case 231: {
