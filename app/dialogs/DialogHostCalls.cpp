@@ -6,6 +6,7 @@
 
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "app/process/ProcessScheduler.h"
@@ -340,6 +341,30 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         (void)ShowDialogObjects(record, name, selector == 337, block.param2 != 0);
         return true;
     case 416: (void)SetDialogEntry(record, name); return true;
+    case 251:
+    case 340: {
+        // 251: the objects showing the variable take entry or not (the
+        // typing leaves one that no longer does); 340: the objects named
+        // so (switch1 set) or showing the variable take the title.
+        if (record->variablesOnly || record->context == nullptr || name.empty())
+            return true;
+        unsigned char pattern[32];
+        PutText(pattern, name, 31);
+        VFormObjectRefHolder reference(selector == 340 && block.switch1 != 0
+                ? VFormObjectRef::ByName(pattern)
+                : VFormObjectRef::ByPointer(VKQPointer::Variable(pattern, 1)));
+        (void)ForEachMatchingFormObject(*record->context, *reference.Get(), [&](VFormObject& object) {
+            if (selector == 340) {
+                SetObjectTitle(object, TextOf(block.name).substr(0, kNameMax));
+                return;
+            }
+            SetObjectEnterable(object, block.switch1 != 0);
+            if (block.switch1 == 0 && record->entry == object.Description())
+                record->entry = nullptr;
+        });
+        RedrawDialog(record);
+        return true;
+    }
     case 222:
     case 393: {
         // The rectangle at the block's address: the objects of that name
@@ -407,4 +432,9 @@ int32_t CountHostDialogs()
 {
     return int32_t(std::count_if(sDialogs.begin(), sDialogs.end(),
         [](const HostDialog& d) { return Alive(d); }));
+}
+
+DialogRecord* HostDialogRecord(int32_t dialog)
+{
+    return DialogOf(dialog);
 }

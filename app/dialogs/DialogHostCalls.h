@@ -23,7 +23,8 @@
 //   param3        second numbers (243: the count; 240, 219 and 594: the
 //                 number)
 //   wordValue     201: the mode (1 modal; 0, 2, 3 modeless); 385: done
-//   switch1/2     flags: 203 and 385 accepted / finished; 590 the Boolean
+//   switch1/2     flags: 203 and 385 accepted / finished; 590 the Boolean;
+//                 251 enterable; 340 by object name (else by variable)
 //   longValue     longs; 385: handled
 //   realValue     reals; dateValue dates
 //   pointer       addresses: the event of 360 and 385, the routine of 358,
@@ -48,3 +49,7 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block);
 
 // The dialogs made here and not yet closed (freed with their process too).
 int32_t CountHostDialogs();
+// The record of a dialog number of the calling process; null when the
+// number names none.
+struct DialogRecord;
+DialogRecord* HostDialogRecord(int32_t dialog);

@@ -11,6 +11,7 @@
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCellText.h"
@@ -906,9 +907,13 @@ int32_t ShowDialogObjects(DialogRecord* record, const std::string& name, bool by
     ToPascal(name, wanted, 31);
     int32_t changed = 0;
     ForEachObject(record, [&](FormObject* object) {
+        // An object's name is its own, else an active object's variable.
         unsigned char variable[32];
-        VariableOf(object, variable);
-        if (!(byObjectName ? SameName(object->name, wanted) : SameName(variable, wanted)))
+        if (byObjectName)
+            FormObjectName(object, variable);
+        else
+            VariableOf(object, variable);
+        if (!SameName(variable, wanted))
             return;
         const uint8_t flags = visible ? uint8_t(object->flags & ~kFormObjectHiddenFlag)
                                       : uint8_t(object->flags | kFormObjectHiddenFlag);

@@ -269,7 +269,8 @@ std::string GetDialogText(DialogRecord* record, const std::string& name);
 // The form object showing that variable (or named so); null when none.
 FormObject* FindDialogObject(DialogRecord* record, const std::string& name);
 // Shows or hides the objects showing that variable (or, with byObjectName,
-// named so), on every page, and redraws the dialog when one changed; the
+// named so: their own name, else an active object's variable), on every
+// page, and redraws the dialog when one changed; the
 // number of objects changed.
 int32_t ShowDialogObjects(DialogRecord* record, const std::string& name, bool byObjectName, bool visible);
 // Makes the enterable object showing that variable the one that takes the

@@ -12,6 +12,12 @@
 
 #include "language/runtime/ValueCells.h"
 
+#include "structure/FormObjects.h"
+
+#include "forms/runtime/VFormObject.h"
+
+#include "platform/toolbox/TbResources.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -110,6 +116,100 @@ TEST_F(DialogHostCallsTest, ANumberServesOnlyItsOwnProcessAndNothingOnceItsDialo
     EXPECT_EQ(CountDialogRecords(), before);
     sSeen = nullptr;
     ResetProcessDisposalDelegate();
+}
+
+// The objects of an open dialog by name: a title by object name, entry
+// taken away through the variable (the typing no longer goes there), an
+// object hidden, another placed and measured; a form that is not there
+// opens nothing.
+struct ObjectsSeen {
+    int32_t dialog = 0;
+    int32_t missing = -1;
+    std::string title;
+    bool entryGone = false;
+    bool hidden = false;
+    std::string bounds;
+    bool closed = false;
+};
+ObjectsSeen* sObjects = nullptr;
+
+std::string RectText(const int16_t* r)
+{
+    return std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," + std::to_string(r[3]);
+}
+
+void Opener(void*)
+{
+    ObjectsSeen& seen = *sObjects;
+    HostParamBlock open{};
+    open.name[0] = 6;
+    std::memcpy(open.name + 1, "xp_Ask", 6);
+    (void)ServeDialogHostCall(201, open);
+    seen.dialog = open.param1;
+    HostParamBlock missing{};
+    missing.name[0] = 7;
+    std::memcpy(missing.name + 1, "NoForm!", 7);
+    (void)ServeDialogHostCall(201, missing);
+    seen.missing = missing.param1;
+    if (seen.dialog != 0) {
+        HostParamBlock title = Named(seen.dialog, "bOK");
+        title.switch1 = 1;
+        title.name[0] = 4;
+        std::memcpy(title.name + 1, "Send", 4);
+        (void)ServeDialogHostCall(340, title);
+        HostParamBlock entry = Named(seen.dialog, "Ent0");
+        entry.switch1 = 0;
+        (void)ServeDialogHostCall(251, entry);
+        HostParamBlock hide = Named(seen.dialog, "mess0");
+        hide.param2 = 0;
+        (void)ServeDialogHostCall(337, hide);
+        int16_t place[4] = {100, 20, 124, 110};
+        HostParamBlock move = Named(seen.dialog, "bCancel");
+        move.pointer = place;
+        (void)ServeDialogHostCall(393, move);
+        int16_t bounds[4] = {};
+        HostParamBlock measure = Named(seen.dialog, "bCancel");
+        measure.pointer = bounds;
+        (void)ServeDialogHostCall(222, measure);
+        seen.bounds = RectText(bounds);
+        // What the layer's record shows.
+        DialogRecord* record = HostDialogRecord(seen.dialog);
+        if (record != nullptr) {
+            const FormObject* ok = FindDialogObject(record, "bOK");
+            seen.title = ok != nullptr ? ok->title : "<none>";
+            seen.entryGone = DialogEntryVariable(record).empty();
+            const FormObject* message = FindDialogObject(record, "mess0");
+            seen.hidden = message != nullptr && (message->flags & kFormObjectHiddenFlag) != 0;
+        }
+        HostParamBlock close{};
+        close.param1 = seen.dialog;
+        seen.closed = ServeDialogHostCall(359, close);
+    }
+    EndCurrentProcess();
+}
+
+TEST_F(DialogHostCallsTest, TheObjectsOfAnOpenDialogAreChangedByName)
+{
+    RegisterValueCellServices();
+    const int16_t resources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(resources, 0);
+    TbUseResFile(resources);
+    const int32_t before = CountDialogRecords();
+    ObjectsSeen seen;
+    sObjects = &seen;
+    ASSERT_EQ(CreateProcessFiber(&Opener, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sObjects = nullptr;
+    TbCloseResFile(resources);
+    EXPECT_NE(seen.dialog, 0);
+    EXPECT_EQ(seen.missing, 0);
+    EXPECT_EQ(seen.title, "Send");
+    EXPECT_TRUE(seen.entryGone);
+    EXPECT_TRUE(seen.hidden);
+    EXPECT_EQ(seen.bounds, "100,20,124,110");
+    EXPECT_TRUE(seen.closed);
+    EXPECT_EQ(CountDialogRecords(), before);
 }
 
 } // namespace dialog_host_calls_test
