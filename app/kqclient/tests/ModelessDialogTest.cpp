@@ -8,7 +8,9 @@
 // while the method runs; the dialog's own routine (the plug-in's) learns
 // how it ended, reads the typed text and closes it, and the method sees
 // what was typed. Then the plug-in's array operations on a dialog's
-// variables, without a form.
+// variables, without a form, and the same form run modal by the plug-in,
+// pass by pass, answered by keys or a click. The other dialogs of the
+// start-up are answered by Return.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/TestPluginSample.h"
 
@@ -23,51 +25,53 @@
 
 namespace modeless_dialog_test {
 
+using Answer = std::function<std::string(int32_t h, int32_t v)>;
+
 class ModelessDialogTest : public kqtest::TestPluginSampleTest {
 protected:
-    // Runs the sample with the modeless check; once the modeless dialog is
-    // drawn, the input that answers it (given the window's global top
-    // left). The whole output.
-    std::string RunAnswering(const std::function<std::string(int32_t h, int32_t v)>& answer, int32_t* status)
+    // Runs the sample with the modeless check and scripted answers for the
+    // dialogs: the question form's first showing (modeless) and second
+    // (modal) get the answers given (from the window's global top left),
+    // every other dialog Return. The whole output.
+    std::string RunAnswering(const Answer& modeless, const Answer& modal, int32_t* status)
     {
         NativeChildProcess client;
         if (StartClient("Alice", "alice-pw", &client, {"--show"},
-                {"TMPDIR=" + fFolder, "KQ_HEADLESS_INPUT=" + fFolder + "/input"})
+                {"TMPDIR=" + fFolder, "KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"})
             != 0)
             return "<not started>";
         std::string output;
-        const std::string marker = "kqclient: dialog shown: xp_Ask at ";
-        (void)ReadUntilMarker(&client, marker, &output);
-        const size_t at = output.find(marker);
-        if (at != std::string::npos) {
-            std::istringstream place(output.substr(at + marker.size()));
-            int32_t h = 0;
-            int32_t v = 0;
-            place >> h >> v;
-            SendInput(answer(h, v));
-        } else {
-            ADD_FAILURE() << "the modeless dialog was not shown\n" << output;
-        }
-        output += ReadToEnd(&client, status);
-        return output;
-    }
-
-    // Reads until the text shows in the output (a whole line or not).
-    static bool ReadUntilMarker(NativeChildProcess* client, const std::string& marker, std::string* output)
-    {
+        size_t scanned = 0;
+        int32_t questions = 0;
+        const std::string marker = "kqclient: dialog shown: ";
         char buffer[4096];
-        for (int32_t quiet = 0; quiet < 120;) {
-            if (output->find(marker) != std::string::npos && output->find('\n', output->find(marker)) != std::string::npos)
-                return true;
-            const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 500);
+        for (int32_t quiet = 0; quiet < 60;) {
+            const size_t at = output.find(marker, scanned);
+            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                scanned = end;
+                std::istringstream line(output.substr(at + marker.size(), end - at - marker.size()));
+                std::string name;
+                std::string word;
+                int32_t h = 0;
+                int32_t v = 0;
+                line >> name >> word >> h >> v;
+                std::string input = kqtest::kReturnKey;
+                if (name == "xp_Ask")
+                    input = ++questions == 1 ? modeless(h, v) : modal(h, v);
+                SendInput(input);
+                continue;
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
             if (n < 0)
-                return false;
+                break;
             if (n == 0)
                 ++quiet;
             else
-                output->append(buffer, size_t(n));
+                output.append(buffer, size_t(n));
         }
-        return false;
+        output += ReadToEnd(&client, status);
+        return output;
     }
 
     static std::string Value(const std::string& output, const std::string& variable)
@@ -97,22 +101,28 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
 
     struct Case {
         const char* name;
-        std::function<std::string(int32_t, int32_t)> answer;
+        Answer modeless;
         const char* state;
+        Answer modal;
+        const char* modalState;
     };
     // The form's buttons: Cancel centred at (201, 118), OK at (301, 118).
+    const Answer typedAndReturn = [](int32_t, int32_t) { return kqtest::TypedKeys("Ann") + kqtest::kReturnKey; };
     const Case cases[] = {
         {"typed and Return", [](int32_t, int32_t) { return kqtest::TypedKeys("Zoe") + kqtest::kReturnKey; },
-            "accepted;by=bOK;answer=Zoe"},
+            "accepted;by=bOK;answer=Zoe", typedAndReturn, "accepted;by=bOK;answer=Ann"},
         {"typed and Cancel clicked",
             [](int32_t h, int32_t v) { return kqtest::TypedKeys("Max") + ClickAt(h + 201, v + 118); },
-            "cancelled;by=bCancel;answer=Max"},
+            "cancelled;by=bCancel;answer=Max",
+            [](int32_t, int32_t) { return kqtest::TypedKeys("Eve") + kqtest::kEscapeKey; },
+            "cancelled;by=bCancel;answer=Eve"},
         {"OK clicked on nothing typed", [](int32_t h, int32_t v) { return ClickAt(h + 301, v + 118); },
+            "accepted;by=bOK;answer=", [](int32_t h, int32_t v) { return ClickAt(h + 301, v + 118); },
             "accepted;by=bOK;answer="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        output = RunAnswering(c.answer, &status);
+        output = RunAnswering(c.modeless, c.modal, &status);
         EXPECT_EQ(status, 0) << output;
         // The message was placed lower before the user answered; the OK
         // button's bounds read by its name.
@@ -122,6 +132,8 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
         // The method went on, step after step, while the dialog was open.
         EXPECT_GT(std::atoi(Value(output, "vModelessSteps").c_str()), 1) << output;
         EXPECT_LT(std::atoi(Value(output, "vModelessSteps").c_str()), 3000) << output;
+        // The plug-in's modal run of the same form, a pass at a time.
+        EXPECT_EQ(Value(output, "vModalState"), c.modalState) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }

@@ -42,6 +42,7 @@ enum TourCommand : int32_t {
     kModelessOpen = 15,
     kModelessPoll = 16,
     kDialogArrays = 17,
+    kModalAsk = 18,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -1149,6 +1150,46 @@ std::string ModelessPoll()
     return sModeless.ended ? sModeless.outcome : std::string();
 }
 
+// The question form run modal, a pass at a time, until it finishes; how it
+// ended and what was typed.
+std::string ModalAsk()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.wordValue = 1;
+    SetPascal(b.name, "xp_Ask");
+    Host(201, b);
+    const int32_t dialog = b.param1;
+    if (dialog == 0)
+        return "none";
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "mess0");
+    SetPascal(b.name, "Modal: your name?");
+    Host(212, b);
+    std::string by;
+    bool accepted = false;
+    for (int32_t pass = 0; pass < 100; ++pass) {
+        Fresh(call);
+        b.param1 = dialog;
+        Host(203, b);
+        if (b.switch2 != 0) {
+            by = reinterpret_cast<const char*>(b.shortText);
+            accepted = b.switch1 != 0;
+            break;
+        }
+    }
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "Ent0");
+    Host(211, b);
+    const std::string answer = Pascal(b.name);
+    Fresh(call);
+    b.param1 = dialog;
+    Host(202, b);
+    return std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + answer;
+}
+
 // The array operations on a dialog's variables, without a form.
 std::string DialogArrays()
 {
@@ -1327,6 +1368,7 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     }
     case kModelessPoll: ReturnText(call->result, ModelessPoll()); break;
     case kDialogArrays: ReturnText(call->result, DialogArrays()); break;
+    case kModalAsk: ReturnText(call->result, ModalAsk()); break;
     case kRecords: ReturnText(call->result, Records()); break;
     case kStructure: ReturnText(call->result, Structure()); break;
     case kLanguage: ReturnText(call->result, Language()); break;
