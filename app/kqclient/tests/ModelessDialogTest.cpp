@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,35 +40,15 @@ protected:
             != 0)
             return "<not started>";
         std::string output;
-        size_t scanned = 0;
         int32_t questions = 0;
-        const std::string marker = "kqclient: dialog shown: ";
-        char buffer[4096];
-        for (int32_t quiet = 0; quiet < 60;) {
-            const size_t at = output.find(marker, scanned);
-            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
-            if (end != std::string::npos) {
-                scanned = end;
-                std::istringstream line(output.substr(at + marker.size(), end - at - marker.size()));
-                std::string name;
-                std::string word;
-                int32_t h = 0;
-                int32_t v = 0;
-                line >> name >> word >> h >> v;
-                std::string input = kqtest::kReturnKey;
-                if (name == "xp_Ask")
-                    input = ++questions == 1 ? modeless(h, v) : modal(h, v);
-                SendInput(input);
-                continue;
-            }
-            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0)
-                break;
-            if (n == 0)
-                ++quiet;
-            else
-                output.append(buffer, size_t(n));
-        }
+        AnswerShownDialogs(
+            &client,
+            [&](const std::string& name, int32_t h, int32_t v) {
+                if (name != "xp_Ask")
+                    return std::string(kqtest::kReturnKey);
+                return ++questions == 1 ? modeless(h, v) : modal(h, v);
+            },
+            &output);
         output += ReadToEnd(&client, status);
         return output;
     }
