@@ -565,6 +565,17 @@ void SetDialogArrayElementPicture(DialogRecord* record, const std::string& name,
     StoreElement(record, name, n, cell);   // the element takes a copy
 }
 
+void FillDialogPictureArray(DialogRecord* record, const std::string& name, const std::vector<int16_t>& ids)
+{
+    constexpr uint32_t kPictureType = 0x50494354;   // 'PICT'
+    for (const int16_t id : ids) {
+        Handle picture = TbGetResource(kPictureType, id);
+        SetDialogArrayElementPicture(record, name, -1, picture);   // the element takes a copy
+        if (picture != nullptr)
+            TbReleaseResource(picture);
+    }
+}
+
 int32_t GetDialogArrayElementNumber(DialogRecord* record, const std::string& name, int32_t n)
 {
     const double value = GetDialogArrayElementReal(record, name, n);

@@ -98,6 +98,9 @@ void SetDialogArrayElementReal(DialogRecord* record, const std::string& name, in
 void SetDialogArrayElementDate(DialogRecord* record, const std::string& name, int32_t n, const uint8_t date[6]);
 void SetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n, bool value);
 void SetDialogArrayElementPicture(DialogRecord* record, const std::string& name, int32_t n, Handle picture);
+// Appends to a picture array a copy of each 'PICT' resource of the ids
+// (a missing one gives an empty element).
+void FillDialogPictureArray(DialogRecord* record, const std::string& name, const std::vector<int16_t>& ids);
 // Element n read back: 0, false, an empty text or a zero date outside the
 // array or for another kind. A long from a real is truncated toward zero.
 int32_t GetDialogArrayElementNumber(DialogRecord* record, const std::string& name, int32_t n);

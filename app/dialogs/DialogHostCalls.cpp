@@ -296,6 +296,18 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
             SetDialogArrayElementPicture(record, name, block.param2, picture);
         return true;
     }
+    case 247: {
+        // param2 ids of 16 bits in the handle, held to what it holds.
+        Handle list = HandleOf(block.pointer);
+        if (list == nullptr || *list == nullptr || block.param2 <= 0)
+            return true;
+        const int32_t count = std::min(block.param2, TbGetHandleSize(list) / int32_t(sizeof(int16_t)));
+        std::vector<int16_t> ids(size_t(std::max(count, int32_t(0))));
+        if (!ids.empty())
+            std::memcpy(ids.data(), *list, ids.size() * sizeof(int16_t));
+        FillDialogPictureArray(record, name, ids);
+        return true;
+    }
     case 588: {
         uint8_t date[6];
         std::memcpy(date, block.dateValue, sizeof date);

@@ -29,6 +29,7 @@
 //   realValue     reals; dateValue dates
 //   pointer       addresses: the event of 360 and 385, the routine of 358,
 //                 the picture handle of 246, the text handle of 241, the
+//                 handle of 16-bit 'PICT' ids of 247 (param2 of them), the
 //                 rectangle (top, left, bottom, right) of 222 and 393
 #pragma once
 

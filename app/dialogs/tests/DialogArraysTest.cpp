@@ -214,6 +214,21 @@ TEST_F(DialogArraysVariablesTest, ArraysOfEveryKindAreFilledSearchedAndShrunkByN
     TbDisposeHandle(picture);
     SetDialogArrayElementPicture(fRecord, "aPictures", -1, nullptr);
     EXPECT_EQ(DialogArraySize(fRecord, "aPictures"), 2);
+    // Pictures of resources: one added to the open file, one missing.
+    Handle stored = TbNewHandle(6);
+    std::memcpy(*stored, "PICT16", 6);
+    const int16_t saved = TbCurResFile();
+    const std::string file = testing::TempDir() + "/dialog-arrays-pictures.rsrc";
+    TbCreateResFile(file.c_str());
+    const int16_t pictures = TbOpenResFile(file.c_str());
+    ASSERT_GT(pictures, 0);
+    TbUseResFile(pictures);
+    TbAddResource(stored, 0x50494354, 30123, reinterpret_cast<const unsigned char*>("\0"));
+    FillDialogPictureArray(fRecord, "aPictures", {30123, 30124});
+    TbCloseResFile(pictures);
+    TbUseResFile(saved);
+    std::filesystem::remove(file);
+    EXPECT_EQ(DialogArraySize(fRecord, "aPictures"), 4);
 
     InitDialogStringArray(fRecord, "aWords", 31);
     SetDialogArrayElementText(fRecord, "aWords", -1, std::string(40, 'w'));

@@ -1304,12 +1304,20 @@ std::string DialogArrays()
     named("aDates");
     Host(242, b);
     out += ";dates=" + Num(b.param2);
-    // Pictures: an empty element appended.
+    // Pictures: an empty element appended, then two from resources.
     named("aPictures");
     Host(245, b);
     named("aPictures");
     b.param2 = -1;
     Host(246, b);
+    // Two more from 'PICT' ids that name no resource: empty elements.
+    const int16_t ids[2] = { 30001, 30002 };
+    void* idList = HostHandleWith(reinterpret_cast<const unsigned char*>(ids), int32_t(sizeof ids));
+    named("aPictures");
+    b.pointer = idList;
+    b.param2 = 2;
+    Host(247, b);
+    DisposeHostHandle(idList);
     named("aPictures");
     Host(242, b);
     out += ";pictures=" + Num(b.param2);
