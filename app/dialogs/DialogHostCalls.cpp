@@ -353,6 +353,8 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         (void)ShowDialogObjects(record, name, selector == 337, block.param2 != 0);
         return true;
     case 416: (void)SetDialogEntry(record, name); return true;
+    case 233: GotoDialogPage(record, block.param2); return true;
+    case 234: block.param2 = GetDialogPage(record); return true;
     case 251:
     case 340: {
         // 251: the objects showing the variable take entry or not (the

@@ -18,8 +18,8 @@
 //                 ended the pass there
 //   name          a text (Pascal) in or out; 201: the form's name
 //   param2        element numbers, counts, the preset dialog of 201, the
-//                 on/off value of the object operations, answers of 242,
-//                 398, 399, 516 and 360
+//                 on/off value of the object operations, the page of 233,
+//                 answers of 234, 242, 398, 399, 516 and 360
 //   param3        second numbers (243: the count; 240, 219 and 594: the
 //                 number)
 //   wordValue     201: the mode (1 modal; 0, 2, 3 modeless); 385: done

@@ -927,6 +927,30 @@ int32_t ShowDialogObjects(DialogRecord* record, const std::string& name, bool by
     return changed;
 }
 
+void GotoDialogPage(DialogRecord* record, int32_t page)
+{
+    if (record == nullptr || record->variablesOnly || record->context == nullptr || !record->context->HasForm()
+        || page < 1 || page > record->context->PageCount())
+        return;
+    (void)record->context->SetPage(page);
+    record->entry = nullptr;
+    record->list = nullptr;
+    for (const int16_t shown : {int16_t(0), int16_t(page)}) {
+        for (FormObject* object = GetFormPageObjects(record->context->FormRecord(), shown);
+             object != nullptr && record->entry == nullptr; object = object->next)
+            if (TakesEntry(object))
+                record->entry = object;
+    }
+    RedrawDialog(record);
+}
+
+int32_t GetDialogPage(DialogRecord* record)
+{
+    return record != nullptr && !record->variablesOnly && record->context != nullptr && record->context->HasForm()
+        ? record->context->CurrentPage()
+        : 0;
+}
+
 bool SetDialogEntry(DialogRecord* record, const std::string& name)
 {
     FormObject* object = record != nullptr ? FindDialogObject(record, name) : nullptr;

@@ -273,6 +273,11 @@ FormObject* FindDialogObject(DialogRecord* record, const std::string& name);
 // page, and redraws the dialog when one changed; the
 // number of objects changed.
 int32_t ShowDialogObjects(DialogRecord* record, const std::string& name, bool byObjectName, bool visible);
+// Shows page n of the dialog's form (1 to its page count; others change
+// nothing): the typing goes to the first enterable object of page 0 or of
+// that page, and the dialog is redrawn. The page shown (0 without a form).
+void GotoDialogPage(DialogRecord* record, int32_t page);
+int32_t GetDialogPage(DialogRecord* record);
 // Makes the enterable object showing that variable the one that takes the
 // typing (and the keys, which a list then no longer takes); false (nothing
 // changed) when there is none.

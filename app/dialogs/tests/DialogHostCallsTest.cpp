@@ -120,8 +120,8 @@ TEST_F(DialogHostCallsTest, ANumberServesOnlyItsOwnProcessAndNothingOnceItsDialo
 
 // The objects of an open dialog by name: a title by object name, entry
 // taken away through the variable (the typing no longer goes there), an
-// object hidden, another placed and measured; a form that is not there
-// opens nothing.
+// object hidden, another placed and measured, the page shown read and
+// set; a form that is not there opens nothing.
 struct ObjectsSeen {
     int32_t dialog = 0;
     int32_t missing = -1;
@@ -129,6 +129,7 @@ struct ObjectsSeen {
     bool entryGone = false;
     bool hidden = false;
     std::string bounds;
+    std::string pages;
     bool closed = false;
 };
 ObjectsSeen* sObjects = nullptr;
@@ -172,6 +173,15 @@ void Opener(void*)
         measure.pointer = bounds;
         (void)ServeDialogHostCall(222, measure);
         seen.bounds = RectText(bounds);
+        // The page shown; a page the form does not have changes nothing.
+        for (const int32_t page : {0, 3, 1}) {
+            HostParamBlock go = Named(seen.dialog, "");
+            go.param2 = page;
+            (void)ServeDialogHostCall(233, go);
+            HostParamBlock shown = Named(seen.dialog, "");
+            (void)ServeDialogHostCall(234, shown);
+            seen.pages += std::to_string(shown.param2);
+        }
         // What the layer's record shows.
         DialogRecord* record = HostDialogRecord(seen.dialog);
         if (record != nullptr) {
@@ -208,6 +218,7 @@ TEST_F(DialogHostCallsTest, TheObjectsOfAnOpenDialogAreChangedByName)
     EXPECT_TRUE(seen.entryGone);
     EXPECT_TRUE(seen.hidden);
     EXPECT_EQ(seen.bounds, "100,20,124,110");
+    EXPECT_EQ(seen.pages, "111");
     EXPECT_TRUE(seen.closed);
     EXPECT_EQ(CountDialogRecords(), before);
 }
