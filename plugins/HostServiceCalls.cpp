@@ -4,6 +4,7 @@
 #include "plugins/PointerRecords.h"
 
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
@@ -257,19 +258,6 @@ void WriteVariable(const HostParamBlock& block, ValueCell* cell)
         ClearValue(cell);
 }
 
-double NumberOf(const ValueCell& cell)
-{
-    switch (CellType(&cell)) {
-    case kCellReal: return CellReal(&cell, kCellValueOffset);
-    case kCellInteger: return CellWord(&cell, kCellValueOffset);
-    case kCellLongint:
-    case kCellTime:
-        return CellLong(&cell, kCellValueOffset);
-    case kCellBoolean: return cell.bytes[kCellValueOffset] != 0 ? 1 : 0;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 bool HostCallerIsDesignProcess()
@@ -314,7 +302,7 @@ void HostDialogGetLongCall(HostParamBlock& block)
         return;
     ValueCell cell;
     ReadVariable(block, &cell);
-    const double value = NumberOf(cell);
+    const double value = CellNumberValue(&cell);
     block.longValue = std::isfinite(value) ? int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))) : 0;
 }
 
@@ -336,7 +324,7 @@ void HostDialogGetRealCall(HostParamBlock& block)
         return;
     ValueCell cell;
     ReadVariable(block, &cell);
-    block.realValue = NumberOf(cell);
+    block.realValue = CellNumberValue(&cell);
 }
 
 void HostDialogSetRealCall(HostParamBlock& block)

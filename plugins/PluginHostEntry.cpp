@@ -5,6 +5,8 @@
 // a table without a current record 4004.
 #include "plugins/PluginHostEntry.h"
 
+#include "plugins/PluginDialogCalls.h"
+
 
 #include "plugins/HostLanguageCalls.h"
 #include "plugins/HostPrinterCalls.h"
@@ -1033,6 +1035,10 @@ void RunSelector(int16_t absolute, HostParamBlock& block)
         return;
     }
     if (Contains(kIgnored, absolute))
+        return;
+    // The program's own dialogs first: what they do not serve (a dialog
+    // number that is not theirs) goes on to the operations below.
+    if (ServePluginDialogCall(absolute, block))
         return;
     if (Contains(kRetiredWithLimit, absolute)) {
         block.error = kHostErrUnknownSelector;

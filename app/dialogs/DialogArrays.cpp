@@ -3,7 +3,16 @@
 
 #include "app/dialogs/DialogLayer.h"
 
+#include "language/commands/ArrayArguments.h"
+#include "language/commands/ArrayCommands.h"
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/VKQVariables.h"
+#include "language/runtime/ValueCells.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/util/ValueCell.h"
 
@@ -12,6 +21,8 @@
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
+#include <cmath>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -269,6 +280,107 @@ std::vector<std::string> TextArrayElements(const ValueCell* cell)
     return elements;
 }
 
+// --- arrays of every kind ---
+
+namespace {
+
+bool IsNumberArray(uint8_t type)
+{
+    return type == kCellRealArray || type == kCellIntegerArray || type == kCellLongintArray;
+}
+
+bool IsTextArray(uint8_t type)
+{
+    return type == kCellTextArray || type == kCellStringArray;
+}
+
+// Whether an array of the type takes a value of the cell's type.
+bool Takes(uint8_t arrayType, uint8_t valueType)
+{
+    switch (valueType) {
+    case kCellLongint:
+    case kCellReal:
+        return IsNumberArray(arrayType);
+    case kCellDate: return arrayType == kCellDateArray;
+    case kCellBoolean: return arrayType == kCellBooleanArray;
+    case kCellPicture: return arrayType == kCellPictureArray;
+    case kCellString: return IsTextArray(arrayType);
+    default: return false;
+    }
+}
+
+// Element n of the variable's array becomes the value (appended when n is
+// below 1 or beyond the count), the variable keeping its selection.
+void StoreElement(DialogRecord* record, const std::string& name, int32_t n, const ValueCell& value)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || !Takes(CellType(&cell), CellType(&value)))
+        return;
+    const int32_t last = GetArrayValueSize(&cell);
+    if (n < 1 || n > last) {
+        if (!DeclareArrayVariable(&cell, kCellUndefined, last + 1, /*silent=*/true, 0, /*force=*/false))
+            return;
+        n = last + 1;
+        unsigned char variable[32];
+        ToPascalName(name, variable);
+        // The block may have moved: the variable takes the resized array.
+        (void)record->variables->SetValue(variable, &cell);
+    }
+    (void)StoreArrayElement(&cell, n, &value);
+}
+
+// Element n (0 to the count) as a shallow cell; false outside or when the
+// variable holds no array.
+bool ReadElement(DialogRecord* record, const std::string& name, int32_t n, ValueCell* out)
+{
+    ValueCell cell;
+    ResetCell(out);
+    if (!ReadVariable(record, name, &cell) || GetArrayValueSize(&cell) < 0 || n < 0 || n > GetArrayValueSize(&cell)
+        || CellType(&cell) == kCellArrayOfArrays)
+        return false;
+    GetArrayElementValue(&cell, n, -1, /*copy=*/false, out);
+    return CellType(out) != kCellUndefined;
+}
+
+int32_t FindElement(DialogRecord* record, const std::string& name, const ValueCell& key, int32_t start)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || !Takes(CellType(&cell), CellType(&key)))
+        return -1;
+    return FindInArray(&cell, &key, std::max(start, int32_t(1)));
+}
+
+ValueCell LongCell(int32_t value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, value);
+    return cell;
+}
+
+ValueCell RealCell(double value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellReal);
+    SetCellReal(&cell, kCellValueOffset, value);
+    return cell;
+}
+
+ValueCell StringCell(const std::string& text)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellString);
+    const size_t n = std::min<size_t>(text.size(), kElementCapacity);
+    cell.bytes[kCellValueOffset] = uint8_t(n);
+    std::memcpy(cell.bytes + kCellValueOffset + 1, text.data(), n);
+    return cell;
+}
+
+} // namespace
+
 // --- by variable name ---
 
 void FillDialogArray(DialogRecord* record, const std::string& name, const std::vector<std::string>& elements)
@@ -292,7 +404,13 @@ std::vector<std::string> DialogTextArray(DialogRecord* record, const std::string
 void SetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n, const std::string& text)
 {
     ValueCell cell;
-    if (!ReadVariable(record, name, &cell) || CellType(&cell) != kCellTextArray)
+    if (!ReadVariable(record, name, &cell))
+        return;
+    if (CellType(&cell) == kCellStringArray) {
+        StoreElement(record, name, n, StringCell(text));   // cut to the element size
+        return;
+    }
+    if (CellType(&cell) != kCellTextArray)
         return;
     std::vector<std::string> elements = TextArrayElements(&cell);
     const int16_t selected = CellWord(&cell, kCellArrayCurrentOffset);
@@ -384,4 +502,182 @@ void FillDialogArrayFromResource(DialogRecord* record, const std::string& name, 
 void FillDialogArrayFromText(DialogRecord* record, const std::string& name, const std::string& text, int16_t mode)
 {
     FillDialogArray(record, name, SplitTextForArray(text.data(), text.size(), mode));
+}
+
+
+void ClearDialogArray(DialogRecord* record, const std::string& name, uint8_t kind)
+{
+    if (kind != kCellRealArray && kind != kCellLongintArray && kind != kCellDateArray && kind != kCellTextArray
+        && kind != kCellPictureArray && kind != kCellBooleanArray)
+        return;
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellUndefined);
+    if (DeclareArrayVariable(&cell, kind, 0, /*silent=*/true, 0, /*force=*/true))
+        StoreReleasingOld(record, name, &cell);
+}
+
+void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellUndefined);
+    if (DeclareArrayVariable(&cell, kCellStringArray, 0, /*silent=*/true, std::clamp(length, int32_t(1), int32_t(255)),
+            /*force=*/true))
+        StoreReleasingOld(record, name, &cell);
+}
+
+void SetDialogArrayElementNumber(DialogRecord* record, const std::string& name, int32_t n, int32_t value)
+{
+    StoreElement(record, name, n, LongCell(value));
+}
+
+void SetDialogArrayElementReal(DialogRecord* record, const std::string& name, int32_t n, double value)
+{
+    StoreElement(record, name, n, RealCell(value));
+}
+
+void SetDialogArrayElementDate(DialogRecord* record, const std::string& name, int32_t n, const uint8_t date[6])
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellDate);
+    std::memcpy(cell.bytes + kCellDateOffset, date, 6);
+    StoreElement(record, name, n, cell);
+}
+
+void SetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n, bool value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellBoolean);
+    cell.bytes[kCellValueOffset] = value ? 1 : 0;
+    StoreElement(record, name, n, cell);
+}
+
+void SetDialogArrayElementPicture(DialogRecord* record, const std::string& name, int32_t n, Handle picture)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellPicture);
+    SetCellLong(&cell, kCellDataSizeOffset, picture != nullptr ? TbGetHandleSize(picture) : 0);
+    SetCellHandle(&cell, kCellDataHandleOffset, picture);
+    StoreElement(record, name, n, cell);   // the element takes a copy
+}
+
+void FillDialogPictureArray(DialogRecord* record, const std::string& name, const std::vector<int16_t>& ids)
+{
+    constexpr uint32_t kPictureType = 0x50494354;   // 'PICT'
+    for (const int16_t id : ids) {
+        Handle picture = TbGetResource(kPictureType, id);
+        SetDialogArrayElementPicture(record, name, -1, picture);   // the element takes a copy
+        if (picture != nullptr)
+            TbReleaseResource(picture);
+    }
+}
+
+int32_t GetDialogArrayElementNumber(DialogRecord* record, const std::string& name, int32_t n)
+{
+    const double value = GetDialogArrayElementReal(record, name, n);
+    return std::isfinite(value) ? int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))) : 0;
+}
+
+double GetDialogArrayElementReal(DialogRecord* record, const std::string& name, int32_t n)
+{
+    ValueCell element;
+    return ReadElement(record, name, n, &element) && CellType(&element) != kCellBoolean ? CellNumberValue(&element) : 0;
+}
+
+bool GetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n)
+{
+    ValueCell element;
+    return ReadElement(record, name, n, &element) && CellType(&element) == kCellBoolean
+        && element.bytes[kCellValueOffset] != 0;
+}
+
+void GetDialogArrayElementDate(DialogRecord* record, const std::string& name, int32_t n, uint8_t date[6])
+{
+    ValueCell element;
+    if (ReadElement(record, name, n, &element) && CellType(&element) == kCellDate)
+        std::memcpy(date, element.bytes + kCellDateOffset, 6);
+    else
+        std::memset(date, 0, 6);
+}
+
+std::string GetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n)
+{
+    const std::vector<std::string> elements = DialogTextArray(record, name);
+    return n >= 1 && size_t(n) <= elements.size() ? elements[size_t(n) - 1] : std::string();
+}
+
+int32_t FindDialogArrayNumber(DialogRecord* record, const std::string& name, int32_t value, int32_t start)
+{
+    return FindElement(record, name, LongCell(value), start);
+}
+
+int32_t FindDialogArrayReal(DialogRecord* record, const std::string& name, double value, int32_t start)
+{
+    return FindElement(record, name, RealCell(value), start);
+}
+
+int32_t FindDialogArrayText(DialogRecord* record, const std::string& name, const std::string& text, int32_t start)
+{
+    return FindElement(record, name, StringCell(text), start);
+}
+
+void DeleteDialogArrayElements(DialogRecord* record, const std::string& name, int32_t from, int32_t count)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || CellType(&cell) == kCellArrayOfArrays)
+        return;
+    const int32_t last = GetArrayValueSize(&cell);
+    if (last < 0 || from > last || count < 1)
+        return;
+    from = std::max(from, int32_t(1));
+    count = std::min(count, last - from + 1);
+    if (InsertDeleteArrayElements(&cell, count, /*insert=*/false, from) != 0)
+        return;
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    // The block may have moved: the variable takes the shrunk array.
+    (void)record->variables->SetValue(variable, &cell);
+}
+
+int32_t DialogArraySize(DialogRecord* record, const std::string& name)
+{
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? GetArrayValueSize(&cell) : -1;
+}
+
+void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name)
+{
+    std::vector<std::string> names;
+    if (const VStructure* structure = OpenStructure()) {
+        for (int16_t table = 1; table <= structure->CountTables(); ++table) {
+            unsigned char text[32] = {};
+            structure->TableName(table, text);
+            names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
+        }
+    }
+    FillDialogArray(record, name, names);
+}
+
+void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
+    const std::string& excluded)
+{
+    std::vector<std::string> names;
+    const VStructure* structure = OpenStructure();
+    const VTableDef* definition = structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table)
+                                                                                        : nullptr;
+    if (definition != nullptr) {
+        for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+            const char code = char(definition->FieldType(field) + 1);
+            if (excluded.find(code) != std::string::npos)
+                continue;
+            unsigned char text[32] = {};
+            definition->FieldName(field, text);
+            names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
+        }
+    }
+    FillDialogArray(record, name, names);
 }

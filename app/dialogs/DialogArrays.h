@@ -6,6 +6,8 @@
 // new array and store it, releasing the variable's previous value.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -73,3 +75,52 @@ void FillDialogArrayFromResource(DialogRecord* record, const std::string& name, 
 void FillDialogArrayFromText(DialogRecord* record, const std::string& name, const std::string& text, int16_t mode);
 // The text array of the given elements.
 void FillDialogArray(DialogRecord* record, const std::string& name, const std::vector<std::string>& elements);
+
+// --- arrays of every kind, by variable name ---
+// Element numbers count from 1; a setter given a number below 1 or beyond
+// the count appends. A variable that holds no array of a kind that takes
+// the value is left unchanged (nothing is raised against the method that
+// runs).
+
+// The variable becomes an empty array of the kind (real 14, long integer
+// 16, date 17, text 18, picture 19, boolean 22); its old value is released.
+// Other kinds change nothing.
+void ClearDialogArray(DialogRecord* record, const std::string& name, uint8_t kind);
+// The same for a string array whose elements hold up to length characters
+// (1 to 255).
+void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length);
+// Element n becomes the value: numbers in real, integer and long-integer
+// arrays, a date (its six bytes as a date cell holds them) in date arrays,
+// a Boolean in Boolean arrays, a copy of the picture (null: none) in
+// picture arrays.
+void SetDialogArrayElementNumber(DialogRecord* record, const std::string& name, int32_t n, int32_t value);
+void SetDialogArrayElementReal(DialogRecord* record, const std::string& name, int32_t n, double value);
+void SetDialogArrayElementDate(DialogRecord* record, const std::string& name, int32_t n, const uint8_t date[6]);
+void SetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n, bool value);
+void SetDialogArrayElementPicture(DialogRecord* record, const std::string& name, int32_t n, Handle picture);
+// Appends to a picture array a copy of each 'PICT' resource of the ids
+// (a missing one gives an empty element).
+void FillDialogPictureArray(DialogRecord* record, const std::string& name, const std::vector<int16_t>& ids);
+// Element n read back: 0, false, an empty text or a zero date outside the
+// array or for another kind. A long from a real is truncated toward zero.
+int32_t GetDialogArrayElementNumber(DialogRecord* record, const std::string& name, int32_t n);
+double GetDialogArrayElementReal(DialogRecord* record, const std::string& name, int32_t n);
+bool GetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n);
+void GetDialogArrayElementDate(DialogRecord* record, const std::string& name, int32_t n, uint8_t date[6]);
+std::string GetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n);
+// The first element from max(start, 1) that equals the value, -1 when
+// none: numbers in numeric arrays, texts in text and string arrays.
+int32_t FindDialogArrayNumber(DialogRecord* record, const std::string& name, int32_t value, int32_t start);
+int32_t FindDialogArrayReal(DialogRecord* record, const std::string& name, double value, int32_t start);
+int32_t FindDialogArrayText(DialogRecord* record, const std::string& name, const std::string& text, int32_t start);
+// Removes count elements from element from on (held to the array; below
+// 1 from becomes 1); the later ones move down.
+void DeleteDialogArrayElements(DialogRecord* record, const std::string& name, int32_t from, int32_t count);
+// The element count, -1 when the variable holds no array.
+int32_t DialogArraySize(DialogRecord* record, const std::string& name);
+// The text array of the structure's table names, by number; and of the
+// field names of a table (none for a table that is not there), leaving
+// out the fields whose type code plus one is a character of excluded.
+void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name);
+void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
+    const std::string& excluded);

@@ -11,6 +11,7 @@
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCellText.h"
@@ -374,6 +375,8 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
 
 DialogRecord::DialogRecord()
 {
+    static uint32_t sSerial = 0;
+    serial = ++sSerial;
     sRecords.push_back(this);
 }
 
@@ -688,6 +691,11 @@ bool RouteEventToModelessDialog(const TbEventRecord& event)
         return false;
     if (event.what == kTbMouseUpEvent)
         return true;   // the press took what the click does
+    if (record->modelessHandler) {
+        // A copy: the routine may close the dialog, and its record with it.
+        const auto handler = record->modelessHandler;
+        return handler(record, event);
+    }
     const bool taken = DispatchDialogEvent(record, event);
     if (taken && record->objectName[0] != 0) {
         record->passTaken = false;
@@ -891,6 +899,58 @@ FormObject* FindDialogObject(DialogRecord* record, const std::string& name)
     return found;
 }
 
+int32_t ShowDialogObjects(DialogRecord* record, const std::string& name, bool byObjectName, bool visible)
+{
+    if (record == nullptr || record->variablesOnly || name.empty())
+        return 0;
+    unsigned char wanted[256];
+    ToPascal(name, wanted, 31);
+    int32_t changed = 0;
+    ForEachObject(record, [&](FormObject* object) {
+        // An object's name is its own, else an active object's variable.
+        unsigned char variable[32];
+        if (byObjectName)
+            FormObjectName(object, variable);
+        else
+            VariableOf(object, variable);
+        if (!SameName(variable, wanted))
+            return;
+        const uint8_t flags = visible ? uint8_t(object->flags & ~kFormObjectHiddenFlag)
+                                      : uint8_t(object->flags | kFormObjectHiddenFlag);
+        if (flags != object->flags) {
+            object->flags = flags;
+            ++changed;
+        }
+    });
+    if (changed > 0 && record->window != nullptr)
+        RedrawDialog(record);
+    return changed;
+}
+
+void GotoDialogPage(DialogRecord* record, int32_t page)
+{
+    if (record == nullptr || record->variablesOnly || record->context == nullptr || !record->context->HasForm()
+        || page < 1 || page > record->context->PageCount())
+        return;
+    (void)record->context->SetPage(page);
+    record->entry = nullptr;
+    record->list = nullptr;
+    for (const int16_t shown : {int16_t(0), int16_t(page)}) {
+        for (FormObject* object = GetFormPageObjects(record->context->FormRecord(), shown);
+             object != nullptr && record->entry == nullptr; object = object->next)
+            if (TakesEntry(object))
+                record->entry = object;
+    }
+    RedrawDialog(record);
+}
+
+int32_t GetDialogPage(DialogRecord* record)
+{
+    return record != nullptr && !record->variablesOnly && record->context != nullptr && record->context->HasForm()
+        ? record->context->CurrentPage()
+        : 0;
+}
+
 bool SetDialogEntry(DialogRecord* record, const std::string& name)
 {
     FormObject* object = record != nullptr ? FindDialogObject(record, name) : nullptr;
@@ -950,4 +1010,9 @@ int32_t CloseDialogsOfProcess(int16_t n)
 int32_t CountDialogRecords()
 {
     return int32_t(sRecords.size());
+}
+
+bool IsDialogRecordAlive(const DialogRecord* record)
+{
+    return record != nullptr && std::find(sRecords.begin(), sRecords.end(), record) != sRecords.end();
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,6 +91,9 @@ struct DialogRecord {
     DialogRecord& operator=(const DialogRecord&) = delete;
 
     std::unique_ptr<VFormContext> context;
+    // A number no other record of the program's run had, so that a record
+    // made where a freed one stood is told apart from it.
+    uint32_t serial = 0;
     VKQVariables* variables = nullptr;   // retained; private unless shared with the process
     TbWindowRecord* window = nullptr;
     int16_t mode = kDialogModal;
@@ -123,6 +127,10 @@ struct DialogRecord {
     ModelessDialogOwner* modelessOwner = nullptr;
     // The dialog's own handling (null: none); not owned.
     DialogEventHandler* handler = nullptr;
+    // A modeless dialog's event routine given by its owner: the events
+    // routed to the dialog go to it (it dispatches them itself); true when
+    // it took the event. Empty: the layer dispatches them.
+    std::function<bool(DialogRecord*, const TbEventRecord&)> modelessHandler;
     // A modal dialog's loop dimmed its process's menus (what the menus
     // delegate kept to give them back when the record goes).
     bool menusDimmed = false;
@@ -235,6 +243,9 @@ void CloseDialog(DialogRecord* record);
 int32_t CloseDialogsOfProcess(int16_t n);
 // The records alive (opened or preset, not yet freed).
 int32_t CountDialogRecords();
+// Whether the record is alive (not yet freed, by its owner or with its
+// process).
+bool IsDialogRecordAlive(const DialogRecord* record);
 
 // Makes the dialog's variables the process's current set (and the form's
 // resource file the current one), and back; strictly nested per dialog.
@@ -257,6 +268,16 @@ void SetDialogText(DialogRecord* record, const std::string& name, const std::str
 std::string GetDialogText(DialogRecord* record, const std::string& name);
 // The form object showing that variable (or named so); null when none.
 FormObject* FindDialogObject(DialogRecord* record, const std::string& name);
+// Shows or hides the objects showing that variable (or, with byObjectName,
+// named so: their own name, else an active object's variable), on every
+// page, and redraws the dialog when one changed; the
+// number of objects changed.
+int32_t ShowDialogObjects(DialogRecord* record, const std::string& name, bool byObjectName, bool visible);
+// Shows page n of the dialog's form (1 to its page count; others change
+// nothing): the typing goes to the first enterable object of page 0 or of
+// that page, and the dialog is redrawn. The page shown (0 without a form).
+void GotoDialogPage(DialogRecord* record, int32_t page);
+int32_t GetDialogPage(DialogRecord* record);
 // Makes the enterable object showing that variable the one that takes the
 // typing (and the keys, which a list then no longer takes); false (nothing
 // changed) when there is none.

@@ -20,6 +20,7 @@
 #include "app/kqclient/SchedulerDatabaseWiring.h"
 #include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/KeyboardWiring.h"
+#include "app/kqclient/PluginDialogsWiring.h"
 #include "app/kqclient/ToolWindowWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/ToolbarWiring.h"
@@ -425,6 +426,8 @@ int main(int argc, char** argv)
         RegisterDialogsWiring();
         // Alt and a letter press the dialogs' buttons marked with it.
         RegisterKeyboardWiring();
+        // Plug-ins open the program's own dialogs, modal or modeless.
+        RegisterPluginDialogsWiring();
         // The tool-window toolkit's kinds of view and window.
         RegisterToolWindowWiring();
         RegisterPrintWiring();
@@ -457,6 +460,7 @@ int main(int argc, char** argv)
         UnregisterPrintWiring();
         UnregisterToolWindowWiring();
         UnregisterKeyboardWiring();
+        UnregisterPluginDialogsWiring();
         UnregisterDialogsWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();

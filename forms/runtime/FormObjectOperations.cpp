@@ -84,7 +84,7 @@ bool ShowsText(FormObjectKind kind)
 
 } // namespace
 
-int32_t ForEachFormObject(VFormContext& context, const VFormObjectRef& reference,
+int32_t ForEachMatchingFormObject(VFormContext& context, const VFormObjectRef& reference,
     const std::function<void(VFormObject&)>& action)
 {
     int32_t count = 0;
@@ -100,7 +100,8 @@ int32_t ForEachFormObject(VFormContext& context, const VFormObjectRef& reference
 
 bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute)
 {
-    const Rect current = object.Description()->bounds;
+    FormObject& o = *object.Description();
+    const Rect current = o.bounds;
     Rect target;
     if (absolute) {
         target = values;
@@ -111,8 +112,37 @@ bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute)
         target.right = Clamp16(int32_t(current.right) + values.left + values.right);
     }
     // A line's direction lies in its description apart from its bounds,
-    // which stay normalised: it draws the same way after the move.
-    return object.MoveTo(Normalised(target), /*redraw=*/true);
+    // which stay normalised: moved or grown, it draws the same way. Placed
+    // on a rectangle given from its end to its start on one axis, it runs
+    // that way.
+    const uint8_t direction = o.kind == FormObjectKind::kLine && absolute
+        ? uint8_t((values.right < values.left) != (values.bottom < values.top) ? 1 : 0)
+        : o.direction;
+    const bool moved = object.MoveTo(Normalised(target), /*redraw=*/true);
+    if (direction != o.direction && (moved || std::memcmp(&current, &o.bounds, sizeof current) == 0)) {
+        o.direction = direction;
+        Redraw(object);
+        return true;
+    }
+    return moved;
+}
+
+bool MoveMatchingObjects(VFormContext& context, const VFormObjectRef& reference, const Rect& values, bool absolute)
+{
+    bool changed = false;
+    (void)ForEachMatchingFormObject(context, reference, [&](VFormObject& object) {
+        changed = MoveFormObject(object, values, absolute) || changed;
+    });
+    return changed;
+}
+
+Rect GetMatchingObjectsBounds(VFormContext& context, const VFormObjectRef& reference)
+{
+    Rect bounds{};
+    bool empty = true;
+    (void)ForEachMatchingFormObject(context, reference,
+        [&](VFormObject& object) { UnionObjectRect(object, &bounds, &empty); });
+    return bounds;
 }
 
 void UnionObjectRect(const VFormObject& object, Rect* rect, bool* empty)

@@ -20,14 +20,23 @@ class VFormObjectRef;
 
 // Calls the action for every object of every page of the context's form
 // that the reference matches, page 0 first; the number of objects.
-int32_t ForEachFormObject(VFormContext& context, const VFormObjectRef& reference,
+int32_t ForEachMatchingFormObject(VFormContext& context, const VFormObjectRef& reference,
     const std::function<void(VFormObject&)>& action);
 
 // Moves the object: with absolute the rectangle is its new place;
 // otherwise the rectangle holds four deltas (top: vertical move, left:
 // horizontal move, bottom: height change, right: width change). The result
-// is normalised; a line keeps its drawing direction. True when it moved.
+// is normalised; a line keeps its drawing direction when moved or grown,
+// and placed on a rectangle whose right lies left of its left or whose
+// bottom lies above its top (not both) it runs from bottom left to top
+// right. True when it moved or turned.
 bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute);
+// MoveFormObject for every object the reference matches; true when one
+// moved.
+bool MoveMatchingObjects(VFormContext& context, const VFormObjectRef& reference, const Rect& values, bool absolute);
+// The union of the rectangles of the objects the reference matches; all
+// four sides 0 when none matches.
+Rect GetMatchingObjectsBounds(VFormContext& context, const VFormObjectRef& reference);
 // Widens the rectangle to take in the object's (an empty one is replaced).
 void UnionObjectRect(const VFormObject& object, Rect* rect, bool* empty);
 

@@ -868,6 +868,19 @@ int32_t ValueStoredSize(const ValueCell* cell)
     return kVariableRecordHeader + payload;
 }
 
+double CellNumberValue(const ValueCell* cell)
+{
+    switch (CellType(cell)) {
+    case kCellReal: return CellReal(cell, kCellValueOffset);
+    case kCellInteger: return CellWord(cell, kCellValueOffset);
+    case kCellLongint:
+    case kCellTime:
+        return CellLong(cell, kCellValueOffset);
+    case kCellBoolean: return cell->bytes[kCellValueOffset] != 0 ? 1 : 0;
+    default: return 0;
+    }
+}
+
 bool ValuesDiffer(const ValueCell* a, const ValueCell* b)
 {
     uint8_t type = CellType(a);

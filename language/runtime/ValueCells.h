@@ -109,6 +109,8 @@ OwnedHandle ValueToTextHandle(const ValueCell* cell);
 [[nodiscard]] bool InitArrayValueOfKind(ValueCell* cell);
 // The size of a variable record holding the value: 40 plus its payload.
 int32_t ValueStoredSize(const ValueCell* cell);
+// A number cell's value as a real (a Boolean 1 or 0); 0 for other cells.
+double CellNumberValue(const ValueCell* cell);
 // False only when both cells have the same type and equal values (reals,
 // dates, Booleans, longints, times, 64-bit integers and the two strings).
 bool ValuesDiffer(const ValueCell* a, const ValueCell* b);

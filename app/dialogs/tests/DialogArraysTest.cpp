@@ -161,6 +161,90 @@ TEST_F(DialogArraysVariablesTest, AVariableIsFilledChangedAndReadByName)
     EXPECT_EQ(TbHeapUsed(), heap);
 }
 
+// Arrays of every kind by name: element setters append below 1 or beyond
+// the count and leave a variable of another kind alone; deletions move the
+// later elements down (held to the array); searches start at element 1 at
+// the earliest; a string array cuts what it takes to its element size.
+TEST_F(DialogArraysVariablesTest, ArraysOfEveryKindAreFilledSearchedAndShrunkByName)
+{
+    ClearDialogArray(fRecord, "aFlags", kCellBooleanArray);
+    for (const bool v : {true, false, true, true, false})
+        SetDialogArrayElementBoolean(fRecord, "aFlags", -1, v);
+    DeleteDialogArrayElements(fRecord, "aFlags", 2, 1);
+    std::string flags;
+    for (int32_t i = 1; i <= 5; ++i)
+        flags += GetDialogArrayElementBoolean(fRecord, "aFlags", i) ? '1' : '0';
+    EXPECT_EQ(flags, "11100");
+    EXPECT_EQ(DialogArraySize(fRecord, "aFlags"), 4);
+
+    ClearDialogArray(fRecord, "aLongs", kCellLongintArray);
+    for (const int32_t v : {5, 6, 5, 7})
+        SetDialogArrayElementNumber(fRecord, "aLongs", 0, v);
+    SetDialogArrayElementNumber(fRecord, "aLongs", 4, 9);   // replaces
+    struct Find {
+        int32_t value;
+        int32_t start;
+        int32_t expected;
+    };
+    for (const Find& f : {Find{5, 0, 1}, Find{5, 2, 3}, Find{9, -4, 4}, Find{8, 1, -1}})
+        EXPECT_EQ(FindDialogArrayNumber(fRecord, "aLongs", f.value, f.start), f.expected) << f.value << " " << f.start;
+    // A deletion beyond the count is held to the array.
+    DeleteDialogArrayElements(fRecord, "aLongs", 3, 10);
+    EXPECT_EQ(DialogArraySize(fRecord, "aLongs"), 2);
+    EXPECT_EQ(GetDialogArrayElementNumber(fRecord, "aLongs", 2), 6);
+    EXPECT_EQ(GetDialogArrayElementNumber(fRecord, "aLongs", 3), 0);
+
+    ClearDialogArray(fRecord, "aReals", kCellRealArray);
+    SetDialogArrayElementReal(fRecord, "aReals", -1, -2.9);
+    EXPECT_EQ(GetDialogArrayElementNumber(fRecord, "aReals", 1), -2);
+    EXPECT_DOUBLE_EQ(GetDialogArrayElementReal(fRecord, "aReals", 1), -2.9);
+    EXPECT_EQ(FindDialogArrayReal(fRecord, "aReals", -2.9, 1), 1);
+
+    ClearDialogArray(fRecord, "aDates", kCellDateArray);
+    const uint8_t date[6] = {0xE8, 0x07, 2, 0, 29, 0};
+    SetDialogArrayElementDate(fRecord, "aDates", 1, date);
+    uint8_t back[6] = {};
+    GetDialogArrayElementDate(fRecord, "aDates", 1, back);
+    EXPECT_EQ(std::memcmp(back, date, 6), 0);
+
+    ClearDialogArray(fRecord, "aPictures", kCellPictureArray);
+    Handle picture = TbNewHandle(4);
+    std::memcpy(*picture, "PICT", 4);
+    SetDialogArrayElementPicture(fRecord, "aPictures", -1, picture);   // a copy
+    TbDisposeHandle(picture);
+    SetDialogArrayElementPicture(fRecord, "aPictures", -1, nullptr);
+    EXPECT_EQ(DialogArraySize(fRecord, "aPictures"), 2);
+    // Pictures of resources: one added to the open file, one missing.
+    Handle stored = TbNewHandle(6);
+    std::memcpy(*stored, "PICT16", 6);
+    const int16_t saved = TbCurResFile();
+    const std::string file = testing::TempDir() + "/dialog-arrays-pictures.rsrc";
+    TbCreateResFile(file.c_str());
+    const int16_t pictures = TbOpenResFile(file.c_str());
+    ASSERT_GT(pictures, 0);
+    TbUseResFile(pictures);
+    TbAddResource(stored, 0x50494354, 30123, reinterpret_cast<const unsigned char*>("\0"));
+    FillDialogPictureArray(fRecord, "aPictures", {30123, 30124});
+    TbCloseResFile(pictures);
+    TbUseResFile(saved);
+    std::filesystem::remove(file);
+    EXPECT_EQ(DialogArraySize(fRecord, "aPictures"), 4);
+
+    InitDialogStringArray(fRecord, "aWords", 31);
+    SetDialogArrayElementText(fRecord, "aWords", -1, std::string(40, 'w'));
+    SetDialogArrayElementText(fRecord, "aWords", -1, "two");
+    EXPECT_EQ(DialogTextArray(fRecord, "aWords"), (Texts{std::string(31, 'w'), "two"}));
+    EXPECT_EQ(FindDialogArrayText(fRecord, "aWords", "two", 0), 2);
+    EXPECT_EQ(FindDialogArrayText(fRecord, "aWords", "", 0), -1);
+
+    // Values of another kind change nothing.
+    SetDialogArrayElementBoolean(fRecord, "aLongs", 1, true);
+    SetDialogArrayElementNumber(fRecord, "aWords", 1, 3);
+    EXPECT_EQ(DialogArraySize(fRecord, "aLongs"), 2);
+    EXPECT_EQ(DialogTextArray(fRecord, "aWords").size(), 2u);
+    EXPECT_EQ(FindDialogArrayNumber(fRecord, "aWords", 3, 1), -1);
+}
+
 TEST_F(DialogArraysVariablesTest, TheExpressionDialogOffersTheFormatsOfTheFieldsType)
 {
     const EngineFormatLists lists = LoadEngineFormatLists();

@@ -173,6 +173,39 @@ TEST_F(FormObjectCommandsTest, CommandsChangeTheObjectsTheirArgumentMatches)
     }
 }
 
+// A line keeps the way it runs when moved or grown (its rectangle stays
+// normalised); placed with the star on a rectangle given from its end to
+// its start on one axis, it runs from bottom left to top right, and on
+// both axes or neither from top left to bottom right.
+TEST_F(FormObjectCommandsTest, ALineKeepsItsDirectionAndRunsTheWayItsPlacingRectangleRuns)
+{
+    struct Case {
+        const char* line;
+        const char* bounds;
+        uint8_t direction;
+    };
+    const Case cases[] = {
+        {"Move object(*;\"lRule\";10;5)", "30,65,130,85", 1},
+        {"Move object(*;\"lRule\";0;0;0;10)", "20,60,120,90", 1},
+        {"Move object(*;\"lRule\";120;30;20;50;*)", "20,30,120,50", 1},
+        {"Move object(*;\"lRule\";20;30;120;50;*)", "20,30,120,50", 0},
+        {"Move object(*;\"lRule\";120;50;20;30;*)", "20,30,120,50", 0},
+        {"Move object(*;\"lRule\";20;80;120;60;*)", "20,60,120,80", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fContext.reset();
+        FormBuilder form(1);
+        // From its bottom left to its top right.
+        form.Add(1, FormObjectKind::kLine, Rect{60, 20, 80, 120}, "lRule")->direction = 1;
+        fContext = std::make_unique<VFormContext>(int16_t(1));
+        ASSERT_TRUE(fContext->TakeFormRecord(form.Release(), 102));
+        EXPECT_EQ(RunInForm({c.line}), 0);
+        EXPECT_EQ(RectText(Object("lRule")->bounds), c.bounds);
+        EXPECT_EQ(Object("lRule")->direction, c.direction);
+    }
+}
+
 TEST_F(FormObjectCommandsTest, OutsideAFormNothingChanges)
 {
     const std::vector<uint8_t> format = Object("vTotal")->format;
@@ -203,14 +236,14 @@ TEST_F(FormObjectCommandsTest, ReferencesMatchByNamePatternOrByWhatTheObjectShow
         std::memcpy(name + 1, text, name[0]);
         VFormObjectRefHolder ref(c.pattern != nullptr ? VFormObjectRef::ByName(name)
                                                       : VFormObjectRef::ByPointer(VKQPointer::Variable(name, 1)));
-        EXPECT_EQ(ForEachFormObject(*fContext, *ref.Get(), [](VFormObject&) {}), c.matched);
+        EXPECT_EQ(ForEachMatchingFormObject(*fContext, *ref.Get(), [](VFormObject&) {}), c.matched);
         EXPECT_EQ(ref.Get()->HasName(), c.pattern != nullptr);
         EXPECT_EQ(ref.Get()->IsVariable(), c.pattern == nullptr);
         EXPECT_EQ(ref.Get()->GetVariableScope(), c.pattern == nullptr ? 1 : 255);
     }
     // A reference with neither a name nor a pointer matches nothing.
     VFormObjectRefHolder none(VFormObjectRef::ByPointer(VKQPointer{}));
-    EXPECT_EQ(ForEachFormObject(*fContext, *none.Get(), [](VFormObject&) {}), 0);
+    EXPECT_EQ(ForEachMatchingFormObject(*fContext, *none.Get(), [](VFormObject&) {}), 0);
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,40 @@ protected:
         SendInput(rest);
         FinishScripted(&client, &output);
         return output;
+    }
+
+    // Reads a started client's output to its end, handing it, each time a
+    // dialog is shown ("dialog shown: NAME at H V", the window's global top
+    // left), the input that the answerer gives for it; appends to *output.
+    // The output ends when the client does, or after a minute of silence.
+    using DialogAnswerer = std::function<std::string(const std::string& name, int32_t h, int32_t v)>;
+    void AnswerShownDialogs(NativeChildProcess* client, const DialogAnswerer& answer, std::string* output)
+    {
+        const std::string marker = "kqclient: dialog shown: ";
+        size_t scanned = output->size();
+        char buffer[4096];
+        for (int32_t quiet = 0; quiet < 60;) {
+            const size_t at = output->find(marker, scanned);
+            const size_t end = at != std::string::npos ? output->find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                scanned = end;
+                std::istringstream line(output->substr(at + marker.size(), end - at - marker.size()));
+                std::string name;
+                std::string word;
+                int32_t h = 0;
+                int32_t v = 0;
+                line >> name >> word >> h >> v;
+                SendInput(answer(name, h, v));
+                continue;
+            }
+            const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0)
+                break;
+            if (n == 0)
+                ++quiet;
+            else
+                output->append(buffer, size_t(n));
+        }
     }
 
     std::string fFolder;

@@ -268,7 +268,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 107u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 108u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -388,6 +388,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Keys check", "method Key clicked",
         "method Order for customer",
         "method ShellResourcesCheck",
+        "method ModelessCheck",
     };
     EXPECT_EQ(listing, expected);
 }

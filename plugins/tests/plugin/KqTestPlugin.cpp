@@ -39,6 +39,10 @@ enum TourCommand : int32_t {
     kAdd = 12,
     kSets = 13,
     kCode = 14,
+    kModelessOpen = 15,
+    kModelessPoll = 16,
+    kDialogArrays = 17,
+    kModalAsk = 18,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -1035,9 +1039,344 @@ std::string Code()
     return out;
 }
 
+// --- the program's own dialogs ---
+
+// The modeless dialog this plug-in keeps open, and how it ended.
+struct ModelessState {
+    int32_t dialog = 0;
+    bool ended = false;
+    std::string outcome;
+    std::string bounds;
+};
+ModelessState sModeless;
+
+// The routine the host calls with each event of the dialog's window: the
+// event goes back to the dialog (385); a pass that finishes it is read
+// and the dialog closed.
+int16_t ModelessRoutine(int32_t dialog, const void* event)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = dialog;
+    b.pointer = const_cast<void*>(event);
+    Host(385, b);
+    const bool handled = b.longValue != 0;
+    if (b.wordValue != 0 && b.switch1 != 0) {
+        const bool accepted = b.switch2 != 0;
+        const std::string by = reinterpret_cast<const char*>(b.shortText);
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "Ent0");
+        Host(211, b);
+        sModeless.outcome = sModeless.bounds + std::string(accepted ? "accepted" : "cancelled") + ";by=" + by
+            + ";answer=" + Pascal(b.name);
+        Fresh(call);
+        b.param1 = dialog;
+        Host(359, b);
+        sModeless.dialog = 0;
+        sModeless.ended = true;
+    }
+    return handled ? 1 : 0;
+}
+
+// Opens the request form modeless over a preset context and registers
+// the routine; the dialog's number (0 when it did not open).
+int32_t ModelessOpen()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(200, b);
+    const int32_t preset = b.param1;
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "mess0");
+    SetPascal(b.name, "Modeless: your name?");
+    Host(212, b);
+    Fresh(call);
+    b.param2 = preset;
+    b.wordValue = 0;
+    SetPascal(b.name, "xp_Ask");
+    Host(201, b);
+    sModeless = ModelessState{};
+    sModeless.dialog = b.param1;
+    if (sModeless.dialog == 0)
+        return 0;
+    Fresh(call);
+    b.param1 = sModeless.dialog;
+    b.pointer = reinterpret_cast<void*>(&ModelessRoutine);
+    Host(358, b);
+    // The message placed lower, and the OK button's bounds, by object name
+    // (rectangles as top, left, bottom, right).
+    int16_t rect[4] = { 40, 14, 70, 346 };
+    Fresh(call);
+    b.param1 = sModeless.dialog;
+    SetCString(b.shortText, "mess0");
+    b.pointer = rect;
+    Host(393, b);
+    for (const char* object : { "mess0", "bOK" }) {
+        int16_t bounds[4] = {};
+        Fresh(call);
+        b.param1 = sModeless.dialog;
+        SetCString(b.shortText, object);
+        b.pointer = bounds;
+        Host(222, b);
+        sModeless.bounds += std::string(object) + "=" + Num(bounds[0]) + "," + Num(bounds[1]) + "," + Num(bounds[2]) + ","
+            + Num(bounds[3]) + ";";
+    }
+    return sModeless.dialog;
+}
+
+// One step of the process's own loop: the next event (waiting a tick at
+// most) goes to the modeless dialogs. Empty while the dialog is open, else
+// how it ended.
+std::string ModelessPoll()
+{
+    if (sModeless.ended)
+        return sModeless.outcome;
+    if (sModeless.dialog == 0)
+        return "none";
+    unsigned char event[64] = {};
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 0xFFFF;
+    b.param2 = 1;
+    b.pointer = event;
+    Host(361, b);
+    if (b.param4 != 0) {
+        Fresh(call);
+        b.pointer = event;
+        Host(360, b);
+    }
+    return sModeless.ended ? sModeless.outcome : std::string();
+}
+
+// The question form run modal, a pass at a time, until it finishes; how it
+// ended and what was typed.
+std::string ModalAsk()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.wordValue = 1;
+    SetPascal(b.name, "xp_Ask");
+    Host(201, b);
+    const int32_t dialog = b.param1;
+    if (dialog == 0)
+        return "none";
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "mess0");
+    SetPascal(b.name, "Modal: your name?");
+    Host(212, b);
+    std::string by;
+    bool accepted = false;
+    for (int32_t pass = 0; pass < 100; ++pass) {
+        Fresh(call);
+        b.param1 = dialog;
+        Host(203, b);
+        if (b.switch2 != 0) {
+            by = reinterpret_cast<const char*>(b.shortText);
+            accepted = b.switch1 != 0;
+            break;
+        }
+    }
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "Ent0");
+    Host(211, b);
+    const std::string answer = Pascal(b.name);
+    Fresh(call);
+    b.param1 = dialog;
+    Host(202, b);
+    return std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + answer;
+}
+
+// The array operations on a dialog's variables, without a form.
+std::string DialogArrays()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(200, b);
+    const int32_t d = b.param1;
+    auto named = [&](const char* variable) -> HostParamBlock& {
+        Fresh(call);
+        b.param1 = d;
+        SetCString(b.shortText, variable);
+        return b;
+    };
+    std::string out = std::string("context=") + (d > 0 ? "ok" : "none");
+    // A string array: appended, replaced, found, one deleted.
+    named("aWords");
+    Host(228, b);
+    for (const char* word : { "alpha", "beta", "gamma", "delta" }) {
+        named("aWords");
+        b.param2 = -1;
+        SetPascal(b.name, word);
+        Host(229, b);
+    }
+    named("aWords");
+    b.param2 = 2;
+    SetPascal(b.name, "BETA");
+    Host(229, b);
+    named("aWords");
+    b.param2 = 0;
+    SetPascal(b.name, "gamma");
+    Host(516, b);
+    out += ";find=" + Num(b.param2);
+    named("aWords");
+    b.param2 = 1;
+    b.param3 = 1;
+    Host(243, b);
+    std::string words;
+    named("aWords");
+    Host(242, b);
+    const int32_t count = b.param2;
+    for (int32_t i = 1; i <= count; ++i) {
+        named("aWords");
+        b.param2 = i;
+        Host(218, b);
+        words += (i > 1 ? "," : "") + Pascal(b.name);
+    }
+    out += ";words=" + words;
+    // Long integers: set, read, found from a start.
+    named("aLongs");
+    Host(239, b);
+    for (int32_t v : { 7, 8, 7 }) {
+        named("aLongs");
+        b.param2 = 0;
+        b.param3 = v;
+        Host(240, b);
+    }
+    named("aLongs");
+    b.longValue = 7;
+    b.param2 = 2;
+    Host(398, b);
+    out += ";long7from2=" + Num(b.param2);
+    named("aLongs");
+    b.param2 = 2;
+    Host(219, b);
+    out += ";long2=" + Num(b.param3);
+    // Reals.
+    named("aReals");
+    Host(327, b);
+    named("aReals");
+    b.param2 = -1;
+    b.realValue = 2.5;
+    Host(328, b);
+    named("aReals");
+    b.param2 = 1;
+    Host(217, b);
+    out += ";real=" + std::to_string(b.realValue).substr(0, 4);
+    named("aReals");
+    b.realValue = 2.5;
+    b.param2 = 1;
+    Host(399, b);
+    out += ";realAt=" + Num(b.param2);
+    // Booleans: five, the second deleted, the rest moved down.
+    named("aFlags");
+    Host(589, b);
+    for (int v : { 1, 0, 1, 1, 0 }) {
+        named("aFlags");
+        b.param2 = -1;
+        b.replaceFlag = uint8_t(v);
+        Host(590, b);
+    }
+    named("aFlags");
+    b.param2 = 2;
+    b.param3 = 1;
+    Host(243, b);
+    std::string flags;
+    for (int32_t i = 1; i <= 5; ++i) {
+        named("aFlags");
+        b.param2 = i;
+        Host(594, b);
+        flags += Num(b.param3);
+    }
+    out += ";flags=" + flags;
+    // Dates: one appended and read back.
+    named("aDates");
+    Host(587, b);
+    named("aDates");
+    b.param2 = -1;
+    b.dateValue[0] = 2024;
+    b.dateValue[1] = 2;
+    b.dateValue[2] = 29;
+    Host(588, b);
+    named("aDates");
+    Host(242, b);
+    out += ";dates=" + Num(b.param2);
+    // Pictures: an empty element appended, then two from resources.
+    named("aPictures");
+    Host(245, b);
+    named("aPictures");
+    b.param2 = -1;
+    Host(246, b);
+    // Two more from 'PICT' ids that name no resource: empty elements.
+    const int16_t ids[2] = { 30001, 30002 };
+    void* idList = HostHandleWith(reinterpret_cast<const unsigned char*>(ids), int32_t(sizeof ids));
+    named("aPictures");
+    b.pointer = idList;
+    b.param2 = 2;
+    Host(247, b);
+    DisposeHostHandle(idList);
+    named("aPictures");
+    Host(242, b);
+    out += ";pictures=" + Num(b.param2);
+    // The structure's tables, and a table's fields without its texts.
+    named("aTables");
+    Host(224, b);
+    named("aTables");
+    Host(242, b);
+    out += ";tables=" + Num(b.param2);
+    named("aTables");
+    b.param2 = 1;
+    Host(218, b);
+    out += "," + Pascal(b.name);
+    named("aFields");
+    b.table = 1;
+    Host(225, b);
+    named("aFields");
+    Host(242, b);
+    out += ";fields=" + Num(b.param2);
+    // A text split by its lines.
+    const char lines[] = "one\rtwo\r\rthree";
+    void* text = HostHandleWith(reinterpret_cast<const unsigned char*>(lines), int32_t(sizeof lines - 1));
+    named("aLines");
+    b.pointer = text;
+    b.param2 = 0;
+    Host(241, b);
+    DisposeHostHandle(text);
+    named("aLines");
+    Host(242, b);
+    out += ";lines=" + Num(b.param2);
+    // The number of an array is its selection.
+    named("aLines");
+    b.longValue = 2;
+    Host(208, b);
+    named("aLines");
+    Host(207, b);
+    out += ";selected=" + Num(b.longValue);
+    Fresh(call);
+    b.param1 = d;
+    Host(202, b);
+    // Closed: the number names nothing any more.
+    named("aLines");
+    Host(242, b);
+    out += ";closed=" + Num(b.param2);
+    return out;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
+    case kModelessOpen: {
+        const int32_t dialog = ModelessOpen();
+        if (call->result != nullptr)
+            std::memcpy(call->result, &dialog, sizeof dialog);
+        break;
+    }
+    case kModelessPoll: ReturnText(call->result, ModelessPoll()); break;
+    case kDialogArrays: ReturnText(call->result, DialogArrays()); break;
+    case kModalAsk: ReturnText(call->result, ModalAsk()); break;
     case kRecords: ReturnText(call->result, Records()); break;
     case kStructure: ReturnText(call->result, Structure()); break;
     case kLanguage: ReturnText(call->result, Language()); break;

@@ -1,0 +1,56 @@
+// The program's own dialogs as plug-ins and the framework's dialog class
+// reach them through the host entry point: a call block names the
+// operation by its selector (the absolute value), the dialog by the number
+// this file gave it, variables and objects by name. A dialog made here is
+// opened, run pass by pass (modal) or left open while its process goes on
+// (modeless: its events go to the routine its owner registered, which
+// hands each back through selector 385), its variables and arrays read and
+// written by name, and closed. Every number, index, length and address in
+// a block is outside input: a dialog number that is not one of the calling
+// process's live dialogs, a missing address or a name without its end is
+// refused (the operation does nothing, getters answer 0, empty or -1).
+// One thread: the fiber of the process that calls.
+//
+// The block's fields as these operations use them:
+//   param1        the dialog (200 and 201 answer a new one there)
+//   shortText     a variable's or object's name, zero-terminated (at most
+//                 80 characters); 203 writes the name of the object that
+//                 ended the pass there
+//   name          a text (Pascal) in or out; 201: the form's name
+//   param2        element numbers, counts, the preset dialog of 201, the
+//                 on/off value of the object operations, the page of 233,
+//                 answers of 234, 242, 398, 399, 516 and 360
+//   param3        second numbers (243: the count; 240, 219 and 594: the
+//                 number)
+//   wordValue     201: the mode (1 modal; 0, 2, 3 modeless); 385: done
+//   switch1/2     flags: 203 and 385 accepted / finished; 590 the Boolean;
+//                 251 enterable; 340 by object name (else by variable)
+//   longValue     longs; 385: handled
+//   realValue     reals; dateValue dates
+//   pointer       addresses: the event of 360 and 385, the routine of 358,
+//                 the picture handle of 246, the text handle of 241, the
+//                 handle of 16-bit 'PICT' ids of 247 (param2 of them), the
+//                 rectangle (top, left, bottom, right) of 222 and 393
+#pragma once
+
+#include "framework/core/HostParamBlock.h"
+
+#include <cstdint>
+
+// The routine a modeless dialog's owner registers (selector 358): called
+// with the dialog's number and the address of each event record routed to
+// its window; non-zero when it took the event. It hands the event to the
+// dialog with 385.
+using HostModelessRoutine = int16_t (*)(int32_t dialog, const void* event);
+
+// Serves the selector when it is one of the dialog operations and, for
+// those that name a dialog, param1 is one of the dialogs made here; false
+// (the block untouched) otherwise.
+bool ServeDialogHostCall(int16_t selector, HostParamBlock& block);
+
+// The dialogs made here and not yet closed (freed with their process too).
+int32_t CountHostDialogs();
+// The record of a dialog number of the calling process; null when the
+// number names none.
+struct DialogRecord;
+DialogRecord* HostDialogRecord(int32_t dialog);

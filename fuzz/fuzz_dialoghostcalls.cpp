@@ -1,0 +1,114 @@
+// Fuzz target: call blocks of the dialog operations of the host entry
+// point as a plug-in could fill them. Each input is a run of calls on one
+// dialog without a form (made first, closed last): per call, byte 0 picks
+// the selector from the table below, byte 1 what the block's address field
+// holds (0 nothing, 1 a live handle of the next bytes, 2 an event record
+// of the next bytes, 3 an address that is no handle) and whether param1
+// names the dialog (bit 2) or keeps the input's number; then the block's
+// bytes (no call makes a dialog; the rectangle operations read theirs
+// from the next bytes). Nothing may crash or leak; a number that names no dialog of the
+// caller's is refused; the dialog's arrays stay within their blocks.
+#include "fuzz/FuzzSupport.h"
+
+#include "app/dialogs/DialogHostCalls.h"
+#include "app/dialogs/DialogLayer.h"
+
+#include "language/runtime/ValueCells.h"
+
+#include "framework/core/HostParamBlock.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kSelectors[] = { 202, 203, 207, 208, 209, 210, 211, 212, 217, 218, 219, 223, 224, 225, 228,
+    229, 230, 231, 232, 239, 240, 241, 242, 243, 245, 246, 327, 328, 331, 336, 337, 358, 359, 360, 385, 398, 399,
+    416, 425, 516, 587, 588, 589, 590, 594, 222, 393, 251, 340, 247, 233, 234 };
+constexpr size_t kCalls = 16;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitFramework();
+    static const bool sServices = [] {
+        RegisterValueCellServices();
+        return true;
+    }();
+    (void)sServices;
+    const int32_t before = CountDialogRecords();
+    HostParamBlock open{};
+    if (!ServeDialogHostCall(200, open) || open.param1 == 0)
+        std::abort();
+    const int32_t dialog = open.param1;
+    FuzzReader reader(data, size);
+    for (size_t call = 0; call < kCalls && reader.Remaining() >= 2; ++call) {
+        const int16_t selector = kSelectors[reader.U8() % (sizeof kSelectors / sizeof kSelectors[0])];
+        const uint8_t flags = reader.U8();
+        HostParamBlock block{};
+        size_t got = 0;
+        const uint8_t* bytes = reader.Bytes(sizeof block, &got);
+        std::memcpy(&block, bytes, got);
+        block.pointer = nullptr;
+        block.dataHandle = nullptr;
+        if ((flags & 4) != 0 || selector == 202 || selector == 336 || selector == 359)
+            block.param1 = (flags & 4) != 0 ? dialog : block.param1;
+        // The dialog is closed at the end, not by a call.
+        if ((selector == 202 || selector == 336 || selector == 359) && block.param1 == dialog)
+            block.param1 = 0;
+        Handle handle = nullptr;
+        TbEventRecord event{};
+        int32_t notAHandle = 0;
+        switch (flags & 3) {
+        case 1: {
+            const uint8_t* rest = reader.Bytes(reader.U8(), &got);
+            handle = TbNewHandle(int32_t(got));
+            if (handle != nullptr && got > 0)
+                std::memcpy(*handle, rest, got);
+            block.pointer = handle;
+            break;
+        }
+        case 2: {
+            const uint8_t* rest = reader.Bytes(sizeof event, &got);
+            std::memcpy(&event, rest, got);
+            block.pointer = &event;
+            break;
+        }
+        case 3:
+            // An address that is no handle (and no routine: 358 is never
+            // given it).
+            block.pointer = selector == 358 ? nullptr : &notAHandle;
+            break;
+        default: break;
+        }
+        if (selector == 358)
+            block.pointer = nullptr;
+        // A rectangle's operations are given one.
+        Rect rect{};
+        if (selector == 222 || selector == 393) {
+            const uint8_t* rest = reader.Bytes(sizeof rect, &got);
+            std::memcpy(&rect, rest, got);
+            block.pointer = &rect;
+        }
+        (void)ServeDialogHostCall(selector, block);
+        if (handle != nullptr)
+            TbDisposeHandle(handle);
+    }
+    HostParamBlock close{};
+    close.param1 = dialog;
+    if (!ServeDialogHostCall(202, close))
+        std::abort();
+    // Every dialog made is gone; the closed number names nothing.
+    if (CountDialogRecords() != before || CountHostDialogs() != 0)
+        std::abort();
+    HostParamBlock after{};
+    after.param1 = dialog;
+    if (ServeDialogHostCall(242, after))
+        std::abort();
+    return 0;
+}
