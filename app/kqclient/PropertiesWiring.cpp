@@ -18,7 +18,8 @@ namespace {
 constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
-constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched"};
+constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
+    "pgMemory", "pgKeys"};
 // The scheduler's three settings' lists.
 constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
 
@@ -40,6 +41,56 @@ int32_t NumberOf(const std::string& text, int32_t fallback)
         value = value * 10 + (c - '0');
     }
     return digits > 0 ? int32_t(value) : fallback;
+}
+
+// A 16-bit word typed as one to four hexadecimal digits; anything else
+// keeps the value.
+uint16_t HexOf(const std::string& text, uint16_t fallback)
+{
+    uint32_t value = 0;
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c == ' ')
+            continue;
+        const int32_t digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'A' && c <= 'F'                 ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'                 ? c - 'a' + 10
+                                                   : -1;
+        if (digit < 0 || ++digits > 4)
+            return fallback;
+        value = value * 16 + uint32_t(digit);
+    }
+    return digits > 0 ? uint16_t(value) : fallback;
+}
+
+std::string Hex(uint16_t word)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", word);
+    return text;
+}
+
+// A whole number typed (an optional minus and digits) within the bounds;
+// anything else keeps the value.
+int32_t BoundedOf(const std::string& text, int32_t low, int32_t high, int32_t fallback)
+{
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative)
+        ++at;
+    int64_t value = 0;
+    size_t digits = 0;
+    for (; at < text.size() && text[at] != ' '; ++at) {
+        if (text[at] < '0' || text[at] > '9' || ++digits > 9)
+            return fallback;
+        value = value * 10 + (text[at] - '0');
+    }
+    if (digits == 0)
+        return fallback;
+    value = negative ? -value : value;
+    return value >= low && value <= high ? int32_t(value) : fallback;
 }
 
 std::string Switch(bool on)
@@ -158,6 +209,33 @@ public:
             SetDialogText(preset, kSchedulerLists[i], std::to_string(values->schedulerPresets[i]));
             scheduler += " " + std::to_string(values->schedulerPresets[i]);
         }
+        SetDialogText(preset, "vStartup", std::to_string(values->startup));
+        SetDialogText(preset, "blistuser", Switch(values->listUsers));
+        SetDialogText(preset, "sortedusers", Switch(values->sortedUsers));
+        SetDialogText(preset, "bstrcomp", values->comparisonLocked
+                ? std::to_string(values->textComparison) + " (locked)" : std::to_string(values->textComparison));
+        SetDialogText(preset, "u_tempuser", Switch(values->temporary.user));
+        SetDialogText(preset, "temploc", values->temporary.path);
+        const MemorySettings& memory = values->memory;
+        SetDialogText(preset, "bCacheAuto", Switch(memory.automatic));
+        SetDialogText(preset, "wantedCache", std::to_string(memory.fixedMB));
+        SetDialogText(preset, "cachemem", std::to_string(memory.cacheMB));
+        SetDialogText(preset, "mincachemem", std::to_string(memory.minimumMB));
+        SetDialogText(preset, "memSysMini", std::to_string(memory.systemMinimumMB));
+        SetDialogText(preset, "pourcentC", std::to_string(memory.percent));
+        SetDialogText(preset, "bShowFlush", Switch(memory.showFlush));
+        SetDialogText(preset, "bLockMemory", Switch(memory.lockMemory));
+        const KeySettings& keys = values->keys;
+        SetDialogText(preset, "keyaccept", Hex(keys.acceptKey));
+        SetDialogText(preset, "accmod", Hex(keys.acceptModifiers));
+        SetDialogText(preset, "keycancel", Hex(keys.cancelKey));
+        SetDialogText(preset, "cmod", Hex(keys.cancelModifiers));
+        SetDialogText(preset, "keyaddsub", Hex(keys.addRowKey));
+        SetDialogText(preset, "addsubmod", Hex(keys.addRowModifiers));
+        SetDialogText(preset, "xcompmode", std::to_string(values->compatibilityItem));
+        SetDialogText(preset, "v4bytes", Switch(values->ascii.fourBytes));
+        SetDialogText(preset, "vasciizero", std::to_string(values->ascii.zero));
+        SetDialogText(preset, "vasciinext", std::to_string(values->ascii.next));
         SetDialogText(preset, "PubName", values->publicationName);
         SetDialogText(preset, "vServerName", values->serverName);
         SetDialogText(preset, "AllowDeny", values->allowDeny.empty() ? "none" : values->allowDeny);
@@ -167,7 +245,18 @@ public:
             + ", print progress " + Switch(values->printProgress) + ", reconnect "
             + Switch(values->automaticReconnection) + ", scheduler" + scheduler + ", custom "
             + Switch(values->customScheduler) + ", publish " + (values->publish ? "1" : "0") + ", name " + values->publicationName + ", server "
-            + values->serverName + ", allow/deny " + values->allowDeny);
+            + values->serverName + ", allow/deny " + values->allowDeny + ", start-up " + std::to_string(values->startup)
+            + ", list users " + Switch(values->listUsers) + ", sorted users " + Switch(values->sortedUsers)
+            + ", comparison " + std::to_string(values->textComparison) + ", temporary "
+            + Switch(values->temporary.user) + " " + values->temporary.path + ", memory " + Switch(memory.automatic)
+            + " " + std::to_string(memory.fixedMB) + " " + std::to_string(memory.cacheMB) + " "
+            + std::to_string(memory.minimumMB) + " " + std::to_string(memory.systemMinimumMB) + " "
+            + std::to_string(memory.percent) + " " + Switch(memory.showFlush) + " " + Switch(memory.lockMemory)
+            + ", keys " + Hex(keys.acceptKey) + "/" + Hex(keys.acceptModifiers) + " " + Hex(keys.cancelKey) + "/"
+            + Hex(keys.cancelModifiers) + " " + Hex(keys.addRowKey) + "/" + Hex(keys.addRowModifiers)
+            + ", compatibility " + std::to_string(values->compatibilityItem) + ", ascii "
+            + Switch(values->ascii.fourBytes) + " " + std::to_string(values->ascii.zero) + " "
+            + std::to_string(values->ascii.next));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -193,9 +282,46 @@ public:
             if (chosen >= 1 && chosen <= 3)
                 values->schedulerPresets[i] = chosen;
         }
+        values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
+        ReadSwitch(record, "blistuser", &values->listUsers);
+        ReadSwitch(record, "sortedusers", &values->sortedUsers);
+        // A user without the privilege keeps the stored comparison.
+        if (!values->comparisonLocked)
+            values->textComparison = BoundedOf(GetDialogText(record, "bstrcomp"), 0, 1, values->textComparison);
+        ReadSwitch(record, "u_tempuser", &values->temporary.user);
+        values->temporary.path = GetDialogText(record, "temploc");
+        MemorySettings& typed = values->memory;
+        ReadSwitch(record, "bCacheAuto", &typed.automatic);
+        // Sizes are taken as typed: the store refuses what does not fit.
+        typed.fixedMB = BoundedOf(GetDialogText(record, "wantedCache"), INT32_MIN + 1, INT32_MAX, typed.fixedMB);
+        typed.cacheMB = BoundedOf(GetDialogText(record, "cachemem"), INT32_MIN + 1, INT32_MAX, typed.cacheMB);
+        typed.minimumMB = BoundedOf(GetDialogText(record, "mincachemem"), INT32_MIN + 1, INT32_MAX, typed.minimumMB);
+        typed.systemMinimumMB =
+            BoundedOf(GetDialogText(record, "memSysMini"), INT32_MIN + 1, INT32_MAX, typed.systemMinimumMB);
+        typed.percent = BoundedOf(GetDialogText(record, "pourcentC"), INT32_MIN + 1, INT32_MAX, typed.percent);
+        ReadSwitch(record, "bShowFlush", &typed.showFlush);
+        ReadSwitch(record, "bLockMemory", &typed.lockMemory);
+        KeySettings& typedKeys = values->keys;
+        typedKeys.acceptKey = HexOf(GetDialogText(record, "keyaccept"), typedKeys.acceptKey);
+        typedKeys.acceptModifiers = HexOf(GetDialogText(record, "accmod"), typedKeys.acceptModifiers) & kKeyModifierMask;
+        typedKeys.cancelKey = HexOf(GetDialogText(record, "keycancel"), typedKeys.cancelKey);
+        typedKeys.cancelModifiers = HexOf(GetDialogText(record, "cmod"), typedKeys.cancelModifiers) & kKeyModifierMask;
+        typedKeys.addRowKey = HexOf(GetDialogText(record, "keyaddsub"), typedKeys.addRowKey);
+        typedKeys.addRowModifiers = HexOf(GetDialogText(record, "addsubmod"), typedKeys.addRowModifiers) & kKeyModifierMask;
+        values->compatibilityItem = BoundedOf(GetDialogText(record, "xcompmode"), 1, 4, values->compatibilityItem);
+        ReadSwitch(record, "v4bytes", &values->ascii.fourBytes);
+        values->ascii.zero = int16_t(BoundedOf(GetDialogText(record, "vasciizero"), INT16_MIN, INT16_MAX, values->ascii.zero));
+        values->ascii.next = int16_t(BoundedOf(GetDialogText(record, "vasciinext"), INT16_MIN, INT16_MAX, values->ascii.next));
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         return true;
+    }
+    bool ConfirmComparisonChange(const std::string& text) override
+    {
+        Report("question: " + text);
+        const bool confirmed = AskOkCancel(text);
+        Report(confirmed ? "comparison change confirmed" : "comparison change refused");
+        return confirmed;
     }
     void ShowMessage(const std::string& text) override
     {

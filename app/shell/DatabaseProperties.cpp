@@ -17,6 +17,7 @@
 #include "app/shell/ShellSettings.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/SchedulerPresets.h"
+#include "structure/VSecurityManager.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/ResourceHelpers.h"
@@ -38,6 +39,12 @@ const bool kSlotListed = (RegisterDelegateSlot("DatabasePropertiesDelegate",
 constexpr uint32_t kHeaderType = FourCC("PRKQ");
 constexpr uint32_t kStylesType = FourCC("STKQ");
 constexpr int32_t kAutosaveOffset = 44;
+constexpr int32_t kFlagsOffset = 2;
+constexpr uint16_t kStartupBits = 0xC000;
+constexpr int32_t kStartupShift = 14;
+constexpr int32_t kStartupChoices = 3;
+constexpr int32_t kListUsersOffset = 7;
+constexpr int32_t kSortedUsersOffset = 70;
 constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kStyleNameField = 32;
 constexpr int32_t kStyleDefinitionField = 81;
@@ -99,6 +106,23 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     if (int32_t(header.size()) >= kAutosaveOffset + 4)
         std::memcpy(&seconds, header.data() + kAutosaveOffset, 4);
     values->autosaveHours = seconds / kSecondsPerHour;
+    if (header.size() > size_t(kFlagsOffset + 1)) {
+        uint16_t flags = 0;
+        std::memcpy(&flags, header.data() + kFlagsOffset, 2);
+        values->startup = std::min<int32_t>((flags & kStartupBits) >> kStartupShift, kStartupChoices - 1) + 1;
+    }
+    if (header.size() > size_t(kListUsersOffset))
+        values->listUsers = header[kListUsersOffset] == 0;
+    if (header.size() > size_t(kSortedUsersOffset))
+        values->sortedUsers = header[kSortedUsersOffset] != 0;
+    values->textComparison = ReadTextComparison() != 0 ? 1 : 0;
+    values->builtComparison = ReadBuiltTextComparison() != 0 ? 1 : 0;
+    values->comparisonLocked = gSecurityManager == nullptr || !gSecurityManager->IsPrivilegedUser();
+    values->temporary = ReadTemporaryFolderSetting();
+    values->memory = ReadMemorySettings();
+    values->keys = ReadKeySettings();
+    values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
+    values->ascii = ReadAsciiSettings();
     const int32_t minutes = ReadConnectionTimeout();
     values->timeoutSlider = TimeoutToSlider(minutes, /*unlimited=*/minutes == 0);
     values->rightToLeft = ReadRightToLeftSetting() + 1;
@@ -124,7 +148,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->allowDeny = AllowDenyText(entries);
 }
 
-void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
+void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
 {
     bool unlimited = false;
     const int32_t minutes = SliderToTimeout(values.timeoutSlider, &unlimited);
@@ -160,10 +184,29 @@ void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
             PseudoWriteResource(styles);
         }
     }
+    // Start-up, access, memory, keys and sort order.
+    if (!values.comparisonLocked)
+        WriteTextComparison(values.textComparison);
+    std::string refused;
+    if (!SaveTemporaryFolderSetting(values.temporary, &refused))
+        values.refused = refused;
+    if (!SaveMemorySettings(values.memory, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
+    (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));
+    (void)WriteAsciiSettings(values.ascii);   // without a preferences file the client keeps its defaults
     if (header != nullptr && TbGetHandleSize(header) >= kAutosaveOffset + 4) {
         const int64_t seconds = std::clamp<int64_t>(int64_t(values.autosaveHours) * kSecondsPerHour, 0, INT32_MAX);
         const int32_t kept = int32_t(seconds);
         std::memcpy(*header + kAutosaveOffset, &kept, 4);
+        uint16_t flags = 0;
+        std::memcpy(&flags, *header + kFlagsOffset, 2);
+        const int32_t startup = std::clamp(values.startup, 1, kStartupChoices) - 1;
+        flags = uint16_t((flags & ~kStartupBits) | (startup << kStartupShift));
+        std::memcpy(*header + kFlagsOffset, &flags, 2);
+        (*header)[kListUsersOffset] = values.listUsers ? 0 : 1;
+        if (TbGetHandleSize(header) > kSortedUsersOffset)
+            (*header)[kSortedUsersOffset] = values.sortedUsers ? 1 : 0;
         PseudoWriteResource(header);
     }
     PseudoUpdateResFile(PseudoCurResFile());
@@ -255,11 +298,25 @@ bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
     Load(BytesOf(header), &values);
     // A given page, else the page shown last.
     values.page = firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage;
-    const bool accepted = sDelegate->RunDialog(&values);
+    const int32_t loadedComparison = values.textComparison;
+    bool accepted = sDelegate->RunDialog(&values);
+    // A text comparison changed to one the data was not built with is asked
+    // for first; a refusal goes back to the dialog with its edits.
+    while (accepted && !values.comparisonLocked && values.textComparison != loadedComparison
+        && values.textComparison != values.builtComparison) {
+        unsigned char text[256] = {};
+        TbGetIndString(text, kPropertiesQuestionsList, kComparisonChangeItem);
+        if (sDelegate->ConfirmComparisonChange(std::string(reinterpret_cast<const char*>(text + 1), text[0])))
+            break;
+        accepted = sDelegate->RunDialog(&values);
+    }
     if (values.page >= kGeneralPage && values.page <= kPropertiesPageCount)
         sLastPage = values.page;
-    if (accepted)
+    if (accepted) {
         Save(values, header, values.stylesReadOnly ? nullptr : styles);
+        if (!values.refused.empty())
+            sDelegate->ShowMessage("Not stored: " + values.refused + ".");
+    }
     return accepted;
 }
 

@@ -10,6 +10,8 @@
 // held across it.
 #pragma once
 
+#include "app/shell/PreferencePages.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +37,10 @@ constexpr int16_t kGeneralPage = 1;
 constexpr int16_t kInterfacePage = 2;
 constexpr int16_t kClientServerPage = 3;
 constexpr int16_t kSchedulerPage = 4;
-constexpr int16_t kPropertiesPageCount = 4;
+constexpr int16_t kStartupPage = 5;
+constexpr int16_t kMemoryPage = 6;
+constexpr int16_t kKeysPage = 7;
+constexpr int16_t kPropertiesPageCount = 7;
 
 // The settings the dialog shows and stores.
 struct DatabasePropertiesValues {
@@ -62,6 +67,22 @@ struct DatabasePropertiesValues {
     // nothing is written.
     bool customScheduler = false;  // vcusto_sched
     int32_t schedulerPresets[3] = {1, 1, 1};   // vscheduler_m, vscheduler_s, vscheduler_w
+    // Start-up and access.
+    int32_t startup = 1;           // vStartup: structure header bits 14-15 plus 1 (1 to 3)
+    bool listUsers = true;         // blistuser: header byte 7 is 0
+    bool sortedUsers = false;      // sortedusers: header byte 70
+    int32_t textComparison = 0;    // bstrcomp: 'cmps' -2
+    int32_t builtComparison = 0;   // 'cmps' -1: a different choice asks first
+    bool comparisonLocked = false; // bstrcomp only for privileged users
+    TemporaryFolderSetting temporary;   // u_tempuser and temploc: 'tmpm' -1, 'tmpf' -1
+    // Memory.
+    MemorySettings memory;
+    // Keys and sort order.
+    KeySettings keys;              // 'KEYS' -1
+    int32_t compatibilityItem = 1; // xcompmode: 'DICS' -1 as a list position (1 to 4)
+    AsciiSettings ascii;           // v4bytes, vasciizero, vasciinext: 'SHDT' 1, 'ZRNT' 1
+    // What could not be stored, for the user (empty when all was).
+    std::string refused;
 };
 
 class DatabasePropertiesDelegate {
@@ -71,6 +92,9 @@ public:
     virtual bool RunDialog(DatabasePropertiesValues* values) = 0;
     // Tells the user the text (the header is locked by another client).
     virtual void ShowMessage(const std::string& text) = 0;
+    // Asks whether the new text comparison is wanted; false keeps the
+    // dialog open with its edits.
+    virtual bool ConfirmComparisonChange(const std::string&) { return true; }
 };
 class NullDatabasePropertiesDelegate final : public DatabasePropertiesDelegate {
 public:
@@ -83,6 +107,9 @@ void ResetDatabasePropertiesDelegate();
 // The structure messages' list and its item for a locked header.
 constexpr int16_t kStructureMessagesList = 302;
 constexpr int16_t kHeaderLockedItem = 2;
+// The question asked before a changed text comparison is stored.
+constexpr int16_t kPropertiesQuestionsList = 1058;
+constexpr int16_t kComparisonChangeItem = 10;
 
 // Locks the header, loads the settings, runs the dialog and, when it was
 // accepted, writes them back; the locks are released in every case. True

@@ -6,6 +6,7 @@
 #include "structure/SchedulerPresets.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/util/ResourceHelpers.h"
+#include "framework/files/PseudoResManager.h"
 #include "net/NetComponents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
@@ -31,6 +32,26 @@ constexpr int16_t kTimeoutId = 0;
 constexpr int16_t kStructureValueId = -1;
 constexpr int16_t kErrCannotRead = 100;
 constexpr int32_t kSecondsPerMinute = 60;
+constexpr uint32_t kKeysType = FourCC("KEYS");
+constexpr int16_t kProgramKeysId = 1;
+constexpr uint32_t kCompatibilityType = FourCC("DICS");
+constexpr uint32_t kFourBytesType = FourCC("SHDT");
+constexpr uint32_t kAsciiType = FourCC("ZRNT");
+constexpr int16_t kClientValueId = 1;
+constexpr uint32_t kMemoryType = FourCC("mem!");
+constexpr int16_t kMemoryCacheId = -2;
+constexpr int16_t kMemoryMinimumId = -3;
+constexpr int16_t kMemorySystemId = -5;
+constexpr int16_t kMemoryPercentId = -6;
+constexpr int16_t kMemoryFixedId = -7;
+constexpr int16_t kMemoryAutomaticId = -8;
+constexpr int32_t kMegabyte = 1 << 20;
+constexpr uint32_t kFlushWindowType = FourCC("WFSH");
+constexpr uint32_t kLockMemoryType = FourCC("LCKM");
+constexpr uint32_t kTemporaryModeType = FourCC("tmpm");
+constexpr uint32_t kTemporaryPathType = FourCC("tmpf");
+constexpr uint32_t kComparisonType = FourCC("cmps");
+constexpr int16_t kComparisonChoiceId = -2;
 
 std::string TextOf(const unsigned char* pascal)
 {
@@ -301,6 +322,209 @@ int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values)
         id = kCurrentSchedulerSetting;
     const std::vector<uint8_t> bytes = EncodeSchedulerRecord(values);
     return WriteResourceData(kSchedulerType, id, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+// --- the keys ---
+
+bool DecodeKeysRecord(const uint8_t* data, size_t size, KeySettings* keys)
+{
+    if (data == nullptr || size < size_t(kKeysRecordSize))
+        return false;
+    uint16_t words[6];
+    std::memcpy(words, data, sizeof words);
+    keys->addRowKey = words[0];
+    keys->addRowModifiers = words[1] & kKeyModifierMask;
+    keys->acceptKey = words[2];
+    keys->acceptModifiers = words[3] & kKeyModifierMask;
+    keys->cancelKey = words[4];
+    keys->cancelModifiers = words[5] & kKeyModifierMask;
+    return true;
+}
+
+std::vector<uint8_t> EncodeKeysRecord(const KeySettings& keys)
+{
+    const uint16_t words[6] = {keys.addRowKey, uint16_t(keys.addRowModifiers & kKeyModifierMask), keys.acceptKey,
+        uint16_t(keys.acceptModifiers & kKeyModifierMask), keys.cancelKey,
+        uint16_t(keys.cancelModifiers & kKeyModifierMask)};
+    std::vector<uint8_t> bytes(static_cast<size_t>(kKeysRecordSize));
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
+KeySettings ReadKeySettings()
+{
+    KeySettings keys;
+    uint8_t record[kKeysRecordSize] = {};
+    // The program's defaults (the resource chain without the preferences).
+    if (ReadResourceInto(kKeysType, kProgramKeysId, record, kKeysRecordSize, /*pseudo=*/false) == 0)
+        (void)DecodeKeysRecord(record, sizeof record, &keys);
+    if (PseudoResLayerPresent()
+        && ReadResourceInto(kKeysType, kStructureValueId, record, kKeysRecordSize, /*pseudo=*/true) == 0)
+        (void)DecodeKeysRecord(record, sizeof record, &keys);
+    return keys;
+}
+
+int16_t WriteKeySettings(const KeySettings& keys)
+{
+    const std::vector<uint8_t> bytes = EncodeKeysRecord(keys);
+    return WriteResourceData(kKeysType, kStructureValueId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+// --- the sort-order page's values ---
+
+int32_t ReadCompatibilityMode()
+{
+    return ReadResourceWord(kCompatibilityType, kStructureValueId, 0);
+}
+
+int32_t CompatibilityModeOfItem(int32_t item)
+{
+    switch (item) {
+    case 2: return 128;
+    case 3: return 130;
+    case 4: return 126;
+    default: return 0;
+    }
+}
+
+int32_t ItemOfCompatibilityMode(int32_t mode)
+{
+    switch (mode) {
+    case 128: return 2;
+    case 130: return 3;
+    case 126: return 4;
+    default: return 1;
+    }
+}
+
+bool WriteCompatibilityMode(int32_t mode)
+{
+    if (ItemOfCompatibilityMode(mode) == 1 && mode != 0)
+        return false;
+    WriteResourceWord(kCompatibilityType, kStructureValueId, int16_t(mode));
+    return true;
+}
+
+AsciiSettings ReadAsciiSettings()
+{
+    AsciiSettings settings;
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return settings;
+    settings.fourBytes = ReadResourceWord(kFourBytesType, kClientValueId, 0) == 1;
+    int16_t words[2] = {settings.zero, settings.next};
+    if (ReadResourceInto(kAsciiType, kClientValueId, words, int32_t(sizeof words), /*pseudo=*/false) == 0) {
+        settings.zero = words[0];
+        settings.next = words[1];
+    }
+    ClosePrefsResFile();
+    return settings;
+}
+
+bool WriteAsciiSettings(const AsciiSettings& settings)
+{
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return false;
+    WriteResourceWord(kFourBytesType, kClientValueId, settings.fourBytes ? 1 : 0);
+    const int16_t words[2] = {settings.zero, settings.next};
+    const int16_t err = WriteResourceData(kAsciiType, kClientValueId, words, int32_t(sizeof words), /*pseudo=*/false);
+    ClosePrefsResFile();
+    return err == 0;
+}
+
+// --- memory ---
+
+MemorySettings ReadMemorySettings()
+{
+    MemorySettings settings;
+    const auto megabytes = [](int16_t id, int32_t fallback) {
+        const int32_t bytes = ReadResourceLong(kMemoryType, id, fallback * kMegabyte);
+        return std::clamp(bytes / kMegabyte, 0, kMemoryMBMax);
+    };
+    settings.automatic = ReadResourceLong(kMemoryType, kMemoryAutomaticId, 1) != 0;
+    settings.fixedMB = megabytes(kMemoryFixedId, settings.fixedMB);
+    settings.cacheMB = megabytes(kMemoryCacheId, settings.cacheMB);
+    settings.minimumMB = megabytes(kMemoryMinimumId, settings.minimumMB);
+    settings.systemMinimumMB = megabytes(kMemorySystemId, settings.systemMinimumMB);
+    settings.percent = std::clamp(ReadResourceLong(kMemoryType, kMemoryPercentId, settings.percent), 0, 100);
+    settings.showFlush = ReadResourceByte(kFlushWindowType, kStructureValueId, 1) != 0;
+    settings.lockMemory = ReadResourceByte(kLockMemoryType, kStructureValueId, 0) != 0;
+    return settings;
+}
+
+bool SaveMemorySettings(const MemorySettings& settings, std::string* error)
+{
+    const int32_t sizes[] = {settings.fixedMB, settings.cacheMB, settings.minimumMB, settings.systemMinimumMB};
+    for (const int32_t size : sizes)
+        if (size < 0 || size > kMemoryMBMax) {
+            *error = "a memory size of " + std::to_string(size) + " MB is outside 0 to "
+                + std::to_string(kMemoryMBMax) + " MB";
+            return false;
+        }
+    if (settings.percent < 0 || settings.percent > 100) {
+        *error = "a memory percentage of " + std::to_string(settings.percent) + " is outside 0 to 100";
+        return false;
+    }
+    WriteResourceLong(kMemoryType, kMemoryAutomaticId, settings.automatic ? 1 : 0);
+    if (settings.automatic) {
+        WriteResourceLong(kMemoryType, kMemoryCacheId, settings.cacheMB * kMegabyte);
+        WriteResourceLong(kMemoryType, kMemoryMinimumId, settings.minimumMB * kMegabyte);
+        WriteResourceLong(kMemoryType, kMemorySystemId, settings.systemMinimumMB * kMegabyte);
+        WriteResourceLong(kMemoryType, kMemoryPercentId, settings.percent);
+    } else {
+        WriteResourceLong(kMemoryType, kMemoryFixedId, settings.fixedMB * kMegabyte);
+    }
+    WriteResourceByte(kFlushWindowType, kStructureValueId, settings.showFlush ? 1 : 0);
+    WriteResourceByte(kLockMemoryType, kStructureValueId, settings.lockMemory ? 1 : 0);
+    return true;
+}
+
+// --- the temporary folder ---
+
+TemporaryFolderSetting ReadTemporaryFolderSetting()
+{
+    TemporaryFolderSetting setting;
+    unsigned char path[256] = {};
+    ReadResourcePStr(kTemporaryPathType, kStructureValueId, path);
+    setting.path = TextOf(path);
+    setting.user = ReadResourceLong(kTemporaryModeType, kStructureValueId, 0) != 0 && !setting.path.empty();
+    return setting;
+}
+
+bool SaveTemporaryFolderSetting(const TemporaryFolderSetting& setting, std::string* error)
+{
+    std::string path = setting.path;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    if (!path.empty() && path.front() != '/') {
+        *error = "the temporary folder \"" + setting.path + "\" is not a full path";
+        return false;
+    }
+    if (path.find('\0') != std::string::npos || path.size() > size_t(kTemporaryPathMax)) {
+        *error = "the temporary folder's path is longer than " + std::to_string(kTemporaryPathMax) + " bytes";
+        return false;
+    }
+    unsigned char text[256] = {};
+    ToPascal(path, size_t(kTemporaryPathMax), text);
+    WriteResourcePStr(kTemporaryPathType, kStructureValueId, text);
+    WriteResourceLong(kTemporaryModeType, kStructureValueId, setting.user && !path.empty() ? 1 : 0);
+    return true;
+}
+
+// --- the text comparison ---
+
+int32_t ReadTextComparison()
+{
+    return ReadResourceLong(kComparisonType, kComparisonChoiceId, 0);
+}
+
+int32_t ReadBuiltTextComparison()
+{
+    return ReadResourceLong(kComparisonType, kStructureValueId, 0);
+}
+
+void WriteTextComparison(int32_t value)
+{
+    WriteResourceLong(kComparisonType, kComparisonChoiceId, value != 0 ? 1 : 0);
 }
 
 // --- at opening ---

@@ -108,6 +108,88 @@ std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values);
 int16_t ReadSchedulerSettings(int16_t id, SchedulerValues* values, int16_t* preset);
 int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values);
 
+// --- the keys ('KEYS' -1; the program's 'KEYS' 1 gives its defaults) ---
+// Six 16-bit words: add-row key and modifiers, accept key and modifiers,
+// cancel key and modifiers. A key word holds the key code in its high byte
+// and the character in its low byte.
+struct KeySettings {
+    uint16_t addRowKey = 0x2C2F;        // '/' ...
+    uint16_t addRowModifiers = 0x0300;  // ... with command and shift
+    uint16_t acceptKey = 0x4C03;        // Enter
+    uint16_t acceptModifiers = 0;
+    uint16_t cancelKey = 0x351B;        // Escape
+    uint16_t cancelModifiers = 0;
+};
+constexpr int32_t kKeysRecordSize = 12;
+// The modifier bits a key setting keeps (command, shift, option).
+constexpr uint16_t kKeyModifierMask = 0x0B00;
+// A record's words (host order) over the settings; false when it is shorter
+// than 12 bytes (the settings then stay as they were). The modifiers read
+// are masked.
+bool DecodeKeysRecord(const uint8_t* data, size_t size, KeySettings* keys);
+std::vector<uint8_t> EncodeKeysRecord(const KeySettings& keys);
+// The built-in keys, over them the program's 'KEYS' 1, over those the
+// structure's 'KEYS' -1.
+KeySettings ReadKeySettings();
+// Writes 'KEYS' -1 (the modifiers masked): 0 or the resource error.
+int16_t WriteKeySettings(const KeySettings& keys);
+
+// --- the sort-order page's values ---
+// 'DICS' -1: the compatibility mode (0, 126, 128 or 130), shown as a list
+// position (1 for 0; 2 128, 3 130, 4 126).
+int32_t ReadCompatibilityMode();
+int32_t CompatibilityModeOfItem(int32_t item);
+int32_t ItemOfCompatibilityMode(int32_t mode);
+// 'SHDT' 1 (a switch) and 'ZRNT' 1 (two words: defaults 48 and 0), in the
+// client's preferences file.
+struct AsciiSettings {
+    bool fourBytes = false;
+    int16_t zero = 48;
+    int16_t next = 0;
+};
+AsciiSettings ReadAsciiSettings();
+bool WriteAsciiSettings(const AsciiSettings& settings);
+bool WriteCompatibilityMode(int32_t mode);
+
+// --- memory ('mem!' in the structure, sizes in bytes, shown in MB) ---
+struct MemorySettings {
+    bool automatic = true;          // 'mem!' -8
+    int32_t fixedMB = 16;           // 'mem!' -7: the cache of the manual mode
+    int32_t cacheMB = 100;          // 'mem!' -2 ...
+    int32_t minimumMB = 16;         // -3
+    int32_t systemMinimumMB = 128;  // -5: the memory left to the system
+    int32_t percent = 50;           // -6: of the physical memory
+    bool showFlush = true;          // 'WFSH' -1
+    bool lockMemory = false;        // 'LCKM' -1
+};
+// The largest size a 32-bit byte count holds.
+constexpr int32_t kMemoryMBMax = 2047;
+MemorySettings ReadMemorySettings();
+// Writes the switches and the sizes of the chosen mode only (the other
+// mode's stay as stored). A size outside 0 to 2047 MB or a percent outside
+// 0 to 100 is refused before anything is written: false with the reason.
+bool SaveMemorySettings(const MemorySettings& settings, std::string* error);
+
+// --- the temporary folder ('tmpm' -1: 0 automatic, 1 the user's; 'tmpf' -1
+// the folder's path, at most 255 bytes) ---
+struct TemporaryFolderSetting {
+    bool user = false;
+    std::string path;
+};
+constexpr int32_t kTemporaryPathMax = 255;
+TemporaryFolderSetting ReadTemporaryFolderSetting();
+// An empty path is stored with the automatic mode whatever was chosen; a
+// path is stored ending with '/', so that the opening finds the folder. A
+// path that is not absolute, holds a zero byte or is longer than 255 bytes
+// is refused before anything is written: false with the reason.
+bool SaveTemporaryFolderSetting(const TemporaryFolderSetting& setting, std::string* error);
+
+// --- the text comparison ('cmps' -2: the choice; 'cmps' -1: the one the
+// data was built with) ---
+int32_t ReadTextComparison();
+int32_t ReadBuiltTextComparison();
+void WriteTextComparison(int32_t value);
+
 // The settings the database opening applies, read by the routines above
 // (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).
 void LoadStoredSettingsAtOpening();

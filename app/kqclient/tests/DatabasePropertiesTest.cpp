@@ -10,7 +10,12 @@
 // stored on the server. The pages: settings of the structure typed on the
 // Interface, Client-Server and Scheduler pages reach every client, the time-out stays
 // in the preferences file of the client that set it, Cancel keeps them
-// all; each page's drawing is compared with its golden image.
+// all; each page's drawing is compared with its golden image. The
+// Start-up, Memory and Keys pages store the structure's values for every
+// client and the character settings in the typing client's preferences;
+// a value that does not fit is refused with a message and nothing of its
+// group written; a changed text comparison is asked for, and a refusal
+// returns to the dialog with its edits.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -158,10 +163,10 @@ protected:
 
     // Opens the dialog by the menu's key; the window's top left from the
     // line that says it is shown, and the settings line that came with it.
-    bool OpenProperties(Client* client, Placed* window, std::string* settings)
+    bool OpenProperties(Client* client, Placed* window, std::string* settings, const std::string& keys = kProperties)
     {
         const size_t from = client->output.size();
-        Send(*client, kProperties);
+        Send(*client, keys);
         if (!ReadAfter(client, kShown, from) || !ReadAfter(client, "\n", client->output.find(kShown, from)))
             return false;
         const size_t at = client->output.find(kShown, from) + std::strlen(kShown);
@@ -394,6 +399,120 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     Send(again, kEscapeKey);
     ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog cancelled\n", from)) << again.output;
     Finish(&again);
+}
+
+// The Start-up, Memory and Keys pages: typed on one machine, the
+// structure's values reach another, the character settings stay in the
+// preferences of the machine that typed them; the memory of the mode not
+// chosen is not written; a value that does not fit is refused before
+// anything of its group is written.
+TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
+{
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, {"start-up 1", "list users 1", "sorted users 0", "comparison 0", "temporary 0 ",
+                                 "memory 1 16 100 16 128 50 1 0", "keys 4C03/0000 351B/0000 2C2F/0300",
+                                 "compatibility 1", "ascii 0 48 0"});
+    const auto retype = [](int32_t erase, const std::string& text) {
+        return Repeated(kBackspaceKey, erase) + TypedKeys(text);
+    };
+    size_t from = first.output.size();
+    // Start-up (Alice may not change the text comparison: what she types
+    // there is not taken).
+    Send(first, PageButton(window, 5) + retype(3, "2") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey
+            + retype(12, "1") + kTabKey + retype(3, "1") + kTabKey + TypedKeys("/tmp/kq-temp")
+            // Memory: the fixed cache; the automatic mode's sizes typed are not written.
+            + PageButton(window, 6) + retype(3, "0") + kTabKey + retype(5, "300") + kTabKey + kTabKey + kTabKey
+            + kTabKey + retype(5, "64") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1")
+            // Keys: accept on Return with command and control (control is not kept).
+            + PageButton(window, 7) + retype(5, "240D") + kTabKey + retype(5, "1100") + kTabKey + kTabKey + kTabKey
+            + kTabKey + kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(4, "32") + kTabKey
+            + retype(4, "5") + Settle() + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    const std::string structure[] = {"start-up 2", "list users 0", "sorted users 1", "comparison 0",
+        "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "keys 240D/0100 351B/0000 2C2F/0300",
+        "compatibility 3"};
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
+    ExpectSettings(settings, {"ascii 1 32 5"});
+    // Each new page drawn with what was stored.
+    from = first.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, Settle() + "screenshot " + shots + "/page7.png\n" + PageButton(window, 5) + Settle() + "screenshot "
+            + shots + "/page5.png\n" + PageButton(window, 6) + Settle() + "screenshot " + shots + "/page6.png\n"
+            + kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    Finish(&first);
+    ExpectPage(shots + "/page5.png", window, "database-properties-startup");
+    ExpectPage(shots + "/page6.png", window, "database-properties-memory");
+    ExpectPage(shots + "/page7.png", window, "database-properties-keys");
+
+    // Another machine: the structure's values, its own character settings.
+    // A percentage over 100 and a folder that is not a full path are
+    // refused with a message; their groups stay as stored.
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
+    ExpectSettings(settings, {"ascii 0 48 0"});
+    from = other.output.size();
+    Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(20, "kq-temp") + PageButton(window, 6)
+            + retype(3, "1") + Repeated(kTabKey, 4) + retype(4, "150") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog accepted\n", from)) << other.output;
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: alert: Not stored: the temporary folder \"kq-temp\" is not a full path; a "
+                                  "memory percentage of 150 is outside 0 to 100.\n", from)) << other.output;
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog shown: attention at", from)) << other.output;
+    Send(other, kReturnKey);
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
+    from = other.output.size();
+    Send(other, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    Finish(&other);
+}
+
+// A privileged user changes the text comparison: accepting asks first; a
+// refusal goes back to the dialog with the edits, a confirmation stores it.
+TEST_F(DatabasePropertiesTest, AChangedTextComparisonIsAskedForFirst)
+{
+    const std::string preferences = "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n";
+    Client designer{"designer", {}, {}};
+    ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, {"comparison 0"});
+    size_t from = designer.output.size();
+    Send(designer, PageButton(window, 5) + Repeated(kTabKey, 3) + Repeated(kBackspaceKey, 3) + TypedKeys("1")
+            + kReturnKey);
+    const std::string question =
+        "kqclient: question: The text comparison changes how texts sort and compare. Change it?\n";
+    ASSERT_TRUE(ReadAfter(&designer, question, from)) << designer.output;
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog shown: daccord at", from)) << designer.output;
+    Send(designer, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: comparison change refused\n", from)) << designer.output;
+    // The dialog again, with the edit.
+    from = designer.output.find("kqclient: comparison change refused\n", from);
+    ASSERT_TRUE(ReadAfter(&designer, kShown, from)) << designer.output;
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: properties: ", from)) << designer.output;
+    const size_t line = designer.output.find("kqclient: properties: ", from);
+    ASSERT_TRUE(ReadAfter(&designer, "\n", line)) << designer.output;
+    ExpectSettings(designer.output.substr(line, designer.output.find('\n', line) - line), {"comparison 1"});
+    Send(designer, kReturnKey);
+    ASSERT_TRUE(ReadAfter(&designer, question, line)) << designer.output;
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog shown: daccord at", line)) << designer.output;
+    Send(designer, kReturnKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: comparison change confirmed\n", line)) << designer.output;
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, {"comparison 1"});
+    from = designer.output.size();
+    Send(designer, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog cancelled\n", from)) << designer.output;
+    Finish(&designer);
 }
 
 } // namespace database_properties_test
