@@ -19,7 +19,7 @@ constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
 constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
-    "pgMemory", "pgKeys"};
+    "pgMemory", "pgKeys", "pgAccess"};
 // The scheduler's three settings' lists.
 constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
 
@@ -236,6 +236,15 @@ public:
         SetDialogText(preset, "v4bytes", Switch(values->ascii.fourBytes));
         SetDialogText(preset, "vasciizero", std::to_string(values->ascii.zero));
         SetDialogText(preset, "vasciinext", std::to_string(values->ascii.next));
+        const auto locked = [](int32_t value, bool isLocked) {
+            return std::to_string(value) + (isLocked ? " (locked)" : "");
+        };
+        SetDialogText(preset, "DftDBUser", locked(values->defaultUser, values->accessLocked));
+        SetDialogText(preset, "vUserNames", values->userNames);
+        SetDialogText(preset, "xkqopen", locked(values->designAccess, values->accessLocked));
+        SetDialogText(preset, "xstructpriv", locked(values->structureOwner, values->ownerLocked));
+        SetDialogText(preset, "xusermodepr", locked(values->userModeOwner, values->accessLocked));
+        SetDialogText(preset, "vGroupNames", values->groupNames);
         SetDialogText(preset, "PubName", values->publicationName);
         SetDialogText(preset, "vServerName", values->serverName);
         SetDialogText(preset, "AllowDeny", values->allowDeny.empty() ? "none" : values->allowDeny);
@@ -256,7 +265,10 @@ public:
             + Hex(keys.cancelModifiers) + " " + Hex(keys.addRowKey) + "/" + Hex(keys.addRowModifiers)
             + ", compatibility " + std::to_string(values->compatibilityItem) + ", ascii "
             + Switch(values->ascii.fourBytes) + " " + std::to_string(values->ascii.zero) + " "
-            + std::to_string(values->ascii.next));
+            + std::to_string(values->ascii.next) + ", default user " + std::to_string(values->defaultUser)
+            + ", design access " + std::to_string(values->designAccess) + ", structure owner "
+            + std::to_string(values->structureOwner) + ", user mode " + std::to_string(values->userModeOwner)
+            + ", users " + values->userNames + ", groups " + values->groupNames);
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -312,6 +324,17 @@ public:
         ReadSwitch(record, "v4bytes", &values->ascii.fourBytes);
         values->ascii.zero = int16_t(BoundedOf(GetDialogText(record, "vasciizero"), INT16_MIN, INT16_MAX, values->ascii.zero));
         values->ascii.next = int16_t(BoundedOf(GetDialogText(record, "vasciinext"), INT16_MIN, INT16_MAX, values->ascii.next));
+        // Choices a user may not change keep their stored values; a
+        // position outside its list is not stored.
+        if (!values->accessLocked) {
+            values->defaultUser = BoundedOf(GetDialogText(record, "DftDBUser"), 1, INT16_MAX, values->defaultUser);
+            values->designAccess = BoundedOf(GetDialogText(record, "xkqopen"), 1, INT16_MAX, values->designAccess);
+            values->userModeOwner =
+                BoundedOf(GetDialogText(record, "xusermodepr"), 1, INT16_MAX, values->userModeOwner);
+        }
+        if (!values->ownerLocked)
+            values->structureOwner =
+                BoundedOf(GetDialogText(record, "xstructpriv"), 1, INT16_MAX, values->structureOwner);
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         return true;

@@ -17,6 +17,7 @@
 #include "app/shell/ShellSettings.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/SchedulerPresets.h"
+#include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
 
 #include "framework/files/PseudoResManager.h"
@@ -45,6 +46,9 @@ constexpr int32_t kStartupShift = 14;
 constexpr int32_t kStartupChoices = 3;
 constexpr int32_t kListUsersOffset = 7;
 constexpr int32_t kSortedUsersOffset = 70;
+constexpr int32_t kStructureOwnerOffset = 48;
+constexpr int32_t kDesignAccessOffset = 66;
+constexpr const char* kAllGroupsFallback = "All groups";
 constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kStyleNameField = 32;
 constexpr int32_t kStyleDefinitionField = 81;
@@ -100,6 +104,14 @@ std::vector<uint8_t> BytesOf(Handle data)
 // The page shown last, shown first at the next opening.
 int16_t sLastPage = kGeneralPage;
 
+// The entries of the group list (its "all" entry and the groups).
+int32_t CountGroupListEntries()
+{
+    std::vector<std::string> groups;
+    FillUserAndGroupList(&groups);
+    return int32_t(groups.size());
+}
+
 void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
 {
     int32_t seconds = 0;
@@ -123,6 +135,29 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->keys = ReadKeySettings();
     values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
     values->ascii = ReadAsciiSettings();
+    // Access: the lists, the choices, and who may change them.
+    const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
+    values->userNames = UserListText(users);
+    values->defaultUser = UserListPosition(users, ReadDefaultUser());
+    std::vector<std::string> groups;
+    FillUserAndGroupList(&groups);
+    for (size_t i = 0; i < groups.size(); ++i) {
+        // The first entry is every group (named here when the program's
+        // texts leave it unnamed).
+        const std::string name = i == 0 && groups[i].empty() ? std::string(kAllGroupsFallback) : groups[i];
+        values->groupNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + name;
+    }
+    if (header.size() >= size_t(kDesignAccessOffset + 2)) {
+        int16_t access = 0;
+        std::memcpy(&access, header.data() + kDesignAccessOffset, 2);
+        values->designAccess = UserNumberOfListIndex(access);
+        int32_t owner = 0;
+        std::memcpy(&owner, header.data() + kStructureOwnerOffset, 4);
+        values->structureOwner = UserNumberOfListIndex(int16_t(std::clamp<int32_t>(owner, INT16_MIN, INT16_MAX)));
+    }
+    values->userModeOwner = UserNumberOfListIndex(int16_t(std::clamp<int32_t>(ReadUserModeOwner(), INT16_MIN, INT16_MAX)));
+    values->accessLocked = values->comparisonLocked;
+    values->ownerLocked = gSecurityManager == nullptr || !gSecurityManager->IsDesigner();
     const int32_t minutes = ReadConnectionTimeout();
     values->timeoutSlider = TimeoutToSlider(minutes, /*unlimited=*/minutes == 0);
     values->rightToLeft = ReadRightToLeftSetting() + 1;
@@ -195,6 +230,16 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
     (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
     (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));
     (void)WriteAsciiSettings(values.ascii);   // without a preferences file the client keeps its defaults
+    // A position outside its list keeps the stored choice.
+    const int32_t groupCount = CountGroupListEntries();
+    const auto inGroups = [groupCount](int32_t position) { return position >= 1 && position <= groupCount; };
+    if (!values.accessLocked) {
+        const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
+        if (values.defaultUser >= 1 && size_t(values.defaultUser) <= users.size())
+            WriteDefaultUser(UserOfListIndex(users, values.defaultUser));
+        if (inGroups(values.userModeOwner))
+            WriteUserModeOwner(UserListIndexOfNumber(int16_t(values.userModeOwner)));
+    }
     if (header != nullptr && TbGetHandleSize(header) >= kAutosaveOffset + 4) {
         const int64_t seconds = std::clamp<int64_t>(int64_t(values.autosaveHours) * kSecondsPerHour, 0, INT32_MAX);
         const int32_t kept = int32_t(seconds);
@@ -207,6 +252,16 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         (*header)[kListUsersOffset] = values.listUsers ? 0 : 1;
         if (TbGetHandleSize(header) > kSortedUsersOffset)
             (*header)[kSortedUsersOffset] = values.sortedUsers ? 1 : 0;
+        if (TbGetHandleSize(header) >= kDesignAccessOffset + 2) {
+            if (!values.accessLocked && inGroups(values.designAccess)) {
+                const int16_t access = UserListIndexOfNumber(int16_t(values.designAccess));
+                std::memcpy(*header + kDesignAccessOffset, &access, 2);
+            }
+            if (!values.ownerLocked && inGroups(values.structureOwner)) {
+                const int32_t owner = UserListIndexOfNumber(int16_t(values.structureOwner));
+                std::memcpy(*header + kStructureOwnerOffset, &owner, 4);
+            }
+        }
         PseudoWriteResource(header);
     }
     PseudoUpdateResFile(PseudoCurResFile());

@@ -40,7 +40,8 @@ constexpr int16_t kSchedulerPage = 4;
 constexpr int16_t kStartupPage = 5;
 constexpr int16_t kMemoryPage = 6;
 constexpr int16_t kKeysPage = 7;
-constexpr int16_t kPropertiesPageCount = 7;
+constexpr int16_t kAccessPage = 8;
+constexpr int16_t kPropertiesPageCount = 8;
 
 // The settings the dialog shows and stores.
 struct DatabasePropertiesValues {
@@ -81,6 +82,19 @@ struct DatabasePropertiesValues {
     KeySettings keys;              // 'KEYS' -1
     int32_t compatibilityItem = 1; // xcompmode: 'DICS' -1 as a list position (1 to 4)
     AsciiSettings ascii;           // v4bytes, vasciizero, vasciinext: 'SHDT' 1, 'ZRNT' 1
+    // Access: list positions (from 1). The default user in the user list
+    // with its none entry ('dusr' -1); the others in the group list (1 for
+    // all): who opens the Design mode (header 66), who owns the structure's
+    // privileges (header 48, only the Designer changes it) and who reaches
+    // the User mode ('umod' -1).
+    int32_t defaultUser = 1;       // DftDBUser
+    std::string userNames;         // the user list as "1 name, 2 name, ..."
+    int32_t designAccess = 1;      // xkqopen
+    int32_t structureOwner = 1;    // xstructpriv
+    int32_t userModeOwner = 1;     // xusermodepriv
+    std::string groupNames;        // the group list as "1 name, 2 name, ..."
+    bool accessLocked = false;     // DftDBUser, xkqopen, xusermodepriv: privileged users only
+    bool ownerLocked = false;      // xstructpriv: the Designer only
     // What could not be stored, for the user (empty when all was).
     std::string refused;
 };

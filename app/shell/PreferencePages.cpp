@@ -4,6 +4,8 @@
 #include "app/shell/WindowServices.h"
 #include "app/process/ProcessScheduler.h"
 #include "structure/SchedulerPresets.h"
+#include "structure/UserTables.h"
+#include "platform/toolbox/TbResources.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/util/ResourceHelpers.h"
 #include "framework/files/PseudoResManager.h"
@@ -52,6 +54,11 @@ constexpr uint32_t kTemporaryModeType = FourCC("tmpm");
 constexpr uint32_t kTemporaryPathType = FourCC("tmpf");
 constexpr uint32_t kComparisonType = FourCC("cmps");
 constexpr int16_t kComparisonChoiceId = -2;
+constexpr uint32_t kDefaultUserType = FourCC("dusr");
+constexpr uint32_t kUserModeType = FourCC("umod");
+constexpr int16_t kUserListStrings = 132;
+constexpr int16_t kNoUserItem = 13;
+constexpr const char* kNoUserFallback = "None";
 
 std::string TextOf(const unsigned char* pascal)
 {
@@ -525,6 +532,70 @@ int32_t ReadBuiltTextComparison()
 void WriteTextComparison(int32_t value)
 {
     WriteResourceLong(kComparisonType, kComparisonChoiceId, value != 0 ? 1 : 0);
+}
+
+// --- the user lists ---
+
+std::vector<UserListEntry> FillUserList(bool withoutNone)
+{
+    std::vector<UserListEntry> list;
+    if (!withoutNone) {
+        unsigned char none[256] = {};
+        TbGetIndString(none, kUserListStrings, kNoUserItem);
+        list.push_back({0, none[0] != 0 ? TextOf(none) : std::string(kNoUserFallback)});
+    }
+    const auto add = [&list](int16_t number) {
+        const UserRecord* record = GetUserOrGroupRecord(number);
+        if (record != nullptr && !record->IsDeleted())
+            list.push_back({number, TextOf(record->Name())});
+    };
+    for (int16_t user = 1; user <= CountUsers(0); ++user)
+        add(user);
+    for (int16_t j = 1; j <= CountUsers(1); ++j)
+        add(int16_t(-(j - kSecondUserBase)));
+    return list;
+}
+
+int32_t UserListPosition(const std::vector<UserListEntry>& list, int16_t number)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].number == number)
+            return int32_t(i) + 1;
+    return 1;
+}
+
+int16_t UserOfListIndex(const std::vector<UserListEntry>& list, int32_t position)
+{
+    return position >= 1 && size_t(position) <= list.size() ? list[size_t(position) - 1].number : 0;
+}
+
+std::string UserListText(const std::vector<UserListEntry>& list)
+{
+    std::string text;
+    for (size_t i = 0; i < list.size(); ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + list[i].name;
+    return text;
+}
+
+int16_t ReadDefaultUser()
+{
+    const int32_t user = ReadResourceLong(kDefaultUserType, kStructureValueId, 0);
+    return user >= INT16_MIN && user <= INT16_MAX ? int16_t(user) : 0;
+}
+
+void WriteDefaultUser(int16_t user)
+{
+    WriteResourceLong(kDefaultUserType, kStructureValueId, user);
+}
+
+int32_t ReadUserModeOwner()
+{
+    return ReadResourceLong(kUserModeType, kStructureValueId, 0);
+}
+
+void WriteUserModeOwner(int32_t index)
+{
+    WriteResourceLong(kUserModeType, kStructureValueId, index);
 }
 
 // --- at opening ---

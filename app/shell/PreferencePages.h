@@ -190,6 +190,28 @@ int32_t ReadTextComparison();
 int32_t ReadBuiltTextComparison();
 void WriteTextComparison(int32_t value);
 
+// --- the user lists ---
+// A list of users for a choice: unless without the none entry (number 0),
+// it comes first; then every user of the first table (1 to n) and every
+// user of the second (j numbered -(j + 10)) that is not deleted.
+struct UserListEntry {
+    int16_t number = 0;
+    std::string name;
+};
+std::vector<UserListEntry> FillUserList(bool withoutNone);
+// The position (from 1) of the user in the list; 1 when it is not there.
+int32_t UserListPosition(const std::vector<UserListEntry>& list, int16_t number);
+// The user at the position; 0 for the none entry or a position outside.
+int16_t UserOfListIndex(const std::vector<UserListEntry>& list, int32_t position);
+// The list as "1 name, 2 name, ..." for the page.
+std::string UserListText(const std::vector<UserListEntry>& list);
+// 'dusr' -1: the user whose name the log-in dialog shows first (0: none).
+int16_t ReadDefaultUser();
+void WriteDefaultUser(int16_t user);
+// 'umod' -1: the group list index of the users who reach the User mode.
+int32_t ReadUserModeOwner();
+void WriteUserModeOwner(int32_t index);
+
 // The settings the database opening applies, read by the routines above
 // (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).
 void LoadStoredSettingsAtOpening();

@@ -515,4 +515,56 @@ TEST_F(DatabasePropertiesTest, AChangedTextComparisonIsAskedForFirst)
     Finish(&designer);
 }
 
+// The Access page: the Designer chooses the default user and, in the group
+// list, who opens the Design mode, owns the structure's privileges and
+// reaches the User mode; another client finds them stored, shown locked
+// to a user without the privilege, whose typing there changes nothing.
+TEST_F(DatabasePropertiesTest, TheAccessChoicesAreThePrivilegedUsersToChange)
+{
+    const std::string preferences = "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n";
+    Client designer{"designer", {}, {}};
+    ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, {"default user 1", "design access 1", "structure owner 1", "user mode 1"});
+    const std::string lists = "users 1 None, 2 Designer, 3 Administrator, 4 Alice, 5 Bob, groups 1 All groups, 2 "
+                              "Managers, 3 Clerks";
+    EXPECT_NE(settings.find(lists), std::string::npos) << settings;
+    // Alice as the default user; the Managers open the Design mode and
+    // reach the User mode, the Clerks own the structure's privileges.
+    size_t from = designer.output.size();
+    Send(designer, PageButton(window, 8) + Repeated(kBackspaceKey, 3) + TypedKeys("4") + kTabKey
+            + Repeated(kBackspaceKey, 3) + TypedKeys("2") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("3")
+            + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("2") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog accepted\n", from)) << designer.output;
+    const std::vector<std::string> stored = {"default user 4", "design access 2", "structure owner 3", "user mode 2"};
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, stored);
+    from = designer.output.size();
+    Send(designer, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog cancelled\n", from)) << designer.output;
+    Finish(&designer);
+
+    // Alice finds them, locked: what she types there is not taken.
+    Client alice{"alice", {}, {}};
+    ASSERT_TRUE(Start(&alice, "Alice", "alice-pw")) << alice.output;
+    ASSERT_TRUE(OpenProperties(&alice, &window, &settings)) << alice.output;
+    ExpectSettings(settings, stored);
+    from = alice.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(alice, PageButton(window, 8) + Settle() + "screenshot " + shots + "/page8.png\n"
+            + Repeated(kBackspaceKey, 12) + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 12) + TypedKeys("1")
+            + kTabKey + Repeated(kBackspaceKey, 12) + TypedKeys("1") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&alice, "kqclient: dialog accepted\n", from)) << alice.output;
+    ASSERT_TRUE(OpenProperties(&alice, &window, &settings)) << alice.output;
+    ExpectSettings(settings, stored);
+    from = alice.output.size();
+    Send(alice, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&alice, "kqclient: dialog cancelled\n", from)) << alice.output;
+    Finish(&alice);
+    ExpectPage(shots + "/page8.png", window, "database-properties-access");
+}
+
 } // namespace database_properties_test
