@@ -93,6 +93,15 @@ int32_t BoundedOf(const std::string& text, int32_t low, int32_t high, int32_t fa
     return value >= low && value <= high ? int32_t(value) : fallback;
 }
 
+// The styles' names for the settings line, "/" between them.
+std::string StyleNames(const std::vector<PropertyStyle>& styles)
+{
+    std::string names;
+    for (const PropertyStyle& style : styles)
+        names += (names.empty() ? "" : "/") + style.name;
+    return names;
+}
+
 std::string Switch(bool on)
 {
     return on ? "1" : "0";
@@ -116,8 +125,22 @@ bool IsEntry(const FormObject* object)
 // page shown.
 class PropertiesForm final : public ADialKQ, private DialogEventHandler {
 public:
-    explicit PropertiesForm(int16_t page) : ADialKQ("Database Properties"), fPage(page) {}
+    PropertiesForm(int16_t page, std::vector<PropertyStyle>* styles, bool stylesReadOnly)
+        : ADialKQ("Database Properties"), fPage(page), fStyles(styles), fStylesReadOnly(stylesReadOnly)
+    {
+    }
     int16_t Page() const { return fPage; }
+
+    // The styles as the page shows them.
+    static std::string StylesText(const std::vector<PropertyStyle>& styles, bool readOnly)
+    {
+        std::string text;
+        for (const PropertyStyle& style : styles)
+            text += (text.empty() ? "" : ", ") + style.name;
+        if (text.empty())
+            text = "none";
+        return readOnly ? text + " (read-only)" : text;
+    }
 
 protected:
     void AfterOpen() override
@@ -131,6 +154,8 @@ protected:
         for (int16_t page = 1; page <= kPropertiesPageCount; ++page)
             if (hit == kPageButtons[page - 1])
                 ShowPage(page);
+        if (hit == "baddstyles" || hit == "bdelstyles")
+            EditStyles(hit == "baddstyles");
         return 1;
     }
 
@@ -178,25 +203,64 @@ private:
         return true;
     }
 
+    // Add: a style of the name typed (cut to its field), without a
+    // definition line, at the end. Delete: the style of the name typed, the
+    // last one when none is typed. Nothing changes a list another client
+    // holds.
+    void EditStyles(bool add)
+    {
+        DialogRecord* record = Record();
+        if (record == nullptr)
+            return;
+        if (fStylesReadOnly) {
+            Report("styles are read-only");
+            return;
+        }
+        std::string name = GetDialogText(record, "vStyleName");
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (int32_t(name.size()) > kStyleNameMax)
+            name.resize(size_t(kStyleNameMax));
+        if (add) {
+            if (name.empty()) {
+                Report("style not added: it has no name");
+                return;
+            }
+            fStyles->push_back({name, std::string()});
+        } else {
+            auto at = name.empty() ? (fStyles->empty() ? fStyles->end() : fStyles->end() - 1)
+                                   : std::find_if(fStyles->begin(), fStyles->end(),
+                                         [&name](const PropertyStyle& style) { return style.name == name; });
+            if (at == fStyles->end()) {
+                Report("style not deleted: there is no style \"" + name + "\"");
+                return;
+            }
+            fStyles->erase(at);
+        }
+        SetDialogText(record, "vStyleName", "");
+        SetDialogText(record, "HLstyles", StylesText(*fStyles, fStylesReadOnly));
+        RedrawDialog(record);
+        Report("styles: " + StylesText(*fStyles, fStylesReadOnly));
+    }
+
     int16_t fPage;
+    std::vector<PropertyStyle>* fStyles;
+    bool fStylesReadOnly;
 };
 
 class PropertiesDelegate final : public DatabasePropertiesDelegate {
 public:
     bool RunDialog(DatabasePropertiesValues* values) override
     {
-        PropertiesForm form(values->page);
+        // The styles are edited on a copy: a cancelled dialog keeps them.
+        std::vector<PropertyStyle> styles = values->styles;
+        PropertiesForm form(values->page, &styles, values->stylesReadOnly);
         DialogRecord* preset = form.Record();
         if (preset == nullptr)
             return false;
-        std::string styles;
-        for (const PropertyStyle& style : values->styles)
-            styles += (styles.empty() ? "" : ", ") + style.name;
         SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
         SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
-        if (styles.empty())
-            styles = "none";
-        SetDialogText(preset, "HLstyles", values->stylesReadOnly ? styles + " (read-only)" : styles);
+        SetDialogText(preset, "HLstyles", PropertiesForm::StylesText(styles, values->stylesReadOnly));
         SetDialogText(preset, "vCustomRToL", std::to_string(values->rightToLeft));
         SetDialogText(preset, "cbShowTool", values->showToolbar ? "1" : "0");
         SetDialogText(preset, "bShowCust", values->showApplicationWindow ? "1" : "0");
@@ -268,7 +332,7 @@ public:
             + std::to_string(values->ascii.next) + ", default user " + std::to_string(values->defaultUser)
             + ", design access " + std::to_string(values->designAccess) + ", structure owner "
             + std::to_string(values->structureOwner) + ", user mode " + std::to_string(values->userModeOwner)
-            + ", users " + values->userNames + ", groups " + values->groupNames);
+            + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -276,6 +340,7 @@ public:
             return false;
         }
         Report("dialog accepted");
+        values->styles = styles;
         DialogRecord* record = form.Record();
         values->autosaveHours = NumberOf(GetDialogText(record, "autosave"), values->autosaveHours);
         values->timeoutSlider = std::min(NumberOf(GetDialogText(record, "timeout"), values->timeoutSlider), 50);

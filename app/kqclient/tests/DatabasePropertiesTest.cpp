@@ -420,6 +420,12 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
         return Repeated(kBackspaceKey, erase) + TypedKeys(text);
     };
     size_t from = first.output.size();
+    // General: three styles added, the first deleted by its name (the
+    // typing stays in the style's name).
+    Send(first, kTabKey + kTabKey + TypedKeys("Title") + Click(window, 395, 199) + TypedKeys("Plain")
+            + Click(window, 395, 199) + TypedKeys("Note") + Click(window, 395, 199) + TypedKeys("Title")
+            + Click(window, 470, 199));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: styles: Plain, Note\n", from)) << first.output;
     // Start-up (Alice may not change the text comparison: what she types
     // there is not taken).
     Send(first, PageButton(window, 5) + retype(3, "2") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey
@@ -434,7 +440,7 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::string structure[] = {"start-up 2", "list users 0", "sorted users 1", "comparison 0",
         "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "keys 240D/0100 351B/0000 2C2F/0300",
-        "compatibility 3"};
+        "compatibility 3", "styles Plain/Note"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
     ExpectSettings(settings, {"ascii 1 32 5"});
