@@ -2807,6 +2807,13 @@ void SoundSeeds()
     const uint16_t keys[6] = {0x2C2F, 0x0300, 0x240D, 0x1100, 0x351B, 0};
     Seed("keysrecord", "keys", std::string(reinterpret_cast<const char*>(keys), sizeof keys));
     Seed("keysrecord", "short", std::string(reinterpret_cast<const char*>(keys), 10));
+
+    // The font record: five 16-bit words in this machine's order (the
+    // structure font, its two sizes, the second font and its size), the
+    // value 1 and zeros to 30 bytes; and one cut short.
+    const int16_t fonts[15] = {1, 12, 14, 1, 12, 1};
+    Seed("fontrecord", "fonts", std::string(reinterpret_cast<const char*>(fonts), sizeof fonts));
+    Seed("fontrecord", "short", std::string(reinterpret_cast<const char*>(fonts), 8));
 }
 
 // The record import's documents and settings, written by its own writers:

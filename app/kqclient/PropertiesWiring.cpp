@@ -273,6 +273,8 @@ public:
             SetDialogText(preset, kSchedulerLists[i], std::to_string(values->schedulerPresets[i]));
             scheduler += " " + std::to_string(values->schedulerPresets[i]);
         }
+        SetDialogText(preset, "regulsize", std::to_string(values->fonts.regularSize));
+        SetDialogText(preset, "largesize", std::to_string(values->fonts.largeSize));
         SetDialogText(preset, "vStartup", std::to_string(values->startup));
         SetDialogText(preset, "blistuser", Switch(values->listUsers));
         SetDialogText(preset, "sortedusers", Switch(values->sortedUsers));
@@ -332,7 +334,8 @@ public:
             + std::to_string(values->ascii.next) + ", default user " + std::to_string(values->defaultUser)
             + ", design access " + std::to_string(values->designAccess) + ", structure owner "
             + std::to_string(values->structureOwner) + ", user mode " + std::to_string(values->userModeOwner)
-            + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles));
+            + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles)
+            + ", text sizes " + std::to_string(values->fonts.regularSize) + " " + std::to_string(values->fonts.largeSize));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -359,6 +362,11 @@ public:
             if (chosen >= 1 && chosen <= 3)
                 values->schedulerPresets[i] = chosen;
         }
+        // Sizes are taken as typed: the store refuses what does not fit.
+        values->fonts.regularSize =
+            int16_t(BoundedOf(GetDialogText(record, "regulsize"), INT16_MIN, INT16_MAX, values->fonts.regularSize));
+        values->fonts.largeSize =
+            int16_t(BoundedOf(GetDialogText(record, "largesize"), INT16_MIN, INT16_MAX, values->fonts.largeSize));
         values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
         ReadSwitch(record, "blistuser", &values->listUsers);
         ReadSwitch(record, "sortedusers", &values->sortedUsers);

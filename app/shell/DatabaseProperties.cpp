@@ -135,6 +135,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->keys = ReadKeySettings();
     values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
     values->ascii = ReadAsciiSettings();
+    values->fonts = ReadFontSettings();
     // Access: the lists, the choices, and who may change them.
     const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
     values->userNames = UserListText(users);
@@ -226,6 +227,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
     if (!SaveTemporaryFolderSetting(values.temporary, &refused))
         values.refused = refused;
     if (!SaveMemorySettings(values.memory, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (WriteFontSettings(values.fonts, &refused) < 0)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
     (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));

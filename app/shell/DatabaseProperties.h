@@ -56,6 +56,7 @@ struct DatabasePropertiesValues {
     bool showToolbar = false;      // cbShowTool: the main toolbar shown (not stored)
     bool showApplicationWindow = true;   // bShowCust: 'SHCW' -1
     bool printProgress = true;     // bPrintProgress: 'PRPG' -1 (inverted)
+    FontSettings fonts;            // regulsize, largesize: the font record 'xfon' 0
     // Client-server.
     bool publish = true;           // PubInfOpt: 'PUBL' -1
     std::string publicationName;   // PubName: 'PBNM' -1

@@ -55,6 +55,8 @@ constexpr uint32_t kTemporaryPathType = FourCC("tmpf");
 constexpr uint32_t kComparisonType = FourCC("cmps");
 constexpr int16_t kComparisonChoiceId = -2;
 constexpr uint32_t kDefaultUserType = FourCC("dusr");
+constexpr uint32_t kFontType = FourCC("xfon");
+constexpr int16_t kFontId = 0;
 constexpr uint32_t kUserModeType = FourCC("umod");
 constexpr int16_t kUserListStrings = 132;
 constexpr int16_t kNoUserItem = 13;
@@ -596,6 +598,52 @@ int32_t ReadUserModeOwner()
 void WriteUserModeOwner(int32_t index)
 {
     WriteResourceLong(kUserModeType, kStructureValueId, index);
+}
+
+// --- the font record ---
+
+bool DecodeFontRecord(const uint8_t* data, size_t size, FontSettings* fonts)
+{
+    if (data == nullptr || size < 10)
+        return false;
+    int16_t words[5];
+    std::memcpy(words, data, sizeof words);
+    *fonts = FontSettings{words[0], words[1], words[2], words[3], words[4]};
+    return true;
+}
+
+std::vector<uint8_t> EncodeFontRecord(const FontSettings& fonts)
+{
+    int16_t words[kFontRecordSize / 2] = {fonts.font, fonts.regularSize, fonts.largeSize, fonts.secondFont,
+        fonts.secondSize, 1};
+    std::vector<uint8_t> bytes(sizeof words);
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
+FontSettings ReadFontSettings()
+{
+    FontSettings fonts;
+    Handle copy = nullptr;
+    if (GetResourceCopy(kFontType, kFontId, &copy, /*pseudo=*/true) != 0 || copy == nullptr)
+        return fonts;
+    const int32_t size = *copy != nullptr ? TbGetHandleSize(copy) : 0;
+    if (size > 0)
+        (void)DecodeFontRecord(reinterpret_cast<const uint8_t*>(*copy), size_t(size), &fonts);   // short: defaults
+    TbDisposeHandle(copy);
+    return fonts;
+}
+
+int16_t WriteFontSettings(const FontSettings& fonts, std::string* error)
+{
+    const int16_t sizes[] = {fonts.regularSize, fonts.largeSize, fonts.secondSize};
+    for (const int16_t size : sizes)
+        if (size < 1 || size > kFontSizeMax) {
+            *error = "a text size of " + std::to_string(size) + " is outside 1 to " + std::to_string(kFontSizeMax);
+            return -1;
+        }
+    const std::vector<uint8_t> bytes = EncodeFontRecord(fonts);
+    return WriteResourceData(kFontType, kFontId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
 }
 
 // --- at opening ---

@@ -212,6 +212,29 @@ void WriteDefaultUser(int16_t user);
 int32_t ReadUserModeOwner();
 void WriteUserModeOwner(int32_t index);
 
+// --- the font record ('xfon' 0 in the structure) ---
+// 30 bytes of 16-bit words: the structure font, its regular and large text
+// sizes, the second font and its size, the value 1, then zeros.
+struct FontSettings {
+    int16_t font = 1;
+    int16_t regularSize = 12;
+    int16_t largeSize = 14;
+    int16_t secondFont = 1;
+    int16_t secondSize = 12;
+};
+constexpr int32_t kFontRecordSize = 30;
+constexpr int16_t kFontSizeMax = 255;
+// A record's first five words (host order); false when it is shorter than
+// 10 bytes (the settings then stay as they were).
+bool DecodeFontRecord(const uint8_t* data, size_t size, FontSettings* fonts);
+std::vector<uint8_t> EncodeFontRecord(const FontSettings& fonts);
+// The stored record, the defaults above when it is missing or short.
+FontSettings ReadFontSettings();
+// Writes the record (made when missing): 0 or the resource error. A size
+// outside 1 to 255 is refused before anything is written (-1 and the
+// reason).
+int16_t WriteFontSettings(const FontSettings& fonts, std::string* error);
+
 // The settings the database opening applies, read by the routines above
 // (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).
 void LoadStoredSettingsAtOpening();

@@ -330,12 +330,14 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 2", "right to left 1", "window 1", "print progress 1", "reconnect 0",
-                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server"});
+                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server", "text sizes 12 14"});
     // General: the time-out; Interface: right to left; Client-Server: not
     // published, a name and the server's name.
     size_t from = first.output.size();
     Send(first, kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("30") + PageButton(window, 2) + Repeated(kBackspaceKey, 3)
-            + TypedKeys("3") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0") + PageButton(window, 3)
+            + TypedKeys("3") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
+            + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("10") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("16")
+            + PageButton(window, 3)
             + Repeated(kBackspaceKey, 3)
             + TypedKeys("0") + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey + Repeated(kBackspaceKey, 32)
             + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
@@ -346,7 +348,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
                                  "reconnect 1", "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords",
-                                 "server North"});
+                                 "server North", "text sizes 10 16"});
     // The toolbar was shown at once (it is the client's, not stored).
     EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
     from = first.output.size();
@@ -361,7 +363,8 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     const std::string stored = settings.substr(settings.find("autosave "));
     ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
-                                 "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North"});
+                                 "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North",
+                                 "text sizes 10 16"});
     from = other.output.size();
     Send(other, Repeated(kBackspaceKey, 4) + TypedKeys("77") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("9")
             + PageButton(window, 2) + Repeated(kBackspaceKey, 3) + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
@@ -440,7 +443,7 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::string structure[] = {"start-up 2", "list users 0", "sorted users 1", "comparison 0",
         "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "keys 240D/0100 351B/0000 2C2F/0300",
-        "compatibility 3", "styles Plain/Note"};
+        "compatibility 3", "styles Plain/Note", "text sizes 12 14"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
     ExpectSettings(settings, {"ascii 1 32 5"});
@@ -458,8 +461,8 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ExpectPage(shots + "/page7.png", window, "database-properties-keys");
 
     // Another machine: the structure's values, its own character settings.
-    // A percentage over 100 and a folder that is not a full path are
-    // refused with a message; their groups stay as stored.
+    // A percentage over 100, a folder that is not a full path and a text
+    // size over 255 are refused with a message; their groups stay as stored.
     Client other{"other", {}, {}};
     ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
@@ -467,10 +470,12 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ExpectSettings(settings, {"ascii 0 48 0"});
     from = other.output.size();
     Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(20, "kq-temp") + PageButton(window, 6)
-            + retype(3, "1") + Repeated(kTabKey, 4) + retype(4, "150") + kReturnKey);
+            + retype(3, "1") + Repeated(kTabKey, 4) + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
+            + retype(3, "300") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog accepted\n", from)) << other.output;
     ASSERT_TRUE(ReadAfter(&other, "kqclient: alert: Not stored: the temporary folder \"kq-temp\" is not a full path; a "
-                                  "memory percentage of 150 is outside 0 to 100.\n", from)) << other.output;
+                                  "memory percentage of 150 is outside 0 to 100; a text size of 300 is outside 1 to 255.\n", from))
+        << other.output;
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog shown: attention at", from)) << other.output;
     Send(other, kReturnKey);
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
