@@ -207,9 +207,9 @@ protected:
 
     // Quits the client and reads it to its clean end, the exit method's
     // dialogs answered with Return.
-    void Finish(Client* client)
+    void Finish(Client* client, const std::string& quitKeys = kQuitKeys)
     {
-        Send(*client, kQuitKeys);
+        Send(*client, quitKeys);
         const std::string shown = "kqclient: dialog shown: ";
         size_t answered = client->output.size();
         char buffer[4096];
@@ -576,6 +576,31 @@ TEST_F(DatabasePropertiesTest, TheAccessChoicesAreThePrivilegedUsersToChange)
     ASSERT_TRUE(ReadAfter(&alice, "kqclient: dialog cancelled\n", from)) << alice.output;
     Finish(&alice);
     ExpectPage(shots + "/page8.png", window, "database-properties-access");
+}
+
+// The settings bar's other items: one shows the clipboard's window, one
+// quits after asking (a refusal leaves the program running).
+TEST_F(DatabasePropertiesTest, TheSettingsBarShowsTheClipboardAndQuitsAfterAsking)
+{
+    Client client{"client", {}, {}};
+    ASSERT_TRUE(Start(&client, "Alice", "alice-pw")) << client.output;
+    size_t from = client.output.size();
+    Send(client, ControlLetter('l'));
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: clipboard window shown\n", from)) << client.output;
+    Send(client, ControlLetter('t'));
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: dialog shown: areyousur at", from)) << client.output;
+    Send(client, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: quit refused\n", from)) << client.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&client, &window, &settings)) << client.output;
+    from = client.output.size();
+    Send(client, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: dialog cancelled\n", from)) << client.output;
+    // Asked again and confirmed: the program ends as it does by its Quit.
+    from = client.output.size();
+    Finish(&client, ControlLetter('t'));
+    EXPECT_NE(client.output.find("kqclient: quit confirmed\n", from), std::string::npos) << client.output;
 }
 
 } // namespace database_properties_test
