@@ -2814,6 +2814,10 @@ void SoundSeeds()
     const int16_t fonts[15] = {1, 12, 14, 1, 12, 1};
     Seed("fontrecord", "fonts", std::string(reinterpret_cast<const char*>(fonts), sizeof fonts));
     Seed("fontrecord", "short", std::string(reinterpret_cast<const char*>(fonts), 8));
+
+    // The allow/deny list as typed: two entries, and one without its marker.
+    Seed("allowdenytext", "two", "+192.168.1.*, -10.0.0.*");
+    Seed("allowdenytext", "unmarked", "+*, 10.0.0.1");
 }
 
 // The record import's documents and settings, written by its own writers:

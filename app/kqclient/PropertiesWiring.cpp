@@ -19,7 +19,11 @@ constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
 constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
-    "pgMemory", "pgKeys", "pgAccess"};
+    "pgMemory", "pgKeys", "pgAccess", "pgOptions"};
+// The Options page's switches, in the order of the header's switches.
+constexpr const char* kHeaderSwitchNames[kHeaderSwitchCount] = {"bprinttitle", "bremember", "bintegre", "bautotrans",
+    "bKQOPEN", "cbChangePw", "cbRadioGrp", "cbReloadFrm", "pictinfiles", "i_thermo", "pasdetrig", "cbCompatDlg",
+    "oldstartpr", "hd_frame", "hd_pat", "w_back", "pictinback"};
 // The scheduler's three settings' lists.
 constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
 
@@ -275,6 +279,11 @@ public:
         }
         SetDialogText(preset, "regulsize", std::to_string(values->fonts.regularSize));
         SetDialogText(preset, "largesize", std::to_string(values->fonts.largeSize));
+        std::string switches;
+        for (int32_t i = 0; i < kHeaderSwitchCount; ++i) {
+            SetDialogText(preset, kHeaderSwitchNames[i], Switch(values->headerSwitches[i]));
+            switches += Switch(values->headerSwitches[i]);
+        }
         SetDialogText(preset, "vStartup", std::to_string(values->startup));
         SetDialogText(preset, "blistuser", Switch(values->listUsers));
         SetDialogText(preset, "sortedusers", Switch(values->sortedUsers));
@@ -313,7 +322,8 @@ public:
         SetDialogText(preset, "vGroupNames", values->groupNames);
         SetDialogText(preset, "PubName", values->publicationName);
         SetDialogText(preset, "vServerName", values->serverName);
-        SetDialogText(preset, "AllowDeny", values->allowDeny.empty() ? "none" : values->allowDeny);
+        SetDialogText(preset, "AllowDeny", values->allowDeny);
+        SetDialogText(preset, "NetPort", std::to_string(values->networkPort));
         Report("properties: autosave " + std::to_string(values->autosaveHours) + ", time-out "
             + std::to_string(values->timeoutSlider) + ", right to left " + std::to_string(values->rightToLeft)
             + ", toolbar " + Switch(values->showToolbar) + ", window " + Switch(values->showApplicationWindow)
@@ -335,7 +345,8 @@ public:
             + ", design access " + std::to_string(values->designAccess) + ", structure owner "
             + std::to_string(values->structureOwner) + ", user mode " + std::to_string(values->userModeOwner)
             + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles)
-            + ", text sizes " + std::to_string(values->fonts.regularSize) + " " + std::to_string(values->fonts.largeSize));
+            + ", text sizes " + std::to_string(values->fonts.regularSize) + " " + std::to_string(values->fonts.largeSize)
+            + ", options " + switches + ", port " + std::to_string(values->networkPort));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -367,6 +378,8 @@ public:
             int16_t(BoundedOf(GetDialogText(record, "regulsize"), INT16_MIN, INT16_MAX, values->fonts.regularSize));
         values->fonts.largeSize =
             int16_t(BoundedOf(GetDialogText(record, "largesize"), INT16_MIN, INT16_MAX, values->fonts.largeSize));
+        for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
+            ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
         values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
         ReadSwitch(record, "blistuser", &values->listUsers);
         ReadSwitch(record, "sortedusers", &values->sortedUsers);
@@ -408,6 +421,8 @@ public:
         if (!values->ownerLocked)
             values->structureOwner =
                 BoundedOf(GetDialogText(record, "xstructpriv"), 1, INT16_MAX, values->structureOwner);
+        values->allowDeny = GetDialogText(record, "AllowDeny");
+        values->networkPort = BoundedOf(GetDialogText(record, "NetPort"), INT32_MIN + 1, INT32_MAX, values->networkPort);
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         return true;

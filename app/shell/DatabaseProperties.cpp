@@ -49,6 +49,49 @@ constexpr int32_t kSortedUsersOffset = 70;
 constexpr int32_t kStructureOwnerOffset = 48;
 constexpr int32_t kDesignAccessOffset = 66;
 constexpr const char* kAllGroupsFallback = "All groups";
+
+// Where each header switch lives: in the flags word at 2 (a bit) or in a
+// byte (a bit, or the whole byte as 0 or 1), and whether a set bit means
+// off.
+struct HeaderSwitchPlace {
+    int32_t offset;
+    uint16_t mask;
+    bool inverted;
+};
+constexpr uint16_t kWholeByte = 0xFF;
+constexpr HeaderSwitchPlace kHeaderSwitchPlaces[kHeaderSwitchCount] = {
+    {kFlagsOffset, 0x1000, false}, {kFlagsOffset, 0x0200, true}, {kFlagsOffset, 0x0040, false},
+    {kFlagsOffset, 0x0080, false}, {kFlagsOffset, 0x0020, true}, {kFlagsOffset, 0x0002, false},
+    {kFlagsOffset, 0x0004, true}, {kFlagsOffset, 0x0008, true}, {75, kWholeByte, false}, {56, kWholeByte, false},
+    {9, kWholeByte, false}, {8, kWholeByte, true}, {72, kWholeByte, true}, {73, 0x01, false}, {73, 0x02, false},
+    {76, kWholeByte, false}, {77, kWholeByte, false}};
+
+bool ReadHeaderSwitch(const uint8_t* header, size_t size, const HeaderSwitchPlace& place)
+{
+    uint16_t bits = 0;
+    if (place.offset == kFlagsOffset && size >= size_t(kFlagsOffset + 2))
+        std::memcpy(&bits, header + kFlagsOffset, 2);
+    else if (place.offset != kFlagsOffset && size > size_t(place.offset))
+        bits = header[place.offset];
+    return ((bits & place.mask) != 0) != place.inverted;
+}
+
+void WriteHeaderSwitch(uint8_t* header, size_t size, const HeaderSwitchPlace& place, bool on)
+{
+    const bool set = on != place.inverted;
+    if (place.offset == kFlagsOffset) {
+        if (size < size_t(kFlagsOffset + 2))
+            return;
+        uint16_t flags = 0;
+        std::memcpy(&flags, header + kFlagsOffset, 2);
+        flags = set ? uint16_t(flags | place.mask) : uint16_t(flags & ~place.mask);
+        std::memcpy(header + kFlagsOffset, &flags, 2);
+    } else if (size > size_t(place.offset)) {
+        uint8_t& byte = header[place.offset];
+        byte = place.mask == kWholeByte ? uint8_t(set ? 1 : 0)
+                                        : uint8_t(set ? byte | place.mask : byte & ~place.mask);
+    }
+}
 constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kStyleNameField = 32;
 constexpr int32_t kStyleDefinitionField = 81;
@@ -127,6 +170,8 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
         values->listUsers = header[kListUsersOffset] == 0;
     if (header.size() > size_t(kSortedUsersOffset))
         values->sortedUsers = header[kSortedUsersOffset] != 0;
+    for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
+        values->headerSwitches[i] = ReadHeaderSwitch(header.data(), header.size(), kHeaderSwitchPlaces[i]);
     values->textComparison = ReadTextComparison() != 0 ? 1 : 0;
     values->builtComparison = ReadBuiltTextComparison() != 0 ? 1 : 0;
     values->comparisonLocked = gSecurityManager == nullptr || !gSecurityManager->IsPrivilegedUser();
@@ -182,6 +227,8 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     std::vector<AllowDenyEntry> entries;
     (void)LoadAllowDenyList(&entries);   // a missing list shows empty
     values->allowDeny = AllowDenyText(entries);
+    values->storedAllowDeny = values->allowDeny;
+    values->networkPort = ReadNetworkPort();
 }
 
 void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
@@ -211,7 +258,6 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         }
         ApplyDatabaseSchedulerSettings();
     }
-    // The allow/deny list is kept as it is stored: no web server here uses it.
     if (styles != nullptr && !values.stylesReadOnly) {
         const std::vector<uint8_t> bytes = BuildStylesList(values.styles);
         TbSetHandleSize(styles, int32_t(bytes.size()));
@@ -227,6 +273,15 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
     if (!SaveTemporaryFolderSetting(values.temporary, &refused))
         values.refused = refused;
     if (!SaveMemorySettings(values.memory, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (values.allowDeny != values.storedAllowDeny) {
+        std::vector<AllowDenyEntry> entries;
+        if (ParseAllowDenyText(values.allowDeny, &entries, &refused))
+            (void)SaveAllowDenyList(entries);   // a list not written keeps the stored one
+        else
+            values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    }
+    if (!WriteNetworkPort(values.networkPort, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (WriteFontSettings(values.fonts, &refused) < 0)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
@@ -253,6 +308,9 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         flags = uint16_t((flags & ~kStartupBits) | (startup << kStartupShift));
         std::memcpy(*header + kFlagsOffset, &flags, 2);
         (*header)[kListUsersOffset] = values.listUsers ? 0 : 1;
+        for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
+            WriteHeaderSwitch(reinterpret_cast<uint8_t*>(*header), size_t(TbGetHandleSize(header)),
+                kHeaderSwitchPlaces[i], values.headerSwitches[i]);
         if (TbGetHandleSize(header) > kSortedUsersOffset)
             (*header)[kSortedUsersOffset] = values.sortedUsers ? 1 : 0;
         if (TbGetHandleSize(header) >= kDesignAccessOffset + 2) {

@@ -41,7 +41,37 @@ constexpr int16_t kStartupPage = 5;
 constexpr int16_t kMemoryPage = 6;
 constexpr int16_t kKeysPage = 7;
 constexpr int16_t kAccessPage = 8;
-constexpr int16_t kPropertiesPageCount = 8;
+constexpr int16_t kOptionsPage = 9;
+constexpr int16_t kPropertiesPageCount = 9;
+
+// The structure header's switches of the Options page, in its order: the
+// flags word's print titles (0x1000), remember (0x0200 clear), integrate
+// (0x0040), automatic transactions (0x0080), design access (0x0020 clear),
+// password change (0x0002), radio groups (0x0004 clear), forms reloaded
+// while printing (0x0008 clear); the bytes' pictures in files (75), the
+// thermometer (56), no triggers (9), the older dialogs (8 is 0), the older
+// start-up (72 is 0), frame and pattern (bits 0 and 1 of 73), the window
+// behind (76) and pictures behind (77).
+enum HeaderSwitch : int32_t {
+    kPrintTitlesSwitch,
+    kRememberSwitch,
+    kIntegrateSwitch,
+    kAutoTransactionsSwitch,
+    kDesignAccessSwitch,
+    kChangePasswordSwitch,
+    kRadioGroupsSwitch,
+    kReloadFormsSwitch,
+    kPicturesInFilesSwitch,
+    kThermometerSwitch,
+    kNoTriggersSwitch,
+    kOlderDialogsSwitch,
+    kOlderStartupSwitch,
+    kFrameSwitch,
+    kPatternSwitch,
+    kWindowBehindSwitch,
+    kPicturesBehindSwitch,
+    kHeaderSwitchCount
+};
 
 // The settings the dialog shows and stores.
 struct DatabasePropertiesValues {
@@ -62,7 +92,9 @@ struct DatabasePropertiesValues {
     std::string publicationName;   // PubName: 'PBNM' -1
     std::string serverName;        // vServerName: 'SENM' -1
     bool automaticReconnection = false;   // bAutomaticReconnection: 'AUre' -1
-    std::string allowDeny;         // the web allow/deny list 'ALDN' -1, shown only (no web server here)
+    std::string allowDeny;         // the web allow/deny list 'ALDN' -1 as "+pattern, -pattern"
+    std::string storedAllowDeny;   // as it was loaded: an unchanged list is not written
+    int32_t networkPort = 19813;   // NetPort: 'SEpo' -1
     // Scheduler: the preset of each of the three settings ('schd' 1 to 3)
     // as a list position (1 to 3 for the presets 0 to 2); with custom
     // values in any of them, the custom switch is on, the lists show 1 and
@@ -94,6 +126,8 @@ struct DatabasePropertiesValues {
     int32_t structureOwner = 1;    // xstructpriv
     int32_t userModeOwner = 1;     // xusermodepriv
     std::string groupNames;        // the group list as "1 name, 2 name, ..."
+    // Options.
+    bool headerSwitches[kHeaderSwitchCount] = {};
     bool accessLocked = false;     // DftDBUser, xkqopen, xusermodepriv: privileged users only
     bool ownerLocked = false;      // xstructpriv: the Designer only
     // What could not be stored, for the user (empty when all was).

@@ -55,6 +55,7 @@ constexpr uint32_t kTemporaryPathType = FourCC("tmpf");
 constexpr uint32_t kComparisonType = FourCC("cmps");
 constexpr int16_t kComparisonChoiceId = -2;
 constexpr uint32_t kDefaultUserType = FourCC("dusr");
+constexpr uint32_t kNetworkPortType = FourCC("SEpo");
 constexpr uint32_t kFontType = FourCC("xfon");
 constexpr int16_t kFontId = 0;
 constexpr uint32_t kUserModeType = FourCC("umod");
@@ -208,6 +209,73 @@ std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries)
     for (const AllowDenyEntry& entry : entries)
         text += (text.empty() ? "" : ", ") + std::string(entry.allow ? "+" : "-") + entry.pattern;
     return text;
+}
+
+bool ParseAllowDenyText(const std::string& text, std::vector<AllowDenyEntry>* entries, std::string* error)
+{
+    entries->clear();
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(at, end - at);
+        const size_t first = item.find_first_not_of(' ');
+        item = first == std::string::npos ? std::string() : item.substr(first, item.find_last_not_of(' ') - first + 1);
+        at = end + 1;
+        if (item.empty() && end == text.size() && entries->empty())
+            return true;   // nothing typed: the empty list
+        if (item.empty() || (item[0] != '+' && item[0] != '-')) {
+            *error = "the allow/deny entry \"" + item + "\" does not start with + or -";
+            entries->clear();
+            return false;
+        }
+        const std::string pattern = item.substr(1);
+        if (pattern.empty() || int32_t(pattern.size()) > kAllowDenyPatternMax || pattern.find('\0') != std::string::npos) {
+            *error = "the allow/deny pattern \"" + pattern + "\" is not 1 to " + std::to_string(kAllowDenyPatternMax)
+                + " characters";
+            entries->clear();
+            return false;
+        }
+        entries->push_back({item[0] == '+', pattern});
+    }
+    return true;
+}
+
+int16_t SaveAllowDenyList(const std::vector<AllowDenyEntry>& entries)
+{
+    const std::vector<uint8_t> bytes = BuildAllowDenyList(entries);
+    const int16_t err = WriteResourceData(kAllowDenyType, kStructureValueId, bytes.data(), int32_t(bytes.size()),
+        /*pseudo=*/true);
+    if (err != 0)
+        return err;
+    std::vector<AllowDenyEntry> stored;
+    (void)LoadAllowDenyList(&stored);   // an unreadable list filters nothing
+    std::vector<std::string> texts;
+    for (const AllowDenyEntry& entry : stored)
+        texts.push_back(std::string(entry.allow ? "+" : "-") + entry.pattern);
+    std::vector<const char*> patterns;
+    for (const std::string& text : texts)
+        patterns.push_back(text.c_str());
+    (void)NetSetAddressFilter(patterns.data(), int32_t(patterns.size()));   // a component without a listener keeps none
+    return 0;
+}
+
+// --- the client network port ---
+
+int32_t ReadNetworkPort()
+{
+    return ReadResourceLong(kNetworkPortType, kStructureValueId, kDatabaseServerPortDefault);
+}
+
+bool WriteNetworkPort(int32_t port, std::string* error)
+{
+    if (port < 1 || port > UINT16_MAX) {
+        *error = "the port " + std::to_string(port) + " is outside 1 to 65535";
+        return false;
+    }
+    WriteResourceLong(kNetworkPortType, kStructureValueId, port);
+    return true;
 }
 
 // --- the connection time-out ---

@@ -59,6 +59,19 @@ std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entri
 int16_t LoadAllowDenyList(std::vector<AllowDenyEntry>* entries);
 // The list as text for the page: "+pattern" per record, comma separated.
 std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries);
+// The list typed in that form (spaces around the items are dropped; an
+// empty text is an empty list); false with the reason when an item has no
+// marker, no pattern, a pattern longer than 31 characters or a zero byte.
+bool ParseAllowDenyText(const std::string& text, std::vector<AllowDenyEntry>* entries, std::string* error);
+// Writes the list and hands it, read back, to the network layer's address
+// filter: 0, or the resource error.
+int16_t SaveAllowDenyList(const std::vector<AllowDenyEntry>& entries);
+
+// --- the client network port ('SEpo' -1) ---
+int32_t ReadNetworkPort();
+// A port outside 1 to 65535 is refused before it is written (false and the
+// reason).
+bool WriteNetworkPort(int32_t port, std::string* error);
 
 // --- the connection time-out ('tim!' 0, in the preferences file) ---
 constexpr int32_t kConnectionTimeoutDefault = 2;   // minutes

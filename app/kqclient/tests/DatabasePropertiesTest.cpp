@@ -78,7 +78,7 @@ std::string Settle()
 }
 
 constexpr int32_t kDialogWidth = 520;
-constexpr int32_t kDialogHeight = 280;
+constexpr int32_t kDialogHeight = 320;
 // Anti-aliased text may move by font version: a channel may move by 48,
 // 0.5 % of the pixels differ.
 constexpr ImageTolerance kPageTolerance = {48, 0.005};
@@ -330,7 +330,8 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 2", "right to left 1", "window 1", "print progress 1", "reconnect 0",
-                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server", "text sizes 12 14"});
+                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server", "text sizes 12 14",
+                                 "allow/deny ", "port 19813"});
     // General: the time-out; Interface: right to left; Client-Server: not
     // published, a name and the server's name.
     size_t from = first.output.size();
@@ -340,7 +341,8 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
             + PageButton(window, 3)
             + Repeated(kBackspaceKey, 3)
             + TypedKeys("0") + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey + Repeated(kBackspaceKey, 32)
-            + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
+            + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + TypedKeys("+192.168.1.*, -10.0.0.*")
+            + kTabKey + Repeated(kBackspaceKey, 6) + TypedKeys("19900") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
             + kTabKey + kBackspaceKey + TypedKeys("1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     EXPECT_NE(first.output.find("kqclient: properties page 4\n", from), std::string::npos) << first.output;
@@ -348,7 +350,8 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
                                  "reconnect 1", "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords",
-                                 "server North", "text sizes 10 16"});
+                                 "server North", "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*",
+                                 "port 19900"});
     // The toolbar was shown at once (it is the client's, not stored).
     EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
     from = first.output.size();
@@ -364,7 +367,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     const std::string stored = settings.substr(settings.find("autosave "));
     ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
                                  "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North",
-                                 "text sizes 10 16"});
+                                 "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*", "port 19900"});
     from = other.output.size();
     Send(other, Repeated(kBackspaceKey, 4) + TypedKeys("77") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("9")
             + PageButton(window, 2) + Repeated(kBackspaceKey, 3) + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
@@ -429,6 +432,16 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
             + Click(window, 395, 199) + TypedKeys("Note") + Click(window, 395, 199) + TypedKeys("Title")
             + Click(window, 470, 199));
     ASSERT_TRUE(ReadAfter(&first, "kqclient: styles: Plain, Note\n", from)) << first.output;
+    // Options: print titles on, remember off, the radio groups off.
+    const size_t optionsAt = settings.find(", options ");
+    ASSERT_NE(optionsAt, std::string::npos) << settings;
+    std::string options = settings.substr(optionsAt + 10, 17);
+    ASSERT_EQ(options.find_first_not_of("01"), std::string::npos) << settings;
+    options[0] = '1';
+    options[1] = '0';
+    options[6] = '0';
+    Send(first, PageButton(window, 9) + retype(3, "1") + kTabKey + retype(3, "0") + Repeated(kTabKey, 5)
+            + retype(3, "0"));
     // Start-up (Alice may not change the text comparison: what she types
     // there is not taken).
     Send(first, PageButton(window, 5) + retype(3, "2") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey
@@ -446,35 +459,38 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
         "compatibility 3", "styles Plain/Note", "text sizes 12 14"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
-    ExpectSettings(settings, {"ascii 1 32 5"});
+    ExpectSettings(settings, {"ascii 1 32 5", "options " + options});
     // Each new page drawn with what was stored.
     from = first.output.size();
     const std::string shots = fFolder + "/shots";
     std::filesystem::create_directories(shots);
     Send(first, Settle() + "screenshot " + shots + "/page7.png\n" + PageButton(window, 5) + Settle() + "screenshot "
             + shots + "/page5.png\n" + PageButton(window, 6) + Settle() + "screenshot " + shots + "/page6.png\n"
-            + kEscapeKey);
+            + PageButton(window, 9) + Settle() + "screenshot " + shots + "/page9.png\n" + kEscapeKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
     Finish(&first);
     ExpectPage(shots + "/page5.png", window, "database-properties-startup");
     ExpectPage(shots + "/page6.png", window, "database-properties-memory");
     ExpectPage(shots + "/page7.png", window, "database-properties-keys");
+    ExpectPage(shots + "/page9.png", window, "database-properties-options");
 
     // Another machine: the structure's values, its own character settings.
-    // A percentage over 100, a folder that is not a full path and a text
-    // size over 255 are refused with a message; their groups stay as stored.
+    // A percentage over 100, a folder that is not a full path, an
+    // allow/deny entry without its marker and a text size over 255 are
+    // refused with a message; their groups stay as stored.
     Client other{"other", {}, {}};
     ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
-    ExpectSettings(settings, {"ascii 0 48 0"});
+    ExpectSettings(settings, {"ascii 0 48 0", "options " + options});
     from = other.output.size();
     Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(20, "kq-temp") + PageButton(window, 6)
             + retype(3, "1") + Repeated(kTabKey, 4) + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
-            + retype(3, "300") + kReturnKey);
+            + retype(3, "300") + PageButton(window, 3) + Repeated(kTabKey, 4) + TypedKeys("10.0.0.1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog accepted\n", from)) << other.output;
     ASSERT_TRUE(ReadAfter(&other, "kqclient: alert: Not stored: the temporary folder \"kq-temp\" is not a full path; a "
-                                  "memory percentage of 150 is outside 0 to 100; a text size of 300 is outside 1 to 255.\n", from))
+                                  "memory percentage of 150 is outside 0 to 100; the allow/deny entry \"10.0.0.1\" does not start with + or -; "
+                                  "a text size of 300 is outside 1 to 255.\n", from))
         << other.output;
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog shown: attention at", from)) << other.output;
     Send(other, kReturnKey);
