@@ -284,6 +284,9 @@ public:
             SetDialogText(preset, kHeaderSwitchNames[i], Switch(values->headerSwitches[i]));
             switches += Switch(values->headerSwitches[i]);
         }
+        SetDialogText(preset, "xtricres", std::to_string(values->clientSortOrder));
+        SetDialogText(preset, "xtricresbas", std::to_string(values->baseSortOrder));
+        SetDialogText(preset, "vSortOrders", values->sortOrderNames);
         SetDialogText(preset, "vStartup", std::to_string(values->startup));
         SetDialogText(preset, "blistuser", Switch(values->listUsers));
         SetDialogText(preset, "sortedusers", Switch(values->sortedUsers));
@@ -346,7 +349,10 @@ public:
             + std::to_string(values->structureOwner) + ", user mode " + std::to_string(values->userModeOwner)
             + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles)
             + ", text sizes " + std::to_string(values->fonts.regularSize) + " " + std::to_string(values->fonts.largeSize)
-            + ", options " + switches + ", port " + std::to_string(values->networkPort));
+            + ", options " + switches + ", port " + std::to_string(values->networkPort) + ", sort orders "
+            + std::to_string(values->clientSortOrder) + " " + std::to_string(values->baseSortOrder) + " "
+            + Hex(uint16_t(values->clientSortCode)) + " " + Hex(uint16_t(values->baseSortCode)) + " of "
+            + values->sortOrderNames);
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -380,6 +386,8 @@ public:
             int16_t(BoundedOf(GetDialogText(record, "largesize"), INT16_MIN, INT16_MAX, values->fonts.largeSize));
         for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
             ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
+        values->clientSortOrder = BoundedOf(GetDialogText(record, "xtricres"), 1, INT16_MAX, values->clientSortOrder);
+        values->baseSortOrder = BoundedOf(GetDialogText(record, "xtricresbas"), 1, INT16_MAX, values->baseSortOrder);
         values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
         ReadSwitch(record, "blistuser", &values->listUsers);
         ReadSwitch(record, "sortedusers", &values->sortedUsers);

@@ -181,6 +181,13 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
     values->ascii = ReadAsciiSettings();
     values->fonts = ReadFontSettings();
+    values->clientSortCode = ReadSortOrderCode(/*forBase=*/false);
+    values->baseSortCode = ReadSortOrderCode(/*forBase=*/true);
+    values->clientSortOrder = ItemOfSortOrderCode(values->clientSortCode);
+    values->baseSortOrder = ItemOfSortOrderCode(values->baseSortCode);
+    const std::vector<std::string> sortOrders = SortOrderNames();
+    for (size_t i = 0; i < sortOrders.size(); ++i)
+        values->sortOrderNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + sortOrders[i];
     // Access: the lists, the choices, and who may change them.
     const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
     values->userNames = UserListText(users);
@@ -285,6 +292,14 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (WriteFontSettings(values.fonts, &refused) < 0)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    // A sort order chosen anew (within the list) stores its code.
+    const int32_t sortOrders = int32_t(SortOrderNames().size());
+    if (values.clientSortOrder != ItemOfSortOrderCode(values.clientSortCode) && values.clientSortOrder >= 1
+        && values.clientSortOrder <= sortOrders)
+        (void)WriteSortOrderCode(/*forBase=*/false, SortOrderCodeOfItem(values.clientSortOrder));   // no preferences file: kept
+    if (values.baseSortOrder != ItemOfSortOrderCode(values.baseSortCode) && values.baseSortOrder >= 1
+        && values.baseSortOrder <= sortOrders)
+        (void)WriteSortOrderCode(/*forBase=*/true, SortOrderCodeOfItem(values.baseSortOrder));
     (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
     (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));
     (void)WriteAsciiSettings(values.ascii);   // without a preferences file the client keeps its defaults

@@ -115,6 +115,14 @@ struct DatabasePropertiesValues {
     KeySettings keys;              // 'KEYS' -1
     int32_t compatibilityItem = 1; // xcompmode: 'DICS' -1 as a list position (1 to 4)
     AsciiSettings ascii;           // v4bytes, vasciizero, vasciinext: 'SHDT' 1, 'ZRNT' 1
+    // The sort orders as list positions (1 none) and the codes stored: the
+    // client's ('TRI2' 3) and the structure's ('TRI2' -3); a choice left as
+    // it was shown keeps its stored code.
+    int32_t clientSortOrder = 1;   // xtricres
+    int32_t baseSortOrder = 1;     // xtricresbase
+    int16_t clientSortCode = 0;
+    int16_t baseSortCode = 0;
+    std::string sortOrderNames;    // the list as "1 name, 2 name, ..."
     // Access: list positions (from 1). The default user in the user list
     // with its none entry ('dusr' -1); the others in the group list (1 for
     // all): who opens the Design mode (header 66), who owns the structure's

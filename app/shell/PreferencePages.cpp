@@ -56,6 +56,11 @@ constexpr uint32_t kComparisonType = FourCC("cmps");
 constexpr int16_t kComparisonChoiceId = -2;
 constexpr uint32_t kDefaultUserType = FourCC("dusr");
 constexpr uint32_t kNetworkPortType = FourCC("SEpo");
+constexpr uint32_t kSortOrderType = FourCC("KQTR");
+constexpr uint32_t kSortCodeType = FourCC("TRI2");
+constexpr int16_t kClientSortCodeId = 3;
+constexpr int16_t kStructureSortCodeId = -3;
+constexpr const char* kSortOrderNone = "None";
 constexpr uint32_t kFontType = FourCC("xfon");
 constexpr int16_t kFontId = 0;
 constexpr uint32_t kUserModeType = FourCC("umod");
@@ -506,6 +511,105 @@ bool WriteAsciiSettings(const AsciiSettings& settings)
     const int16_t err = WriteResourceData(kAsciiType, kClientValueId, words, int32_t(sizeof words), /*pseudo=*/false);
     ClosePrefsResFile();
     return err == 0;
+}
+
+// --- the sort orders ---
+
+namespace {
+
+// The program's sort-order entries in the list's order (from item 2).
+struct SortOrderEntry {
+    std::string name;
+    int16_t words[5] = {};
+};
+
+std::vector<SortOrderEntry> SortOrderEntries()
+{
+    std::vector<SortOrderEntry> entries;
+    const int16_t count = TbCountResources(kSortOrderType);
+    for (int16_t index = 1; index <= count; ++index) {
+        Handle resource = TbGetIndexedResource(kSortOrderType, index);
+        if (resource == nullptr || *resource == nullptr)
+            continue;
+        SortOrderEntry entry;
+        int16_t id = 0;
+        uint32_t type = 0;
+        unsigned char name[256] = {};
+        TbGetResInfo(resource, &id, &type, name);
+        entry.name = TextOf(name);
+        const int32_t size = TbGetHandleSize(resource);
+        std::memcpy(entry.words, *resource, size_t(std::clamp<int32_t>(size, 0, int32_t(sizeof entry.words))));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+int16_t ProgramSortOrderCode()
+{
+    int16_t code = kSortOrderCodeDefault;
+    Handle resource = TbGetResource(kSortCodeType, kClientSortCodeId);
+    if (resource != nullptr && *resource != nullptr && TbGetHandleSize(resource) >= 2)
+        std::memcpy(&code, *resource, 2);
+    return code;
+}
+
+} // namespace
+
+std::vector<std::string> SortOrderNames()
+{
+    std::vector<std::string> names = {kSortOrderNone};
+    for (const SortOrderEntry& entry : SortOrderEntries())
+        names.push_back(entry.name);
+    return names;
+}
+
+int16_t ReadSortOrderCode(bool forBase)
+{
+    if (forBase)
+        return ReadResourceWord(kSortCodeType, kStructureSortCodeId, ProgramSortOrderCode());
+    const int16_t fallback = ProgramSortOrderCode();
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return fallback;
+    const int16_t code = ReadResourceWord(kSortCodeType, kClientSortCodeId, fallback);
+    ClosePrefsResFile();
+    return code;
+}
+
+int16_t SortOrderCodeOfItem(int32_t item)
+{
+    if (item <= 1)
+        return 0;
+    const std::vector<SortOrderEntry> entries = SortOrderEntries();
+    if (size_t(item - 2) >= entries.size())
+        return kSortOrderCodeDefault;
+    Handle codes = TbGetResource(kSortCodeType, entries[size_t(item - 2)].words[4]);
+    if (codes == nullptr || *codes == nullptr || TbGetHandleSize(codes) < 2)
+        return kSortOrderCodeDefault;
+    int16_t code = 0;
+    std::memcpy(&code, *codes, 2);
+    return code;
+}
+
+int32_t ItemOfSortOrderCode(int16_t code)
+{
+    const std::vector<SortOrderEntry> entries = SortOrderEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].words[0] == code)
+            return int32_t(i) + 2;
+    return 1;
+}
+
+bool WriteSortOrderCode(bool forBase, int16_t code)
+{
+    if (forBase) {
+        WriteResourceWord(kSortCodeType, kStructureSortCodeId, code);
+        return true;
+    }
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return false;
+    WriteResourceWord(kSortCodeType, kClientSortCodeId, code);
+    ClosePrefsResFile();
+    return true;
 }
 
 // --- memory ---

@@ -164,6 +164,23 @@ AsciiSettings ReadAsciiSettings();
 bool WriteAsciiSettings(const AsciiSettings& settings);
 bool WriteCompatibilityMode(int32_t mode);
 
+// --- the sort orders ---
+// The program's 'KQTR' resources name the sort orders of the page's lists
+// (after item 1, none); their word at offset 8 is the id of the 'TRI2'
+// resource whose first word is the code stored for them. The client's code
+// is 'TRI2' 3 (its preferences file), the structure's 'TRI2' -3; a missing
+// one is the program's 'TRI2' 3, else 0x4444.
+constexpr int16_t kSortOrderCodeDefault = 0x4444;
+std::vector<std::string> SortOrderNames();
+int16_t ReadSortOrderCode(bool forBase);
+// The code of a list item: 0 for item 1, 0x4444 when its resources are
+// missing.
+int16_t SortOrderCodeOfItem(int32_t item);
+// The list item of a code: the first entry whose own code (the 'KQTR'
+// first word) is it, else 1.
+int32_t ItemOfSortOrderCode(int16_t code);
+bool WriteSortOrderCode(bool forBase, int16_t code);
+
 // --- memory ('mem!' in the structure, sizes in bytes, shown in MB) ---
 struct MemorySettings {
     bool automatic = true;          // 'mem!' -8

@@ -421,7 +421,7 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"start-up 1", "list users 1", "sorted users 0", "comparison 0", "temporary 0 ",
                                  "memory 1 16 100 16 128 50 1 0", "keys 4C03/0000 351B/0000 2C2F/0300",
-                                 "compatibility 1", "ascii 0 48 0"});
+                                 "compatibility 1", "ascii 0 48 0", "sort orders 1 1 4444 4444 of 1 None"});
     const auto retype = [](int32_t erase, const std::string& text) {
         return Repeated(kBackspaceKey, erase) + TypedKeys(text);
     };
@@ -449,14 +449,16 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
             // Memory: the fixed cache; the automatic mode's sizes typed are not written.
             + PageButton(window, 6) + retype(3, "0") + kTabKey + retype(5, "300") + kTabKey + kTabKey + kTabKey
             + kTabKey + retype(5, "64") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1")
-            // Keys: accept on Return with command and control (control is not kept).
+            // Keys: accept on Return with command and control (control is
+            // not kept); a sort order outside the list (only none here) is
+            // not stored.
             + PageButton(window, 7) + retype(5, "240D") + kTabKey + retype(5, "1100") + kTabKey + kTabKey + kTabKey
             + kTabKey + kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(4, "32") + kTabKey
-            + retype(4, "5") + Settle() + kReturnKey);
+            + retype(4, "5") + kTabKey + retype(3, "2") + Settle() + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::string structure[] = {"start-up 2", "list users 0", "sorted users 1", "comparison 0",
         "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "keys 240D/0100 351B/0000 2C2F/0300",
-        "compatibility 3", "styles Plain/Note", "text sizes 12 14"};
+        "compatibility 3", "styles Plain/Note", "text sizes 12 14", "sort orders 1 1 4444 4444 of 1 None"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
     ExpectSettings(settings, {"ascii 1 32 5", "options " + options});
