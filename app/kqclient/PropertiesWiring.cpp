@@ -3,8 +3,11 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/kqclient/LooksWiring.h"
 #include "app/shell/DatabaseProperties.h"
 #include "forms/runtime/VFormContext.h"
+#include "framework/ui/VWindow.h"
+#include "platform/toolbox/TbWindows.h"
 #include "forms/runtime/VFormObject.h"
 #include "structure/FormObjects.h"
 
@@ -284,6 +287,9 @@ public:
             SetDialogText(preset, kHeaderSwitchNames[i], Switch(values->headerSwitches[i]));
             switches += Switch(values->headerSwitches[i]);
         }
+        SetDialogText(preset, "xinterf", std::to_string(values->structureLook) + (values->structureLookLocked ? " (locked)" : ""));
+        SetDialogText(preset, "xinterfwin", std::to_string(values->windowsLook));
+        SetDialogText(preset, "xinterfmac", std::to_string(values->macLook));
         SetDialogText(preset, "xtricres", std::to_string(values->clientSortOrder));
         SetDialogText(preset, "xtricresbas", std::to_string(values->baseSortOrder));
         SetDialogText(preset, "vSortOrders", values->sortOrderNames);
@@ -352,7 +358,8 @@ public:
             + ", options " + switches + ", port " + std::to_string(values->networkPort) + ", sort orders "
             + std::to_string(values->clientSortOrder) + " " + std::to_string(values->baseSortOrder) + " "
             + Hex(uint16_t(values->clientSortCode)) + " " + Hex(uint16_t(values->baseSortCode)) + " of "
-            + values->sortOrderNames);
+            + values->sortOrderNames + ", looks " + std::to_string(values->structureLook) + " "
+            + std::to_string(values->windowsLook) + " " + std::to_string(values->macLook));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -386,6 +393,10 @@ public:
             int16_t(BoundedOf(GetDialogText(record, "largesize"), INT16_MIN, INT16_MAX, values->fonts.largeSize));
         for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
             ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
+        if (!values->structureLookLocked)
+            values->structureLook = BoundedOf(GetDialogText(record, "xinterf"), 1, kStructureLookItems, values->structureLook);
+        values->windowsLook = BoundedOf(GetDialogText(record, "xinterfwin"), 1, kWindowsLookItems, values->windowsLook);
+        values->macLook = BoundedOf(GetDialogText(record, "xinterfmac"), 1, kMacLookItems, values->macLook);
         values->clientSortOrder = BoundedOf(GetDialogText(record, "xtricres"), 1, INT16_MAX, values->clientSortOrder);
         values->baseSortOrder = BoundedOf(GetDialogText(record, "xtricresbas"), 1, INT16_MAX, values->baseSortOrder);
         values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
@@ -434,6 +445,13 @@ public:
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         return true;
+    }
+    void ApplyLooks() override
+    {
+        const int16_t look = ReadStructureLooks();
+        Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
+        for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window))
+            InvalidateWindowPort(window);
     }
     bool ConfirmComparisonChange(const std::string& text) override
     {

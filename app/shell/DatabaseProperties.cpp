@@ -46,6 +46,9 @@ constexpr int32_t kStartupShift = 14;
 constexpr int32_t kStartupChoices = 3;
 constexpr int32_t kListUsersOffset = 7;
 constexpr int32_t kSortedUsersOffset = 70;
+constexpr int32_t kVersionOffset = 5;
+constexpr uint8_t kLookChoiceVersion = 15;
+constexpr int32_t kMacLookDefaultOffset = 74;
 constexpr int32_t kStructureOwnerOffset = 48;
 constexpr int32_t kDesignAccessOffset = 66;
 constexpr const char* kAllGroupsFallback = "All groups";
@@ -181,6 +184,14 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
     values->ascii = ReadAsciiSettings();
     values->fonts = ReadFontSettings();
+    values->structureLook = ReadStructureLookItem();
+    values->structureLookLocked = header.size() <= size_t(kVersionOffset) || header[kVersionOffset] >= kLookChoiceVersion;
+    values->windowsLook = ReadPlatformLookItem(/*windows=*/true, false);
+    values->macLook = ReadPlatformLookItem(/*windows=*/false,
+        header.size() > size_t(kMacLookDefaultOffset) && header[kMacLookDefaultOffset] != 0);
+    values->shownLooks[0] = values->structureLook;
+    values->shownLooks[1] = values->windowsLook;
+    values->shownLooks[2] = values->macLook;
     values->clientSortCode = ReadSortOrderCode(/*forBase=*/false);
     values->baseSortCode = ReadSortOrderCode(/*forBase=*/true);
     values->clientSortOrder = ItemOfSortOrderCode(values->clientSortCode);
@@ -300,6 +311,19 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
     if (values.baseSortOrder != ItemOfSortOrderCode(values.baseSortCode) && values.baseSortOrder >= 1
         && values.baseSortOrder <= sortOrders)
         (void)WriteSortOrderCode(/*forBase=*/true, SortOrderCodeOfItem(values.baseSortOrder));
+    // The looks: the structure's when it changed (and may), then the
+    // platforms' while the structure's is automatic.
+    bool looksChanged = false;
+    if (!values.structureLookLocked && values.structureLook != values.shownLooks[0])
+        looksChanged = WriteStructureLookItem(values.structureLook);
+    if (ReadStructureLookItem() == 1) {
+        if (values.windowsLook != values.shownLooks[1])
+            looksChanged = WritePlatformLookItem(/*windows=*/true, values.windowsLook) || looksChanged;
+        if (values.macLook != values.shownLooks[2])
+            looksChanged = WritePlatformLookItem(/*windows=*/false, values.macLook) || looksChanged;
+    }
+    if (looksChanged)
+        sDelegate->ApplyLooks();
     (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
     (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));
     (void)WriteAsciiSettings(values.ascii);   // without a preferences file the client keeps its defaults

@@ -87,6 +87,14 @@ struct DatabasePropertiesValues {
     bool showApplicationWindow = true;   // bShowCust: 'SHCW' -1
     bool printProgress = true;     // bPrintProgress: 'PRPG' -1 (inverted)
     FontSettings fonts;            // regulsize, largesize: the font record 'xfon' 0
+    // The looks as list positions: the structure's (xinterf; only for a
+    // structure of a version below 15) and, while it is automatic, those of
+    // the Windows and Mac OS platforms (xinterfwin, xinterfmac).
+    int32_t structureLook = 1;
+    int32_t windowsLook = 1;
+    int32_t macLook = 1;
+    bool structureLookLocked = false;
+    int32_t shownLooks[3] = {1, 1, 1};   // the three as loaded: only a changed one is written
     // Client-server.
     bool publish = true;           // PubInfOpt: 'PUBL' -1
     std::string publicationName;   // PubName: 'PBNM' -1
@@ -152,6 +160,8 @@ public:
     // Asks whether the new text comparison is wanted; false keeps the
     // dialog open with its edits.
     virtual bool ConfirmComparisonChange(const std::string&) { return true; }
+    // The stored looks changed: forms take them and windows are redrawn.
+    virtual void ApplyLooks() {}
 };
 class NullDatabasePropertiesDelegate final : public DatabasePropertiesDelegate {
 public:

@@ -57,6 +57,10 @@ constexpr int16_t kComparisonChoiceId = -2;
 constexpr uint32_t kDefaultUserType = FourCC("dusr");
 constexpr uint32_t kNetworkPortType = FourCC("SEpo");
 constexpr uint32_t kSortOrderType = FourCC("KQTR");
+constexpr uint32_t kLookType = FourCC("Look");
+constexpr int16_t kStructureLookId = 128;
+constexpr int16_t kWindowsLookId = 2;
+constexpr int16_t kMacLookId = 3;
 constexpr uint32_t kSortCodeType = FourCC("TRI2");
 constexpr int16_t kClientSortCodeId = 3;
 constexpr int16_t kStructureSortCodeId = -3;
@@ -511,6 +515,57 @@ bool WriteAsciiSettings(const AsciiSettings& settings)
     const int16_t err = WriteResourceData(kAsciiType, kClientValueId, words, int32_t(sizeof words), /*pseudo=*/false);
     ClosePrefsResFile();
     return err == 0;
+}
+
+// --- the looks ---
+
+namespace {
+
+uint8_t ReadLookByte(int16_t id, uint8_t fallback)
+{
+    uint8_t look = fallback;
+    if (ReadResourceInto(kLookType, id, &look, 1, /*pseudo=*/true) != 0)
+        look = fallback;
+    return look;
+}
+
+bool WriteLookByte(int16_t id, uint8_t look)
+{
+    return WriteResourceData(kLookType, id, &look, 1, /*pseudo=*/true) == 0;
+}
+
+} // namespace
+
+int32_t ReadStructureLookItem()
+{
+    const uint8_t look = ReadLookByte(kStructureLookId, kAutomaticLook);
+    return look == kAutomaticLook || look + 2 > kStructureLookItems ? 1 : look + 2;
+}
+
+int32_t ReadPlatformLookItem(bool windows, bool macAutomatic)
+{
+    const uint8_t fallback = windows || macAutomatic ? kAutomaticLook : uint8_t(1);
+    const uint8_t look = ReadLookByte(windows ? kWindowsLookId : kMacLookId, fallback);
+    if (look == kAutomaticLook)
+        return 1;
+    if (windows && (look == 5 || look == 6))
+        return 6;
+    return look + 1 <= (windows ? kWindowsLookItems : kMacLookItems) ? look + 1 : 1;
+}
+
+bool WriteStructureLookItem(int32_t item)
+{
+    if (item < 1 || item > kStructureLookItems)
+        return false;
+    return WriteLookByte(kStructureLookId, item == 1 ? kAutomaticLook : uint8_t(item - 2));
+}
+
+bool WritePlatformLookItem(bool windows, int32_t item)
+{
+    if (item < 1 || item > (windows ? kWindowsLookItems : kMacLookItems))
+        return false;
+    const uint8_t look = item == 1 ? kAutomaticLook : windows && item == 6 ? uint8_t(6) : uint8_t(item - 1);
+    return WriteLookByte(windows ? kWindowsLookId : kMacLookId, look);
 }
 
 // --- the sort orders ---

@@ -164,6 +164,24 @@ AsciiSettings ReadAsciiSettings();
 bool WriteAsciiSettings(const AsciiSettings& settings);
 bool WriteCompatibilityMode(int32_t mode);
 
+// --- the looks ('Look' 128: the structure's own; 2 and 3: those of the
+// Windows and Mac OS platforms; a byte each in the structure, 255 for the
+// automatic look) ---
+constexpr uint8_t kAutomaticLook = 255;
+// The list positions: the structure's look 1 (automatic), look n (0 to 5)
+// at n + 2; a platform's look 1 (automatic), look n at n + 1 (for Windows,
+// looks 5 and 6 both at 6). Missing values: the structure's look and the
+// Windows look automatic, the Mac OS look 1 unless macAutomatic.
+int32_t ReadStructureLookItem();
+int32_t ReadPlatformLookItem(bool windows, bool macAutomatic);
+// Write the look of a list position; a position outside its list is
+// refused (false) before anything is written.
+bool WriteStructureLookItem(int32_t item);
+bool WritePlatformLookItem(bool windows, int32_t item);
+constexpr int32_t kStructureLookItems = 7;
+constexpr int32_t kMacLookItems = 7;
+constexpr int32_t kWindowsLookItems = 6;
+
 // --- the sort orders ---
 // The program's 'KQTR' resources name the sort orders of the page's lists
 // (after item 1, none); their word at offset 8 is the id of the 'TRI2'

@@ -319,7 +319,8 @@ TEST_F(DatabasePropertiesTest, TheUserEnvironmentsPreferencesItemOpensThem)
 }
 
 // The structure's settings typed on the Interface and Client-Server pages
-// reach a client of another machine; the time-out stays with the client
+// reach a client of another machine (the looks chosen are applied at once
+// and taken by the next client's forms); the time-out stays with the client
 // that set it (its preferences file) and is read back when it starts
 // again; Cancel keeps every setting; the page shown last is shown first.
 TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
@@ -331,13 +332,14 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 2", "right to left 1", "window 1", "print progress 1", "reconnect 0",
                                  "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server", "text sizes 12 14",
-                                 "allow/deny ", "port 19813"});
+                                 "allow/deny ", "port 19813", "looks 5 1 2"});
     // General: the time-out; Interface: right to left; Client-Server: not
     // published, a name and the server's name.
     size_t from = first.output.size();
     Send(first, kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("30") + PageButton(window, 2) + Repeated(kBackspaceKey, 3)
             + TypedKeys("3") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
             + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("10") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("16")
+            + kTabKey + Repeated(kBackspaceKey, 12) + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("3")
             + PageButton(window, 3)
             + Repeated(kBackspaceKey, 3)
             + TypedKeys("0") + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey + Repeated(kBackspaceKey, 32)
@@ -351,7 +353,11 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
                                  "reconnect 1", "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords",
                                  "server North", "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*",
-                                 "port 19900"});
+                                 "port 19900", "looks 1 3 2"});
+    // The looks were applied at once: the structure's automatic, Windows 3.1
+    // for this platform.
+    EXPECT_NE(first.output.find("kqclient: forms draw in look 2 (Windows 3.1)\n", from), std::string::npos)
+        << first.output;
     // The toolbar was shown at once (it is the client's, not stored).
     EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
     from = first.output.size();
@@ -367,7 +373,10 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     const std::string stored = settings.substr(settings.find("autosave "));
     ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
                                  "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North",
-                                 "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*", "port 19900"});
+                                 "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*", "port 19900",
+                                 "looks 1 3 2"});
+    // This client's forms draw in the look stored.
+    EXPECT_NE(other.output.find("kqclient: forms draw in look 2 (Windows 3.1)\n"), std::string::npos) << other.output;
     from = other.output.size();
     Send(other, Repeated(kBackspaceKey, 4) + TypedKeys("77") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("9")
             + PageButton(window, 2) + Repeated(kBackspaceKey, 3) + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
