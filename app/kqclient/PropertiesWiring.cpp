@@ -287,6 +287,10 @@ public:
             SetDialogText(preset, kHeaderSwitchNames[i], Switch(values->headerSwitches[i]));
             switches += Switch(values->headerSwitches[i]);
         }
+        SetDialogText(preset, "afgenmode", std::to_string(values->editing.formGeneration));
+        SetDialogText(preset, "chkAutoCmt", Switch(values->editing.autoComments));
+        SetDialogText(preset, "bQryF2003", Switch(values->editing.formulaEditor));
+        SetDialogText(preset, "bQryFDesign", Switch(values->editing.designerFormulas));
         SetDialogText(preset, "xinterf", std::to_string(values->structureLook) + (values->structureLookLocked ? " (locked)" : ""));
         SetDialogText(preset, "xinterfwin", std::to_string(values->windowsLook));
         SetDialogText(preset, "xinterfmac", std::to_string(values->macLook));
@@ -359,7 +363,9 @@ public:
             + std::to_string(values->clientSortOrder) + " " + std::to_string(values->baseSortOrder) + " "
             + Hex(uint16_t(values->clientSortCode)) + " " + Hex(uint16_t(values->baseSortCode)) + " of "
             + values->sortOrderNames + ", looks " + std::to_string(values->structureLook) + " "
-            + std::to_string(values->windowsLook) + " " + std::to_string(values->macLook));
+            + std::to_string(values->windowsLook) + " " + std::to_string(values->macLook) + ", editing "
+            + std::to_string(values->editing.formGeneration) + " " + Switch(values->editing.autoComments) + " "
+            + Switch(values->editing.formulaEditor) + " " + Switch(values->editing.designerFormulas));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -393,6 +399,11 @@ public:
             int16_t(BoundedOf(GetDialogText(record, "largesize"), INT16_MIN, INT16_MAX, values->fonts.largeSize));
         for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
             ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
+        values->editing.formGeneration =
+            BoundedOf(GetDialogText(record, "afgenmode"), INT32_MIN + 1, INT32_MAX, values->editing.formGeneration);
+        ReadSwitch(record, "chkAutoCmt", &values->editing.autoComments);
+        ReadSwitch(record, "bQryF2003", &values->editing.formulaEditor);
+        ReadSwitch(record, "bQryFDesign", &values->editing.designerFormulas);
         if (!values->structureLookLocked)
             values->structureLook = BoundedOf(GetDialogText(record, "xinterf"), 1, kStructureLookItems, values->structureLook);
         values->windowsLook = BoundedOf(GetDialogText(record, "xinterfwin"), 1, kWindowsLookItems, values->windowsLook);

@@ -184,6 +184,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
     values->ascii = ReadAsciiSettings();
     values->fonts = ReadFontSettings();
+    values->editing = ReadEditingChoices();
     values->structureLook = ReadStructureLookItem();
     values->structureLookLocked = header.size() <= size_t(kVersionOffset) || header[kVersionOffset] >= kLookChoiceVersion;
     values->windowsLook = ReadPlatformLookItem(/*windows=*/true, false);
@@ -300,6 +301,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
             values.refused += (values.refused.empty() ? "" : "; ") + refused;
     }
     if (!WriteNetworkPort(values.networkPort, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (!WriteEditingChoices(values.editing, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (WriteFontSettings(values.fonts, &refused) < 0)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;

@@ -79,6 +79,7 @@ struct DatabasePropertiesValues {
     // General.
     int32_t autosaveHours = 0;     // autosave: structure header offset 44, in seconds
     int32_t timeoutSlider = 0;     // timeout: 'tim!' 0 (minutes) in the preferences file, as a slider position
+    EditingChoices editing;        // afgenmode, chk_MakeAutoComment, bQueryFormula2003, bQueryFormulaDesigner
     std::vector<PropertyStyle> styles;
     bool stylesReadOnly = false;   // the styles list is held by another client
     // Interface.

@@ -58,6 +58,10 @@ constexpr uint32_t kDefaultUserType = FourCC("dusr");
 constexpr uint32_t kNetworkPortType = FourCC("SEpo");
 constexpr uint32_t kSortOrderType = FourCC("KQTR");
 constexpr uint32_t kLookType = FourCC("Look");
+constexpr uint32_t kFormGenerationType = FourCC("afgn");
+constexpr uint32_t kAutoCommentType = FourCC("TRHE");
+constexpr uint32_t kFormulaEditorType = FourCC("FEc3");
+constexpr uint32_t kDesignerFormulaType = FourCC("FEsu");
 constexpr int16_t kStructureLookId = 128;
 constexpr int16_t kWindowsLookId = 2;
 constexpr int16_t kMacLookId = 3;
@@ -515,6 +519,32 @@ bool WriteAsciiSettings(const AsciiSettings& settings)
     const int16_t err = WriteResourceData(kAsciiType, kClientValueId, words, int32_t(sizeof words), /*pseudo=*/false);
     ClosePrefsResFile();
     return err == 0;
+}
+
+// --- the editing choices ---
+
+EditingChoices ReadEditingChoices()
+{
+    EditingChoices choices;
+    const int32_t mode = ReadResourceLong(kFormGenerationType, kStructureValueId, choices.formGeneration);
+    choices.formGeneration = mode >= 1 && mode <= 3 ? mode : 2;
+    choices.autoComments = ReadResourceLong(kAutoCommentType, kStructureValueId, 0) != 0;
+    choices.formulaEditor = ReadResourceLong(kFormulaEditorType, kStructureValueId, 0) != 0;
+    choices.designerFormulas = ReadResourceLong(kDesignerFormulaType, kStructureValueId, 0) != 0;
+    return choices;
+}
+
+bool WriteEditingChoices(const EditingChoices& choices, std::string* error)
+{
+    if (choices.formGeneration < 1 || choices.formGeneration > 3) {
+        *error = "the form generation " + std::to_string(choices.formGeneration) + " is outside 1 to 3";
+        return false;
+    }
+    WriteResourceLong(kFormGenerationType, kStructureValueId, choices.formGeneration);
+    WriteResourceLong(kAutoCommentType, kStructureValueId, choices.autoComments ? 1 : 0);
+    WriteResourceLong(kFormulaEditorType, kStructureValueId, choices.formulaEditor ? 1 : 0);
+    WriteResourceLong(kDesignerFormulaType, kStructureValueId, choices.designerFormulas ? 1 : 0);
+    return true;
 }
 
 // --- the looks ---

@@ -164,6 +164,19 @@ AsciiSettings ReadAsciiSettings();
 bool WriteAsciiSettings(const AsciiSettings& settings);
 bool WriteCompatibilityMode(int32_t mode);
 
+// --- the structure's editing choices (32-bit values in the structure) ---
+// 'afgn' -1: the form generation mode (1 to 3, default 2); 'TRHE' -1:
+// comments made automatically; 'FEc3' -1 and 'FEsu' -1: the two formula
+// editor switches. Values outside their ranges are refused (false).
+struct EditingChoices {
+    int32_t formGeneration = 2;
+    bool autoComments = false;
+    bool formulaEditor = false;
+    bool designerFormulas = false;
+};
+EditingChoices ReadEditingChoices();
+bool WriteEditingChoices(const EditingChoices& choices, std::string* error);
+
 // --- the looks ('Look' 128: the structure's own; 2 and 3: those of the
 // Windows and Mac OS platforms; a byte each in the structure, 255 for the
 // automatic look) ---

@@ -430,7 +430,8 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"start-up 1", "list users 1", "sorted users 0", "comparison 0", "temporary 0 ",
                                  "memory 1 16 100 16 128 50 1 0", "keys 4C03/0000 351B/0000 2C2F/0300",
-                                 "compatibility 1", "ascii 0 48 0", "sort orders 1 1 4444 4444 of 1 None"});
+                                 "compatibility 1", "ascii 0 48 0", "sort orders 1 1 4444 4444 of 1 None",
+                                 "editing 2 0 0 0"});
     const auto retype = [](int32_t erase, const std::string& text) {
         return Repeated(kBackspaceKey, erase) + TypedKeys(text);
     };
@@ -441,6 +442,9 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
             + Click(window, 395, 199) + TypedKeys("Note") + Click(window, 395, 199) + TypedKeys("Title")
             + Click(window, 470, 199));
     ASSERT_TRUE(ReadAfter(&first, "kqclient: styles: Plain, Note\n", from)) << first.output;
+    // The editing choices, after the style's name: form generation 3, the
+    // comments made and the formula editor.
+    Send(first, kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(3, "1"));
     // Options: print titles on, remember off, the radio groups off.
     const size_t optionsAt = settings.find(", options ");
     ASSERT_NE(optionsAt, std::string::npos) << settings;
@@ -467,7 +471,7 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::string structure[] = {"start-up 2", "list users 0", "sorted users 1", "comparison 0",
         "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "keys 240D/0100 351B/0000 2C2F/0300",
-        "compatibility 3", "styles Plain/Note", "text sizes 12 14", "sort orders 1 1 4444 4444 of 1 None"};
+        "compatibility 3", "styles Plain/Note", "text sizes 12 14", "sort orders 1 1 4444 4444 of 1 None", "editing 3 1 1 0"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
     ExpectSettings(settings, {"ascii 1 32 5", "options " + options});
