@@ -2801,6 +2801,23 @@ void SoundSeeds()
     const int16_t older[4] = {0, 8, 0, 0};
     Seed("schedulerrecord", "custom", std::string(reinterpret_cast<const char*>(custom), sizeof custom));
     Seed("schedulerrecord", "older", std::string(reinterpret_cast<const char*>(older), sizeof older));
+
+    // The keys record: six 16-bit words in this machine's order (add-row
+    // key and modifiers, accept, cancel), and one cut short.
+    const uint16_t keys[6] = {0x2C2F, 0x0300, 0x240D, 0x1100, 0x351B, 0};
+    Seed("keysrecord", "keys", std::string(reinterpret_cast<const char*>(keys), sizeof keys));
+    Seed("keysrecord", "short", std::string(reinterpret_cast<const char*>(keys), 10));
+
+    // The font record: five 16-bit words in this machine's order (the
+    // structure font, its two sizes, the second font and its size), the
+    // value 1 and zeros to 30 bytes; and one cut short.
+    const int16_t fonts[15] = {1, 12, 14, 1, 12, 1};
+    Seed("fontrecord", "fonts", std::string(reinterpret_cast<const char*>(fonts), sizeof fonts));
+    Seed("fontrecord", "short", std::string(reinterpret_cast<const char*>(fonts), 8));
+
+    // The allow/deny list as typed: two entries, and one without its marker.
+    Seed("allowdenytext", "two", "+192.168.1.*, -10.0.0.*");
+    Seed("allowdenytext", "unmarked", "+*, 10.0.0.1");
 }
 
 // The record import's documents and settings, written by its own writers:

@@ -23,6 +23,7 @@
 #include "framework/ui/VShortcut.h"
 #include "language/commands/MenuCommands.h"
 #include "language/commands/SoundCommands.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbWindows.h"
 #include "structure/PasswordModule.h"
 #include "structure/SecurityHooks.h"
@@ -35,6 +36,17 @@
 #include <string>
 
 namespace {
+
+// The standard actions of custom items this wiring performs besides the
+// Preferences one.
+constexpr int16_t kShowClipboardAction = 23;
+constexpr int16_t kQuitAction = 27;
+
+void ReportMenuLine(const char* line)
+{
+    std::printf("kqclient: %s\n", line);
+    std::fflush(stdout);
+}
 
 // The name of the method the last menu item asked for, for its run.
 unsigned char sMenuMethodName[82] = {};
@@ -192,10 +204,22 @@ void RegisterMenusWiring()
     hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
     // The system's Preferences request is the Preferences item's command.
     hooks.preferencesCommand = [](void*) { return StandardActionCommand(kPreferencesAction); };
-    // An item of the Preferences action opens the Database Properties.
+    // An item of the Preferences action opens the Database Properties; of
+    // the clipboard action, the clipboard's window; of the Quit action, asks
+    // and then quits as the frame's close keys do.
     hooks.performStandardAction = [](int16_t action, void*) {
         if (action == kPreferencesAction)
             (void)OpenDatabaseProperties(/*firstPage=*/0, /*design=*/false);   // accepted or not, nothing follows
+        else if (action == kShowClipboardAction) {
+            ShowClipboardWindow();
+            if (IsClipboardWindow(TbFrontWindow()))
+                ReportMenuLine("clipboard window shown");
+        } else if (action == kQuitAction) {
+            const bool confirmed = ConfirmAreYouSure();
+            ReportMenuLine(confirmed ? "quit confirmed" : "quit refused");
+            if (confirmed)
+                TbPostQuitRequest();
+        }
     };
     // The Edit menu's Show Clipboard and the clipboard window's events.
     hooks.isClipboardWindow = [](ShellWindow window, void*) {

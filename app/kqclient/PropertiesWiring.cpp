@@ -3,8 +3,11 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/kqclient/LooksWiring.h"
 #include "app/shell/DatabaseProperties.h"
 #include "forms/runtime/VFormContext.h"
+#include "framework/ui/VWindow.h"
+#include "platform/toolbox/TbWindows.h"
 #include "forms/runtime/VFormObject.h"
 #include "structure/FormObjects.h"
 
@@ -18,7 +21,12 @@ namespace {
 constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
-constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched"};
+constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
+    "pgMemory", "pgKeys", "pgAccess", "pgOptions"};
+// The Options page's switches, in the order of the header's switches.
+constexpr const char* kHeaderSwitchNames[kHeaderSwitchCount] = {"bprinttitle", "bremember", "bintegre", "bautotrans",
+    "bKQOPEN", "cbChangePw", "cbRadioGrp", "cbReloadFrm", "pictinfiles", "i_thermo", "pasdetrig", "cbCompatDlg",
+    "oldstartpr", "hd_frame", "hd_pat", "w_back", "pictinback"};
 // The scheduler's three settings' lists.
 constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
 
@@ -40,6 +48,65 @@ int32_t NumberOf(const std::string& text, int32_t fallback)
         value = value * 10 + (c - '0');
     }
     return digits > 0 ? int32_t(value) : fallback;
+}
+
+// A 16-bit word typed as one to four hexadecimal digits; anything else
+// keeps the value.
+uint16_t HexOf(const std::string& text, uint16_t fallback)
+{
+    uint32_t value = 0;
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c == ' ')
+            continue;
+        const int32_t digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'A' && c <= 'F'                 ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'                 ? c - 'a' + 10
+                                                   : -1;
+        if (digit < 0 || ++digits > 4)
+            return fallback;
+        value = value * 16 + uint32_t(digit);
+    }
+    return digits > 0 ? uint16_t(value) : fallback;
+}
+
+std::string Hex(uint16_t word)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", word);
+    return text;
+}
+
+// A whole number typed (an optional minus and digits) within the bounds;
+// anything else keeps the value.
+int32_t BoundedOf(const std::string& text, int32_t low, int32_t high, int32_t fallback)
+{
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative)
+        ++at;
+    int64_t value = 0;
+    size_t digits = 0;
+    for (; at < text.size() && text[at] != ' '; ++at) {
+        if (text[at] < '0' || text[at] > '9' || ++digits > 9)
+            return fallback;
+        value = value * 10 + (text[at] - '0');
+    }
+    if (digits == 0)
+        return fallback;
+    value = negative ? -value : value;
+    return value >= low && value <= high ? int32_t(value) : fallback;
+}
+
+// The styles' names for the settings line, "/" between them.
+std::string StyleNames(const std::vector<PropertyStyle>& styles)
+{
+    std::string names;
+    for (const PropertyStyle& style : styles)
+        names += (names.empty() ? "" : "/") + style.name;
+    return names;
 }
 
 std::string Switch(bool on)
@@ -65,8 +132,22 @@ bool IsEntry(const FormObject* object)
 // page shown.
 class PropertiesForm final : public ADialKQ, private DialogEventHandler {
 public:
-    explicit PropertiesForm(int16_t page) : ADialKQ("Database Properties"), fPage(page) {}
+    PropertiesForm(int16_t page, std::vector<PropertyStyle>* styles, bool stylesReadOnly)
+        : ADialKQ("Database Properties"), fPage(page), fStyles(styles), fStylesReadOnly(stylesReadOnly)
+    {
+    }
     int16_t Page() const { return fPage; }
+
+    // The styles as the page shows them.
+    static std::string StylesText(const std::vector<PropertyStyle>& styles, bool readOnly)
+    {
+        std::string text;
+        for (const PropertyStyle& style : styles)
+            text += (text.empty() ? "" : ", ") + style.name;
+        if (text.empty())
+            text = "none";
+        return readOnly ? text + " (read-only)" : text;
+    }
 
 protected:
     void AfterOpen() override
@@ -80,6 +161,8 @@ protected:
         for (int16_t page = 1; page <= kPropertiesPageCount; ++page)
             if (hit == kPageButtons[page - 1])
                 ShowPage(page);
+        if (hit == "baddstyles" || hit == "bdelstyles")
+            EditStyles(hit == "baddstyles");
         return 1;
     }
 
@@ -127,25 +210,64 @@ private:
         return true;
     }
 
+    // Add: a style of the name typed (cut to its field), without a
+    // definition line, at the end. Delete: the style of the name typed, the
+    // last one when none is typed. Nothing changes a list another client
+    // holds.
+    void EditStyles(bool add)
+    {
+        DialogRecord* record = Record();
+        if (record == nullptr)
+            return;
+        if (fStylesReadOnly) {
+            Report("styles are read-only");
+            return;
+        }
+        std::string name = GetDialogText(record, "vStyleName");
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (int32_t(name.size()) > kStyleNameMax)
+            name.resize(size_t(kStyleNameMax));
+        if (add) {
+            if (name.empty()) {
+                Report("style not added: it has no name");
+                return;
+            }
+            fStyles->push_back({name, std::string()});
+        } else {
+            auto at = name.empty() ? (fStyles->empty() ? fStyles->end() : fStyles->end() - 1)
+                                   : std::find_if(fStyles->begin(), fStyles->end(),
+                                         [&name](const PropertyStyle& style) { return style.name == name; });
+            if (at == fStyles->end()) {
+                Report("style not deleted: there is no style \"" + name + "\"");
+                return;
+            }
+            fStyles->erase(at);
+        }
+        SetDialogText(record, "vStyleName", "");
+        SetDialogText(record, "HLstyles", StylesText(*fStyles, fStylesReadOnly));
+        RedrawDialog(record);
+        Report("styles: " + StylesText(*fStyles, fStylesReadOnly));
+    }
+
     int16_t fPage;
+    std::vector<PropertyStyle>* fStyles;
+    bool fStylesReadOnly;
 };
 
 class PropertiesDelegate final : public DatabasePropertiesDelegate {
 public:
     bool RunDialog(DatabasePropertiesValues* values) override
     {
-        PropertiesForm form(values->page);
+        // The styles are edited on a copy: a cancelled dialog keeps them.
+        std::vector<PropertyStyle> styles = values->styles;
+        PropertiesForm form(values->page, &styles, values->stylesReadOnly);
         DialogRecord* preset = form.Record();
         if (preset == nullptr)
             return false;
-        std::string styles;
-        for (const PropertyStyle& style : values->styles)
-            styles += (styles.empty() ? "" : ", ") + style.name;
         SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
         SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
-        if (styles.empty())
-            styles = "none";
-        SetDialogText(preset, "HLstyles", values->stylesReadOnly ? styles + " (read-only)" : styles);
+        SetDialogText(preset, "HLstyles", PropertiesForm::StylesText(styles, values->stylesReadOnly));
         SetDialogText(preset, "vCustomRToL", std::to_string(values->rightToLeft));
         SetDialogText(preset, "cbShowTool", values->showToolbar ? "1" : "0");
         SetDialogText(preset, "bShowCust", values->showApplicationWindow ? "1" : "0");
@@ -158,16 +280,92 @@ public:
             SetDialogText(preset, kSchedulerLists[i], std::to_string(values->schedulerPresets[i]));
             scheduler += " " + std::to_string(values->schedulerPresets[i]);
         }
+        SetDialogText(preset, "regulsize", std::to_string(values->fonts.regularSize));
+        SetDialogText(preset, "largesize", std::to_string(values->fonts.largeSize));
+        std::string switches;
+        for (int32_t i = 0; i < kHeaderSwitchCount; ++i) {
+            SetDialogText(preset, kHeaderSwitchNames[i], Switch(values->headerSwitches[i]));
+            switches += Switch(values->headerSwitches[i]);
+        }
+        SetDialogText(preset, "afgenmode", std::to_string(values->editing.formGeneration));
+        SetDialogText(preset, "chkAutoCmt", Switch(values->editing.autoComments));
+        SetDialogText(preset, "bQryF2003", Switch(values->editing.formulaEditor));
+        SetDialogText(preset, "bQryFDesign", Switch(values->editing.designerFormulas));
+        SetDialogText(preset, "xinterf", std::to_string(values->structureLook) + (values->structureLookLocked ? " (locked)" : ""));
+        SetDialogText(preset, "xinterfwin", std::to_string(values->windowsLook));
+        SetDialogText(preset, "xinterfmac", std::to_string(values->macLook));
+        SetDialogText(preset, "xtricres", std::to_string(values->clientSortOrder));
+        SetDialogText(preset, "xtricresbas", std::to_string(values->baseSortOrder));
+        SetDialogText(preset, "vSortOrders", values->sortOrderNames);
+        SetDialogText(preset, "vStartup", std::to_string(values->startup));
+        SetDialogText(preset, "blistuser", Switch(values->listUsers));
+        SetDialogText(preset, "sortedusers", Switch(values->sortedUsers));
+        SetDialogText(preset, "bstrcomp", values->comparisonLocked
+                ? std::to_string(values->textComparison) + " (locked)" : std::to_string(values->textComparison));
+        SetDialogText(preset, "u_tempuser", Switch(values->temporary.user));
+        SetDialogText(preset, "temploc", values->temporary.path);
+        const MemorySettings& memory = values->memory;
+        SetDialogText(preset, "bCacheAuto", Switch(memory.automatic));
+        SetDialogText(preset, "wantedCache", std::to_string(memory.fixedMB));
+        SetDialogText(preset, "cachemem", std::to_string(memory.cacheMB));
+        SetDialogText(preset, "mincachemem", std::to_string(memory.minimumMB));
+        SetDialogText(preset, "memSysMini", std::to_string(memory.systemMinimumMB));
+        SetDialogText(preset, "pourcentC", std::to_string(memory.percent));
+        SetDialogText(preset, "bShowFlush", Switch(memory.showFlush));
+        SetDialogText(preset, "bLockMemory", Switch(memory.lockMemory));
+        const KeySettings& keys = values->keys;
+        SetDialogText(preset, "keyaccept", Hex(keys.acceptKey));
+        SetDialogText(preset, "accmod", Hex(keys.acceptModifiers));
+        SetDialogText(preset, "keycancel", Hex(keys.cancelKey));
+        SetDialogText(preset, "cmod", Hex(keys.cancelModifiers));
+        SetDialogText(preset, "keyaddsub", Hex(keys.addRowKey));
+        SetDialogText(preset, "addsubmod", Hex(keys.addRowModifiers));
+        SetDialogText(preset, "xcompmode", std::to_string(values->compatibilityItem));
+        SetDialogText(preset, "v4bytes", Switch(values->ascii.fourBytes));
+        SetDialogText(preset, "vasciizero", std::to_string(values->ascii.zero));
+        SetDialogText(preset, "vasciinext", std::to_string(values->ascii.next));
+        const auto locked = [](int32_t value, bool isLocked) {
+            return std::to_string(value) + (isLocked ? " (locked)" : "");
+        };
+        SetDialogText(preset, "DftDBUser", locked(values->defaultUser, values->accessLocked));
+        SetDialogText(preset, "vUserNames", values->userNames);
+        SetDialogText(preset, "xkqopen", locked(values->designAccess, values->accessLocked));
+        SetDialogText(preset, "xstructpriv", locked(values->structureOwner, values->ownerLocked));
+        SetDialogText(preset, "xusermodepr", locked(values->userModeOwner, values->accessLocked));
+        SetDialogText(preset, "vGroupNames", values->groupNames);
         SetDialogText(preset, "PubName", values->publicationName);
         SetDialogText(preset, "vServerName", values->serverName);
-        SetDialogText(preset, "AllowDeny", values->allowDeny.empty() ? "none" : values->allowDeny);
+        SetDialogText(preset, "AllowDeny", values->allowDeny);
+        SetDialogText(preset, "NetPort", std::to_string(values->networkPort));
         Report("properties: autosave " + std::to_string(values->autosaveHours) + ", time-out "
             + std::to_string(values->timeoutSlider) + ", right to left " + std::to_string(values->rightToLeft)
             + ", toolbar " + Switch(values->showToolbar) + ", window " + Switch(values->showApplicationWindow)
             + ", print progress " + Switch(values->printProgress) + ", reconnect "
             + Switch(values->automaticReconnection) + ", scheduler" + scheduler + ", custom "
             + Switch(values->customScheduler) + ", publish " + (values->publish ? "1" : "0") + ", name " + values->publicationName + ", server "
-            + values->serverName + ", allow/deny " + values->allowDeny);
+            + values->serverName + ", allow/deny " + values->allowDeny + ", start-up " + std::to_string(values->startup)
+            + ", list users " + Switch(values->listUsers) + ", sorted users " + Switch(values->sortedUsers)
+            + ", comparison " + std::to_string(values->textComparison) + ", temporary "
+            + Switch(values->temporary.user) + " " + values->temporary.path + ", memory " + Switch(memory.automatic)
+            + " " + std::to_string(memory.fixedMB) + " " + std::to_string(memory.cacheMB) + " "
+            + std::to_string(memory.minimumMB) + " " + std::to_string(memory.systemMinimumMB) + " "
+            + std::to_string(memory.percent) + " " + Switch(memory.showFlush) + " " + Switch(memory.lockMemory)
+            + ", keys " + Hex(keys.acceptKey) + "/" + Hex(keys.acceptModifiers) + " " + Hex(keys.cancelKey) + "/"
+            + Hex(keys.cancelModifiers) + " " + Hex(keys.addRowKey) + "/" + Hex(keys.addRowModifiers)
+            + ", compatibility " + std::to_string(values->compatibilityItem) + ", ascii "
+            + Switch(values->ascii.fourBytes) + " " + std::to_string(values->ascii.zero) + " "
+            + std::to_string(values->ascii.next) + ", default user " + std::to_string(values->defaultUser)
+            + ", design access " + std::to_string(values->designAccess) + ", structure owner "
+            + std::to_string(values->structureOwner) + ", user mode " + std::to_string(values->userModeOwner)
+            + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles)
+            + ", text sizes " + std::to_string(values->fonts.regularSize) + " " + std::to_string(values->fonts.largeSize)
+            + ", options " + switches + ", port " + std::to_string(values->networkPort) + ", sort orders "
+            + std::to_string(values->clientSortOrder) + " " + std::to_string(values->baseSortOrder) + " "
+            + Hex(uint16_t(values->clientSortCode)) + " " + Hex(uint16_t(values->baseSortCode)) + " of "
+            + values->sortOrderNames + ", looks " + std::to_string(values->structureLook) + " "
+            + std::to_string(values->windowsLook) + " " + std::to_string(values->macLook) + ", editing "
+            + std::to_string(values->editing.formGeneration) + " " + Switch(values->editing.autoComments) + " "
+            + Switch(values->editing.formulaEditor) + " " + Switch(values->editing.designerFormulas));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -175,6 +373,7 @@ public:
             return false;
         }
         Report("dialog accepted");
+        values->styles = styles;
         DialogRecord* record = form.Record();
         values->autosaveHours = NumberOf(GetDialogText(record, "autosave"), values->autosaveHours);
         values->timeoutSlider = std::min(NumberOf(GetDialogText(record, "timeout"), values->timeoutSlider), 50);
@@ -193,9 +392,84 @@ public:
             if (chosen >= 1 && chosen <= 3)
                 values->schedulerPresets[i] = chosen;
         }
+        // Sizes are taken as typed: the store refuses what does not fit.
+        values->fonts.regularSize =
+            int16_t(BoundedOf(GetDialogText(record, "regulsize"), INT16_MIN, INT16_MAX, values->fonts.regularSize));
+        values->fonts.largeSize =
+            int16_t(BoundedOf(GetDialogText(record, "largesize"), INT16_MIN, INT16_MAX, values->fonts.largeSize));
+        for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
+            ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
+        values->editing.formGeneration =
+            BoundedOf(GetDialogText(record, "afgenmode"), INT32_MIN + 1, INT32_MAX, values->editing.formGeneration);
+        ReadSwitch(record, "chkAutoCmt", &values->editing.autoComments);
+        ReadSwitch(record, "bQryF2003", &values->editing.formulaEditor);
+        ReadSwitch(record, "bQryFDesign", &values->editing.designerFormulas);
+        if (!values->structureLookLocked)
+            values->structureLook = BoundedOf(GetDialogText(record, "xinterf"), 1, kStructureLookItems, values->structureLook);
+        values->windowsLook = BoundedOf(GetDialogText(record, "xinterfwin"), 1, kWindowsLookItems, values->windowsLook);
+        values->macLook = BoundedOf(GetDialogText(record, "xinterfmac"), 1, kMacLookItems, values->macLook);
+        values->clientSortOrder = BoundedOf(GetDialogText(record, "xtricres"), 1, INT16_MAX, values->clientSortOrder);
+        values->baseSortOrder = BoundedOf(GetDialogText(record, "xtricresbas"), 1, INT16_MAX, values->baseSortOrder);
+        values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
+        ReadSwitch(record, "blistuser", &values->listUsers);
+        ReadSwitch(record, "sortedusers", &values->sortedUsers);
+        // A user without the privilege keeps the stored comparison.
+        if (!values->comparisonLocked)
+            values->textComparison = BoundedOf(GetDialogText(record, "bstrcomp"), 0, 1, values->textComparison);
+        ReadSwitch(record, "u_tempuser", &values->temporary.user);
+        values->temporary.path = GetDialogText(record, "temploc");
+        MemorySettings& typed = values->memory;
+        ReadSwitch(record, "bCacheAuto", &typed.automatic);
+        // Sizes are taken as typed: the store refuses what does not fit.
+        typed.fixedMB = BoundedOf(GetDialogText(record, "wantedCache"), INT32_MIN + 1, INT32_MAX, typed.fixedMB);
+        typed.cacheMB = BoundedOf(GetDialogText(record, "cachemem"), INT32_MIN + 1, INT32_MAX, typed.cacheMB);
+        typed.minimumMB = BoundedOf(GetDialogText(record, "mincachemem"), INT32_MIN + 1, INT32_MAX, typed.minimumMB);
+        typed.systemMinimumMB =
+            BoundedOf(GetDialogText(record, "memSysMini"), INT32_MIN + 1, INT32_MAX, typed.systemMinimumMB);
+        typed.percent = BoundedOf(GetDialogText(record, "pourcentC"), INT32_MIN + 1, INT32_MAX, typed.percent);
+        ReadSwitch(record, "bShowFlush", &typed.showFlush);
+        ReadSwitch(record, "bLockMemory", &typed.lockMemory);
+        KeySettings& typedKeys = values->keys;
+        typedKeys.acceptKey = HexOf(GetDialogText(record, "keyaccept"), typedKeys.acceptKey);
+        typedKeys.acceptModifiers = HexOf(GetDialogText(record, "accmod"), typedKeys.acceptModifiers) & kKeyModifierMask;
+        typedKeys.cancelKey = HexOf(GetDialogText(record, "keycancel"), typedKeys.cancelKey);
+        typedKeys.cancelModifiers = HexOf(GetDialogText(record, "cmod"), typedKeys.cancelModifiers) & kKeyModifierMask;
+        typedKeys.addRowKey = HexOf(GetDialogText(record, "keyaddsub"), typedKeys.addRowKey);
+        typedKeys.addRowModifiers = HexOf(GetDialogText(record, "addsubmod"), typedKeys.addRowModifiers) & kKeyModifierMask;
+        values->compatibilityItem = BoundedOf(GetDialogText(record, "xcompmode"), 1, 4, values->compatibilityItem);
+        ReadSwitch(record, "v4bytes", &values->ascii.fourBytes);
+        values->ascii.zero = int16_t(BoundedOf(GetDialogText(record, "vasciizero"), INT16_MIN, INT16_MAX, values->ascii.zero));
+        values->ascii.next = int16_t(BoundedOf(GetDialogText(record, "vasciinext"), INT16_MIN, INT16_MAX, values->ascii.next));
+        // Choices a user may not change keep their stored values; a
+        // position outside its list is not stored.
+        if (!values->accessLocked) {
+            values->defaultUser = BoundedOf(GetDialogText(record, "DftDBUser"), 1, INT16_MAX, values->defaultUser);
+            values->designAccess = BoundedOf(GetDialogText(record, "xkqopen"), 1, INT16_MAX, values->designAccess);
+            values->userModeOwner =
+                BoundedOf(GetDialogText(record, "xusermodepr"), 1, INT16_MAX, values->userModeOwner);
+        }
+        if (!values->ownerLocked)
+            values->structureOwner =
+                BoundedOf(GetDialogText(record, "xstructpriv"), 1, INT16_MAX, values->structureOwner);
+        values->allowDeny = GetDialogText(record, "AllowDeny");
+        values->networkPort = BoundedOf(GetDialogText(record, "NetPort"), INT32_MIN + 1, INT32_MAX, values->networkPort);
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         return true;
+    }
+    void ApplyLooks() override
+    {
+        const int16_t look = ReadStructureLooks();
+        Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
+        for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window))
+            InvalidateWindowPort(window);
+    }
+    bool ConfirmComparisonChange(const std::string& text) override
+    {
+        Report("question: " + text);
+        const bool confirmed = AskOkCancel(text);
+        Report(confirmed ? "comparison change confirmed" : "comparison change refused");
+        return confirmed;
     }
     void ShowMessage(const std::string& text) override
     {

@@ -17,6 +17,8 @@
 #include "app/shell/ShellSettings.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/SchedulerPresets.h"
+#include "structure/UserTables.h"
+#include "structure/VSecurityManager.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/ResourceHelpers.h"
@@ -38,6 +40,61 @@ const bool kSlotListed = (RegisterDelegateSlot("DatabasePropertiesDelegate",
 constexpr uint32_t kHeaderType = FourCC("PRKQ");
 constexpr uint32_t kStylesType = FourCC("STKQ");
 constexpr int32_t kAutosaveOffset = 44;
+constexpr int32_t kFlagsOffset = 2;
+constexpr uint16_t kStartupBits = 0xC000;
+constexpr int32_t kStartupShift = 14;
+constexpr int32_t kStartupChoices = 3;
+constexpr int32_t kListUsersOffset = 7;
+constexpr int32_t kSortedUsersOffset = 70;
+constexpr int32_t kVersionOffset = 5;
+constexpr uint8_t kLookChoiceVersion = 15;
+constexpr int32_t kMacLookDefaultOffset = 74;
+constexpr int32_t kStructureOwnerOffset = 48;
+constexpr int32_t kDesignAccessOffset = 66;
+constexpr const char* kAllGroupsFallback = "All groups";
+
+// Where each header switch lives: in the flags word at 2 (a bit) or in a
+// byte (a bit, or the whole byte as 0 or 1), and whether a set bit means
+// off.
+struct HeaderSwitchPlace {
+    int32_t offset;
+    uint16_t mask;
+    bool inverted;
+};
+constexpr uint16_t kWholeByte = 0xFF;
+constexpr HeaderSwitchPlace kHeaderSwitchPlaces[kHeaderSwitchCount] = {
+    {kFlagsOffset, 0x1000, false}, {kFlagsOffset, 0x0200, true}, {kFlagsOffset, 0x0040, false},
+    {kFlagsOffset, 0x0080, false}, {kFlagsOffset, 0x0020, true}, {kFlagsOffset, 0x0002, false},
+    {kFlagsOffset, 0x0004, true}, {kFlagsOffset, 0x0008, true}, {75, kWholeByte, false}, {56, kWholeByte, false},
+    {9, kWholeByte, false}, {8, kWholeByte, true}, {72, kWholeByte, true}, {73, 0x01, false}, {73, 0x02, false},
+    {76, kWholeByte, false}, {77, kWholeByte, false}};
+
+bool ReadHeaderSwitch(const uint8_t* header, size_t size, const HeaderSwitchPlace& place)
+{
+    uint16_t bits = 0;
+    if (place.offset == kFlagsOffset && size >= size_t(kFlagsOffset + 2))
+        std::memcpy(&bits, header + kFlagsOffset, 2);
+    else if (place.offset != kFlagsOffset && size > size_t(place.offset))
+        bits = header[place.offset];
+    return ((bits & place.mask) != 0) != place.inverted;
+}
+
+void WriteHeaderSwitch(uint8_t* header, size_t size, const HeaderSwitchPlace& place, bool on)
+{
+    const bool set = on != place.inverted;
+    if (place.offset == kFlagsOffset) {
+        if (size < size_t(kFlagsOffset + 2))
+            return;
+        uint16_t flags = 0;
+        std::memcpy(&flags, header + kFlagsOffset, 2);
+        flags = set ? uint16_t(flags | place.mask) : uint16_t(flags & ~place.mask);
+        std::memcpy(header + kFlagsOffset, &flags, 2);
+    } else if (size > size_t(place.offset)) {
+        uint8_t& byte = header[place.offset];
+        byte = place.mask == kWholeByte ? uint8_t(set ? 1 : 0)
+                                        : uint8_t(set ? byte | place.mask : byte & ~place.mask);
+    }
+}
 constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kStyleNameField = 32;
 constexpr int32_t kStyleDefinitionField = 81;
@@ -93,12 +150,79 @@ std::vector<uint8_t> BytesOf(Handle data)
 // The page shown last, shown first at the next opening.
 int16_t sLastPage = kGeneralPage;
 
+// The entries of the group list (its "all" entry and the groups).
+int32_t CountGroupListEntries()
+{
+    std::vector<std::string> groups;
+    FillUserAndGroupList(&groups);
+    return int32_t(groups.size());
+}
+
 void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
 {
     int32_t seconds = 0;
     if (int32_t(header.size()) >= kAutosaveOffset + 4)
         std::memcpy(&seconds, header.data() + kAutosaveOffset, 4);
     values->autosaveHours = seconds / kSecondsPerHour;
+    if (header.size() > size_t(kFlagsOffset + 1)) {
+        uint16_t flags = 0;
+        std::memcpy(&flags, header.data() + kFlagsOffset, 2);
+        values->startup = std::min<int32_t>((flags & kStartupBits) >> kStartupShift, kStartupChoices - 1) + 1;
+    }
+    if (header.size() > size_t(kListUsersOffset))
+        values->listUsers = header[kListUsersOffset] == 0;
+    if (header.size() > size_t(kSortedUsersOffset))
+        values->sortedUsers = header[kSortedUsersOffset] != 0;
+    for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
+        values->headerSwitches[i] = ReadHeaderSwitch(header.data(), header.size(), kHeaderSwitchPlaces[i]);
+    values->textComparison = ReadTextComparison() != 0 ? 1 : 0;
+    values->builtComparison = ReadBuiltTextComparison() != 0 ? 1 : 0;
+    values->comparisonLocked = gSecurityManager == nullptr || !gSecurityManager->IsPrivilegedUser();
+    values->temporary = ReadTemporaryFolderSetting();
+    values->memory = ReadMemorySettings();
+    values->keys = ReadKeySettings();
+    values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
+    values->ascii = ReadAsciiSettings();
+    values->fonts = ReadFontSettings();
+    values->editing = ReadEditingChoices();
+    values->structureLook = ReadStructureLookItem();
+    values->structureLookLocked = header.size() <= size_t(kVersionOffset) || header[kVersionOffset] >= kLookChoiceVersion;
+    values->windowsLook = ReadPlatformLookItem(/*windows=*/true, false);
+    values->macLook = ReadPlatformLookItem(/*windows=*/false,
+        header.size() > size_t(kMacLookDefaultOffset) && header[kMacLookDefaultOffset] != 0);
+    values->shownLooks[0] = values->structureLook;
+    values->shownLooks[1] = values->windowsLook;
+    values->shownLooks[2] = values->macLook;
+    values->clientSortCode = ReadSortOrderCode(/*forBase=*/false);
+    values->baseSortCode = ReadSortOrderCode(/*forBase=*/true);
+    values->clientSortOrder = ItemOfSortOrderCode(values->clientSortCode);
+    values->baseSortOrder = ItemOfSortOrderCode(values->baseSortCode);
+    const std::vector<std::string> sortOrders = SortOrderNames();
+    for (size_t i = 0; i < sortOrders.size(); ++i)
+        values->sortOrderNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + sortOrders[i];
+    // Access: the lists, the choices, and who may change them.
+    const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
+    values->userNames = UserListText(users);
+    values->defaultUser = UserListPosition(users, ReadDefaultUser());
+    std::vector<std::string> groups;
+    FillUserAndGroupList(&groups);
+    for (size_t i = 0; i < groups.size(); ++i) {
+        // The first entry is every group (named here when the program's
+        // texts leave it unnamed).
+        const std::string name = i == 0 && groups[i].empty() ? std::string(kAllGroupsFallback) : groups[i];
+        values->groupNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + name;
+    }
+    if (header.size() >= size_t(kDesignAccessOffset + 2)) {
+        int16_t access = 0;
+        std::memcpy(&access, header.data() + kDesignAccessOffset, 2);
+        values->designAccess = UserNumberOfListIndex(access);
+        int32_t owner = 0;
+        std::memcpy(&owner, header.data() + kStructureOwnerOffset, 4);
+        values->structureOwner = UserNumberOfListIndex(int16_t(std::clamp<int32_t>(owner, INT16_MIN, INT16_MAX)));
+    }
+    values->userModeOwner = UserNumberOfListIndex(int16_t(std::clamp<int32_t>(ReadUserModeOwner(), INT16_MIN, INT16_MAX)));
+    values->accessLocked = values->comparisonLocked;
+    values->ownerLocked = gSecurityManager == nullptr || !gSecurityManager->IsDesigner();
     const int32_t minutes = ReadConnectionTimeout();
     values->timeoutSlider = TimeoutToSlider(minutes, /*unlimited=*/minutes == 0);
     values->rightToLeft = ReadRightToLeftSetting() + 1;
@@ -122,9 +246,11 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     std::vector<AllowDenyEntry> entries;
     (void)LoadAllowDenyList(&entries);   // a missing list shows empty
     values->allowDeny = AllowDenyText(entries);
+    values->storedAllowDeny = values->allowDeny;
+    values->networkPort = ReadNetworkPort();
 }
 
-void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
+void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
 {
     bool unlimited = false;
     const int32_t minutes = SliderToTimeout(values.timeoutSlider, &unlimited);
@@ -151,7 +277,6 @@ void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
         }
         ApplyDatabaseSchedulerSettings();
     }
-    // The allow/deny list is kept as it is stored: no web server here uses it.
     if (styles != nullptr && !values.stylesReadOnly) {
         const std::vector<uint8_t> bytes = BuildStylesList(values.styles);
         TbSetHandleSize(styles, int32_t(bytes.size()));
@@ -160,10 +285,86 @@ void Save(const DatabasePropertiesValues& values, Handle header, Handle styles)
             PseudoWriteResource(styles);
         }
     }
+    // Start-up, access, memory, keys and sort order.
+    if (!values.comparisonLocked)
+        WriteTextComparison(values.textComparison);
+    std::string refused;
+    if (!SaveTemporaryFolderSetting(values.temporary, &refused))
+        values.refused = refused;
+    if (!SaveMemorySettings(values.memory, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (values.allowDeny != values.storedAllowDeny) {
+        std::vector<AllowDenyEntry> entries;
+        if (ParseAllowDenyText(values.allowDeny, &entries, &refused))
+            (void)SaveAllowDenyList(entries);   // a list not written keeps the stored one
+        else
+            values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    }
+    if (!WriteNetworkPort(values.networkPort, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (!WriteEditingChoices(values.editing, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (WriteFontSettings(values.fonts, &refused) < 0)
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    // A sort order chosen anew (within the list) stores its code.
+    const int32_t sortOrders = int32_t(SortOrderNames().size());
+    if (values.clientSortOrder != ItemOfSortOrderCode(values.clientSortCode) && values.clientSortOrder >= 1
+        && values.clientSortOrder <= sortOrders)
+        (void)WriteSortOrderCode(/*forBase=*/false, SortOrderCodeOfItem(values.clientSortOrder));   // no preferences file: kept
+    if (values.baseSortOrder != ItemOfSortOrderCode(values.baseSortCode) && values.baseSortOrder >= 1
+        && values.baseSortOrder <= sortOrders)
+        (void)WriteSortOrderCode(/*forBase=*/true, SortOrderCodeOfItem(values.baseSortOrder));
+    // The looks: the structure's when it changed (and may), then the
+    // platforms' while the structure's is automatic.
+    bool looksChanged = false;
+    if (!values.structureLookLocked && values.structureLook != values.shownLooks[0])
+        looksChanged = WriteStructureLookItem(values.structureLook);
+    if (ReadStructureLookItem() == 1) {
+        if (values.windowsLook != values.shownLooks[1])
+            looksChanged = WritePlatformLookItem(/*windows=*/true, values.windowsLook) || looksChanged;
+        if (values.macLook != values.shownLooks[2])
+            looksChanged = WritePlatformLookItem(/*windows=*/false, values.macLook) || looksChanged;
+    }
+    if (looksChanged)
+        sDelegate->ApplyLooks();
+    (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
+    (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));
+    (void)WriteAsciiSettings(values.ascii);   // without a preferences file the client keeps its defaults
+    // A position outside its list keeps the stored choice.
+    const int32_t groupCount = CountGroupListEntries();
+    const auto inGroups = [groupCount](int32_t position) { return position >= 1 && position <= groupCount; };
+    if (!values.accessLocked) {
+        const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
+        if (values.defaultUser >= 1 && size_t(values.defaultUser) <= users.size())
+            WriteDefaultUser(UserOfListIndex(users, values.defaultUser));
+        if (inGroups(values.userModeOwner))
+            WriteUserModeOwner(UserListIndexOfNumber(int16_t(values.userModeOwner)));
+    }
     if (header != nullptr && TbGetHandleSize(header) >= kAutosaveOffset + 4) {
         const int64_t seconds = std::clamp<int64_t>(int64_t(values.autosaveHours) * kSecondsPerHour, 0, INT32_MAX);
         const int32_t kept = int32_t(seconds);
         std::memcpy(*header + kAutosaveOffset, &kept, 4);
+        uint16_t flags = 0;
+        std::memcpy(&flags, *header + kFlagsOffset, 2);
+        const int32_t startup = std::clamp(values.startup, 1, kStartupChoices) - 1;
+        flags = uint16_t((flags & ~kStartupBits) | (startup << kStartupShift));
+        std::memcpy(*header + kFlagsOffset, &flags, 2);
+        (*header)[kListUsersOffset] = values.listUsers ? 0 : 1;
+        for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
+            WriteHeaderSwitch(reinterpret_cast<uint8_t*>(*header), size_t(TbGetHandleSize(header)),
+                kHeaderSwitchPlaces[i], values.headerSwitches[i]);
+        if (TbGetHandleSize(header) > kSortedUsersOffset)
+            (*header)[kSortedUsersOffset] = values.sortedUsers ? 1 : 0;
+        if (TbGetHandleSize(header) >= kDesignAccessOffset + 2) {
+            if (!values.accessLocked && inGroups(values.designAccess)) {
+                const int16_t access = UserListIndexOfNumber(int16_t(values.designAccess));
+                std::memcpy(*header + kDesignAccessOffset, &access, 2);
+            }
+            if (!values.ownerLocked && inGroups(values.structureOwner)) {
+                const int32_t owner = UserListIndexOfNumber(int16_t(values.structureOwner));
+                std::memcpy(*header + kStructureOwnerOffset, &owner, 4);
+            }
+        }
         PseudoWriteResource(header);
     }
     PseudoUpdateResFile(PseudoCurResFile());
@@ -255,11 +456,25 @@ bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
     Load(BytesOf(header), &values);
     // A given page, else the page shown last.
     values.page = firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage;
-    const bool accepted = sDelegate->RunDialog(&values);
+    const int32_t loadedComparison = values.textComparison;
+    bool accepted = sDelegate->RunDialog(&values);
+    // A text comparison changed to one the data was not built with is asked
+    // for first; a refusal goes back to the dialog with its edits.
+    while (accepted && !values.comparisonLocked && values.textComparison != loadedComparison
+        && values.textComparison != values.builtComparison) {
+        unsigned char text[256] = {};
+        TbGetIndString(text, kPropertiesQuestionsList, kComparisonChangeItem);
+        if (sDelegate->ConfirmComparisonChange(std::string(reinterpret_cast<const char*>(text + 1), text[0])))
+            break;
+        accepted = sDelegate->RunDialog(&values);
+    }
     if (values.page >= kGeneralPage && values.page <= kPropertiesPageCount)
         sLastPage = values.page;
-    if (accepted)
+    if (accepted) {
         Save(values, header, values.stylesReadOnly ? nullptr : styles);
+        if (!values.refused.empty())
+            sDelegate->ShowMessage("Not stored: " + values.refused + ".");
+    }
     return accepted;
 }
 

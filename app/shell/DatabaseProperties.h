@@ -10,6 +10,8 @@
 // held across it.
 #pragma once
 
+#include "app/shell/PreferencePages.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +37,41 @@ constexpr int16_t kGeneralPage = 1;
 constexpr int16_t kInterfacePage = 2;
 constexpr int16_t kClientServerPage = 3;
 constexpr int16_t kSchedulerPage = 4;
-constexpr int16_t kPropertiesPageCount = 4;
+constexpr int16_t kStartupPage = 5;
+constexpr int16_t kMemoryPage = 6;
+constexpr int16_t kKeysPage = 7;
+constexpr int16_t kAccessPage = 8;
+constexpr int16_t kOptionsPage = 9;
+constexpr int16_t kPropertiesPageCount = 9;
+
+// The structure header's switches of the Options page, in its order: the
+// flags word's print titles (0x1000), remember (0x0200 clear), integrate
+// (0x0040), automatic transactions (0x0080), design access (0x0020 clear),
+// password change (0x0002), radio groups (0x0004 clear), forms reloaded
+// while printing (0x0008 clear); the bytes' pictures in files (75), the
+// thermometer (56), no triggers (9), the older dialogs (8 is 0), the older
+// start-up (72 is 0), frame and pattern (bits 0 and 1 of 73), the window
+// behind (76) and pictures behind (77).
+enum HeaderSwitch : int32_t {
+    kPrintTitlesSwitch,
+    kRememberSwitch,
+    kIntegrateSwitch,
+    kAutoTransactionsSwitch,
+    kDesignAccessSwitch,
+    kChangePasswordSwitch,
+    kRadioGroupsSwitch,
+    kReloadFormsSwitch,
+    kPicturesInFilesSwitch,
+    kThermometerSwitch,
+    kNoTriggersSwitch,
+    kOlderDialogsSwitch,
+    kOlderStartupSwitch,
+    kFrameSwitch,
+    kPatternSwitch,
+    kWindowBehindSwitch,
+    kPicturesBehindSwitch,
+    kHeaderSwitchCount
+};
 
 // The settings the dialog shows and stores.
 struct DatabasePropertiesValues {
@@ -43,6 +79,7 @@ struct DatabasePropertiesValues {
     // General.
     int32_t autosaveHours = 0;     // autosave: structure header offset 44, in seconds
     int32_t timeoutSlider = 0;     // timeout: 'tim!' 0 (minutes) in the preferences file, as a slider position
+    EditingChoices editing;        // afgenmode, chk_MakeAutoComment, bQueryFormula2003, bQueryFormulaDesigner
     std::vector<PropertyStyle> styles;
     bool stylesReadOnly = false;   // the styles list is held by another client
     // Interface.
@@ -50,18 +87,68 @@ struct DatabasePropertiesValues {
     bool showToolbar = false;      // cbShowTool: the main toolbar shown (not stored)
     bool showApplicationWindow = true;   // bShowCust: 'SHCW' -1
     bool printProgress = true;     // bPrintProgress: 'PRPG' -1 (inverted)
+    FontSettings fonts;            // regulsize, largesize: the font record 'xfon' 0
+    // The looks as list positions: the structure's (xinterf; only for a
+    // structure of a version below 15) and, while it is automatic, those of
+    // the Windows and Mac OS platforms (xinterfwin, xinterfmac).
+    int32_t structureLook = 1;
+    int32_t windowsLook = 1;
+    int32_t macLook = 1;
+    bool structureLookLocked = false;
+    int32_t shownLooks[3] = {1, 1, 1};   // the three as loaded: only a changed one is written
     // Client-server.
     bool publish = true;           // PubInfOpt: 'PUBL' -1
     std::string publicationName;   // PubName: 'PBNM' -1
     std::string serverName;        // vServerName: 'SENM' -1
     bool automaticReconnection = false;   // bAutomaticReconnection: 'AUre' -1
-    std::string allowDeny;         // the web allow/deny list 'ALDN' -1, shown only (no web server here)
+    std::string allowDeny;         // the web allow/deny list 'ALDN' -1 as "+pattern, -pattern"
+    std::string storedAllowDeny;   // as it was loaded: an unchanged list is not written
+    int32_t networkPort = 19813;   // NetPort: 'SEpo' -1
     // Scheduler: the preset of each of the three settings ('schd' 1 to 3)
     // as a list position (1 to 3 for the presets 0 to 2); with custom
     // values in any of them, the custom switch is on, the lists show 1 and
     // nothing is written.
     bool customScheduler = false;  // vcusto_sched
     int32_t schedulerPresets[3] = {1, 1, 1};   // vscheduler_m, vscheduler_s, vscheduler_w
+    // Start-up and access.
+    int32_t startup = 1;           // vStartup: structure header bits 14-15 plus 1 (1 to 3)
+    bool listUsers = true;         // blistuser: header byte 7 is 0
+    bool sortedUsers = false;      // sortedusers: header byte 70
+    int32_t textComparison = 0;    // bstrcomp: 'cmps' -2
+    int32_t builtComparison = 0;   // 'cmps' -1: a different choice asks first
+    bool comparisonLocked = false; // bstrcomp only for privileged users
+    TemporaryFolderSetting temporary;   // u_tempuser and temploc: 'tmpm' -1, 'tmpf' -1
+    // Memory.
+    MemorySettings memory;
+    // Keys and sort order.
+    KeySettings keys;              // 'KEYS' -1
+    int32_t compatibilityItem = 1; // xcompmode: 'DICS' -1 as a list position (1 to 4)
+    AsciiSettings ascii;           // v4bytes, vasciizero, vasciinext: 'SHDT' 1, 'ZRNT' 1
+    // The sort orders as list positions (1 none) and the codes stored: the
+    // client's ('TRI2' 3) and the structure's ('TRI2' -3); a choice left as
+    // it was shown keeps its stored code.
+    int32_t clientSortOrder = 1;   // xtricres
+    int32_t baseSortOrder = 1;     // xtricresbase
+    int16_t clientSortCode = 0;
+    int16_t baseSortCode = 0;
+    std::string sortOrderNames;    // the list as "1 name, 2 name, ..."
+    // Access: list positions (from 1). The default user in the user list
+    // with its none entry ('dusr' -1); the others in the group list (1 for
+    // all): who opens the Design mode (header 66), who owns the structure's
+    // privileges (header 48, only the Designer changes it) and who reaches
+    // the User mode ('umod' -1).
+    int32_t defaultUser = 1;       // DftDBUser
+    std::string userNames;         // the user list as "1 name, 2 name, ..."
+    int32_t designAccess = 1;      // xkqopen
+    int32_t structureOwner = 1;    // xstructpriv
+    int32_t userModeOwner = 1;     // xusermodepriv
+    std::string groupNames;        // the group list as "1 name, 2 name, ..."
+    // Options.
+    bool headerSwitches[kHeaderSwitchCount] = {};
+    bool accessLocked = false;     // DftDBUser, xkqopen, xusermodepriv: privileged users only
+    bool ownerLocked = false;      // xstructpriv: the Designer only
+    // What could not be stored, for the user (empty when all was).
+    std::string refused;
 };
 
 class DatabasePropertiesDelegate {
@@ -71,6 +158,11 @@ public:
     virtual bool RunDialog(DatabasePropertiesValues* values) = 0;
     // Tells the user the text (the header is locked by another client).
     virtual void ShowMessage(const std::string& text) = 0;
+    // Asks whether the new text comparison is wanted; false keeps the
+    // dialog open with its edits.
+    virtual bool ConfirmComparisonChange(const std::string&) { return true; }
+    // The stored looks changed: forms take them and windows are redrawn.
+    virtual void ApplyLooks() {}
 };
 class NullDatabasePropertiesDelegate final : public DatabasePropertiesDelegate {
 public:
@@ -83,6 +175,9 @@ void ResetDatabasePropertiesDelegate();
 // The structure messages' list and its item for a locked header.
 constexpr int16_t kStructureMessagesList = 302;
 constexpr int16_t kHeaderLockedItem = 2;
+// The question asked before a changed text comparison is stored.
+constexpr int16_t kPropertiesQuestionsList = 1058;
+constexpr int16_t kComparisonChangeItem = 10;
 
 // Locks the header, loads the settings, runs the dialog and, when it was
 // accepted, writes them back; the locks are released in every case. True

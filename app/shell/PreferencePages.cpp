@@ -4,8 +4,11 @@
 #include "app/shell/WindowServices.h"
 #include "app/process/ProcessScheduler.h"
 #include "structure/SchedulerPresets.h"
+#include "structure/UserTables.h"
+#include "platform/toolbox/TbResources.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/util/ResourceHelpers.h"
+#include "framework/files/PseudoResManager.h"
 #include "net/NetComponents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
@@ -31,6 +34,47 @@ constexpr int16_t kTimeoutId = 0;
 constexpr int16_t kStructureValueId = -1;
 constexpr int16_t kErrCannotRead = 100;
 constexpr int32_t kSecondsPerMinute = 60;
+constexpr uint32_t kKeysType = FourCC("KEYS");
+constexpr int16_t kProgramKeysId = 1;
+constexpr uint32_t kCompatibilityType = FourCC("DICS");
+constexpr uint32_t kFourBytesType = FourCC("SHDT");
+constexpr uint32_t kAsciiType = FourCC("ZRNT");
+constexpr int16_t kClientValueId = 1;
+constexpr uint32_t kMemoryType = FourCC("mem!");
+constexpr int16_t kMemoryCacheId = -2;
+constexpr int16_t kMemoryMinimumId = -3;
+constexpr int16_t kMemorySystemId = -5;
+constexpr int16_t kMemoryPercentId = -6;
+constexpr int16_t kMemoryFixedId = -7;
+constexpr int16_t kMemoryAutomaticId = -8;
+constexpr int32_t kMegabyte = 1 << 20;
+constexpr uint32_t kFlushWindowType = FourCC("WFSH");
+constexpr uint32_t kLockMemoryType = FourCC("LCKM");
+constexpr uint32_t kTemporaryModeType = FourCC("tmpm");
+constexpr uint32_t kTemporaryPathType = FourCC("tmpf");
+constexpr uint32_t kComparisonType = FourCC("cmps");
+constexpr int16_t kComparisonChoiceId = -2;
+constexpr uint32_t kDefaultUserType = FourCC("dusr");
+constexpr uint32_t kNetworkPortType = FourCC("SEpo");
+constexpr uint32_t kSortOrderType = FourCC("KQTR");
+constexpr uint32_t kLookType = FourCC("Look");
+constexpr uint32_t kFormGenerationType = FourCC("afgn");
+constexpr uint32_t kAutoCommentType = FourCC("TRHE");
+constexpr uint32_t kFormulaEditorType = FourCC("FEc3");
+constexpr uint32_t kDesignerFormulaType = FourCC("FEsu");
+constexpr int16_t kStructureLookId = 128;
+constexpr int16_t kWindowsLookId = 2;
+constexpr int16_t kMacLookId = 3;
+constexpr uint32_t kSortCodeType = FourCC("TRI2");
+constexpr int16_t kClientSortCodeId = 3;
+constexpr int16_t kStructureSortCodeId = -3;
+constexpr const char* kSortOrderNone = "None";
+constexpr uint32_t kFontType = FourCC("xfon");
+constexpr int16_t kFontId = 0;
+constexpr uint32_t kUserModeType = FourCC("umod");
+constexpr int16_t kUserListStrings = 132;
+constexpr int16_t kNoUserItem = 13;
+constexpr const char* kNoUserFallback = "None";
 
 std::string TextOf(const unsigned char* pascal)
 {
@@ -180,6 +224,73 @@ std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries)
     return text;
 }
 
+bool ParseAllowDenyText(const std::string& text, std::vector<AllowDenyEntry>* entries, std::string* error)
+{
+    entries->clear();
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(at, end - at);
+        const size_t first = item.find_first_not_of(' ');
+        item = first == std::string::npos ? std::string() : item.substr(first, item.find_last_not_of(' ') - first + 1);
+        at = end + 1;
+        if (item.empty() && end == text.size() && entries->empty())
+            return true;   // nothing typed: the empty list
+        if (item.empty() || (item[0] != '+' && item[0] != '-')) {
+            *error = "the allow/deny entry \"" + item + "\" does not start with + or -";
+            entries->clear();
+            return false;
+        }
+        const std::string pattern = item.substr(1);
+        if (pattern.empty() || int32_t(pattern.size()) > kAllowDenyPatternMax || pattern.find('\0') != std::string::npos) {
+            *error = "the allow/deny pattern \"" + pattern + "\" is not 1 to " + std::to_string(kAllowDenyPatternMax)
+                + " characters";
+            entries->clear();
+            return false;
+        }
+        entries->push_back({item[0] == '+', pattern});
+    }
+    return true;
+}
+
+int16_t SaveAllowDenyList(const std::vector<AllowDenyEntry>& entries)
+{
+    const std::vector<uint8_t> bytes = BuildAllowDenyList(entries);
+    const int16_t err = WriteResourceData(kAllowDenyType, kStructureValueId, bytes.data(), int32_t(bytes.size()),
+        /*pseudo=*/true);
+    if (err != 0)
+        return err;
+    std::vector<AllowDenyEntry> stored;
+    (void)LoadAllowDenyList(&stored);   // an unreadable list filters nothing
+    std::vector<std::string> texts;
+    for (const AllowDenyEntry& entry : stored)
+        texts.push_back(std::string(entry.allow ? "+" : "-") + entry.pattern);
+    std::vector<const char*> patterns;
+    for (const std::string& text : texts)
+        patterns.push_back(text.c_str());
+    (void)NetSetAddressFilter(patterns.data(), int32_t(patterns.size()));   // a component without a listener keeps none
+    return 0;
+}
+
+// --- the client network port ---
+
+int32_t ReadNetworkPort()
+{
+    return ReadResourceLong(kNetworkPortType, kStructureValueId, kDatabaseServerPortDefault);
+}
+
+bool WriteNetworkPort(int32_t port, std::string* error)
+{
+    if (port < 1 || port > UINT16_MAX) {
+        *error = "the port " + std::to_string(port) + " is outside 1 to 65535";
+        return false;
+    }
+    WriteResourceLong(kNetworkPortType, kStructureValueId, port);
+    return true;
+}
+
 // --- the connection time-out ---
 
 int32_t ReadConnectionTimeout()
@@ -301,6 +412,495 @@ int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values)
         id = kCurrentSchedulerSetting;
     const std::vector<uint8_t> bytes = EncodeSchedulerRecord(values);
     return WriteResourceData(kSchedulerType, id, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+// --- the keys ---
+
+bool DecodeKeysRecord(const uint8_t* data, size_t size, KeySettings* keys)
+{
+    if (data == nullptr || size < size_t(kKeysRecordSize))
+        return false;
+    uint16_t words[6];
+    std::memcpy(words, data, sizeof words);
+    keys->addRowKey = words[0];
+    keys->addRowModifiers = words[1] & kKeyModifierMask;
+    keys->acceptKey = words[2];
+    keys->acceptModifiers = words[3] & kKeyModifierMask;
+    keys->cancelKey = words[4];
+    keys->cancelModifiers = words[5] & kKeyModifierMask;
+    return true;
+}
+
+std::vector<uint8_t> EncodeKeysRecord(const KeySettings& keys)
+{
+    const uint16_t words[6] = {keys.addRowKey, uint16_t(keys.addRowModifiers & kKeyModifierMask), keys.acceptKey,
+        uint16_t(keys.acceptModifiers & kKeyModifierMask), keys.cancelKey,
+        uint16_t(keys.cancelModifiers & kKeyModifierMask)};
+    std::vector<uint8_t> bytes(static_cast<size_t>(kKeysRecordSize));
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
+KeySettings ReadKeySettings()
+{
+    KeySettings keys;
+    uint8_t record[kKeysRecordSize] = {};
+    // The program's defaults (the resource chain without the preferences).
+    if (ReadResourceInto(kKeysType, kProgramKeysId, record, kKeysRecordSize, /*pseudo=*/false) == 0)
+        (void)DecodeKeysRecord(record, sizeof record, &keys);
+    if (PseudoResLayerPresent()
+        && ReadResourceInto(kKeysType, kStructureValueId, record, kKeysRecordSize, /*pseudo=*/true) == 0)
+        (void)DecodeKeysRecord(record, sizeof record, &keys);
+    return keys;
+}
+
+int16_t WriteKeySettings(const KeySettings& keys)
+{
+    const std::vector<uint8_t> bytes = EncodeKeysRecord(keys);
+    return WriteResourceData(kKeysType, kStructureValueId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+// --- the sort-order page's values ---
+
+int32_t ReadCompatibilityMode()
+{
+    return ReadResourceWord(kCompatibilityType, kStructureValueId, 0);
+}
+
+int32_t CompatibilityModeOfItem(int32_t item)
+{
+    switch (item) {
+    case 2: return 128;
+    case 3: return 130;
+    case 4: return 126;
+    default: return 0;
+    }
+}
+
+int32_t ItemOfCompatibilityMode(int32_t mode)
+{
+    switch (mode) {
+    case 128: return 2;
+    case 130: return 3;
+    case 126: return 4;
+    default: return 1;
+    }
+}
+
+bool WriteCompatibilityMode(int32_t mode)
+{
+    if (ItemOfCompatibilityMode(mode) == 1 && mode != 0)
+        return false;
+    WriteResourceWord(kCompatibilityType, kStructureValueId, int16_t(mode));
+    return true;
+}
+
+AsciiSettings ReadAsciiSettings()
+{
+    AsciiSettings settings;
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return settings;
+    settings.fourBytes = ReadResourceWord(kFourBytesType, kClientValueId, 0) == 1;
+    int16_t words[2] = {settings.zero, settings.next};
+    if (ReadResourceInto(kAsciiType, kClientValueId, words, int32_t(sizeof words), /*pseudo=*/false) == 0) {
+        settings.zero = words[0];
+        settings.next = words[1];
+    }
+    ClosePrefsResFile();
+    return settings;
+}
+
+bool WriteAsciiSettings(const AsciiSettings& settings)
+{
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return false;
+    WriteResourceWord(kFourBytesType, kClientValueId, settings.fourBytes ? 1 : 0);
+    const int16_t words[2] = {settings.zero, settings.next};
+    const int16_t err = WriteResourceData(kAsciiType, kClientValueId, words, int32_t(sizeof words), /*pseudo=*/false);
+    ClosePrefsResFile();
+    return err == 0;
+}
+
+// --- the editing choices ---
+
+EditingChoices ReadEditingChoices()
+{
+    EditingChoices choices;
+    const int32_t mode = ReadResourceLong(kFormGenerationType, kStructureValueId, choices.formGeneration);
+    choices.formGeneration = mode >= 1 && mode <= 3 ? mode : 2;
+    choices.autoComments = ReadResourceLong(kAutoCommentType, kStructureValueId, 0) != 0;
+    choices.formulaEditor = ReadResourceLong(kFormulaEditorType, kStructureValueId, 0) != 0;
+    choices.designerFormulas = ReadResourceLong(kDesignerFormulaType, kStructureValueId, 0) != 0;
+    return choices;
+}
+
+bool WriteEditingChoices(const EditingChoices& choices, std::string* error)
+{
+    if (choices.formGeneration < 1 || choices.formGeneration > 3) {
+        *error = "the form generation " + std::to_string(choices.formGeneration) + " is outside 1 to 3";
+        return false;
+    }
+    WriteResourceLong(kFormGenerationType, kStructureValueId, choices.formGeneration);
+    WriteResourceLong(kAutoCommentType, kStructureValueId, choices.autoComments ? 1 : 0);
+    WriteResourceLong(kFormulaEditorType, kStructureValueId, choices.formulaEditor ? 1 : 0);
+    WriteResourceLong(kDesignerFormulaType, kStructureValueId, choices.designerFormulas ? 1 : 0);
+    return true;
+}
+
+// --- the looks ---
+
+namespace {
+
+uint8_t ReadLookByte(int16_t id, uint8_t fallback)
+{
+    uint8_t look = fallback;
+    if (ReadResourceInto(kLookType, id, &look, 1, /*pseudo=*/true) != 0)
+        look = fallback;
+    return look;
+}
+
+bool WriteLookByte(int16_t id, uint8_t look)
+{
+    return WriteResourceData(kLookType, id, &look, 1, /*pseudo=*/true) == 0;
+}
+
+} // namespace
+
+int32_t ReadStructureLookItem()
+{
+    const uint8_t look = ReadLookByte(kStructureLookId, kAutomaticLook);
+    return look == kAutomaticLook || look + 2 > kStructureLookItems ? 1 : look + 2;
+}
+
+int32_t ReadPlatformLookItem(bool windows, bool macAutomatic)
+{
+    const uint8_t fallback = windows || macAutomatic ? kAutomaticLook : uint8_t(1);
+    const uint8_t look = ReadLookByte(windows ? kWindowsLookId : kMacLookId, fallback);
+    if (look == kAutomaticLook)
+        return 1;
+    if (windows && (look == 5 || look == 6))
+        return 6;
+    return look + 1 <= (windows ? kWindowsLookItems : kMacLookItems) ? look + 1 : 1;
+}
+
+bool WriteStructureLookItem(int32_t item)
+{
+    if (item < 1 || item > kStructureLookItems)
+        return false;
+    return WriteLookByte(kStructureLookId, item == 1 ? kAutomaticLook : uint8_t(item - 2));
+}
+
+bool WritePlatformLookItem(bool windows, int32_t item)
+{
+    if (item < 1 || item > (windows ? kWindowsLookItems : kMacLookItems))
+        return false;
+    const uint8_t look = item == 1 ? kAutomaticLook : windows && item == 6 ? uint8_t(6) : uint8_t(item - 1);
+    return WriteLookByte(windows ? kWindowsLookId : kMacLookId, look);
+}
+
+// --- the sort orders ---
+
+namespace {
+
+// The program's sort-order entries in the list's order (from item 2).
+struct SortOrderEntry {
+    std::string name;
+    int16_t words[5] = {};
+};
+
+std::vector<SortOrderEntry> SortOrderEntries()
+{
+    std::vector<SortOrderEntry> entries;
+    const int16_t count = TbCountResources(kSortOrderType);
+    for (int16_t index = 1; index <= count; ++index) {
+        Handle resource = TbGetIndexedResource(kSortOrderType, index);
+        if (resource == nullptr || *resource == nullptr)
+            continue;
+        SortOrderEntry entry;
+        int16_t id = 0;
+        uint32_t type = 0;
+        unsigned char name[256] = {};
+        TbGetResInfo(resource, &id, &type, name);
+        entry.name = TextOf(name);
+        const int32_t size = TbGetHandleSize(resource);
+        std::memcpy(entry.words, *resource, size_t(std::clamp<int32_t>(size, 0, int32_t(sizeof entry.words))));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+int16_t ProgramSortOrderCode()
+{
+    int16_t code = kSortOrderCodeDefault;
+    Handle resource = TbGetResource(kSortCodeType, kClientSortCodeId);
+    if (resource != nullptr && *resource != nullptr && TbGetHandleSize(resource) >= 2)
+        std::memcpy(&code, *resource, 2);
+    return code;
+}
+
+} // namespace
+
+std::vector<std::string> SortOrderNames()
+{
+    std::vector<std::string> names = {kSortOrderNone};
+    for (const SortOrderEntry& entry : SortOrderEntries())
+        names.push_back(entry.name);
+    return names;
+}
+
+int16_t ReadSortOrderCode(bool forBase)
+{
+    if (forBase)
+        return ReadResourceWord(kSortCodeType, kStructureSortCodeId, ProgramSortOrderCode());
+    const int16_t fallback = ProgramSortOrderCode();
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return fallback;
+    const int16_t code = ReadResourceWord(kSortCodeType, kClientSortCodeId, fallback);
+    ClosePrefsResFile();
+    return code;
+}
+
+int16_t SortOrderCodeOfItem(int32_t item)
+{
+    if (item <= 1)
+        return 0;
+    const std::vector<SortOrderEntry> entries = SortOrderEntries();
+    if (size_t(item - 2) >= entries.size())
+        return kSortOrderCodeDefault;
+    Handle codes = TbGetResource(kSortCodeType, entries[size_t(item - 2)].words[4]);
+    if (codes == nullptr || *codes == nullptr || TbGetHandleSize(codes) < 2)
+        return kSortOrderCodeDefault;
+    int16_t code = 0;
+    std::memcpy(&code, *codes, 2);
+    return code;
+}
+
+int32_t ItemOfSortOrderCode(int16_t code)
+{
+    const std::vector<SortOrderEntry> entries = SortOrderEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].words[0] == code)
+            return int32_t(i) + 2;
+    return 1;
+}
+
+bool WriteSortOrderCode(bool forBase, int16_t code)
+{
+    if (forBase) {
+        WriteResourceWord(kSortCodeType, kStructureSortCodeId, code);
+        return true;
+    }
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return false;
+    WriteResourceWord(kSortCodeType, kClientSortCodeId, code);
+    ClosePrefsResFile();
+    return true;
+}
+
+// --- memory ---
+
+MemorySettings ReadMemorySettings()
+{
+    MemorySettings settings;
+    const auto megabytes = [](int16_t id, int32_t fallback) {
+        const int32_t bytes = ReadResourceLong(kMemoryType, id, fallback * kMegabyte);
+        return std::clamp(bytes / kMegabyte, 0, kMemoryMBMax);
+    };
+    settings.automatic = ReadResourceLong(kMemoryType, kMemoryAutomaticId, 1) != 0;
+    settings.fixedMB = megabytes(kMemoryFixedId, settings.fixedMB);
+    settings.cacheMB = megabytes(kMemoryCacheId, settings.cacheMB);
+    settings.minimumMB = megabytes(kMemoryMinimumId, settings.minimumMB);
+    settings.systemMinimumMB = megabytes(kMemorySystemId, settings.systemMinimumMB);
+    settings.percent = std::clamp(ReadResourceLong(kMemoryType, kMemoryPercentId, settings.percent), 0, 100);
+    settings.showFlush = ReadResourceByte(kFlushWindowType, kStructureValueId, 1) != 0;
+    settings.lockMemory = ReadResourceByte(kLockMemoryType, kStructureValueId, 0) != 0;
+    return settings;
+}
+
+bool SaveMemorySettings(const MemorySettings& settings, std::string* error)
+{
+    const int32_t sizes[] = {settings.fixedMB, settings.cacheMB, settings.minimumMB, settings.systemMinimumMB};
+    for (const int32_t size : sizes)
+        if (size < 0 || size > kMemoryMBMax) {
+            *error = "a memory size of " + std::to_string(size) + " MB is outside 0 to "
+                + std::to_string(kMemoryMBMax) + " MB";
+            return false;
+        }
+    if (settings.percent < 0 || settings.percent > 100) {
+        *error = "a memory percentage of " + std::to_string(settings.percent) + " is outside 0 to 100";
+        return false;
+    }
+    WriteResourceLong(kMemoryType, kMemoryAutomaticId, settings.automatic ? 1 : 0);
+    if (settings.automatic) {
+        WriteResourceLong(kMemoryType, kMemoryCacheId, settings.cacheMB * kMegabyte);
+        WriteResourceLong(kMemoryType, kMemoryMinimumId, settings.minimumMB * kMegabyte);
+        WriteResourceLong(kMemoryType, kMemorySystemId, settings.systemMinimumMB * kMegabyte);
+        WriteResourceLong(kMemoryType, kMemoryPercentId, settings.percent);
+    } else {
+        WriteResourceLong(kMemoryType, kMemoryFixedId, settings.fixedMB * kMegabyte);
+    }
+    WriteResourceByte(kFlushWindowType, kStructureValueId, settings.showFlush ? 1 : 0);
+    WriteResourceByte(kLockMemoryType, kStructureValueId, settings.lockMemory ? 1 : 0);
+    return true;
+}
+
+// --- the temporary folder ---
+
+TemporaryFolderSetting ReadTemporaryFolderSetting()
+{
+    TemporaryFolderSetting setting;
+    unsigned char path[256] = {};
+    ReadResourcePStr(kTemporaryPathType, kStructureValueId, path);
+    setting.path = TextOf(path);
+    setting.user = ReadResourceLong(kTemporaryModeType, kStructureValueId, 0) != 0 && !setting.path.empty();
+    return setting;
+}
+
+bool SaveTemporaryFolderSetting(const TemporaryFolderSetting& setting, std::string* error)
+{
+    std::string path = setting.path;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    if (!path.empty() && path.front() != '/') {
+        *error = "the temporary folder \"" + setting.path + "\" is not a full path";
+        return false;
+    }
+    if (path.find('\0') != std::string::npos || path.size() > size_t(kTemporaryPathMax)) {
+        *error = "the temporary folder's path is longer than " + std::to_string(kTemporaryPathMax) + " bytes";
+        return false;
+    }
+    unsigned char text[256] = {};
+    ToPascal(path, size_t(kTemporaryPathMax), text);
+    WriteResourcePStr(kTemporaryPathType, kStructureValueId, text);
+    WriteResourceLong(kTemporaryModeType, kStructureValueId, setting.user && !path.empty() ? 1 : 0);
+    return true;
+}
+
+// --- the text comparison ---
+
+int32_t ReadTextComparison()
+{
+    return ReadResourceLong(kComparisonType, kComparisonChoiceId, 0);
+}
+
+int32_t ReadBuiltTextComparison()
+{
+    return ReadResourceLong(kComparisonType, kStructureValueId, 0);
+}
+
+void WriteTextComparison(int32_t value)
+{
+    WriteResourceLong(kComparisonType, kComparisonChoiceId, value != 0 ? 1 : 0);
+}
+
+// --- the user lists ---
+
+std::vector<UserListEntry> FillUserList(bool withoutNone)
+{
+    std::vector<UserListEntry> list;
+    if (!withoutNone) {
+        unsigned char none[256] = {};
+        TbGetIndString(none, kUserListStrings, kNoUserItem);
+        list.push_back({0, none[0] != 0 ? TextOf(none) : std::string(kNoUserFallback)});
+    }
+    const auto add = [&list](int16_t number) {
+        const UserRecord* record = GetUserOrGroupRecord(number);
+        if (record != nullptr && !record->IsDeleted())
+            list.push_back({number, TextOf(record->Name())});
+    };
+    for (int16_t user = 1; user <= CountUsers(0); ++user)
+        add(user);
+    for (int16_t j = 1; j <= CountUsers(1); ++j)
+        add(int16_t(-(j - kSecondUserBase)));
+    return list;
+}
+
+int32_t UserListPosition(const std::vector<UserListEntry>& list, int16_t number)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].number == number)
+            return int32_t(i) + 1;
+    return 1;
+}
+
+int16_t UserOfListIndex(const std::vector<UserListEntry>& list, int32_t position)
+{
+    return position >= 1 && size_t(position) <= list.size() ? list[size_t(position) - 1].number : 0;
+}
+
+std::string UserListText(const std::vector<UserListEntry>& list)
+{
+    std::string text;
+    for (size_t i = 0; i < list.size(); ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + list[i].name;
+    return text;
+}
+
+int16_t ReadDefaultUser()
+{
+    const int32_t user = ReadResourceLong(kDefaultUserType, kStructureValueId, 0);
+    return user >= INT16_MIN && user <= INT16_MAX ? int16_t(user) : 0;
+}
+
+void WriteDefaultUser(int16_t user)
+{
+    WriteResourceLong(kDefaultUserType, kStructureValueId, user);
+}
+
+int32_t ReadUserModeOwner()
+{
+    return ReadResourceLong(kUserModeType, kStructureValueId, 0);
+}
+
+void WriteUserModeOwner(int32_t index)
+{
+    WriteResourceLong(kUserModeType, kStructureValueId, index);
+}
+
+// --- the font record ---
+
+bool DecodeFontRecord(const uint8_t* data, size_t size, FontSettings* fonts)
+{
+    if (data == nullptr || size < 10)
+        return false;
+    int16_t words[5];
+    std::memcpy(words, data, sizeof words);
+    *fonts = FontSettings{words[0], words[1], words[2], words[3], words[4]};
+    return true;
+}
+
+std::vector<uint8_t> EncodeFontRecord(const FontSettings& fonts)
+{
+    int16_t words[kFontRecordSize / 2] = {fonts.font, fonts.regularSize, fonts.largeSize, fonts.secondFont,
+        fonts.secondSize, 1};
+    std::vector<uint8_t> bytes(sizeof words);
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
+FontSettings ReadFontSettings()
+{
+    FontSettings fonts;
+    Handle copy = nullptr;
+    if (GetResourceCopy(kFontType, kFontId, &copy, /*pseudo=*/true) != 0 || copy == nullptr)
+        return fonts;
+    const int32_t size = *copy != nullptr ? TbGetHandleSize(copy) : 0;
+    if (size > 0)
+        (void)DecodeFontRecord(reinterpret_cast<const uint8_t*>(*copy), size_t(size), &fonts);   // short: defaults
+    TbDisposeHandle(copy);
+    return fonts;
+}
+
+int16_t WriteFontSettings(const FontSettings& fonts, std::string* error)
+{
+    const int16_t sizes[] = {fonts.regularSize, fonts.largeSize, fonts.secondSize};
+    for (const int16_t size : sizes)
+        if (size < 1 || size > kFontSizeMax) {
+            *error = "a text size of " + std::to_string(size) + " is outside 1 to " + std::to_string(kFontSizeMax);
+            return -1;
+        }
+    const std::vector<uint8_t> bytes = EncodeFontRecord(fonts);
+    return WriteResourceData(kFontType, kFontId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
 }
 
 // --- at opening ---

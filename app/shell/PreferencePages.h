@@ -59,6 +59,19 @@ std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entri
 int16_t LoadAllowDenyList(std::vector<AllowDenyEntry>* entries);
 // The list as text for the page: "+pattern" per record, comma separated.
 std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries);
+// The list typed in that form (spaces around the items are dropped; an
+// empty text is an empty list); false with the reason when an item has no
+// marker, no pattern, a pattern longer than 31 characters or a zero byte.
+bool ParseAllowDenyText(const std::string& text, std::vector<AllowDenyEntry>* entries, std::string* error);
+// Writes the list and hands it, read back, to the network layer's address
+// filter: 0, or the resource error.
+int16_t SaveAllowDenyList(const std::vector<AllowDenyEntry>& entries);
+
+// --- the client network port ('SEpo' -1) ---
+int32_t ReadNetworkPort();
+// A port outside 1 to 65535 is refused before it is written (false and the
+// reason).
+bool WriteNetworkPort(int32_t port, std::string* error);
 
 // --- the connection time-out ('tim!' 0, in the preferences file) ---
 constexpr int32_t kConnectionTimeoutDefault = 2;   // minutes
@@ -107,6 +120,181 @@ std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values);
 // with the defaults (0, 0, 256) when it is missing.
 int16_t ReadSchedulerSettings(int16_t id, SchedulerValues* values, int16_t* preset);
 int16_t WriteSchedulerSettings(int16_t id, const SchedulerValues& values);
+
+// --- the keys ('KEYS' -1; the program's 'KEYS' 1 gives its defaults) ---
+// Six 16-bit words: add-row key and modifiers, accept key and modifiers,
+// cancel key and modifiers. A key word holds the key code in its high byte
+// and the character in its low byte.
+struct KeySettings {
+    uint16_t addRowKey = 0x2C2F;        // '/' ...
+    uint16_t addRowModifiers = 0x0300;  // ... with command and shift
+    uint16_t acceptKey = 0x4C03;        // Enter
+    uint16_t acceptModifiers = 0;
+    uint16_t cancelKey = 0x351B;        // Escape
+    uint16_t cancelModifiers = 0;
+};
+constexpr int32_t kKeysRecordSize = 12;
+// The modifier bits a key setting keeps (command, shift, option).
+constexpr uint16_t kKeyModifierMask = 0x0B00;
+// A record's words (host order) over the settings; false when it is shorter
+// than 12 bytes (the settings then stay as they were). The modifiers read
+// are masked.
+bool DecodeKeysRecord(const uint8_t* data, size_t size, KeySettings* keys);
+std::vector<uint8_t> EncodeKeysRecord(const KeySettings& keys);
+// The built-in keys, over them the program's 'KEYS' 1, over those the
+// structure's 'KEYS' -1.
+KeySettings ReadKeySettings();
+// Writes 'KEYS' -1 (the modifiers masked): 0 or the resource error.
+int16_t WriteKeySettings(const KeySettings& keys);
+
+// --- the sort-order page's values ---
+// 'DICS' -1: the compatibility mode (0, 126, 128 or 130), shown as a list
+// position (1 for 0; 2 128, 3 130, 4 126).
+int32_t ReadCompatibilityMode();
+int32_t CompatibilityModeOfItem(int32_t item);
+int32_t ItemOfCompatibilityMode(int32_t mode);
+// 'SHDT' 1 (a switch) and 'ZRNT' 1 (two words: defaults 48 and 0), in the
+// client's preferences file.
+struct AsciiSettings {
+    bool fourBytes = false;
+    int16_t zero = 48;
+    int16_t next = 0;
+};
+AsciiSettings ReadAsciiSettings();
+bool WriteAsciiSettings(const AsciiSettings& settings);
+bool WriteCompatibilityMode(int32_t mode);
+
+// --- the structure's editing choices (32-bit values in the structure) ---
+// 'afgn' -1: the form generation mode (1 to 3, default 2); 'TRHE' -1:
+// comments made automatically; 'FEc3' -1 and 'FEsu' -1: the two formula
+// editor switches. Values outside their ranges are refused (false).
+struct EditingChoices {
+    int32_t formGeneration = 2;
+    bool autoComments = false;
+    bool formulaEditor = false;
+    bool designerFormulas = false;
+};
+EditingChoices ReadEditingChoices();
+bool WriteEditingChoices(const EditingChoices& choices, std::string* error);
+
+// --- the looks ('Look' 128: the structure's own; 2 and 3: those of the
+// Windows and Mac OS platforms; a byte each in the structure, 255 for the
+// automatic look) ---
+constexpr uint8_t kAutomaticLook = 255;
+// The list positions: the structure's look 1 (automatic), look n (0 to 5)
+// at n + 2; a platform's look 1 (automatic), look n at n + 1 (for Windows,
+// looks 5 and 6 both at 6). Missing values: the structure's look and the
+// Windows look automatic, the Mac OS look 1 unless macAutomatic.
+int32_t ReadStructureLookItem();
+int32_t ReadPlatformLookItem(bool windows, bool macAutomatic);
+// Write the look of a list position; a position outside its list is
+// refused (false) before anything is written.
+bool WriteStructureLookItem(int32_t item);
+bool WritePlatformLookItem(bool windows, int32_t item);
+constexpr int32_t kStructureLookItems = 7;
+constexpr int32_t kMacLookItems = 7;
+constexpr int32_t kWindowsLookItems = 6;
+
+// --- the sort orders ---
+// The program's 'KQTR' resources name the sort orders of the page's lists
+// (after item 1, none); their word at offset 8 is the id of the 'TRI2'
+// resource whose first word is the code stored for them. The client's code
+// is 'TRI2' 3 (its preferences file), the structure's 'TRI2' -3; a missing
+// one is the program's 'TRI2' 3, else 0x4444.
+constexpr int16_t kSortOrderCodeDefault = 0x4444;
+std::vector<std::string> SortOrderNames();
+int16_t ReadSortOrderCode(bool forBase);
+// The code of a list item: 0 for item 1, 0x4444 when its resources are
+// missing.
+int16_t SortOrderCodeOfItem(int32_t item);
+// The list item of a code: the first entry whose own code (the 'KQTR'
+// first word) is it, else 1.
+int32_t ItemOfSortOrderCode(int16_t code);
+bool WriteSortOrderCode(bool forBase, int16_t code);
+
+// --- memory ('mem!' in the structure, sizes in bytes, shown in MB) ---
+struct MemorySettings {
+    bool automatic = true;          // 'mem!' -8
+    int32_t fixedMB = 16;           // 'mem!' -7: the cache of the manual mode
+    int32_t cacheMB = 100;          // 'mem!' -2 ...
+    int32_t minimumMB = 16;         // -3
+    int32_t systemMinimumMB = 128;  // -5: the memory left to the system
+    int32_t percent = 50;           // -6: of the physical memory
+    bool showFlush = true;          // 'WFSH' -1
+    bool lockMemory = false;        // 'LCKM' -1
+};
+// The largest size a 32-bit byte count holds.
+constexpr int32_t kMemoryMBMax = 2047;
+MemorySettings ReadMemorySettings();
+// Writes the switches and the sizes of the chosen mode only (the other
+// mode's stay as stored). A size outside 0 to 2047 MB or a percent outside
+// 0 to 100 is refused before anything is written: false with the reason.
+bool SaveMemorySettings(const MemorySettings& settings, std::string* error);
+
+// --- the temporary folder ('tmpm' -1: 0 automatic, 1 the user's; 'tmpf' -1
+// the folder's path, at most 255 bytes) ---
+struct TemporaryFolderSetting {
+    bool user = false;
+    std::string path;
+};
+constexpr int32_t kTemporaryPathMax = 255;
+TemporaryFolderSetting ReadTemporaryFolderSetting();
+// An empty path is stored with the automatic mode whatever was chosen; a
+// path is stored ending with '/', so that the opening finds the folder. A
+// path that is not absolute, holds a zero byte or is longer than 255 bytes
+// is refused before anything is written: false with the reason.
+bool SaveTemporaryFolderSetting(const TemporaryFolderSetting& setting, std::string* error);
+
+// --- the text comparison ('cmps' -2: the choice; 'cmps' -1: the one the
+// data was built with) ---
+int32_t ReadTextComparison();
+int32_t ReadBuiltTextComparison();
+void WriteTextComparison(int32_t value);
+
+// --- the user lists ---
+// A list of users for a choice: unless without the none entry (number 0),
+// it comes first; then every user of the first table (1 to n) and every
+// user of the second (j numbered -(j + 10)) that is not deleted.
+struct UserListEntry {
+    int16_t number = 0;
+    std::string name;
+};
+std::vector<UserListEntry> FillUserList(bool withoutNone);
+// The position (from 1) of the user in the list; 1 when it is not there.
+int32_t UserListPosition(const std::vector<UserListEntry>& list, int16_t number);
+// The user at the position; 0 for the none entry or a position outside.
+int16_t UserOfListIndex(const std::vector<UserListEntry>& list, int32_t position);
+// The list as "1 name, 2 name, ..." for the page.
+std::string UserListText(const std::vector<UserListEntry>& list);
+// 'dusr' -1: the user whose name the log-in dialog shows first (0: none).
+int16_t ReadDefaultUser();
+void WriteDefaultUser(int16_t user);
+// 'umod' -1: the group list index of the users who reach the User mode.
+int32_t ReadUserModeOwner();
+void WriteUserModeOwner(int32_t index);
+
+// --- the font record ('xfon' 0 in the structure) ---
+// 30 bytes of 16-bit words: the structure font, its regular and large text
+// sizes, the second font and its size, the value 1, then zeros.
+struct FontSettings {
+    int16_t font = 1;
+    int16_t regularSize = 12;
+    int16_t largeSize = 14;
+    int16_t secondFont = 1;
+    int16_t secondSize = 12;
+};
+constexpr int32_t kFontRecordSize = 30;
+constexpr int16_t kFontSizeMax = 255;
+// A record's first five words (host order); false when it is shorter than
+// 10 bytes (the settings then stay as they were).
+bool DecodeFontRecord(const uint8_t* data, size_t size, FontSettings* fonts);
+std::vector<uint8_t> EncodeFontRecord(const FontSettings& fonts);
+// The stored record, the defaults above when it is missing or short.
+FontSettings ReadFontSettings();
+// Writes the record (made when missing): 0 or the resource error. A size
+// outside 1 to 255 is refused before anything is written (-1 and the
+// reason).
+int16_t WriteFontSettings(const FontSettings& fonts, std::string* error);
 
 // The settings the database opening applies, read by the routines above
 // (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).

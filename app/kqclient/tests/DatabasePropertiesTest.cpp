@@ -10,7 +10,12 @@
 // stored on the server. The pages: settings of the structure typed on the
 // Interface, Client-Server and Scheduler pages reach every client, the time-out stays
 // in the preferences file of the client that set it, Cancel keeps them
-// all; each page's drawing is compared with its golden image.
+// all; each page's drawing is compared with its golden image. The
+// Start-up, Memory and Keys pages store the structure's values for every
+// client and the character settings in the typing client's preferences;
+// a value that does not fit is refused with a message and nothing of its
+// group written; a changed text comparison is asked for, and a refusal
+// returns to the dialog with its edits.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -73,7 +78,7 @@ std::string Settle()
 }
 
 constexpr int32_t kDialogWidth = 520;
-constexpr int32_t kDialogHeight = 280;
+constexpr int32_t kDialogHeight = 320;
 // Anti-aliased text may move by font version: a channel may move by 48,
 // 0.5 % of the pixels differ.
 constexpr ImageTolerance kPageTolerance = {48, 0.005};
@@ -158,10 +163,10 @@ protected:
 
     // Opens the dialog by the menu's key; the window's top left from the
     // line that says it is shown, and the settings line that came with it.
-    bool OpenProperties(Client* client, Placed* window, std::string* settings)
+    bool OpenProperties(Client* client, Placed* window, std::string* settings, const std::string& keys = kProperties)
     {
         const size_t from = client->output.size();
-        Send(*client, kProperties);
+        Send(*client, keys);
         if (!ReadAfter(client, kShown, from) || !ReadAfter(client, "\n", client->output.find(kShown, from)))
             return false;
         const size_t at = client->output.find(kShown, from) + std::strlen(kShown);
@@ -202,9 +207,9 @@ protected:
 
     // Quits the client and reads it to its clean end, the exit method's
     // dialogs answered with Return.
-    void Finish(Client* client)
+    void Finish(Client* client, const std::string& quitKeys = kQuitKeys)
     {
-        Send(*client, kQuitKeys);
+        Send(*client, quitKeys);
         const std::string shown = "kqclient: dialog shown: ";
         size_t answered = client->output.size();
         char buffer[4096];
@@ -314,7 +319,8 @@ TEST_F(DatabasePropertiesTest, TheUserEnvironmentsPreferencesItemOpensThem)
 }
 
 // The structure's settings typed on the Interface and Client-Server pages
-// reach a client of another machine; the time-out stays with the client
+// reach a client of another machine (the looks chosen are applied at once
+// and taken by the next client's forms); the time-out stays with the client
 // that set it (its preferences file) and is read back when it starts
 // again; Cancel keeps every setting; the page shown last is shown first.
 TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
@@ -325,15 +331,20 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 2", "right to left 1", "window 1", "print progress 1", "reconnect 0",
-                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server"});
+                                 "scheduler 2 2 2", "custom 0", "publish 1", "name KQ Server", "text sizes 12 14",
+                                 "allow/deny ", "port 19813", "looks 5 1 2"});
     // General: the time-out; Interface: right to left; Client-Server: not
     // published, a name and the server's name.
     size_t from = first.output.size();
     Send(first, kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("30") + PageButton(window, 2) + Repeated(kBackspaceKey, 3)
-            + TypedKeys("3") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0") + PageButton(window, 3)
+            + TypedKeys("3") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
+            + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("10") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("16")
+            + kTabKey + Repeated(kBackspaceKey, 12) + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("3")
+            + PageButton(window, 3)
             + Repeated(kBackspaceKey, 3)
             + TypedKeys("0") + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey + Repeated(kBackspaceKey, 32)
-            + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
+            + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + TypedKeys("+192.168.1.*, -10.0.0.*")
+            + kTabKey + Repeated(kBackspaceKey, 6) + TypedKeys("19900") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
             + kTabKey + kBackspaceKey + TypedKeys("1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     EXPECT_NE(first.output.find("kqclient: properties page 4\n", from), std::string::npos) << first.output;
@@ -341,7 +352,12 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
                                  "reconnect 1", "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords",
-                                 "server North"});
+                                 "server North", "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*",
+                                 "port 19900", "looks 1 3 2"});
+    // The looks were applied at once: the structure's automatic, Windows 3.1
+    // for this platform.
+    EXPECT_NE(first.output.find("kqclient: forms draw in look 2 (Windows 3.1)\n", from), std::string::npos)
+        << first.output;
     // The toolbar was shown at once (it is the client's, not stored).
     EXPECT_NE(first.output.find("kqclient: toolbar shown\n", from), std::string::npos) << first.output;
     from = first.output.size();
@@ -356,7 +372,11 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     const std::string stored = settings.substr(settings.find("autosave "));
     ExpectSettings(settings, {"time-out 2", "right to left 3", "window 1", "print progress 0", "reconnect 1",
-                                 "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North"});
+                                 "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords", "server North",
+                                 "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*", "port 19900",
+                                 "looks 1 3 2"});
+    // This client's forms draw in the look stored.
+    EXPECT_NE(other.output.find("kqclient: forms draw in look 2 (Windows 3.1)\n"), std::string::npos) << other.output;
     from = other.output.size();
     Send(other, Repeated(kBackspaceKey, 4) + TypedKeys("77") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("9")
             + PageButton(window, 2) + Repeated(kBackspaceKey, 3) + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
@@ -394,6 +414,224 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     Send(again, kEscapeKey);
     ASSERT_TRUE(ReadAfter(&again, "kqclient: dialog cancelled\n", from)) << again.output;
     Finish(&again);
+}
+
+// The Start-up, Memory and Keys pages: typed on one machine, the
+// structure's values reach another, the character settings stay in the
+// preferences of the machine that typed them; the memory of the mode not
+// chosen is not written; a value that does not fit is refused before
+// anything of its group is written.
+TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
+{
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, {"start-up 1", "list users 1", "sorted users 0", "comparison 0", "temporary 0 ",
+                                 "memory 1 16 100 16 128 50 1 0", "keys 4C03/0000 351B/0000 2C2F/0300",
+                                 "compatibility 1", "ascii 0 48 0", "sort orders 1 1 4444 4444 of 1 None",
+                                 "editing 2 0 0 0"});
+    const auto retype = [](int32_t erase, const std::string& text) {
+        return Repeated(kBackspaceKey, erase) + TypedKeys(text);
+    };
+    size_t from = first.output.size();
+    // General: three styles added, the first deleted by its name (the
+    // typing stays in the style's name).
+    Send(first, kTabKey + kTabKey + TypedKeys("Title") + Click(window, 395, 199) + TypedKeys("Plain")
+            + Click(window, 395, 199) + TypedKeys("Note") + Click(window, 395, 199) + TypedKeys("Title")
+            + Click(window, 470, 199));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: styles: Plain, Note\n", from)) << first.output;
+    // The editing choices, after the style's name: form generation 3, the
+    // comments made and the formula editor.
+    Send(first, kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(3, "1"));
+    // Options: print titles on, remember off, the radio groups off.
+    const size_t optionsAt = settings.find(", options ");
+    ASSERT_NE(optionsAt, std::string::npos) << settings;
+    std::string options = settings.substr(optionsAt + 10, 17);
+    ASSERT_EQ(options.find_first_not_of("01"), std::string::npos) << settings;
+    options[0] = '1';
+    options[1] = '0';
+    options[6] = '0';
+    Send(first, PageButton(window, 9) + retype(3, "1") + kTabKey + retype(3, "0") + Repeated(kTabKey, 5)
+            + retype(3, "0"));
+    // Start-up (Alice may not change the text comparison: what she types
+    // there is not taken).
+    Send(first, PageButton(window, 5) + retype(3, "2") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey
+            + retype(12, "1") + kTabKey + retype(3, "1") + kTabKey + TypedKeys("/tmp/kq-temp")
+            // Memory: the fixed cache; the automatic mode's sizes typed are not written.
+            + PageButton(window, 6) + retype(3, "0") + kTabKey + retype(5, "300") + kTabKey + kTabKey + kTabKey
+            + kTabKey + retype(5, "64") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1")
+            // Keys: accept on Return with command and control (control is
+            // not kept); a sort order outside the list (only none here) is
+            // not stored.
+            + PageButton(window, 7) + retype(5, "240D") + kTabKey + retype(5, "1100") + kTabKey + kTabKey + kTabKey
+            + kTabKey + kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(4, "32") + kTabKey
+            + retype(4, "5") + kTabKey + retype(3, "2") + Settle() + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    const std::string structure[] = {"start-up 2", "list users 0", "sorted users 1", "comparison 0",
+        "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "keys 240D/0100 351B/0000 2C2F/0300",
+        "compatibility 3", "styles Plain/Note", "text sizes 12 14", "sort orders 1 1 4444 4444 of 1 None", "editing 3 1 1 0"};
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
+    ExpectSettings(settings, {"ascii 1 32 5", "options " + options});
+    // Each new page drawn with what was stored.
+    from = first.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, Settle() + "screenshot " + shots + "/page7.png\n" + PageButton(window, 5) + Settle() + "screenshot "
+            + shots + "/page5.png\n" + PageButton(window, 6) + Settle() + "screenshot " + shots + "/page6.png\n"
+            + PageButton(window, 9) + Settle() + "screenshot " + shots + "/page9.png\n" + kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    Finish(&first);
+    ExpectPage(shots + "/page5.png", window, "database-properties-startup");
+    ExpectPage(shots + "/page6.png", window, "database-properties-memory");
+    ExpectPage(shots + "/page7.png", window, "database-properties-keys");
+    ExpectPage(shots + "/page9.png", window, "database-properties-options");
+
+    // Another machine: the structure's values, its own character settings.
+    // A percentage over 100, a folder that is not a full path, an
+    // allow/deny entry without its marker and a text size over 255 are
+    // refused with a message; their groups stay as stored.
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
+    ExpectSettings(settings, {"ascii 0 48 0", "options " + options});
+    from = other.output.size();
+    Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(20, "kq-temp") + PageButton(window, 6)
+            + retype(3, "1") + Repeated(kTabKey, 4) + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
+            + retype(3, "300") + PageButton(window, 3) + Repeated(kTabKey, 4) + TypedKeys("10.0.0.1") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog accepted\n", from)) << other.output;
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: alert: Not stored: the temporary folder \"kq-temp\" is not a full path; a "
+                                  "memory percentage of 150 is outside 0 to 100; the allow/deny entry \"10.0.0.1\" does not start with + or -; "
+                                  "a text size of 300 is outside 1 to 255.\n", from))
+        << other.output;
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog shown: attention at", from)) << other.output;
+    Send(other, kReturnKey);
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
+    from = other.output.size();
+    Send(other, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    Finish(&other);
+}
+
+// A privileged user changes the text comparison: accepting asks first; a
+// refusal goes back to the dialog with the edits, a confirmation stores it.
+TEST_F(DatabasePropertiesTest, AChangedTextComparisonIsAskedForFirst)
+{
+    const std::string preferences = "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n";
+    Client designer{"designer", {}, {}};
+    ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, {"comparison 0"});
+    size_t from = designer.output.size();
+    Send(designer, PageButton(window, 5) + Repeated(kTabKey, 3) + Repeated(kBackspaceKey, 3) + TypedKeys("1")
+            + kReturnKey);
+    const std::string question =
+        "kqclient: question: The text comparison changes how texts sort and compare. Change it?\n";
+    ASSERT_TRUE(ReadAfter(&designer, question, from)) << designer.output;
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog shown: daccord at", from)) << designer.output;
+    Send(designer, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: comparison change refused\n", from)) << designer.output;
+    // The dialog again, with the edit.
+    from = designer.output.find("kqclient: comparison change refused\n", from);
+    ASSERT_TRUE(ReadAfter(&designer, kShown, from)) << designer.output;
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: properties: ", from)) << designer.output;
+    const size_t line = designer.output.find("kqclient: properties: ", from);
+    ASSERT_TRUE(ReadAfter(&designer, "\n", line)) << designer.output;
+    ExpectSettings(designer.output.substr(line, designer.output.find('\n', line) - line), {"comparison 1"});
+    Send(designer, kReturnKey);
+    ASSERT_TRUE(ReadAfter(&designer, question, line)) << designer.output;
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog shown: daccord at", line)) << designer.output;
+    Send(designer, kReturnKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: comparison change confirmed\n", line)) << designer.output;
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, {"comparison 1"});
+    from = designer.output.size();
+    Send(designer, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog cancelled\n", from)) << designer.output;
+    Finish(&designer);
+}
+
+// The Access page: the Designer chooses the default user and, in the group
+// list, who opens the Design mode, owns the structure's privileges and
+// reaches the User mode; another client finds them stored, shown locked
+// to a user without the privilege, whose typing there changes nothing.
+TEST_F(DatabasePropertiesTest, TheAccessChoicesAreThePrivilegedUsersToChange)
+{
+    const std::string preferences = "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n";
+    Client designer{"designer", {}, {}};
+    ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, {"default user 1", "design access 1", "structure owner 1", "user mode 1"});
+    const std::string lists = "users 1 None, 2 Designer, 3 Administrator, 4 Alice, 5 Bob, groups 1 All groups, 2 "
+                              "Managers, 3 Clerks";
+    EXPECT_NE(settings.find(lists), std::string::npos) << settings;
+    // Alice as the default user; the Managers open the Design mode and
+    // reach the User mode, the Clerks own the structure's privileges.
+    size_t from = designer.output.size();
+    Send(designer, PageButton(window, 8) + Repeated(kBackspaceKey, 3) + TypedKeys("4") + kTabKey
+            + Repeated(kBackspaceKey, 3) + TypedKeys("2") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("3")
+            + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("2") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog accepted\n", from)) << designer.output;
+    const std::vector<std::string> stored = {"default user 4", "design access 2", "structure owner 3", "user mode 2"};
+    ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
+    ExpectSettings(settings, stored);
+    from = designer.output.size();
+    Send(designer, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&designer, "kqclient: dialog cancelled\n", from)) << designer.output;
+    Finish(&designer);
+
+    // Alice finds them, locked: what she types there is not taken.
+    Client alice{"alice", {}, {}};
+    ASSERT_TRUE(Start(&alice, "Alice", "alice-pw")) << alice.output;
+    ASSERT_TRUE(OpenProperties(&alice, &window, &settings)) << alice.output;
+    ExpectSettings(settings, stored);
+    from = alice.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(alice, PageButton(window, 8) + Settle() + "screenshot " + shots + "/page8.png\n"
+            + Repeated(kBackspaceKey, 12) + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 12) + TypedKeys("1")
+            + kTabKey + Repeated(kBackspaceKey, 12) + TypedKeys("1") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&alice, "kqclient: dialog accepted\n", from)) << alice.output;
+    ASSERT_TRUE(OpenProperties(&alice, &window, &settings)) << alice.output;
+    ExpectSettings(settings, stored);
+    from = alice.output.size();
+    Send(alice, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&alice, "kqclient: dialog cancelled\n", from)) << alice.output;
+    Finish(&alice);
+    ExpectPage(shots + "/page8.png", window, "database-properties-access");
+}
+
+// The settings bar's other items: one shows the clipboard's window, one
+// quits after asking (a refusal leaves the program running).
+TEST_F(DatabasePropertiesTest, TheSettingsBarShowsTheClipboardAndQuitsAfterAsking)
+{
+    Client client{"client", {}, {}};
+    ASSERT_TRUE(Start(&client, "Alice", "alice-pw")) << client.output;
+    size_t from = client.output.size();
+    Send(client, ControlLetter('l'));
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: clipboard window shown\n", from)) << client.output;
+    Send(client, ControlLetter('t'));
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: dialog shown: areyousur at", from)) << client.output;
+    Send(client, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: quit refused\n", from)) << client.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&client, &window, &settings)) << client.output;
+    from = client.output.size();
+    Send(client, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: dialog cancelled\n", from)) << client.output;
+    // Asked again and confirmed: the program ends as it does by its Quit.
+    from = client.output.size();
+    Finish(&client, ControlLetter('t'));
+    EXPECT_NE(client.output.find("kqclient: quit confirmed\n", from), std::string::npos) << client.output;
 }
 
 } // namespace database_properties_test

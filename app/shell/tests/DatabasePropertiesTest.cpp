@@ -1,5 +1,6 @@
 // The Database Properties' stored forms: the time sliders, the styles list,
-// the allow/deny list and the scheduler records (outside input all three),
+// the allow/deny list (stored and typed), the keys and font records and the
+// scheduler records (outside input all), the compatibility modes,
 // the server name's default, and the Preferences request's way to the
 // dialog's command.
 #include "app/shell/DatabaseProperties.h"
@@ -104,6 +105,79 @@ TEST(DatabasePropertiesTest, AllowDenyListsReadWholeRecordsOrNothing)
         EXPECT_EQ(ParseAllowDenyList(longer.data(), c.size, &some), c.whole) << c.size;
         EXPECT_EQ(some.size(), c.whole ? c.size / size_t(kAllowDenyRecordSize) : 0u) << c.size;
     }
+}
+
+// The list as the page takes it typed: markers, spaces and commas; what
+// cannot be a record is refused with its reason and leaves no entries.
+TEST(DatabasePropertiesTest, TypedAllowDenyListsAreReadWholeOrRefused)
+{
+    const struct {
+        const char* text;
+        bool read;
+        size_t count;
+    } cases[] = {
+        {"", true, 0}, {"+*", true, 1}, {" +192.168.1.* ,  -10.0.0.* ", true, 2}, {"*", false, 0}, {"+*,", false, 0},
+        {"+", false, 0}, {"+*, 10.0.0.1", false, 0}, {"-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true, 1},
+        {"-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<AllowDenyEntry> entries = {{true, "old"}};
+        std::string error;
+        EXPECT_EQ(ParseAllowDenyText(c.text, &entries, &error), c.read) << c.text;
+        EXPECT_EQ(entries.size(), c.count) << c.text;
+        EXPECT_EQ(error.empty(), c.read) << c.text;
+    }
+    std::vector<AllowDenyEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ParseAllowDenyText("+192.168.1.*, -10.0.0.*", &entries, &error));
+    EXPECT_EQ(AllowDenyText(entries), "+192.168.1.*, -10.0.0.*");
+    EXPECT_FALSE(entries[1].allow);
+}
+
+// The keys and font records (outside input): short records leave the
+// settings as they were, modifiers keep command, shift and option only,
+// and the font record is written whole with its marker word.
+TEST(DatabasePropertiesTest, KeysAndFontRecordsReadTheirWords)
+{
+    const uint16_t words[6] = {0x2C2F, 0x1300, 0x240D, 0xFFFF, 0x351B, 0x0800};
+    KeySettings keys;
+    EXPECT_FALSE(DecodeKeysRecord(reinterpret_cast<const uint8_t*>(words), 10, &keys));
+    EXPECT_EQ(keys.acceptKey, 0x4C03);
+    ASSERT_TRUE(DecodeKeysRecord(reinterpret_cast<const uint8_t*>(words), sizeof words, &keys));
+    EXPECT_EQ(keys.addRowModifiers, 0x0300);
+    EXPECT_EQ(keys.acceptKey, 0x240D);
+    EXPECT_EQ(keys.acceptModifiers, kKeyModifierMask);
+    EXPECT_EQ(keys.cancelModifiers, 0x0800);
+    EXPECT_EQ(EncodeKeysRecord(keys).size(), size_t(kKeysRecordSize));
+
+    FontSettings fonts;
+    const int16_t stored[5] = {3, 10, 18, 4, 9};
+    EXPECT_FALSE(DecodeFontRecord(reinterpret_cast<const uint8_t*>(stored), 8, &fonts));
+    EXPECT_EQ(fonts.regularSize, 12);
+    ASSERT_TRUE(DecodeFontRecord(reinterpret_cast<const uint8_t*>(stored), sizeof stored, &fonts));
+    EXPECT_EQ(fonts.largeSize, 18);
+    const std::vector<uint8_t> written = EncodeFontRecord(fonts);
+    ASSERT_EQ(written.size(), size_t(kFontRecordSize));
+    int16_t marker = 0;
+    std::memcpy(&marker, written.data() + 10, 2);
+    EXPECT_EQ(marker, 1);
+    // A size that does not fit is refused before anything is written.
+    fonts.largeSize = 300;
+    std::string error;
+    EXPECT_EQ(WriteFontSettings(fonts, &error), -1);
+    EXPECT_EQ(error, "a text size of 300 is outside 1 to 255");
+}
+
+// The compatibility modes and their list positions, both ways.
+TEST(DatabasePropertiesTest, CompatibilityModesAndTheirItems)
+{
+    const int32_t modes[] = {0, 128, 130, 126};
+    for (int32_t item = 1; item <= 4; ++item) {
+        EXPECT_EQ(CompatibilityModeOfItem(item), modes[item - 1]);
+        EXPECT_EQ(ItemOfCompatibilityMode(modes[item - 1]), item);
+    }
+    EXPECT_EQ(CompatibilityModeOfItem(7), 0);
+    EXPECT_EQ(ItemOfCompatibilityMode(5), 1);
 }
 
 TEST(DatabasePropertiesTest, TheServerNameDefaultsToTheStructuresName)
