@@ -53,6 +53,9 @@ constexpr int64_t kReconnectPause = 1000;
 // made again, before the statement goes out (it never goes out on a
 // connection known to be lost).
 constexpr int64_t kPipelineWindow = 100;
+// A reading's COMMIT is held back this long (milliseconds) for the next
+// statement to carry it; a lock's release goes out before the server waits.
+constexpr int32_t kCommitHold = 2;
 
 // Advisory lock keys: the first word of a record's lock names the store
 // and the table, the second the record; the set-up of the tables takes
@@ -386,6 +389,8 @@ public:
     [[nodiscard]] int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) override;
     [[nodiscard]] int16_t BeginReading() override;
     void EndReading() override;
+    void SendHeldBack() override;
+    [[nodiscard]] int32_t HeldBackDue() const override;
     [[nodiscard]] int16_t RecordRange(int16_t table, int32_t* range) override;
     [[nodiscard]] int16_t ApplyChanges(const std::vector<RecordChange>& changes,
         std::vector<int32_t>* numbers) override;
@@ -415,11 +420,22 @@ private:
     bool SendPrepared(const std::string& name, const Params& params);
     // The statement's name, prepared on first use; null when it does not prepare.
     const std::string* Prepared(const std::string& sql, const Params& params);
-    // Sends a statement whose answer nobody waits for (the release of a
-    // lock, a reading's COMMIT) at once, in the pipeline with a sync of
-    // its own; its result is read with the next statement's, which goes
-    // out behind it without waiting (no round trip of its own).
-    void Send(const std::string& sql, const Params& params);
+    // Holds back a statement whose answer nobody waits for (the release of
+    // a lock; first: a reading's COMMIT, which goes before everything
+    // else): it goes out with the next statement, in its pipeline (the
+    // COMMIT first, the releases after that statement), or on its own
+    // when the server is about to wait (SendHeldBack: in the pipeline with
+    // a sync of its own, its result read with the next statement's, which
+    // goes out behind it without waiting). false when it could not be
+    // prepared (a lost connection: the lock went with it).
+    bool HoldBack(const std::string& sql, const Params& params, bool first);
+    // Forgets what is held back: its connection is lost, and with it its
+    // locks and its reading's transaction.
+    void DropHeldBack()
+    {
+        fHeldBack.clear();
+        fCommitHeld = false;
+    }
     // Reads the results of the statements sent without waiting and leaves the pipeline.
     void Drain();
     // Reads (and drops) the results of the statements sent without
@@ -431,7 +447,9 @@ private:
     PGTransactionStatusType TransactionStatus()
     {
         Drain();
-        return PQtransactionStatus(fConnection);
+        const PGTransactionStatusType status = PQtransactionStatus(fConnection);
+        // A held COMMIT ends the last reading's transaction before anything else goes out.
+        return fCommitHeld && status == PQTRANS_INTRANS ? PQTRANS_IDLE : status;
     }
     // Makes a dropped connection again (at most once in kReconnectPause)
     // and takes again the locks this server held on it; false while the
@@ -494,6 +512,14 @@ private:
     // The table's figures as two columns: the count (null where it needs
     // a pass over the table) and the range; the key is parameter $key.
     std::string FiguresColumns(const TableSchema& schema, int key) const;
+    // The statements held back (HoldBack), prepared already; a held COMMIT is the first.
+    struct HeldStatement {
+        std::string name;
+        Params params;
+    };
+    std::vector<HeldStatement> fHeldBack;
+    bool fCommitHeld = false;
+    std::chrono::steady_clock::time_point fHeldSince{};   // when the first of them was held back
     int32_t fPendingSyncs = 0;    // statements sent without waiting whose results are still to be read
     std::chrono::steady_clock::time_point fPendingSince{};   // when the first of them went out
     // Whether a statement may go out behind those sent without waiting,
@@ -600,6 +626,7 @@ bool PgRecordStore::Reconnect()
         return false;
     fLastReconnect = now;
     fPendingSyncs = 0;
+    DropHeldBack();
     PQreset(fConnection);
     if (PQstatus(fConnection) != CONNECTION_OK)
         return false;
@@ -696,9 +723,11 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     // A connection lost inside a transaction stays failed until the
     // transaction ends: its statements never run on a new one. A reading
     // whose BEGIN has not gone out yet has read nothing on it.
-    if (PQstatus(fConnection) != CONNECTION_OK
-        && (fInTransaction || (fReadingDepth > 0 && !fBeginWaiting) || !Reconnect()))
-        return failed();
+    if (PQstatus(fConnection) != CONNECTION_OK) {
+        DropHeldBack();
+        if (fInTransaction || (fReadingDepth > 0 && !fBeginWaiting) || !Reconnect())
+            return failed();
+    }
     const std::string beginSql = kBeginReading;
     const std::string* begin = nullptr;
     if (fBeginWaiting && (begin = Prepared(beginSql, Params())) == nullptr)
@@ -709,7 +738,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
         if (names.back() == nullptr)
             return failed();
     }
-    if (begin == nullptr && statements.size() == 1 && !continuing) {
+    if (begin == nullptr && statements.size() == 1 && !continuing && fHeldBack.empty()) {
         const Params& params = *statements.begin()->params;
         const ParamPointers pointers(params);
         results.emplace_back(PQexecPrepared(fConnection, names.front()->c_str(), params.Count(), pointers.Values(),
@@ -720,10 +749,22 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     // statement) makes the statements after it fail (aborted) with it.
     if (!continuing && PQenterPipelineMode(fConnection) != 1)
         return failed();
-    bool sent = begin == nullptr || SendPrepared(*begin, Params());
+    // What was held back goes with them: a reading's COMMIT before
+    // everything, the releases of locks after the statements (an advisory
+    // lock's release holds whatever becomes of the transaction it ran in).
+    std::vector<HeldStatement> held = std::move(fHeldBack);
+    fHeldBack.clear();
+    const size_t releases = fCommitHeld ? 1 : 0;   // the first release's place among them
+    fCommitHeld = false;
+    bool sent = true;
+    for (size_t i = 0; i < releases; ++i)
+        sent = sent && SendPrepared(held[i].name, held[i].params);
+    sent = sent && (begin == nullptr || SendPrepared(*begin, Params()));
     size_t at = 0;
     for (const Statement& statement : statements)
         sent = sent && SendPrepared(*names[at++], *statement.params);
+    for (size_t i = releases; i < held.size(); ++i)
+        sent = sent && SendPrepared(held[i].name, held[i].params);
     sent = sent && PQpipelineSync(fConnection) == 1;
     // The results of the statements sent before come first.
     ReadPending();
@@ -736,6 +777,8 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
         }
         return result;
     };
+    for (size_t i = 0; i < releases; ++i)
+        (void)next();   // a reading's COMMIT: whether a commit or a rollback, the reading changed nothing
     if (begin != nullptr) {
         const Result began = next();
         fBeginWaiting = false;
@@ -743,6 +786,15 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     }
     for (size_t i = 0; i < statements.size(); ++i)
         results.push_back(next());
+    // A release that did not run (a statement before it failed) goes with
+    // the next statement; on a lost connection the lock went with it.
+    for (size_t i = releases; i < held.size(); ++i) {
+        const Result released = next();
+        if (!released.Ok() && PQstatus(fConnection) == CONNECTION_OK)
+            fHeldBack.push_back(std::move(held[i]));
+    }
+    if (!fHeldBack.empty())
+        fHeldSince = std::chrono::steady_clock::now();
     // The sync's own result, then out of the pipeline.
     LeavePipeline();
     for (Result& result : results) {
@@ -753,18 +805,51 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     return results;
 }
 
-void PgRecordStore::Send(const std::string& sql, const Params& params)
+bool PgRecordStore::HoldBack(const std::string& sql, const Params& params, bool first)
 {
     if (PQstatus(fConnection) != CONNECTION_OK || !IsPrepared(sql))
-        Drain();
+        Drain();   // preparing waits for its answer, outside the pipeline
     if (PQstatus(fConnection) != CONNECTION_OK)
-        return;
+        return false;
     const std::string* name = Prepared(sql, params);
     if (name == nullptr)
+        return false;
+    if (fHeldBack.empty())
+        fHeldSince = std::chrono::steady_clock::now();
+    HeldStatement statement{ *name, params };
+    if (first)
+        fHeldBack.insert(fHeldBack.begin(), std::move(statement));
+    else
+        fHeldBack.push_back(std::move(statement));
+    return true;
+}
+
+int32_t PgRecordStore::HeldBackDue() const
+{
+    if (fHeldBack.empty())
+        return -1;
+    if (fHeldBack.size() > (fCommitHeld ? 1u : 0u))
+        return 0;   // a lock's release: other servers wait for it
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - fHeldSince).count();
+    return held >= kCommitHold ? 0 : int32_t(kCommitHold - held);
+}
+
+// What was held back goes out in the pipeline with a sync of its own; its
+// results are read with the next statement's.
+void PgRecordStore::SendHeldBack()
+{
+    if (fHeldBack.empty())
         return;
+    std::vector<HeldStatement> held = std::move(fHeldBack);
+    DropHeldBack();
+    if (PQstatus(fConnection) != CONNECTION_OK)
+        return;   // the locks and the reading's transaction went with the connection
     if (PQpipelineStatus(fConnection) == PQ_PIPELINE_OFF && PQenterPipelineMode(fConnection) != 1)
         return;
-    const bool sent = SendPrepared(*name, params);
+    bool sent = true;
+    for (const HeldStatement& statement : held)
+        sent = sent && SendPrepared(statement.name, statement.params);
     if (sent && PQpipelineSync(fConnection) == 1) {
         if (fPendingSyncs++ == 0)
             fPendingSince = std::chrono::steady_clock::now();
@@ -1222,8 +1307,11 @@ int16_t PgRecordStore::BeginReading()
         fReadingBegun = false;
         // Behind statements sent without waiting (a reading's COMMIT, a
         // lock's release) the connection is idle unless a transaction of
-        // the store's is open: their results are not waited for here.
-        if (MayContinue())
+        // the store's is open: their results are not waited for here. A
+        // held COMMIT ends the last reading before the new one begins.
+        if (fCommitHeld)
+            fBeginWaiting = true;
+        else if (MayContinue())
             fBeginWaiting = !fInTransaction;
         else
             fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
@@ -1243,8 +1331,9 @@ void PgRecordStore::EndReading()
         return;
     fReadingBegun = false;
     // A reading changed nothing: whether its COMMIT is answered with a
-    // commit or a rollback, the next statement starts afresh.
-    Send("COMMIT", Params());
+    // commit or a rollback, the next statement starts afresh. It is held
+    // back for the next statement (or until the server waits a while).
+    fCommitHeld = HoldBack("COMMIT", Params(), true);
 }
 
 int16_t PgRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image)
@@ -1634,8 +1723,8 @@ bool PgRecordStore::TryLockRecord(int16_t table, int32_t record)
     return true;
 }
 
-// The release is sent without waiting for its answer: nothing follows
-// from it here, and the next statement reads it first.
+// The release is held back for the next statement, or sent before the
+// server waits, without waiting for its answer: nothing follows from it here.
 void PgRecordStore::UnlockRecord(int16_t table, int32_t record)
 {
     auto held = fHeld.find(HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), record, 0, true });
@@ -1644,7 +1733,7 @@ void PgRecordStore::UnlockRecord(int16_t table, int32_t record)
     Params params;
     params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
     params.Int4(record);
-    Send("SELECT pg_advisory_unlock($1, $2)", params);
+    (void)HoldBack("SELECT pg_advisory_unlock($1, $2)", params, false);   // false: the lock went with the connection
 }
 
 // Held elsewhere when this server cannot take it (taken, it is let go at once).
