@@ -1628,31 +1628,27 @@ int16_t PgRecordStore::FindIndexedRecordsSplit(int16_t table, int16_t field, con
     if (err != 0)
         return err;
     const TableSchema& schema = *Schema(table);
-    const std::string select = "SELECT " + fRecordColumn + ", " + column + " IS NULL";
-    const std::string where = " FROM " + schema.name + " WHERE (" + condition + ") OR " + column + " IS NULL";
+    const std::string sql = "SELECT " + fRecordColumn + ", " + column + " IS NULL FROM " + schema.name + " WHERE ("
+        + condition + ") OR " + column + " IS NULL ORDER BY 1";
     // A reading asks for the table's figures (the query's count and range)
-    // in the search's own statement: one more row, after the records (its
-    // record number null), read in the same snapshot.
-    const bool figures = WantsFigures(table);
-    std::string sql;
-    if (figures) {
-        params.Text(schema.key);
-        sql = select + ", NULL::bigint, NULL::integer" + where + " UNION ALL SELECT NULL::integer, NULL::boolean, "
-            + FiguresColumns(schema, params.Count()) + " ORDER BY 1 NULLS LAST";
+    // with the search, as a statement of its own in the same pipeline:
+    // cheaper for PostgreSQL than one more row of the search's own
+    // statement, which would have to sort the two together.
+    Result result;
+    if (WantsFigures(table)) {
+        Params key;
+        key.Text(schema.key);
+        std::vector<Result> both = RunAll({ Statement{ &sql, &params }, Statement{ &schema.figuresSql, &key } });
+        KeepFigures(table, schema, both[1]);
+        result = std::move(both[0]);
     } else {
-        sql = select + where + " ORDER BY 1";
+        result = Run(sql, params);
     }
-    const Result result = Run(sql, params);
     if (!result.Ok())
         return kStoreErrDatabase;
     matching->clear();
     unsure->clear();
     for (int row = 0; row < result.Rows(); ++row) {
-        if (result.IsNull(row, 0)) {
-            if (figures)
-                KeepFigures(table, schema, result, row, 2);
-            continue;
-        }
         const bool empty = result.Length(row, 1) == 1 && result.Bytes(row, 1)[0] != 0;
         (empty ? unsure : matching)->push_back(int32_t(result.Integer(row, 0)));
     }
