@@ -337,10 +337,12 @@ struct TableSchema {
     bool unique = false;              // some indexed field is unique
     std::string insertSql;
     std::string insertLockSql;  // the same, with the new record's shared lock tried
+    std::string insertLockReleaseSql;   // the same, with a lock held back for release let go
     std::string updateSql;
     // The reads made often, written once.
     std::string loadSql;        // the image of one record
     std::string loadLockSql;    // the same, with the record's shared lock tried
+    std::string loadLockReleaseSql;     // the same, with a lock held back for release let go
     std::string loadManySql;    // the numbers and images of the records of an array
     std::string loadRangeSql;   // the same for the records of a range of numbers
     std::string rangeSql;
@@ -516,7 +518,28 @@ private:
     struct HeldStatement {
         std::string name;
         Params params;
+        bool release = false;   // a record lock's release, of the key below
+        int32_t first = 0;
+        int32_t second = 0;
     };
+    // Takes out of what is held back a record lock's release that is all
+    // there is, for the statement about to go out to carry in its own row
+    // (its key in *first and *second); false when there is none such. Only
+    // on a connection with nothing else under way, so that the statement
+    // runs where the lock is held (a connection found lost is made again
+    // without the locks released on the old one).
+    bool TakeLoneRelease(int32_t* first, int32_t* second)
+    {
+        if (fHeldBack.size() != 1 || fCommitHeld || !fHeldBack.front().release || fPendingSyncs != 0
+            || PQstatus(fConnection) != CONNECTION_OK)
+            return false;
+        *first = fHeldBack.front().first;
+        *second = fHeldBack.front().second;
+        fHeldBack.clear();
+        return true;
+    }
+    // Holds back a record lock's release again (one a statement was to carry, which did not run).
+    void HoldRelease(int32_t first, int32_t second);
     std::vector<HeldStatement> fHeldBack;
     bool fCommitHeld = false;
     std::chrono::steady_clock::time_point fHeldSince{};   // when the first of them was held back
@@ -824,6 +847,19 @@ bool PgRecordStore::HoldBack(const std::string& sql, const Params& params, bool 
     return true;
 }
 
+void PgRecordStore::HoldRelease(int32_t first, int32_t second)
+{
+    Params params;
+    params.Int4(first);
+    params.Int4(second);
+    if (!HoldBack("SELECT pg_advisory_unlock($1, $2)", params, false))
+        return;   // the lock went with the connection
+    HeldStatement& held = fHeldBack.back();
+    held.release = true;
+    held.first = first;
+    held.second = second;
+}
+
 int32_t PgRecordStore::HeldBackDue() const
 {
     if (fHeldBack.empty())
@@ -1026,11 +1062,15 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             + " FROM (SELECT number FROM freed UNION ALL SELECT number FROM fresh) AS chosen RETURNING " + record;
         schema.insertLockSql = schema.insertSql + ", pg_try_advisory_lock($" + std::to_string(parameter + 1) + ", "
             + record + ")";
+        schema.insertLockReleaseSql = schema.insertLockSql + ", pg_advisory_unlock($" + std::to_string(parameter + 2)
+            + ", $" + std::to_string(parameter + 3) + ")";
         schema.updateSql = update + " WHERE " + record + " = $" + std::to_string(parameter);
         schema.loadSql = "SELECT " + imageColumn + " FROM " + schema.name + " WHERE " + record + " = $1";
         // The lock is tried only for a record that is there.
         schema.loadLockSql = "SELECT " + imageColumn + ", pg_try_advisory_lock($1, $2) FROM " + schema.name + " WHERE "
             + record + " = $2";
+        schema.loadLockReleaseSql = "SELECT " + imageColumn + ", pg_try_advisory_lock($1, $2), pg_advisory_unlock($3, $4) FROM "
+            + schema.name + " WHERE " + record + " = $2";
         schema.loadManySql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
             + " = ANY($1)";
         schema.loadRangeSql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
@@ -1137,9 +1177,22 @@ int16_t PgRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size,
     int16_t err = BindImage(table, -1, image, size, &params);
     if (err != 0)
         return err;
+    // A lock held back for release is let go in the new record's row.
+    int32_t releaseFirst = 0;
+    int32_t releaseSecond = 0;
+    const bool releasing = locked != nullptr && TakeLoneRelease(&releaseFirst, &releaseSecond);
     if (locked != nullptr)
         params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
-    Result result = Run(locked != nullptr ? schema->insertLockSql : schema->insertSql, params);
+    if (releasing) {
+        params.Int4(releaseFirst);
+        params.Int4(releaseSecond);
+    }
+    Result result = Run(releasing ? schema->insertLockReleaseSql
+            : locked != nullptr   ? schema->insertLockSql
+                                  : schema->insertSql,
+        params);
+    if (releasing && (!result.Ok() || result.Rows() != 1))
+        HoldRelease(releaseFirst, releaseSecond);   // no row: the release did not run
     if (!result.Ok())
         return result.SqlState() == kCheckViolation ? kStoreErrTableFull : kStoreErrDatabase;
     if (result.Rows() != 1)
@@ -1363,7 +1416,17 @@ int16_t PgRecordStore::LoadRecordAndLock(int16_t table, int32_t recordNumber, st
     Params params;
     params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
     params.Int4(recordNumber);
-    Result result = Run(schema->loadLockSql, params);
+    // A lock held back for release is let go in the record's row.
+    int32_t releaseFirst = 0;
+    int32_t releaseSecond = 0;
+    const bool releasing = TakeLoneRelease(&releaseFirst, &releaseSecond);
+    if (releasing) {
+        params.Int4(releaseFirst);
+        params.Int4(releaseSecond);
+    }
+    Result result = Run(releasing ? schema->loadLockReleaseSql : schema->loadLockSql, params);
+    if (releasing && (!result.Ok() || result.Rows() == 0))
+        HoldRelease(releaseFirst, releaseSecond);   // no row: the release did not run
     if (!result.Ok())
         return kStoreErrDatabase;
     if (result.Rows() == 0)
@@ -1726,10 +1789,7 @@ void PgRecordStore::UnlockRecord(int16_t table, int32_t record)
     auto held = fHeld.find(HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), record, 0, true });
     if (held != fHeld.end() && --held->second <= 0)
         fHeld.erase(held);
-    Params params;
-    params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
-    params.Int4(record);
-    (void)HoldBack("SELECT pg_advisory_unlock($1, $2)", params, false);   // false: the lock went with the connection
+    HoldRelease(kRecordLockClass | int32_t(uint16_t(table)), record);
 }
 
 // Held elsewhere when this server cannot take it (taken, it is let go at once).

@@ -643,6 +643,11 @@ TEST_P(RecordStoreTest, HeldBackStatementsGoOutBeforeTheServerWaits)
     other->SharedLocks()->UnlockRecord(1, number);
     EXPECT_EQ(other->HeldBackDue(), 0);
     EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, number));
+    // A locked load of a record that is not there lets go of nothing: the
+    // release stays held back.
+    std::vector<uint8_t> image;
+    EXPECT_EQ(other->LoadRecordAndLock(1, 99, &image, &locked), kStoreErrNoRecord);
+    EXPECT_EQ(other->HeldBackDue(), 0);
     other->SendHeldBack();
     EXPECT_EQ(other->HeldBackDue(), -1);
     // Sent without waiting for its answer: the database takes it in a moment.
@@ -653,6 +658,25 @@ TEST_P(RecordStoreTest, HeldBackStatementsGoOutBeforeTheServerWaits)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(free) << "the release sent before the wait did not reach the database";
+
+    // A new record, or a locked load, carries the release of the lock held
+    // back before it in its own row.
+    const int32_t first = number;
+    ASSERT_EQ(other->LoadRecordAndLock(1, first, &image, &locked), 0);
+    ASSERT_TRUE(locked);
+    other->SharedLocks()->UnlockRecord(1, first);
+    ASSERT_EQ(other->CreateRecordAndLock(1, ann.data(), int32_t(ann.size()), &number, &locked), 0);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(other->HeldBackDue(), -1);
+    EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, first));
+    other->SharedLocks()->UnlockRecord(1, number);
+    ASSERT_EQ(other->LoadRecordAndLock(1, first, &image, &locked), 0);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(other->HeldBackDue(), -1);
+    EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, number));
+    EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, first));
+    other->SharedLocks()->UnlockRecord(1, first);
+    ASSERT_EQ(other->DeleteRecord(1, number), 0);
 
     int32_t count = 0;
     ASSERT_EQ(other->BeginReading(), 0);
