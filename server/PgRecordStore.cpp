@@ -53,6 +53,9 @@ constexpr int64_t kReconnectPause = 1000;
 // made again, before the statement goes out (it never goes out on a
 // connection known to be lost).
 constexpr int64_t kPipelineWindow = 100;
+// A reading's COMMIT is held back this long (milliseconds) for the next
+// statement to carry it; a lock's release goes out before the server waits.
+constexpr int32_t kCommitHold = 2;
 
 // Advisory lock keys: the first word of a record's lock names the store
 // and the table, the second the record; the set-up of the tables takes
@@ -334,10 +337,12 @@ struct TableSchema {
     bool unique = false;              // some indexed field is unique
     std::string insertSql;
     std::string insertLockSql;  // the same, with the new record's shared lock tried
+    std::string insertLockReleaseSql;   // the same, with a lock held back for release let go
     std::string updateSql;
     // The reads made often, written once.
     std::string loadSql;        // the image of one record
     std::string loadLockSql;    // the same, with the record's shared lock tried
+    std::string loadLockReleaseSql;     // the same, with a lock held back for release let go
     std::string loadManySql;    // the numbers and images of the records of an array
     std::string loadRangeSql;   // the same for the records of a range of numbers
     std::string rangeSql;
@@ -386,6 +391,8 @@ public:
     [[nodiscard]] int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) override;
     [[nodiscard]] int16_t BeginReading() override;
     void EndReading() override;
+    void SendHeldBack() override;
+    [[nodiscard]] int32_t HeldBackDue() const override;
     [[nodiscard]] int16_t RecordRange(int16_t table, int32_t* range) override;
     [[nodiscard]] int16_t ApplyChanges(const std::vector<RecordChange>& changes,
         std::vector<int32_t>* numbers) override;
@@ -415,11 +422,22 @@ private:
     bool SendPrepared(const std::string& name, const Params& params);
     // The statement's name, prepared on first use; null when it does not prepare.
     const std::string* Prepared(const std::string& sql, const Params& params);
-    // Sends a statement whose answer nobody waits for (the release of a
-    // lock, a reading's COMMIT) at once, in the pipeline with a sync of
-    // its own; its result is read with the next statement's, which goes
-    // out behind it without waiting (no round trip of its own).
-    void Send(const std::string& sql, const Params& params);
+    // Holds back a statement whose answer nobody waits for (the release of
+    // a lock; first: a reading's COMMIT, which goes before everything
+    // else): it goes out with the next statement, in its pipeline (the
+    // COMMIT first, the releases after that statement), or on its own
+    // when the server is about to wait (SendHeldBack: in the pipeline with
+    // a sync of its own, its result read with the next statement's, which
+    // goes out behind it without waiting). false when it could not be
+    // prepared (a lost connection: the lock went with it).
+    bool HoldBack(const std::string& sql, const Params& params, bool first);
+    // Forgets what is held back: its connection is lost, and with it its
+    // locks and its reading's transaction.
+    void DropHeldBack()
+    {
+        fHeldBack.clear();
+        fCommitHeld = false;
+    }
     // Reads the results of the statements sent without waiting and leaves the pipeline.
     void Drain();
     // Reads (and drops) the results of the statements sent without
@@ -431,7 +449,9 @@ private:
     PGTransactionStatusType TransactionStatus()
     {
         Drain();
-        return PQtransactionStatus(fConnection);
+        const PGTransactionStatusType status = PQtransactionStatus(fConnection);
+        // A held COMMIT ends the last reading's transaction before anything else goes out.
+        return fCommitHeld && status == PQTRANS_INTRANS ? PQTRANS_IDLE : status;
     }
     // Makes a dropped connection again (at most once in kReconnectPause)
     // and takes again the locks this server held on it; false while the
@@ -494,6 +514,35 @@ private:
     // The table's figures as two columns: the count (null where it needs
     // a pass over the table) and the range; the key is parameter $key.
     std::string FiguresColumns(const TableSchema& schema, int key) const;
+    // The statements held back (HoldBack), prepared already; a held COMMIT is the first.
+    struct HeldStatement {
+        std::string name;
+        Params params;
+        bool release = false;   // a record lock's release, of the key below
+        int32_t first = 0;
+        int32_t second = 0;
+    };
+    // Takes out of what is held back a record lock's release that is all
+    // there is, for the statement about to go out to carry in its own row
+    // (its key in *first and *second); false when there is none such. Only
+    // on a connection with nothing else under way, so that the statement
+    // runs where the lock is held (a connection found lost is made again
+    // without the locks released on the old one).
+    bool TakeLoneRelease(int32_t* first, int32_t* second)
+    {
+        if (fHeldBack.size() != 1 || fCommitHeld || !fHeldBack.front().release || fPendingSyncs != 0
+            || PQstatus(fConnection) != CONNECTION_OK)
+            return false;
+        *first = fHeldBack.front().first;
+        *second = fHeldBack.front().second;
+        fHeldBack.clear();
+        return true;
+    }
+    // Holds back a record lock's release again (one a statement was to carry, which did not run).
+    void HoldRelease(int32_t first, int32_t second);
+    std::vector<HeldStatement> fHeldBack;
+    bool fCommitHeld = false;
+    std::chrono::steady_clock::time_point fHeldSince{};   // when the first of them was held back
     int32_t fPendingSyncs = 0;    // statements sent without waiting whose results are still to be read
     std::chrono::steady_clock::time_point fPendingSince{};   // when the first of them went out
     // Whether a statement may go out behind those sent without waiting,
@@ -600,6 +649,7 @@ bool PgRecordStore::Reconnect()
         return false;
     fLastReconnect = now;
     fPendingSyncs = 0;
+    DropHeldBack();
     PQreset(fConnection);
     if (PQstatus(fConnection) != CONNECTION_OK)
         return false;
@@ -696,9 +746,11 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     // A connection lost inside a transaction stays failed until the
     // transaction ends: its statements never run on a new one. A reading
     // whose BEGIN has not gone out yet has read nothing on it.
-    if (PQstatus(fConnection) != CONNECTION_OK
-        && (fInTransaction || (fReadingDepth > 0 && !fBeginWaiting) || !Reconnect()))
-        return failed();
+    if (PQstatus(fConnection) != CONNECTION_OK) {
+        DropHeldBack();
+        if (fInTransaction || (fReadingDepth > 0 && !fBeginWaiting) || !Reconnect())
+            return failed();
+    }
     const std::string beginSql = kBeginReading;
     const std::string* begin = nullptr;
     if (fBeginWaiting && (begin = Prepared(beginSql, Params())) == nullptr)
@@ -709,7 +761,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
         if (names.back() == nullptr)
             return failed();
     }
-    if (begin == nullptr && statements.size() == 1 && !continuing) {
+    if (begin == nullptr && statements.size() == 1 && !continuing && fHeldBack.empty()) {
         const Params& params = *statements.begin()->params;
         const ParamPointers pointers(params);
         results.emplace_back(PQexecPrepared(fConnection, names.front()->c_str(), params.Count(), pointers.Values(),
@@ -720,10 +772,22 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     // statement) makes the statements after it fail (aborted) with it.
     if (!continuing && PQenterPipelineMode(fConnection) != 1)
         return failed();
-    bool sent = begin == nullptr || SendPrepared(*begin, Params());
+    // What was held back goes with them: a reading's COMMIT before
+    // everything, the releases of locks after the statements (an advisory
+    // lock's release holds whatever becomes of the transaction it ran in).
+    std::vector<HeldStatement> held = std::move(fHeldBack);
+    fHeldBack.clear();
+    const size_t releases = fCommitHeld ? 1 : 0;   // the first release's place among them
+    fCommitHeld = false;
+    bool sent = true;
+    for (size_t i = 0; i < releases; ++i)
+        sent = sent && SendPrepared(held[i].name, held[i].params);
+    sent = sent && (begin == nullptr || SendPrepared(*begin, Params()));
     size_t at = 0;
     for (const Statement& statement : statements)
         sent = sent && SendPrepared(*names[at++], *statement.params);
+    for (size_t i = releases; i < held.size(); ++i)
+        sent = sent && SendPrepared(held[i].name, held[i].params);
     sent = sent && PQpipelineSync(fConnection) == 1;
     // The results of the statements sent before come first.
     ReadPending();
@@ -736,6 +800,8 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
         }
         return result;
     };
+    for (size_t i = 0; i < releases; ++i)
+        (void)next();   // a reading's COMMIT: whether a commit or a rollback, the reading changed nothing
     if (begin != nullptr) {
         const Result began = next();
         fBeginWaiting = false;
@@ -743,6 +809,15 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     }
     for (size_t i = 0; i < statements.size(); ++i)
         results.push_back(next());
+    // A release that did not run (a statement before it failed) goes with
+    // the next statement; on a lost connection the lock went with it.
+    for (size_t i = releases; i < held.size(); ++i) {
+        const Result released = next();
+        if (!released.Ok() && PQstatus(fConnection) == CONNECTION_OK)
+            fHeldBack.push_back(std::move(held[i]));
+    }
+    if (!fHeldBack.empty())
+        fHeldSince = std::chrono::steady_clock::now();
     // The sync's own result, then out of the pipeline.
     LeavePipeline();
     for (Result& result : results) {
@@ -753,18 +828,64 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     return results;
 }
 
-void PgRecordStore::Send(const std::string& sql, const Params& params)
+bool PgRecordStore::HoldBack(const std::string& sql, const Params& params, bool first)
 {
     if (PQstatus(fConnection) != CONNECTION_OK || !IsPrepared(sql))
-        Drain();
+        Drain();   // preparing waits for its answer, outside the pipeline
     if (PQstatus(fConnection) != CONNECTION_OK)
-        return;
+        return false;
     const std::string* name = Prepared(sql, params);
     if (name == nullptr)
+        return false;
+    if (fHeldBack.empty())
+        fHeldSince = std::chrono::steady_clock::now();
+    HeldStatement statement{ *name, params };
+    if (first)
+        fHeldBack.insert(fHeldBack.begin(), std::move(statement));
+    else
+        fHeldBack.push_back(std::move(statement));
+    return true;
+}
+
+void PgRecordStore::HoldRelease(int32_t first, int32_t second)
+{
+    Params params;
+    params.Int4(first);
+    params.Int4(second);
+    if (!HoldBack("SELECT pg_advisory_unlock($1, $2)", params, false))
+        return;   // the lock went with the connection
+    HeldStatement& held = fHeldBack.back();
+    held.release = true;
+    held.first = first;
+    held.second = second;
+}
+
+int32_t PgRecordStore::HeldBackDue() const
+{
+    if (fHeldBack.empty())
+        return -1;
+    if (fHeldBack.size() > (fCommitHeld ? 1u : 0u))
+        return 0;   // a lock's release: other servers wait for it
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - fHeldSince).count();
+    return held >= kCommitHold ? 0 : int32_t(kCommitHold - held);
+}
+
+// What was held back goes out in the pipeline with a sync of its own; its
+// results are read with the next statement's.
+void PgRecordStore::SendHeldBack()
+{
+    if (fHeldBack.empty())
         return;
+    std::vector<HeldStatement> held = std::move(fHeldBack);
+    DropHeldBack();
+    if (PQstatus(fConnection) != CONNECTION_OK)
+        return;   // the locks and the reading's transaction went with the connection
     if (PQpipelineStatus(fConnection) == PQ_PIPELINE_OFF && PQenterPipelineMode(fConnection) != 1)
         return;
-    const bool sent = SendPrepared(*name, params);
+    bool sent = true;
+    for (const HeldStatement& statement : held)
+        sent = sent && SendPrepared(statement.name, statement.params);
     if (sent && PQpipelineSync(fConnection) == 1) {
         if (fPendingSyncs++ == 0)
             fPendingSince = std::chrono::steady_clock::now();
@@ -941,11 +1062,15 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             + " FROM (SELECT number FROM freed UNION ALL SELECT number FROM fresh) AS chosen RETURNING " + record;
         schema.insertLockSql = schema.insertSql + ", pg_try_advisory_lock($" + std::to_string(parameter + 1) + ", "
             + record + ")";
+        schema.insertLockReleaseSql = schema.insertLockSql + ", pg_advisory_unlock($" + std::to_string(parameter + 2)
+            + ", $" + std::to_string(parameter + 3) + ")";
         schema.updateSql = update + " WHERE " + record + " = $" + std::to_string(parameter);
         schema.loadSql = "SELECT " + imageColumn + " FROM " + schema.name + " WHERE " + record + " = $1";
         // The lock is tried only for a record that is there.
         schema.loadLockSql = "SELECT " + imageColumn + ", pg_try_advisory_lock($1, $2) FROM " + schema.name + " WHERE "
             + record + " = $2";
+        schema.loadLockReleaseSql = "SELECT " + imageColumn + ", pg_try_advisory_lock($1, $2), pg_advisory_unlock($3, $4) FROM "
+            + schema.name + " WHERE " + record + " = $2";
         schema.loadManySql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
             + " = ANY($1)";
         schema.loadRangeSql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
@@ -1052,9 +1177,22 @@ int16_t PgRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size,
     int16_t err = BindImage(table, -1, image, size, &params);
     if (err != 0)
         return err;
+    // A lock held back for release is let go in the new record's row.
+    int32_t releaseFirst = 0;
+    int32_t releaseSecond = 0;
+    const bool releasing = locked != nullptr && TakeLoneRelease(&releaseFirst, &releaseSecond);
     if (locked != nullptr)
         params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
-    Result result = Run(locked != nullptr ? schema->insertLockSql : schema->insertSql, params);
+    if (releasing) {
+        params.Int4(releaseFirst);
+        params.Int4(releaseSecond);
+    }
+    Result result = Run(releasing ? schema->insertLockReleaseSql
+            : locked != nullptr   ? schema->insertLockSql
+                                  : schema->insertSql,
+        params);
+    if (releasing && (!result.Ok() || result.Rows() != 1))
+        HoldRelease(releaseFirst, releaseSecond);   // no row: the release did not run
     if (!result.Ok())
         return result.SqlState() == kCheckViolation ? kStoreErrTableFull : kStoreErrDatabase;
     if (result.Rows() != 1)
@@ -1222,8 +1360,11 @@ int16_t PgRecordStore::BeginReading()
         fReadingBegun = false;
         // Behind statements sent without waiting (a reading's COMMIT, a
         // lock's release) the connection is idle unless a transaction of
-        // the store's is open: their results are not waited for here.
-        if (MayContinue())
+        // the store's is open: their results are not waited for here. A
+        // held COMMIT ends the last reading before the new one begins.
+        if (fCommitHeld)
+            fBeginWaiting = true;
+        else if (MayContinue())
             fBeginWaiting = !fInTransaction;
         else
             fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
@@ -1243,8 +1384,9 @@ void PgRecordStore::EndReading()
         return;
     fReadingBegun = false;
     // A reading changed nothing: whether its COMMIT is answered with a
-    // commit or a rollback, the next statement starts afresh.
-    Send("COMMIT", Params());
+    // commit or a rollback, the next statement starts afresh. It is held
+    // back for the next statement (or until the server waits a while).
+    fCommitHeld = HoldBack("COMMIT", Params(), true);
 }
 
 int16_t PgRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image)
@@ -1274,7 +1416,17 @@ int16_t PgRecordStore::LoadRecordAndLock(int16_t table, int32_t recordNumber, st
     Params params;
     params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
     params.Int4(recordNumber);
-    Result result = Run(schema->loadLockSql, params);
+    // A lock held back for release is let go in the record's row.
+    int32_t releaseFirst = 0;
+    int32_t releaseSecond = 0;
+    const bool releasing = TakeLoneRelease(&releaseFirst, &releaseSecond);
+    if (releasing) {
+        params.Int4(releaseFirst);
+        params.Int4(releaseSecond);
+    }
+    Result result = Run(releasing ? schema->loadLockReleaseSql : schema->loadLockSql, params);
+    if (releasing && (!result.Ok() || result.Rows() == 0))
+        HoldRelease(releaseFirst, releaseSecond);   // no row: the release did not run
     if (!result.Ok())
         return kStoreErrDatabase;
     if (result.Rows() == 0)
@@ -1539,31 +1691,27 @@ int16_t PgRecordStore::FindIndexedRecordsSplit(int16_t table, int16_t field, con
     if (err != 0)
         return err;
     const TableSchema& schema = *Schema(table);
-    const std::string select = "SELECT " + fRecordColumn + ", " + column + " IS NULL";
-    const std::string where = " FROM " + schema.name + " WHERE (" + condition + ") OR " + column + " IS NULL";
+    const std::string sql = "SELECT " + fRecordColumn + ", " + column + " IS NULL FROM " + schema.name + " WHERE ("
+        + condition + ") OR " + column + " IS NULL ORDER BY 1";
     // A reading asks for the table's figures (the query's count and range)
-    // in the search's own statement: one more row, after the records (its
-    // record number null), read in the same snapshot.
-    const bool figures = WantsFigures(table);
-    std::string sql;
-    if (figures) {
-        params.Text(schema.key);
-        sql = select + ", NULL::bigint, NULL::integer" + where + " UNION ALL SELECT NULL::integer, NULL::boolean, "
-            + FiguresColumns(schema, params.Count()) + " ORDER BY 1 NULLS LAST";
+    // with the search, as a statement of its own in the same pipeline:
+    // cheaper for PostgreSQL than one more row of the search's own
+    // statement, which would have to sort the two together.
+    Result result;
+    if (WantsFigures(table)) {
+        Params key;
+        key.Text(schema.key);
+        std::vector<Result> both = RunAll({ Statement{ &sql, &params }, Statement{ &schema.figuresSql, &key } });
+        KeepFigures(table, schema, both[1]);
+        result = std::move(both[0]);
     } else {
-        sql = select + where + " ORDER BY 1";
+        result = Run(sql, params);
     }
-    const Result result = Run(sql, params);
     if (!result.Ok())
         return kStoreErrDatabase;
     matching->clear();
     unsure->clear();
     for (int row = 0; row < result.Rows(); ++row) {
-        if (result.IsNull(row, 0)) {
-            if (figures)
-                KeepFigures(table, schema, result, row, 2);
-            continue;
-        }
         const bool empty = result.Length(row, 1) == 1 && result.Bytes(row, 1)[0] != 0;
         (empty ? unsure : matching)->push_back(int32_t(result.Integer(row, 0)));
     }
@@ -1634,17 +1782,14 @@ bool PgRecordStore::TryLockRecord(int16_t table, int32_t record)
     return true;
 }
 
-// The release is sent without waiting for its answer: nothing follows
-// from it here, and the next statement reads it first.
+// The release is held back for the next statement, or sent before the
+// server waits, without waiting for its answer: nothing follows from it here.
 void PgRecordStore::UnlockRecord(int16_t table, int32_t record)
 {
     auto held = fHeld.find(HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), record, 0, true });
     if (held != fHeld.end() && --held->second <= 0)
         fHeld.erase(held);
-    Params params;
-    params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
-    params.Int4(record);
-    Send("SELECT pg_advisory_unlock($1, $2)", params);
+    HoldRelease(kRecordLockClass | int32_t(uint16_t(table)), record);
 }
 
 // Held elsewhere when this server cannot take it (taken, it is let go at once).

@@ -207,6 +207,16 @@ public:
         return 0;
     }
 
+    // Statements a store on a database server holds back, to go out with
+    // its next statement instead of on their own (a lock's release, the
+    // end of a reading): SendHeldBack sends them now, without waiting for
+    // their answers. HeldBackDue says when that is due, in milliseconds
+    // from now (0: at once), or -1 when nothing is held back. The server
+    // calls them before it waits for traffic, so that nothing held back
+    // waits for a client's next request.
+    virtual void SendHeldBack() {}
+    [[nodiscard]] virtual int32_t HeldBackDue() const { return -1; }
+
     // Reads between BeginReading and EndReading share one snapshot of the
     // records and one read transaction, so that many loads do not each
     // open their own; nothing may be changed between them. They nest.

@@ -1,7 +1,9 @@
 // The development server's TCP loop over the built-in component.
 #include "server/tcp/TcpServer.h"
 
+#include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
+#include "server/ServerRecordRequests.h"
 #include "server/ServedUsers.h"
 
 #include "transport/Security.h"
@@ -542,7 +544,18 @@ void TcpServer::Step(int32_t milliseconds)
         ++i;
     }
     if (!moved) {
-        fEndpoint.WaitForTraffic(milliseconds, fWake.ReadEnd());
+        // What the record store holds back for its next statement (a lock's
+        // release, the end of a reading) goes out before the wait, or the
+        // wait ends when it is due.
+        int32_t wait = milliseconds;
+        if (RecordStore* store = fDispatcher.Records().store) {
+            const int32_t due = store->HeldBackDue();
+            if (due == 0)
+                store->SendHeldBack();
+            else if (due > 0 && (wait < 0 || wait > due))
+                wait = due;
+        }
+        fEndpoint.WaitForTraffic(wait, fWake.ReadEnd());
         fWake.Drain();
     }
 }

@@ -69,7 +69,9 @@ public:
     uint16_t Port() const { return fPort; }
     // Accepts, reads, dispatches and writes what can be done now, waiting
     // at most milliseconds for traffic when nothing moved (kWaitForTimers:
-    // until traffic comes, a timer is due or Wake() is called).
+    // until traffic comes, a timer is due or Wake() is called). Before it
+    // waits, the record store sends what it holds back for its next
+    // statement (RecordStore::SendHeldBack), or the wait ends when that is due.
     void Step(int32_t milliseconds);
     static constexpr int32_t kWaitForTimers = -1;
     // Ends the wait of Step() at once; a signal handler may call it.

@@ -155,6 +155,19 @@ protected:
         Back(client);
         return err;
     }
+    // Request 10 as client i: the lock of the record released; the client error.
+    int16_t Release(int client, int32_t record)
+    {
+        uint8_t key[6];
+        const int16_t table = kCustomers;
+        std::memcpy(key, &record, 4);
+        std::memcpy(key + 4, &table, 2);
+        As(client);
+        OwnedHandle reply(sendxrequest(req_liberefiche, key, 6, 0, 0));
+        const int16_t err = GetClientError();
+        Back(client);
+        return err;
+    }
     // Requests 17 and 189 as client i: the selection made every record of
     // the table, then the record numbers of a window of its list rows
     // (with the first field's value, read over); empty when either failed.
@@ -309,6 +322,20 @@ TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
     EXPECT_EQ(Save(0, 1, CustomerImage("Robert")), -1);
     ASSERT_EQ(Load(1, 1, true, &image), 0);
     EXPECT_EQ(image, CustomerImage("Bobby"));
+
+    // A lock released through one server is free through the other once
+    // that server waits for its clients again (it sends the release it
+    // held back for its next statement then), with no request after it.
+    EXPECT_EQ(Release(2, 1), 0);
+    bool free = false;
+    for (int attempt = 0; attempt < 50 && !free; ++attempt) {
+        free = Load(0, 1, false, &image) == 0;
+        if (!free)
+            usleep(100 * 1000);
+    }
+    EXPECT_TRUE(free) << "the released lock was not let go in the database";
+    EXPECT_EQ(Load(3, 1, false, &image), kRecordErrBusy);
+    EXPECT_EQ(Release(0, 1), 0);
 
     // A semaphore held through one server is refused through the other,
     // and free again once its holder clears it.

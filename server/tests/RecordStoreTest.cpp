@@ -23,10 +23,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -618,6 +620,84 @@ TEST_P(RecordStoreTest, ReadingsKeepOneSnapshotAndNewRecordsComeLocked)
 } // namespace
 
 namespace {
+
+// A lock's release and a reading's end are held back for the store's next
+// statement; the server sends them before it waits for traffic (the
+// release at once, the reading's end once it has waited a moment), and
+// another store then finds the record free. A new reading begins after the
+// held end of the last one: it sees what was stored meanwhile.
+TEST_P(RecordStoreTest, HeldBackStatementsGoOutBeforeTheServerWaits)
+{
+    if (!Postgres()) {
+        EXPECT_EQ(fStore->HeldBackDue(), -1);
+        GTEST_SKIP() << "only a store on a database server holds statements back";
+    }
+    std::unique_ptr<RecordStore> other;
+    ASSERT_EQ(Open(fPath, *fStructure, &other), 0);
+    const std::vector<uint8_t> ann = Person("Ann", 1990, 1.7, "");
+    int32_t number = -1;
+    bool locked = false;
+    ASSERT_EQ(other->CreateRecordAndLock(1, ann.data(), int32_t(ann.size()), &number, &locked), 0);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(other->HeldBackDue(), -1);
+    other->SharedLocks()->UnlockRecord(1, number);
+    EXPECT_EQ(other->HeldBackDue(), 0);
+    EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, number));
+    // A locked load of a record that is not there lets go of nothing: the
+    // release stays held back.
+    std::vector<uint8_t> image;
+    EXPECT_EQ(other->LoadRecordAndLock(1, 99, &image, &locked), kStoreErrNoRecord);
+    EXPECT_EQ(other->HeldBackDue(), 0);
+    other->SendHeldBack();
+    EXPECT_EQ(other->HeldBackDue(), -1);
+    // Sent without waiting for its answer: the database takes it in a moment.
+    bool free = false;
+    for (int attempt = 0; attempt < 200 && !free; ++attempt) {
+        free = !fStore->SharedLocks()->RecordLockedElsewhere(1, number);
+        if (!free)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(free) << "the release sent before the wait did not reach the database";
+
+    // A new record, or a locked load, carries the release of the lock held
+    // back before it in its own row.
+    const int32_t first = number;
+    ASSERT_EQ(other->LoadRecordAndLock(1, first, &image, &locked), 0);
+    ASSERT_TRUE(locked);
+    other->SharedLocks()->UnlockRecord(1, first);
+    ASSERT_EQ(other->CreateRecordAndLock(1, ann.data(), int32_t(ann.size()), &number, &locked), 0);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(other->HeldBackDue(), -1);
+    EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, first));
+    other->SharedLocks()->UnlockRecord(1, number);
+    ASSERT_EQ(other->LoadRecordAndLock(1, first, &image, &locked), 0);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(other->HeldBackDue(), -1);
+    EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, number));
+    EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, first));
+    other->SharedLocks()->UnlockRecord(1, first);
+    ASSERT_EQ(other->DeleteRecord(1, number), 0);
+
+    int32_t count = 0;
+    ASSERT_EQ(other->BeginReading(), 0);
+    ASSERT_EQ(other->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 1);
+    other->EndReading();
+    const int32_t due = other->HeldBackDue();
+    EXPECT_GE(due, 0);
+    EXPECT_LE(due, 2);
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    ASSERT_EQ(other->BeginReading(), 0);
+    ASSERT_EQ(other->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 2);
+    other->EndReading();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(other->HeldBackDue(), 0);
+    other->SendHeldBack();
+    EXPECT_EQ(other->HeldBackDue(), -1);
+    ASSERT_EQ(other->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 2);
+}
 
 // The image of an empty record of a table of the structure.
 std::vector<uint8_t> EmptyImage(const VStructure& structure, int16_t table)
