@@ -581,6 +581,7 @@ LinePlan* PlanFor(Handle code)
 void ForgetDecodedLines()
 {
     sHint = PlanHint{};
+    MoveLineCheckStamp();
     if (sPlans == nullptr)
         return;
     for (int32_t i = 0; i < kPlanSlots; ++i) {
@@ -1498,14 +1499,18 @@ bool RunPlannedStatement(EvalContext* context)
     return true;
 }
 
-int32_t CheckRealLine(Handle line)
+int32_t CheckRealLine(Handle line, int32_t* decodedForm)
 {
+    if (decodedForm != nullptr)
+        *decodedForm = -1;
     if (line == nullptr || *line == nullptr || DebugWindowServiceInstalled() || !QuickVariableAccess())
         return -1;
     // A compiled formula's block holds no tokens: it has no decoded form.
     LinePlan* plan = PlanFor(line);
     if (plan == nullptr)
         return -1;
+    if (decodedForm != nullptr)
+        *decodedForm = int32_t(plan - sPlans.get());
     if (!plan->reals && !plan->realElement && !plan->realParameter) {
         sHint = PlanHint{line, *line, StatementEpoch, plan};
         return -1;
@@ -1517,6 +1522,15 @@ int32_t CheckRealLine(Handle line)
         return -1;
     RecordStackLowWater(left);
     return int32_t(plan - sPlans.get());
+}
+
+void HintDecodedLine(int32_t decodedForm, Handle line)
+{
+    if (decodedForm < 0 || decodedForm >= kPlanSlots || sPlans == nullptr || line == nullptr || *line == nullptr)
+        return;
+    LinePlan* plan = &sPlans[decodedForm];
+    if (plan->line == line)
+        sHint = PlanHint{line, *line, StatementEpoch, plan};
 }
 
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets)

@@ -18,6 +18,7 @@
 
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LinePlans.h"
@@ -297,32 +298,34 @@ int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
     return 0;
 }
 
-// --- what a call keeps while the statement epoch holds ---
+// --- what a call keeps of its lines ---
 
 // A line as the call checked it: its handle, its kind, the number of its
-// decoded Real form (or -1), under the epoch of the check.
+// decoded Real form (or -1) and of its decoded form of any kind (or -1),
+// under the line-check stamp of the check.
 struct CheckedLine {
-    uint64_t epoch = 0;
+    uint64_t stamp = 0;
     Handle line = nullptr;
     int32_t plan = -1;
+    int32_t decoded = -1;
     uint8_t kind = TokEnd;
 };
 
-// What one structured call checked: its lines (kept once a pass of a loop
-// has run without moving the epoch: a line that runs once, or a loop whose
-// every pass moves the epoch, gains nothing from them), the variable sets
-// and the quick access. Everything holds only while the epoch holds.
+// What one structured call checked: its lines (kept once the call loops
+// back: a line that runs once gains nothing from them), while the
+// line-check stamp holds; and the variable sets and the quick access, while
+// the statement epoch holds.
 class CallChecks {
 public:
     explicit CallChecks(int16_t lineCount) : fCount(lineCount) {}
 
-    // The line as checked under the current epoch, or null.
+    // The line as checked under the current stamp, or null.
     const CheckedLine* Known(int16_t at) const
     {
         if (fLines == nullptr || at < 1 || at > fCount)
             return nullptr;
         const CheckedLine* known = &fLines[at - 1];
-        return known->epoch == StatementEpoch ? known : nullptr;
+        return known->stamp == LineCheckStamp ? known : nullptr;
     }
     // Notes the line as checked now (the debugger has had its turn).
     void Note(int16_t at, Handle line, uint8_t kind)
@@ -330,7 +333,7 @@ public:
         if (fLines == nullptr || at < 1 || at > fCount)
             return;
         CheckedLine* known = &fLines[at - 1];
-        known->epoch = 0;
+        known->stamp = 0;
         // A missing line, or one without a whole header, is read the
         // ordinary way each time.
         if (line == nullptr || *line == nullptr || TbGetHandleSize(line) < kCodeHeaderSize)
@@ -338,27 +341,39 @@ public:
         known->line = line;
         known->kind = kind;
         known->plan = -1;
-        if (!IsControlKind(kind) && line != nullptr)
-            known->plan = CheckRealLine(line);
-        known->epoch = StatementEpoch;
+        known->decoded = -1;
+        if (!IsControlKind(kind))
+            known->plan = CheckRealLine(line, &known->decoded);
+        known->stamp = LineCheckStamp;
     }
-    // The call loops back: once a pass ran under one epoch, its lines are
-    // worth keeping.
+    // Checks the line again when next met (its decoded form went to
+    // another line, or would not run).
+    void Forget(int16_t at)
+    {
+        if (fLines != nullptr && at >= 1 && at <= fCount)
+            fLines[at - 1].stamp = 0;
+    }
+    // The call loops back: its lines are worth keeping.
     void Looping()
     {
-        if (fLines != nullptr || fCount <= 0)
-            return;
-        if (fLoopEpoch == StatementEpoch)
+        if (fLines == nullptr && fCount > 0)
             fLines = std::make_unique<CheckedLine[]>(size_t(fCount));
-        fLoopEpoch = StatementEpoch;
     }
     bool QuickAccess()
     {
         if (fQuickEpoch != StatementEpoch) {
             fQuick = QuickVariableAccess();
+            fPlans = fQuick && !DebugWindowServiceInstalled();
             fQuickEpoch = StatementEpoch;
         }
         return fQuick;
+    }
+    // Whether a decoded line may run from its form now (CheckRealLine's
+    // conditions).
+    bool PlanAccess()
+    {
+        (void)QuickAccess();
+        return fPlans;
     }
 
     EpochVariableSets sets;
@@ -391,7 +406,7 @@ private:
     int16_t fCount = 0;
     uint64_t fQuickEpoch = 0;
     bool fQuick = false;
-    uint64_t fLoopEpoch = 0;
+    bool fPlans = false;
 };
 
 // --- for loops ---
@@ -526,8 +541,14 @@ bool RunQuickLine(InterpreterContext* context, int16_t at, const CheckedLine* kn
         Handle record = EpochResolved(&top->variable);
         return record != nullptr && StepRealLoop(context, at, top, record, checks, next);
     }
-    if (known->plan < 0 || !RunCheckedRealLine(known->plan, known->line, context->frame, &checks->sets))
+    if (known->plan < 0)
         return false;
+    if (!checks->PlanAccess() || !RunCheckedRealLine(known->plan, known->line, context->frame, &checks->sets)) {
+        // Checked again when next met: the form may have gone to another
+        // line, or the line may no longer be a Real line.
+        checks->Forget(at);
+        return false;
+    }
     CheckStatementInterrupts(context);
     *next = int16_t(at + 1);
     return true;
@@ -711,6 +732,7 @@ void StopInDebugger(InterpreterContext* context, bool flowchart)
         sHooks.stopInDebugger(context, flowchart, sHooks.context);
     // The debugger may have changed lines, variables or the call's words.
     MoveStatementEpoch();
+    MoveLineCheckStamp();
 }
 
 // The debugger's part before a structured line. Answers false when the
@@ -789,14 +811,20 @@ void RunStructured(InterpreterContext* context)
             const CheckedLine* known = checks.Known(looked);
             if (known != nullptr && !afterEndStop && CurrentProcessState()->traceMode == 0
                 && context->resumeTrace == 0 && *known->line != nullptr && MarkOf(known->line) == 0) {
-                // A line checked under this epoch, nothing to debug: as
+                // A line checked under this stamp, nothing to debug: as
                 // below, without reading the line again.
                 int16_t next = 0;
-                if (RunQuickLine(context, looked, known, &checks, &next))
+                Handle line = known->line;
+                const uint8_t kind = known->kind;
+                const int32_t decoded = known->plan < 0 ? known->decoded : -1;
+                if (RunQuickLine(context, looked, known, &checks, &next)) {
                     context->currentLine = next;
-                else
-                    context->currentLine = RunStructuredLine(context, looked, known->line, known->kind, &checks,
-                        known->plan);
+                } else {
+                    // The evaluator's entry takes the line's decoded form
+                    // as it was checked.
+                    HintDecodedLine(decoded, line);
+                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1);
+                }
             } else {
                 uint8_t kind = TokEnd;
                 Handle line = LineAt(context, looked);
