@@ -746,8 +746,8 @@ struct SpareParameterBlocks {
 };
 SpareParameterBlocks sSpareParameters;
 
-// A block of exactly cellCount cells whose contents are left to the
-// caller; null when memory is short.
+// A block of exactly cellCount cells, whose cells the caller writes;
+// null when memory is short.
 Handle NewParameterBlock(int32_t cellCount)
 {
     const int32_t size = cellCount * int32_t(sizeof(ValueCell));
@@ -758,7 +758,7 @@ Handle NewParameterBlock(int32_t cellCount)
             return block;
         }
     }
-    Handle block = TbNewHandle(size);
+    Handle block = TbNewHandleClear(size);
     if (block != nullptr && !sSpareParameters.stateKnown) {
         sSpareParameters.freshState = TbGetHandleState(block);
         sSpareParameters.stateKnown = true;
@@ -1285,7 +1285,7 @@ void RunFoundMethod(EvalContext* context, const unsigned char* name, const Found
     ++ProjectMethodCalls;
     // The result moves out of cell 0; the arguments are released.
     ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
-    std::memcpy(result, first, sizeof(ValueCell));
+    CopyCellFields(result, first);
     result->bytes[kCellArgumentKindOffset] = 0;
     ResetCellFields(first);
     ReleaseParameters(cells, count, 1);
@@ -1322,8 +1322,8 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
             ClearValue(&arguments[i]);
         return;
     }
-    // Every cell is written whole: the result's made undefined, the
-    // arguments' copied.
+    // The result's cell is made undefined, the arguments' cells take what
+    // their kinds read (CellReset.h).
     Handle cells = NewParameterBlock(int32_t(count) + 1);
     if (cells == nullptr) {
         for (int16_t i = 0; i < count; ++i)
@@ -1335,7 +1335,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
     ResetCell(reinterpret_cast<ValueCell*>(*cells));
     for (int16_t i = 0; i < count; ++i) {
         ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i + 1;
-        std::memcpy(cell, &arguments[i], sizeof(ValueCell));
+        CopyCellFields(cell, &arguments[i]);
         cell->bytes[kCellArgumentKindOffset] = kValueArgument;
     }
     RunFoundMethod(context, name, found, cells, count, result);
