@@ -1533,6 +1533,82 @@ void HintDecodedLine(int32_t decodedForm, Handle line)
         sHint = PlanHint{line, *line, StatementEpoch, plan};
 }
 
+namespace {
+
+// RunRealAssignment for a line of Real operands without parentheses whose
+// target and variables were all resolved under the current epoch: the same
+// reads, operations and store, straight from the records. False, nothing
+// changed, when anything is otherwise (the caller then runs the line
+// through RunRealAssignment, which decides).
+bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
+{
+    Handle target = EpochResolved(&plan->target);
+    if (target == nullptr)
+        return false;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*target);
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal || (flags & kVariableFixedTypeFlag) != 0)
+        return false;
+    const uint64_t epoch = StatementEpoch;
+    double result = 0;
+    bool first = true;
+    for (const RealOperand& operand : plan->realOperands) {
+        double number = operand.constant;
+        if (operand.parameter >= 0)
+            return false;
+        if (const Step* step = operand.variable) {
+            if (step->slot.epoch != epoch || step->slot.record == nullptr)
+                return false;
+            const uint8_t* held = reinterpret_cast<const uint8_t*>(*step->slot.record);
+            if (held[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+                return false;
+            std::memcpy(&number, held + kVariableValueOffset + kCellValueOffset, sizeof number);
+        }
+        if (operand.negate)
+            number = -number;
+        if (first) {
+            result = number;
+            first = false;
+            continue;
+        }
+        if (result != result || number != number)
+            return false;
+        switch (operand.op) {
+        case kOpAdd:
+            result += number;
+            break;
+        case kOpSubtract:
+            result -= number;
+            break;
+        case kOpMultiply:
+            result *= number;
+            break;
+        case kOpModulo:
+            result = RealModulo(result, number);
+            break;
+        default:
+            result /= number;
+            break;
+        }
+    }
+    if (first)
+        return false;
+    ++sRuns;
+    NoteVariableTarget(plan->targetKind);
+    sets->Variables()->fixedTypeFlag = 0;
+    // The target's block has not moved: nothing above allocates.
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &result, sizeof result);
+    return true;
+}
+
+} // namespace
+
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets)
 {
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
@@ -1541,6 +1617,11 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     if (decoded->line != line || (!decoded->reals && !decoded->realElement && !decoded->realParameter)
         || frame == nullptr || CurrentProcessState()->aborted != 0)
         return false;
+    if (decoded->reals && !decoded->realOperands.empty() && sets != nullptr
+        && RunResolvedRealAssignment(decoded, sets)) {
+        frame->currentStatement = line;
+        return true;
+    }
     if (decoded->realParameter) {
         frame->currentStatement = line;
         return RunRealParameterAssignment(decoded, frame);
@@ -1557,6 +1638,27 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
         return false;
     frame->currentStatement = line;
     return RunRealAssignment(decoded, &current, record);
+}
+
+void* DecodedRealForm(int32_t plan, Handle line)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
+        return nullptr;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || (!decoded->reals && !decoded->realElement && !decoded->realParameter))
+        return nullptr;
+    return decoded;
+}
+
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets)
+{
+    auto* decoded = static_cast<LinePlan*>(form);
+    if (decoded->reals && !decoded->realOperands.empty() && frame != nullptr && CurrentProcessState()->aborted == 0
+        && decoded->line == line && RunResolvedRealAssignment(decoded, sets)) {
+        frame->currentStatement = line;
+        return true;
+    }
+    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
 }
 
 bool RunRealLine(Handle line, MethodFrame* frame)

@@ -61,6 +61,12 @@ bool RunRealLine(Handle line, MethodFrame* frame);
 // any kind (-1 when it has none), for HintDecodedLine.
 int32_t CheckRealLine(Handle line, int32_t* decodedForm = nullptr);
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets);
+// The decoded Real form of that number while it still belongs to the
+// line (else null), for a caller that runs the line many times while the
+// statement epoch holds (no line is decoded meanwhile), and
+// RunCheckedRealLine for it.
+void* DecodedRealForm(int32_t plan, Handle line);
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets);
 // Tells the evaluator's entry that is about to run the line (at once,
 // nothing run between) that the line's decoded form is the one of that
 // number, found by CheckRealLine for the same line while the line-check

@@ -794,6 +794,87 @@ bool KeepsRunning(const InterpreterContext* context)
         && !ProcessAborted();
 }
 
+// The turns of a for loop whose body is made of checked Real lines, run
+// one after the other from the loop's Real step just made (at is the loop's
+// end line, the current line the body's first). Each line has the turn of
+// the statement loop before it (the time-slice check) and after it (the
+// stop and edit requests); the turns go on while the statement epoch holds
+// (nothing but Real lines and loop steps has run, no process switch), no
+// line has a mark, nothing is to be traced and no error is pending.
+// Answers when a line has run and the statement loop must go on itself:
+// the current line is the next one; sliceChecked tells whether its
+// time-slice check was made.
+constexpr int32_t kMostTurnLines = 16;
+void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
+{
+    LoopRecord* top = TopLoop(context);
+    if (top == nullptr || top->started == 0 || context->currentLine != top->returnLine
+        || LastLanguageError != 0 || ProcessAborted() || !checks->PlanAccess())
+        return;
+    const int16_t first = top->returnLine;
+    if (first < 1 || first > at || at - first > kMostTurnLines)
+        return;
+    // The body: checked Real lines, their decoded forms found once.
+    const CheckedLine* body[kMostTurnLines + 1] = {};
+    void* forms[kMostTurnLines + 1] = {};
+    for (int16_t line = first; line <= at; ++line) {
+        const CheckedLine* known = checks->Known(line);
+        if (known == nullptr || *known->line == nullptr)
+            return;
+        body[line - first] = known;
+        if (line < at && (known->plan < 0 || (forms[line - first] = DecodedRealForm(known->plan, known->line)) == nullptr))
+            return;
+    }
+    // The loop variable's record, found under this epoch.
+    Handle record = EpochResolved(&top->variable);
+    if (record == nullptr)
+        return;
+    const uint64_t epoch = StatementEpoch;
+    const int32_t lines = at - first + 1;
+    MethodFrame* frame = context->frame;
+    for (;;) {
+        for (int32_t i = 0; i < lines; ++i) {
+            SchedulerCheckTimeSlice();
+            EditRequestFlag = 0;
+            const int16_t line = int16_t(first + i);
+            context->currentLine = line;
+            const ProcessLanguageState* state = CurrentProcessState();
+            const CheckedLine* known = body[i];
+            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0
+                || context->resumeTrace != 0 || known->stamp != LineCheckStamp || *known->line == nullptr
+                || MarkOf(known->line) != 0) {
+                *sliceChecked = true;
+                return;
+            }
+            if (line == at) {
+                // The loop's step and test.
+                int16_t next = 0;
+                top = TopLoop(context);
+                if (top == nullptr || !StepRealLoop(context, at, top, record, checks, &next)) {
+                    *sliceChecked = true;
+                    return;
+                }
+                context->currentLine = next;
+                StopWhenRequested();
+                if (next != first || LastLanguageError != 0)
+                    return;
+                continue;
+            }
+            if (!RunDecodedRealLine(forms[i], known->line, frame, &checks->sets)) {
+                // The line runs the ordinary way.
+                *sliceChecked = true;
+                return;
+            }
+            if (state->stopRequested != 0 || EditRequestFlag != 0) {
+                CheckStatementInterrupts(context);
+                context->currentLine = int16_t(line + 1);
+                return;
+            }
+            context->currentLine = int16_t(line + 1);
+        }
+    }
+}
+
 void RunStructured(InterpreterContext* context)
 {
     const int16_t count = context->lineCount;
@@ -803,10 +884,16 @@ void RunStructured(InterpreterContext* context)
     bool afterEndStop = false;
     bool running = count > 0 && LastLanguageError == 0 && !ProcessAborted();
     CallChecks checks(count);
+    // Whether the current line has had its time-slice check (from the
+    // loop turns).
+    bool sliceChecked = false;
     while (running) {
         while (KeepsRunning(context)) {
-            SchedulerCheckTimeSlice();
-            EditRequestFlag = 0;
+            if (!sliceChecked) {
+                SchedulerCheckTimeSlice();
+                EditRequestFlag = 0;
+            }
+            sliceChecked = false;
             const int16_t looked = context->currentLine;
             const CheckedLine* known = checks.Known(looked);
             if (known != nullptr && !afterEndStop && CurrentProcessState()->traceMode == 0
@@ -819,6 +906,12 @@ void RunStructured(InterpreterContext* context)
                 const int32_t decoded = known->plan < 0 ? known->decoded : -1;
                 if (RunQuickLine(context, looked, known, &checks, &next)) {
                     context->currentLine = next;
+                    if (kind == TokEndFor && next <= looked) {
+                        // The loop goes on: its next turns, when its body
+                        // is made of Real lines.
+                        StopWhenRequested();
+                        RunLoopTurns(context, looked, &checks, &sliceChecked);
+                    }
                 } else {
                     // The evaluator's entry takes the line's decoded form
                     // as it was checked.
@@ -850,6 +943,7 @@ void RunStructured(InterpreterContext* context)
                 CheckStatementInterrupts(context);
             }
         }
+        sliceChecked = false;
         running = false;
         if (context->currentLine == count + 1) {
             // The method ran off its end: the debugger may stop once more
