@@ -111,6 +111,7 @@ struct RealOperand {
 struct LinePlan {
     Handle line = nullptr;
     int32_t tokenBytes = -1;
+    int64_t serial = 0;            // the number of the decode that made it
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
     bool appends = false;          // variable := variable + text, onto itself
@@ -469,6 +470,7 @@ void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
+    plan->serial = sDecodes;
     plan->runnable = false;
     plan->appends = false;
     plan->toParameter = false;
@@ -1302,12 +1304,12 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
 // AssignToVariable stores it: the variable's flag read, the change counted,
 // the value written in place. False, nothing changed, when it does not
 // apply (the sets are looked at afresh: a call may have changed them).
-bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value)
+bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot)
 {
     if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
         return false;
     VKQVariables* set = GetVariableSet(nullptr, kind);
-    Handle record = set != nullptr ? set->FindVariable(name) : nullptr;
+    Handle record = ResolveVariableIn(slot, set, name);
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
@@ -1365,6 +1367,11 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     const int16_t end = plan->endPosition;
     unsigned char name[kMaxTokenName + 1];
     std::memcpy(name, plan->targetName, sizeof name);
+    // The target as the plan last found it, given back to the plan after
+    // the call while the plan is still the same decode.
+    ResolvedVariable target = plan->target;
+    LinePlan* const kept = plan;
+    const int64_t serial = plan->serial;
     unsigned char method[kMaxTokenName + 1];
     std::memcpy(method, plan->callName, sizeof method);
     // The target is parsed before the call, as the statement parses it.
@@ -1391,8 +1398,10 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
         AssignToParameterNumber(context, parameter, &value);
     else if (toElement)
         AssignToElementNumber(context, kind, name, index, &value);
-    else if (!StoreRealOverReal(kind, name, &value))
+    else if (!StoreRealOverReal(kind, name, &value, &target))
         AssignToVariableTarget(context, kind, name, &value);
+    if (!toParameter && !toElement && kept->serial == serial)
+        kept->target = target;
     ClearValue(&value);
     return true;
 }
