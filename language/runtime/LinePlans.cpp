@@ -1350,6 +1350,20 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     int16_t count = 0;
     for (std::vector<Step>& argument : plan->arguments) {
         ResetCellFields(&arguments[count]);
+        if (argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
+            && argument[0].op == kOpMultiply) {
+            // A variable alone that holds a Real: what Evaluate leaves is
+            // the Real read (and the variable's fixed-type flag).
+            int32_t flag = -1;
+            if (ReadVariableStep(&sets, &argument[0], &arguments[count], &flag)
+                && CellType(&arguments[count]) == kCellReal) {
+                fixedType = flag;
+                ++count;
+                continue;
+            }
+            ClearValue(&arguments[count]);
+            ResetCellFields(&arguments[count]);
+        }
         if (!Evaluate(context, &sets, argument, &arguments[count], &fixedType)) {
             for (int16_t i = 0; i < count; ++i)
                 ClearValue(&arguments[i]);
