@@ -814,21 +814,29 @@ void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, b
     const int16_t first = top->returnLine;
     if (first < 1 || first > at || at - first > kMostTurnLines)
         return;
-    // The body: checked Real lines, their decoded forms found once.
-    const CheckedLine* body[kMostTurnLines + 1] = {};
+    // The body: checked Real lines without a mark, their decoded forms
+    // found once. Marks, the line-check stamp and the debugger's words
+    // change only with the epoch (a debugger stop, a process switch).
+    Handle body[kMostTurnLines + 1] = {};
     void* forms[kMostTurnLines + 1] = {};
+    if (context->resumeTrace != 0)
+        return;
     for (int16_t line = first; line <= at; ++line) {
         const CheckedLine* known = checks->Known(line);
-        if (known == nullptr || *known->line == nullptr)
+        if (known == nullptr || *known->line == nullptr || MarkOf(known->line) != 0)
             return;
-        body[line - first] = known;
+        body[line - first] = known->line;
         if (line < at && (known->plan < 0 || (forms[line - first] = DecodedRealForm(known->plan, known->line)) == nullptr))
             return;
     }
-    // The loop variable's record, found under this epoch.
+    // The loop variable's record, found under this epoch, and what its
+    // step reads.
     Handle record = EpochResolved(&top->variable);
     if (record == nullptr)
         return;
+    ProcessVariables* variables = checks->sets.Variables();
+    const double step = top->step;
+    const double endValue = top->endValue;
     const uint64_t epoch = StatementEpoch;
     const int32_t lines = at - first + 1;
     MethodFrame* frame = context->frame;
@@ -839,28 +847,44 @@ void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, b
             const int16_t line = int16_t(first + i);
             context->currentLine = line;
             const ProcessLanguageState* state = CurrentProcessState();
-            const CheckedLine* known = body[i];
-            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0
-                || context->resumeTrace != 0 || known->stamp != LineCheckStamp || *known->line == nullptr
-                || MarkOf(known->line) != 0) {
+            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0) {
                 *sliceChecked = true;
                 return;
             }
             if (line == at) {
-                // The loop's step and test.
-                int16_t next = 0;
-                top = TopLoop(context);
-                if (top == nullptr || !StepRealLoop(context, at, top, record, checks, &next)) {
+                // The loop's step and test, as StepRealLoop makes them.
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+                if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal) {
                     *sliceChecked = true;
                     return;
                 }
-                context->currentLine = next;
+                uint16_t flags;
+                std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+                variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+                double current;
+                std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+                current += step;
+                int32_t counter;
+                std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+                ++counter;
+                std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+                bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+                const bool again = step >= 0 ? current <= endValue + kForLoopTolerance
+                                             : current >= endValue - kForLoopTolerance;
+                if (!again) {
+                    PopLoop(context);
+                    context->currentLine = int16_t(at + 1);
+                    StopWhenRequested();
+                    return;
+                }
+                context->currentLine = first;
                 StopWhenRequested();
-                if (next != first || LastLanguageError != 0)
+                if (LastLanguageError != 0)
                     return;
                 continue;
             }
-            if (!RunDecodedRealLine(forms[i], known->line, frame, &checks->sets)) {
+            if (!RunDecodedRealLine(forms[i], body[i], frame, &checks->sets)) {
                 // The line runs the ordinary way.
                 *sliceChecked = true;
                 return;
