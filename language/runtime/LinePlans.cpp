@@ -1563,41 +1563,48 @@ namespace {
 // reads, operations and store, straight from the records. False, nothing
 // changed, when anything is otherwise (the caller then runs the line
 // through RunRealAssignment, which decides).
+// One operand of such a line, read from its record; false when it is no
+// variable resolved under the epoch holding a Real (or a parameter).
+inline bool ReadResolvedReal(const RealOperand& operand, uint64_t epoch, double* number)
+{
+    if (operand.parameter >= 0)
+        return false;
+    double value = operand.constant;
+    if (const Step* step = operand.variable) {
+        if (step->slot.epoch != epoch || step->slot.record == nullptr)
+            return false;
+        const uint8_t* held = reinterpret_cast<const uint8_t*>(*step->slot.record);
+        if (held[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+            return false;
+        std::memcpy(&value, held + kVariableValueOffset + kCellValueOffset, sizeof value);
+    }
+    *number = operand.negate ? -value : value;
+    return true;
+}
+
 bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
 {
-    Handle target = EpochResolved(&plan->target);
-    if (target == nullptr)
+    const uint64_t epoch = StatementEpoch;
+    const RealOperand* operand = plan->realOperands.data();
+    const RealOperand* const end = operand + plan->realOperands.size();
+    if (operand == end || plan->target.epoch != epoch || plan->target.record == nullptr)
         return false;
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(*target);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*plan->target.record);
     uint16_t flags;
     std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
     if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal || (flags & kVariableFixedTypeFlag) != 0)
         return false;
-    const uint64_t epoch = StatementEpoch;
     double result = 0;
-    bool first = true;
-    for (const RealOperand& operand : plan->realOperands) {
-        double number = operand.constant;
-        if (operand.parameter >= 0)
+    if (!ReadResolvedReal(*operand, epoch, &result))
+        return false;
+    for (++operand; operand != end; ++operand) {
+        double number = 0;
+        if (!ReadResolvedReal(*operand, epoch, &number))
             return false;
-        if (const Step* step = operand.variable) {
-            if (step->slot.epoch != epoch || step->slot.record == nullptr)
-                return false;
-            const uint8_t* held = reinterpret_cast<const uint8_t*>(*step->slot.record);
-            if (held[kVariableValueOffset + kCellTypeOffset] != kCellReal)
-                return false;
-            std::memcpy(&number, held + kVariableValueOffset + kCellValueOffset, sizeof number);
-        }
-        if (operand.negate)
-            number = -number;
-        if (first) {
-            result = number;
-            first = false;
-            continue;
-        }
+        // NaNs are left to the operator's own code (Levels::Combine).
         if (result != result || number != number)
             return false;
-        switch (operand.op) {
+        switch (operand->op) {
         case kOpAdd:
             result += number;
             break;
@@ -1615,8 +1622,6 @@ bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
             break;
         }
     }
-    if (first)
-        return false;
     ++sRuns;
     NoteVariableTarget(plan->targetKind);
     sets->Variables()->fixedTypeFlag = 0;
@@ -1675,9 +1680,10 @@ void* DecodedRealForm(int32_t plan, Handle line)
 
 bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets)
 {
+    // The form was found for the line under this epoch, in which no line
+    // is decoded: it is still the line's.
     auto* decoded = static_cast<LinePlan*>(form);
-    if (decoded->reals && !decoded->realOperands.empty() && frame != nullptr && CurrentProcessState()->aborted == 0
-        && decoded->line == line && RunResolvedRealAssignment(decoded, sets)) {
+    if (decoded->reals && RunResolvedRealAssignment(decoded, sets)) {
         frame->currentStatement = line;
         return true;
     }

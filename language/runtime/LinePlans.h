@@ -64,7 +64,8 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
 // The decoded Real form of that number while it still belongs to the
 // line (else null), for a caller that runs the line many times while the
 // statement epoch holds (no line is decoded meanwhile), and
-// RunCheckedRealLine for it.
+// RunCheckedRealLine for it under the same epoch (the caller has checked
+// that the frame is set and the process is not aborted).
 void* DecodedRealForm(int32_t plan, Handle line);
 bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets);
 // Tells the evaluator's entry that is about to run the line (at once,

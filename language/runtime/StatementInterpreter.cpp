@@ -840,6 +840,8 @@ void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, b
     const uint64_t epoch = StatementEpoch;
     const int32_t lines = at - first + 1;
     MethodFrame* frame = context->frame;
+    if (frame == nullptr)
+        return;
     for (;;) {
         for (int32_t i = 0; i < lines; ++i) {
             SchedulerCheckTimeSlice();
