@@ -1401,10 +1401,14 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
         ClearValue(&result);
         return true;
     }
-    // The result as the evaluator takes its first operand: a deep copy.
+    // The result as the evaluator takes its first operand: a deep copy
+    // (of a Real, its fixed fields).
     ValueCell value;
     ResetCellFields(&value);
-    DuplicateValue(&result, &value);
+    if (result.bytes[kCellTypeOffset] == kCellReal)
+        MakeReal(&value, RealIn(&result));
+    else
+        DuplicateValue(&result, &value);
     ClearValue(&result);
     context->position = end;
     context->errorPosition = end;
