@@ -1569,7 +1569,7 @@ namespace {
 // through RunRealAssignment, which decides).
 // One operand of such a line, read from its record; false when it is no
 // variable resolved under the epoch holding a Real (or a parameter).
-inline bool ReadResolvedReal(const RealOperand& operand, uint64_t epoch, double* number)
+[[gnu::always_inline]] inline bool ReadResolvedReal(const RealOperand& operand, uint64_t epoch, double* number)
 {
     if (operand.parameter >= 0)
         return false;
@@ -1586,7 +1586,7 @@ inline bool ReadResolvedReal(const RealOperand& operand, uint64_t epoch, double*
     return true;
 }
 
-bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
+[[gnu::always_inline]] inline bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
 {
     const uint64_t epoch = StatementEpoch;
     const RealOperand* operand = plan->realOperands.data();
