@@ -805,7 +805,7 @@ bool KeepsRunning(const InterpreterContext* context)
 // the current line is the next one; sliceChecked tells whether its
 // time-slice check was made.
 constexpr int32_t kMostTurnLines = 16;
-void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
+[[gnu::noinline]] void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
 {
     LoopRecord* top = TopLoop(context);
     if (top == nullptr || top->started == 0 || context->currentLine != top->returnLine
