@@ -143,6 +143,7 @@ struct LinePlan {
     // The Real steps of the value and of the index as operands, when they
     // hold no parentheses (else empty).
     std::vector<RealOperand> realOperands;
+    int32_t realOperandCount = 0;  // realOperands' size
     std::vector<RealOperand> realIndexOperands;
 };
 
@@ -485,6 +486,7 @@ void Decode(Handle code, LinePlan* plan)
     plan->elementRecord = nullptr;
     plan->elementEpoch = 0;
     plan->realOperands.clear();
+    plan->realOperandCount = 0;
     plan->realIndexOperands.clear();
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
@@ -544,6 +546,7 @@ void Decode(Handle code, LinePlan* plan)
         if (!parametersOnly)
             plan->realOperands.clear();
     }
+    plan->realOperandCount = int32_t(plan->realOperands.size());
     const std::vector<Step>& steps = plan->steps;
     plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
         && steps[0].op == kOpMultiply
@@ -1589,9 +1592,9 @@ namespace {
 [[gnu::always_inline]] inline bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
 {
     const uint64_t epoch = StatementEpoch;
+    const int32_t count = plan->realOperandCount;
     const RealOperand* operand = plan->realOperands.data();
-    const RealOperand* const end = operand + plan->realOperands.size();
-    if (operand == end || plan->target.epoch != epoch || plan->target.record == nullptr)
+    if (count < 1 || plan->target.epoch != epoch || plan->target.record == nullptr)
         return false;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(*plan->target.record);
     uint16_t flags;
@@ -1599,32 +1602,26 @@ namespace {
     if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal || (flags & kVariableFixedTypeFlag) != 0)
         return false;
     double result = 0;
-    if (!ReadResolvedReal(*operand, epoch, &result))
+    if (!ReadResolvedReal(operand[0], epoch, &result))
         return false;
-    for (++operand; operand != end; ++operand) {
+    for (int32_t i = 1; i < count; ++i) {
         double number = 0;
-        if (!ReadResolvedReal(*operand, epoch, &number))
+        if (!ReadResolvedReal(operand[i], epoch, &number))
             return false;
         // NaNs are left to the operator's own code (Levels::Combine).
         if (result != result || number != number)
             return false;
-        switch (operand->op) {
-        case kOpAdd:
+        const uint8_t op = operand[i].op;
+        if (op == kOpAdd)
             result += number;
-            break;
-        case kOpSubtract:
+        else if (op == kOpSubtract)
             result -= number;
-            break;
-        case kOpMultiply:
+        else if (op == kOpMultiply)
             result *= number;
-            break;
-        case kOpModulo:
+        else if (op == kOpModulo)
             result = RealModulo(result, number);
-            break;
-        default:
+        else
             result /= number;
-            break;
-        }
     }
     ++sRuns;
     NoteVariableTarget(plan->targetKind);
