@@ -175,27 +175,13 @@ const ValueCellHooks& CurrentValueCellHooks()
     return sHooks;
 }
 
-void ClearValue(ValueCell* cell)
+void ClearOwningValue(ValueCell* cell)
 {
     if (cell == nullptr)
         return;
-    // The kinds whose payload holds no handle own nothing: clearing them
-    // only makes them undefined, as every clearing routine does at its end.
-    switch (cell->bytes[kCellTypeOffset]) {
-    case kCellString:
-    case kCellReal:
-    case kCellDate:
-    case kCellUndefined:
-    case kCellBoolean:
-    case kCellInteger:
-    case kCellLongint:
-    case kCellTime:
-    case kCellFixedString:
-    case kCellLong64:
+    if (cell->bytes[kCellTypeOffset] < 32 && (kCellsOwningNothing & (1u << cell->bytes[kCellTypeOffset])) != 0) {
         cell->bytes[kCellTypeOffset] = kCellUndefined;
         return;
-    default:
-        break;
     }
     if (sHooks.clearValue != nullptr)
         sHooks.clearValue(cell, sHooks.context);

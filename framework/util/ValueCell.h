@@ -113,6 +113,22 @@ void SetValueCellHooks(const ValueCellHooks& hooks);
 const ValueCellHooks& CurrentValueCellHooks();
 
 // Releases what the cell owns (by its type) and sets the type to undefined.
-void ClearValue(ValueCell* cell);
+// The kinds whose payload holds no handle own nothing: clearing them only
+// makes them undefined, here without a call.
+void ClearOwningValue(ValueCell* cell);
+constexpr uint32_t kCellsOwningNothing = (1u << kCellString) | (1u << kCellReal) | (1u << kCellDate)
+    | (1u << kCellUndefined) | (1u << kCellBoolean) | (1u << kCellInteger) | (1u << kCellLongint)
+    | (1u << kCellTime) | (1u << kCellFixedString) | (1u << kCellLong64);
+inline void ClearValue(ValueCell* cell)
+{
+    if (cell == nullptr)
+        return;
+    const uint8_t type = cell->bytes[kCellTypeOffset];
+    if (type < 32 && (kCellsOwningNothing & (1u << type)) != 0) {
+        cell->bytes[kCellTypeOffset] = kCellUndefined;
+        return;
+    }
+    ClearOwningValue(cell);
+}
 bool CompiledCodeActive();
 void RelativizeVariableDescriptor(uint8_t* descriptor);

@@ -170,6 +170,63 @@ double DecimalPartOfLarge(double value)
     return result < std::ldexp(1.0, -50) ? 0.0 : result;
 }
 
+// 10 to the power of places. The powers of whole places in a small range
+// are kept as RealPower computed them the first time they were asked for.
+constexpr int32_t kKeptPlaces = 32;
+double PowerOfTen(double places)
+{
+    static double kept[2 * kKeptPlaces + 1] = {};
+    static bool known[2 * kKeptPlaces + 1] = {};
+    if (!(places >= -kKeptPlaces && places <= kKeptPlaces) || places != std::trunc(places))
+        return RealPower(10.0, places);
+    const auto at = size_t(int32_t(places) + kKeptPlaces);
+    if (!known[at]) {
+        kept[at] = RealPower(10.0, places);
+        known[at] = true;
+    }
+    return kept[at];
+}
+
+double PlacesFactor(const CommandFrame* frame)
+{
+    return PowerOfTen(ArgReal(frame, 2));
+}
+
+double RoundReal(double value, double factor)
+{
+    return RoundToPlaces(-1, value * factor) / factor;
+}
+
+double TruncateReal(double value, double factor)
+{
+    return std::floor(value * factor + kTruncateLift) / factor;
+}
+
+double IntegerPartOfReal(double value)
+{
+    return value > 0.0 && value < kTextTruncationLimit ? TruncateByText(value) : std::floor(value);
+}
+
+double DecimalPartOfReal(double value)
+{
+    return value < kTextDecimalLimit ? DecimalPartByText(value) : DecimalPartOfLarge(value);
+}
+
+// The remainder of two numbers that are no longints, with the sign of the
+// dividend (the rounding direction set to the nearest first).
+double ModuloOfReals(double x, double y)
+{
+    TbSetRoundingDirection(kTbRoundToNearest);
+    const double dividend = TbRoundReal(x);
+    const double divisor = TbRoundReal(y);
+    double remainder = 0.0;
+    if (divisor != 0.0 && RealIsFinite(dividend) && RealIsFinite(divisor)) {
+        const double q = dividend / divisor;
+        remainder = dividend - (q < kTextDecimalLimit ? TruncateByText(q) : std::floor(q)) * divisor;
+    }
+    return remainder;
+}
+
 void IntegerPart(CommandFrame* frame, const ValueCell* x)
 {
     const uint8_t resultType = CellType(frame->result);
@@ -191,8 +248,7 @@ void IntegerPart(CommandFrame* frame, const ValueCell* x)
     }
     if (type != kCellReal)
         return;   // a Long64 leaves the result as it is
-    const double value = CellReal(x, kCellValueOffset);
-    SetResultRealCell(frame, value > 0.0 && value < kTextTruncationLimit ? TruncateByText(value) : std::floor(value));
+    SetResultRealCell(frame, IntegerPartOfReal(CellReal(x, kCellValueOffset)));
 }
 
 void DecimalPart(CommandFrame* frame, const ValueCell* x)
@@ -201,25 +257,17 @@ void DecimalPart(CommandFrame* frame, const ValueCell* x)
         SetResultLong(frame, 0);
         return;
     }
-    const double value = CellNumber(x);
-    SetResultReal(frame, value < kTextDecimalLimit ? DecimalPartByText(value) : DecimalPartOfLarge(value));
-}
-
-double PlacesFactor(const CommandFrame* frame)
-{
-    return RealPower(10.0, ArgReal(frame, 2));
+    SetResultReal(frame, DecimalPartOfReal(CellNumber(x)));
 }
 
 void Round(CommandFrame* frame, const ValueCell* x)
 {
-    const double factor = PlacesFactor(frame);
-    SetResultReal(frame, RoundToPlaces(-1, CellNumber(x) * factor) / factor);
+    SetResultReal(frame, RoundReal(CellNumber(x), PlacesFactor(frame)));
 }
 
 void Truncate(CommandFrame* frame, const ValueCell* x)
 {
-    const double factor = PlacesFactor(frame);
-    SetResultReal(frame, std::floor(CellNumber(x) * factor + kTruncateLift) / factor);
+    SetResultReal(frame, TruncateReal(CellNumber(x), PlacesFactor(frame)));
 }
 
 // The remainder with the sign of the dividend. A zero divisor (and the one
@@ -237,15 +285,7 @@ void Modulo(CommandFrame* frame, const ValueCell* x)
         SetResultLong(frame, divisor == 0 || divisor == -1 ? 0 : dividend % divisor);
         return;
     }
-    TbSetRoundingDirection(kTbRoundToNearest);
-    const double dividend = TbRoundReal(CellNumber(x));
-    const double divisor = TbRoundReal(CellNumber(y));
-    double remainder = 0.0;
-    if (divisor != 0.0 && RealIsFinite(dividend) && RealIsFinite(divisor)) {
-        const double q = dividend / divisor;
-        remainder = dividend - (q < kTextDecimalLimit ? TruncateByText(q) : std::floor(q)) * divisor;
-    }
-    SetResultReal(frame, remainder);
+    SetResultReal(frame, ModuloOfReals(CellNumber(x), CellNumber(y)));
 }
 
 void AbsoluteValue(CommandFrame* frame, const ValueCell* x)
@@ -507,15 +547,42 @@ bool HandlerOnReals(int16_t command, const double* arguments, int16_t count, dou
     return true;
 }
 
+// The number functions on Real arguments, as CmdNumberFunction computes
+// them into an undefined result (a Real, the rounding direction left at
+// the nearest), without the handler's cells; through the handler when the
+// command has another one.
+bool NumberFunctionOnReals(int16_t command, const double* arguments, int16_t count, double* result)
+{
+    if (CommandHandlerFor(command) != CmdNumberFunction)
+        return HandlerOnReals(command, arguments, count, result);
+    const int16_t expected = command == kCommandRound || command == kCommandTruncate || command == kCommandModulo ? 2 : 1;
+    if (count != expected)
+        return false;
+    const double x = arguments[0];
+    double value = 0.0;
+    switch (command) {
+    case kCommandIntegerPart: value = IntegerPartOfReal(x); break;
+    case kCommandDecimalPart: value = DecimalPartOfReal(x); break;
+    case kCommandRound: value = RoundReal(x, PowerOfTen(arguments[1])); break;
+    case kCommandTruncate: value = TruncateReal(x, PowerOfTen(arguments[1])); break;
+    case kCommandModulo: value = ModuloOfReals(x, arguments[1]); break;
+    case kCommandAbsoluteValue: value = std::fabs(x); break;
+    default: return HandlerOnReals(command, arguments, count, result);
+    }
+    TbSetRoundingDirection(kTbRoundToNearest);
+    *result = value;
+    return true;
+}
+
 } // namespace
 
 void RegisterNumericFunctions()
 {
     // Decoded lines compute these on Real arguments without the walk.
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandAbsoluteValue})
-        RegisterRealFunction(command, 1, HandlerOnReals);
+        RegisterRealFunction(command, 1, NumberFunctionOnReals);
     for (int16_t command : {kCommandRound, kCommandTruncate, kCommandModulo})
-        RegisterRealFunction(command, 2, HandlerOnReals);
+        RegisterRealFunction(command, 2, NumberFunctionOnReals);
     for (int16_t command = kCommandSine; command <= kCommandNaturalLog; ++command)
         RegisterRealFunction(command, 1, HandlerOnReals);
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandRound, kCommandTruncate,

@@ -8,6 +8,7 @@
 //     reference or an operator.
 #include "language/runtime/CodeCalls.h"
 
+#include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/DeveloperToolsHooks.h"
@@ -732,12 +733,51 @@ Handle BuildParameters(EvalContext* context, int16_t* count)
     return cells;
 }
 
+// Blocks of parameter cells of calls that have returned, kept for the
+// next calls of as many arguments: a call in a loop allocates none. A block
+// is kept only in the state a new one has (unlocked, not purgeable).
+constexpr int32_t kSpareParameterBlocks = 8;
+constexpr int32_t kMostSpareCells = 5;
+struct SpareParameterBlocks {
+    Handle blocks[kSpareParameterBlocks] = {};
+    int32_t count = 0;
+    int8_t freshState = 0;
+    bool stateKnown = false;
+};
+SpareParameterBlocks sSpareParameters;
+
+// A block of exactly cellCount cells, whose cells the caller writes;
+// null when memory is short.
+Handle NewParameterBlock(int32_t cellCount)
+{
+    const int32_t size = cellCount * int32_t(sizeof(ValueCell));
+    for (int32_t i = sSpareParameters.count - 1; i >= 0; --i) {
+        Handle block = sSpareParameters.blocks[i];
+        if (TbGetHandleSize(block) == size) {
+            sSpareParameters.blocks[i] = sSpareParameters.blocks[--sSpareParameters.count];
+            return block;
+        }
+    }
+    Handle block = TbNewHandleClear(size);
+    if (block != nullptr && !sSpareParameters.stateKnown) {
+        sSpareParameters.freshState = TbGetHandleState(block);
+        sSpareParameters.stateKnown = true;
+    }
+    return block;
+}
+
 void ReleaseParameters(Handle cells, int16_t count, int16_t from)
 {
     if (cells == nullptr)
         return;
     for (int16_t i = from; i <= count; ++i)
         ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
+    if (sSpareParameters.stateKnown && sSpareParameters.count < kSpareParameterBlocks && *cells != nullptr
+        && TbGetHandleSize(cells) <= kMostSpareCells * int32_t(sizeof(ValueCell))
+        && TbGetHandleState(cells) == sSpareParameters.freshState) {
+        sSpareParameters.blocks[sSpareParameters.count++] = cells;
+        return;
+    }
     TbDisposeHandle(cells);
 }
 
@@ -1245,9 +1285,9 @@ void RunFoundMethod(EvalContext* context, const unsigned char* name, const Found
     ++ProjectMethodCalls;
     // The result moves out of cell 0; the arguments are released.
     ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
-    std::memcpy(result, first, sizeof(ValueCell));
+    CopyCellFields(result, first);
     result->bytes[kCellArgumentKindOffset] = 0;
-    ResetCell(first);
+    ResetCellFields(first);
     ReleaseParameters(cells, count, 1);
     ReleaseFoundMethod(found);
 }
@@ -1275,14 +1315,16 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
     int16_t count, ValueCell* result)
 {
     ClearValue(result);
-    ResetCell(result);
+    ResetCellFields(result);
     FoundMethod found;
     if (!FindProjectMethod(context, name, &found)) {
         for (int16_t i = 0; i < count; ++i)
             ClearValue(&arguments[i]);
         return;
     }
-    Handle cells = TbNewHandleClear(int32_t(count + 1) * int32_t(sizeof(ValueCell)));
+    // The result's cell is made undefined, the arguments' cells take what
+    // their kinds read (CellReset.h).
+    Handle cells = NewParameterBlock(int32_t(count) + 1);
     if (cells == nullptr) {
         for (int16_t i = 0; i < count; ++i)
             ClearValue(&arguments[i]);
@@ -1293,7 +1335,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
     ResetCell(reinterpret_cast<ValueCell*>(*cells));
     for (int16_t i = 0; i < count; ++i) {
         ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i + 1;
-        std::memcpy(cell, &arguments[i], sizeof(ValueCell));
+        CopyCellFields(cell, &arguments[i]);
         cell->bytes[kCellArgumentKindOffset] = kValueArgument;
     }
     RunFoundMethod(context, name, found, cells, count, result);

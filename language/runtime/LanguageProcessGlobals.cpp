@@ -17,8 +17,10 @@ void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContextBlock& block)
     interpreter.evaluationNesting = EvaluationNestingCount;
     interpreter.outermostStack = OutermostStackPosition();
     interpreter.editRequestFlag = EditRequestFlag;
-    // Another process runs from here: what a call checked no longer holds.
+    // Another process runs from here: what a call checked no longer holds,
+    // and the other process may change lines.
     MoveStatementEpoch();
+    MoveLineCheckStamp();
 }
 
 void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContextBlock& block)
@@ -32,4 +34,5 @@ void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContextBlock& b
     SetOutermostStackPosition(interpreter.outermostStack);
     EditRequestFlag = interpreter.editRequestFlag;
     MoveStatementEpoch();
+    MoveLineCheckStamp();
 }

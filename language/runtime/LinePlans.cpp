@@ -111,6 +111,7 @@ struct RealOperand {
 struct LinePlan {
     Handle line = nullptr;
     int32_t tokenBytes = -1;
+    int64_t serial = 0;            // the number of the decode that made it
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
     bool appends = false;          // variable := variable + text, onto itself
@@ -142,6 +143,7 @@ struct LinePlan {
     // The Real steps of the value and of the index as operands, when they
     // hold no parentheses (else empty).
     std::vector<RealOperand> realOperands;
+    int32_t realOperandCount = 0;  // realOperands' size
     std::vector<RealOperand> realIndexOperands;
 };
 
@@ -469,6 +471,7 @@ void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
+    plan->serial = sDecodes;
     plan->runnable = false;
     plan->appends = false;
     plan->toParameter = false;
@@ -483,6 +486,7 @@ void Decode(Handle code, LinePlan* plan)
     plan->elementRecord = nullptr;
     plan->elementEpoch = 0;
     plan->realOperands.clear();
+    plan->realOperandCount = 0;
     plan->realIndexOperands.clear();
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
@@ -542,6 +546,7 @@ void Decode(Handle code, LinePlan* plan)
         if (!parametersOnly)
             plan->realOperands.clear();
     }
+    plan->realOperandCount = int32_t(plan->realOperands.size());
     const std::vector<Step>& steps = plan->steps;
     plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
         && steps[0].op == kOpMultiply
@@ -581,6 +586,7 @@ LinePlan* PlanFor(Handle code)
 void ForgetDecodedLines()
 {
     sHint = PlanHint{};
+    MoveLineCheckStamp();
     if (sPlans == nullptr)
         return;
     for (int32_t i = 0; i < kPlanSlots; ++i) {
@@ -1301,12 +1307,12 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
 // AssignToVariable stores it: the variable's flag read, the change counted,
 // the value written in place. False, nothing changed, when it does not
 // apply (the sets are looked at afresh: a call may have changed them).
-bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value)
+bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot)
 {
     if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
         return false;
     VKQVariables* set = GetVariableSet(nullptr, kind);
-    Handle record = set != nullptr ? set->FindVariable(name) : nullptr;
+    Handle record = ResolveVariableIn(slot, set, name);
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
@@ -1347,6 +1353,20 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     int16_t count = 0;
     for (std::vector<Step>& argument : plan->arguments) {
         ResetCellFields(&arguments[count]);
+        if (argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
+            && argument[0].op == kOpMultiply) {
+            // A variable alone that holds a Real: what Evaluate leaves is
+            // the Real read (and the variable's fixed-type flag).
+            int32_t flag = -1;
+            if (ReadVariableStep(&sets, &argument[0], &arguments[count], &flag)
+                && CellType(&arguments[count]) == kCellReal) {
+                fixedType = flag;
+                ++count;
+                continue;
+            }
+            ClearValue(&arguments[count]);
+            ResetCellFields(&arguments[count]);
+        }
         if (!Evaluate(context, &sets, argument, &arguments[count], &fixedType)) {
             for (int16_t i = 0; i < count; ++i)
                 ClearValue(&arguments[i]);
@@ -1364,6 +1384,11 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     const int16_t end = plan->endPosition;
     unsigned char name[kMaxTokenName + 1];
     std::memcpy(name, plan->targetName, sizeof name);
+    // The target as the plan last found it, given back to the plan after
+    // the call while the plan is still the same decode.
+    ResolvedVariable target = plan->target;
+    LinePlan* const kept = plan;
+    const int64_t serial = plan->serial;
     unsigned char method[kMaxTokenName + 1];
     std::memcpy(method, plan->callName, sizeof method);
     // The target is parsed before the call, as the statement parses it.
@@ -1379,10 +1404,14 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
         ClearValue(&result);
         return true;
     }
-    // The result as the evaluator takes its first operand: a deep copy.
+    // The result as the evaluator takes its first operand: a deep copy
+    // (of a Real, its fixed fields).
     ValueCell value;
     ResetCellFields(&value);
-    DuplicateValue(&result, &value);
+    if (result.bytes[kCellTypeOffset] == kCellReal)
+        MakeReal(&value, RealIn(&result));
+    else
+        DuplicateValue(&result, &value);
     ClearValue(&result);
     context->position = end;
     context->errorPosition = end;
@@ -1390,8 +1419,10 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
         AssignToParameterNumber(context, parameter, &value);
     else if (toElement)
         AssignToElementNumber(context, kind, name, index, &value);
-    else if (!StoreRealOverReal(kind, name, &value))
+    else if (!StoreRealOverReal(kind, name, &value, &target))
         AssignToVariableTarget(context, kind, name, &value);
+    if (!toParameter && !toElement && kept->serial == serial)
+        kept->target = target;
     ClearValue(&value);
     return true;
 }
@@ -1498,14 +1529,18 @@ bool RunPlannedStatement(EvalContext* context)
     return true;
 }
 
-int32_t CheckRealLine(Handle line)
+int32_t CheckRealLine(Handle line, int32_t* decodedForm)
 {
+    if (decodedForm != nullptr)
+        *decodedForm = -1;
     if (line == nullptr || *line == nullptr || DebugWindowServiceInstalled() || !QuickVariableAccess())
         return -1;
     // A compiled formula's block holds no tokens: it has no decoded form.
     LinePlan* plan = PlanFor(line);
     if (plan == nullptr)
         return -1;
+    if (decodedForm != nullptr)
+        *decodedForm = int32_t(plan - sPlans.get());
     if (!plan->reals && !plan->realElement && !plan->realParameter) {
         sHint = PlanHint{line, *line, StatementEpoch, plan};
         return -1;
@@ -1519,6 +1554,90 @@ int32_t CheckRealLine(Handle line)
     return int32_t(plan - sPlans.get());
 }
 
+void HintDecodedLine(int32_t decodedForm, Handle line)
+{
+    if (decodedForm < 0 || decodedForm >= kPlanSlots || sPlans == nullptr || line == nullptr || *line == nullptr)
+        return;
+    LinePlan* plan = &sPlans[decodedForm];
+    if (plan->line == line)
+        sHint = PlanHint{line, *line, StatementEpoch, plan};
+}
+
+namespace {
+
+// RunRealAssignment for a line of Real operands without parentheses whose
+// target and variables were all resolved under the current epoch: the same
+// reads, operations and store, straight from the records. False, nothing
+// changed, when anything is otherwise (the caller then runs the line
+// through RunRealAssignment, which decides).
+// One operand of such a line, read from its record; false when it is no
+// variable resolved under the epoch holding a Real (or a parameter).
+[[gnu::always_inline]] inline bool ReadResolvedReal(const RealOperand& operand, uint64_t epoch, double* number)
+{
+    if (operand.parameter >= 0)
+        return false;
+    double value = operand.constant;
+    if (const Step* step = operand.variable) {
+        if (step->slot.epoch != epoch || step->slot.record == nullptr)
+            return false;
+        const uint8_t* held = reinterpret_cast<const uint8_t*>(*step->slot.record);
+        if (held[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+            return false;
+        std::memcpy(&value, held + kVariableValueOffset + kCellValueOffset, sizeof value);
+    }
+    *number = operand.negate ? -value : value;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
+{
+    const uint64_t epoch = StatementEpoch;
+    const int32_t count = plan->realOperandCount;
+    const RealOperand* operand = plan->realOperands.data();
+    if (count < 1 || plan->target.epoch != epoch || plan->target.record == nullptr)
+        return false;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*plan->target.record);
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal || (flags & kVariableFixedTypeFlag) != 0)
+        return false;
+    double result = 0;
+    if (!ReadResolvedReal(operand[0], epoch, &result))
+        return false;
+    for (int32_t i = 1; i < count; ++i) {
+        double number = 0;
+        if (!ReadResolvedReal(operand[i], epoch, &number))
+            return false;
+        // NaNs are left to the operator's own code (Levels::Combine).
+        if (result != result || number != number)
+            return false;
+        const uint8_t op = operand[i].op;
+        if (op == kOpAdd)
+            result += number;
+        else if (op == kOpSubtract)
+            result -= number;
+        else if (op == kOpMultiply)
+            result *= number;
+        else if (op == kOpModulo)
+            result = RealModulo(result, number);
+        else
+            result /= number;
+    }
+    ++sRuns;
+    NoteVariableTarget(plan->targetKind);
+    sets->Variables()->fixedTypeFlag = 0;
+    // The target's block has not moved: nothing above allocates.
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &result, sizeof result);
+    return true;
+}
+
+} // namespace
+
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets)
 {
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
@@ -1527,6 +1646,11 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     if (decoded->line != line || (!decoded->reals && !decoded->realElement && !decoded->realParameter)
         || frame == nullptr || CurrentProcessState()->aborted != 0)
         return false;
+    if (decoded->reals && !decoded->realOperands.empty() && sets != nullptr
+        && RunResolvedRealAssignment(decoded, sets)) {
+        frame->currentStatement = line;
+        return true;
+    }
     if (decoded->realParameter) {
         frame->currentStatement = line;
         return RunRealParameterAssignment(decoded, frame);
@@ -1543,6 +1667,28 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
         return false;
     frame->currentStatement = line;
     return RunRealAssignment(decoded, &current, record);
+}
+
+void* DecodedRealForm(int32_t plan, Handle line)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
+        return nullptr;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || (!decoded->reals && !decoded->realElement && !decoded->realParameter))
+        return nullptr;
+    return decoded;
+}
+
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets)
+{
+    // The form was found for the line under this epoch, in which no line
+    // is decoded: it is still the line's.
+    auto* decoded = static_cast<LinePlan*>(form);
+    if (decoded->reals && RunResolvedRealAssignment(decoded, sets)) {
+        frame->currentStatement = line;
+        return true;
+    }
+    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
 }
 
 bool RunRealLine(Handle line, MethodFrame* frame)

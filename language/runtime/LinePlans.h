@@ -57,8 +57,23 @@ bool RunRealLine(Handle line, MethodFrame* frame);
 // found them under the same epoch; false, nothing changed, when the form
 // no longer belongs to the line (a line of another call took its place) or
 // RunRealLine would give up.
-int32_t CheckRealLine(Handle line);
+// decodedForm, when given, takes the number of the line's decoded form of
+// any kind (-1 when it has none), for HintDecodedLine.
+int32_t CheckRealLine(Handle line, int32_t* decodedForm = nullptr);
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets);
+// The decoded Real form of that number while it still belongs to the
+// line (else null), for a caller that runs the line many times while the
+// statement epoch holds (no line is decoded meanwhile), and
+// RunCheckedRealLine for it under the same epoch (the caller has checked
+// that the frame is set and the process is not aborted).
+void* DecodedRealForm(int32_t plan, Handle line);
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets);
+// Tells the evaluator's entry that is about to run the line (at once,
+// nothing run between) that the line's decoded form is the one of that
+// number, found by CheckRealLine for the same line while the line-check
+// stamp held: the entry takes it without comparing the tokens again. A
+// form that no longer belongs to the line is not taken.
+void HintDecodedLine(int32_t decodedForm, Handle line);
 
 // Built-in functions a decoded line may call: a command registered here,
 // called with argumentCount Real arguments (each a plain expression of the

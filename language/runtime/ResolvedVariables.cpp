@@ -22,17 +22,20 @@ bool sOwnRoutines = false;
 
 // 0 is no epoch: a record of what was checked starts at 0.
 uint64_t StatementEpoch = 1;
+uint64_t LineCheckStamp = 1;
 
 void EnableQuickVariableAccess(bool on)
 {
     sQuickAccessOn = on;
     MoveStatementEpoch();
+    MoveLineCheckStamp();
 }
 
 void NoteVariableRoutinesChanged()
 {
     sRoutinesKnown = false;
     MoveStatementEpoch();
+    MoveLineCheckStamp();
 }
 
 bool QuickVariableAccess()

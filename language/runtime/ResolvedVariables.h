@@ -67,6 +67,19 @@ inline void MoveStatementEpoch()
     ++StatementEpoch;
 }
 
+// The line-check stamp. It moves whenever what a running call found out
+// about the form of its lines may no longer hold: a debugger stop (which
+// may change lines), a change of the quick access or of the variable
+// routines, the decoded lines forgotten. Unlike the epoch it does not move
+// when a statement runs the ordinary way or a call is made: a line's kind
+// and its decoded form depend on its tokens only, and a call's lines are
+// its own for as long as it runs.
+extern uint64_t LineCheckStamp;
+inline void MoveLineCheckStamp()
+{
+    ++LineCheckStamp;
+}
+
 // The slot's record when the slot was resolved under the current epoch in
 // the kind's current set (ResolveCurrent), else null.
 inline Handle EpochResolved(const ResolvedVariable* slot)

@@ -18,6 +18,7 @@
 
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LinePlans.h"
@@ -297,32 +298,34 @@ int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
     return 0;
 }
 
-// --- what a call keeps while the statement epoch holds ---
+// --- what a call keeps of its lines ---
 
 // A line as the call checked it: its handle, its kind, the number of its
-// decoded Real form (or -1), under the epoch of the check.
+// decoded Real form (or -1) and of its decoded form of any kind (or -1),
+// under the line-check stamp of the check.
 struct CheckedLine {
-    uint64_t epoch = 0;
+    uint64_t stamp = 0;
     Handle line = nullptr;
     int32_t plan = -1;
+    int32_t decoded = -1;
     uint8_t kind = TokEnd;
 };
 
-// What one structured call checked: its lines (kept once a pass of a loop
-// has run without moving the epoch: a line that runs once, or a loop whose
-// every pass moves the epoch, gains nothing from them), the variable sets
-// and the quick access. Everything holds only while the epoch holds.
+// What one structured call checked: its lines (kept once the call loops
+// back: a line that runs once gains nothing from them), while the
+// line-check stamp holds; and the variable sets and the quick access, while
+// the statement epoch holds.
 class CallChecks {
 public:
     explicit CallChecks(int16_t lineCount) : fCount(lineCount) {}
 
-    // The line as checked under the current epoch, or null.
+    // The line as checked under the current stamp, or null.
     const CheckedLine* Known(int16_t at) const
     {
         if (fLines == nullptr || at < 1 || at > fCount)
             return nullptr;
         const CheckedLine* known = &fLines[at - 1];
-        return known->epoch == StatementEpoch ? known : nullptr;
+        return known->stamp == LineCheckStamp ? known : nullptr;
     }
     // Notes the line as checked now (the debugger has had its turn).
     void Note(int16_t at, Handle line, uint8_t kind)
@@ -330,7 +333,7 @@ public:
         if (fLines == nullptr || at < 1 || at > fCount)
             return;
         CheckedLine* known = &fLines[at - 1];
-        known->epoch = 0;
+        known->stamp = 0;
         // A missing line, or one without a whole header, is read the
         // ordinary way each time.
         if (line == nullptr || *line == nullptr || TbGetHandleSize(line) < kCodeHeaderSize)
@@ -338,27 +341,39 @@ public:
         known->line = line;
         known->kind = kind;
         known->plan = -1;
-        if (!IsControlKind(kind) && line != nullptr)
-            known->plan = CheckRealLine(line);
-        known->epoch = StatementEpoch;
+        known->decoded = -1;
+        if (!IsControlKind(kind))
+            known->plan = CheckRealLine(line, &known->decoded);
+        known->stamp = LineCheckStamp;
     }
-    // The call loops back: once a pass ran under one epoch, its lines are
-    // worth keeping.
+    // Checks the line again when next met (its decoded form went to
+    // another line, or would not run).
+    void Forget(int16_t at)
+    {
+        if (fLines != nullptr && at >= 1 && at <= fCount)
+            fLines[at - 1].stamp = 0;
+    }
+    // The call loops back: its lines are worth keeping.
     void Looping()
     {
-        if (fLines != nullptr || fCount <= 0)
-            return;
-        if (fLoopEpoch == StatementEpoch)
+        if (fLines == nullptr && fCount > 0)
             fLines = std::make_unique<CheckedLine[]>(size_t(fCount));
-        fLoopEpoch = StatementEpoch;
     }
     bool QuickAccess()
     {
         if (fQuickEpoch != StatementEpoch) {
             fQuick = QuickVariableAccess();
+            fPlans = fQuick && !DebugWindowServiceInstalled();
             fQuickEpoch = StatementEpoch;
         }
         return fQuick;
+    }
+    // Whether a decoded line may run from its form now (CheckRealLine's
+    // conditions).
+    bool PlanAccess()
+    {
+        (void)QuickAccess();
+        return fPlans;
     }
 
     EpochVariableSets sets;
@@ -391,7 +406,7 @@ private:
     int16_t fCount = 0;
     uint64_t fQuickEpoch = 0;
     bool fQuick = false;
-    uint64_t fLoopEpoch = 0;
+    bool fPlans = false;
 };
 
 // --- for loops ---
@@ -526,8 +541,14 @@ bool RunQuickLine(InterpreterContext* context, int16_t at, const CheckedLine* kn
         Handle record = EpochResolved(&top->variable);
         return record != nullptr && StepRealLoop(context, at, top, record, checks, next);
     }
-    if (known->plan < 0 || !RunCheckedRealLine(known->plan, known->line, context->frame, &checks->sets))
+    if (known->plan < 0)
         return false;
+    if (!checks->PlanAccess() || !RunCheckedRealLine(known->plan, known->line, context->frame, &checks->sets)) {
+        // Checked again when next met: the form may have gone to another
+        // line, or the line may no longer be a Real line.
+        checks->Forget(at);
+        return false;
+    }
     CheckStatementInterrupts(context);
     *next = int16_t(at + 1);
     return true;
@@ -711,6 +732,7 @@ void StopInDebugger(InterpreterContext* context, bool flowchart)
         sHooks.stopInDebugger(context, flowchart, sHooks.context);
     // The debugger may have changed lines, variables or the call's words.
     MoveStatementEpoch();
+    MoveLineCheckStamp();
 }
 
 // The debugger's part before a structured line. Answers false when the
@@ -772,6 +794,113 @@ bool KeepsRunning(const InterpreterContext* context)
         && !ProcessAborted();
 }
 
+// The turns of a for loop whose body is made of checked Real lines, run
+// one after the other from the loop's Real step just made (at is the loop's
+// end line, the current line the body's first). Each line has the turn of
+// the statement loop before it (the time-slice check) and after it (the
+// stop and edit requests); the turns go on while the statement epoch holds
+// (nothing but Real lines and loop steps has run, no process switch), no
+// line has a mark, nothing is to be traced and no error is pending.
+// Answers when a line has run and the statement loop must go on itself:
+// the current line is the next one; sliceChecked tells whether its
+// time-slice check was made.
+constexpr int32_t kMostTurnLines = 16;
+[[gnu::noinline]] void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
+{
+    LoopRecord* top = TopLoop(context);
+    if (top == nullptr || top->started == 0 || context->currentLine != top->returnLine
+        || LastLanguageError != 0 || ProcessAborted() || !checks->PlanAccess())
+        return;
+    const int16_t first = top->returnLine;
+    if (first < 1 || first > at || at - first > kMostTurnLines)
+        return;
+    // The body: checked Real lines without a mark, their decoded forms
+    // found once. Marks, the line-check stamp and the debugger's words
+    // change only with the epoch (a debugger stop, a process switch).
+    Handle body[kMostTurnLines + 1] = {};
+    void* forms[kMostTurnLines + 1] = {};
+    if (context->resumeTrace != 0)
+        return;
+    for (int16_t line = first; line <= at; ++line) {
+        const CheckedLine* known = checks->Known(line);
+        if (known == nullptr || *known->line == nullptr || MarkOf(known->line) != 0)
+            return;
+        body[line - first] = known->line;
+        if (line < at && (known->plan < 0 || (forms[line - first] = DecodedRealForm(known->plan, known->line)) == nullptr))
+            return;
+    }
+    // The loop variable's record, found under this epoch, and what its
+    // step reads.
+    Handle record = EpochResolved(&top->variable);
+    if (record == nullptr)
+        return;
+    ProcessVariables* variables = checks->sets.Variables();
+    const double step = top->step;
+    const double endValue = top->endValue;
+    const uint64_t epoch = StatementEpoch;
+    const int32_t lines = at - first + 1;
+    MethodFrame* frame = context->frame;
+    if (frame == nullptr)
+        return;
+    for (;;) {
+        for (int32_t i = 0; i < lines; ++i) {
+            SchedulerCheckTimeSlice();
+            EditRequestFlag = 0;
+            const int16_t line = int16_t(first + i);
+            context->currentLine = line;
+            const ProcessLanguageState* state = CurrentProcessState();
+            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0) {
+                *sliceChecked = true;
+                return;
+            }
+            if (line == at) {
+                // The loop's step and test, as StepRealLoop makes them.
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+                if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal) {
+                    *sliceChecked = true;
+                    return;
+                }
+                uint16_t flags;
+                std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+                variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+                double current;
+                std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+                current += step;
+                int32_t counter;
+                std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+                ++counter;
+                std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+                bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+                const bool again = step >= 0 ? current <= endValue + kForLoopTolerance
+                                             : current >= endValue - kForLoopTolerance;
+                if (!again) {
+                    PopLoop(context);
+                    context->currentLine = int16_t(at + 1);
+                    StopWhenRequested();
+                    return;
+                }
+                context->currentLine = first;
+                StopWhenRequested();
+                if (LastLanguageError != 0)
+                    return;
+                continue;
+            }
+            if (!RunDecodedRealLine(forms[i], body[i], frame, &checks->sets)) {
+                // The line runs the ordinary way.
+                *sliceChecked = true;
+                return;
+            }
+            if (state->stopRequested != 0 || EditRequestFlag != 0) {
+                CheckStatementInterrupts(context);
+                context->currentLine = int16_t(line + 1);
+                return;
+            }
+            context->currentLine = int16_t(line + 1);
+        }
+    }
+}
+
 void RunStructured(InterpreterContext* context)
 {
     const int16_t count = context->lineCount;
@@ -781,22 +910,40 @@ void RunStructured(InterpreterContext* context)
     bool afterEndStop = false;
     bool running = count > 0 && LastLanguageError == 0 && !ProcessAborted();
     CallChecks checks(count);
+    // Whether the current line has had its time-slice check (from the
+    // loop turns).
+    bool sliceChecked = false;
     while (running) {
         while (KeepsRunning(context)) {
-            SchedulerCheckTimeSlice();
-            EditRequestFlag = 0;
+            if (!sliceChecked) {
+                SchedulerCheckTimeSlice();
+                EditRequestFlag = 0;
+            }
+            sliceChecked = false;
             const int16_t looked = context->currentLine;
             const CheckedLine* known = checks.Known(looked);
             if (known != nullptr && !afterEndStop && CurrentProcessState()->traceMode == 0
                 && context->resumeTrace == 0 && *known->line != nullptr && MarkOf(known->line) == 0) {
-                // A line checked under this epoch, nothing to debug: as
+                // A line checked under this stamp, nothing to debug: as
                 // below, without reading the line again.
                 int16_t next = 0;
-                if (RunQuickLine(context, looked, known, &checks, &next))
+                Handle line = known->line;
+                const uint8_t kind = known->kind;
+                const int32_t decoded = known->plan < 0 ? known->decoded : -1;
+                if (RunQuickLine(context, looked, known, &checks, &next)) {
                     context->currentLine = next;
-                else
-                    context->currentLine = RunStructuredLine(context, looked, known->line, known->kind, &checks,
-                        known->plan);
+                    if (kind == TokEndFor && next <= looked) {
+                        // The loop goes on: its next turns, when its body
+                        // is made of Real lines.
+                        StopWhenRequested();
+                        RunLoopTurns(context, looked, &checks, &sliceChecked);
+                    }
+                } else {
+                    // The evaluator's entry takes the line's decoded form
+                    // as it was checked.
+                    HintDecodedLine(decoded, line);
+                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1);
+                }
             } else {
                 uint8_t kind = TokEnd;
                 Handle line = LineAt(context, looked);
@@ -822,6 +969,7 @@ void RunStructured(InterpreterContext* context)
                 CheckStatementInterrupts(context);
             }
         }
+        sliceChecked = false;
         running = false;
         if (context->currentLine == count + 1) {
             // The method ran off its end: the debugger may stop once more

@@ -24,7 +24,8 @@ struct InterpreterContext {
     int16_t currentLine = 0;          // 1-based; 0 stops the method
     int16_t tokenPosition = 0;        // inside the current line, for a for-loop header
     Handle currentLineHandle = nullptr;
-    ValueCell value{};                // the current condition or statement's result
+    ValueCell value;                  // the current condition or statement's result (its fixed
+                                      // fields set by the statement loop, CellReset.h)
     const uint8_t* token = nullptr;   // the token that ended the last EvaluateNextArgument
     uint8_t resumeTrace = 0;          // switches trace mode on before the next line
     Handle code = nullptr;            // the line array

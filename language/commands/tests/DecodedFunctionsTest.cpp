@@ -79,6 +79,12 @@ TEST_F(DecodedFunctionsTest, FunctionsOnRealsLeaveWhatTheirCommandCallsLeave)
         "Truncate($x;-1)",
         "Round($x/3;2)",
         "Round($x*1000000000;-3)",
+        // Places of every kind: whole ones kept as powers, a fraction, far
+        // ones and NaN places.
+        "Round($x;1.5)+Truncate($x;-0.25)",
+        "Round($x;40)+Truncate($x*1E+20;-33)+Round($x;-2)",
+        "Round($x;$x/0)+Truncate($x;22)+Round($x;-22)",
+        "Integer part($x*1E+15)+Decimal part($x*1E+19)+Modulo($x*1E+18;7.5)",
         "-Round(Modulo($x*10;7)+Absolute value($x);(2))",
         "Sine($x)*Cosine($x)+Arc tangent($x)",
         "Exponential($x/10)-Natural log(Absolute value($x)+1)",

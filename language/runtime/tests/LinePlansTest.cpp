@@ -344,6 +344,34 @@ TEST_F(LinePlansTest, ALineChangedByAnotherProcessIsReadAgain)
     EXPECT_EQ(ways[0].find("s 1 55"), std::string::npos);
 }
 
+// A stop request arrives between two lines of a loop of Real lines, at
+// the time-slice check before each of the lines in turn: the loop stops at
+// the same line the ordinary way and the quick way, with the same values.
+int32_t sStopAtSlice = 0;
+
+TEST_F(LinePlansTest, AStopRequestInALoopOfRealLinesStopsItWhereTheOrdinaryWayStops)
+{
+    const TextLines lines({"s:=0", "t:=0", "For($i;1;100)", "s:=s+$i", "t:=t+s*2", "End for", "after:=1"});
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        if (++sSlices == sStopAtSlice)
+            CurrentProcessState()->stopRequested = 1;
+    };
+    SetSchedulerHooks(scheduler);
+    for (const int32_t stopAt : {40, 41, 42, 43, 200}) {
+        std::string ways[2];
+        for (const bool quick : {false, true}) {
+            sSlices = 0;
+            sStopAtSlice = stopAt;
+            ways[quick ? 1 : 0] = RunWay(lines, quick);
+            CurrentProcessState()->stopRequested = 0;
+        }
+        EXPECT_EQ(ways[1], ways[0]) << stopAt;
+        EXPECT_NE(ways[0].find("error -1000"), std::string::npos) << stopAt;
+    }
+    SetSchedulerHooks({});
+}
+
 TEST_F(LinePlansTest, AssignmentsRunFromTheirDecodedForm)
 {
     const TextLines lines({"s:=0", "For($i;1;1000)", "s:=s+$i", "End for"});
