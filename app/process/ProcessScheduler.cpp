@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 int16_t ExclusiveProcessNumber = 0;
@@ -105,8 +106,6 @@ struct SchedulerState {
 };
 
 SchedulerState sState;
-// The main fiber's own globals while a process's are loaded.
-ProcessContextBlock sMainContext;
 NullProcessGlobalsDelegate sNullGlobals;
 ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
 // Listed with the program's delegate slots: unset while the null one holds it.
@@ -138,58 +137,72 @@ void UseApplicationResourceFile()
     TbSetResError(error);
 }
 
-void* sEnvironmentWindow = nullptr;
+// The globals of a switch that are not among a block's words: the language
+// context, the current resource file and the language's own words. Copied
+// out and back in at every switch; a setter runs only where the value
+// changes. Inlined into every switch.
+struct OtherGlobals {
+    taskuser* taskContext;
+    int16_t resourceFile;
+};
 
-// The copy of the process-wide words out of and into a context block, inlined
-// into every switch: four copies run per switch, so each word is one load
-// and one store, and a setter runs only where the word changes.
-[[gnu::always_inline]] inline void SaveGlobals(ProcessContextBlock& block)
+[[gnu::always_inline]] inline OtherGlobals CurrentOtherGlobals()
 {
-    block.port = TbGetPort();
-    block.taskContext = CurrentLanguageContext();
-    block.clientError = GetClientError();
-    block.secondClientError = GetSecondClientError();
-    block.toolboxError = LastToolboxError;
-    block.environmentWindow = sEnvironmentWindow;
-    block.resourceError = TbResError();
-    block.resourceFile = TbCurResFile();
-    if (sGlobals != &sNullGlobals)
-        sGlobals->SaveLanguageGlobals(block);
+    return {CurrentLanguageContext(), TbCurResFile()};
 }
 
-[[gnu::always_inline]] inline void LoadGlobals(const ProcessContextBlock& block)
+[[gnu::always_inline]] inline void PutBackOtherGlobals(const OtherGlobals& globals)
 {
-    if (TbGetPort() != block.port)
-        TbSetPort(static_cast<GrafPtr>(block.port));
     // The context and its state pointer change together (a null context has
     // the list's own state), so the same context needs no setting.
-    if (CurrentLanguageContext() != block.taskContext)
-        SetCurrentLanguageContext(block.taskContext);
-    SetClientErrors(block.clientError, block.secondClientError);
-    LastToolboxError = block.toolboxError;
-    sEnvironmentWindow = block.environmentWindow;
-    // The file is made current before the error word is put back: using a
-    // file clears it.
-    if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
-        TbUseResFile(block.resourceFile);
-    TbSetResError(block.resourceError);
-    if (sGlobals != &sNullGlobals)
-        sGlobals->RestoreLanguageGlobals(block);
+    if (CurrentLanguageContext() != globals.taskContext) [[unlikely]]
+        SetCurrentLanguageContext(globals.taskContext);
+    // Using a file clears the resource error, which stays as it was.
+    if (globals.resourceFile != -1 && TbCurResFile() != globals.resourceFile) [[unlikely]] {
+        const OSErr error = TbResError();
+        TbUseResFile(globals.resourceFile);
+        TbSetResError(error);
+    }
 }
 
-// Loads process's globals on the main fiber, keeping the main fiber's
-// own; LeaveProcessGlobals saves the process's and puts them back.
-[[gnu::always_inline]] inline void EnterProcessGlobals(ProcessRecord& record)
+// What the main fiber keeps of its own while a process runs: its words stay
+// where they are, the other globals are kept here. Each switch has its own,
+// so that a step nested in a main-fiber call gives the outer switch back
+// what it found. The language's words need a whole block, made only while
+// the language keeps words.
+struct MainFiberGlobals {
+    TbProcessWords* words;
+    OtherGlobals others;
+    std::optional<ProcessContextBlock> language;
+};
+
+// Makes process's globals current on the main fiber, keeping the main
+// fiber's own; LeaveProcessGlobals saves the process's and puts them back.
+[[gnu::always_inline]] inline void EnterProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
 {
-    SaveGlobals(sMainContext);
-    LoadGlobals(record.context);
+    main.words = gTbProcessWords;
+    main.others = CurrentOtherGlobals();
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(main.language.emplace());
+    gTbProcessWords = &record.context.words;
+    PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(record.context);
 }
 
-[[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record)
+[[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
 {
-    SaveGlobals(record.context);
-    LoadGlobals(sMainContext);
+    const OtherGlobals others = CurrentOtherGlobals();
+    record.context.taskContext = others.taskContext;
+    record.context.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = main.words;
+    PutBackOtherGlobals(main.others);
+    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.language);
 }
+
 constexpr int32_t kMaxEventsPerStep = 64;
 SchedulerEventSource sEventSource;
 SchedulerEventRouter sRouter = nullptr;
@@ -541,22 +554,22 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
     // interpreter's words: a frame or a stack mark of another fiber's stack
     // means nothing on its own. Its resource file is the application's
     // unless it keeps the current one.
-    SaveProcessGlobals(sMainContext);
-    record.context = sMainContext;
+    SaveProcessGlobals(record.context);
     record.context.interpreter = InterpreterProcessState();
     record.context.languageError = 0;
     if (!keepResourceFile && ApplicationResourceFile() != -1)
         record.context.resourceFile = ApplicationResourceFile();
 
+    MainFiberGlobals main;
+    EnterProcessGlobals(record, main);
     sState.current = n;
     sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
-    RestoreProcessGlobals(record.context);
     RunSlice(record);
     if (!record.finished) {
         record.inUse = true;
         AddRunTime(record);
     }
-    LeaveProcessGlobals(record);
+    LeaveProcessGlobals(record, main);
     sState.current = 0;
     if (record.finished)
         DisposeProcessFiber(n);
@@ -589,11 +602,12 @@ namespace {
         VKQEvent::Release(record.currentEvent);
         record.currentEvent = NextQueuedEvent(n, record.waitMask, /*remove=*/true);
     }
-    EnterProcessGlobals(record);
+    MainFiberGlobals main;
+    EnterProcessGlobals(record, main);
     sState.current = n;
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
-    LeaveProcessGlobals(record);
+    LeaveProcessGlobals(record, main);
     sState.current = 0;
     UseApplicationResourceFile();
     const uint32_t end = SchedulerTicks();
@@ -659,16 +673,17 @@ bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argum
     if (function == nullptr || record == nullptr || record->fiber == nullptr || !record->inUse || record->finished
         || !NativeOnMainFiber() || sState.current != 0 || record->inMainFiberCall || sState.callIn.pending)
         return false;
-    EnterProcessGlobals(*record);
+    MainFiberGlobals main;
+    EnterProcessGlobals(*record, main);
     if (!MayTakeCallIn(n)) {
-        LeaveProcessGlobals(*record);
+        LeaveProcessGlobals(*record, main);
         record->inUpdateCallIn = false;
         return false;
     }
     sState.callIn = {true, false, n, function, argument};
     sState.current = n;
     RunSlice(*record);
-    LeaveProcessGlobals(*record);
+    LeaveProcessGlobals(*record, main);
     sState.current = 0;
     const bool ran = sState.callIn.ran;
     sState.callIn = {};
@@ -959,12 +974,12 @@ void RunSchedulerStep(bool pollEvents)
 
 void* EnvironmentWindow()
 {
-    return sEnvironmentWindow;
+    return gTbProcessWords->environmentWindow;
 }
 
 void SetEnvironmentWindow(void* window)
 {
-    sEnvironmentWindow = window;
+    gTbProcessWords->environmentWindow = window;
 }
 
 void SetSchedulerDatabaseDelegate(SchedulerDatabaseDelegate& delegate)
@@ -1004,12 +1019,22 @@ void ResetProcessGlobalsDelegate()
 
 void SaveProcessGlobals(ProcessContextBlock& block)
 {
-    SaveGlobals(block);
+    if (&block.words != gTbProcessWords)
+        block.words = *gTbProcessWords;
+    const OtherGlobals others = CurrentOtherGlobals();
+    block.taskContext = others.taskContext;
+    block.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals)
+        sGlobals->SaveLanguageGlobals(block);
 }
 
 void RestoreProcessGlobals(const ProcessContextBlock& block)
 {
-    LoadGlobals(block);
+    if (&block.words != gTbProcessWords)
+        *gTbProcessWords = block.words;
+    PutBackOtherGlobals({block.taskContext, block.resourceFile});
+    if (sGlobals != &sNullGlobals)
+        sGlobals->RestoreLanguageGlobals(block);
 }
 
 // --- load statistics ---

@@ -8,6 +8,8 @@
 // context belongs to the context list (LanguageProcess.h). One thread.
 #pragma once
 
+#include "platform/toolbox/TbProcessWords.h"
+
 #include <cstdint>
 
 class VKQEvent;
@@ -45,20 +47,16 @@ struct InterpreterProcessState {
     int16_t editRequestFlag = 0;
 };
 
-// The process-wide globals that belong to the running process, saved when
-// it yields and restored before it resumes. The main fiber keeps a block of
-// its own, so a process's values never leak into the scheduler's code.
+// The process-wide globals that belong to the running process. The words of
+// the layers below (the port, the toolbox, resource and request errors, the
+// environment window) live in the block itself, which is made current while
+// the process runs (TbProcessWords.h); the others are saved when the process
+// yields and restored before it resumes. The main fiber keeps its own, so a
+// process's values never leak into the scheduler's code.
 struct ProcessContextBlock {
-    void* port = nullptr;
+    TbProcessWords words;
     taskuser* taskContext = nullptr;   // its method-execution state and variables go with it
-    int16_t clientError = 0;           // the request channel's two error words
-    int16_t secondClientError = 0;
-    int16_t toolboxError = 0;
     int16_t languageError = 0;
-    // The window the process's environment draws in (the application
-    // environment's background window).
-    void* environmentWindow = nullptr;
-    int16_t resourceError = 0;
     InterpreterProcessState interpreter;
     int16_t resourceFile = -1;
 };
@@ -257,6 +255,8 @@ void NotePlainEventFetch(bool begin);
 // Polls the connection's network component: 1 without network
 // components, 2 when they report activity.
 int32_t PollNetworkActivity();
+// Copies the running globals into block, and block's back into the running
+// ones (its words by value: the block does not become current).
 void SaveProcessGlobals(ProcessContextBlock& block);
 void RestoreProcessGlobals(const ProcessContextBlock& block);
 
