@@ -33,17 +33,15 @@
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/HandleHelpers.h"
+#include "platform/native/NativeCoarseClock.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
-#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
-#include "platform/toolbox/TbTime.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -58,6 +56,7 @@ bool NoSwitchFlag = false;
 int16_t CallInBlockCount = 0;
 int32_t EventPollSuspendCount = 0;
 int32_t AlertingProcessCount = 0;
+SchedulerYieldWords gSchedulerYield;
 
 namespace {
 
@@ -85,7 +84,6 @@ using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
 struct SchedulerState {
     SchedulerSettings settings;
     ProcessTable table;
-    int16_t current = 0;
     uint32_t sliceDeadline = 0;
     int32_t sleep = 0;
     uint32_t lastPollTick = 0;
@@ -96,8 +94,8 @@ struct SchedulerState {
     bool quitRequested = false;
     void (*shutdown)() = nullptr;
     // A call the main fiber asks a suspended process to run (a call-in).
+    // Whether it is pending is gSchedulerYield's callInPending.
     struct CallIn {
-        bool pending = false;
         bool ran = false;
         int16_t target = 0;
         void (*function)(void* argument) = nullptr;
@@ -124,18 +122,6 @@ const bool kDisposalSlotListed = (RegisterDelegateSlot("ProcessDisposalDelegate"
 int16_t sProgramResFile = -1;
 // Plain event fetches of processes in progress.
 int32_t sPlainEventFetches = 0;
-
-// Makes the application's resource file current when it is not; the
-// resource error word stays as it was.
-void UseApplicationResourceFile()
-{
-    const int16_t file = ApplicationResourceFile();
-    if (file == -1 || TbCurResFile() == file)
-        return;
-    const int16_t error = TbResError();
-    TbUseResFile(file);
-    TbSetResError(error);
-}
 
 // The globals of a switch that are not among a block's words: the language
 // context, the current resource file and the language's own words. Copied
@@ -203,15 +189,31 @@ struct MainFiberGlobals {
         sGlobals->RestoreLanguageGlobals(*main.language);
 }
 
+// The same where the main fiber then goes on without a language context
+// and with the application's resource file current (as after every
+// switch): those two are set at once instead of being put back first.
+[[gnu::always_inline]] inline void LeaveProcessGlobalsForTheStep(ProcessRecord& record, MainFiberGlobals& main)
+{
+    const OtherGlobals others = CurrentOtherGlobals();
+    record.context.taskContext = others.taskContext;
+    record.context.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = main.words;
+    const int16_t application = ApplicationResourceFile();
+    PutBackOtherGlobals({nullptr, application != -1 ? application : main.others.resourceFile});
+    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.language);
+}
+
 constexpr int32_t kMaxEventsPerStep = 64;
 SchedulerEventSource sEventSource;
 SchedulerEventRouter sRouter = nullptr;
 void* sRouterContext = nullptr;
 
 // --- load statistics ---
+// Whether they are on and their nesting counter are gSchedulerYield's.
 struct TimedSections {
-    bool enabled = false;
-    int32_t nesting = 1;
     int16_t category = 0;
     uint64_t lastEnd = 0;
     uint64_t sectionStart = 0;
@@ -226,8 +228,8 @@ constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
 // every switch; the clock is read only when they are on.
 [[gnu::always_inline]] inline void EnterSection(int16_t category)
 {
-    if (!sSections.enabled) {
-        --sSections.nesting;
+    if (!gSchedulerYield.statisticsOn) {
+        --gSchedulerYield.sectionNesting;
         return;
     }
     BeginTimedSection(category);
@@ -235,8 +237,8 @@ constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
 
 [[gnu::always_inline]] inline void LeaveSection()
 {
-    if (!sSections.enabled) {
-        ++sSections.nesting;
+    if (!gSchedulerYield.statisticsOn) {
+        ++gSchedulerYield.sectionNesting;
         return;
     }
     (void)EndTimedSection();   // its length is not needed here
@@ -357,12 +359,12 @@ void RunMainFiberCall(ProcessRecord& record)
         words[count] = call.words[count];
         ++count;
     }
-    const int16_t saved = sState.current;
+    const int16_t saved = gSchedulerYield.current;
     ++CallInBlockCount;
     record.inMainFiberCall = true;
-    sState.current = 0;
+    gSchedulerYield.current = 0;
     const int32_t result = call.function != nullptr ? call.function(count, words) : 0;
-    sState.current = saved;
+    gSchedulerYield.current = saved;
     record.inMainFiberCall = false;
     --CallInBlockCount;
     if (call.resultSlot != nullptr)
@@ -416,7 +418,8 @@ void ProcessFiberEntry(void* parameter)
 void ResetState(const SchedulerSettings& settings)
 {
     sState.settings = settings;
-    sState.current = 0;
+    gSchedulerYield.current = 0;
+    gSchedulerYield.callInPending = false;
     sState.sleep = 0;
     sState.lastPollTick = 0;
     sState.sliceDeadline = 0;
@@ -450,6 +453,8 @@ void InitProcessScheduler(const SchedulerSettings& settings)
     ResetProcessControl();
     InitWindowTable();
     sSections = TimedSections();
+    gSchedulerYield.statisticsOn = false;
+    gSchedulerYield.sectionNesting = 1;
     sSections.periodStart = sSections.lastEnd = Microseconds();
 }
 
@@ -457,8 +462,16 @@ void DisposeSchedulerTables()
 {
     if (!NativeOnMainFiber())
         return;
-    for (size_t i = 0; i < sState.table.size(); ++i)
+    for (size_t i = 0; i < sState.table.size(); ++i) {
         DisposeProcessFiber(static_cast<int16_t>(i + 1));
+        // Words of a process still current (the quit sequence runs with the
+        // quitting process's) become the thread's before the record goes.
+        TbProcessWords& words = sState.table[i]->context.words;
+        if (gTbProcessWords == &words) {
+            gTbThreadWords = words;
+            gTbProcessWords = &gTbThreadWords;
+        }
+    }
     sState.table.clear();
     DisposeWindowTable();
     ResetProcessControl();
@@ -492,10 +505,7 @@ uint32_t SchedulerTicks()
     // from memory where the precise one may cost a system call. It is the
     // same monotonic clock the toolbox's tick count reads, at most one
     // resolution step behind it.
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
-        return TbTickCount();
-    return static_cast<uint32_t>(uint64_t(now.tv_sec) * 60 + uint64_t(now.tv_nsec) * 60 / 1000000000);
+    return NativeCoarseTicks();
 }
 
 // --- processes ---
@@ -505,7 +515,7 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
 {
     if (entry == nullptr)
         return 0;
-    if (sState.current != 0) {
+    if (gSchedulerYield.current != 0) {
         int16_t result = 0;
         sState.creation = {true, entry, argument, timeSlice, stackSize, keepResourceFile, &result};
         YieldToScheduler();
@@ -562,7 +572,7 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
 
     MainFiberGlobals main;
     EnterProcessGlobals(record, main);
-    sState.current = n;
+    gSchedulerYield.current = n;
     sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
     RunSlice(record);
     if (!record.finished) {
@@ -570,7 +580,7 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
         AddRunTime(record);
     }
     LeaveProcessGlobals(record, main);
-    sState.current = 0;
+    gSchedulerYield.current = 0;
     if (record.finished)
         DisposeProcessFiber(n);
     // The created process runs at its turn; its number is not needed here.
@@ -604,12 +614,11 @@ namespace {
     }
     MainFiberGlobals main;
     EnterProcessGlobals(record, main);
-    sState.current = n;
+    gSchedulerYield.current = n;
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
-    LeaveProcessGlobals(record, main);
-    sState.current = 0;
-    UseApplicationResourceFile();
+    LeaveProcessGlobalsForTheStep(record, main);
+    gSchedulerYield.current = 0;
     const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
     const int16_t created = ServePendingCreation();
@@ -622,21 +631,18 @@ namespace {
     }
     if (ExclusiveProcessNumber == 0)
         sState.exclusiveTimerRunning = false;
-    if (CurrentLanguageContext() != nullptr)
+    // A disposal may have run code with a context.
+    if (CurrentLanguageContext() != nullptr) [[unlikely]]
         SetCurrentLanguageContext(nullptr);
     return created;
 }
 
-// A process's side of a yield, inlined into YieldToScheduler and YieldNow
-// for the same reason.
-[[gnu::always_inline]] inline void YieldFromProcess()
+// Resumed for a call-in: run it, then give the thread back and go on
+// waiting where the process yielded. The call must not yield itself.
+void RunCallInsAfterYield()
 {
-    LeaveSection();
-    NativeSwitchToMainFiberInline();
-    // Resumed for a call-in: run it, then give the thread back and go on
-    // waiting where the process yielded. The call must not yield itself.
-    while (sState.callIn.pending && sState.callIn.target == sState.current) [[unlikely]] {
-        sState.callIn.pending = false;
+    while (gSchedulerYield.callInPending && sState.callIn.target == gSchedulerYield.current) [[unlikely]] {
+        gSchedulerYield.callInPending = false;
         const bool savedNoSwitch = NoSwitchFlag;
         NoSwitchFlag = true;
         sState.callIn.function(sState.callIn.argument);
@@ -647,20 +653,30 @@ namespace {
     }
 }
 
+// A process's side of a yield, inlined into YieldToScheduler for the same
+// reason (YieldNow has it inline in the header).
+[[gnu::always_inline]] inline void YieldFromProcess()
+{
+    LeaveSection();
+    NativeSwitchToMainFiberInline();
+    if (gSchedulerYield.callInPending) [[unlikely]]
+        RunCallInsAfterYield();
+}
+
 } // namespace
 
 int16_t SwitchToProcess(int16_t n)
 {
     ProcessRecord* record = Record(n);
     if (record == nullptr || record->fiber == nullptr || !NativeOnMainFiber() || record->inMainFiberCall
-        || sState.current != 0)
+        || gSchedulerYield.current != 0)
         return 0;
     return SwitchInto(n, *record);
 }
 
 void YieldToScheduler()
 {
-    if (sState.current == 0 || NativeOnMainFiber()) {
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
         RunSchedulerStep(true);
         return;
     }
@@ -671,7 +687,7 @@ bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argum
 {
     ProcessRecord* record = Record(n);
     if (function == nullptr || record == nullptr || record->fiber == nullptr || !record->inUse || record->finished
-        || !NativeOnMainFiber() || sState.current != 0 || record->inMainFiberCall || sState.callIn.pending)
+        || !NativeOnMainFiber() || gSchedulerYield.current != 0 || record->inMainFiberCall || gSchedulerYield.callInPending)
         return false;
     MainFiberGlobals main;
     EnterProcessGlobals(*record, main);
@@ -680,13 +696,15 @@ bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argum
         record->inUpdateCallIn = false;
         return false;
     }
-    sState.callIn = {true, false, n, function, argument};
-    sState.current = n;
+    sState.callIn = {false, n, function, argument};
+    gSchedulerYield.callInPending = true;
+    gSchedulerYield.current = n;
     RunSlice(*record);
     LeaveProcessGlobals(*record, main);
-    sState.current = 0;
+    gSchedulerYield.current = 0;
     const bool ran = sState.callIn.ran;
     sState.callIn = {};
+    gSchedulerYield.callInPending = false;
     if (record->finished)
         DisposeProcessFiber(n);
     SetCurrentLanguageContext(nullptr);
@@ -697,7 +715,7 @@ void CheckTimeSlice()
 {
     if (NoSwitchFlag)
         return;
-    if (sState.current == 0) {
+    if (gSchedulerYield.current == 0) {
         RunSchedulerStep(true);
         return;
     }
@@ -705,18 +723,23 @@ void CheckTimeSlice()
         YieldToScheduler();
 }
 
-void YieldNow()
+void YieldNowOutOfLine()
 {
-    if (sState.current == 0 || NativeOnMainFiber()) {
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
         RunSchedulerStep(true);
         return;
     }
     YieldFromProcess();
 }
 
+void RunPendingCallInsAfterYield()
+{
+    RunCallInsAfterYield();
+}
+
 void EndCurrentProcess()
 {
-    ProcessRecord* record = Record(sState.current);
+    ProcessRecord* record = Record(gSchedulerYield.current);
     if (record == nullptr || NativeOnMainFiber()) {
         RunSchedulerStep(true);
         return;
@@ -729,17 +752,17 @@ void EndCurrentProcess()
 
 int16_t CurrentProcessNumber()
 {
-    return sState.current;
+    return gSchedulerYield.current;
 }
 
 void SetCurrentProcessNumber(int16_t n)
 {
-    sState.current = n;
+    gSchedulerYield.current = n;
 }
 
 int32_t CheckProcessStackDepth()
 {
-    const ProcessRecord* record = Record(sState.current);
+    const ProcessRecord* record = Record(gSchedulerYield.current);
     if (record == nullptr || NativeOnMainFiber())
         return INT32_MAX;
     const uintptr_t sp = NativeCurrentStackPointer() + 7;
@@ -757,7 +780,7 @@ int32_t RunOnMainFiber(MainFiberFunction function, int32_t* resultSlot, const in
     call.resultSlot = resultSlot;
     for (int i = 0; i < 9; ++i)
         call.words[i] = words != nullptr ? words[i] : 0;
-    ProcessRecord* record = Record(sState.current);
+    ProcessRecord* record = Record(gSchedulerYield.current);
     if (record == nullptr || NativeOnMainFiber()) {
         int32_t count = 0;
         while (count < 9 && call.words[count] != 0)
@@ -803,13 +826,13 @@ void DisposeProcessFiber(int16_t n)
 
 void DisposeOtherProcessFiber(int16_t n)
 {
-    if (n != sState.current)
+    if (n != gSchedulerYield.current)
         DisposeProcessFiber(n);
 }
 
 void TerminateApplication()
 {
-    if (sState.current != 0 && !NativeOnMainFiber()) {
+    if (gSchedulerYield.current != 0 && !NativeOnMainFiber()) {
         sState.quitRequested = true;
         (void)EndTimedSection();   // its length is not needed here
         NativeSwitchToMainFiber();
@@ -951,8 +974,8 @@ void RunSchedulerStep(bool pollEvents)
                 sState.exclusiveTimerRunning = false;
             }
         }
-        ProcessRecord* record = Record(i);
-        if (record == nullptr || record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
+        ProcessRecord* record = sState.table[static_cast<size_t>(i - 1)].get();
+        if (record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
             continue;
         if (record->finished) {
             DisposeProcessFiber(i);
@@ -963,7 +986,7 @@ void RunSchedulerStep(bool pollEvents)
             continue;
         // No process runs while the shell has made one current on the
         // main fiber.
-        if (sState.current != 0)
+        if (gSchedulerYield.current != 0)
             continue;
         if (SwitchInto(i, *record, lastEndSet ? &lastEnd : nullptr, &lastEnd, &lastEndSet) > 0)
             --i;
@@ -1041,8 +1064,8 @@ void RestoreProcessGlobals(const ProcessContextBlock& block)
 
 void BeginTimedSection(int16_t category)
 {
-    --sSections.nesting;
-    if (!sSections.enabled)
+    --gSchedulerYield.sectionNesting;
+    if (!gSchedulerYield.statisticsOn)
         return;
     const uint64_t now = Microseconds();
     sSections.category = category >= 0 && category < 6 ? category : 0;
@@ -1063,13 +1086,13 @@ int16_t CurrentTimedSectionCategory()
 
 int32_t TimedSectionNesting()
 {
-    return sSections.nesting;
+    return gSchedulerYield.sectionNesting;
 }
 
 int16_t EndTimedSection()
 {
-    ++sSections.nesting;
-    if (!sSections.enabled)
+    ++gSchedulerYield.sectionNesting;
+    if (!gSchedulerYield.statisticsOn)
         return 0;
     const uint64_t now = Microseconds();
     const int16_t category = sSections.category;
@@ -1087,7 +1110,7 @@ const SchedulerLoadStatistics& CurrentLoadStatistics()
 
 void SetLoadStatisticsEnabled(bool on)
 {
-    sSections.enabled = on;
+    gSchedulerYield.statisticsOn = on;
     sSections.periodStart = sSections.lastEnd = Microseconds();
 }
 

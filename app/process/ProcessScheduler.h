@@ -8,6 +8,7 @@
 // context belongs to the context list (LanguageProcess.h). One thread.
 #pragma once
 
+#include "platform/native/NativeFiberSwitch.h"
 #include "platform/toolbox/TbProcessWords.h"
 
 #include <cstdint>
@@ -205,6 +206,7 @@ void YieldToScheduler();
 bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument);
 // Yields when the running process's slice is used up.
 void CheckTimeSlice();
+// Yields unconditionally; on the main fiber, runs one step. Inline below.
 void YieldNow();
 // Ends the running process; does not return inside a process.
 void EndCurrentProcess();
@@ -290,3 +292,37 @@ void SetSchedulerEventRouter(SchedulerEventRouter router, void* context);
 
 // The ticks of the scheduler's clock.
 uint32_t SchedulerTicks();
+
+// --- the inline yield ---
+// The scheduler's words that a process's yield reads: the running process
+// (0 on the main fiber), whether the load statistics are on, the timed
+// sections' nesting counter, and whether a call-in waits for a process.
+// The scheduler's own; the others only read them.
+struct SchedulerYieldWords {
+    int16_t current = 0;
+    bool statisticsOn = false;
+    bool callInPending = false;
+    int32_t sectionNesting = 1;
+};
+extern SchedulerYieldWords gSchedulerYield;
+// The parts of YieldNow that are not inline: the whole yield (on the main
+// fiber, or with the statistics on), and the call-ins a process is resumed
+// for.
+void YieldNowOutOfLine();
+void RunPendingCallInsAfterYield();
+
+// A process's yield switches from its caller's own frame: a switch made
+// inside a called routine leaves the processor's prediction of that
+// routine's return wrong once the stacks have changed.
+inline void YieldNow()
+{
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber() || gSchedulerYield.statisticsOn) [[unlikely]] {
+        YieldNowOutOfLine();
+        return;
+    }
+    // Leaving the section of the running process (category 1).
+    ++gSchedulerYield.sectionNesting;
+    NativeSwitchToMainFiberInline();
+    if (gSchedulerYield.callInPending) [[unlikely]]
+        RunPendingCallInsAfterYield();
+}
