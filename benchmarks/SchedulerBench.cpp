@@ -1,7 +1,8 @@
 // A process switch through the scheduler against a bare fcontext switch.
 //   BM_ProcessSwitch_Ours/<n>: one scheduler step over n processes that each
-//     yield at once: n round trips main fiber -> process -> main fiber, with
-//     the readiness test, the process globals saved and restored and the
+//     yield at once (YieldNow): n round trips main fiber -> process -> main
+//     fiber, with the readiness test, the process's globals made current and
+//     put back, the clock read and the run time charged, and the rest of the
 //     bookkeeping of every switch.
 //   BM_ProcessSwitch_Peer/<n>: n bare round trips into n fcontexts with
 //     stacks of their own (Boost.Context, the layer our fibers stand on).

@@ -252,8 +252,6 @@ const char* const kRequestNames[kRequestCodeCount] = {
 
 } // namespace
 
-int16_t gClientError = 0;
-int16_t gSecondClientError = 0;
 
 namespace {
 
@@ -603,25 +601,25 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     if (record.inConnectionAlert)
         return nullptr;
     if (code == req_hello && record.reserved) {
-        gClientError = 0;
+        gTbProcessWords->clientError = 0;
         return nullptr;
     }
     if (!WaitForRecord(record)) {
-        gClientError = kClientErrConnectionInUse;
+        gTbProcessWords->clientError = kClientErrConnectionInUse;
         return nullptr;
     }
     if (record.link == nullptr) {
         if (sServerAddress == nullptr || ConnectionComponent() == 0) {
-            gClientError = kRequestErrNotConnected;
+            gTbProcessWords->clientError = kRequestErrNotConnected;
             return nullptr;
         }
         ConnectToServer(sServerAddress);
-        if (gClientError == 0)
-            (void)SendClientIdentity();   // its error is in gClientError, read next
-        if (gClientError != 0)
+        if (gTbProcessWords->clientError == 0)
+            (void)SendClientIdentity();   // its error is in gTbProcessWords->clientError, read next
+        if (gTbProcessWords->clientError != 0)
             return nullptr;
     } else {
-        gClientError = 0;
+        gTbProcessWords->clientError = 0;
     }
 
     // The peer's form of the payload is built in a copy: the caller's bytes
@@ -667,9 +665,9 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     record.inRequest = false;
     if (!IsContinuingCode(code) || err != 0)
         record.reserved = false;
-    gClientError = err;
+    gTbProcessWords->clientError = err;
     GiveAskedTurn(record);
-    gClientError = err;
+    gTbProcessWords->clientError = err;
     return reply.Release();
 }
 
@@ -707,11 +705,11 @@ Handle TransportRequest(int16_t code, const void* payload, int32_t length,
             }
         }
     }
-    gClientError = err;
+    gTbProcessWords->clientError = err;
     ReceiveServerNotices();
     // A notice's handler may have sent requests of its own: the error that
     // counts is this exchange's.
-    gClientError = err;
+    gTbProcessWords->clientError = err;
     return reply.Release();
 }
 
@@ -876,7 +874,7 @@ RequestResult SendServerRequest(int16_t code, const void* payload, int32_t lengt
             return answer;
     }
     OwnedHandle reply(sendxrequest(code, payload, length, sendDescription, replyDescription));
-    return RequestResult(gClientError, std::move(reply));
+    return RequestResult(gTbProcessWords->clientError, std::move(reply));
 }
 
 namespace {
@@ -921,7 +919,7 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
         record.postedRequests.push_back(std::move(frame));
     else
         record.postedRequests.clear();
-    gClientError = err;
+    gTbProcessWords->clientError = err;
     return true;
 }
 
@@ -935,7 +933,7 @@ void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_
             return;
     }
     if (length < 0 || (length > 0 && payload == nullptr)) {
-        gClientError = kSwapErrBadArgument;
+        gTbProcessWords->clientError = kSwapErrBadArgument;
         return;
     }
     if (sTransport == nullptr && PostOnNetwork(code, payload, length, sendDescription))
@@ -948,7 +946,7 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
 {
     gLastRequestTick = TbTickCount();
     if (length < 0 || (length > 0 && payload == nullptr)) {
-        gClientError = kSwapErrBadArgument;
+        gTbProcessWords->clientError = kSwapErrBadArgument;
         return nullptr;
     }
     if (sTransport != nullptr)
@@ -961,9 +959,9 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
     Handle reply = nullptr;
     for (int16_t attempt = 1; attempt <= kAttempts; ++attempt) {
         reply = NetworkAttempt(code, payload, length, sendDescription, replyDescription);
-        if (gClientError != kNetErrReconnected || attempt == kAttempts)
+        if (gTbProcessWords->clientError != kNetErrReconnected || attempt == kAttempts)
             break;
-        gClientError = 0;
+        gTbProcessWords->clientError = 0;
     }
     return reply;
 }
@@ -984,20 +982,20 @@ int16_t ReceiveFromServer(void* buffer, int32_t length)
         return kRequestErrNotConnected;
     // Replies to requests posted since come after these bytes: they are
     // read by the next exchange.
-    gClientError = Receive(record, buffer, length);
-    return gClientError;
+    gTbProcessWords->clientError = Receive(record, buffer, length);
+    return gTbProcessWords->clientError;
 }
 
 int16_t SendToServer(const void* buffer, int32_t length)
 {
     ConnectionRecord& record = CurrentConnectionRecord();
     if (sTransport != nullptr || record.link == nullptr)
-        gClientError = kRequestErrNotConnected;
+        gTbProcessWords->clientError = kRequestErrNotConnected;
     else if (buffer == nullptr || length < 0)
-        gClientError = kTbParamErr;
+        gTbProcessWords->clientError = kTbParamErr;
     else
-        gClientError = NetSend(record.link, buffer, length, ConnectionComponent());
-    return gClientError;
+        gTbProcessWords->clientError = NetSend(record.link, buffer, length, ConnectionComponent());
+    return gTbProcessWords->clientError;
 }
 
 int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
@@ -1006,13 +1004,13 @@ int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
     int16_t kind = 0;
     int32_t value = 0;
     uint8_t raw[kReplyHeaderSize];
-    gClientError = record.link == nullptr ? kRequestErrNotConnected
+    gTbProcessWords->clientError = record.link == nullptr ? kRequestErrNotConnected
                                           : ReadFinalHeader(record, &kind, &value, raw);
-    if (gClientError == 0) {
+    if (gTbProcessWords->clientError == 0) {
         std::memcpy(buffer, &kind, 2);
         std::memcpy(buffer + 2, &value, 4);
     }
-    return gClientError;
+    return gTbProcessWords->clientError;
 }
 
 void ReleaseConnection()
@@ -1099,7 +1097,7 @@ int16_t ConnectToServer(void* address)
         if (link != nullptr)
             (void)NetCloseLink(link, index);   // closing a link that failed: nothing to add
         record.link = nullptr;
-        gClientError = gSecondClientError = err;
+        gTbProcessWords->clientError = gTbProcessWords->secondClientError = err;
         return err;
     }
     record.maskWord = 0;
@@ -1120,7 +1118,7 @@ int16_t ConnectToServer(void* address)
         err = answer;
     }
     if (err != 0) {
-        gClientError = gSecondClientError = err;
+        gTbProcessWords->clientError = gTbProcessWords->secondClientError = err;
         return err;
     }
     ConnectionByteOrder = answer;
@@ -1129,7 +1127,7 @@ int16_t ConnectToServer(void* address)
     BuildIdentity(payload, kClientIdentityMarker, record);
     OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
         kSendIdentityDescription, kIdentityReplyDescription));
-    err = gClientError;
+    err = gTbProcessWords->clientError;
     if (err == 0 && (!reply || TbGetHandleSize(reply.Get()) < kIdentityReplySize)) {
         err = kClientErrIdentity;
     } else if (err == 0) {
@@ -1150,7 +1148,7 @@ int16_t ConnectToServer(void* address)
     } else if (!reply) {
         err = kClientErrIdentity;
     }
-    gClientError = gSecondClientError = err;
+    gTbProcessWords->clientError = gTbProcessWords->secondClientError = err;
     return err;
 }
 
@@ -1161,7 +1159,7 @@ bool SendClientIdentity()
     BuildIdentity(payload, kNoUser, CurrentConnectionRecord());
     OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
         kSendIdentityDescription, 0));
-    return gClientError == 0;
+    return gTbProcessWords->clientError == 0;
 }
 
 void CloseServerConnection()

@@ -20,6 +20,8 @@
 
 #include "framework/files/ServerRequests.h"
 
+#include "platform/toolbox/TbProcessWords.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -147,10 +149,8 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
     int16_t replyDescription);
 // The client error word: the last exchange's error. The scheduler keeps it
 // per process; a caller of SendServerRequest has its error in the result.
-// Read and put back at every process switch, so the accessors are inline.
-extern int16_t gClientError;
-extern int16_t gSecondClientError;
-inline int16_t GetClientError() { return gClientError; }
+// Both words are the running process's (TbProcessWords.h).
+inline int16_t GetClientError() { return gTbProcessWords->clientError; }
 
 // A stand-in for the server on chosen requests, for tests and fuzz targets
 // that drive the database layer with replies of their own. It sees every
@@ -183,13 +183,13 @@ bool RequestStatisticsOn();
 RequestStatisticsSnapshot LastRequestStatistics();
 // The second error word shared with the database client layer; the
 // connection opening leaves its result there too.
-inline int16_t GetSecondClientError() { return gSecondClientError; }
+inline int16_t GetSecondClientError() { return gTbProcessWords->secondClientError; }
 // Puts both error words back as a process left them: the scheduler keeps
 // them per process and restores them when the process resumes.
 inline void SetClientErrors(int16_t first, int16_t second)
 {
-    gClientError = first;
-    gSecondClientError = second;
+    gTbProcessWords->clientError = first;
+    gTbProcessWords->secondClientError = second;
 }
 // Receives exactly length bytes from the connection record's link outside
 // any request frame (or from the installed transport); the result also goes

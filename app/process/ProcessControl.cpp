@@ -287,7 +287,7 @@ void ShowProcess(int16_t n)
 void ClearProcessErrors(int16_t n)
 {
     if (ProcessRecord* record = GetProcessRecord(n))
-        record->context.toolboxError = 0;
+        record->context.words.toolboxError = 0;
 }
 
 void SetActiveProcess(int16_t n)
@@ -351,7 +351,7 @@ void EnterWindowProcessContext(WindowProcessContextSave* save, void* window)
         return;
     SetCurrentProcessNumber(n);
     SetCurrentLanguageContext(record->context.taskContext);
-    LastToolboxError = record->context.toolboxError;
+    LastToolboxError = record->context.words.toolboxError;
 }
 
 void LeaveWindowProcessContext(const WindowProcessContextSave* save)
@@ -360,7 +360,7 @@ void LeaveWindowProcessContext(const WindowProcessContextSave* save)
         return;
     if (ProcessRecord* record = InUse(CurrentProcessNumber())) {
         record->context.taskContext = CurrentLanguageContext();
-        record->context.toolboxError = LastToolboxError;
+        record->context.words.toolboxError = LastToolboxError;
     }
     SetCurrentProcessNumber(save->process);
     SetCurrentLanguageContext(save->context);

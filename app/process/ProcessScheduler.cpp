@@ -33,20 +33,19 @@
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/HandleHelpers.h"
+#include "platform/native/NativeCoarseClock.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
-#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
-#include "platform/toolbox/TbTime.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 int16_t ExclusiveProcessNumber = 0;
@@ -57,6 +56,7 @@ bool NoSwitchFlag = false;
 int16_t CallInBlockCount = 0;
 int32_t EventPollSuspendCount = 0;
 int32_t AlertingProcessCount = 0;
+SchedulerYieldWords gSchedulerYield;
 
 namespace {
 
@@ -84,7 +84,6 @@ using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
 struct SchedulerState {
     SchedulerSettings settings;
     ProcessTable table;
-    int16_t current = 0;
     uint32_t sliceDeadline = 0;
     int32_t sleep = 0;
     uint32_t lastPollTick = 0;
@@ -95,8 +94,8 @@ struct SchedulerState {
     bool quitRequested = false;
     void (*shutdown)() = nullptr;
     // A call the main fiber asks a suspended process to run (a call-in).
+    // Whether it is pending is gSchedulerYield's callInPending.
     struct CallIn {
-        bool pending = false;
         bool ran = false;
         int16_t target = 0;
         void (*function)(void* argument) = nullptr;
@@ -105,8 +104,6 @@ struct SchedulerState {
 };
 
 SchedulerState sState;
-// The main fiber's own globals while a process's are loaded.
-ProcessContextBlock sMainContext;
 NullProcessGlobalsDelegate sNullGlobals;
 ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
 // Listed with the program's delegate slots: unset while the null one holds it.
@@ -126,79 +123,97 @@ int16_t sProgramResFile = -1;
 // Plain event fetches of processes in progress.
 int32_t sPlainEventFetches = 0;
 
-// Makes the application's resource file current when it is not; the
-// resource error word stays as it was.
-void UseApplicationResourceFile()
+// The globals of a switch that are not among a block's words: the language
+// context, the current resource file and the language's own words. Copied
+// out and back in at every switch; a setter runs only where the value
+// changes. Inlined into every switch.
+struct OtherGlobals {
+    taskuser* taskContext;
+    int16_t resourceFile;
+};
+
+[[gnu::always_inline]] inline OtherGlobals CurrentOtherGlobals()
 {
-    const int16_t file = ApplicationResourceFile();
-    if (file == -1 || TbCurResFile() == file)
-        return;
-    const int16_t error = TbResError();
-    TbUseResFile(file);
-    TbSetResError(error);
+    return {CurrentLanguageContext(), TbCurResFile()};
 }
 
-void* sEnvironmentWindow = nullptr;
-
-// The copy of the process-wide words out of and into a context block, inlined
-// into every switch: four copies run per switch, so each word is one load
-// and one store, and a setter runs only where the word changes.
-[[gnu::always_inline]] inline void SaveGlobals(ProcessContextBlock& block)
+[[gnu::always_inline]] inline void PutBackOtherGlobals(const OtherGlobals& globals)
 {
-    block.port = TbGetPort();
-    block.taskContext = CurrentLanguageContext();
-    block.clientError = GetClientError();
-    block.secondClientError = GetSecondClientError();
-    block.toolboxError = LastToolboxError;
-    block.environmentWindow = sEnvironmentWindow;
-    block.resourceError = TbResError();
-    block.resourceFile = TbCurResFile();
-    if (sGlobals != &sNullGlobals)
-        sGlobals->SaveLanguageGlobals(block);
-}
-
-[[gnu::always_inline]] inline void LoadGlobals(const ProcessContextBlock& block)
-{
-    if (TbGetPort() != block.port)
-        TbSetPort(static_cast<GrafPtr>(block.port));
     // The context and its state pointer change together (a null context has
     // the list's own state), so the same context needs no setting.
-    if (CurrentLanguageContext() != block.taskContext)
-        SetCurrentLanguageContext(block.taskContext);
-    SetClientErrors(block.clientError, block.secondClientError);
-    LastToolboxError = block.toolboxError;
-    sEnvironmentWindow = block.environmentWindow;
-    // The file is made current before the error word is put back: using a
-    // file clears it.
-    if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
-        TbUseResFile(block.resourceFile);
-    TbSetResError(block.resourceError);
-    if (sGlobals != &sNullGlobals)
-        sGlobals->RestoreLanguageGlobals(block);
+    if (CurrentLanguageContext() != globals.taskContext) [[unlikely]]
+        SetCurrentLanguageContext(globals.taskContext);
+    // Using a file clears the resource error, which stays as it was.
+    if (globals.resourceFile != -1 && TbCurResFile() != globals.resourceFile) [[unlikely]] {
+        const OSErr error = TbResError();
+        TbUseResFile(globals.resourceFile);
+        TbSetResError(error);
+    }
 }
 
-// Loads process's globals on the main fiber, keeping the main fiber's
-// own; LeaveProcessGlobals saves the process's and puts them back.
-[[gnu::always_inline]] inline void EnterProcessGlobals(ProcessRecord& record)
+// What the main fiber keeps of its own while a process runs: its words stay
+// where they are, the other globals are kept here. Each switch has its own,
+// so that a step nested in a main-fiber call gives the outer switch back
+// what it found. The language's words need a whole block, made only while
+// the language keeps words.
+struct MainFiberGlobals {
+    TbProcessWords* words;
+    OtherGlobals others;
+    std::optional<ProcessContextBlock> language;
+};
+
+// Makes process's globals current on the main fiber, keeping the main
+// fiber's own; LeaveProcessGlobals saves the process's and puts them back.
+[[gnu::always_inline]] inline void EnterProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
 {
-    SaveGlobals(sMainContext);
-    LoadGlobals(record.context);
+    main.words = gTbProcessWords;
+    main.others = CurrentOtherGlobals();
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(main.language.emplace());
+    gTbProcessWords = &record.context.words;
+    PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(record.context);
 }
 
-[[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record)
+[[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
 {
-    SaveGlobals(record.context);
-    LoadGlobals(sMainContext);
+    const OtherGlobals others = CurrentOtherGlobals();
+    record.context.taskContext = others.taskContext;
+    record.context.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = main.words;
+    PutBackOtherGlobals(main.others);
+    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.language);
 }
+
+// The same where the main fiber then goes on without a language context
+// and with the application's resource file current (as after every
+// switch): those two are set at once instead of being put back first.
+[[gnu::always_inline]] inline void LeaveProcessGlobalsForTheStep(ProcessRecord& record, MainFiberGlobals& main)
+{
+    const OtherGlobals others = CurrentOtherGlobals();
+    record.context.taskContext = others.taskContext;
+    record.context.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = main.words;
+    const int16_t application = ApplicationResourceFile();
+    PutBackOtherGlobals({nullptr, application != -1 ? application : main.others.resourceFile});
+    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.language);
+}
+
 constexpr int32_t kMaxEventsPerStep = 64;
 SchedulerEventSource sEventSource;
 SchedulerEventRouter sRouter = nullptr;
 void* sRouterContext = nullptr;
 
 // --- load statistics ---
+// Whether they are on and their nesting counter are gSchedulerYield's.
 struct TimedSections {
-    bool enabled = false;
-    int32_t nesting = 1;
     int16_t category = 0;
     uint64_t lastEnd = 0;
     uint64_t sectionStart = 0;
@@ -213,8 +228,8 @@ constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
 // every switch; the clock is read only when they are on.
 [[gnu::always_inline]] inline void EnterSection(int16_t category)
 {
-    if (!sSections.enabled) {
-        --sSections.nesting;
+    if (!gSchedulerYield.statisticsOn) {
+        --gSchedulerYield.sectionNesting;
         return;
     }
     BeginTimedSection(category);
@@ -222,8 +237,8 @@ constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
 
 [[gnu::always_inline]] inline void LeaveSection()
 {
-    if (!sSections.enabled) {
-        ++sSections.nesting;
+    if (!gSchedulerYield.statisticsOn) {
+        ++gSchedulerYield.sectionNesting;
         return;
     }
     (void)EndTimedSection();   // its length is not needed here
@@ -344,12 +359,12 @@ void RunMainFiberCall(ProcessRecord& record)
         words[count] = call.words[count];
         ++count;
     }
-    const int16_t saved = sState.current;
+    const int16_t saved = gSchedulerYield.current;
     ++CallInBlockCount;
     record.inMainFiberCall = true;
-    sState.current = 0;
+    gSchedulerYield.current = 0;
     const int32_t result = call.function != nullptr ? call.function(count, words) : 0;
-    sState.current = saved;
+    gSchedulerYield.current = saved;
     record.inMainFiberCall = false;
     --CallInBlockCount;
     if (call.resultSlot != nullptr)
@@ -403,7 +418,8 @@ void ProcessFiberEntry(void* parameter)
 void ResetState(const SchedulerSettings& settings)
 {
     sState.settings = settings;
-    sState.current = 0;
+    gSchedulerYield.current = 0;
+    gSchedulerYield.callInPending = false;
     sState.sleep = 0;
     sState.lastPollTick = 0;
     sState.sliceDeadline = 0;
@@ -437,6 +453,8 @@ void InitProcessScheduler(const SchedulerSettings& settings)
     ResetProcessControl();
     InitWindowTable();
     sSections = TimedSections();
+    gSchedulerYield.statisticsOn = false;
+    gSchedulerYield.sectionNesting = 1;
     sSections.periodStart = sSections.lastEnd = Microseconds();
 }
 
@@ -444,8 +462,16 @@ void DisposeSchedulerTables()
 {
     if (!NativeOnMainFiber())
         return;
-    for (size_t i = 0; i < sState.table.size(); ++i)
+    for (size_t i = 0; i < sState.table.size(); ++i) {
         DisposeProcessFiber(static_cast<int16_t>(i + 1));
+        // Words of a process still current (the quit sequence runs with the
+        // quitting process's) become the thread's before the record goes.
+        TbProcessWords& words = sState.table[i]->context.words;
+        if (gTbProcessWords == &words) {
+            gTbThreadWords = words;
+            gTbProcessWords = &gTbThreadWords;
+        }
+    }
     sState.table.clear();
     DisposeWindowTable();
     ResetProcessControl();
@@ -479,10 +505,7 @@ uint32_t SchedulerTicks()
     // from memory where the precise one may cost a system call. It is the
     // same monotonic clock the toolbox's tick count reads, at most one
     // resolution step behind it.
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
-        return TbTickCount();
-    return static_cast<uint32_t>(uint64_t(now.tv_sec) * 60 + uint64_t(now.tv_nsec) * 60 / 1000000000);
+    return NativeCoarseTicks();
 }
 
 // --- processes ---
@@ -492,7 +515,7 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
 {
     if (entry == nullptr)
         return 0;
-    if (sState.current != 0) {
+    if (gSchedulerYield.current != 0) {
         int16_t result = 0;
         sState.creation = {true, entry, argument, timeSlice, stackSize, keepResourceFile, &result};
         YieldToScheduler();
@@ -541,23 +564,23 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
     // interpreter's words: a frame or a stack mark of another fiber's stack
     // means nothing on its own. Its resource file is the application's
     // unless it keeps the current one.
-    SaveProcessGlobals(sMainContext);
-    record.context = sMainContext;
+    SaveProcessGlobals(record.context);
     record.context.interpreter = InterpreterProcessState();
     record.context.languageError = 0;
     if (!keepResourceFile && ApplicationResourceFile() != -1)
         record.context.resourceFile = ApplicationResourceFile();
 
-    sState.current = n;
+    MainFiberGlobals main;
+    EnterProcessGlobals(record, main);
+    gSchedulerYield.current = n;
     sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
-    RestoreProcessGlobals(record.context);
     RunSlice(record);
     if (!record.finished) {
         record.inUse = true;
         AddRunTime(record);
     }
-    LeaveProcessGlobals(record);
-    sState.current = 0;
+    LeaveProcessGlobals(record, main);
+    gSchedulerYield.current = 0;
     if (record.finished)
         DisposeProcessFiber(n);
     // The created process runs at its turn; its number is not needed here.
@@ -589,13 +612,13 @@ namespace {
         VKQEvent::Release(record.currentEvent);
         record.currentEvent = NextQueuedEvent(n, record.waitMask, /*remove=*/true);
     }
-    EnterProcessGlobals(record);
-    sState.current = n;
+    MainFiberGlobals main;
+    EnterProcessGlobals(record, main);
+    gSchedulerYield.current = n;
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
-    LeaveProcessGlobals(record);
-    sState.current = 0;
-    UseApplicationResourceFile();
+    LeaveProcessGlobalsForTheStep(record, main);
+    gSchedulerYield.current = 0;
     const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
     const int16_t created = ServePendingCreation();
@@ -608,21 +631,18 @@ namespace {
     }
     if (ExclusiveProcessNumber == 0)
         sState.exclusiveTimerRunning = false;
-    if (CurrentLanguageContext() != nullptr)
+    // A disposal may have run code with a context.
+    if (CurrentLanguageContext() != nullptr) [[unlikely]]
         SetCurrentLanguageContext(nullptr);
     return created;
 }
 
-// A process's side of a yield, inlined into YieldToScheduler and YieldNow
-// for the same reason.
-[[gnu::always_inline]] inline void YieldFromProcess()
+// Resumed for a call-in: run it, then give the thread back and go on
+// waiting where the process yielded. The call must not yield itself.
+void RunCallInsAfterYield()
 {
-    LeaveSection();
-    NativeSwitchToMainFiberInline();
-    // Resumed for a call-in: run it, then give the thread back and go on
-    // waiting where the process yielded. The call must not yield itself.
-    while (sState.callIn.pending && sState.callIn.target == sState.current) [[unlikely]] {
-        sState.callIn.pending = false;
+    while (gSchedulerYield.callInPending && sState.callIn.target == gSchedulerYield.current) [[unlikely]] {
+        gSchedulerYield.callInPending = false;
         const bool savedNoSwitch = NoSwitchFlag;
         NoSwitchFlag = true;
         sState.callIn.function(sState.callIn.argument);
@@ -633,20 +653,30 @@ namespace {
     }
 }
 
+// A process's side of a yield, inlined into YieldToScheduler for the same
+// reason (YieldNow has it inline in the header).
+[[gnu::always_inline]] inline void YieldFromProcess()
+{
+    LeaveSection();
+    NativeSwitchToMainFiberInline();
+    if (gSchedulerYield.callInPending) [[unlikely]]
+        RunCallInsAfterYield();
+}
+
 } // namespace
 
 int16_t SwitchToProcess(int16_t n)
 {
     ProcessRecord* record = Record(n);
     if (record == nullptr || record->fiber == nullptr || !NativeOnMainFiber() || record->inMainFiberCall
-        || sState.current != 0)
+        || gSchedulerYield.current != 0)
         return 0;
     return SwitchInto(n, *record);
 }
 
 void YieldToScheduler()
 {
-    if (sState.current == 0 || NativeOnMainFiber()) {
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
         RunSchedulerStep(true);
         return;
     }
@@ -657,21 +687,24 @@ bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argum
 {
     ProcessRecord* record = Record(n);
     if (function == nullptr || record == nullptr || record->fiber == nullptr || !record->inUse || record->finished
-        || !NativeOnMainFiber() || sState.current != 0 || record->inMainFiberCall || sState.callIn.pending)
+        || !NativeOnMainFiber() || gSchedulerYield.current != 0 || record->inMainFiberCall || gSchedulerYield.callInPending)
         return false;
-    EnterProcessGlobals(*record);
+    MainFiberGlobals main;
+    EnterProcessGlobals(*record, main);
     if (!MayTakeCallIn(n)) {
-        LeaveProcessGlobals(*record);
+        LeaveProcessGlobals(*record, main);
         record->inUpdateCallIn = false;
         return false;
     }
-    sState.callIn = {true, false, n, function, argument};
-    sState.current = n;
+    sState.callIn = {false, n, function, argument};
+    gSchedulerYield.callInPending = true;
+    gSchedulerYield.current = n;
     RunSlice(*record);
-    LeaveProcessGlobals(*record);
-    sState.current = 0;
+    LeaveProcessGlobals(*record, main);
+    gSchedulerYield.current = 0;
     const bool ran = sState.callIn.ran;
     sState.callIn = {};
+    gSchedulerYield.callInPending = false;
     if (record->finished)
         DisposeProcessFiber(n);
     SetCurrentLanguageContext(nullptr);
@@ -682,7 +715,7 @@ void CheckTimeSlice()
 {
     if (NoSwitchFlag)
         return;
-    if (sState.current == 0) {
+    if (gSchedulerYield.current == 0) {
         RunSchedulerStep(true);
         return;
     }
@@ -690,18 +723,23 @@ void CheckTimeSlice()
         YieldToScheduler();
 }
 
-void YieldNow()
+void YieldNowOutOfLine()
 {
-    if (sState.current == 0 || NativeOnMainFiber()) {
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
         RunSchedulerStep(true);
         return;
     }
     YieldFromProcess();
 }
 
+void RunPendingCallInsAfterYield()
+{
+    RunCallInsAfterYield();
+}
+
 void EndCurrentProcess()
 {
-    ProcessRecord* record = Record(sState.current);
+    ProcessRecord* record = Record(gSchedulerYield.current);
     if (record == nullptr || NativeOnMainFiber()) {
         RunSchedulerStep(true);
         return;
@@ -714,17 +752,17 @@ void EndCurrentProcess()
 
 int16_t CurrentProcessNumber()
 {
-    return sState.current;
+    return gSchedulerYield.current;
 }
 
 void SetCurrentProcessNumber(int16_t n)
 {
-    sState.current = n;
+    gSchedulerYield.current = n;
 }
 
 int32_t CheckProcessStackDepth()
 {
-    const ProcessRecord* record = Record(sState.current);
+    const ProcessRecord* record = Record(gSchedulerYield.current);
     if (record == nullptr || NativeOnMainFiber())
         return INT32_MAX;
     const uintptr_t sp = NativeCurrentStackPointer() + 7;
@@ -742,7 +780,7 @@ int32_t RunOnMainFiber(MainFiberFunction function, int32_t* resultSlot, const in
     call.resultSlot = resultSlot;
     for (int i = 0; i < 9; ++i)
         call.words[i] = words != nullptr ? words[i] : 0;
-    ProcessRecord* record = Record(sState.current);
+    ProcessRecord* record = Record(gSchedulerYield.current);
     if (record == nullptr || NativeOnMainFiber()) {
         int32_t count = 0;
         while (count < 9 && call.words[count] != 0)
@@ -788,13 +826,13 @@ void DisposeProcessFiber(int16_t n)
 
 void DisposeOtherProcessFiber(int16_t n)
 {
-    if (n != sState.current)
+    if (n != gSchedulerYield.current)
         DisposeProcessFiber(n);
 }
 
 void TerminateApplication()
 {
-    if (sState.current != 0 && !NativeOnMainFiber()) {
+    if (gSchedulerYield.current != 0 && !NativeOnMainFiber()) {
         sState.quitRequested = true;
         (void)EndTimedSection();   // its length is not needed here
         NativeSwitchToMainFiber();
@@ -936,8 +974,8 @@ void RunSchedulerStep(bool pollEvents)
                 sState.exclusiveTimerRunning = false;
             }
         }
-        ProcessRecord* record = Record(i);
-        if (record == nullptr || record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
+        ProcessRecord* record = sState.table[static_cast<size_t>(i - 1)].get();
+        if (record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
             continue;
         if (record->finished) {
             DisposeProcessFiber(i);
@@ -948,7 +986,7 @@ void RunSchedulerStep(bool pollEvents)
             continue;
         // No process runs while the shell has made one current on the
         // main fiber.
-        if (sState.current != 0)
+        if (gSchedulerYield.current != 0)
             continue;
         if (SwitchInto(i, *record, lastEndSet ? &lastEnd : nullptr, &lastEnd, &lastEndSet) > 0)
             --i;
@@ -959,12 +997,12 @@ void RunSchedulerStep(bool pollEvents)
 
 void* EnvironmentWindow()
 {
-    return sEnvironmentWindow;
+    return gTbProcessWords->environmentWindow;
 }
 
 void SetEnvironmentWindow(void* window)
 {
-    sEnvironmentWindow = window;
+    gTbProcessWords->environmentWindow = window;
 }
 
 void SetSchedulerDatabaseDelegate(SchedulerDatabaseDelegate& delegate)
@@ -1004,20 +1042,30 @@ void ResetProcessGlobalsDelegate()
 
 void SaveProcessGlobals(ProcessContextBlock& block)
 {
-    SaveGlobals(block);
+    if (&block.words != gTbProcessWords)
+        block.words = *gTbProcessWords;
+    const OtherGlobals others = CurrentOtherGlobals();
+    block.taskContext = others.taskContext;
+    block.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals)
+        sGlobals->SaveLanguageGlobals(block);
 }
 
 void RestoreProcessGlobals(const ProcessContextBlock& block)
 {
-    LoadGlobals(block);
+    if (&block.words != gTbProcessWords)
+        *gTbProcessWords = block.words;
+    PutBackOtherGlobals({block.taskContext, block.resourceFile});
+    if (sGlobals != &sNullGlobals)
+        sGlobals->RestoreLanguageGlobals(block);
 }
 
 // --- load statistics ---
 
 void BeginTimedSection(int16_t category)
 {
-    --sSections.nesting;
-    if (!sSections.enabled)
+    --gSchedulerYield.sectionNesting;
+    if (!gSchedulerYield.statisticsOn)
         return;
     const uint64_t now = Microseconds();
     sSections.category = category >= 0 && category < 6 ? category : 0;
@@ -1038,13 +1086,13 @@ int16_t CurrentTimedSectionCategory()
 
 int32_t TimedSectionNesting()
 {
-    return sSections.nesting;
+    return gSchedulerYield.sectionNesting;
 }
 
 int16_t EndTimedSection()
 {
-    ++sSections.nesting;
-    if (!sSections.enabled)
+    ++gSchedulerYield.sectionNesting;
+    if (!gSchedulerYield.statisticsOn)
         return 0;
     const uint64_t now = Microseconds();
     const int16_t category = sSections.category;
@@ -1062,7 +1110,7 @@ const SchedulerLoadStatistics& CurrentLoadStatistics()
 
 void SetLoadStatisticsEnabled(bool on)
 {
-    sSections.enabled = on;
+    gSchedulerYield.statisticsOn = on;
     sSections.periodStart = sSections.lastEnd = Microseconds();
 }
 

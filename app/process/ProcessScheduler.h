@@ -8,6 +8,9 @@
 // context belongs to the context list (LanguageProcess.h). One thread.
 #pragma once
 
+#include "platform/native/NativeFiberSwitch.h"
+#include "platform/toolbox/TbProcessWords.h"
+
 #include <cstdint>
 
 class VKQEvent;
@@ -45,20 +48,16 @@ struct InterpreterProcessState {
     int16_t editRequestFlag = 0;
 };
 
-// The process-wide globals that belong to the running process, saved when
-// it yields and restored before it resumes. The main fiber keeps a block of
-// its own, so a process's values never leak into the scheduler's code.
+// The process-wide globals that belong to the running process. The words of
+// the layers below (the port, the toolbox, resource and request errors, the
+// environment window) live in the block itself, which is made current while
+// the process runs (TbProcessWords.h); the others are saved when the process
+// yields and restored before it resumes. The main fiber keeps its own, so a
+// process's values never leak into the scheduler's code.
 struct ProcessContextBlock {
-    void* port = nullptr;
+    TbProcessWords words;
     taskuser* taskContext = nullptr;   // its method-execution state and variables go with it
-    int16_t clientError = 0;           // the request channel's two error words
-    int16_t secondClientError = 0;
-    int16_t toolboxError = 0;
     int16_t languageError = 0;
-    // The window the process's environment draws in (the application
-    // environment's background window).
-    void* environmentWindow = nullptr;
-    int16_t resourceError = 0;
     InterpreterProcessState interpreter;
     int16_t resourceFile = -1;
 };
@@ -207,6 +206,7 @@ void YieldToScheduler();
 bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument);
 // Yields when the running process's slice is used up.
 void CheckTimeSlice();
+// Yields unconditionally; on the main fiber, runs one step. Inline below.
 void YieldNow();
 // Ends the running process; does not return inside a process.
 void EndCurrentProcess();
@@ -257,6 +257,8 @@ void NotePlainEventFetch(bool begin);
 // Polls the connection's network component: 1 without network
 // components, 2 when they report activity.
 int32_t PollNetworkActivity();
+// Copies the running globals into block, and block's back into the running
+// ones (its words by value: the block does not become current).
 void SaveProcessGlobals(ProcessContextBlock& block);
 void RestoreProcessGlobals(const ProcessContextBlock& block);
 
@@ -290,3 +292,37 @@ void SetSchedulerEventRouter(SchedulerEventRouter router, void* context);
 
 // The ticks of the scheduler's clock.
 uint32_t SchedulerTicks();
+
+// --- the inline yield ---
+// The scheduler's words that a process's yield reads: the running process
+// (0 on the main fiber), whether the load statistics are on, the timed
+// sections' nesting counter, and whether a call-in waits for a process.
+// The scheduler's own; the others only read them.
+struct SchedulerYieldWords {
+    int16_t current = 0;
+    bool statisticsOn = false;
+    bool callInPending = false;
+    int32_t sectionNesting = 1;
+};
+extern SchedulerYieldWords gSchedulerYield;
+// The parts of YieldNow that are not inline: the whole yield (on the main
+// fiber, or with the statistics on), and the call-ins a process is resumed
+// for.
+void YieldNowOutOfLine();
+void RunPendingCallInsAfterYield();
+
+// A process's yield switches from its caller's own frame: a switch made
+// inside a called routine leaves the processor's prediction of that
+// routine's return wrong once the stacks have changed.
+inline void YieldNow()
+{
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber() || gSchedulerYield.statisticsOn) [[unlikely]] {
+        YieldNowOutOfLine();
+        return;
+    }
+    // Leaving the section of the running process (category 1).
+    ++gSchedulerYield.sectionNesting;
+    NativeSwitchToMainFiberInline();
+    if (gSchedulerYield.callInPending) [[unlikely]]
+        RunPendingCallInsAfterYield();
+}

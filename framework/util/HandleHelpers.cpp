@@ -19,7 +19,6 @@
 #include <cstring>
 #include <vector>
 
-int16_t LastToolboxError = kTbNoErr;
 uint8_t MemAlertEnabled = 1;
 
 namespace {

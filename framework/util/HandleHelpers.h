@@ -7,11 +7,14 @@
 // out-of-memory alert off. No helper shows anything itself.
 #pragma once
 
+#include "platform/toolbox/TbProcessWords.h"
 #include "platform/toolbox/TbTypes.h"
 
 // Result of the last toolbox call made through a KeepErr helper: 0 or the
 // layer's negative code. Overwritten by each such call, never accumulated.
-extern int16_t LastToolboxError;
+// One of the running process's words (TbProcessWords.h): each process has
+// its own.
+#define LastToolboxError (gTbProcessWords->toolboxError)
 // 1 normally; 0 keeps the memory-shortage handler from showing its alert.
 extern uint8_t MemAlertEnabled;
 

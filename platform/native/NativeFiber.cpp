@@ -1,7 +1,8 @@
-// Fibers on fcontext with mmap'd stacks. The main fiber's context is the one
-// each fiber receives when it is entered or resumed; a fiber hands its own
-// context back with every switch to the main fiber. Under AddressSanitizer
-// every switch is announced, so that the sanitizer knows which stack runs.
+// Fibers with mmap'd stacks, switched by NativeFiberSwitch.h. A fiber not
+// started yet goes on at its start routine, on a stack that holds nothing
+// but a null return address (the end of every unwinding). Under
+// AddressSanitizer every switch is announced, so that the sanitizer knows
+// which stack runs.
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
 
@@ -14,10 +15,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace ctx = boost::context::detail;
-
 NativeFiber* gNativeCurrentFiber = nullptr;
-ctx::fcontext_t gNativeMainContext = nullptr;
+NativeFiberContext gNativeMainContext;
 #if defined(KQ_FIBER_ASAN)
 const void* gNativeMainStackBottom = nullptr;
 size_t gNativeMainStackSize = 0;
@@ -32,21 +31,37 @@ size_t PageSize()
     return sPage;
 }
 
-[[noreturn]] void FiberTrampoline(ctx::transfer_t transfer)
+// Runs the fiber's body, then switches back for good: a finished fiber is
+// never resumed; the loop only keeps the routine from returning off its stack.
+[[noreturn]] void RunFiberBody(NativeFiber* fiber)
 {
-    gNativeMainContext = transfer.fctx;
-    NativeFiber* fiber = static_cast<NativeFiber*>(transfer.data);
     NativeFinishSwitchIntoFiber(fiber);
     fiber->entry(fiber->parameter);
     fiber->finished = true;
     for (;;) {
-        // A finished fiber is never resumed; the loop only keeps the
-        // function from returning off its stack.
         NativeStartSwitchToMain(fiber, /*finishing=*/true);
-        transfer = ctx::jump_fcontext(gNativeMainContext, nullptr);
-        gNativeMainContext = transfer.fctx;
+#if defined(KQ_FIBER_FCONTEXT)
+        gNativeMainContext.fctx = boost::context::detail::jump_fcontext(gNativeMainContext.fctx, nullptr).fctx;
+#else
+        NativeJump(&fiber->context, &gNativeMainContext);
+#endif
     }
 }
+
+#if defined(KQ_FIBER_FCONTEXT)
+[[noreturn]] void FiberTrampoline(boost::context::detail::transfer_t transfer)
+{
+    gNativeMainContext.fctx = transfer.fctx;
+    RunFiberBody(static_cast<NativeFiber*>(transfer.data));
+}
+#else
+// Entered by a jump, with the stack of a routine just called: the fiber
+// being resumed is the current one.
+[[noreturn]] void FiberStart()
+{
+    RunFiberBody(gNativeCurrentFiber);
+}
+#endif
 
 // A deleted fiber's frames stay poisoned in the sanitizer's shadow memory;
 // a later mapping at the same address must start clean.
@@ -94,7 +109,17 @@ NativeFiber* NativeCreateFiber(size_t stackSize, NativeFiberEntry entry, void* p
     fiber->entry = entry;
     fiber->parameter = parameter;
     void* top = static_cast<char*>(mapping) + mappingSize;
-    fiber->context = ctx::make_fcontext(top, stackSize, &FiberTrampoline);
+#if defined(KQ_FIBER_FCONTEXT)
+    fiber->context.fctx = boost::context::detail::make_fcontext(top, stackSize, &FiberTrampoline);
+#else
+    // The start routine finds the stack as a call leaves it: a return
+    // address (null: nothing to return to) 8 bytes below a 16-byte boundary.
+    auto** stackTop = static_cast<void**>(top) - 3;
+    stackTop[0] = stackTop[1] = stackTop[2] = nullptr;
+    fiber->context.stackPointer = stackTop;
+    fiber->context.framePointer = nullptr;
+    fiber->context.resumeAddress = reinterpret_cast<void*>(&FiberStart);
+#endif
     return fiber;
 }
 

@@ -8,7 +8,8 @@ struct TbRegion {
     std::vector<Rect> rects; // non-overlapping, none empty
 };
 
-GrafPtr gCurrentPort = nullptr;
+TbProcessWords gTbThreadWords;
+TbProcessWords* gTbProcessWords = &gTbThreadWords;
 
 namespace {
 
@@ -245,20 +246,20 @@ void TbOpenPort(GrafPtr port)
     port->rgbFgColor = RGBColor{0, 0, 0};
     port->rgbBkColor = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
     port->pnLoc = Point{0, 0};
-    gCurrentPort = port;
+    gTbProcessWords->port = port;
 }
 
 void TbMoveTo(int16_t h, int16_t v)
 {
-    if (gCurrentPort != nullptr)
-        gCurrentPort->pnLoc = Point{v, h};
+    if (gTbProcessWords->port != nullptr)
+        gTbProcessWords->port->pnLoc = Point{v, h};
 }
 
 void TbGetPen(Point* location)
 {
     if (location == nullptr)
         return;
-    *location = gCurrentPort != nullptr ? gCurrentPort->pnLoc : Point{0, 0};
+    *location = gTbProcessWords->port != nullptr ? gTbProcessWords->port->pnLoc : Point{0, 0};
 }
 
 void TbClosePort(GrafPtr port)
@@ -267,18 +268,18 @@ void TbClosePort(GrafPtr port)
         return;
     TbDisposeRegion(port->clipRgn);
     port->clipRgn = nullptr;
-    if (gCurrentPort == port)
-        gCurrentPort = nullptr;
+    if (gTbProcessWords->port == port)
+        gTbProcessWords->port = nullptr;
 }
 
 void TbSetPort(GrafPtr port)
 {
-    gCurrentPort = port;
+    gTbProcessWords->port = port;
 }
 
 void TbSetClip(RgnHandle region)
 {
-    GrafPtr port = gCurrentPort;
+    GrafPtr port = gTbProcessWords->port;
     if (port == nullptr || region == nullptr)
         return;
     if (port->clipRgn == nullptr)
@@ -288,7 +289,7 @@ void TbSetClip(RgnHandle region)
 
 void TbGetClip(RgnHandle region)
 {
-    GrafPtr port = gCurrentPort;
+    GrafPtr port = gTbProcessWords->port;
     if (port == nullptr || region == nullptr)
         return;
     if (port->clipRgn == nullptr)
@@ -299,7 +300,7 @@ void TbGetClip(RgnHandle region)
 
 void TbClipRect(const Rect& rect)
 {
-    GrafPtr port = gCurrentPort;
+    GrafPtr port = gTbProcessWords->port;
     if (port == nullptr)
         return;
     if (port->clipRgn == nullptr)
@@ -309,20 +310,20 @@ void TbClipRect(const Rect& rect)
 
 void TbTextFont(int16_t font)
 {
-    if (gCurrentPort != nullptr)
-        gCurrentPort->txFont = font;
+    if (gTbProcessWords->port != nullptr)
+        gTbProcessWords->port->txFont = font;
 }
 
 void TbTextSize(int16_t size)
 {
-    if (gCurrentPort != nullptr)
-        gCurrentPort->txSize = size;
+    if (gTbProcessWords->port != nullptr)
+        gTbProcessWords->port->txSize = size;
 }
 
 void TbTextFace(uint8_t face)
 {
-    if (gCurrentPort != nullptr)
-        gCurrentPort->txFace = face;
+    if (gTbProcessWords->port != nullptr)
+        gTbProcessWords->port->txFace = face;
 }
 
 // --- standard patterns ---

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/toolbox/TbPalette.h"
+#include "platform/toolbox/TbProcessWords.h"
 
 #include <cstdint>
 
@@ -101,9 +102,8 @@ void TbOpenPort(GrafPtr port);
 // Disposes the port's regions; the current port becomes null when it was this one.
 void TbClosePort(GrafPtr port);
 
-// The current port: read at every process switch, so the getter is inline.
-extern GrafPtr gCurrentPort;
-inline GrafPtr TbGetPort() { return gCurrentPort; }
+// The current port, one of the running process's words (TbProcessWords.h).
+inline GrafPtr TbGetPort() { return gTbProcessWords->port; }
 void TbSetPort(GrafPtr port);
 
 // Clip of the current port: set from a copy of region, or copied into region.

@@ -87,7 +87,6 @@ struct ResFile {
 } // namespace
 
 int16_t gCurrentResFile = -1;
-OSErr gResError = kTbNoErr;
 
 namespace {
 
@@ -551,7 +550,7 @@ bool LoadInto(ResFile& file, ResEntry& entry)
     if (entry.handle == nullptr) {
         entry.handle = TbNewHandle(int32_t(entry.stored.size()));
         if (entry.handle == nullptr) {
-            gResError = kTbMemFullErr;
+            gTbProcessWords->resourceError = kTbMemFullErr;
             return false;
         }
         TbSetHandleState(entry.handle, int8_t(kTbHandleResource));
@@ -559,7 +558,7 @@ bool LoadInto(ResFile& file, ResEntry& entry)
     } else if (*entry.handle == nullptr) {
         TbReallocateHandle(entry.handle, int32_t(entry.stored.size()));
         if (TbMemError() != kTbNoErr) {
-            gResError = kTbMemFullErr;
+            gTbProcessWords->resourceError = kTbMemFullErr;
             return false;
         }
     } else {
@@ -580,13 +579,13 @@ bool LoadInto(ResFile& file, ResEntry& entry)
 // an empty handle that TbLoadResource fills later).
 Handle HandleOf(ResFile& file, ResEntry& entry)
 {
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     if (sResLoad)
         return LoadInto(file, entry) ? entry.handle : nullptr;
     if (entry.handle == nullptr) {
         entry.handle = TbNewHandle(0);
         if (entry.handle == nullptr) {
-            gResError = kTbMemFullErr;
+            gTbProcessWords->resourceError = kTbMemFullErr;
             return nullptr;
         }
         TbEmptyHandle(entry.handle);
@@ -611,7 +610,7 @@ Handle Lookup(Scope scope, Find find)
         return false;
     });
     if (entry == nullptr) {
-        gResError = kTbResNotFound;
+        gTbProcessWords->resourceError = kTbResNotFound;
         return nullptr;
     }
     return HandleOf(*file, *entry);
@@ -626,7 +625,7 @@ Handle ById(Scope scope, uint32_t type, int16_t id)
 Handle ByName(Scope scope, uint32_t type, const unsigned char* name)
 {
     if (name == nullptr) {
-        gResError = kTbResNotFound;
+        gTbProcessWords->resourceError = kTbResNotFound;
         return nullptr;
     }
     std::string key = NameKey(type, reinterpret_cast<const char*>(name + 1), name[0]);
@@ -661,7 +660,7 @@ Handle ByIndex(Scope scope, uint32_t type, int16_t index)
         });
     }
     if (entry == nullptr) {
-        gResError = kTbResNotFound;
+        gTbProcessWords->resourceError = kTbResNotFound;
         return nullptr;
     }
     return HandleOf(*file, *entry);
@@ -675,7 +674,7 @@ int16_t Count(Scope scope, uint32_t type)
         n += list != nullptr ? list->size() : 0;
         return true;
     });
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return int16_t(std::min<size_t>(n, INT16_MAX));
 }
 
@@ -711,7 +710,7 @@ ResEntry* EntryOf(Handle h)
 {
     auto it = sByHandle.find(h);
     if (it == sByHandle.end()) {
-        gResError = kTbResNotFound;
+        gTbProcessWords->resourceError = kTbResNotFound;
         return nullptr;
     }
     return it->second;
@@ -761,41 +760,41 @@ int16_t TbOpenResFile(const char* path)
 {
     InstallHook();
     if (path == nullptr || *path == 0) {
-        gResError = kTbParamErr;
+        gTbProcessWords->resourceError = kTbParamErr;
         return -1;
     }
     for (auto& f : sFiles) {
         if (f->path == path) {
             gCurrentResFile = f->refNum;
-            gResError = kTbNoErr;
+            gTbProcessWords->resourceError = kTbNoErr;
             return f->refNum;
         }
     }
     std::vector<uint8_t> image;
     OSErr err = kTbNoErr;
     if (!ReadWholeFile(path, image, err)) {
-        gResError = err;
+        gTbProcessWords->resourceError = err;
         return -1;
     }
     auto file = std::make_unique<ResFile>();
     file->refNum = sNextRefNum;
     file->path = path;
     if (!ParseImage(image, *file)) {
-        gResError = kTbMapReadErr;
+        gTbProcessWords->resourceError = kTbMapReadErr;
         return -1;
     }
     sNextRefNum = sNextRefNum == INT16_MAX ? 1 : int16_t(sNextRefNum + 1);
     int16_t refNum = file->refNum;
     sFiles.push_back(std::move(file));
     gCurrentResFile = refNum;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return refNum;
 }
 
 int16_t TbOpenResFileP(const unsigned char* path)
 {
     if (path == nullptr) {
-        gResError = kTbParamErr;
+        gTbProcessWords->resourceError = kTbParamErr;
         return -1;
     }
     std::string p(reinterpret_cast<const char*>(path + 1), path[0]);
@@ -815,27 +814,27 @@ bool TbIsResFileOpen(const char* path)
 void TbCreateResFile(const char* path)
 {
     if (path == nullptr || *path == 0) {
-        gResError = kTbParamErr;
+        gTbProcessWords->resourceError = kTbParamErr;
         return;
     }
     if (std::FILE* existing = std::fopen(path, "rb")) {
         std::fclose(existing);
-        gResError = kTbDuplicateNameErr;
+        gTbProcessWords->resourceError = kTbDuplicateNameErr;
         return;
     }
     ResFile empty;
-    gResError = WriteImage(path, BuildImage(empty));
+    gTbProcessWords->resourceError = WriteImage(path, BuildImage(empty));
 }
 
 void TbCloseResFile(int16_t refNum)
 {
     int index = IndexOfFile(refNum);
     if (index < 0) {
-        gResError = kTbResFNotFound;
+        gTbProcessWords->resourceError = kTbResFNotFound;
         return;
     }
     ResFile& file = *sFiles[size_t(index)];
-    gResError = Flush(file);
+    gTbProcessWords->resourceError = Flush(file);
     for (auto& e : file.entries) {
         if (e->handle != nullptr) {
             Handle h = e->handle;
@@ -851,17 +850,17 @@ void TbCloseResFile(int16_t refNum)
 void TbUpdateResFile(int16_t refNum)
 {
     ResFile* file = FindFile(refNum);
-    gResError = file == nullptr ? kTbResFNotFound : Flush(*file);
+    gTbProcessWords->resourceError = file == nullptr ? kTbResFNotFound : Flush(*file);
 }
 
 void TbUseResFile(int16_t refNum)
 {
     if (FindFile(refNum) == nullptr) {
-        gResError = kTbResFNotFound;
+        gTbProcessWords->resourceError = kTbResFNotFound;
         return;
     }
     gCurrentResFile = refNum;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbSetResLoad(bool load)
@@ -873,11 +872,11 @@ void TbSetResFileCallback(int16_t refNum, TbResConverter converter)
 {
     ResFile* file = FindFile(refNum);
     if (file == nullptr) {
-        gResError = kTbResFNotFound;
+        gTbProcessWords->resourceError = kTbResFNotFound;
         return;
     }
     file->converter = converter;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 int16_t TbHomeResFile(Handle resource)
@@ -885,7 +884,7 @@ int16_t TbHomeResFile(Handle resource)
     ResEntry* e = EntryOf(resource);
     if (e == nullptr)
         return -1;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return e->fileRef;
 }
 
@@ -933,13 +932,13 @@ int16_t TbCount1Resources(uint32_t type)
 
 int16_t TbCountTypes()
 {
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return int16_t(TypesIn(Chain()).size());
 }
 
 int16_t TbCount1Types()
 {
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return int16_t(TypesIn(CurrentOnly()).size());
 }
 
@@ -947,10 +946,10 @@ uint32_t TbGetIndexedType(int16_t index)
 {
     std::vector<uint32_t> types = TypesIn(Chain());
     if (index < 1 || size_t(index) > types.size()) {
-        gResError = kTbResNotFound;
+        gTbProcessWords->resourceError = kTbResNotFound;
         return 0;
     }
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return types[size_t(index - 1)];
 }
 
@@ -958,22 +957,22 @@ uint32_t TbGet1IndexedType(int16_t index)
 {
     std::vector<uint32_t> types = TypesIn(CurrentOnly());
     if (index < 1 || size_t(index) > types.size()) {
-        gResError = kTbResNotFound;
+        gTbProcessWords->resourceError = kTbResNotFound;
         return 0;
     }
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return types[size_t(index - 1)];
 }
 
 int16_t TbUniqueID(uint32_t type)
 {
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return Unique(Chain(), type);
 }
 
 int16_t TbUnique1ID(uint32_t type)
 {
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return Unique(CurrentOnly(), type);
 }
 
@@ -992,7 +991,7 @@ void TbGetResInfo(Handle resource, int16_t* id, uint32_t* type, unsigned char* n
         name[0] = uint8_t(e->name.size());
         std::memcpy(name + 1, e->name.data(), e->name.size());
     }
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
@@ -1001,7 +1000,7 @@ void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
     if (e == nullptr)
         return;
     if (e->attrs & kTbResProtected) {
-        gResError = kTbResAttrErr;
+        gTbProcessWords->resourceError = kTbResAttrErr;
         return;
     }
     ResFile* f = FindFile(e->fileRef);
@@ -1028,7 +1027,7 @@ void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
         if (err == kTbNoErr)
             f->dirty = true;
     }
-    gResError = err;
+    gTbProcessWords->resourceError = err;
 }
 
 int16_t TbGetResAttrs(Handle resource)
@@ -1036,7 +1035,7 @@ int16_t TbGetResAttrs(Handle resource)
     ResEntry* e = EntryOf(resource);
     if (e == nullptr)
         return 0;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return e->attrs;
 }
 
@@ -1048,7 +1047,7 @@ void TbSetResAttrs(Handle resource, int16_t attrs)
     e->attrs = uint8_t(attrs);
     if (ResFile* f = FindFile(e->fileRef))
         f->dirty = true;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 int32_t TbGetResourceSizeOnDisk(Handle resource)
@@ -1056,7 +1055,7 @@ int32_t TbGetResourceSizeOnDisk(Handle resource)
     ResEntry* e = EntryOf(resource);
     if (e == nullptr)
         return -1;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     return int32_t(e->stored.size());
 }
 
@@ -1068,7 +1067,7 @@ void TbLoadResource(Handle resource)
     if (e == nullptr)
         return;
     ResFile* f = FindFile(e->fileRef);
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
     if (f != nullptr)
         LoadInto(*f, *e);
 }
@@ -1082,7 +1081,7 @@ void TbReleaseResource(Handle resource)
     ForgetHandle(*e);
     e->attrs &= uint8_t(~kTbResChanged);
     TbDisposeHandle(h);
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbDetachResource(Handle resource)
@@ -1091,18 +1090,18 @@ void TbDetachResource(Handle resource)
     if (e == nullptr)
         return;
     ForgetHandle(*e);
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbAddResource(Handle data, uint32_t type, int16_t id, const unsigned char* name)
 {
     ResFile* file = FindFile(gCurrentResFile);
     if (file == nullptr) {
-        gResError = kTbResFNotFound;
+        gTbProcessWords->resourceError = kTbResFNotFound;
         return;
     }
     if (!TbIsHandleValid(data) || sByHandle.count(data) != 0) {
-        gResError = kTbAddResFailed;
+        gTbProcessWords->resourceError = kTbAddResFailed;
         return;
     }
     auto entry = std::make_unique<ResEntry>();
@@ -1120,13 +1119,13 @@ void TbAddResource(Handle data, uint32_t type, int16_t id, const unsigned char* 
     entry = std::move(file->entries.back());
     file->entries.pop_back();
     if (!fits) {
-        gResError = kTbResFileFullErr;
+        gTbProcessWords->resourceError = kTbResFileFullErr;
         return;
     }
     TbSetHandleState(data, int8_t(TbGetHandleState(data) | kTbHandleResource));
     sByHandle[data] = AppendEntry(*file, std::move(entry));
     file->dirty = true;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbChangedResource(Handle resource)
@@ -1135,7 +1134,7 @@ void TbChangedResource(Handle resource)
     if (e == nullptr)
         return;
     if (e->attrs & kTbResProtected) {
-        gResError = kTbResAttrErr;
+        gTbProcessWords->resourceError = kTbResAttrErr;
         return;
     }
     ResFile* f = FindFile(e->fileRef);
@@ -1143,12 +1142,12 @@ void TbChangedResource(Handle resource)
     e->attrs |= kTbResChanged;
     if (f != nullptr && !FitsFormat(*f)) {
         e->attrs = oldAttrs;
-        gResError = kTbResFileFullErr;
+        gTbProcessWords->resourceError = kTbResFileFullErr;
         return;
     }
     if (f != nullptr)
         f->dirty = true;
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbWriteResource(Handle resource)
@@ -1159,40 +1158,40 @@ void TbWriteResource(Handle resource)
     ResFile* f = FindFile(e->fileRef);
     if (f != nullptr && (e->attrs & kTbResChanged)) {
         if (!FitsFormat(*f)) {
-            gResError = kTbResFileFullErr;
+            gTbProcessWords->resourceError = kTbResFileFullErr;
             return;
         }
         StoreHandle(*f, *e);
     }
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbDeleteResource(Handle resource)
 {
     ResEntry* e = EntryOf(resource);
     if (e == nullptr) {
-        gResError = kTbRmvResFailed;
+        gTbProcessWords->resourceError = kTbRmvResFailed;
         return;
     }
     if (e->attrs & kTbResProtected) {
-        gResError = kTbRmvResFailed;
+        gTbProcessWords->resourceError = kTbRmvResFailed;
         return;
     }
     Handle h = e->handle;
     RemoveEntry(e);
     TbDisposeHandle(h);
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 void TbRemoveResource(Handle resource)
 {
     ResEntry* e = EntryOf(resource);
     if (e == nullptr || (e->attrs & kTbResProtected)) {
-        gResError = kTbRmvResFailed;
+        gTbProcessWords->resourceError = kTbRmvResFailed;
         return;
     }
     RemoveEntry(e);
-    gResError = kTbNoErr;
+    gTbProcessWords->resourceError = kTbNoErr;
 }
 
 // --- string lists ---

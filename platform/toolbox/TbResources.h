@@ -9,6 +9,7 @@
 // with kTbResFileFullErr and leaves the file (in memory and on disk) as it was.
 #pragma once
 
+#include "platform/toolbox/TbProcessWords.h"
 #include "platform/toolbox/TbTypes.h"
 
 constexpr OSErr kTbResNotFound = -192;
@@ -48,16 +49,14 @@ bool TbIsResFileOpen(const char* path);
 void TbCreateResFile(const char* path);
 void TbCloseResFile(int16_t refNum);
 void TbUpdateResFile(int16_t refNum);
-// The current file and the last error: read and put back at every process
-// switch, so their getters and the setter of the error are inline.
+// The current file, read and put back at every process switch, so its
+// getter is inline; the last error is one of the running process's words
+// (TbProcessWords.h).
 extern int16_t gCurrentResFile;
-extern OSErr gResError;
 inline int16_t TbCurResFile() { return gCurrentResFile; }
 void TbUseResFile(int16_t refNum);
-inline OSErr TbResError() { return gResError; }
-// Puts the last resource error back as a process left it (the scheduler
-// keeps it per process).
-inline void TbSetResError(OSErr error) { gResError = error; }
+inline OSErr TbResError() { return gTbProcessWords->resourceError; }
+inline void TbSetResError(OSErr error) { gTbProcessWords->resourceError = error; }
 void TbSetResLoad(bool load);
 void TbSetResFileCallback(int16_t refNum, TbResConverter converter);
 int16_t TbHomeResFile(Handle resource);

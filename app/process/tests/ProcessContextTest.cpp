@@ -229,4 +229,51 @@ TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreat
     gFrameWord = nullptr;
 }
 
+// A main-fiber call runs on the main fiber with its process's globals
+// current; a step nested in it switches to the other processes and gives
+// the call back its process's globals, and the main fiber finds its own
+// once the outer switch ends.
+struct NestedStep {
+    int16_t inCall = -1;       // the toolbox error the call sees after its nested step
+    int16_t afterCall = -1;    // the one its process sees after the call
+    int16_t otherRounds = 0;
+};
+NestedStep* gNested = nullptr;
+
+int32_t StepOnTheMainFiber(int32_t, const int32_t*)
+{
+    RunSchedulerStep(/*pollEvents=*/false);
+    gNested->inCall = LastToolboxError;
+    return 0;
+}
+
+TEST_F(ProcessContextTest, AStepNestedInAMainFiberCallGivesEveryoneTheirOwnGlobalsBack)
+{
+    NestedStep nested;
+    gNested = &nested;
+    LastToolboxError = 5;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        LastToolboxError = 7;
+        YieldNow();
+        const int32_t words[9] = {};
+        (void)RunOnMainFiber(&StepOnTheMainFiber, nullptr, words);   // its result is not the point
+        gNested->afterCall = LastToolboxError;
+    }, 1, 0, false), 1);
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        for (;;) {
+            LastToolboxError = 9;
+            ++gNested->otherRounds;
+            YieldNow();
+        }
+    }, 1, 0, false), 2);
+    RunSchedulerStep(/*pollEvents=*/false);   // both yield once
+    RunSchedulerStep(/*pollEvents=*/false);   // the first one's call runs a step of its own
+    EXPECT_GE(nested.otherRounds, 3) << "the nested step ran the other process";
+    EXPECT_EQ(nested.inCall, 7);
+    EXPECT_EQ(nested.afterCall, 7);
+    EXPECT_EQ(LastToolboxError, 5) << "the main fiber's own";
+    DisposeOtherProcessFiber(2);
+    gNested = nullptr;
+}
+
 } // namespace

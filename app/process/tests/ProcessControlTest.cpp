@@ -258,7 +258,7 @@ TEST_F(ProcessControlTest, AWindowIsDrawnInItsOwnersContext)
 {
     TestWindow& window = fWindows[0];
     RegisterWindow(0, &window, 2, false);
-    GetProcessRecord(2)->context.toolboxError = -43;
+    GetProcessRecord(2)->context.words.toolboxError = -43;
     LastToolboxError = 5;
     WindowProcessContextSave save;
     EnterWindowProcessContext(&save, &window);
@@ -268,7 +268,7 @@ TEST_F(ProcessControlTest, AWindowIsDrawnInItsOwnersContext)
     LeaveWindowProcessContext(&save);
     EXPECT_EQ(CurrentProcessNumber(), 0);
     EXPECT_EQ(LastToolboxError, 5);
-    EXPECT_EQ(GetProcessRecord(2)->context.toolboxError, -108) << "what the drawing left goes to its process";
+    EXPECT_EQ(GetProcessRecord(2)->context.words.toolboxError, -108) << "what the drawing left goes to its process";
 }
 
 } // namespace

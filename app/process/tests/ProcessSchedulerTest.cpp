@@ -128,7 +128,7 @@ TEST_F(ProcessSchedulerTest, FreedSlotsAreTakenLowestFirst)
     EXPECT_EQ(CountProcesses(), 5);
 }
 
-TEST_F(ProcessSchedulerTest, ADelayedProcessWaitsItgTestTicks)
+TEST_F(ProcessSchedulerTest, ADelayedProcessWaitsItsTicks)
 {
     static int sRuns;
     sRuns = 0;

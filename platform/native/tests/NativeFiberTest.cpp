@@ -1,9 +1,11 @@
 #include "platform/native/NativeFiber.h"
+#include "platform/native/NativeFiberSwitch.h"
 #include "platform/native/NativeWakeEvent.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -34,6 +36,37 @@ void Forever(void* parameter)
 void NestedCreate(void* parameter)
 {
     *static_cast<NativeFiber**>(parameter) = NativeCreateFiber(0, &Forever, nullptr);
+}
+
+
+// Values computed from inputs the compiler cannot see through, so that they
+// sit in registers across the switches.
+volatile int gFiberSeed = 3;
+volatile double gFiberRealSeed = 0.5;
+
+// Keeps many integer and real values live across its switches, and throws
+// and catches an exception between two of them.
+struct FiberLiveValues {
+    long integerSum = 0;
+    double realSum = 0;
+    bool caught = false;
+};
+
+void KeepValuesAcrossSwitches(void* parameter)
+{
+    auto* live = static_cast<FiberLiveValues*>(parameter);
+    const long a = gFiberSeed, b = a * 3, c = b + 7, d = c * c, e = d - a, f = e ^ 0x55, g = f + b;
+    const double x = gFiberRealSeed, y = x * 3, z = y + 0.25, w = z * z;
+    NativeSwitchToMainFiberInline();
+    try {
+        if (gFiberSeed == 3)
+            throw std::runtime_error("thrown on the fiber");
+    } catch (const std::runtime_error&) {
+        live->caught = true;
+    }
+    NativeSwitchToMainFiberInline();
+    live->integerSum = a + b + c + d + e + f + g;
+    live->realSum = x + y + z + w;
 }
 
 } // namespace
@@ -80,6 +113,27 @@ TEST(NativeFiberTest, StackIsRoundedToPagesAndFibersAreMadeOnlyOnTheMainFiber)
     NativeDeleteFiber(fiber);
     EXPECT_EQ(NativeCreateFiber(0, nullptr, nullptr), nullptr);
     EXPECT_FALSE(NativeResumeFiber(nullptr));
+}
+
+TEST(NativeFiberTest, LiveValuesOfBothSidesSurviveTheInlineSwitchAndExceptionsWorkOnAFiber)
+{
+    FiberLiveValues live;
+    NativeFiber* fiber = NativeCreateFiber(0, &KeepValuesAcrossSwitches, &live);
+    ASSERT_NE(fiber, nullptr);
+    const long m = gFiberSeed * 11, n = m + 5, o = n * n, p = o - m;
+    const double q = gFiberRealSeed * 7, r = q + 1.5;
+    int resumes = 0;
+    while (NativeResumeFiberInline(fiber))
+        ++resumes;
+    EXPECT_EQ(resumes, 3);
+    EXPECT_TRUE(NativeFiberFinished(fiber));
+    // a = 3, b = 9, c = 16, d = 256, e = 253, f = 253 ^ 0x55 = 168, g = 177.
+    EXPECT_EQ(live.integerSum, 3 + 9 + 16 + 256 + 253 + 168 + 177);
+    EXPECT_DOUBLE_EQ(live.realSum, 0.5 + 1.5 + 1.75 + 1.75 * 1.75);
+    EXPECT_TRUE(live.caught);
+    EXPECT_EQ(m + n + o + p, 33 + 38 + 1444 + 1411);
+    EXPECT_DOUBLE_EQ(q + r, 3.5 + 5.0);
+    NativeDeleteFiber(fiber);
 }
 
 TEST(NativeWakeEventTest, PostedWakeEndsTheWaitAtOnceAndIsConsumed)
