@@ -81,37 +81,19 @@ protected:
                         : StartClient("Alice", "alice-pw", &client, fOptions, environment) != 0)
             return "<not started>";
         std::string output;
-        size_t scanned = 0;
-        const std::string marker = "kqclient: dialog shown: ";
-        char buffer[4096];
-        int32_t quiet = 0;
-        for (;;) {
-            const size_t at = output.find(marker, scanned);
-            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
-            if (end != std::string::npos) {
-                scanned = end;
-                std::istringstream line(output.substr(at + marker.size(), end - at - marker.size()));
-                std::string name;
-                std::string word;
-                Placed placed;
-                line >> name >> word >> placed.h >> placed.v;
-                std::string input = kReturn;
-                if (fAnswerer) {
-                    input = fAnswerer(name, placed);
-                } else if (!answers.empty()) {
-                    input = answers.front()(placed);
-                    answers.pop_front();
-                }
-                std::ofstream(script + ".part") << input;
-                std::filesystem::rename(script + ".part", script);
-                continue;
-            }
-            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0 || (n == 0 && ++quiet >= 60))
-                break;
-            if (n > 0)
-                output.append(buffer, size_t(n));
-        }
+        AnswerShownDialogs(
+            &client,
+            [&](const std::string& name, int32_t h, int32_t v) {
+                const Placed placed{h, v};
+                if (fAnswerer)
+                    return fAnswerer(name, placed);
+                if (answers.empty())
+                    return std::string(kReturn);
+                std::string input = answers.front()(placed);
+                answers.pop_front();
+                return input;
+            },
+            &output);
         output += ReadToEnd(&client, status, errors);
         return output;
     }

@@ -251,31 +251,15 @@ TEST_F(PrintCommandsTest, ThePrintDialogsAnsweredByKeysSetTheJobsCopiesAndPaper)
         {"PageSetup", kBackspaceKey + kBackspaceKey + kqtest::TypedKeys("A5") + kReturnKey},
     };
     std::string output;
-    size_t scanned = 0;
-    const std::string marker = "kqclient: dialog shown: ";
-    char buffer[4096];
-    int32_t quiet = 0;
     std::vector<std::string> shown;
-    for (;;) {
-        const size_t at = output.find(marker, scanned);
-        const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
-        if (end != std::string::npos) {
-            scanned = end;
-            std::istringstream line(output.substr(at + marker.size(), end - at - marker.size()));
-            std::string name;
-            line >> name;
+    AnswerShownDialogs(
+        &client,
+        [&](const std::string& name, int32_t, int32_t) {
             shown.push_back(name);
             const auto answer = answers.find(name);
-            std::ofstream(script + ".part") << (answer != answers.end() ? answer->second : kReturnKey);
-            std::filesystem::rename(script + ".part", script);
-            continue;
-        }
-        const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-        if (n < 0 || (n == 0 && ++quiet >= 60))
-            break;
-        if (n > 0)
-            output.append(buffer, size_t(n));
-    }
+            return answer != answers.end() ? answer->second : kReturnKey;
+        },
+        &output);
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     ASSERT_EQ(status, 0) << output;

@@ -305,7 +305,9 @@ protected:
                 int32_t h = 0;
                 int32_t v = 0;
                 line >> name >> word >> h >> v;
-                SendInput(answer(name, h, v));
+                // An empty answer leaves the dialog to input already given.
+                if (const std::string input = answer(name, h, v); !input.empty())
+                    SendInput(input);
                 continue;
             }
             const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);

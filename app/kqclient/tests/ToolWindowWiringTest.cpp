@@ -66,34 +66,16 @@ protected:
         // Every dialog shown is answered as it comes: the sample's own with
         // Return, the tool window with the script.
         std::string output;
-        size_t scanned = 0;
-        const std::string marker = "kqclient: dialog shown: ";
-        char chunk[4096];
-        int32_t quiet = 0;
-        for (;;) {
-            const size_t at = output.find(marker, scanned);
-            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
-            if (end != std::string::npos) {
-                scanned = end;
-                std::istringstream line(output.substr(at + marker.size(), end - at - marker.size()));
-                std::string name;
-                std::string word;
-                Placed placed;
-                line >> name >> word >> placed.h >> placed.v;
+        AnswerShownDialogs(
+            &client,
+            [&](const std::string& name, int32_t h, int32_t v) {
                 if (answers.count(name) != 0)
-                    SendInput(answers.at(name));
-                else if (name != "toolwindow-" + id)
-                    SendInput("key 13 13\n");
-                else if (script)
-                    SendInput(script(placed));
-                continue;
-            }
-            const int32_t got = client.Read(kNativeChildOutput, chunk, sizeof chunk, 1000);
-            if (got < 0 || (got == 0 && ++quiet >= 60))
-                break;
-            if (got > 0)
-                output.append(chunk, size_t(got));
-        }
+                    return answers.at(name);
+                if (name != "toolwindow-" + id)
+                    return std::string("key 13 13\n");
+                return script ? script(Placed{h, v}) : std::string();
+            },
+            &output);
         char buffer[4096];
         int32_t n;
         while ((n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
