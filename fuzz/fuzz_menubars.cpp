@@ -39,6 +39,7 @@ bool Reader(uint32_t type, int16_t, std::vector<uint8_t>* data)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzInitFramework();
     if (size < 4 || size > 65536)
         return 0;
     uint16_t listSize;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -74,6 +76,9 @@ std::string ScrapText(uint32_t type)
 
 TEST_F(SdlClipboardTest, TextCrossesToAnotherXClientAndBack)
 {
+    if (std::getenv("KQ_PRIVATE_DISPLAY") == nullptr)
+        GTEST_SKIP() << "the clipboard is the whole display's: the test runs on a display of its own "
+                        "(ctest kq_platform_display_own_display)";
     // The program's text, in its Mac form with a CR, read by xclip.
     ASSERT_EQ(TbZeroScrap(), kTbNoErr);
     const std::string mac = "caf\x8E\rline two";

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 #include <chrono>
@@ -176,6 +178,9 @@ TEST_F(SdlFrameTest, MovesAndTheRightButtonMakeEvents)
 
 TEST_F(SdlFrameTest, ClipboardTextMakesTheRoundTrip)
 {
+    if (std::getenv("KQ_PRIVATE_DISPLAY") == nullptr)
+        GTEST_SKIP() << "the clipboard is the whole display's: the test runs on a display of its own "
+                        "(ctest kq_platform_display_own_display)";
     const std::string text = "KQ clipboard \xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
     ASSERT_TRUE(fFrame->SetClipboardText(text));
     std::string back;
@@ -194,9 +199,14 @@ TEST_F(SdlFrameTest, AWakePostFromAnotherThreadEndsTheWait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         fFrame->PostWake();
     });
+    // A wait also ends for the display's own events (another client taking
+    // the clipboard, say) without input: the wake must end one of them.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(fFrame->WaitForInput(10000));
+    bool woke = false;
+    while (!woke && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        woke = fFrame->WaitForInput(10000);
     poster.join();
+    EXPECT_TRUE(woke);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 

@@ -51,10 +51,10 @@ protected:
         TbResetInputState();
     }
 
-    // The characters typed within a second, at most count of them.
-    std::vector<uint16_t> TypedWithin(size_t count)
+    // The characters typed until count of them came or the seconds passed.
+    std::vector<uint16_t> TypedWithin(size_t count, int seconds = 1)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (gTyped.size() < count && std::chrono::steady_clock::now() < deadline)
             fFrame->WaitForInput(20);
         return gTyped;
@@ -79,6 +79,11 @@ TEST_F(SdlKeyboardTest, TheLayoutsAreTheXKeyboardMapsGroups)
     EXPECT_EQ(fFrame->ActiveKeyboardLayout(), layouts.front());
     EXPECT_FALSE(fFrame->ActivateKeyboardLayout(0x0000));
 
+    // The keyboard map is the whole display's: changed on the display the
+    // other tests share, their typing would change with it.
+    if (std::getenv("KQ_PRIVATE_DISPLAY") == nullptr)
+        GTEST_SKIP() << "the layout switch changes the display's keyboard map: it runs on a display of its own "
+                        "(ctest kq_platform_display_own_display)";
     if (std::system("command -v setxkbmap > /dev/null 2>&1 && command -v xdotool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "setxkbmap or xdotool is missing (x11-xkb-utils, xdotool)";
     if (std::system("setxkbmap -layout us,de > /dev/null 2>&1") != 0)
@@ -90,8 +95,10 @@ TEST_F(SdlKeyboardTest, TheLayoutsAreTheXKeyboardMapsGroups)
     }
     EXPECT_TRUE(fFrame->ActivateKeyboardLayout(kKeyboardLanguageGerman));
     EXPECT_EQ(fFrame->ActiveKeyboardLayout(), kKeyboardLanguageGerman);
-    EXPECT_EQ(std::system("xdotool key adiaeresis"), 0);
-    EXPECT_EQ(TypedWithin(1), std::vector<uint16_t>{0x00E4});
+    // The key goes to the window with the keyboard focus: the frame's, given
+    // it first (the display has no window manager to give it).
+    EXPECT_EQ(std::system("xdotool search --name '^KQ Client$' windowfocus --sync key adiaeresis"), 0);
+    EXPECT_EQ(TypedWithin(1, 10), std::vector<uint16_t>{0x00E4});
     EXPECT_TRUE(fFrame->ActivateKeyboardLayout(kKeyboardLanguageUs));
     (void)std::system("setxkbmap -layout us > /dev/null 2>&1");   // as it was
 }
