@@ -415,7 +415,9 @@ void MainProcessBody(void* argument)
             && database.hasApplicationMenuBar != nullptr && database.hasApplicationMenuBar(database.context)
             && !QuitRequested) {
             Report("the application environment runs");
-            RunApplicationEventLoop();
+            // Through its entry: the window shrinks when the settings hide
+            // it, and the right-to-left layout holds while it runs.
+            RunApplicationEnvironment();
         }
         TbEventRecord event{};
         while (!QuitRequested && !EndMainProcessRequested) {
