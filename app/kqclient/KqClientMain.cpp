@@ -60,6 +60,7 @@
 #include "plugins/Plugins.h"
 #include "net/RequestChannel.h"
 
+#include "framework/controls/VDragDropProperties.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
@@ -430,6 +431,9 @@ int main(int argc, char** argv)
         RegisterPluginDialogsWiring();
         // The tool-window toolkit's kinds of view and window.
         RegisterToolWindowWiring();
+        // Frames with drag-and-drop properties take the drags that offer
+        // what they accept.
+        RegisterDragDropHooks();
         RegisterPrintWiring();
         // The look manager that draws and tracks form controls.
         RegisterLooks();
@@ -458,6 +462,7 @@ int main(int argc, char** argv)
         UnregisterDatabaseLayers();
         UnregisterLooks();
         UnregisterPrintWiring();
+        UnregisterDragDropHooks();
         UnregisterToolWindowWiring();
         UnregisterKeyboardWiring();
         UnregisterPluginDialogsWiring();
