@@ -55,6 +55,7 @@
 #include "structure/OpenStructure.h"
 
 #include "net/ClientFolders.h"
+#include "net/ClientUpgrade.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "plugins/Plugins.h"
@@ -451,6 +452,9 @@ int main(int argc, char** argv)
         RegisterToolbarWiring();
         // The import and export commands reach the import and export engine.
         RegisterImportExportWiring();
+        // What a replacement of the client left beside its folder goes to
+        // the trash; nothing is shown either way, so the result is no one's.
+        (void)EmptyTrashFolder();
     };
     upper.stop = [](void*) {
         UnregisterImportExportWiring();
