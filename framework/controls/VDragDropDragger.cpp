@@ -72,8 +72,8 @@ void VDragDropDragger::Tell(VFrame* frame, int32_t x, int32_t y, int32_t code)
 
 void VDragDropDragger::Begin()
 {
-    // The drag's information is of kind 0 with the keys as they are now.
-    fInfo.UpdateModifiers();
+    // The drag's information starts of kind 0 with the keys up; each step
+    // reads them again.
     VFrame* drop = GetDropFrame(nullptr, nullptr);
     if (drop == nullptr)
         return;
@@ -101,6 +101,8 @@ void VDragDropDragger::End(VFrame* drop)
 {
     if (drop == nullptr)
         return;
+    // The drop sees the keys as they are at the release (a copy or a move).
+    fInfo.UpdateModifiers();
     int32_t x = 0, y = 0;
     CurrentPoint(&x, &y);
     Tell(drop, x, y, kDragLeft);

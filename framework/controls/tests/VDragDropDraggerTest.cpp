@@ -3,7 +3,8 @@
 // own source area (2); the frame under the mouse at the release gets the
 // drop and reads the flavours the source put in the drag's scrap. Frames
 // that do not accept what is offered, or lie outside their margins, are
-// passed over.
+// passed over. The modifier keys are read at each step and at the release.
+// The mouse is the headless frame's, driven by synthetic input.
 #include "framework/controls/VDragDropDragger.h"
 
 #include "framework/controls/VDragDropProperties.h"
@@ -32,6 +33,7 @@ using frametest::TestRoot;
 
 constexpr uint32_t kTextType = FourCC("TEXT");
 constexpr uint32_t kFormObjectKind = 0x400;
+constexpr uint16_t kShiftKey = 16;   // the native virtual key
 
 VStr<63> Name(const char* text)
 {
@@ -55,8 +57,9 @@ public:
     {
         return const_cast<VDragDropProperties*>(&fProperties);
     }
-    void TrackDrag(VDragDropDragger*, const VPoint& point, int32_t code, const DragDropInfo&) override
+    void TrackDrag(VDragDropDragger*, const VPoint& point, int32_t code, const DragDropInfo& info) override
     {
+        fShiftSeen.push_back(info.IsShiftDown());
         fLog->push_back(fName + ":" + std::to_string(code) + "@" + std::to_string(point.X()) + ","
             + std::to_string(point.Y()));
     }
@@ -72,6 +75,7 @@ public:
 
     VDragDropProperties fProperties;
     std::string fDropped;
+    std::vector<bool> fShiftSeen;   // at each thing told
 
 private:
     std::string fName;
@@ -180,6 +184,23 @@ TEST_F(VDragDropDraggerTest, NoFrameTakesADragOfAnotherKind)
     Drag(drag, Point{20, 20}, {Point{20, 120}});
     EXPECT_TRUE(fLog.empty());
     EXPECT_TRUE(fTarget->fDropped.empty());
+}
+
+TEST_F(VDragDropDraggerTest, TheKeysAreReadAtEachStep)
+{
+    VDragDropDragger drag(fSource, 10, 10, kFormObjectKind);
+    fDisplay->PostMouseMove(20, 20);
+    fDisplay->PostMouseButton(20, 20, true);
+    while (fDisplay->CountPendingInput() != 0)
+        TbPumpInput(0);
+    fDisplay->PostMouseMove(120, 20);                       // into the target
+    fDisplay->PostKey(kShiftKey, /*down=*/true);
+    fDisplay->PostMouseMove(121, 21);                       // Shift held
+    fDisplay->PostKey(kShiftKey, /*down=*/false);
+    fDisplay->PostMouseButton(121, 21, false);
+    drag.Run();
+    // Entered, then left and entered again with Shift, then released.
+    EXPECT_EQ(fTarget->fShiftSeen, (std::vector<bool>{false, true, true, false}));
 }
 
 TEST_F(VDragDropDraggerTest, AScrapKeepsTheFirstDataOfAType)
