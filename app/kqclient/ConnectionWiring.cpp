@@ -1,6 +1,7 @@
 // The connection sequence's server search and kept address.
 #include "app/kqclient/ConnectionWiring.h"
 
+#include "net/ClientUpgrade.h"
 #include "net/ConnectionDialog.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
@@ -13,6 +14,7 @@
 #include "framework/core/VText.h"
 #include "framework/files/VFile.h"
 
+#include "platform/native/NativeFileServices.h"
 #include "platform/toolbox/TbNativeText.h"
 
 #include <cstring>
@@ -127,6 +129,13 @@ bool WriteKeptText(void*, const char* path, const char* key, const char* text)
     return !error;
 }
 
+// The shell's deletion to the trash, silent: 0, or -43 when the folder
+// could not go (it then stays where it is).
+int16_t MoveToTrash(const char* path, void*)
+{
+    return NativeMoveToTrash(path) == 0 ? int16_t(0) : kUpgradeErrNoFolder;
+}
+
 } // namespace connection_wiring
 
 void RegisterConnectionWiring()
@@ -142,10 +151,18 @@ void RegisterConnectionWiring()
     xml.readText = &connection_wiring::ReadKeptText;
     xml.writeText = &connection_wiring::WriteKeptText;
     SetConnectionXmlHooks(xml);
+    // What a replacement of the client left behind goes to the user's
+    // trash, where it can still be restored. The rest of the upgrade (the
+    // package's unpacking, the upgrade question) belongs to features not
+    // built here.
+    ClientUpgradeHooks upgrade;
+    upgrade.moveToTrash = &connection_wiring::MoveToTrash;
+    SetClientUpgradeHooks(upgrade);
 }
 
 void UnregisterConnectionWiring()
 {
+    SetClientUpgradeHooks({});
     SetServerSearchHooks({});
     SetConnectionXmlHooks({});
 }

@@ -55,11 +55,13 @@
 #include "structure/OpenStructure.h"
 
 #include "net/ClientFolders.h"
+#include "net/ClientUpgrade.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "plugins/Plugins.h"
 #include "net/RequestChannel.h"
 
+#include "framework/controls/VDragDropProperties.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
@@ -430,6 +432,9 @@ int main(int argc, char** argv)
         RegisterPluginDialogsWiring();
         // The tool-window toolkit's kinds of view and window.
         RegisterToolWindowWiring();
+        // Frames with drag-and-drop properties take the drags that offer
+        // what they accept.
+        RegisterDragDropHooks();
         RegisterPrintWiring();
         // The look manager that draws and tracks form controls.
         RegisterLooks();
@@ -447,6 +452,9 @@ int main(int argc, char** argv)
         RegisterToolbarWiring();
         // The import and export commands reach the import and export engine.
         RegisterImportExportWiring();
+        // What a replacement of the client left beside its folder goes to
+        // the trash; nothing is shown either way, so the result is no one's.
+        (void)EmptyTrashFolder();
     };
     upper.stop = [](void*) {
         UnregisterImportExportWiring();
@@ -458,6 +466,7 @@ int main(int argc, char** argv)
         UnregisterDatabaseLayers();
         UnregisterLooks();
         UnregisterPrintWiring();
+        UnregisterDragDropHooks();
         UnregisterToolWindowWiring();
         UnregisterKeyboardWiring();
         UnregisterPluginDialogsWiring();

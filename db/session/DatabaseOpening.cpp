@@ -27,6 +27,7 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
+#include "framework/util/CustomisationBlock.h"
 #include "framework/util/ResourceHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -390,6 +391,9 @@ int16_t OpenSteps(ServerRecord& record)
     EnsureDatabasePrefs();
     sOpen.preferences.displayOffset = (Word(header, 2) & 0x1000) != 0 ? 50 : 0;
     sOpen.preferences.numberedRadioGroups = (Word(header, 2) & 0x0004) == 0;
+    // The customisation record takes the structure's switches: the
+    // application window shown, the printing progress off.
+    InitCustomisationFromPrefs();
     sOpen.preferences.look = EnsureLook(kLookCreatedLater);
     if (sHooks.applyLook != nullptr)
         sHooks.applyLook(sOpen.preferences.look, sHooks.context);

@@ -36,6 +36,11 @@ VFrame* VDropFrameLocator::Locate(VFrame* root, const VPoint& point)
     return found != nullptr ? found : root;
 }
 
+VFrame* VDropFrameLocator::LocateTarget(VDragDropDragger* drag, VFrame* root, const VPoint& point)
+{
+    return root != nullptr ? root->FindDropTargetAt(drag, point) : nullptr;
+}
+
 VDragger::VDragger() = default;
 
 VDragger::VDragger(VFrame* dragged, int32_t x, int32_t y)
@@ -198,7 +203,7 @@ void VDragger::LocateDropFrame()
 {
     fDrop = nullptr;
     fDropX = fDropY = -1;
-    VFrame* root = RootOf(fDragged != nullptr ? fDragged : static_cast<VFrame*>(fScrollTarget));
+    VFrame* root = RootFrame();
     if (root == nullptr)
         return;
     int32_t rx = 0, ry = 0;
@@ -213,11 +218,16 @@ void VDragger::LocateDropFrame()
     fDropY = fCurrentY - fy;
 }
 
+VFrame* VDragger::RootFrame() const
+{
+    return RootOf(fDragged != nullptr ? fDragged : static_cast<VFrame*>(fScrollTarget));
+}
+
 VFrame* VDragger::FindDropFrame(const VPoint& point)
 {
     if (fLocator == nullptr)
         return nullptr;
-    return fLocator->Locate(RootOf(fDragged != nullptr ? fDragged : static_cast<VFrame*>(fScrollTarget)), point);
+    return fLocator->Locate(RootFrame(), point);
 }
 
 void VDragger::NotifyMoved(int32_t dx, int32_t dy)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+class VDragDropDragger;
 class VFrame;
 class VPoint;
 class VScrolledView;
@@ -27,6 +28,9 @@ public:
     VDropFrameLocator() = default;
     ~VDropFrameLocator() override = default;
     virtual VFrame* Locate(VFrame* root, const VPoint& point);
+    // The frame of the tree that takes the drag at the point (its drop
+    // test), null when none does.
+    virtual VFrame* LocateTarget(VDragDropDragger* drag, VFrame* root, const VPoint& point);
 };
 
 class VDragger : public VObject {
@@ -72,6 +76,10 @@ public:
     void GetDelta(int32_t* dx, int32_t* dy) const;
     void GetStartPoint(int32_t* x, int32_t* y) const;
     bool IsTracking() const { return fTracking; }
+
+protected:
+    // The root of the tree in which drop frames are searched.
+    VFrame* RootFrame() const;
 
 private:
     void ReadMouse(int32_t* x, int32_t* y) const;

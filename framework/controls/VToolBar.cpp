@@ -742,15 +742,11 @@ uint8_t VToolBar::CallFromFloatingWindow(VFrame* sender, int32_t code, intptr_t 
     if (!processes.IsProcessRunning(fOwnerProcess))
         return 0;
     ++fCallDepth;
-    fPending = std::make_unique<PendingBarCall>();
-    fPending->sender = sender;
-    fPending->code = code;
-    fPending->data = data;
-    fPending->process = fOwnerProcess;
+    fPending = std::make_unique<VMessage>(sender, code, data, /*flag=*/0);
     processes.WakeProcess(fOwnerProcess);
-    while (!fPending->answered && processes.IsProcessRunning(fOwnerProcess))
+    while (!fPending->IsAnswered() && processes.IsProcessRunning(fOwnerProcess))
         processes.YieldToOthers();
-    const uint8_t answer = fPending->answered ? fPending->answer : 0;
+    const uint8_t answer = fPending->IsAnswered() ? fPending->GetAnswer() : 0;
     fPending.reset();
     --fCallDepth;
     return answer;
@@ -758,15 +754,14 @@ uint8_t VToolBar::CallFromFloatingWindow(VFrame* sender, int32_t code, intptr_t 
 
 void VToolBar::AnswerPendingCall()
 {
-    if (fPending == nullptr || fPending->answered)
+    if (fPending == nullptr || fPending->IsAnswered())
         return;
     if (fDock != nullptr && fDock->GetProcessDelegate().CurrentProcess() != fOwnerProcess)
         return;
-    const PendingBarCall call = *fPending;
-    const uint8_t answer = HandleFloatingCall(call.sender, call.code, call.data);
+    // The sender is the calling frame (the message was made from one).
+    auto* sender = static_cast<VFrame*>(fPending->GetSender());
+    const uint8_t answer = HandleFloatingCall(sender, fPending->GetCode(), fPending->GetParameter());
     // The call may have been dropped meanwhile (its caller gave up).
-    if (fPending != nullptr) {
-        fPending->answer = answer;
-        fPending->answered = true;
-    }
+    if (fPending != nullptr)
+        fPending->SetAnswer(answer);
 }

@@ -14,6 +14,8 @@
 #include "framework/controls/ToolbarResources.h"
 #include "framework/ui/VView.h"
 
+#include "framework/core/VMessage.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -36,16 +38,6 @@ constexpr int32_t kBarMsgBarsChanged = -970;
 constexpr int32_t kBarMsgWindowClosed = -994;
 // The position that stands for none in VDockView::DockBar.
 constexpr int32_t kNoBarPosition = -10000;
-
-// A call that a floating window passed to a bar of another process.
-struct PendingBarCall {
-    VFrame* sender = nullptr;
-    int32_t code = 0;
-    intptr_t data = 0;
-    int32_t process = 0;
-    uint8_t answer = 0;
-    bool answered = false;
-};
 
 class VToolBar : public VView {
 public:
@@ -88,7 +80,10 @@ public:
     uint8_t CallFromFloatingWindow(VFrame* sender, int32_t code, intptr_t data);
     // The owner's side: answers the pending call, if any.
     void AnswerPendingCall();
-    const PendingBarCall* GetPendingCall() const { return fPending.get(); }
+    // The call that a floating window passed over from another process
+    // (its sender is the calling frame, its parameter the data), null when
+    // none waits.
+    const VMessage* GetPendingCall() const { return fPending.get(); }
 
     // --- frame operations ---
     void MoveTo(int32_t x, int32_t y, int16_t redraw) override;
@@ -133,7 +128,7 @@ protected:
     VToolBarWindow* fFloatingWindow = nullptr;
     VDragArea* fGripper = nullptr;
     int32_t fOwnerProcess = 0;
-    std::unique_ptr<PendingBarCall> fPending;
+    std::unique_ptr<VMessage> fPending;
     uint8_t fCallDepth = 0;
     bool fGripperShown = false;
     bool fKeptFlag = false;

@@ -1,6 +1,6 @@
 #include "framework/core/VMessage.h"
 
-VMessage::VMessage(int32_t sender, int32_t code, int32_t parameter, uint8_t flag)
+VMessage::VMessage(VObject* sender, int32_t code, intptr_t parameter, uint8_t flag)
     : fSender(sender)
     , fCode(code)
     , fParameter(parameter)
@@ -8,7 +8,7 @@ VMessage::VMessage(int32_t sender, int32_t code, int32_t parameter, uint8_t flag
 {
 }
 
-void VMessage::GetAll(int32_t* sender, int32_t* code, int32_t* parameter) const
+void VMessage::GetAll(VObject** sender, int32_t* code, intptr_t* parameter) const
 {
     if (sender != nullptr)
         *sender = fSender;

@@ -1,21 +1,25 @@
-// A message posted to a task: who sent it, a code and a parameter, and a
-// one-byte answer that the task sets and the sender reads back. The message
-// is the sender's; posting it does not hand it over.
+// A message posted to a task or passed to another process: who sent it, a
+// code and a parameter, and a one-byte answer that the receiver sets and
+// the sender reads back. Sender and parameter are pointer-wide, since the
+// calls that travel this way carry frames and addresses. The message is the
+// sender's; posting it does not hand it over.
 #pragma once
 
 #include "framework/core/VObject.h"
 
+#include <cstdint>
+
 class VMessage : public VObject {
 public:
-    VMessage(int32_t sender, int32_t code, int32_t parameter, uint8_t flag);
+    VMessage(VObject* sender, int32_t code, intptr_t parameter, uint8_t flag);
 
     VMessage(const VMessage&) = delete;
     VMessage& operator=(const VMessage&) = delete;
 
-    int32_t GetSender() const { return fSender; }
+    VObject* GetSender() const { return fSender; }
     int32_t GetCode() const { return fCode; }
-    int32_t GetParameter() const { return fParameter; }
-    void GetAll(int32_t* sender, int32_t* code, int32_t* parameter) const;
+    intptr_t GetParameter() const { return fParameter; }
+    void GetAll(VObject** sender, int32_t* code, intptr_t* parameter) const;
     uint8_t GetFlag() const { return fFlag; }
 
     // Stores the answer and marks the message answered.
@@ -24,9 +28,9 @@ public:
     uint8_t GetAnswer() const { return fAnswer; }
 
 private:
-    int32_t fSender;
+    VObject* fSender;
     int32_t fCode;
-    int32_t fParameter;
+    intptr_t fParameter;
     uint8_t fFlag;
     uint8_t fAnswer = 0;
     uint8_t fAnswered = 0;

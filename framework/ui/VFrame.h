@@ -21,6 +21,7 @@
 
 class VClic;
 class VCommand;
+class DragDropInfo;
 class VDragDropDragger;
 class VDragDropProperties;
 class VFocusMgr;
@@ -235,9 +236,12 @@ public:
     virtual VFrame* FindFrameAt(const VPoint& point);
     virtual VFrame* FindFocusableAt(const VPoint& point, bool focusableOnly);
     virtual VFrame* FindDropTargetAt(VDragDropDragger* drag, const VPoint& point);
-    virtual void TrackDrag(VDragDropDragger* drag, const VPoint& point);
+    // A drag over the frame: code 0 entered, 1 left or released, 2 moved
+    // within its own source area.
+    virtual void TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo& info);
     virtual bool AcceptsDrag(VDragDropDragger* drag, const VPoint& point);
-    virtual void Drop(VDragDropDragger* drag, const VPoint& point);
+    // The drag released over the frame, which reads the drag's scrap.
+    virtual void Drop(VDragDropDragger* drag, const VPoint& point, const DragDropInfo& info);
     virtual VDragDropProperties* GetDragDropProperties() const;
 
     // --- commands and editing ---

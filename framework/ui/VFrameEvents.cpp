@@ -292,7 +292,7 @@ VFrame* VFrame::FindDropTargetAt(VDragDropDragger* drag, const VPoint& point)
     return inside && AcceptsDrag(drag, point) ? this : nullptr;
 }
 
-void VFrame::TrackDrag(VDragDropDragger*, const VPoint&) {}
+void VFrame::TrackDrag(VDragDropDragger*, const VPoint&, int32_t, const DragDropInfo&) {}
 
 bool VFrame::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
 {
@@ -301,7 +301,7 @@ bool VFrame::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
     return properties != nullptr && hooks.acceptsDrag != nullptr && hooks.acceptsDrag(hooks.context, *properties, drag);
 }
 
-void VFrame::Drop(VDragDropDragger*, const VPoint&) {}
+void VFrame::Drop(VDragDropDragger*, const VPoint&, const DragDropInfo&) {}
 
 VDragDropProperties* VFrame::GetDragDropProperties() const
 {

@@ -15,9 +15,10 @@ constexpr int32_t kCustShowCustomisationWord = 0;
 constexpr int32_t kCustFirstKeySettingWord = 3;     // words 3 to 8
 constexpr int32_t kCustKeySettingCount = 6;
 constexpr int32_t kCustPrintProgressOffWord = 35;
-// The structure's one-byte flags copied into the block.
-constexpr uint32_t kShowCustomisationFlagType = FourCC("SHOW");
-constexpr uint32_t kPrintProgressFlagType = FourCC("PREG");
+// The structure's one-byte flags copied into the block: the types that the
+// preference pages write and the database opening reads.
+constexpr uint32_t kShowCustomisationFlagType = FourCC("SHCW");
+constexpr uint32_t kPrintProgressFlagType = FourCC("PRPG");
 constexpr int16_t kStructureFlagID = -1;
 
 struct InternationalBlock {
@@ -44,8 +45,8 @@ void LoadCustomisationBlock();
 void InitInternationalBlocks();
 // Fills the block's preference fields: from the application shell's readers,
 // the key settings into words 3 to 8, and from the structure's one-byte
-// resources 'SHOW' -1 (default 1) into word 0 and 'PREG' -1 (default 0) into
-// word 35, each as 0 or 1.
+// resources 'SHCW' -1 (default 1) into word 0 and 'PRPG' -1 (default 0) into
+// word 35, each as 0 or 1. The database opening calls it.
 void InitCustomisationFromPrefs();
 // Disposes both blocks (program end, tests).
 void DisposeCustomisationBlocks();

@@ -6,12 +6,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -171,6 +173,108 @@ int32_t NativeCopyFile(const char* source, const char* target, bool overwrite)
         // The temporary file is tidied away; the first error is the one answered.
         (void)unlink(temporary.c_str());
     return err;
+}
+
+// --- the trash ---
+
+namespace {
+
+// The trash's folder: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash; empty
+// when neither is known.
+std::string TrashFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::string(data) + "/Trash";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/Trash";
+    return {};
+}
+
+// Makes each missing folder of the absolute path, owner-only.
+int32_t MakeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return LastError();
+        if (slash == std::string::npos)
+            return 0;
+    }
+}
+
+// The path as the trash records keep it: bytes outside the unreserved set
+// of URLs (and "/") written as %XX.
+std::string EscapedPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int32_t NativeMoveToTrash(const char* path)
+{
+    if (path == nullptr || path[0] != '/')
+        return EINVAL;
+    struct stat info {};
+    if (lstat(path, &info) != 0)
+        return LastError();
+    const std::string trash = TrashFolder();
+    if (trash.empty())
+        return ENOENT;
+    int32_t err = MakeFolders(trash + "/files");
+    if (err == 0)
+        err = MakeFolders(trash + "/info");
+    if (err != 0)
+        return err;
+    std::string base(path);
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    base = base.substr(base.rfind('/') + 1);
+    char when[32];
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
+    const std::string record = std::string("[Trash Info]\nPath=") + EscapedPath(path) + "\nDeletionDate=" + when + "\n";
+    // The record is made first and exclusively: it reserves the name.
+    for (int32_t attempt = 1; attempt < 1000; ++attempt) {
+        const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
+        const std::string infoPath = trash + "/info/" + name + ".trashinfo";
+        const int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return LastError();
+        }
+        const bool written = write(fd, record.data(), record.size()) == ssize_t(record.size());
+        err = written ? 0 : EIO;
+        if (close(fd) != 0 && err == 0)
+            err = LastError();
+        if (err == 0)
+            err = NativeMoveFile(path, (trash + "/files/" + name).c_str());
+        if (err == EEXIST) {
+            // A file of the name without its record: the name is taken.
+            (void)unlink(infoPath.c_str());   // the record reserved a name that is not free
+            continue;
+        }
+        if (err != 0)
+            (void)unlink(infoPath.c_str());   // nothing moved: no record may stay
+        return err;
+    }
+    return EEXIST;
 }
 
 int32_t NativeMoveFile(const char* source, const char* target)

@@ -38,6 +38,14 @@ int32_t NativeCopyFile(const char* source, const char* target, bool overwrite);
 // source; a folder does not (EXDEV).
 int32_t NativeMoveFile(const char* source, const char* target);
 
+// Sends the file or folder at the absolute path to the user's trash, where
+// the desktop's file manager can restore it: it moves into the "files"
+// folder of "$XDG_DATA_HOME/Trash" (~/.local/share/Trash), under a name not
+// taken yet, with its ".trashinfo" record (the original path and the time)
+// in "info". The trash is made when missing. A folder on another volume
+// than the trash stays where it is (EXDEV); a failed move leaves no record.
+int32_t NativeMoveToTrash(const char* path);
+
 // The mount point of the volume that holds the absolute path, ending with
 // "/": the nearest folder up from the path (or from its nearest existing
 // ancestor) whose parent lies on another device. ENOENT for a relative

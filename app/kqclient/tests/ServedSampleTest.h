@@ -114,7 +114,7 @@ protected:
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
+        request.arguments = {fProgram, "--headless", "--server",
             "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
         request.arguments.insert(request.arguments.end(), options.begin(), options.end());
         request.environment = &environment;
@@ -320,6 +320,8 @@ protected:
         }
     }
 
+    // The program started: the built kqclient, or a link to it elsewhere.
+    std::string fProgram = KQ_CLIENT_PROGRAM;
     std::string fFolder;
     std::unique_ptr<kqtest::KqServer> fServer;
 };

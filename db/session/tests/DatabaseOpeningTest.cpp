@@ -35,6 +35,7 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
+#include "framework/util/CustomisationBlock.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -431,6 +432,25 @@ TEST_F(DatabaseOpeningTest, MissingPreferenceResourcesAreCreatedWithTheirDefault
     ASSERT_TRUE(Resource(kDatabasePrefsType, 0, &data));
     std::memcpy(words, data.data(), sizeof words);
     EXPECT_EQ(std::vector<int16_t>(words, words + 10), std::vector<int16_t>(expected, expected + 10));
+}
+
+TEST_F(DatabaseOpeningTest, TheCustomisationRecordTakesTheStructuresSwitches)
+{
+    // The application window hidden and the printing progress switched
+    // off, as the preference pages store them.
+    Prepare([](ServerResourceStore& store, int32_t ref) {
+        const uint8_t hidden = 0;
+        const uint8_t progressOff = 1;
+        ASSERT_EQ(store.Put(ref, kShowCustomisationFlagType, kStructureFlagID, &hidden, 1, 1), 0);
+        ASSERT_EQ(store.Put(ref, kPrintProgressFlagType, kStructureFlagID, &progressOff, 1, 1), 0);
+    });
+    Start();
+    DisposeCustomisationBlocks();
+    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);
+    ASSERT_NE(CustomisationBlock(), nullptr) << "made by the opening";
+    EXPECT_EQ(CustomisationWord(kCustShowCustomisationWord), 0);
+    EXPECT_EQ(CustomisationWord(kCustPrintProgressOffWord), 1);
+    DisposeCustomisationBlocks();
 }
 
 TEST_F(DatabaseOpeningTest, AStructureTheClientCannotUseIsClosedAgainWithItsMessage)

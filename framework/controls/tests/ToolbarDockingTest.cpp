@@ -780,8 +780,8 @@ TEST_F(ToolbarDockingTest, AFloaterTaskTakesTheFloatingWindowsUntilTheViewSuspen
 
     // Suspended without windows, the view ends the task: what was still
     // queued for it goes up to the parent, but a window's closing.
-    VMessage kept(0, 810, 5, 0);
-    VMessage closed(0, kBarMsgWindowClosed, 0, 0);
+    VMessage kept(nullptr, 810, 5, 0);
+    VMessage closed(nullptr, kBarMsgWindowClosed, 0, 0);
     task->PostMessage(&kept);
     task->PostMessage(&closed);
     fRoot->fMessages.clear();

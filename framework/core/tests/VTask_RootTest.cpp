@@ -89,8 +89,8 @@ TEST_F(VTaskRootTest, MessagesComeBackInTheOrderTheyWerePosted)
 {
     PlainTask task;
     EXPECT_EQ(task.PopMessage(), nullptr);
-    VMessage first(1, 10, 100, 0);
-    VMessage second(2, 20, 200, 1);
+    VMessage first(nullptr, 10, 100, 0);
+    VMessage second(nullptr, 20, 200, 1);
     task.PostMessage(&first);
     task.PostMessage(&second);
     EXPECT_EQ(task.CountMessages(), 2);
@@ -101,12 +101,13 @@ TEST_F(VTaskRootTest, MessagesComeBackInTheOrderTheyWerePosted)
 
 TEST(VMessageTest, TheAnswerIsSetOnce)
 {
-    VMessage message(7, 1001, -5, 1);
-    int32_t sender = 0;
+    VObject from;
+    VMessage message(&from, 1001, -5, 1);
+    VObject* sender = nullptr;
     int32_t code = 0;
-    int32_t parameter = 0;
+    intptr_t parameter = 0;
     message.GetAll(&sender, &code, &parameter);
-    EXPECT_EQ(sender, 7);
+    EXPECT_EQ(sender, &from);
     EXPECT_EQ(code, 1001);
     EXPECT_EQ(parameter, -5);
     EXPECT_EQ(message.GetFlag(), 1);

@@ -298,8 +298,8 @@ TEST_F(ResourceHelpersTest, InitialisationUsesTheSettingsReaders)
     EXPECT_EQ((*CustomisationBlock())[54], 9);
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_EQ(CustomisationWord(3 + i), 10 + i);
-    EXPECT_EQ(CustomisationWord(kCustShowCustomisationWord), 1) << "'SHOW' -1 missing: default 1";
-    EXPECT_EQ(CustomisationWord(kCustPrintProgressOffWord), 0) << "'PREG' -1 missing: default 0";
+    EXPECT_EQ(CustomisationWord(kCustShowCustomisationWord), 1) << "'SHCW' -1 missing: default 1";
+    EXPECT_EQ(CustomisationWord(kCustPrintProgressOffWord), 0) << "'PRPG' -1 missing: default 0";
 }
 
 // A local pseudo resource file, current and marked as the structure file.
