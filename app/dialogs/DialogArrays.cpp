@@ -681,3 +681,13 @@ void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name
     }
     FillDialogArray(record, name, names);
 }
+
+bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+{
+    return ReadVariable(record, name, cell);
+}
+
+void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+{
+    StoreReleasingOld(record, name, cell);
+}

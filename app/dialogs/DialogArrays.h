@@ -53,6 +53,13 @@ std::vector<std::string> TextArrayElements(const ValueCell* cell);
 
 // --- by variable name ---
 
+// The variable's value, a shallow copy that stays the variable's; false
+// when the dialog has no such variable.
+bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+// The variable takes the cell (and what it owns); its old value is
+// released. A store that is refused releases the cell instead.
+void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+
 // The variable becomes an empty text array.
 void ClearDialogTextArray(DialogRecord* record, const std::string& name);
 // Element n of a text array variable becomes the text; n below 1 or beyond
