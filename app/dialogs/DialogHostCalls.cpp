@@ -527,6 +527,12 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         FillDialogArrayWithFieldNames(record, name, block.table, excluded);
         return true;
     }
+    case 235: FillDialogVariableWithTableList(record, name, block.table); return true;
+    case 236: DisposeDialogVariableList(record, name); return true;
+    case 238:
+        // The selection's table and field (0, 0: nothing selected).
+        (void)DialogListSelection(record, name, &block.table, &block.field);
+        return true;
     case 241: {
         Handle text = HandleOf(block.pointer);
         if (text != nullptr && *text != nullptr) {

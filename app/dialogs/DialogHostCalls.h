@@ -18,6 +18,9 @@
 //                 80 characters); 203 writes the name of the object that
 //                 ended the pass there
 //   name          a text (Pascal) in or out; 201: the form's name
+//   table         the table of 225 and 235 (235: 0 or less for every
+//                 table); 238 answers the selected item's table (-1 under
+//                 a subtable) and field
 //   param1        261: answers the dialog shown in the window at pointer
 //                 (0: none); 408: the group code the windows leave; 90:
 //                 answers the process that owns the window

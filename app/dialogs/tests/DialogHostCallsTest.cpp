@@ -13,10 +13,16 @@
 #include "app/process/WindowTable.h"
 #include "app/process/tests/ShellTestSupport.h"
 
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
+#include "structure/OpenStructure.h"
+#include "structure/StructureWriter.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
 
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -30,7 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dialog_host_calls_test {
@@ -425,6 +433,93 @@ TEST_F(DialogHostCallsTest, TheRestOfADialogsLifeIsServedThroughTheBlock)
     EXPECT_TRUE(seen.windowClosedVariablesKept);
     EXPECT_TRUE(seen.windowLeft);
     EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// A structure's resources held in memory.
+class ResourcesSource final : public VStructureSource {
+public:
+    explicit ResourcesSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        for (const StructureResource& r : fResources) {
+            if (r.type == type && r.id == id) {
+                *data = r.data;
+                return 0;
+            }
+        }
+        return -192;   // no such resource
+    }
+
+private:
+    std::vector<StructureResource> fResources;
+};
+
+// The structure's tables with their fields as a hierarchical list held in a
+// dialog's variable: both levels by name, one table alone when asked, the
+// selected item's table and field read back, the list disposed of.
+TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
+{
+    RegisterValueCellServices();
+    StructureDescription description;
+    for (const auto& [table, fields] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Zoo", {"Name", "Age"}}, {"Animals", {"Kind"}}}) {
+        TableDescription t;
+        t.name = table;
+        for (const std::string& name : fields) {
+            FieldDescription f;
+            f.name = name;
+            f.type = kFieldAlpha;
+            t.fields.push_back(f);
+        }
+        description.tables.push_back(t);
+    }
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    ResourcesSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    SetOpenStructure(structure.get());
+    const int32_t lists = hier::HListLiveCount();
+    HostParamBlock made{};
+    ASSERT_TRUE(ServeDialogHostCall(200, made));
+    const int32_t dialog = made.param1;
+    auto texts = [](const hier::HListItem* item) {
+        std::string out;
+        for (; item != nullptr; item = item->next)
+            out += (out.empty() ? "" : ",") + std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0]);
+        return out;
+    };
+    (void)Call(235, Named(dialog, "vTables"));
+    hier::HListRecord* list = hier::HListFromRef(Call(207, Named(dialog, "vTables")).longValue);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(texts(list->firstItem), "Animals,Zoo");
+    hier::HListItem* zoo = list->firstItem->next;
+    EXPECT_EQ(texts(hier::HListChildren(zoo)), "Age,Name");
+    HostParamBlock nothing = Call(238, Named(dialog, "vTables"));
+    EXPECT_EQ(nothing.table, 0);
+    hier::HListItem* name = hier::HListChildren(zoo)->next;
+    ASSERT_TRUE(hier::HListSelectItem(list, name, 0, nullptr));
+    HostParamBlock selected = Call(238, Named(dialog, "vTables"));
+    EXPECT_EQ(selected.table, 1);
+    EXPECT_EQ(selected.field, 1);
+    ASSERT_TRUE(hier::HListSelectItem(list, zoo, 0, nullptr));
+    selected = Call(238, Named(dialog, "vTables"));
+    EXPECT_EQ(selected.table, 1);
+    EXPECT_EQ(selected.field, 0);
+    // One table alone; the list held before goes.
+    HostParamBlock one = Named(dialog, "vTables");
+    one.table = 2;
+    (void)Call(235, one);
+    list = hier::HListFromRef(Call(207, Named(dialog, "vTables")).longValue);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(texts(list->firstItem), "Animals");
+    EXPECT_EQ(hier::HListLiveCount(), lists + 2) << "the table's list and its fields'";
+    (void)Call(236, Named(dialog, "vTables"));
+    EXPECT_EQ(hier::HListLiveCount(), lists);
+    EXPECT_EQ(Call(207, Named(dialog, "vTables")).longValue, 0);
+    (void)Call(202, Named(dialog, ""));
+    SetOpenStructure(nullptr);
 }
 
 // A modeless dialog's routine gets the idle events of the modeless step:
