@@ -64,10 +64,8 @@ WindowKind* EntryOf(WindowPtr window, bool make)
     return make ? &sWindows[window] : nullptr;
 }
 
-// The toolbox kind of a floating window, and the reference value of the
-// floating windows that are not the program's own.
+// The toolbox kind of a floating window.
 constexpr int16_t kFloatingToolboxKind = 14;
-constexpr intptr_t kForeignFloatingRefCon = -1111;
 
 uint32_t CodeOf(const char* text)
 {
@@ -270,31 +268,6 @@ WindowPtr FirstVisibleOwnWindow()
     return nullptr;
 }
 
-WindowPtr FirstVisibleWindowForProcess()
-{
-    const int16_t process = CurrentProcessNumber();
-    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w)) {
-        if (!TbIsWindowVisible(w))
-            continue;
-        if (TbGetWindowKind(w) == kFloatingToolboxKind && GetWindowProcess(w) != process)
-            continue;
-        return w;
-    }
-    return TbGetWindowList();
-}
-
-WindowPtr FirstVisibleLayerWindow()
-{
-    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w)) {
-        if (!TbIsWindowVisible(w))
-            continue;
-        if (TbGetWindowKind(w) == kFloatingToolboxKind && TbGetWindowRefCon(w) != kForeignFloatingRefCon)
-            continue;
-        return w;
-    }
-    return TbGetWindowList();
-}
-
 WindowPtr FrontVisibleWindowNotKind3()
 {
     for (WindowPtr w = TbFrontWindow(); w != nullptr; w = TbGetNextWindow(w))
@@ -396,11 +369,6 @@ void UpdateGroupedWindows(bool forget)
         // A front window that is itself grouped changes nothing.
     }
     sGroups.busy = false;
-}
-
-void HideGroupedWindows()
-{
-    ShowOrHideGroups(0);
 }
 
 bool IsWindowHiddenByGroup(WindowPtr window)

@@ -66,12 +66,6 @@ WindowPtr FrontDocumentWindow();
 // The first visible window of the current process that is no floating
 // window; null when none (the parent of the open and save dialogs).
 WindowPtr FirstVisibleOwnWindow();
-// The first visible window, floating windows of other processes skipped;
-// the first window when none.
-WindowPtr FirstVisibleWindowForProcess();
-// The first visible window, the program's own floating windows (reference
-// value other than -1111) skipped; the first window when none.
-WindowPtr FirstVisibleLayerWindow();
 // From the front, the first visible window whose table class is not 3
 // (never active); null when none.
 WindowPtr FrontVisibleWindowNotKind3();
@@ -96,8 +90,6 @@ bool WindowKindActivate(const TbEventRecord* event, WindowPtr window);
 // without when no event was pending. Guarded against re-entry.
 constexpr uint32_t kGroupDelayTicks = 7;
 void UpdateGroupedWindows(bool forget);
-// Hides every window that has a group code.
-void HideGroupedWindows();
 // Whether the window was hidden by its group (and is shown again with it).
 bool IsWindowHiddenByGroup(WindowPtr window);
 

@@ -171,7 +171,6 @@ TEST_F(WindowKindsTest, WalksSkipFloatingWindowsOtherProcessesAndTheNeverActiveC
     EXPECT_EQ(FirstVisibleOwnWindow(), neverActive);
     TbHideWindow(neverActive);
     EXPECT_EQ(FirstVisibleOwnWindow(), own) << "floating and other processes' windows are skipped";
-    EXPECT_EQ(FirstVisibleWindowForProcess(), other) << "another process's floating window is skipped";
     EXPECT_EQ(FrontDocumentWindow(), other);
     TbShowWindow(neverActive);
     EXPECT_EQ(FrontVisibleWindowNotKind3(), otherFloating);
