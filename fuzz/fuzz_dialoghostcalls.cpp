@@ -6,13 +6,17 @@
 // of the next bytes, 3 an address that is no handle) and whether param1
 // names the dialog (bit 2) or keeps the input's number; then the block's
 // bytes (no call makes a dialog; the rectangle operations read theirs
-// from the next bytes). Nothing may crash or leak; a number that names no dialog of the
-// caller's is refused; the dialog's arrays stay within their blocks.
+// from the next bytes). Nothing may crash or leak (a text handle made for
+// the caller is the caller's); a number that names no dialog of the
+// caller's is refused; the dialog's arrays stay within their blocks; a
+// variable context entered and never left is left when the dialog closes;
+// the list of the structure a variable holds goes with 236.
 #include "fuzz/FuzzSupport.h"
 
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
 
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"
 
 #include "framework/core/HostParamBlock.h"
@@ -21,15 +25,21 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
 constexpr int16_t kSelectors[] = { 202, 203, 207, 208, 209, 210, 211, 212, 217, 218, 219, 223, 224, 225, 228,
     229, 230, 231, 232, 239, 240, 241, 242, 243, 245, 246, 327, 328, 331, 336, 337, 358, 359, 360, 385, 398, 399,
-    416, 425, 516, 587, 588, 589, 590, 594, 222, 393, 251, 340, 247, 233, 234 };
+    416, 425, 516, 587, 588, 589, 590, 594, 222, 393, 251, 340, 247, 233, 234,
+    // The dialog's life, its long texts and pictures through handles.
+    213, 215, 216, 226, 227, 258, 259, 261, 262, 308, 309, 332, 333, 363, 381, 397, 405, 408, 409, 448, 90,
+    235, 236, 238 };
 constexpr size_t kCalls = 16;
+constexpr char kListVariable[] = "vList";
 
 } // namespace
 
@@ -42,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)sServices;
     const int32_t before = CountDialogRecords();
+    const int32_t lists = hier::HListLiveCount();
     HostParamBlock open{};
     if (!ServeDialogHostCall(200, open) || open.param1 == 0)
         std::abort();
@@ -56,11 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&block, bytes, got);
         block.pointer = nullptr;
         block.dataHandle = nullptr;
-        if ((flags & 4) != 0 || selector == 202 || selector == 336 || selector == 359)
+        const bool closes = selector == 202 || selector == 336 || selector == 359 || selector == 448;
+        if ((flags & 4) != 0 || closes)
             block.param1 = (flags & 4) != 0 ? dialog : block.param1;
         // The dialog is closed at the end, not by a call.
-        if ((selector == 202 || selector == 336 || selector == 359) && block.param1 == dialog)
+        if (closes && block.param1 == dialog)
             block.param1 = 0;
+        // The group codes of the program's windows are left as they are.
+        if (selector == 408)
+            block.param1 = block.param2 = 0;
+        // The variables layer takes "@" in a name for its comparison's
+        // wildcard (a name holding one finds another variable), so names
+        // hold none here. The structure's lists are held by one variable,
+        // which no other operation writes, so that the list made last is
+        // disposed of.
+        std::replace(std::begin(block.shortText), std::end(block.shortText), uint8_t('@'), uint8_t('_'));
+        const bool listCall = selector == 235 || selector == 236 || selector == 238;
+        if (listCall)
+            std::memcpy(block.shortText, kListVariable, sizeof kListVariable);
+        else if (strncasecmp(reinterpret_cast<const char*>(block.shortText), kListVariable, sizeof kListVariable)
+            == 0)
+            block.shortText[0] = 'x';
         Handle handle = nullptr;
         TbEventRecord event{};
         int32_t notAHandle = 0;
@@ -95,13 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcpy(&rect, rest, got);
             block.pointer = &rect;
         }
+        void* const given = block.pointer;
         (void)ServeDialogHostCall(selector, block);
+        // A text asked for without a handle comes back in a new one.
+        if ((selector == 309 || selector == 333) && given == nullptr && block.pointer != nullptr)
+            TbDisposeHandle(static_cast<Handle>(block.pointer));
         if (handle != nullptr)
             TbDisposeHandle(handle);
     }
+    HostParamBlock dispose{};
+    dispose.param1 = dialog;
+    std::memcpy(dispose.shortText, kListVariable, sizeof kListVariable);
+    (void)ServeDialogHostCall(236, dispose);
     HostParamBlock close{};
     close.param1 = dialog;
     if (!ServeDialogHostCall(202, close))
+        std::abort();
+    if (hier::HListLiveCount() != lists)
         std::abort();
     // Every dialog made is gone; the closed number names nothing.
     if (CountDialogRecords() != before || CountHostDialogs() != 0)

@@ -2,6 +2,8 @@
 
 #include "plugins/PointerRecords.h"
 
+#include "language/commands/ArrayCommands.h"
+
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/Detokenizer.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -875,4 +878,93 @@ void HostDelayProcessCall(HostParamBlock& block)
 void HostActiveProcessCall(HostParamBlock& block)
 {
     block.param1 = GetActiveProcess();
+}
+
+// --- sorting arrays ---
+
+void HostSortArraysCall(HostParamBlock& block)
+{
+    constexpr int32_t kKindOffset = 2;
+    constexpr int32_t kElementOffset = 4;
+    constexpr int32_t kCodeOffset = 6;
+    constexpr int32_t kNameOffset = 8;
+    constexpr uint8_t kDescendingCode = 5;
+    constexpr int16_t kIndexArrayKind = -1;
+    if (block.count <= 0)
+        return;
+    const unsigned char* entries = HostBlockEntries(&block);
+    std::vector<ValueCell> cells(size_t(block.count));
+    std::vector<SortedArray> arrays(size_t(block.count));
+    std::vector<Handle> indexes(size_t(block.count), nullptr);
+    int32_t last = -1;   // the first key's highest element number
+    for (int32_t i = 0; i < block.count; ++i) {
+        const unsigned char* entry = entries + i * kHostBlockEntrySize;
+        int16_t kind = 0;
+        int16_t element = 0;
+        std::memcpy(&kind, entry + kKindOffset, 2);
+        std::memcpy(&element, entry + kElementOffset, 2);
+        const uint8_t code = entry[kCodeOffset];
+        arrays[size_t(i)].direction = code == 0 ? 0 : code == kDescendingCode ? -1 : 1;
+        ResetCell(&cells[size_t(i)]);
+        if (kind == kIndexArrayKind) {
+            Handle index = nullptr;
+            std::memcpy(&index, entry + kNameOffset, sizeof index);
+            if (index == nullptr || !TbIsLiveHandle(index)) {
+                block.error = kHostErrNotAnArray;
+                return;
+            }
+            indexes[size_t(i)] = index;
+            continue;
+        }
+        unsigned char name[32];
+        name[0] = std::min<uint8_t>(entry[kNameOffset], 31);
+        std::memcpy(name + 1, entry + kNameOffset + 1, name[0]);
+        ValueCell& cell = cells[size_t(i)];
+        if (name[0] == 0 || !GetVarRefValue(uint8_t(kind & 0xFF), name, &cell, 0)
+            || !IsArrayCellType(CellType(&cell))) {
+            block.error = kHostErrNotAnArray;
+            return;
+        }
+        if (CellType(&cell) == kCellArrayOfArrays && element > 0) {
+            // One row of a two-dimensional array, shared with the variable.
+            if (element > ArrayLastIndex(&cell)) {
+                block.error = kHostErrNotAnArray;
+                return;
+            }
+            ValueCell row;
+            ResetCell(&row);
+            GetArrayElementValue(&cell, element, -1, /*copy=*/false, &row);
+            cell = row;
+        }
+        if (last < 0 && arrays[size_t(i)].direction != 0)
+            last = ArrayLastIndex(&cell);
+    }
+    if (last < 0)
+        last = 0;
+    // The index arrays: element numbers 0 to n in the caller's handles.
+    for (int32_t i = 0; i < block.count; ++i) {
+        Handle index = indexes[size_t(i)];
+        if (index == nullptr)
+            continue;
+        const int32_t size = int32_t(sizeof(int32_t)) * (last + 1);
+        TbSetHandleSize(index, size);
+        if (TbGetHandleSize(index) != size) {
+            block.error = kErrMemory;
+            return;
+        }
+        for (int32_t n = 0; n <= last; ++n)
+            std::memcpy(*index + size_t(n) * sizeof(int32_t), &n, sizeof n);
+        ValueCell& cell = cells[size_t(i)];
+        SetCellType(&cell, kCellLongintArray);
+        SetCellLong(&cell, kCellArrayLastOffset, last);
+        SetCellHandle(&cell, kCellArrayBlockOffset, index);
+        SetCellWord(&cell, kCellArrayCurrentOffset, 0);
+    }
+    for (int32_t i = 0; i < block.count; ++i)
+        arrays[size_t(i)].cell = &cells[size_t(i)];
+    // The cells share their blocks with the variables (and the caller's
+    // index handles): the sort moves the elements in place.
+    const int16_t err = SortMultipleArrays(arrays.data(), block.count);
+    if (err != 0)
+        block.error = err == kErrSortNotAnArray ? kHostErrNotAnArray : err;
 }

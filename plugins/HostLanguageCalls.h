@@ -41,6 +41,8 @@ void HostEvaluateFormulaCall(HostParamBlock& block);
 // Tokens (83, 84, 185) are checked token by token first: a malformed block
 // runs nothing and gives kHostErrBadTokens.
 constexpr int16_t kHostErrMissingHandle = -109;
+// An array descriptor of 518 that names no array.
+constexpr int16_t kHostErrNotAnArray = 52;
 constexpr int16_t kHostErrBadTokens = -50;
 void HostRunTextCall(HostParamBlock& block);
 void HostEvaluateTextCall(HostParamBlock& block);
@@ -68,3 +70,14 @@ void HostActiveProcessCall(HostParamBlock& block);
 // owns nothing).
 [[nodiscard]] int16_t CellToHostVariable(const ValueCell& cell, HostVariable* out);
 [[nodiscard]] int16_t HostVariableToCell(const HostVariable& record, ValueCell* out);
+
+// Sorts arrays together (518), by the count 50-byte array descriptors that
+// follow the block: at +2 the 16-bit variable kind (its low byte; -1 an
+// index array), at +4 the 16-bit element (the row of an array of arrays;
+// 0 the variable itself), at +6 the sort code (0 sorted along, 5 a
+// descending key, any other an ascending key), at +8 the variable's name
+// (Pascal, at most 31 characters) or, for an index array, the handle that
+// becomes 32-bit element numbers 0 to n, n the element count of the first
+// key, sorted along. kHostErrNotAnArray for a variable that holds no
+// array, the sort's error for arrays of different counts, nothing changed.
+void HostSortArraysCall(HostParamBlock& block);

@@ -4,7 +4,11 @@
 // program hands it in as a delegate. The entry point asks the delegate
 // first for every selector; what the delegate does not serve (the null
 // delegate serves nothing) goes on to the entry point's own operations.
-// Layer: plugins.
+// Three operations are the language's own run inside a dialog's variables
+// (the delegate makes them the current ones around the call): 205 and 206
+// read and write the variable named in shortText through the variable
+// record at pointer, as 19 and 20 do; 553 sorts the dialog's arrays as 518
+// does. Layer: plugins.
 #pragma once
 
 #include "framework/core/HostParamBlock.h"
@@ -17,11 +21,17 @@ public:
     // Serves the selector (its absolute value): false, the block
     // untouched, when it is not one of the dialog operations it serves.
     virtual bool ServeDialogCall(int16_t selector, HostParamBlock& block) = 0;
+    // Runs the operation on the block with the variables of the calling
+    // process's dialog numbered so as the current ones; false (nothing
+    // run) when the number names none of its dialogs.
+    virtual bool RunInDialogVariables(int32_t dialog, void (*operation)(HostParamBlock& block),
+        HostParamBlock& block) = 0;
 };
 
 class NullPluginDialogDelegate final : public PluginDialogDelegate {
 public:
     bool ServeDialogCall(int16_t, HostParamBlock&) override { return false; }
+    bool RunInDialogVariables(int32_t, void (*)(HostParamBlock&), HostParamBlock&) override { return false; }
 };
 
 void SetPluginDialogDelegate(PluginDialogDelegate& delegate);

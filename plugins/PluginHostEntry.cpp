@@ -994,6 +994,7 @@ constexpr Route kRoutes[] = {
     { 509, HostMethodNameCall },
     { 510, FieldAggregateCall },
     { 514, HostCreateVariableCall },
+    { 518, HostSortArraysCall },
     { 531, CenturySettings },
     { 533, TableAccessAnswer },
     { 535, CanAccessData },

@@ -4,6 +4,7 @@
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolViewDrawing.h"
 
+#include "forms/appearance/VI_LookServices.h"
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -703,7 +704,16 @@ ARectView::ARectView()
 void ARectView::DrawSelf()
 {
     ToolFillRect(Inset(fBounds, 1), kToolBackground);
-    ToolLine(fBounds.left, fBounds.bottom - 1, fBounds.right - 1, fBounds.bottom - 1, kToolDarkGrey);
+    // The look's separator along the bottom row; a plain dark line without
+    // a look.
+    const auto row = int16_t(fBounds.bottom - 1);
+    bool drawn = false;
+    if (NativeDCRef dc = CurrentToolDC()) {
+        VPainter painter(dc, /*prepare=*/true);
+        drawn = DrawLookSeparator(painter, Rect{row, fBounds.left, row, fBounds.right});
+    }
+    if (!drawn)
+        ToolLine(fBounds.left, row, fBounds.right - 1, row, kToolDarkGrey);
 }
 
 APopUpMenuView::APopUpMenuView()

@@ -1038,15 +1038,10 @@ void AEventHandler::RunModal()
             break;
         }
         AWindowDesc* target = DescForWindow(window);
-        if (target != nullptr) {
-            // A window of the toolkit's kind takes its event through its
-            // kind's handler.
-            bool handled = false;
-            // A kind without a handler does nothing.
-            (void)CallWindowKindHandler(kWindowKindEvent, &event, window, nullptr, &handled);
-            if (handled)
-                continue;
-        }
+        // A window of the toolkit's kind takes its event through its
+        // kind's handler.
+        if (target != nullptr && DispatchEventToWindowKind(window, event))
+            continue;
         if (target == nullptr && event.what == kTbUpdateEvent && window != nullptr) {
             // Another window of the process waits for its update: its area
             // is dropped while the tool window holds the process.

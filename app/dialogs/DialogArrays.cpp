@@ -6,6 +6,8 @@
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/ArrayCommands.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/HierFieldLists.h"
+#include "language/runtime/HierList.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -680,4 +683,123 @@ void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name
         }
     }
     FillDialogArray(record, name, names);
+}
+
+// --- hierarchical lists of the structure ---
+
+namespace {
+
+constexpr int16_t kTableListTextLength = 31;
+
+// The live list a variable's long integer (or real) refers to; null when
+// it refers to none.
+hier::HListRecord* VariableList(DialogRecord* record, const std::string& name)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell))
+        return nullptr;
+    if (CellType(&cell) == kCellLongint)
+        return hier::HListFromRef(CellLong(&cell, kCellValueOffset));
+    if (CellType(&cell) == kCellReal) {
+        const double value = CellReal(&cell, kCellValueOffset);
+        if (std::isfinite(value) && std::fabs(value) <= double(INT32_MAX))
+            return hier::HListFromRef(int32_t(value));
+    }
+    return nullptr;
+}
+
+void StoreListReference(DialogRecord* record, const std::string& name, hier::HListRef reference)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, reference);
+    StoreReleasingOld(record, name, &cell);
+}
+
+// Frees a language list and the sub-lists of its items (a language list
+// keeps its sub-lists when it goes).
+void FreeListTree(hier::HListRecord* list)
+{
+    std::vector<hier::HListRecord*> subLists;
+    for (hier::HListItem* item = list->firstItem; item != nullptr; item = item->next)
+        if (hier::HListRecord* sub = hier::HListFromRef(item->subList))
+            subLists.push_back(sub);
+    hier::HListFreeLanguageList(list);
+    for (hier::HListRecord* sub : subLists)
+        FreeListTree(sub);
+}
+
+} // namespace
+
+void FillDialogVariableWithTableList(DialogRecord* record, const std::string& name, int16_t table)
+{
+    if (record == nullptr || record->variables == nullptr || name.empty())
+        return;
+    DisposeDialogVariableList(record, name);
+    const VStructure* structure = OpenStructure();
+    hier::HListRecord* list = hier::HListNewLanguageList(kTableListTextLength);
+    if (list == nullptr)
+        return;
+    const int16_t count = structure != nullptr ? structure->CountTables() : int16_t(0);
+    for (int16_t number = 1; number <= count; ++number) {
+        if (table > 0 && number != table)
+            continue;
+        unsigned char text[32] = {};
+        structure->TableName(number, text);
+        text[0] = std::min<uint8_t>(text[0], kTableListTextLength);
+        hier::HListItem* item = hier::HListAppendItem(list, text, 0, 0, number, 0, 0, 0, &list->firstItem,
+            &list->lastItem);
+        hier::HListRecord* fields = item != nullptr ? hier::HListNewLanguageList(kTableListTextLength) : nullptr;
+        if (fields == nullptr)
+            break;   // memory short: the tables listed so far stay
+        hier::BuildFieldList(structure->TableDef(number), fields, hier::FieldListOptions{});
+        hier::HListSort(fields, /*ascending=*/true);
+        if (!hier::HListAttachSubList(list, item, fields))
+            hier::HListFreeLanguageList(fields);
+    }
+    hier::HListSort(list, /*ascending=*/true);
+    StoreListReference(record, name, list->reference);
+    // A variable that cannot hold the reference does not keep the list.
+    if (VariableList(record, name) != list)
+        FreeListTree(list);
+}
+
+void DisposeDialogVariableList(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return;
+    FreeListTree(list);
+    StoreListReference(record, name, 0);
+}
+
+bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t* table, int16_t* field)
+{
+    *table = 0;
+    *field = 0;
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)hier::HListUpdateIfDirty(list);
+    const hier::HListItem* item = hier::HListGetSelectedItem(list);
+    if (item == nullptr)
+        return false;
+    if (item->kind == 0) {
+        *table = int16_t(item->data);
+        return true;
+    }
+    *table = item->data == 0 ? int16_t(-1) : int16_t(item->data);
+    *field = item->kind;
+    return true;
+}
+
+bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+{
+    return ReadVariable(record, name, cell);
+}
+
+void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+{
+    StoreReleasingOld(record, name, cell);
 }

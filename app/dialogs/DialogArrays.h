@@ -53,6 +53,13 @@ std::vector<std::string> TextArrayElements(const ValueCell* cell);
 
 // --- by variable name ---
 
+// The variable's value, a shallow copy that stays the variable's; false
+// when the dialog has no such variable.
+bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+// The variable takes the cell (and what it owns); its old value is
+// released. A store that is refused releases the cell instead.
+void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+
 // The variable becomes an empty text array.
 void ClearDialogTextArray(DialogRecord* record, const std::string& name);
 // Element n of a text array variable becomes the text; n below 1 or beyond
@@ -124,3 +131,21 @@ int32_t DialogArraySize(DialogRecord* record, const std::string& name);
 void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name);
 void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
     const std::string& excluded);
+
+// --- hierarchical lists of the structure held in a variable ---
+// The variable holds (as a long integer) the reference of a new list of the
+// structure's tables, the one numbered so or all of them for 0 or less,
+// each with its fields as a sub-list, both levels by name. A table's item
+// has kind 0 and the table's number as data; a field's item the field's
+// number as kind and its table's number as data (0 under a subtable). A
+// list the variable held before is disposed of first. The lists are the
+// language's, so that the dialog's list objects show them.
+void FillDialogVariableWithTableList(DialogRecord* record, const std::string& name, int16_t table);
+// Disposes of the list the variable holds, with its sub-lists; the
+// variable then holds 0. Nothing when it holds no list.
+void DisposeDialogVariableList(DialogRecord* record, const std::string& name);
+// The table and field of the selected item of the variable's list: a
+// field (its table, its number; table -1 for a subtable's field), a table
+// (its number, field 0). False (both 0) when the variable holds no list or
+// nothing is selected.
+bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t* table, int16_t* field);

@@ -3,6 +3,7 @@
 
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/WindowKinds.h"
 
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/VFormContext.h"
@@ -10,6 +11,7 @@
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "app/process/WindowTable.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
@@ -17,11 +19,13 @@
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,129 @@ void PutText(unsigned char* pascal, const std::string& text, size_t max)
 Handle HandleOf(void* address)
 {
     return address != nullptr && TbIsLiveHandle(address) ? static_cast<Handle>(address) : nullptr;
+}
+
+// --- texts of any length and pictures through handles ---
+
+// The text a text cell holds is at most this long (its length is 16 bits).
+constexpr int32_t kLongTextMax = 32767;
+
+// A text cell of the bytes (cut to the longest text); false when memory
+// is short.
+bool MakeTextCell(const char* bytes, int32_t length, ValueCell* cell)
+{
+    length = std::clamp(length, int32_t(0), kLongTextMax);
+    Handle text = TbNewHandle(length);
+    if (text == nullptr)
+        return false;
+    if (length > 0)
+        std::memcpy(*text, bytes, size_t(length));
+    ResetCell(cell);
+    SetCellType(cell, kCellText);
+    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(cell, kCellTextHandleOffset, text);
+    return true;
+}
+
+// The text a variable shows: a text or string, or the selected element of
+// a text or string array; empty otherwise.
+std::string VariableLongText(DialogRecord* record, const std::string& name)
+{
+    ValueCell cell;
+    if (!ReadDialogVariable(record, name, &cell))
+        return std::string();
+    const uint8_t type = CellType(&cell);
+    if (type == kCellTextArray || type == kCellStringArray)
+        return GetDialogArrayElementText(record, name, CellWord(&cell, kCellArrayCurrentOffset));
+    if (type == kCellText) {
+        const int32_t length = std::clamp<int32_t>(CellWord(&cell, kCellTextLengthOffset), 0, kLongTextMax);
+        Handle text = CellHandle(&cell, kCellTextHandleOffset);
+        if (text == nullptr || *text == nullptr)
+            return std::string();
+        return std::string(*text, size_t(std::min(length, TbGetHandleSize(text))));
+    }
+    return GetDialogText(record, name);   // a string, cut as strings are
+}
+
+// The handle's bytes, at most max of them.
+std::string HandleBytes(Handle handle, int32_t max)
+{
+    if (handle == nullptr || *handle == nullptr)
+        return std::string();
+    const int32_t size = std::clamp(TbGetHandleSize(handle), int32_t(0), max);
+    return std::string(*handle, size_t(size));
+}
+
+// The text into the caller's handle at the block's address (resized to
+// it), or, with no address, into a new handle left there for the caller.
+void PutTextHandle(HostParamBlock& block, const std::string& text)
+{
+    Handle handle = HandleOf(block.pointer);
+    if (block.pointer != nullptr && handle == nullptr)
+        return;   // an address that is no handle of ours is left alone
+    if (handle == nullptr) {
+        handle = TbNewHandle(int32_t(text.size()));
+        if (handle == nullptr)
+            return;
+        block.pointer = handle;
+    } else {
+        TbSetHandleSize(handle, int32_t(text.size()));
+        if (TbGetHandleSize(handle) != int32_t(text.size()))
+            return;   // memory short: the handle keeps what it held
+    }
+    if (!text.empty())
+        std::memcpy(*handle, text.data(), text.size());
+}
+
+// --- the calling process's saves of dialog variable contexts (215, 216) ---
+
+struct EnteredFrame {
+    std::unique_ptr<DialogContextSave> save;
+    int32_t dialog = 0;
+    int16_t process = 0;
+};
+std::vector<EnteredFrame> sFrames;   // numbered from 1 by position
+
+int32_t EnterFrame(int32_t number, DialogRecord* record)
+{
+    size_t slot = 0;
+    while (slot < sFrames.size() && sFrames[slot].save != nullptr)
+        ++slot;
+    if (slot == sFrames.size()) {
+        if (sFrames.size() >= kDialogsMax)
+            return 0;
+        sFrames.emplace_back();
+    }
+    EnteredFrame& frame = sFrames[slot];
+    frame.save = std::make_unique<DialogContextSave>();
+    frame.dialog = number;
+    frame.process = CurrentProcessNumber();
+    EnterDialogContext(record, frame.save.get());
+    return int32_t(slot) + 1;
+}
+
+void LeaveFrame(int32_t number, DialogRecord* record, int32_t frameNumber)
+{
+    if (frameNumber < 1 || size_t(frameNumber) > sFrames.size())
+        return;
+    EnteredFrame& frame = sFrames[size_t(frameNumber) - 1];
+    if (frame.save == nullptr || frame.dialog != number || frame.process != CurrentProcessNumber())
+        return;
+    LeaveDialogContext(record, frame.save.get());
+    frame = EnteredFrame{};
+}
+
+// A dialog closed while its variables are entered: the frames are left,
+// the last entered first, so that the process never keeps the freed set.
+void LeaveFramesOf(int32_t number, DialogRecord* record)
+{
+    for (size_t i = sFrames.size(); i > 0; --i) {
+        EnteredFrame& frame = sFrames[i - 1];
+        if (frame.save != nullptr && frame.dialog == number && frame.process == CurrentProcessNumber()) {
+            LeaveDialogContext(record, frame.save.get());
+            frame = EnteredFrame{};
+        }
+    }
 }
 
 // --- numbers of variables: an array's number is its selected element ---
@@ -230,6 +357,31 @@ void DispatchEventCall(DialogRecord* record, HostParamBlock& block)
     }
 }
 
+// One round of the dialog with the event at the block's address: switch2
+// tells whether the dialog finished.
+void EventPassCall(DialogRecord* record, HostParamBlock& block)
+{
+    const auto* event = static_cast<const TbEventRecord*>(block.pointer);
+    if (event != nullptr)
+        (void)DispatchDialogEvent(record, *event);   // another window's event changes nothing
+    block.switch2 = record->finished ? 1 : 0;
+}
+
+// The number of the calling process's dialog shown in the window; 0 when
+// none of its numbered dialogs is.
+int32_t NumberOfWindow(TbWindowRecord* window)
+{
+    if (window == nullptr)
+        return 0;
+    for (size_t i = 0; i < sDialogs.size(); ++i) {
+        const int32_t number = kFirstDialogNumber + int32_t(i);
+        DialogRecord* record = DialogOf(number);
+        if (record != nullptr && record->window == window && !record->variablesOnly)
+            return number;
+    }
+    return 0;
+}
+
 // The operations on a dialog's variables and arrays; false for a selector
 // that is none of them.
 bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
@@ -279,6 +431,43 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
             std::memcpy(block.dateValue, cell.bytes + kCellDateOffset, sizeof block.dateValue);
         return true;
     }
+    case 213: {
+        // The variable takes a copy of the picture in the handle; no
+        // handle empties it.
+        Handle picture = HandleOf(block.pointer);
+        if (picture == nullptr && block.pointer != nullptr)
+            return true;
+        Handle copy = picture;
+        if (copy != nullptr && TbHandToHand(&copy) != 0)
+            return true;   // memory short: the variable keeps its value
+        ValueCell cell;
+        ResetCell(&cell);
+        SetCellType(&cell, kCellPicture);
+        SetCellLong(&cell, kCellDataSizeOffset, copy != nullptr ? TbGetHandleSize(copy) : 0);
+        SetCellHandle(&cell, kCellDataHandleOffset, copy);
+        StoreDialogVariable(record, name, &cell);
+        return true;
+    }
+    case 308: {
+        // A text of any length (cut to a text's longest) from the bytes of
+        // the handle; the caller keeps its handle.
+        Handle text = HandleOf(block.pointer);
+        if ((text == nullptr && block.pointer != nullptr) || name.empty())
+            return true;
+        const std::string bytes = HandleBytes(text, kLongTextMax);
+        ValueCell cell;
+        if (MakeTextCell(bytes.data(), int32_t(bytes.size()), &cell))
+            StoreDialogVariable(record, name, &cell);
+        return true;
+    }
+    case 309: PutTextHandle(block, VariableLongText(record, name)); return true;
+    case 332: {
+        Handle text = HandleOf(block.pointer);
+        if (text != nullptr)
+            SetDialogArrayElementText(record, name, block.param2, HandleBytes(text, kLongTextMax));
+        return true;
+    }
+    case 333: PutTextHandle(block, GetDialogArrayElementText(record, name, block.param2)); return true;
     // Arrays.
     case 228: InitDialogStringArray(record, name, kStringArrayLength); return true;
     case 331: ClearDialogArray(record, name, kCellTextArray); return true;
@@ -338,6 +527,12 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         FillDialogArrayWithFieldNames(record, name, block.table, excluded);
         return true;
     }
+    case 235: FillDialogVariableWithTableList(record, name, block.table); return true;
+    case 236: DisposeDialogVariableList(record, name); return true;
+    case 238:
+        // The selection's table and field (0, 0: nothing selected).
+        (void)DialogListSelection(record, name, &block.table, &block.field);
+        return true;
     case 241: {
         Handle text = HandleOf(block.pointer);
         if (text != nullptr && *text != nullptr) {
@@ -421,6 +616,27 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
         block.param2 = event != nullptr && RouteEventToModelessDialog(*event) ? 1 : 0;
         return true;
     }
+    case 261:
+        block.param1 = NumberOfWindow(static_cast<TbWindowRecord*>(block.pointer));
+        return true;
+    case 408:
+        // The windows of a group take another group code while a dialog
+        // runs (switch1 0), and get their own back afterwards (switch1 1).
+        RetagWindowGroup(uint32_t(block.param1), uint32_t(block.param2), block.switch1 != 0);
+        return true;
+    case 90: {
+        // The window given, else the front visible window that is not of
+        // the never-active class (param2 0) or the front document window
+        // (param2 1); with the process that owns it.
+        auto* window = static_cast<TbWindowRecord*>(block.pointer);
+        if (window != nullptr && !TbIsWindow(window))
+            window = nullptr;
+        else if (window == nullptr)
+            window = block.param2 == 0 ? FrontVisibleWindowNotKind3() : FrontDocumentWindow();
+        block.pointer = window;
+        block.param1 = window != nullptr ? GetWindowProcess(window) : 0;
+        return true;
+    }
     default: break;
     }
     const int32_t number = block.param1;
@@ -431,13 +647,38 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 202:
     case 336:
     case 359:
+        LeaveFramesOf(number, record);
         Forget(number);
         CloseDialog(record);
         return true;
+    case 448:
+        // Closed, its window left to the caller.
+        LeaveFramesOf(number, record);
+        Forget(number);
+        (void)DetachDialogWindow(record);
+        CloseDialog(record);
+        return true;
+    case 363: CloseDialogWindow(record); return true;
     case 203: PassCall(record, block); return true;
+    case 381: EventPassCall(record, block); return true;
     case 358: RegisterModelessCall(number, record, block); return true;
     case 385: DispatchEventCall(record, block); return true;
     case 425: EndDialog(record, block.param2 != 0); return true;
+    case 215: block.param2 = EnterFrame(number, record); return true;
+    case 216: LeaveFrame(number, record, block.param2); return true;
+    // Variable setters do not draw: the form shows its variables when the
+    // update ends.
+    case 226: return true;
+    case 227: RedrawDialog(record); return true;
+    case 258: record->backPointer = block.param2; return true;
+    case 259: block.param2 = record->backPointer; return true;
+    case 262: block.pointer = record->window; return true;
+    case 397: ResizeDialogWindow(record, block.param2, block.param3); return true;
+    case 405: PutText(block.name, TextOf(record->formName), 31); return true;
+    case 409:
+        if (record->context != nullptr)
+            record->context->SetTimer(std::max(block.param2, int32_t(0)), uint32_t(block.param3));
+        return true;
     default: return VariableCall(selector, record, block);
     }
 }

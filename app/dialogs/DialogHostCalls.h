@@ -1,5 +1,6 @@
 // The program's own dialogs as plug-ins and the framework's dialog class
-// reach them through the host entry point: a call block names the
+// reach them through the host entry point (with the window walk of 90,
+// the front window a plug-in's window operations apply to): a call block names the
 // operation by its selector (the absolute value), the dialog by the number
 // this file gave it, variables and objects by name. A dialog made here is
 // opened, run pass by pass (modal) or left open while its process goes on
@@ -17,20 +18,40 @@
 //                 80 characters); 203 writes the name of the object that
 //                 ended the pass there
 //   name          a text (Pascal) in or out; 201: the form's name
+//   table         the table of 225 and 235 (235: 0 or less for every
+//                 table); 238 answers the selected item's table (-1 under
+//                 a subtable) and field
+//   param1        261: answers the dialog shown in the window at pointer
+//                 (0: none); 408: the group code the windows leave; 90:
+//                 answers the process that owns the window
 //   param2        element numbers, counts, the preset dialog of 201, the
 //                 on/off value of the object operations, the page of 233,
-//                 answers of 234, 242, 398, 399, 516 and 360
+//                 answers of 234, 242, 398, 399, 516 and 360; the frame of
+//                 215 and 216; the owner's value of 258 and 259; 397 the
+//                 width; 408 the group code they take; 409 the period in
+//                 ticks (0 stops the timer)
 //   param3        second numbers (243: the count; 240, 219 and 594: the
-//                 number)
+//                 number; 397 the height; 409 the start tick)
 //   wordValue     201: the mode (1 modal; 0, 2, 3 modeless); 385: done
-//   switch1/2     flags: 203 and 385 accepted / finished; 590 the Boolean;
-//                 251 enterable; 340 by object name (else by variable)
+//   switch1/2     flags: 203 and 385 accepted / finished; 381 finished
+//                 (switch2); 590 the Boolean; 251 enterable; 340 by object
+//                 name (else by variable); 408 gives the codes back
 //   longValue     longs; 385: handled
 //   realValue     reals; dateValue dates
-//   pointer       addresses: the event of 360 and 385, the routine of 358,
-//                 the picture handle of 246, the text handle of 241, the
-//                 handle of 16-bit 'PICT' ids of 247 (param2 of them), the
-//                 rectangle (top, left, bottom, right) of 222 and 393
+//   pointer       addresses: the event of 360, 381 and 385, the routine of
+//                 358, the picture handle of 213 and 246, the text handle
+//                 of 241, 308 and 332 (copied; the caller keeps it), the
+//                 handle 309 and 333 fill (null: a new handle answered
+//                 there, the caller's to free), the handle of 16-bit
+//                 'PICT' ids of 247 (param2 of them), the rectangle (top,
+//                 left, bottom, right) of 222 and 393, the window 261 looks
+//                 for and 262 answers, the window 90 answers (given, or
+//                 null: the front visible window not of the never-active
+//                 class with param2 0, the front document window with 1)
+// Texts of any length (308, 309, 332, 333) are cut to a text's longest,
+// 32767 characters. A frame of 215 (the dialog's variables made the
+// process's current ones) is left with 216 on the same dialog, in the
+// order frames were entered.
 #pragma once
 
 #include "framework/core/HostParamBlock.h"

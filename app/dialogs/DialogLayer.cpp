@@ -7,6 +7,7 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormLayout.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
@@ -57,6 +58,9 @@ int16_t sLastError = 0;
 // Every record alive, so that a process disposed of while it holds one
 // does not leave it behind.
 std::vector<DialogRecord*> sRecords;
+// Moves each time a record is made or freed: the idle walk ends when a
+// dialog's routine opened or closed one.
+uint32_t sRecordChanges = 0;
 // The dialog contexts entered (and switched to) and the process inside them.
 int32_t sEnteredDepth = 0;
 int16_t sEnteredProcess = 0;
@@ -68,6 +72,7 @@ constexpr int32_t kDialogEventSleep = 5;
 // A dialog's window is never smaller than this.
 constexpr int32_t kMinDialogWidth = 80;
 constexpr int32_t kMinDialogHeight = 40;
+constexpr int32_t kLargestWindowSide = 32000;
 
 // The characters of the keys the loop reads.
 constexpr uint8_t kEnterChar = 3;
@@ -378,11 +383,13 @@ DialogRecord::DialogRecord()
     static uint32_t sSerial = 0;
     serial = ++sSerial;
     sRecords.push_back(this);
+    ++sRecordChanges;
 }
 
 DialogRecord::~DialogRecord()
 {
     sRecords.erase(std::remove(sRecords.begin(), sRecords.end(), this), sRecords.end());
+    ++sRecordChanges;
     if (menusDimmed)
         sMenus->RestoreMenus(dimmedMenus);
     WipeDialogSecret(&secretText);
@@ -683,6 +690,16 @@ bool RouteEventToModelessDialog(const TbEventRecord& event)
     case kTbActivateEvent:
         window = TbGetEventWindow(event);
         break;
+    case kProcessActivationEvent: {
+        // The window's activation changed: taken whenever the window is a
+        // modeless dialog of the process (its activation draws nothing).
+        const DialogRecord* shown = FindDialogOfWindow(TbWindowFromNumber(event.message));
+        return shown != nullptr && shown->mode != kDialogModal && shown->process == CurrentProcessNumber();
+    }
+    case kTbNullEvent:
+    case kDialogIdleEvent:
+        RunModelessDialogIdle();
+        return false;
     default:
         return false;
     }
@@ -724,16 +741,54 @@ bool TakeModelessPass(DialogRecord* record, unsigned char* objectName, bool* fin
 
 namespace {
 
-// The handler of the dialogs' window kind: events (1), updates (4) and
-// activations go to the window's modeless dialog.
-int16_t DialogKindHandler(WindowPtr, intptr_t, int16_t action, void* first, void*)
+// The handler of the dialogs' window kind: events (1, and the editors'
+// 3 and 6), updates (4) go to the window's modeless dialog; an activation
+// without an event (18) is taken by the window's modeless dialog, whose
+// activation draws nothing.
+int16_t DialogKindHandler(WindowPtr window, intptr_t, int16_t action, void* first, void*)
 {
-    if (first == nullptr || (action != kWindowKindEvent && action != kWindowKindUpdate))
+    if (action == kWindowKindActivateNoEvent) {
+        const DialogRecord* record = FindDialogOfWindow(window);
+        return record != nullptr && record->mode != kDialogModal ? 1 : 0;
+    }
+    if (first == nullptr
+        || (action != kWindowKindEvent && action != kWindowKindUpdate && action != kWindowKindActivateEditor
+            && action != kWindowKindDeactivateEditor))
         return 0;
     return RouteEventToModelessDialog(*static_cast<const TbEventRecord*>(first)) ? 1 : 0;
 }
 
 } // namespace
+
+void RunModelessDialogIdle()
+{
+    // A routine that routes an event of its own back here waits for the
+    // next tick.
+    static bool sInIdle = false;
+    if (sInIdle)
+        return;
+    struct IdleGuard {
+        IdleGuard() { sInIdle = true; }
+        ~IdleGuard() { sInIdle = false; }
+        IdleGuard(const IdleGuard&) = delete;
+        IdleGuard& operator=(const IdleGuard&) = delete;
+    } guard;
+    const uint32_t changes = sRecordChanges;
+    const std::vector<DialogRecord*> records = sRecords;
+    for (DialogRecord* record : records) {
+        if (sRecordChanges != changes)
+            return;
+        if (record->variablesOnly || record->mode == kDialogModal || record->window == nullptr
+            || !record->modelessHandler || record->process != CurrentProcessNumber()
+            || !TbIsWindowVisible(record->window))
+            continue;
+        TbEventRecord idle{};
+        idle.what = kDialogIdleEvent;
+        idle.when = TbTickCount();
+        const auto handler = record->modelessHandler;   // the routine may close the dialog
+        (void)handler(record, idle);
+    }
+}
 
 void RegisterDialogKindHandler()
 {
@@ -749,6 +804,18 @@ namespace {
 
 // The modal loop; with a limit (ticks > 0) it also ends, unfinished, when
 // that many ticks have passed.
+// The form method's timer event, when the dialog's timer interval passed.
+void RunDialogTimer(DialogRecord* record)
+{
+    if (record->finished || record->objectName[0] != 0 || record->variablesOnly || record->context == nullptr
+        || !record->context->TakeTimer(TbTickCount()))
+        return;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    record->context->RunFormMethod(kFormEventTimer, 0, 0);
+    LeaveDialogContext(record, &save);
+}
+
 bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
 {
     if (record == nullptr || record->variablesOnly) {
@@ -788,6 +855,7 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
                 EndWindowUpdate(other);
             }
         }
+        RunDialogTimer(record);
     }
     if (objectName != nullptr)
         std::memcpy(objectName, record->objectName, size_t(record->objectName[0]) + 1);
@@ -842,6 +910,43 @@ void CloseDialog(DialogRecord* record)
         record->window = nullptr;
     }
     delete record;
+}
+
+void CloseDialogWindow(DialogRecord* record)
+{
+    TbWindowRecord* window = DetachDialogWindow(record);
+    if (window != nullptr)
+        HideAndCloseWindow(window);
+}
+
+TbWindowRecord* DetachDialogWindow(DialogRecord* record)
+{
+    if (record == nullptr)
+        return nullptr;
+    UnloadDialog(record);
+    if (record->context != nullptr)
+        record->context->SetHostWindow(nullptr);
+    TbWindowRecord* window = record->window;
+    record->window = nullptr;
+    return window;
+}
+
+void ResizeDialogWindow(DialogRecord* record, int32_t width, int32_t height)
+{
+    if (record == nullptr || record->variablesOnly || record->window == nullptr || record->context == nullptr)
+        return;
+    width = std::clamp(width, int32_t(1), kLargestWindowSide);
+    height = std::clamp(height, int32_t(1), kLargestWindowSide);
+    const Rect content = TbGetWindowContentRect(record->window);
+    const int32_t oldWidth = content.right - content.left;
+    const int32_t oldHeight = content.bottom - content.top;
+    if (width == oldWidth && height == oldHeight)
+        return;
+    TbSizeWindow(record->window, int16_t(width), int16_t(height), /*update=*/true);
+    ResizeFormObjects(*record->context, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
+    record->context->SetAreaWidth(int16_t(width));
+    record->context->SetAreaHeight(int16_t(height));
+    RedrawDialog(record);
 }
 
 // --- variables and objects by name ---

@@ -131,6 +131,9 @@ struct DialogRecord {
     // routed to the dialog go to it (it dispatches them itself); true when
     // it took the event. Empty: the layer dispatches them.
     std::function<bool(DialogRecord*, const TbEventRecord&)> modelessHandler;
+    // A 32-bit value its owner keeps with the dialog (a plug-in's
+    // reference to its own object); never read here.
+    int32_t backPointer = 0;
     // A modal dialog's loop dimmed its process's menus (what the menus
     // delegate kept to give them back when the record goes).
     bool menusDimmed = false;
@@ -151,6 +154,12 @@ bool RouteEventToModelessDialog(const TbEventRecord& event);
 // true, with the object that ended it and whether it cancelled; the pass
 // is then cleared for the next one.
 bool TakeModelessPass(DialogRecord* record, unsigned char* objectName, bool* finished, bool* cancelled);
+// The idle step of the modeless dialogs: each visible modeless dialog of
+// the current process whose owner gave it an event routine gets an idle
+// event (kDialogIdleEvent); the walk ends for this tick when a routine
+// opened or closed a dialog. Null and idle events routed above run it.
+constexpr int16_t kDialogIdleEvent = 18;
+void RunModelessDialogIdle();
 // Installs (and removes) the handler of the dialogs' window kind.
 void RegisterDialogKindHandler();
 void UnregisterDialogKindHandler();
@@ -235,6 +244,17 @@ void UnloadDialog(DialogRecord* record);
 // Unloads, disposes of the window and the variables, frees the record.
 // Null is ignored.
 void CloseDialog(DialogRecord* record);
+// Unloads the form and hides and closes the window; the record stays with
+// its variables (a variables-only record, closed later).
+void CloseDialogWindow(DialogRecord* record);
+// Unloads the form and leaves the window to the caller: the record no
+// longer knows it (CloseDialog then frees the record alone). The window,
+// or null when the record had none.
+TbWindowRecord* DetachDialogWindow(DialogRecord* record);
+// Sizes the dialog's window to width by height (each at least 1, at most
+// 32000) and lets the form's objects follow the new size as their resize
+// flags say; the dialog is drawn again.
+void ResizeDialogWindow(DialogRecord* record, int32_t width, int32_t height);
 
 // Every record process n still holds, freed: a process disposed of while
 // its dialog waits never returns to close it. Its form is dropped without

@@ -5,6 +5,9 @@
 #include "app/dialogs/ATreeView.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/WindowKinds.h"
+
+#include "app/process/WindowActivation.h"
 
 #include "framework/core/VFileDialogFilter.h"
 #include "framework/core/VListOf.h"
@@ -14,6 +17,7 @@
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -649,6 +653,18 @@ uint32_t TypeOfName(const std::string& path)
     return type != 0 ? type : gSystem->MakeTypeForExtension(code);
 }
 
+// A file dialog runs over its parent, the first visible window of the
+// process, which is its process's front window again when the dialog ends
+// (a dialog closed over another process's window leaves it in front).
+int32_t RunOverParent(FileDialog& dialog)
+{
+    WindowPtr parent = FirstVisibleOwnWindow();
+    const int32_t result = dialog.Run();
+    if (parent != nullptr && TbIsWindow(parent) && TbIsWindowVisible(parent))
+        SelectProcessWindow(parent);
+    return result;
+}
+
 std::string MacText(const VString& text)
 {
     char bytes[1024];
@@ -663,7 +679,7 @@ VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
     if (filter == nullptr)
         return nullptr;
     FileDialog dialog(/*saving=*/false, *filter, filter->GetDefaultNameValue());
-    if (dialog.Run() == 0 || dialog.Chosen().empty())
+    if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());
     const std::string& path = dialog.Chosen();
@@ -683,7 +699,7 @@ VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter)
         return nullptr;
     std::string name = defaultName != nullptr ? MacText(*defaultName) : std::string();
     FileDialog dialog(/*saving=*/true, *filter, name);
-    if (dialog.Run() == 0 || dialog.Chosen().empty())
+    if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());
     return new VFile(dialog.Chosen().c_str(), kCharSetUTF8, filter->GetChosenType(), 0, 1);
@@ -694,7 +710,7 @@ std::string RunSelectFolderDialog(const std::string& prompt)
     VFileDialogFilter filter;
     filter.SetPrompt(prompt);
     FileDialog dialog(/*saving=*/false, filter, std::string(), /*folders=*/true);
-    if (dialog.Run() == 0)
+    if (RunOverParent(dialog) == 0)
         return std::string();
     return dialog.Chosen();
 }

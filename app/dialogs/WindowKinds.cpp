@@ -4,6 +4,7 @@
 #include "app/dialogs/AView.h"
 
 #include "app/process/PendingUpdates.h"
+#include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 
@@ -31,7 +32,20 @@ struct WindowKind {
     bool mainKind = false;
     uint32_t group = 0;
     uint32_t savedGroup = 0;
+    bool hiddenByGroup = false;
 };
+
+// The group visibility: the front main window last seen (known: one was
+// looked for since the last forget), when its group takes effect, and the
+// re-entry guard (a handler of a shown window may run a scheduler step).
+struct GroupState {
+    WindowPtr front = nullptr;
+    bool known = false;
+    bool pending = false;
+    uint32_t due = 0;
+    bool busy = false;
+};
+GroupState sGroups;
 
 std::vector<KindEntry> sKinds;
 std::map<WindowPtr, WindowKind> sWindows;
@@ -49,6 +63,9 @@ WindowKind* EntryOf(WindowPtr window, bool make)
         return &it->second;
     return make ? &sWindows[window] : nullptr;
 }
+
+// The toolbox kind of a floating window.
+constexpr int16_t kFloatingToolboxKind = 14;
 
 uint32_t CodeOf(const char* text)
 {
@@ -209,8 +226,9 @@ void SendIdleToKindWindows()
 
 void RetagWindowGroup(uint32_t code, uint32_t other, bool restore)
 {
-    // Only the entry made matters.
+    // Only the purge of entries of closed windows matters.
     (void)EntryOf(nullptr, false);
+    sGroups.known = false;
     for (auto& [window, entry] : sWindows) {
         if (!restore && entry.group == code) {
             entry.savedGroup = code;
@@ -236,9 +254,127 @@ WindowPtr FindWindowByPredicate(bool (*predicate)(WindowPtr window, void* data),
 WindowPtr FrontDocumentWindow()
 {
     for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
-        if (TbIsWindowVisible(w) && TbGetWindowKind(w) != 14)
+        if (TbIsWindowVisible(w) && TbGetWindowKind(w) != kFloatingToolboxKind)
             return w;
     return TbGetWindowList();
+}
+
+WindowPtr FirstVisibleOwnWindow()
+{
+    const int16_t process = CurrentProcessNumber();
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
+        if (TbIsWindowVisible(w) && TbGetWindowKind(w) != kFloatingToolboxKind && GetWindowProcess(w) == process)
+            return w;
+    return nullptr;
+}
+
+WindowPtr FrontVisibleWindowNotKind3()
+{
+    for (WindowPtr w = TbFrontWindow(); w != nullptr; w = TbGetNextWindow(w))
+        if (TbIsWindowVisible(w) && GetWindowKind(w) != kWindowClassNeverActive)
+            return w;
+    return nullptr;
+}
+
+bool DispatchEventToWindowKind(WindowPtr window, const TbEventRecord& event)
+{
+    bool handled = false;
+    TbEventRecord copy = event;   // a handler may write into its record
+    (void)CallWindowKindHandler(kWindowKindEvent, &copy, window, nullptr, &handled);
+    return handled;
+}
+
+bool WindowKindActivate(const TbEventRecord* event, WindowPtr window)
+{
+    if (GetWindowKindCode(window) == 0)
+        return false;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    bool handled = false;
+    if (event != nullptr) {
+        TbEventRecord copy = *event;
+        (void)CallWindowKindHandler(kWindowKindEvent, &copy, window, nullptr, &handled);
+    } else {
+        (void)CallWindowKindHandler(kWindowKindActivateNoEvent, nullptr, window, nullptr, &handled);
+    }
+    TbSetPort(saved);
+    return handled;
+}
+
+// --- groups of floating windows ---
+
+namespace {
+
+// The front main window for the groups: none in the background, else the
+// first visible document or modal window.
+WindowPtr GroupFrontWindow()
+{
+    if (IsApplicationInBackground())
+        return nullptr;
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w)) {
+        const int32_t windowClass = GetWindowKind(w);
+        if (TbIsWindowVisible(w) && (windowClass == kWindowClassDocument || windowClass == kWindowClassModalDialog))
+            return w;
+    }
+    return nullptr;
+}
+
+// Shows the grouped windows whose group is wanted and hides the others
+// (wanted 0: hides them all). Successors are read before a window changes.
+void ShowOrHideGroups(uint32_t wanted)
+{
+    (void)EntryOf(nullptr, false);
+    std::vector<WindowPtr> grouped;
+    for (const auto& [window, entry] : sWindows)
+        if (entry.group != 0)
+            grouped.push_back(window);
+    for (WindowPtr window : grouped) {
+        WindowKind* entry = EntryOf(window, false);
+        if (entry == nullptr)
+            continue;
+        const bool visible = TbIsWindowVisible(window);
+        if (wanted != 0 && entry->group == wanted) {
+            if (!visible)
+                TbShowWindow(window);
+            entry->hiddenByGroup = false;
+        } else if (visible) {
+            TbHideWindow(window);
+            entry->hiddenByGroup = true;
+        }
+    }
+}
+
+} // namespace
+
+void UpdateGroupedWindows(bool forget)
+{
+    if (sGroups.busy)
+        return;
+    sGroups.busy = true;
+    if (forget)
+        sGroups.known = false;
+    WindowPtr front = GroupFrontWindow();
+    if (!sGroups.known || front != sGroups.front) {
+        sGroups.front = front;
+        sGroups.known = true;
+        sGroups.pending = true;
+        sGroups.due = SchedulerTicks() + kGroupDelayTicks;
+    } else if (sGroups.pending && SchedulerTicks() - sGroups.due < 0x80000000u) {
+        sGroups.pending = false;
+        const WindowKind* entry = front != nullptr ? EntryOf(front, false) : nullptr;
+        if (entry == nullptr || entry->code == 0)
+            ShowOrHideGroups(0);
+        else if (entry->group == 0)
+            ShowOrHideGroups(entry->code);
+        // A front window that is itself grouped changes nothing.
+    }
+    sGroups.busy = false;
+}
+
+bool IsWindowHiddenByGroup(WindowPtr window)
+{
+    const WindowKind* entry = EntryOf(window, false);
+    return entry != nullptr && entry->hiddenByGroup;
 }
 
 WindowPtr CreateWindowFromRect(const Rect& bounds, bool keepOnScreen, const unsigned char* title, bool visible,

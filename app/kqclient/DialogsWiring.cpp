@@ -11,6 +11,7 @@
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/OpenDocumentDialog.h"
 #include "app/dialogs/ProgressDial.h"
+#include "app/dialogs/WindowKinds.h"
 
 #include "app/kqclient/ConnectionWiring.h"
 #include "app/shell/ShellProgram.h"
@@ -21,6 +22,7 @@
 
 #include "app/process/ProcessScheduler.h"
 #include "app/process/ShellSession.h"
+#include "app/process/WindowLayerDelegate.h"
 
 #include "structure/OpenStructure.h"
 #include "structure/SecurityHooks.h"
@@ -208,6 +210,18 @@ private:
 };
 ProgressDialReport sDialReport;
 
+// The scheduler's window layer: floating windows follow the front main
+// window's kind, and a direct activation goes to the window's kind.
+class ProgramWindowLayer final : public WindowLayerDelegate {
+public:
+    void NoteFrontWindowEvent(bool wasActivate) override { UpdateGroupedWindows(/*forget=*/wasActivate); }
+    bool ActivateWindowLayer(ShellWindow window, const TbEventRecord& event) override
+    {
+        return WindowKindActivate(&event, static_cast<WindowPtr>(window));
+    }
+};
+ProgramWindowLayer sWindowLayer;
+
 // Whether the log-in ran as a dialog (its refusals then show an alert).
 bool sLogInDialogShown = false;
 
@@ -249,6 +263,7 @@ void RegisterDialogsWiring()
     SetDialogHostDelegate(sHost);
     // Modeless dialogs take their windows' events through the windows' kind.
     RegisterDialogKindHandler();
+    SetWindowLayerDelegate(sWindowLayer);
     SetProcessDisposalDelegate(sDisposal);
     SetCommandDialogs(sDialogs);
     // The system services' file dialogs are the program's own.
@@ -313,6 +328,7 @@ void UnregisterDialogsWiring()
     SetAlertHooks({});
     ResetCommandDialogs();
     ResetProcessDisposalDelegate();
+    ResetWindowLayerDelegate();
     UnregisterDialogKindHandler();
     ResetDialogHostDelegate();
     SetProgressDialObserver(nullptr);

@@ -5,6 +5,7 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/WindowKinds.h"
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessControl.h"
 #include "app/process/ShellSession.h"
@@ -232,6 +233,12 @@ void RegisterMenusWiring()
     // A modeless dialog of the process takes its window's events first.
     hooks.routeEventToModelessDialog = [](const TbEventRecord& event, void*) {
         return RouteEventToModelessDialog(event);
+    };
+    // The idle step: the modeless dialogs, then the windows whose kind
+    // wants idle time.
+    hooks.modelessDialogIdle = [](void*) {
+        RunModelessDialogIdle();
+        SendIdleToKindWindows();
     };
     // The environment window's rectangle kept in the user's record: the
     // server takes that field alone from the user.

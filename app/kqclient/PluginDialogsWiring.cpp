@@ -2,6 +2,7 @@
 #include "app/kqclient/PluginDialogsWiring.h"
 
 #include "app/dialogs/DialogHostCalls.h"
+#include "app/dialogs/DialogLayer.h"
 #include "plugins/PluginDialogCalls.h"
 
 namespace {
@@ -11,6 +12,18 @@ public:
     bool ServeDialogCall(int16_t selector, HostParamBlock& block) override
     {
         return ServeDialogHostCall(selector, block);
+    }
+    bool RunInDialogVariables(int32_t dialog, void (*operation)(HostParamBlock& block),
+        HostParamBlock& block) override
+    {
+        DialogRecord* record = HostDialogRecord(dialog);
+        if (record == nullptr)
+            return false;
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        operation(block);
+        LeaveDialogContext(record, &save);
+        return true;
     }
 };
 ProgramPluginDialogs sProgramPluginDialogs;

@@ -5,6 +5,7 @@
 #include "app/process/PendingUpdates.h"
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
+#include "app/process/WindowLayerDelegate.h"
 #include "app/process/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
@@ -632,9 +633,13 @@ bool PollToolboxEvent(int32_t sleepTicks)
     BeginTimedSection(2);
     const bool fetched = FetchToolboxEvent(&record, sleepTicks);
     (void)EndTimedSection();   // its length is not needed here
-    if (!fetched || record.what == kTbNullEvent)
+    if (!fetched || record.what == kTbNullEvent) {
+        CurrentWindowLayerDelegate().NoteFrontWindowEvent(/*wasActivate=*/false);
         return false;
+    }
     (void)RecomputeDefaultProcess();   // the new default is read where it is needed
+    if (record.what == kTbActivateEvent)
+        CurrentWindowLayerDelegate().NoteFrontWindowEvent(/*wasActivate=*/true);
     const int16_t n = RouteSchedulerEvent(record);
     if (WatchEvent(record, n))
         return true;

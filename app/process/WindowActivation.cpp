@@ -3,6 +3,7 @@
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
+#include "app/process/WindowLayerDelegate.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"
@@ -101,7 +102,7 @@ ShellWindow InFrontOfAllWindows()
 
 // --- activation ---
 
-bool ActivateProcessWindow(ShellWindow window, bool /*direct*/, bool skipCheck)
+bool ActivateProcessWindow(ShellWindow window, bool direct, bool skipCheck)
 {
     if (window == nullptr)
         return false;
@@ -136,6 +137,16 @@ bool ActivateProcessWindow(ShellWindow window, bool /*direct*/, bool skipCheck)
     if (entry == nullptr)
         return false;
     entry->active = true;
+    if (direct && entry->process == CurrentProcessNumber()) {
+        // The running process's window: its kind takes the activation now.
+        TbEventRecord record{};
+        record.what = kProcessActivationEvent;
+        record.message = number;
+        record.when = number;
+        record.modifiers = 1;
+        if (CurrentWindowLayerDelegate().ActivateWindowLayer(window, record))
+            return true;
+    }
     PostActivationChange(entry->process, W(window), number, true);
     return true;
 }

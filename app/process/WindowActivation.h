@@ -22,6 +22,8 @@ ShellWindow InFrontOfAllWindows();
 // Makes the visible window the active one unless a visible activatable
 // window of a lower class lies above it (skipCheck: no such test); whether
 // it is active afterwards. With a forced front window, whether it is that one.
+// With direct, a window of the running process gets its activation through
+// the window layer at once (WindowLayerDelegate) instead of a queued event.
 bool ActivateProcessWindow(ShellWindow window, bool direct, bool skipCheck);
 // Selects every window of process n in table order.
 void ActivateProcessWindows(int16_t n);

@@ -10,13 +10,58 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The look that draws: the manager's current one, else its default.
+VI_Handler* CurrentLook()
+{
+    VI_Manager* manager = LookManager();
+    if (manager == nullptr)
+        return nullptr;
+    return manager->CurrentHandler() != nullptr ? manager->CurrentHandler() : manager->GetHandler(-1);
+}
+
+constexpr uint8_t kLookElementKind = 1;
+constexpr int16_t kLookElementVariant = 4;
+
+} // namespace
+
+bool DrawLookPart(VPainter& painter, const Rect& bounds, int16_t part, int16_t variant)
+{
+    VI_Handler* handler = CurrentLook();
+    if (handler == nullptr)
+        return false;
+    VIObj element;
+    element.desc.bounds = bounds;
+    element.UpdateGeometry();
+    // The kind without the part it would derive: the part is the caller's.
+    element.SetControlKind(kLookElementKind, /*derivePart=*/false);
+    element.desc.partCode = part;
+    element.desc.variant = variant;
+    element.desc.foreColorCode = -1;
+    element.desc.backColorCode = -2;
+    painter.SetTextColor(0x000000);
+    painter.SetBackColor(kLookFaceColor);
+    handler->DrawObject(painter, element, false, false);
+    painter.SetTextColor(0x000000);
+    painter.SetBackColor(0xFFFFFF);
+    return true;
+}
+
+bool DrawLookFrameStyle4(VPainter& painter, const Rect& bounds)
+{
+    return DrawLookPart(painter, bounds, kPartAreaFrame, kLookElementVariant);
+}
+
+bool DrawLookSeparator(VPainter& painter, const Rect& bounds)
+{
+    return DrawLookPart(painter, bounds, kPartLine, kLookElementVariant);
+}
+
 bool DrawProgressThermometer(VPainter& painter, VIObj& ctl, double min, double max, double step, double value,
     int16_t format, const unsigned char* formatText)
 {
-    VI_Manager* manager = LookManager();
-    VI_Handler* handler = nullptr;
-    if (manager != nullptr)
-        handler = manager->CurrentHandler() != nullptr ? manager->CurrentHandler() : manager->GetHandler(-1);
+    VI_Handler* handler = CurrentLook();
     if (handler == nullptr)
         return false;
     ctl.UpdateGeometry();

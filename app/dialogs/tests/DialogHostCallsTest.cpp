@@ -4,24 +4,42 @@
 // refused; the operations that
 // do not name a dialog (a new context) are always served, the others only
 // for the numbers given here.
+#include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "app/process/WindowActivation.h"
+#include "app/process/WindowTable.h"
 #include "app/process/tests/ShellTestSupport.h"
 
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
+#include "structure/OpenStructure.h"
+#include "structure/StructureWriter.h"
 
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+
+#include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dialog_host_calls_test {
 
@@ -76,7 +94,21 @@ void Other(void*)
     EndCurrentProcess();
 }
 
-class DialogHostCallsTest : public SchedulerTest {};
+// The toolbox's own windows stand behind the window table, as the shell
+// hands them in.
+class DialogHostCallsTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        SetShellWindowSystem(ToolboxWindowSystem());
+    }
+    void TearDown() override
+    {
+        SetShellWindowSystem({});
+        SchedulerTest::TearDown();
+    }
+};
 
 TEST_F(DialogHostCallsTest, ANumberServesOnlyItsOwnProcessAndNothingOnceItsDialogIsGone)
 {
@@ -221,6 +253,320 @@ TEST_F(DialogHostCallsTest, TheObjectsOfAnOpenDialogAreChangedByName)
     EXPECT_EQ(seen.pages, "111");
     EXPECT_TRUE(seen.closed);
     EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// The rest of a dialog's life through the block: the owner's value, the
+// window and back, the front window with its process, the form's name, texts of any length through handles
+// (a variable and a text array's element), a picture copied in, the
+// dialog's variables made the process's own between 215 and 216, a round
+// with an event, the window resized and a timer set; 363 closes the
+// window and keeps the variables, 448 leaves the window to the caller.
+struct RestSeen {
+    int32_t dialog = 0;
+    int32_t backPointer = 0;
+    bool windowFound = false;
+    bool frontFound = false;
+    std::string formName;
+    size_t longText = 0;
+    size_t longElement = 0;
+    int32_t pictureSize = -1;
+    bool enteredOwn = false;
+    bool leftOwn = false;
+    bool finishedByEscape = false;
+    int32_t width = 0;
+    int32_t timer = -1;
+    bool windowClosedVariablesKept = false;
+    bool windowLeft = false;
+};
+RestSeen* sRest = nullptr;
+
+HostParamBlock Call(int32_t selector, HostParamBlock block)
+{
+    (void)ServeDialogHostCall(int16_t(selector), block);
+    return block;
+}
+
+int32_t OpenAsk()
+{
+    HostParamBlock open{};
+    open.name[0] = 6;
+    std::memcpy(open.name + 1, "xp_Ask", 6);
+    open.wordValue = kDialogModal;
+    return Call(201, open).param1;
+}
+
+// The process's body returns before the process ends: an ended process's
+// stack is not unwound.
+void RestSteps()
+{
+    RestSeen& seen = *sRest;
+    seen.dialog = OpenAsk();
+    DialogRecord* record = HostDialogRecord(seen.dialog);
+    if (record == nullptr)
+        return;
+    HostParamBlock store = Named(seen.dialog, "");
+    store.param2 = 0x5EED;
+    (void)Call(258, store);
+    seen.backPointer = Call(259, Named(seen.dialog, "")).param2;
+    HostParamBlock window = Call(262, Named(seen.dialog, ""));
+    HostParamBlock found{};
+    found.pointer = window.pointer;
+    seen.windowFound = window.pointer != nullptr && Call(261, found).param1 == seen.dialog;
+    // The dialog's window is in front, its process the caller.
+    HostParamBlock front{};
+    front.param2 = 1;
+    front = Call(90, front);
+    seen.frontFound = front.pointer == window.pointer && front.param1 == CurrentProcessNumber();
+    seen.formName = Text(Call(405, Named(seen.dialog, "")));
+
+    // 1000 characters in and out of a variable and of an array element.
+    const std::string text(1000, 'k');
+    Handle in = TbNewHandle(int32_t(text.size()));
+    std::memcpy(*in, text.data(), text.size());
+    HostParamBlock put = Named(seen.dialog, "vLong");
+    put.pointer = in;
+    (void)Call(308, put);
+    HostParamBlock got = Call(309, Named(seen.dialog, "vLong"));
+    if (Handle out = static_cast<Handle>(got.pointer)) {
+        seen.longText = std::string(*out, size_t(TbGetHandleSize(out))) == text ? text.size() : 0;
+        TbDisposeHandle(out);
+    }
+    (void)Call(331, Named(seen.dialog, "aLong"));
+    HostParamBlock element = Named(seen.dialog, "aLong");
+    element.pointer = in;
+    element.param2 = 1;
+    (void)Call(332, element);
+    Handle into = TbNewHandle(0);
+    HostParamBlock read = Named(seen.dialog, "aLong");
+    read.pointer = into;
+    read.param2 = 1;
+    (void)Call(333, read);
+    seen.longElement = std::string(*into, size_t(TbGetHandleSize(into))) == text ? text.size() : 0;
+    TbDisposeHandle(into);
+    HostParamBlock picture = Named(seen.dialog, "vPicture");
+    picture.pointer = in;
+    (void)Call(213, picture);
+    TbDisposeHandle(in);   // the variable keeps its own copy
+    ValueCell cell;
+    if (ReadDialogVariable(record, "vPicture", &cell) && CellType(&cell) == kCellPicture)
+        seen.pictureSize = CellLong(&cell, kCellDataSizeOffset);
+
+    // The dialog's variables are the process's between 215 and 216.
+    VKQVariables* processSet = CurrentProcessVariables()->processSet;
+    HostParamBlock enter = Call(215, Named(seen.dialog, ""));
+    seen.enteredOwn = CurrentProcessVariables()->processSet == record->variables;
+    HostParamBlock leave = Named(seen.dialog, "");
+    leave.param2 = enter.param2;
+    (void)Call(216, leave);
+    seen.leftOwn = CurrentProcessVariables()->processSet == processSet;
+
+    TbEventRecord escape{};
+    escape.what = kTbKeyDownEvent;
+    escape.message = 27;
+    escape.modifiers = 0;
+    HostParamBlock round = Named(seen.dialog, "");
+    round.pointer = &escape;
+    seen.finishedByEscape = Call(381, round).switch2 != 0;
+
+    HostParamBlock size = Named(seen.dialog, "");
+    size.param2 = 420;
+    size.param3 = 230;
+    (void)Call(397, size);
+    const Rect content = TbGetWindowContentRect(record->window);
+    seen.width = content.right - content.left;
+    HostParamBlock timer = Named(seen.dialog, "");
+    timer.param2 = 30;
+    (void)Call(409, timer);
+    seen.timer = record->context != nullptr ? record->context->TimerInterval() : -1;
+
+    TbWindowRecord* shown = record->window;
+    (void)Call(363, Named(seen.dialog, ""));
+    HostParamBlock afterClose = Named(seen.dialog, "vLong");
+    seen.windowClosedVariablesKept = !TbIsWindow(shown) && ServeDialogHostCall(309, afterClose)
+        && afterClose.pointer != nullptr;
+    if (afterClose.pointer != nullptr)
+        TbDisposeHandle(static_cast<Handle>(afterClose.pointer));
+    (void)Call(202, Named(seen.dialog, ""));
+
+    const int32_t second = OpenAsk();
+    DialogRecord* other = HostDialogRecord(second);
+    TbWindowRecord* kept = other != nullptr ? other->window : nullptr;
+    (void)Call(448, Named(second, ""));
+    seen.windowLeft = kept != nullptr && TbIsWindow(kept) && HostDialogRecord(second) == nullptr;
+    if (kept != nullptr && TbIsWindow(kept))
+        TbDisposeWindow(kept);
+}
+
+void Rest(void*)
+{
+    RestSteps();
+    EndCurrentProcess();
+}
+
+TEST_F(DialogHostCallsTest, TheRestOfADialogsLifeIsServedThroughTheBlock)
+{
+    RegisterValueCellServices();
+    const int16_t resources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(resources, 0);
+    TbUseResFile(resources);
+    const int32_t before = CountDialogRecords();
+    RestSeen seen;
+    sRest = &seen;
+    ASSERT_EQ(CreateProcessFiber(&Rest, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sRest = nullptr;
+    TbCloseResFile(resources);
+    ASSERT_NE(seen.dialog, 0);
+    EXPECT_EQ(seen.backPointer, 0x5EED);
+    EXPECT_TRUE(seen.windowFound);
+    EXPECT_TRUE(seen.frontFound);
+    EXPECT_EQ(seen.formName, "xp_Ask");
+    EXPECT_EQ(seen.longText, 1000u);
+    EXPECT_EQ(seen.longElement, 1000u);
+    EXPECT_EQ(seen.pictureSize, 1000);
+    EXPECT_TRUE(seen.enteredOwn);
+    EXPECT_TRUE(seen.leftOwn);
+    EXPECT_TRUE(seen.finishedByEscape);
+    EXPECT_EQ(seen.width, 420);
+    EXPECT_EQ(seen.timer, 30);
+    EXPECT_TRUE(seen.windowClosedVariablesKept);
+    EXPECT_TRUE(seen.windowLeft);
+    EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// A structure's resources held in memory.
+class ResourcesSource final : public VStructureSource {
+public:
+    explicit ResourcesSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        for (const StructureResource& r : fResources) {
+            if (r.type == type && r.id == id) {
+                *data = r.data;
+                return 0;
+            }
+        }
+        return -192;   // no such resource
+    }
+
+private:
+    std::vector<StructureResource> fResources;
+};
+
+// The structure's tables with their fields as a hierarchical list held in a
+// dialog's variable: both levels by name, one table alone when asked, the
+// selected item's table and field read back, the list disposed of.
+TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
+{
+    RegisterValueCellServices();
+    StructureDescription description;
+    for (const auto& [table, fields] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Zoo", {"Name", "Age"}}, {"Animals", {"Kind"}}}) {
+        TableDescription t;
+        t.name = table;
+        for (const std::string& name : fields) {
+            FieldDescription f;
+            f.name = name;
+            f.type = kFieldAlpha;
+            t.fields.push_back(f);
+        }
+        description.tables.push_back(t);
+    }
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    ResourcesSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    SetOpenStructure(structure.get());
+    const int32_t lists = hier::HListLiveCount();
+    HostParamBlock made{};
+    ASSERT_TRUE(ServeDialogHostCall(200, made));
+    const int32_t dialog = made.param1;
+    auto texts = [](const hier::HListItem* item) {
+        std::string out;
+        for (; item != nullptr; item = item->next)
+            out += (out.empty() ? "" : ",") + std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0]);
+        return out;
+    };
+    (void)Call(235, Named(dialog, "vTables"));
+    hier::HListRecord* list = hier::HListFromRef(Call(207, Named(dialog, "vTables")).longValue);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(texts(list->firstItem), "Animals,Zoo");
+    hier::HListItem* zoo = list->firstItem->next;
+    EXPECT_EQ(texts(hier::HListChildren(zoo)), "Age,Name");
+    HostParamBlock nothing = Call(238, Named(dialog, "vTables"));
+    EXPECT_EQ(nothing.table, 0);
+    hier::HListItem* name = hier::HListChildren(zoo)->next;
+    ASSERT_TRUE(hier::HListSelectItem(list, name, 0, nullptr));
+    HostParamBlock selected = Call(238, Named(dialog, "vTables"));
+    EXPECT_EQ(selected.table, 1);
+    EXPECT_EQ(selected.field, 1);
+    ASSERT_TRUE(hier::HListSelectItem(list, zoo, 0, nullptr));
+    selected = Call(238, Named(dialog, "vTables"));
+    EXPECT_EQ(selected.table, 1);
+    EXPECT_EQ(selected.field, 0);
+    // One table alone; the list held before goes.
+    HostParamBlock one = Named(dialog, "vTables");
+    one.table = 2;
+    (void)Call(235, one);
+    list = hier::HListFromRef(Call(207, Named(dialog, "vTables")).longValue);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(texts(list->firstItem), "Animals");
+    EXPECT_EQ(hier::HListLiveCount(), lists + 2) << "the table's list and its fields'";
+    (void)Call(236, Named(dialog, "vTables"));
+    EXPECT_EQ(hier::HListLiveCount(), lists);
+    EXPECT_EQ(Call(207, Named(dialog, "vTables")).longValue, 0);
+    (void)Call(202, Named(dialog, ""));
+    SetOpenStructure(nullptr);
+}
+
+// A modeless dialog's routine gets the idle events of the modeless step:
+// an idle event routed to the modeless dialogs runs it.
+std::vector<int16_t> sRoutineEvents;
+int32_t sModeless = 0;
+
+int16_t ModelessRoutine(int32_t dialog, const void* event)
+{
+    if (dialog == sModeless)
+        sRoutineEvents.push_back(static_cast<const TbEventRecord*>(event)->what);
+    return 0;
+}
+
+void ModelessIdle(void*)
+{
+    HostParamBlock open{};
+    open.name[0] = 6;
+    std::memcpy(open.name + 1, "xp_Ask", 6);
+    open.wordValue = kDialogModeless;
+    sModeless = Call(201, open).param1;
+    HostParamBlock routine = Named(sModeless, "");
+    routine.pointer = reinterpret_cast<void*>(&ModelessRoutine);
+    (void)Call(358, routine);
+    TbEventRecord idle{};
+    idle.what = kDialogIdleEvent;
+    EXPECT_FALSE(RouteEventToModelessDialog(idle)) << "an idle event is not consumed";
+    RunModelessDialogIdle();
+    (void)Call(359, Named(sModeless, ""));
+    RunModelessDialogIdle();
+    EndCurrentProcess();
+}
+
+TEST_F(DialogHostCallsTest, AModelessDialogsRoutineTakesTheIdleSteps)
+{
+    RegisterValueCellServices();
+    const int16_t resources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(resources, 0);
+    TbUseResFile(resources);
+    sRoutineEvents.clear();
+    ASSERT_EQ(CreateProcessFiber(&ModelessIdle, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    TbCloseResFile(resources);
+    ASSERT_NE(sModeless, 0);
+    EXPECT_EQ(sRoutineEvents, (std::vector<int16_t>{kDialogIdleEvent, kDialogIdleEvent}))
+        << "two idle steps while open, none once closed";
 }
 
 } // namespace dialog_host_calls_test

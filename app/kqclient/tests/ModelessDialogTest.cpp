@@ -122,11 +122,15 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
     // (the rest moved down, the fifth now outside); a date and an empty
     // picture appended, two more from 'PICT' ids that name none; the
     // structure's tables and a table's fields; a text split by lines (the
-    // empty one skipped); the number of an array is its selection; a
-    // closed dialog's number names nothing.
+    // empty one skipped); the number of an array is its selection; a real
+    // written and read through a variable record; the words sorted
+    // descending inside the dialog's variables, an index array of their
+    // former element numbers sorted along; a closed dialog's number names
+    // nothing.
     EXPECT_EQ(Value(output, "vDialogArrays"),
         "context=ok;find=3;words=BETA,gamma,delta;long7from2=3;long2=8;real=2.50;realAt=1;flags=11100;dates=1;"
-        "pictures=3;tables=4,Customers;fields=4;lines=3;selected=2;closed=-1")
+        "pictures=3;tables=4,Customers;fields=4;lines=3;selected=2;record=425;sort=0;sorted=gamma,delta,BETA;"
+        "former=231;closed=-1")
         << output;
 }
 

@@ -1355,6 +1355,50 @@ std::string DialogArrays()
     named("aLines");
     Host(207, b);
     out += ";selected=" + Num(b.longValue);
+    // A variable written and read through a variable record (a real).
+    unsigned char record[260] = {};
+    record[0] = 1;
+    const double number = 4.25;
+    std::memcpy(record + 2, &number, sizeof number);
+    named("vNumber");
+    b.pointer = record;
+    Host(206, b);
+    std::memset(record, 0, sizeof record);
+    named("vNumber");
+    b.pointer = record;
+    Host(205, b);
+    out += ";record=" + Num(int64_t(RecordNumber(record) * 100));
+    // The words sorted descending inside the dialog's variables, with an
+    // index array of their former element numbers sorted along.
+    const unsigned char none[1] = { 0 };
+    void* order = HostHandleWith(none, 0);
+    named("aWords");
+    b.count = 2;
+    const int16_t variableKind = 1;
+    const int16_t indexKind = -1;
+    std::memcpy(call.lines + 2, &variableKind, 2);
+    call.lines[6] = 5;
+    SetPascal(call.lines + 8, "aWords");
+    std::memcpy(call.lines + kHostBlockEntrySize + 2, &indexKind, 2);
+    std::memcpy(call.lines + kHostBlockEntrySize + 8, &order, sizeof order);
+    Host(553, b);
+    out += ";sort=" + Num(b.error);
+    std::string sorted;
+    for (int32_t i = 1; i <= count; ++i) {
+        named("aWords");
+        b.param2 = i;
+        Host(218, b);
+        sorted += (i > 1 ? "," : "") + Pascal(b.name);
+    }
+    const std::string numbers = HandleBytes(order);
+    std::string former;
+    for (size_t at = sizeof(int32_t); at + sizeof(int32_t) <= numbers.size(); at += sizeof(int32_t)) {
+        int32_t n = 0;
+        std::memcpy(&n, numbers.data() + at, sizeof n);
+        former += Num(n);
+    }
+    DisposeHostHandle(order);
+    out += ";sorted=" + sorted + ";former=" + former;
     Fresh(call);
     b.param1 = d;
     Host(202, b);
