@@ -24,7 +24,6 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
 
-#include <algorithm>
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
@@ -76,12 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The group codes of the program's windows are left as they are.
         if (selector == 408)
             block.param1 = block.param2 = 0;
-        // The variables layer takes "@" in a name for its comparison's
-        // wildcard (a name holding one finds another variable), so names
-        // hold none here. The structure's lists are held by one variable,
-        // which no other operation writes, so that the list made last is
-        // disposed of.
-        std::replace(std::begin(block.shortText), std::end(block.shortText), uint8_t('@'), uint8_t('_'));
+        // The structure's lists are held by one variable, which no other
+        // operation writes, so that the list made last is disposed of.
         const bool listCall = selector == 235 || selector == 236 || selector == 238;
         if (listCall)
             std::memcpy(block.shortText, kListVariable, sizeof kListVariable);

@@ -97,6 +97,23 @@ TEST_F(VKQVariablesTest, NamesCompareByTheDatabaseCollation)
     SetStructureSortTables(nullptr, nullptr);
 }
 
+TEST_F(VKQVariablesTest, AnAtSignInANameIsOneOfItsCharacters)
+{
+    // A plug-in can name any variable: "a@" is not a pattern over the set.
+    Store("abc", RealCell(1));
+    ValueCell cell;
+    EXPECT_FALSE(Set().GetValue(PName("a@"), &cell));
+    Store("a@", RealCell(2));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a@", "abc"}));
+    ASSERT_TRUE(Set().GetValue(PName("abc"), &cell));
+    EXPECT_EQ(CellReal(&cell, kCellValueOffset), 1.0);
+    ASSERT_TRUE(Set().GetValue(PName("a@"), &cell));
+    EXPECT_EQ(CellReal(&cell, kCellValueOffset), 2.0);
+    // Case still folds as the collation says.
+    const bool foldsCase = CompareTextPStr(PName("A"), PName("a"), true) == kTextEqual;
+    EXPECT_EQ(Set().GetValue(PName("A@"), &cell), foldsCase);
+}
+
 TEST_F(VKQVariablesTest, TheNinthVariableGrowsTheRecordsToSixtyFourEntries)
 {
     for (int i = 0; i < 8; ++i)
