@@ -168,7 +168,7 @@ int16_t TwoLevelCompare(const uint8_t* a, const uint8_t* b, int32_t la, int32_t 
 // The single-star backtracking matcher: "@" of b matches any run of a; the
 // last "@" met is the restart point when a later character does not match.
 int16_t TableMatch(const uint8_t* a, const uint8_t* b, int32_t la, int32_t lb, const uint8_t* t,
-    const uint8_t* o)
+    const uint8_t* o, bool wildcards = true)
 {
     int32_t i = 0;
     int32_t j = 0;
@@ -176,7 +176,7 @@ int16_t TableMatch(const uint8_t* a, const uint8_t* b, int32_t la, int32_t lb, c
     int32_t saved = 0;
     bool seeking = false;
     auto wildcardAt = [&](int32_t k) {
-        return k < lb && t[b[k]] == kWildcardChar && (!sWildcardEndsOnly || k == 0 || k == lb - 1);
+        return wildcards && k < lb && t[b[k]] == kWildcardChar && (!sWildcardEndsOnly || k == 0 || k == lb - 1);
     };
     while (i < la) {
         if (seeking) {
@@ -264,8 +264,10 @@ int32_t FindFolded(const uint8_t* pattern, int32_t lp, const uint8_t* text, int3
     return 0;
 }
 
-int16_t CompareWithEndWildcards(const uint8_t* a, const uint8_t* b, int32_t la, int32_t lb)
+int16_t CompareWithEndWildcards(const uint8_t* a, const uint8_t* b, int32_t la, int32_t lb, bool wildcards = true)
 {
+    if (!wildcards)
+        return ToolboxWhole(a, b, la, lb);
     bool starts = lb >= 1 && b[0] == kWildcardChar;
     bool ends = lb >= 1 && b[lb - 1] == kWildcardChar;
     if (starts && ends && lb >= 2) {
@@ -348,6 +350,25 @@ const uint8_t* FoldingTable()
 
 // --- comparison ---
 
+namespace {
+
+// The comparison of the matching mode by the collation in force; without
+// wildcards "@" is an ordinary character.
+int16_t MatchingCompare(const uint8_t* x, const uint8_t* y, int32_t lengthA, int32_t lengthB, const uint8_t* t,
+    const uint8_t* o, bool wildcards)
+{
+    if (DoubleByteScriptFlag != 0 || sCollation == kCollationToolbox)
+        return CompareWithEndWildcards(x, y, lengthA, lengthB, wildcards);
+    if (sCollation == kCollationGerman) {
+        Bytes ga = GermanReplacement(x, lengthA);
+        Bytes gb = GermanReplacement(y, lengthB);
+        return TableMatch(ga.data(), gb.data(), int32_t(ga.size()), int32_t(gb.size()), t, o, wildcards);
+    }
+    return TableMatch(x, y, lengthA, lengthB, t, o, wildcards);
+}
+
+} // namespace
+
 int16_t CompareText(const void* a, const void* b, int32_t lengthA, int32_t lengthB, bool wildcard)
 {
     if (lengthA < 0 || a == nullptr)
@@ -360,16 +381,8 @@ int16_t CompareText(const void* a, const void* b, int32_t lengthA, int32_t lengt
 
     const uint8_t* t = sHasStructureTables ? sStructureEquivalence : Defaults().equivalence;
     const uint8_t* o = sHasStructureTables ? sStructureOrder : Defaults().order;
-    if (wildcard) {
-        if (DoubleByteScriptFlag != 0 || sCollation == kCollationToolbox)
-            return CompareWithEndWildcards(x, y, lengthA, lengthB);
-        if (sCollation == kCollationGerman) {
-            Bytes ga = GermanReplacement(x, lengthA);
-            Bytes gb = GermanReplacement(y, lengthB);
-            return TableMatch(ga.data(), gb.data(), int32_t(ga.size()), int32_t(gb.size()), t, o);
-        }
-        return TableMatch(x, y, lengthA, lengthB, t, o);
-    }
+    if (wildcard)
+        return MatchingCompare(x, y, lengthA, lengthB, t, o, /*wildcards=*/true);
     if (sHasStructureTables) {
         if (sCollation == kCollationGerman) {
             Bytes ga = GermanReplacement(x, lengthA);
@@ -392,6 +405,16 @@ int16_t CompareTextPStr(const unsigned char* a, const unsigned char* b, bool wil
     if (b != nullptr)
         std::memcpy(second, b, size_t(b[0]) + 1);
     return CompareText(first + 1, second + 1, first[0], second[0], wildcard);
+}
+
+int16_t CompareNamesLiteral(const unsigned char* a, const unsigned char* b)
+{
+    const uint8_t* t = sHasStructureTables ? sStructureEquivalence : Defaults().equivalence;
+    const uint8_t* o = sHasStructureTables ? sStructureOrder : Defaults().order;
+    static const uint8_t kNothing = 0;
+    const int32_t la = a != nullptr ? a[0] : 0;
+    const int32_t lb = b != nullptr ? b[0] : 0;
+    return MatchingCompare(la > 0 ? a + 1 : &kNothing, lb > 0 ? b + 1 : &kNothing, la, lb, t, o, /*wildcards=*/false);
 }
 
 int16_t ComparePStrOrdered(const unsigned char* a, const unsigned char* b)

@@ -60,6 +60,9 @@ const uint8_t* FoldingTable();
 int16_t CompareText(const void* a, const void* b, int32_t lengthA, int32_t lengthB, bool wildcard);
 int16_t CompareTextPStr(const unsigned char* a, const unsigned char* b, bool wildcard);
 int16_t ComparePStrOrdered(const unsigned char* a, const unsigned char* b);
+// The same comparison with "@" an ordinary character: for names, which are
+// never patterns (a variable "a@" is not every variable that starts with a).
+int16_t CompareNamesLiteral(const unsigned char* a, const unsigned char* b);
 int16_t CompareTextOrdered(const void* a, const void* b, int32_t lengthA, int32_t lengthB);
 // Names that may be encoded references (kind byte 5, sub-kind 0..7, a 32-bit
 // number in host order): two references compare by number (0 equal, 1 when

@@ -34,26 +34,11 @@ void SetSlotAt(Handle records, int32_t index, Handle h)
     std::memcpy(*records + index * kSlotSize, &h, sizeof h);
 }
 
-bool HoldsWildcard(const unsigned char* name)
-{
-    return std::memchr(name + 1, kWildcardChar, name[0]) != nullptr;
-}
-
-// The collation's ordered comparison reads "@" in the second name as a
-// wildcard: "a@" would find, and overwrite, "abc". A name is one name, so
-// where either holds an "@" the two must also be equal the other way
-// round; when they are not, that other comparison gives the order.
+// Names compare in the collation's matching order, "@" taken as itself.
 int16_t CompareNames(const unsigned char* a, const unsigned char* b)
 {
-    const int16_t order = CompareTextPStr(a, b, /*ordered=*/true);
-    if (order != kTextEqual || (!HoldsWildcard(a) && !HoldsWildcard(b)))
-        return order;
-    const int16_t reverse = CompareTextPStr(b, a, /*ordered=*/true);
-    if (reverse == kTextEqual)
-        return kTextEqual;
-    return reverse == kTextAfter ? kTextBefore : kTextAfter;
+    return CompareNamesLiteral(a, b);
 }
-
 
 // Whether two names of at most 31 characters are the same bytes: a short
 // loop, cheaper than a library call for names this short.

@@ -2,8 +2,8 @@
 // one relocatable block per variable, each holding the name, the flags, a
 // change counter and the value as a packed value cell. The set owns its
 // records and their values; readers get shallow copies they never clear.
-// Names compare by the database's collation (CompareTextPStr in its
-// ordered mode), so a set that ignores case finds "B" under "b". Reference
+// Names compare by the database's collation (its ordered comparison, with
+// "@" taken as itself), so a set that ignores case finds "B" under "b". Reference
 // counted: a new set holds one reference, the last Release deletes it.
 // One thread; no operation yields.
 #pragma once

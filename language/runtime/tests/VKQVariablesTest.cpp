@@ -112,6 +112,16 @@ TEST_F(VKQVariablesTest, AnAtSignInANameIsOneOfItsCharacters)
     // Case still folds as the collation says.
     const bool foldsCase = CompareTextPStr(PName("A"), PName("a"), true) == kTextEqual;
     EXPECT_EQ(Set().GetValue(PName("A@"), &cell), foldsCase);
+    // Names of "@" alone take their place in one order with the others, so
+    // every name is still found after them.
+    Store("vList", RealCell(3));
+    Store("@@@@", RealCell(4));
+    Store("@", RealCell(5));
+    for (const auto& [name, value] : std::vector<std::pair<std::string, double>>{
+             {"abc", 1}, {"a@", 2}, {"vList", 3}, {"@@@@", 4}, {"@", 5}}) {
+        ASSERT_TRUE(Set().GetValue(PName(name), &cell)) << name;
+        EXPECT_EQ(CellReal(&cell, kCellValueOffset), value) << name;
+    }
 }
 
 TEST_F(VKQVariablesTest, TheNinthVariableGrowsTheRecordsToSixtyFourEntries)
