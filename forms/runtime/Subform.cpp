@@ -1072,6 +1072,7 @@ bool VFormObject_Subform::AddRowInPlace()
         FieldValue value;
         if (state == nullptr || !list->RelatedValue(&value))
             return false;
+        StartRowsTransaction();
         const DatabaseProcess& process = CurrentDatabaseProcess();
         if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
             return false;
@@ -1108,6 +1109,15 @@ bool VFormObject_Subform::AddRowInPlace()
     if (FormObject* first = RowsEnterable() ? list->NextCell(nullptr, false) : nullptr; first != nullptr)
         (void)StartCellEdit(row, first);   // a row that takes no typing stays highlighted
     return true;
+}
+
+void VFormObject_Subform::StartRowsTransaction()
+{
+    const TableState* state = fList != nullptr ? GetTableState(fList->TableNumber()) : nullptr;
+    // A table the process may not change starts nothing; a refused start
+    // leaves the change outside a transaction, as without the option.
+    if (state != nullptr && state->tableReadOnly == 0)
+        (void)StartEntryTransaction();
 }
 
 bool VFormObject_Subform::RunAddedRowLoadEvent(sousrec& list)
@@ -1287,6 +1297,7 @@ VFormObject_Subform::CellStore VFormObject_Subform::StoreCellText(FormObject* ce
     const int32_t record = list->RecordAtRow(row);
     if (record < 0)
         return CellStore::kFailed;
+    StartRowsTransaction();
     const int32_t keptPosition = state->selectionPosition;
     UnloadCurrentRecord(table);
     (void)LoadCurrentRecord(record, table, false, false);   // a failed load is reported by the load
@@ -1392,6 +1403,7 @@ bool VFormObject_Subform::AddRelatedRecord()
     // A record with no value yet has nothing to relate a new record to.
     if (state == nullptr || !list->RelatedValue(&value))
         return false;
+    StartRowsTransaction();
     const DatabaseProcess& process = CurrentDatabaseProcess();
     if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
         return false;
@@ -1419,6 +1431,7 @@ bool VFormObject_Subform::ModifyRelatedRecord()
     const int32_t record = list->RecordAtRow(list->HighlightedRow());
     if (record < 0)
         return false;
+    StartRowsTransaction();
     InputFormRequest request;
     request.table = list->TableNumber();
     request.position = list->HighlightedRow();
@@ -1440,6 +1453,7 @@ bool VFormObject_Subform::DeleteRelatedRecord()
     const int32_t record = list->RecordAtRow(list->HighlightedRow());
     if (record < 0)
         return false;
+    StartRowsTransaction();
     const bool deleted = DeleteRecordOnServer(list->TableNumber(), record, /*current=*/false);
     list->Reload();
     UpdateScroller();

@@ -303,6 +303,10 @@ private:
     CellStore StoreCellText(FormObject* cell, int32_t row, const std::string& text);
     // The cell's object and the forms around it hear that its value changed.
     void CellChanged(FormObject* cell);
+    // Before a related record of the rows changes: the process's
+    // transaction starts when the structure asks for transactions during
+    // entry and the table may be changed (the input form around ends it).
+    void StartRowsTransaction();
     // The load event of a row added in place, with its record current;
     // false when a method ended in an error.
     static bool RunAddedRowLoadEvent(sousrec& list);

@@ -177,6 +177,8 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T\ntable U\n", "line 2: \"table\" inside a table (a missing \"end\"?)"},
         {"end\n", "line 1: \"end\" without a table or subtable"},
         {"index T\n", "line 1: unknown statement \"index\""},
+        {"option transactions\n", "line 1: expected: option automatic-transactions"},
+        {"table T\n option automatic-transactions\nend\n", "line 2: unknown statement \"option\""},
         {"table T\n field X integer length 5\nend\n", "line 2: only an alpha field has a length"},
         {"table T\n field X alpha length 81\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
         {"table T\n field X alpha length 0\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
@@ -208,6 +210,29 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         std::string error;
         EXPECT_EQ(ParseStructureText(c.text, &description, &error), -1) << c.text;
         EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+// The automatic transactions option sets its bit of the directory's flags
+// word; without it the word is 0.
+TEST(StructureTextParse, TheTransactionsOptionReachesTheDirectorysFlags)
+{
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        StructureDescription description;
+        std::string error;
+        const std::string text =
+            std::string(option ? "option automatic-transactions\n" : "") + "table T\n field A alpha\nend\n";
+        ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+        std::vector<StructureResource> resources;
+        ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+        for (const StructureResource& r : resources) {
+            if (r.type != kStructureDirectoryType)
+                continue;
+            uint16_t flags = 0xFFFF;
+            std::memcpy(&flags, r.data.data() + kDirectoryFlags, 2);
+            EXPECT_EQ(flags, option ? kDirectoryAutomaticTransactions : 0);
+        }
     }
 }
 

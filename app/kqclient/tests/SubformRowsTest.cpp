@@ -199,4 +199,42 @@ TEST_F(SubformRowsTest, ACustomersNameTypedInItsRowIsRefusedAsTheCustomerFormRef
     }
 }
 
+// The sample built with the structure's option of transactions during
+// entry: the customer's orders change inside a transaction that the
+// customer's entry validates when it is accepted and cancels otherwise.
+class SubformRowsInTransactionTest : public ServedSampleTest {
+protected:
+    SubformRowsInTransactionTest() { fStructureOptions = "option automatic-transactions"; }
+};
+
+TEST_F(SubformRowsInTransactionTest, TheRowsChangesAreKeptOnlyWhenTheCustomerIsAccepted)
+{
+    struct Case {
+        const char* name;
+        std::string keys;   // after the customer's orders form opened
+        const char* alert;
+    };
+    // The cases run one after the other on the same server.
+    const Case cases[] = {
+        // 101's total typed 201 and kept in its row; Escape cancels the
+        // customer, and the order is as it was.
+        {"typed, cancelled", ClickTotal(0) + TypedKeys("201") + kReturnKey + kEscapeKey,
+            "kqclient: alert: Customer orders OK: 0; totals: 101,102,103,"},
+        // 103 deleted, an order added in place with the total 150; the
+        // cancelled customer keeps its three orders.
+        {"deleted and added, cancelled",
+            ClickRow(2) + kDeleteButton + ClickTotal(2) + ClickTotal(2) + TypedKeys("150") + kReturnKey + kEscapeKey,
+            "kqclient: alert: Customer orders OK: 0; totals: 101,102,103,"},
+        // The same typing, then OK: the change is on the server.
+        {"typed, accepted", ClickTotal(0) + TypedKeys("201") + kReturnKey + kReturnKey,
+            "kqclient: alert: Customer orders OK: 1; totals: 102,103,201,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitKeys);
+        EXPECT_EQ(OrdersAlert(output), c.alert) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    }
+}
+
 } // namespace subform_rows_test
