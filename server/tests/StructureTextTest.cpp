@@ -546,13 +546,15 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=radio\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1 or choices=LIST, not show=radio"},
+            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not show=radio"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - enterable=2\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1 or choices=LIST, not enterable=2"},
+            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not enterable=2"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - choices=Towns\n end\nend\n"
          "choice-list Towns Brest\n",
             "line 7: a list box column's choices name a choice-list line above, not Towns"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - excluded=Towns\n end\nend\n",
+            "line 7: a list box column's excluded name a choice-list line above, not Towns"},
         {"choice-list Towns\n", "line 5: expected: choice-list NAME ITEM... (a name of 1 to 31 characters, at least "
                                  "one item)"},
         {"choice-list Towns Brest\nchoice-list Towns Lyon\n", "line 6: the choice list \"Towns\" is given twice"},
