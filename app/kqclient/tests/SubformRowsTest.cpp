@@ -13,7 +13,8 @@
 // takes the entry checks of its field as the input form does (an order's
 // total: digits only, 1 to 9999; a customer's name in a city's residents
 // form: mandatory, unique, not a reserved name): a refused text shows the
-// field's alert, keeps the typing in the cell and changes nothing. The
+// field's alert, keeps the typing in the cell and changes nothing, and a
+// customer added in place without a name is not added. The
 // orders' form method hears the load of an order added in place, the
 // record save before each order is saved and the data change of a cell.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -175,6 +176,10 @@ TEST_F(SubformRowsTest, ACustomersNameTypedInItsRowIsRefusedAsTheCustomerFormRef
             "kqclient: alert: The field \"Name\" is mandatory in the table [Customers]: enter a value.", kept},
         {"reserved", first + TypedKeys("Anonymous") + kReturnKey + dropAndCancel,
             "kqclient: alert: The value is not one of the values allowed here.", kept},
+        // A customer added in place would have no name: it is not added.
+        {"added without a name", Click(60, 36 + 18 + 18 * 2 + 9) + Click(60, 36 + 18 + 18 * 2 + 9) + kReturnKey,
+            "kqclient: alert: The field \"Name\" is mandatory in the table [Customers]: enter a value.",
+            "kqclient: alert: City residents OK: 1; names: Resident A,Resident B,"},
         {"taken", first + TypedKeys("Resident B") + kReturnKey + dropAndCancel,
             "kqclient: alert: The value of the field \"Name\" is already used by another record: it must be unique.",
             kept},
