@@ -4,7 +4,6 @@
 
 #include "forms/runtime/EntryChecks.h"
 #include "forms/runtime/FormEvents.h"
-
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
