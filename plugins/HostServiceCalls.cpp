@@ -8,6 +8,8 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
+#include "app/shell/MainToolbar.h"
+
 #include "app/process/LocalSemaphores.h"
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
@@ -202,9 +204,11 @@ void HostCountProcessesCall(HostParamBlock& block)
 
 void HostToolbarStateCall(HostParamBlock& block)
 {
-    // The program shows no toolbar of its own.
-    block.param1 = 0;
-    block.param2 = 0;
+    // The program's own toolbar: the main toolbar under the menu bar, of
+    // the kind whose strip is 55 pixels high.
+    const bool shown = IsMainToolbarShown();
+    block.param1 = shown ? 1 : 0;
+    block.param2 = shown ? kAppToolbarHeight : 0;
 }
 
 // --- dialog contexts ---

@@ -25,6 +25,9 @@ void HostValueKindCall(HostParamBlock& block);
 // Processes.
 void HostProcessInfoCall(HostParamBlock& block);
 void HostCountProcessesCall(HostParamBlock& block);
+// Selector 178: whether the program shows its own toolbar (param1) and its
+// height (param2, kAppToolbarHeight; both 0 when hidden).
+constexpr int32_t kAppToolbarHeight = 55;
 void HostToolbarStateCall(HostParamBlock& block);
 
 // Dialog contexts: a context shares the calling process's variables.

@@ -18,6 +18,10 @@ constexpr uint32_t kFormListType = FourCC("TFKQ");
 // The structure directory: i16 table count at 0; the 14-byte entry of table
 // t (from 1) at 64 + 14 t; the word at 10 is 4444 in a valid structure.
 constexpr int32_t kDirectoryTableCount = 0;
+// The structure's flags word; 0x0080: transactions during entry (the
+// Database Properties' automatic transactions).
+constexpr int32_t kDirectoryFlags = 2;
+constexpr uint16_t kDirectoryAutomaticTransactions = 0x0080;
 constexpr int32_t kDirectoryValidMark = 10;
 constexpr int16_t kDirectoryValidValue = 4444;
 constexpr int32_t kDirectoryEntryBase = 64;

@@ -3,7 +3,8 @@
 #
 # Without arguments, or with "sample [USER]" (or a sample user's name alone),
 # it runs the sample application:
-# kqserver serves a copy of the built sample (samples/sample.structure) in
+# kqserver serves a copy of the built sample (samples/sample.structure, with
+# the records of samples/sample.records, which the build stores with it) in
 # the background on a free loopback port, kqclient connects to it headless,
 # logs in as the sample user (Alice by default; Bob may not read the
 # salaries, which the server refuses), opens the database, runs its start-up

@@ -373,6 +373,7 @@ void Builder::Build(std::vector<StructureResource>* resources)
     std::vector<uint8_t> directory(size_t(kDirectoryEntryBase + kDirectoryEntrySize * (count + 1)), 0);
     Put16(directory, kDirectoryTableCount, count);
     Put16(directory, kDirectoryValidMark, kDirectoryValidValue);
+    Put16(directory, kDirectoryFlags, int16_t(fDescription.directoryFlags));
     std::vector<uint8_t> names(size_t(kTableNameSize) * size_t(count), 0);
     for (int16_t t = 1; t <= count; ++t) {
         const TableDescription& table = tables[size_t(t - 1)];

@@ -77,6 +77,8 @@ struct TableDescription {
 
 struct StructureDescription {
     std::vector<TableDescription> tables;
+    // The directory's flags word (kDirectoryFlags).
+    uint16_t directoryFlags = 0;
 };
 
 struct StructureResource {

@@ -22,33 +22,35 @@ VFormContext* Context(void* form)
     return static_cast<VFormContext*>(form);
 }
 
-// What an object shows: a field or a variable; false for neither.
+// What an object shows, as its pointer record gives it: a field or a
+// variable; false for neither.
 bool SourceOf(const VFormObject* object, FocusedSource* source)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(object);
-    switch (pointer.GetKind()) {
-    case VKQPointer::Kind::kField:
+    uint8_t record[kFormObjectPointerSize];
+    GetFormObjectPointer(object, record);
+    int16_t numbers[2] = {};
+    std::memcpy(numbers, record + 2, sizeof numbers);
+    if (record[0] == 0) {
+        // The nil pointer: the object shows nothing.
+        if (numbers[0] == 0 && numbers[1] == 0)
+            return false;
         source->isField = true;
-        source->table = pointer.Table();
-        source->field = pointer.FieldNumber();
-        return true;
-    case VKQPointer::Kind::kVariable: {
-        const unsigned char* name = pointer.VariableName();
-        source->isField = false;
-        source->variableKind = pointer.Scope();
-        // An interprocess variable's pointer holds its name without the
-        // prefix, as one made from its name does.
-        int32_t skip = 0;
-        if (pointer.Scope() == 2 && name[0] >= 2 && name[1] == '<' && name[2] == '>')
-            skip = 2;
-        source->name[0] = uint8_t(std::min<int32_t>(name[0] - skip, 31));
-        std::memcpy(source->name + 1, name + 1 + skip, source->name[0]);
-        source->element = pointer.Element();
+        source->field = numbers[0];
+        source->table = numbers[1];
         return true;
     }
-    default:
-        return false;
-    }
+    const unsigned char* name = record + 2;
+    source->isField = false;
+    source->variableKind = record[1];
+    // An interprocess variable's pointer holds its name without the
+    // prefix, as one made from its name does.
+    int32_t skip = 0;
+    if (record[1] == 2 && name[0] >= 2 && name[1] == '<' && name[2] == '>')
+        skip = 2;
+    source->name[0] = uint8_t(std::min<int32_t>(name[0] - skip, 31));
+    std::memcpy(source->name + 1, name + 1 + skip, source->name[0]);
+    std::memcpy(&source->element, record + 34, sizeof source->element);
+    return true;
 }
 
 class ProgramFormContexts final : public FormContextDelegate {

@@ -42,6 +42,7 @@ constexpr int16_t kHostSelectorSetWindowProcess = -92;
 constexpr int16_t kHostSelectorCheckTimeSlice = -93;
 constexpr int16_t kHostSelectorYieldNow = -122;
 constexpr int16_t kHostSelectorNewProcess = -158;
+constexpr int16_t kHostSelectorAppToolbarState = -178;
 constexpr int16_t kHostSelectorTextToValue = 61;
 constexpr int16_t kHostSelectorCenturySettings = 531;
 
@@ -182,6 +183,10 @@ public:
     void* GetCurrentProcessObject() const;
     int16_t GetActiveProcess() const;
     int32_t GetInterfaceLook() const;
+    // Whether the application shows a toolbar of its own (selector -178),
+    // and its height in pixels as the host reports it; both 0 when the
+    // host answers an error.
+    void GetAppToolbarState(uint8_t* shown, int16_t* height) const;
     int16_t CurrentUserNumber() const;
     // A new string (the caller owns it) with the user's name.
     VString* GetCurrentUserName() const;

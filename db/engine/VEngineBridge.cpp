@@ -34,6 +34,15 @@ bool VEngineBridge::HasHost() const
     return gEngine != nullptr && gEngine->HostEntryPoint() != nullptr;
 }
 
+bool VEngineBridge::AppToolbarShown() const
+{
+    uint8_t shown = 0;
+    int16_t height = 0;
+    if (gEngine != nullptr)
+        gEngine->GetAppToolbarState(&shown, &height);
+    return shown != 0;
+}
+
 // --- resources and conversions ---
 
 VMacResFile* VEngineBridge::ResourceFile() const

@@ -31,6 +31,7 @@ public:
 
     int32_t CallHost(int16_t selector, HostParamBlock& block) const override;
     int16_t ShowTip(const VString& text, const VFrame* frame, const VPoint* point) const override;
+    bool AppToolbarShown() const override;
 
     NativeMetafile* PictToEmf(Handle picture) const override;
     NativeWinMetafile* PictToWmf(Handle picture) const override;

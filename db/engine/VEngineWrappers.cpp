@@ -634,6 +634,15 @@ int32_t VEngine::GetInterfaceLook() const
     return Ok(block) ? block.param1 : -1;
 }
 
+void VEngine::GetAppToolbarState(uint8_t* shown, int16_t* height) const
+{
+    HostParamBlock block = NewClearedHostBlock();
+    CallHost(kHostSelectorAppToolbarState, block);
+    // The flag is the first parameter's low byte, the height its second.
+    *shown = Ok(block) ? uint8_t(block.param1 & 0xFF) : uint8_t(0);
+    *height = Ok(block) ? int16_t(block.param2) : int16_t(0);
+}
+
 int16_t VEngine::CurrentUserNumber() const
 {
     HostParamBlock block = NewClearedHostBlock();

@@ -53,6 +53,11 @@ bool GridVariableDelegate::LoadListTexts(int16_t, std::vector<std::u16string>* t
     return false;
 }
 
+bool GridVariableDelegate::AcceptListEntry(int16_t, int16_t, const GridCellValue&)
+{
+    return true;
+}
+
 bool GridVariableDelegate::ErrorPending()
 {
     return false;

@@ -92,6 +92,11 @@ public:
     // after their item); false, with no texts, for -1 or a list that cannot
     // be loaded.
     virtual bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts);
+    // Checks a value typed into a cell of a column with stored lists as a
+    // field's entry controls check it: a value missing from the required
+    // list (-1: none) or found in the excluded list is refused, its alert
+    // shown. True (taken) without the form runtime.
+    virtual bool AcceptListEntry(int16_t requiredList, int16_t excludedList, const GridCellValue& value);
 };
 
 // The delegate in use: the one handed in, else the null delegate.

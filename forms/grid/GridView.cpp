@@ -55,8 +55,10 @@ void VGridView::DeleteColumns(int32_t first, int32_t count, bool, bool)
     count = std::min(count, GetColumnCount() - first + 1);
     // An edit in the range ends (committed); one after it moves along.
     if (IsEditing() && editColumn >= first && editColumn < first + count)
-        // An edit the method refuses is dropped with the columns.
-        (void)CloseEdit(editColumn, /*commit=*/true);
+        // An edit the method or the column's lists refuse is dropped with
+        // the columns.
+        if (!CloseEdit(editColumn, /*commit=*/true) && IsEditing())
+            (void)CloseEdit(editColumn, /*commit=*/false);
     else if (IsEditing() && editColumn >= first + count)
         editColumn -= count;
     RestoreStretchedColumn();

@@ -266,9 +266,11 @@ public:
     bool BeginEdit(int32_t column, int32_t row);
     // BeginEdit, then the entering event.
     bool EnterCell(int32_t column, int32_t row, GridEventDelegate& events);
-    // Writes the editor's value into the array when it changed; true then.
+    // Writes the editor's value into the array when it changed and the
+    // column's stored lists take it; true then.
     bool CommitEdit();
     // Closes the editor (committing first when asked); answers CommitEdit's.
+    // A value the column's lists refused keeps the editor open (IsEditing).
     bool CloseEdit(int32_t column, bool commit);
     // CloseEdit, the change event when a value was written, the leaving event.
     void EndEdit(int32_t column, bool commit, GridEventDelegate& events);
@@ -397,6 +399,8 @@ private:
     int32_t fDropDownRow = 0;
     // The open list is the edited cell's own (its box's drop-down).
     bool fEditorDropDownOpen = false;
+    // The last commit was refused by the column's lists.
+    bool fEditRefused = false;
     bool ClickInHeader(const VClic& click, int32_t column, GridEventDelegate& events);
     bool ClickInScrollBar(const VClic& click);
     void SetHeaderPressed(int32_t column);

@@ -161,6 +161,7 @@ bool VGridView::EnterCell(int32_t column, int32_t row, GridEventDelegate& events
 
 bool VGridView::CommitEdit()
 {
+    fEditRefused = false;
     if (!IsEditing() || fEditor == nullptr || !fEditor->IsModified())
         return false;
     VGridColumn* c = GetColumn(editColumn);
@@ -172,6 +173,13 @@ bool VGridView::CommitEdit()
     const std::optional<GridCellValue>& start = fEditor->StartValue();
     if (start.has_value() && SameValue(*start, *value))
         return false;
+    // The column's stored lists check the value as a field's entry controls
+    // do: a refused value shows its alert and stays in the editor.
+    if ((c->requiredList != -1 || c->excludedList != -1)
+        && !GridVariables().AcceptListEntry(c->requiredList, c->excludedList, *value)) {
+        fEditRefused = true;
+        return false;
+    }
     VGridData& data = *c->Data();
     // The editor starts from what the cell could take.
     (void)data.SetCellValue(0, start.has_value() ? *start : EmptyValue(value->kind));
@@ -188,6 +196,11 @@ bool VGridView::CloseEdit(int32_t column, bool commit)
     if (!IsEditing() || column != editColumn)
         return false;
     const bool written = commit && CommitEdit();
+    if (commit && fEditRefused) {
+        // The typing goes on in the cell.
+        fEditRefused = false;
+        return false;
+    }
     if (fEditorDropDownOpen) {
         fEditorDropDownOpen = false;
         fDropDownColumn = 0;
@@ -205,6 +218,9 @@ void VGridView::EndEdit(int32_t column, bool commit, GridEventDelegate& events)
         return;
     if (CloseEdit(column, commit))
         (void)events.GridEvent(kGridEventDataChange, column);   // a notice: no reaction of the list box to stop
+    // A refused value keeps the cell entered.
+    if (IsEditing())
+        return;
     (void)events.GridEvent(kGridEventLosingFocus, column);   // a notice: no reaction of the list box to stop
 }
 
@@ -264,6 +280,9 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
         const int32_t fromColumn = editColumn;
         const int32_t fromRow = editRow;
         EndEdit(editColumn, /*commit=*/true, events);
+        // A refused value keeps the cell entered.
+        if (IsEditing())
+            return;
         int32_t c = 0, r = 0;
         if (!FindNextEnterableCell(fromColumn, fromRow, &c, &r, back, back) || (c == fromColumn && r == fromRow))
             return;
@@ -284,6 +303,9 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
     case kGridKeyEscape: {
         const int32_t row = editRow;
         EndEdit(editColumn, /*commit=*/character != kGridKeyEscape, events);
+        // A refused value keeps the cell entered.
+        if (IsEditing())
+            return true;
         if (SelectRows(row, 1, 0))
             (void)events.GridEvent(kGridEventSelectionChange, 0);   // a notice: no reaction of the list box to stop
         anchorRow = row;

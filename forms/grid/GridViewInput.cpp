@@ -264,7 +264,8 @@ bool VGridView::ClickWhileEditing(const VClic& click, int32_t column, int32_t ro
         }
     }
     EndEdit(editColumn, /*commit=*/true, events);
-    return false;
+    // A refused value keeps the cell entered: the click is spent.
+    return IsEditing();
 }
 
 bool VGridView::ClickOnControl(const VClic& click, int32_t column, int32_t row, GridEventDelegate& events)

@@ -241,3 +241,12 @@ EntryValidationHooks FormEntryValidationHooks()
     hooks.store = entry_checks::Store;
     return hooks;
 }
+
+TypedEntryResult AcceptTypedCellText(const VFormContext& list, const FormObject& cell, const std::string& text)
+{
+    // The input form checks its mandatory fields when the record is
+    // accepted; a row typed into in place is kept as its cell is left.
+    if (MandatoryTextMissing(list, cell, text))
+        return TypedEntryResult::kRefused;
+    return AcceptTypedFieldText(list, cell, text);
+}

@@ -27,6 +27,13 @@ enum class TypedEntryResult : uint8_t {
 // into the field of the table's current record.
 TypedEntryResult AcceptTypedFieldText(const VFormContext& context, const FormObject& object, const std::string& text);
 
+// The same checks for a text typed into a cell of a list's row where the
+// row is shown (a subform's rows typed into in place): the cell refuses
+// what the field would refuse in the input form, with the same message (a
+// mandatory field left empty too, with the acceptance's message), and
+// stores what passes into the field of the row's record.
+TypedEntryResult AcceptTypedCellText(const VFormContext& list, const FormObject& cell, const std::string& text);
+
 // The routines through which the checks read the object and store its
 // value.
 EntryValidationHooks FormEntryValidationHooks();

@@ -1,5 +1,8 @@
 #include "forms/runtime/GridVariableBinding.h"
 
+#include "db/EntryValidation.h"
+#include "framework/controls/VFrameTextEdit.h"
+
 #include "framework/core/VStr.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
@@ -310,6 +313,32 @@ void AppendItemTexts(const hier::HListItem* item, std::vector<std::u16string>* t
 }
 
 } // namespace
+
+bool FormGridVariables::AcceptListEntry(int16_t requiredList, int16_t excludedList, const GridCellValue& value)
+{
+    EntryConstraints constraints;
+    constraints.requiredList = requiredList;
+    constraints.excludedList = excludedList;
+    switch (value.kind) {
+    case 2:
+    case 3:
+    case 5:
+        return CheckNumberEntry(value.number, constraints);
+    case 6:
+        return CheckTimeEntry(int32_t(value.number), constraints);
+    case 7: {
+        VDateRecord date = {};
+        date.day = value.day;
+        date.month = value.month;
+        date.year = value.year;
+        return CheckDateEntry(date, constraints);
+    }
+    case 8:
+        return CheckTextEntry(MacTextOfTextEditUnits(value.text), constraints);
+    default:
+        return true;   // Booleans and pictures are no list's values
+    }
+}
 
 bool FormGridVariables::LoadListTexts(int16_t list, std::vector<std::u16string>* texts)
 {

@@ -24,6 +24,8 @@ public:
     // The stored choice list loaded from the structure, its items' texts
     // (Mac Roman) in list order, sub-lists after their item.
     bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts) override;
+    // The entry controls' list checks (EntryValidation), with their alerts.
+    bool AcceptListEntry(int16_t requiredList, int16_t excludedList, const GridCellValue& value) override;
 
 protected:
     // A shallow copy of the variable's value (never cleared by the caller)

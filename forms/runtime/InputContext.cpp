@@ -850,10 +850,12 @@ void saisierec::OfferChoiceList(VFormObject* object)
 
 bool saisierec::LeaveCurrentObject()
 {
-    // A subform's cell being typed into keeps its text first.
-    if (fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell())
-        // A refused cell stays as it was.
-        (void)fCurrentSubform->EndCellEdit(true);
+    // A subform's cell being typed into keeps its text first; a text its
+    // checks refuse keeps the typing there, as a refused field keeps the
+    // focus.
+    if (fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell() && !fCurrentSubform->EndCellEdit(true)
+        && fCurrentSubform->IsEditingCell())
+        return false;
     VFormObject* object = GetCurrentObject();
     if (object == nullptr) {
         fCurrent = nullptr;
@@ -962,8 +964,18 @@ void saisierec::TabToNext(bool backwards)
     // One pass over the chain at most, from the object after the start.
     for (int32_t step = 0; step < chain && !found; ++step) {
         next = backwards ? PrevObjectEntry(next, true) : NextObjectEntry(next, true);
-        if (next == nullptr || (from != nullptr && next == from))
+        if (next == nullptr)
             return;
+        if (from != nullptr && next == from) {
+            // Back where the walk began: a subform whose rows are typed into,
+            // the only object of the page that takes entry, is walked again
+            // from its first row (its last, backwards).
+            if (VFormObject_Subform* subform = EnterableSubform(from);
+                subform != nullptr && subform == fCurrentSubform && subform->RowsEnterable() && fModificationAllowed)
+                // A subform without rows shows none.
+                (void)subform->EditLine(backwards ? subform->List()->RowCount() : 1, true);
+            return;
+        }
         if (VFormObject_Subform* subform = EnterableSubform(next)) {
             // A subform that refuses (its cell kept its text) leaves the
             // focus where it is.
@@ -1058,23 +1070,15 @@ void saisierec::SyncTypedText()
     fText = MacTextOfTextEditUnits(fEditor->GetCharacters());
 }
 
-bool StoreTextInField(const VFormContext& context, const FormObject& o, const std::string& text)
+namespace {
+
+// Reads the text as a value of the field's type into the cell (to be
+// cleared by the caller); texts become a Text value, which the field store
+// takes for alpha and text fields. False when the field takes no typing or
+// the text is no value of its type (the cell is then empty).
+bool TypedCellOfText(Handle definition, int16_t field, const std::string& text, ValueCell* typedCell)
 {
-    if (o.kind != FormObjectKind::kField)
-        return false;
-    unsigned char pascal[256];
-    const std::string typed = text.substr(0, 255);
-    pascal[0] = uint8_t(typed.size());
-    std::memcpy(pascal + 1, typed.data(), typed.size());
-    const int16_t field = Block16(o, kFieldObjectNumber);
-    Handle definition = context.FieldDefinition(Block8(o, kFieldObjectTable));
-    if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
-        return false;
-    const TableRecordContext target = GetTableContext(definition);
-    if (target.record == nullptr)
-        return false;
-    // The text is read as a value of the field's type; texts go in as a
-    // Text value, which the field store takes for alpha and text fields.
+    ResetCell(typedCell);
     uint8_t type = kCellUndefined;
     switch (StructureFieldType(definition, field)) {
     case kFieldAlpha:
@@ -1098,13 +1102,80 @@ bool StoreTextInField(const VFormContext& context, const FormObject& o, const st
     default:
         return false;   // pictures, BLOBs and subtables take no typing
     }
-    ValueCell typedCell;
-    ResetCell(&typedCell);
-    SetCellType(&typedCell, type);
-    if (TextToValue(pascal, &typedCell, 0, 0) != 0) {
-        ClearCell(&typedCell);
+    unsigned char pascal[256];
+    const std::string typed = text.substr(0, 255);
+    pascal[0] = uint8_t(typed.size());
+    std::memcpy(pascal + 1, typed.data(), typed.size());
+    SetCellType(typedCell, type);
+    if (TextToValue(pascal, typedCell, 0, 0) != 0) {
+        ClearCell(typedCell);
+        ResetCell(typedCell);
         return false;
     }
+    return true;
+}
+
+// The field of a field object (0 when it names none) and its definition.
+int16_t FieldOfObject(const VFormContext& context, const FormObject& o, Handle* definition)
+{
+    *definition = nullptr;
+    if (o.kind != FormObjectKind::kField)
+        return 0;
+    const int16_t field = Block16(o, kFieldObjectNumber);
+    Handle table = context.FieldDefinition(Block8(o, kFieldObjectTable));
+    if (table == nullptr || field < 1 || field > StructureFieldCount(table))
+        return 0;
+    *definition = table;
+    return field;
+}
+
+} // namespace
+
+bool MandatoryTextMissing(const VFormContext& context, const FormObject& o, const std::string& text)
+{
+    Handle definition = nullptr;
+    const int16_t field = FieldOfObject(context, o, &definition);
+    const uint8_t tableIndex = Block8(o, kFieldObjectTable);
+    const int16_t table = tableIndex != 0 ? int16_t(tableIndex) : context.TableNumber();
+    TableState* state = field != 0 ? GetTableState(table) : nullptr;
+    if (state == nullptr || state->definition == nullptr)
+        return false;
+    // A field of the subtable the context shows is the subtable's.
+    const VTableDef* holder = tableIndex == 0 && context.SubtableField() != 0
+        ? state->definition->Subtable(context.SubtableField())
+        : state->definition;
+    if (holder == nullptr || field > holder->CountFields() || (holder->FieldFlags(field) & kFieldMandatory) == 0)
+        return false;
+    ValueCell typedCell;
+    // A text that is no value of the field's type is the type check's to
+    // refuse.
+    if (!TypedCellOfText(definition, field, text, &typedCell))
+        return false;
+    const bool empty = IsEmptyValue(typedCell);
+    ClearCell(&typedCell);
+    if (!empty)
+        return false;
+    unsigned char fieldName[32] = {};
+    holder->FieldName(field, fieldName);
+    unsigned char tableName[32] = {};
+    if (VStructure* structure = OpenStructure())
+        structure->TableName(table, tableName);
+    CurrentInputFormDelegate().AttentionAlert(saisierec::MandatoryMessage(fieldName, tableName));
+    return true;
+}
+
+bool StoreTextInField(const VFormContext& context, const FormObject& o, const std::string& text)
+{
+    Handle definition = nullptr;
+    const int16_t field = FieldOfObject(context, o, &definition);
+    if (field == 0)
+        return false;
+    const TableRecordContext target = GetTableContext(definition);
+    if (target.record == nullptr)
+        return false;
+    ValueCell typedCell;
+    if (!TypedCellOfText(definition, field, text, &typedCell))
+        return false;
     const int16_t stored = StoreCellInField(definition, target.record, field, &typedCell);
     ClearCell(&typedCell);
     if (stored != 0)
@@ -1235,24 +1306,29 @@ std::string saisierec::MandatoryMessage(const unsigned char* fieldName, const un
 
 bool saisierec::CheckMandatoryFields()
 {
-    const int16_t table = TableNumber();
+    return MandatoryFieldMissing(*this);
+}
+
+bool MandatoryFieldMissing(const VFormContext& context)
+{
+    const int16_t table = context.TableNumber();
     TableState* state = GetTableState(table);
     // A subrecord's entry checks the subtable's fields.
-    Handle definitionHandle = FieldDefinition(0);
+    Handle definitionHandle = context.FieldDefinition(0);
     if (state == nullptr || state->definition == nullptr || definitionHandle == nullptr)
         return false;
     const VTableDef* definition =
-        SubtableField() != 0 ? state->definition->Subtable(SubtableField()) : state->definition;
+        context.SubtableField() != 0 ? state->definition->Subtable(context.SubtableField()) : state->definition;
     if (definition == nullptr)
         return false;
-    const TableRecordContext context = GetTableContext(definitionHandle);
+    const TableRecordContext target = GetTableContext(definitionHandle);
     for (int16_t field = 1; field <= definition->CountFields(); ++field) {
         if ((definition->FieldFlags(field) & kFieldMandatory) == 0 || definition->FieldType(field) == kFieldSubtable)
             continue;
         ValueCell cell;
         ResetCell(&cell);
         SetCellType(&cell, kCellUndefined);
-        if (ReadFieldIntoValue(definitionHandle, context.record, field, &cell, /*keepType=*/true) != 0)
+        if (ReadFieldIntoValue(definitionHandle, target.record, field, &cell, /*keepType=*/true) != 0)
             continue;
         const bool empty = IsEmptyValue(cell);
         ClearCell(&cell);
@@ -1263,7 +1339,7 @@ bool saisierec::CheckMandatoryFields()
         unsigned char tableName[32] = {};
         if (VStructure* structure = OpenStructure())
             structure->TableName(table, tableName);
-        CurrentInputFormDelegate().AttentionAlert(MandatoryMessage(fieldName, tableName));
+        CurrentInputFormDelegate().AttentionAlert(saisierec::MandatoryMessage(fieldName, tableName));
         return true;
     }
     return false;

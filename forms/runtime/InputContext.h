@@ -108,6 +108,15 @@ InputFormDelegate& CurrentInputFormDelegate();
 // the object shows no field that takes typing, there is no record, or the
 // text is no value of that type.
 bool StoreTextInField(const VFormContext& context, const FormObject& object, const std::string& text);
+// Whether the text, read as a value of the field's type, would leave a
+// mandatory field of the object empty (a real of 0 counts as empty, a
+// Boolean never is); its message was then shown, as the input form's
+// acceptance shows it. False for a text that is no value of the type.
+bool MandatoryTextMissing(const VFormContext& context, const FormObject& object, const std::string& text);
+// Whether a mandatory field of the context's table (a subtable's, for a
+// subrecord's form) is empty in its current record; the first one's
+// message was then shown. The input form's acceptance checks with it.
+bool MandatoryFieldMissing(const VFormContext& context);
 
 class saisierec : public VFormContext {
 public:

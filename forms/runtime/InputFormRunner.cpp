@@ -13,9 +13,12 @@
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+#include "db/Transactions.h"
 
 #include "structure/OpenStructure.h"
+#include "structure/SecurityHooks.h"
 
+#include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
 
 #include "platform/toolbox/TbEventQueue.h"
@@ -23,6 +26,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <string>
@@ -197,6 +201,46 @@ void RunEntryInWindow(saisierec& entry, FormWindow& window)
     RunEntryEvents(entry, window);
 }
 
+// The directory's flags word, and its automatic transactions bit.
+constexpr size_t kDirectoryFlagsOffset = 2;
+constexpr uint16_t kAutomaticTransactionsFlag = 0x0080;
+
+bool EntryUsesTransactions()
+{
+    std::vector<uint8_t> header;
+    if (!SecurityStructureResource(kStructureDirectoryType, 0, &header) || header.size() < kDirectoryFlagsOffset + 2)
+        return false;
+    uint16_t flags = 0;
+    std::memcpy(&flags, header.data() + kDirectoryFlagsOffset, 2);
+    return (flags & kAutomaticTransactionsFlag) != 0;
+}
+
+bool StartEntryTransaction()
+{
+    if (CurrentDatabaseProcess().inTransaction || !EntryUsesTransactions())
+        return true;
+    return StartServerTransaction(/*exclusive=*/false) == 0;
+}
+
+namespace {
+
+// The end of an entry: a transaction it started (under the structure's
+// option) is validated when its record was accepted and saved, else
+// cancelled; one that ran before it is left to its owner.
+void EndEntryTransaction(bool transactionAtStart, bool keep)
+{
+    if (transactionAtStart || !CurrentDatabaseProcess().inTransaction || !EntryUsesTransactions())
+        return;
+    if (keep)
+        // A failed validation cancels instead and is reported by it.
+        (void)ValidateServerTransaction();
+    else
+        // The server drops the transaction whatever it answers.
+        (void)CancelServerTransaction();
+}
+
+} // namespace
+
 int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
 {
     *accepted = false;
@@ -235,6 +279,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         return kErrEntryNoWindow;
     }
     CurrentEntryScope scope(entry);
+    const bool transactionAtStart = CurrentDatabaseProcess().inTransaction;
     // The window is the process's: the keys typed while it is in front
     // come to this process's queue.
     NewProcessWindow(window->Window());
@@ -260,6 +305,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
             } else {
                 DropEntryRecord(request, *state);
             }
+            EndEntryTransaction(transactionAtStart, /*keep=*/false);
             break;
         }
         if (entry->ModificationAllowed()) {
@@ -277,6 +323,9 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
                 result = kErrEntryNotSaved;
                 break;
             }
+            // The rows' changes made in the entry's transaction are kept
+            // with the record.
+            EndEntryTransaction(transactionAtStart, /*keep=*/true);
             if (wasNew && state->recordNumber >= 0) {
                 SelectOnlyRecord(request.table, state->recordNumber);
                 state->selectionPosition = 0;
@@ -291,6 +340,8 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         entry->ContinueWithRecord(request.modifiable && !readOnly);
         window->Draw();
     }
+    // An entry that ended otherwise keeps nothing of its transaction.
+    EndEntryTransaction(transactionAtStart, /*keep=*/false);
     entry->Close();
     ForgetWindow(window->Window());
     window.reset();

@@ -54,6 +54,17 @@ saisierec* CurrentInputContext();
 // the table, an entry opened beneath it included).
 bool IsTableInEntry(int16_t table);
 
+// Whether the structure asks for transactions during entry (its automatic
+// transactions option, bit 0x0080 of the directory's flags word): the
+// records of a subform's rows then change inside a transaction of the
+// process, which the input form around them validates once its record is
+// accepted and saved, and cancels when it ends otherwise.
+bool EntryUsesTransactions();
+// Before a record of a subform's rows changes: starts the process's
+// transaction when the structure asks for one and none runs. False when
+// the server refused to start it (the change goes on outside one).
+bool StartEntryTransaction();
+
 // Runs an entry already shown in its window (started, drawn) as the
 // current one until it ends, its window taking the process's events; the
 // entry that ran before is current again afterwards.

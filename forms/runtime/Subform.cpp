@@ -2,11 +2,15 @@
 // subform object that shows it.
 #include "forms/runtime/Subform.h"
 
+#include "forms/runtime/EntryChecks.h"
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/SubrecordEntry.h"
+
+#include "language/runtime/LanguageErrors.h"
 
 #include "db/Prefetcher.h"
 #include "db/RecordRequests.h"
@@ -19,6 +23,8 @@
 #include "structure/OpenStructure.h"
 
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VInputFilter.h"
+#include "framework/core/VText.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/ui/VKeySwitch.h"
 #include "framework/graphics/VPainter.h"
@@ -1001,7 +1007,9 @@ bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
         fLastClickRow = -1;
         return StartCellEdit(row, cell) || true;
     }
-    (void)EndCellEdit(true);   // a refused cell stays as it was
+    // A cell that refuses its text keeps the typing: the click is spent.
+    if (!EndCellEdit(true) && IsEditingCell())
+        return true;
     const uint32_t now = TbTickCount();
     const bool twice = row == fLastClickRow && now - fLastClickTicks <= TbGetDoubleClickTime();
     fLastClickRow = twice ? -2 : row;
@@ -1063,11 +1071,19 @@ bool VFormObject_Subform::AddRowInPlace()
         FieldValue value;
         if (state == nullptr || !list->RelatedValue(&value))
             return false;
+        StartRowsTransaction();
         const DatabaseProcess& process = CurrentDatabaseProcess();
         if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
             return false;
         SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
-        const bool saved = SaveCurrentRecord(table, nullptr, false) && state->recordNumber >= 0;
+        // The new record's form hears its load event (its methods may give
+        // it values); a record whose load ended in an error is not added.
+        // As the input form's acceptance does, a mandatory field left empty
+        // is refused with its message; the form hears the record-save event
+        // before the record is saved.
+        const bool loaded = RunAddedRowLoadEvent(*list);
+        const bool saved = loaded && !MandatoryFieldMissing(*list)
+            && SaveCurrentRecord(table, static_cast<VFormContext*>(list), false) && state->recordNumber >= 0;
         const int32_t record = saved ? state->recordNumber : -1;
         UnloadCurrentRecord(table);
         list->Reload();
@@ -1080,6 +1096,10 @@ bool VFormObject_Subform::AddRowInPlace()
         (void)list->SyncWithField();   // the rows follow; nothing else depends on it
         row = list->RowCount() - 1;
         list->SelectRow(row);
+        // The new subrecord's form hears its load event; it is saved with
+        // the enclosing record, whose save the forms hear.
+        if (!RunAddedRowLoadEvent(*list))
+            row = -1;
     }
     UpdateScroller();
     Invalidate(false);
@@ -1088,6 +1108,24 @@ bool VFormObject_Subform::AddRowInPlace()
     if (FormObject* first = RowsEnterable() ? list->NextCell(nullptr, false) : nullptr; first != nullptr)
         (void)StartCellEdit(row, first);   // a row that takes no typing stays highlighted
     return true;
+}
+
+void VFormObject_Subform::StartRowsTransaction()
+{
+    const TableState* state = fList != nullptr ? GetTableState(fList->TableNumber()) : nullptr;
+    // A table the process may not change starts nothing; a refused start
+    // leaves the change outside a transaction, as without the option.
+    if (state != nullptr && state->tableReadOnly == 0)
+        (void)StartEntryTransaction();
+}
+
+bool VFormObject_Subform::RunAddedRowLoadEvent(sousrec& list)
+{
+    LastLanguageError = 0;
+    list.BroadcastEvent(kFormEventLoad, false);
+    const bool failed = LastLanguageError != 0;
+    LastLanguageError = 0;
+    return !failed;
 }
 
 bool VFormObject_Subform::ModifyHighlighted()
@@ -1135,7 +1173,10 @@ VFrameTextEdit* VFormObject_Subform::CellEditorFor(const VFormObject* object, in
 bool VFormObject_Subform::StartCellEdit(int32_t row, FormObject* cell)
 {
     sousrec* list = List();
-    (void)EndCellEdit(true);   // a refused cell stays as it was
+    // The cell typed into before is kept first; one that refuses its text
+    // keeps the typing.
+    if (!EndCellEdit(true) && IsEditingCell())
+        return false;
     if (list == nullptr || cell == nullptr || !RowsEnterable() || row < 0 || row >= list->RowCount())
         return false;
     list->PlaceOn(GetLocalRect());
@@ -1143,73 +1184,144 @@ bool VFormObject_Subform::StartCellEdit(int32_t row, FormObject* cell)
     const std::string text = list->CellText(cell, row);
     fCellEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
     fCellEditor->GainFocus();
-    fCellEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
+    // The cell's entry filter shapes its typing as the field's does in the
+    // input form.
+    fCellFilter.reset();
+    if (!cell->entryFilter.empty())
+        fCellFilter = std::make_unique<VCompositeInputFilter>(TextEditUnitsOfMacText(cell->entryFilter));
+    if (fCellFilter != nullptr) {
+        // The value laid into the filter's mask: what it cannot take stays out.
+        VText value;
+        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
+        fCellFilter->SetEditFrameText(value, *fCellEditor);
+        fCellEditor->SetInputFilter(fCellFilter.get());
+    } else {
+        fCellEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
+    }
     fCellEditor->ClearUndo();
-    // The whole text is selected: typing replaces it.
-    fCellEditor->SetSelection(0, -1);
     fCell = cell;
     fCellRow = row;
-    fCellTextAtStart = text;
+    fCellTextAtStart = CellEditText();
+    // The whole text is selected: typing replaces it (a filter with a mask
+    // keeps its one-character selection on the first position).
+    if (fCellFilter == nullptr || fCellFilter->GetMask().empty())
+        fCellEditor->SetSelection(0, -1);
     UpdateScroller();
     Invalidate(false);
     return true;
+}
+
+std::string VFormObject_Subform::CellEditText() const
+{
+    if (fCellEditor == nullptr)
+        return {};
+    if (fCellFilter != nullptr) {
+        VText value;
+        fCellFilter->GetEditFrameText(value, *fCellEditor);
+        return MacTextOfTextEditUnits(TextEditUnitsOf(value)).substr(0, 255);
+    }
+    return MacTextOfTextEditUnits(fCellEditor->GetCharacters()).substr(0, 255);
+}
+
+void VFormObject_Subform::CloseCellEditor()
+{
+    fCellEditor->LoseFocus(nullptr);
+    fCellEditor.reset();
+    fCellFilter.reset();
+    fCell = nullptr;
+    fCellRow = -1;
+    Invalidate(false);
 }
 
 bool VFormObject_Subform::EndCellEdit(bool keep)
 {
     if (fCellEditor == nullptr)
         return true;
-    const std::string text = MacTextOfTextEditUnits(fCellEditor->GetCharacters()).substr(0, 255);
-    FormObject* const cell = fCell;
-    const int32_t row = fCellRow;
-    fCellEditor->LoseFocus(nullptr);
-    fCellEditor.reset();
-    fCell = nullptr;
-    fCellRow = -1;
-    Invalidate(false);
-    if (!keep || text == fCellTextAtStart || fList == nullptr)
+    const std::string text = CellEditText();
+    if (!keep || text == fCellTextAtStart || fList == nullptr) {
+        CloseCellEditor();
         return true;
+    }
+    const CellStore stored = StoreCellText(fCell, fCellRow, text);
+    if (stored == CellStore::kRefused) {
+        // As a field of the input form: the alert was shown, and the cell
+        // keeps its text and the typing.
+        Invalidate(false);
+        return false;
+    }
+    CloseCellEditor();
+    return stored == CellStore::kStored;
+}
+
+void VFormObject_Subform::CellChanged(FormObject* cell)
+{
+    auto* entry = dynamic_cast<saisierec*>(Context());
+    VFormObject* object = fList != nullptr ? fList->ObjectOf(cell) : nullptr;
+    if (entry != nullptr && object != nullptr)
+        // A notice: the method's answer stops nothing here.
+        (void)entry->Executor().ExecuteFormEvent(kFormEventDataChange, 0, object, fList.get(), true);
+}
+
+VFormObject_Subform::CellStore VFormObject_Subform::StoreCellText(FormObject* cell, int32_t row,
+    const std::string& text)
+{
     sousrec* list = fList.get();
     const int16_t table = list->TableNumber();
     TableState* state = GetTableState(table);
     if (state == nullptr)
-        return false;
+        return CellStore::kFailed;
     if (!list->IsRelated()) {
         // The subrecord changes in the enclosing record, which is saved
         // with it.
         FieldContextEntry* entry = list->FieldEntry();
         RecordBuffer* node = list->SubrecordAt(row);
         if (entry == nullptr || node == nullptr || state->record == nullptr)
-            return false;
+            return CellStore::kFailed;
         RecordBuffer* const kept = entry->currentSubrecord;
         entry->currentSubrecord = node;
-        if (!StoreTextInField(*list, *cell, text)) {
+        const TypedEntryResult result = AcceptTypedCellText(*list, *cell, text);
+        if (result != TypedEntryResult::kStored) {
             entry->currentSubrecord = kept;
-            return false;
+            return result == TypedEntryResult::kRefused ? CellStore::kRefused : CellStore::kFailed;
         }
         SetBitInBuffer(state->record->changedFields, list->SubtableField(), true);
         state->modified = 1;
         ++entry->subrecordChanges;
-        return true;
+        CellChanged(cell);
+        return CellStore::kStored;
     }
-    // The related record is loaded under its lock, changed and saved; one
-    // that another user holds is left as it is.
+    // The related record is loaded under its lock, changed and saved (its
+    // form's objects and method hear the record-save event first); one that
+    // another user holds is left as it is.
     const int32_t record = list->RecordAtRow(row);
     if (record < 0)
-        return false;
+        return CellStore::kFailed;
+    StartRowsTransaction();
     const int32_t keptPosition = state->selectionPosition;
     UnloadCurrentRecord(table);
     (void)LoadCurrentRecord(record, table, false, false);   // a failed load is reported by the load
-    bool saved = false;
+    CellStore stored = CellStore::kFailed;
     if (state->loaded != 0 && state->recordNumber == record) {
-        if (state->recordBusy != 0 || state->readOnly != 0)
+        if (state->recordBusy != 0 || state->readOnly != 0) {
             CurrentInputFormDelegate().RecordInUseAlert(table, record);
-        else if (StoreTextInField(*list, *cell, text))
-            saved = SaveCurrentRecord(table, nullptr, false);
+        } else {
+            switch (AcceptTypedCellText(*list, *cell, text)) {
+            case TypedEntryResult::kRefused:
+                stored = CellStore::kRefused;
+                break;
+            case TypedEntryResult::kStored:
+                CellChanged(cell);
+                if (SaveCurrentRecord(table, static_cast<VFormContext*>(list), false))
+                    stored = CellStore::kStored;
+                break;
+            case TypedEntryResult::kNotStored:
+                break;
+            }
+        }
     }
     UnloadCurrentRecord(table);
     state->selectionPosition = keptPosition;
-    return saved;
+    return stored;
 }
 
 bool VFormObject_Subform::CellEditMessage(int32_t message)
@@ -1270,7 +1382,8 @@ bool VFormObject_Subform::TabFromCell(bool backwards)
         (void)StartCellEdit(row, next);   // the cell left is kept first; a refused one stays as it was
         return true;
     }
-    if (!EndCellEdit(true))
+    // A cell that refuses its text keeps the typing.
+    if (!EndCellEdit(true) && IsEditingCell())
         return true;
     const int32_t other = backwards ? row - 1 : row + 1;
     FormObject* first = fList->NextCell(nullptr, false);
@@ -1289,6 +1402,7 @@ bool VFormObject_Subform::AddRelatedRecord()
     // A record with no value yet has nothing to relate a new record to.
     if (state == nullptr || !list->RelatedValue(&value))
         return false;
+    StartRowsTransaction();
     const DatabaseProcess& process = CurrentDatabaseProcess();
     if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
         return false;
@@ -1316,6 +1430,7 @@ bool VFormObject_Subform::ModifyRelatedRecord()
     const int32_t record = list->RecordAtRow(list->HighlightedRow());
     if (record < 0)
         return false;
+    StartRowsTransaction();
     InputFormRequest request;
     request.table = list->TableNumber();
     request.position = list->HighlightedRow();
@@ -1337,6 +1452,7 @@ bool VFormObject_Subform::DeleteRelatedRecord()
     const int32_t record = list->RecordAtRow(list->HighlightedRow());
     if (record < 0)
         return false;
+    StartRowsTransaction();
     const bool deleted = DeleteRecordOnServer(list->TableNumber(), record, /*current=*/false);
     list->Reload();
     UpdateScroller();

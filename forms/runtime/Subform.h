@@ -31,6 +31,7 @@
 
 class VDBTableContext;
 class VFrameTextEdit;
+class VInputFilter;
 struct FieldContextEntry;
 struct FieldValue;
 struct RecordBuffer;
@@ -211,10 +212,14 @@ public:
     // typed into before is ended and kept first. False when the row or the
     // cell takes no entry.
     bool StartCellEdit(int32_t row, FormObject* cell);
-    // Ends the typing: with keep a changed text goes into the field of the
-    // row's record (a related record is saved on the server at once, under
-    // its lock; a subrecord is changed in the enclosing record). False when
-    // the value was refused (the row keeps what it had).
+    // Ends the typing: with keep a changed text passes the field's entry
+    // checks (its type, entry controls and mandatory attribute, as in the
+    // input form) and goes into the field of the row's record (a related
+    // record is saved on the server at once, under its lock; a subrecord is
+    // changed in the enclosing record), and the cell's object hears the data
+    // change. False when the value was not taken (the row keeps what it
+    // had): a text the checks refused keeps the typing in the cell
+    // (IsEditingCell), as a refused field keeps the focus.
     bool EndCellEdit(bool keep);
     // The keys while a cell is typed into: Tab and Shift+Tab go to the
     // next or the previous cell of the row, Return and Enter keep the
@@ -286,10 +291,30 @@ private:
     bool AddRelatedRecord();
     bool ModifyRelatedRecord();
     bool DeleteRelatedRecord();
+    // The text of the cell typed into, as its entry filter gives it.
+    std::string CellEditText() const;
+    // The typing ends: the edit box goes.
+    void CloseCellEditor();
+    // What became of a cell's text.
+    enum class CellStore : uint8_t { kStored, kRefused, kFailed };
+    // The text typed into the cell of the row goes through the field's
+    // entry checks into the row's record (a related record saved at once);
+    // kRefused: an alert was shown and nothing changed.
+    CellStore StoreCellText(FormObject* cell, int32_t row, const std::string& text);
+    // The cell's object and the forms around it hear that its value changed.
+    void CellChanged(FormObject* cell);
+    // Before a related record of the rows changes: the process's
+    // transaction starts when the structure asks for transactions during
+    // entry and the table may be changed (the input form around ends it).
+    void StartRowsTransaction();
+    // The load event of a row added in place, with its record current;
+    // false when a method ended in an error.
+    static bool RunAddedRowLoadEvent(sousrec& list);
 
     std::unique_ptr<sousrec> fList;
     std::unique_ptr<VFormScroller> fScroller;
     std::unique_ptr<VFrameTextEdit> fCellEditor;
+    std::unique_ptr<VInputFilter> fCellFilter;
     FormObject* fCell = nullptr;
     int32_t fCellRow = -1;
     std::string fCellTextAtStart;

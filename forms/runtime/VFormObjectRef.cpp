@@ -113,6 +113,31 @@ bool VKQPointer::SameTarget(const VKQPointer& other) const
     return fScope == other.fScope && CompareVariableNames(fName, other.fName) == 0;
 }
 
+void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectPointerSize])
+{
+    std::memset(record, 0, size_t(kFormObjectPointerSize));
+    const VKQPointer pointer = VKQPointer::FromObject(object);
+    switch (pointer.GetKind()) {
+    case VKQPointer::Kind::kField: {
+        const int16_t numbers[3] = {pointer.FieldNumber(), pointer.Table(), 0};
+        std::memcpy(record + 2, numbers, sizeof numbers);
+        break;
+    }
+    case VKQPointer::Kind::kVariable: {
+        record[0] = 1;
+        record[1] = pointer.Scope();
+        const unsigned char* name = pointer.VariableName();
+        std::memcpy(record + 2, name, size_t(std::min<uint8_t>(name[0], 31)) + 1);
+        record[2] = std::min<uint8_t>(name[0], 31);
+        const int32_t element = pointer.Element();
+        std::memcpy(record + 34, &element, sizeof element);
+        break;
+    }
+    case VKQPointer::Kind::kNone:
+        break;
+    }
+}
+
 // --- VFormObjectRef ---
 
 VFormObjectRef* VFormObjectRef::ByName(const unsigned char* name)

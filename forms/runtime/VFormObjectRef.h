@@ -53,6 +53,15 @@ private:
     int32_t fElement = -1;
 };
 
+// The stored form of a pointer (42 bytes, as plug-ins and the language
+// keep it) to what a form object shows: a variable (byte 0 non-zero; its
+// scope, 1 or 2, at 1; its name as a 32-byte Pascal string at 2; its
+// element index, signed 32-bit, at 34) or a field (byte 0 zero; field at 2,
+// table at 4, subtable steps at 6, each step's field from 8). A null object,
+// or one that shows nothing, gives the nil pointer (all zero).
+constexpr int32_t kFormObjectPointerSize = 42;
+void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectPointerSize]);
+
 class VFormObjectRef {
 public:
     // By name: the name copied, at most 31 characters; no pointer.

@@ -11,6 +11,7 @@
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VMessage.h"
 #include "framework/core/VTask_Root.h"
 #include "framework/core/VStr.h"
@@ -34,6 +35,9 @@ constexpr int32_t kBarWindowClick = -993;
 constexpr int32_t kCaptionHeight = 14;
 constexpr int32_t kLeftOfScreen = 5;
 constexpr int32_t kAboveScreen = 28;
+// What a floating bar dropped above the screen keeps clear besides, while
+// the application's own toolbar shows.
+constexpr int32_t kAppToolbarStrip = 46;
 // The outline's pens: over a zone, and floating.
 constexpr double kZoneOutline = 1;
 constexpr double kFloatingOutline = 4;
@@ -875,17 +879,21 @@ void VDockView::DragBar(VToolBar* bar, VFrame* pressed, const VClic& click)
         // On the screen, below the window's caption, kept on the screen.
         x += dockX;
         y += dockY + kCaptionHeight;
+        // The application's own toolbar, when the host shows one, takes
+        // the strip under the menu bar.
+        const int32_t appToolbar = EngineServices().AppToolbarShown() ? kAppToolbarStrip : 0;
         if (x < 0)
             x = kLeftOfScreen;
         if (y < 0)
-            y = kAboveScreen;
+            y = kAboveScreen + appToolbar;
         if (gSystem != nullptr) {
             VSystemRect screen{};
             gSystem->GetScreenRect(&screen);
             if (screen.width > 0 && x + floatingWidth > screen.left + screen.width)
                 x = std::max(kLeftOfScreen, screen.left + screen.width - floatingWidth);
             if (screen.height > 0 && y + floatingHeight > screen.top + screen.height)
-                y = std::max(kAboveScreen, screen.top + screen.height - floatingHeight + kCaptionHeight);
+                y = std::max(kAboveScreen, screen.top + screen.height - floatingHeight + kCaptionHeight)
+                    + (appToolbar != 0 ? kAboveScreen : 0);
         }
         if (side == kDockFloating && bar->GetFloatingWindow() != nullptr) {
             // Already floating: its window moves.

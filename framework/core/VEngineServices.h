@@ -64,6 +64,9 @@ public:
     {
         return kHostErrUnknownSelector;
     }
+    // Whether the application shows a toolbar of its own (the host's
+    // answer); false by default.
+    virtual bool AppToolbarShown() const { return false; }
 
     // --- pictures (the caller owns every result; null by default) ---
     // A QuickDraw picture handle converted to an enhanced metafile or a

@@ -177,6 +177,8 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T\ntable U\n", "line 2: \"table\" inside a table (a missing \"end\"?)"},
         {"end\n", "line 1: \"end\" without a table or subtable"},
         {"index T\n", "line 1: unknown statement \"index\""},
+        {"option transactions\n", "line 1: expected: option automatic-transactions"},
+        {"table T\n option automatic-transactions\nend\n", "line 2: unknown statement \"option\""},
         {"table T\n field X integer length 5\nend\n", "line 2: only an alpha field has a length"},
         {"table T\n field X alpha length 81\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
         {"table T\n field X alpha length 0\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
@@ -208,6 +210,29 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         std::string error;
         EXPECT_EQ(ParseStructureText(c.text, &description, &error), -1) << c.text;
         EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+// The automatic transactions option sets its bit of the directory's flags
+// word; without it the word is 0.
+TEST(StructureTextParse, TheTransactionsOptionReachesTheDirectorysFlags)
+{
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        StructureDescription description;
+        std::string error;
+        const std::string text =
+            std::string(option ? "option automatic-transactions\n" : "") + "table T\n field A alpha\nend\n";
+        ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+        std::vector<StructureResource> resources;
+        ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+        for (const StructureResource& r : resources) {
+            if (r.type != kStructureDirectoryType)
+                continue;
+            uint16_t flags = 0xFFFF;
+            std::memcpy(&flags, r.data.data() + kDirectoryFlags, 2);
+            EXPECT_EQ(flags, option ? kDirectoryAutomaticTransactions : 0);
+        }
     }
 }
 
@@ -521,13 +546,15 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=radio\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1 or choices=LIST, not show=radio"},
+            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not show=radio"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - enterable=2\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1 or choices=LIST, not enterable=2"},
+            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not enterable=2"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - choices=Towns\n end\nend\n"
          "choice-list Towns Brest\n",
             "line 7: a list box column's choices name a choice-list line above, not Towns"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - excluded=Towns\n end\nend\n",
+            "line 7: a list box column's excluded name a choice-list line above, not Towns"},
         {"choice-list Towns\n", "line 5: expected: choice-list NAME ITEM... (a name of 1 to 31 characters, at least "
                                  "one item)"},
         {"choice-list Towns Brest\nchoice-list Towns Lyon\n", "line 6: the choice list \"Towns\" is given twice"},

@@ -33,6 +33,9 @@ const char* const kStructureTextHelp =
     "                                   from HEADER to DETAIL (0 <= HEADER <\n"
     "                                   DETAIL <= 32000)\n"
     "  end                              ends the table\n"
+    "  option automatic-transactions    the records of a subform's rows change\n"
+    "                                   in a transaction that the input form\n"
+    "                                   around them validates or cancels\n"
     "\n"
     "TYPE: alpha (80 characters), real, text, picture, date, boolean, integer,\n"
     "      longint, time, int64, blob.\n"
@@ -271,6 +274,10 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             methods.back() = int16_t(method);
             lines.resize(forms.size(), {0, 0});
             lines.back() = {int16_t(header), int16_t(detail)};
+        } else if (keyword == "option" && open.empty()) {
+            if (words.size() != 2 || words[1] != "automatic-transactions")
+                return fail("expected: option automatic-transactions");
+            result.directoryFlags |= kDirectoryAutomaticTransactions;
         } else if (keyword == "end") {
             if (open.empty() || words.size() != 1)
                 return fail("\"end\" without a table or subtable");

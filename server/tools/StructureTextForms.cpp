@@ -60,7 +60,9 @@ const char* const kFormTextHelp =
     "                                    texts), true=TEXT, false=TEXT,\n"
     "                                    enterable=0, choices=LIST (the cells\n"
     "                                    offer the items of a choice-list line\n"
-    "                                    above in a drop-down)\n"
+    "                                    above in a drop-down), excluded=LIST\n"
+    "                                    (a value typed into a cell may not be\n"
+    "                                    one of that list's items)\n"
     "      object-group                  a group; its objects follow up to \"end\"\n"
     "      end\n"
     "    end\n"
@@ -885,17 +887,17 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
                 format.SetFalseText(text16(value));
         } else if (key == "enterable" && (value == "0" || value == "1")) {
             column.enterable = value == "1" ? 1 : 0;
-        } else if (key == "choices") {
+        } else if (key == "choices" || key == "excluded") {
             const auto found = std::find_if(choiceLists.begin(), choiceLists.end(),
                 [&](const std::pair<std::string, int16_t>& list) { return list.first == value; });
             if (found == choiceLists.end()) {
-                *reason = "a list box column's choices name a choice-list line above, not " + value;
+                *reason = "a list box column's " + key + " name a choice-list line above, not " + value;
                 return false;
             }
-            column.choiceList = found->second;
+            (key == "choices" ? column.choiceList : column.excludedList) = found->second;
         } else {
             *reason = "a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most "
-                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1 or choices=LIST, not "
+                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1, choices=LIST or excluded=LIST, not "
                 + option;
             return false;
         }

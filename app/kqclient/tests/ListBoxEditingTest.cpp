@@ -111,6 +111,15 @@ std::string Drag(int fromH, int fromV, int toH, int toV)
         + PointerLine("release", toH, toV);
 }
 
+// How many times the text is in the output.
+size_t CountOf(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
 void ExpectScreenshot(const std::string& shot, const std::string& golden, const std::string& output)
 {
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden,
@@ -140,6 +149,24 @@ TEST_F(ListBoxEditingTest, ASlowSecondClickEditsAndTabMovesToTheNextCell)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectScreenshot(shot, "kqclient-listbox-editing.png", output);
+}
+
+// A name cell takes no reserved name (the column's excluded list, as a
+// field's entry controls): Bob's name typed as Anonymous is refused with
+// the field's alert when Tab would leave it, and the typing goes on in the
+// cell: Bobby added and Return keep AnonymousBobby.
+TEST_F(ListBoxEditingTest, AReservedNameIsRefusedAndTheCellKeepsItsTyping)
+{
+    const std::string output = RunScripted({
+        {PointerLine("click", kNameH, kRowV[2]), 900},    // Bob alone (a click)
+        {PointerLine("click", kNameH, kRowV[2]), 1200},   // a slow second click: the name's editor opens
+        {TypedKeys("Anonymous") + "key 9 9\n", 300},      // refused: the cell stays entered
+        {TypedKeys("Bobby") + "key 13 13\n", 300},
+    });
+    EXPECT_EQ(CountOf(output, "kqclient: alert: The value is not one of the values allowed here.\n"), 1U) << output;
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Alice/29/Rome AnonymousBobby/"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)

@@ -30,8 +30,15 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
         fs::create_directories(fFolder + "/served/files");
-        for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+        if (!fStructureOptions.empty())
+            BuildSampleWithOptions();
+        else
+            for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
+                fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+        // The records built with the sample, for a test that asks for them;
+        // the others start empty.
+        if (fServeSampleRecords)
+            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/Records.sqlite", fFolder + "/served/Records.sqlite");
         fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
             "--files", fFolder + "/served/files", "--files-base", "Sample"});
         ASSERT_NE(fServer->Port(), 0);
@@ -43,6 +50,32 @@ protected:
         }
         std::error_code error;
         std::filesystem::remove_all(fFolder, error);
+    }
+
+    // Builds the sample into the served folder as the build does, its
+    // structure text followed by the test's statements.
+    void BuildSampleWithOptions()
+    {
+        const std::string text = fFolder + "/sample.structure";
+        {
+            std::ifstream in(KQ_SAMPLE_SOURCE);
+            std::ofstream out(text);
+            out << in.rdbuf() << "\n" << fStructureOptions << "\n";
+        }
+        NativeChildProcess tool;
+        NativeSpawnRequest request;
+        request.arguments = {KQ_STRUCTURE_PROGRAM, "--resources", KQ_PROGRAM_RESOURCE_FILE, "--image",
+            fFolder + "/served/files", "Sample", text, fFolder + "/served/Structure"};
+        request.pipeOutput = true;
+        ASSERT_EQ(tool.Start(request), 0);
+        std::string output;
+        char buffer[4096];
+        int32_t n;
+        while ((n = tool.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
+            output.append(buffer, size_t(n));
+        int32_t status = -1;
+        ASSERT_TRUE(tool.WaitExit(60000, &status));
+        ASSERT_EQ(status, 0) << output;
     }
 
     // Runs kqclient through the sample's opening as the user, the password
@@ -324,4 +357,9 @@ protected:
     std::string fProgram = KQ_CLIENT_PROGRAM;
     std::string fFolder;
     std::unique_ptr<kqtest::KqServer> fServer;
+    // Set before SetUp: the server serves the sample's built records too.
+    bool fServeSampleRecords = false;
+    // Set before SetUp: statements added to the sample's structure text,
+    // which SetUp then builds itself.
+    std::string fStructureOptions;
 };

@@ -187,6 +187,21 @@ TEST_F(ToolbarWiringTest, TheToolbarFloatsWhenDraggedOffAndDocksWhenDraggedBack)
     }
 }
 
+// The toolbar torn off and dropped above the screen's top: its window is
+// kept below the menu bar and the strip of the program's own toolbar,
+// which the host reports as shown (its content's top at 74, not at 28), so
+// that its Count button is there, at 145, 86, to be clicked.
+TEST_F(ToolbarWiringTest, ABarDroppedAboveTheScreenFloatsBelowTheProgramsToolbar)
+{
+    int32_t status = -1;
+    const std::string output = RunWithScript("press 6 30\nmove 60 0\nmove 120 -40\nrelease 120 -40\n"
+                                             "click 145 86\nkeydown 17\nkey 81 113\nkeyup 17\n",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Has(output, "toolbar window floats in a process of its own")) << output;
+    EXPECT_TRUE(Has(output, "toolbar command 9101")) << "the floating Count button\n" << output;
+}
+
 // A right-button press on the docked toolbar's face (right of its last
 // item) opens the bar's menu; Down and Return choose its Hide, and the bar
 // goes (the screens against kqclient-toolbar-menu.png and

@@ -269,7 +269,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 108u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 110u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -340,8 +340,9 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
     const std::vector<std::string> listing = DescribeOpenDatabase(false);
     const std::vector<std::string> expected = {
         "table Customers", "  field Name alpha", "  field City longint -> Cities", "  field Since date",
-        "  field Notes text", "  form Input", "  form List", "  form Orders", "  form Card",
+        "  field Notes text", "  form Input", "  form List", "  form Orders", "  form Card", "  form Residents",
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
+        "  form Residents",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "    field City longint -> Cities", "  field Note text", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
@@ -390,6 +391,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Order for customer",
         "method ShellResourcesCheck",
         "method ModelessCheck",
+        "method Order row form", "method City residents",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -12,6 +12,7 @@
 #include "server/tools/StructureTextMethods.h"
 #include "server/tools/program/StructureMethodCode.h"
 #include "server/tools/UsersText.h"
+#include "server/tools/SampleRecords.h"
 
 #include "server/tools/StructureTextMenus.h"
 #include "structure/StructureWriter.h"
@@ -32,7 +33,7 @@ void PrintHelp()
 {
     std::printf(
         "usage: kqstructure [--other-order] [--resources FILE] [--image DIR NAME]\n"
-        "                   DESCRIPTION STRUCTURE-FILE\n"
+        "                   [--records FILE] DESCRIPTION STRUCTURE-FILE\n"
         "       kqstructure --hash-password < PASSWORD-LINE\n"
         "\n"
         "Builds the structure resources from the text DESCRIPTION into the pseudo\n"
@@ -52,6 +53,10 @@ void PrintHelp()
         "  --resources FILE the program's resource file, whose vocabulary the\n"
         "                  methods are tokenized with (default: ResKQ.RSR beside\n"
         "                  kqstructure)\n"
+        "  --records FILE  the records the structure is served with: FILE's records\n"
+        "                  go into \"Records.sqlite\" in STRUCTURE-FILE's folder, made\n"
+        "                  anew (FILE: \"table NAME FIELD...\" lines, then one record\n"
+        "                  a line, its values in the fields' order, \"#\" a comment)\n"
         "  --help          this text\n"
         "\n%s\n%s\n%s\n%s\nThe application's menu bars:\n%s",
         kStructureTextHelp, kFormTextHelp, kUsersTextHelp, kStructureMethodsHelp, kMenuTextHelp);
@@ -64,6 +69,7 @@ int main(int argc, char** argv)
     bool otherOrder = false;
     std::string imageFolder;
     std::string imageName;
+    std::string recordsFile;
     std::string resourceFile = NativeProgramFolder();
     if (!resourceFile.empty() && resourceFile.back() != '/')
         resourceFile += '/';
@@ -94,6 +100,8 @@ int main(int argc, char** argv)
         } else if (arg == "--image" && i + 2 < argc) {
             imageFolder = argv[++i];
             imageName = argv[++i];
+        } else if (arg == "--records" && i + 1 < argc) {
+            recordsFile = argv[++i];
         } else if (arg == "--resources" && i + 1 < argc) {
             resourceFile = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
@@ -168,12 +176,33 @@ int main(int argc, char** argv)
         err = WriteUsersFileAt(folder + kUsersFileName, users, &error);
     }
     DisposePseudoResManager();
+    size_t records = 0;
+    if (err == 0 && !recordsFile.empty()) {
+        // The records start anew with the structure they belong to.
+        std::string folder = paths[1];
+        const size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((folder + "Records.sqlite" + suffix).c_str());
+        std::ifstream recordsIn(recordsFile);
+        std::stringstream recordsText;
+        recordsText << recordsIn.rdbuf();
+        if (!recordsIn) {
+            error = "cannot read " + recordsFile;
+            err = -1;
+        } else if (LoadRecordsText(recordsText.str(), paths[1], &records, &error) != 0) {
+            error = recordsFile + ": " + error;
+            err = -1;
+        }
+    }
     delete gMemoryMgr;
     gMemoryMgr = nullptr;
     if (err != 0) {
         std::fprintf(stderr, "kqstructure: %s (error %d)\n", error.c_str(), int(err));
         return 1;
     }
+    if (records > 0)
+        std::printf("kqstructure: %zu records stored with the structure\n", records);
     std::printf("kqstructure: %zu tables and %zu methods written to %s\n", description.tables.size(),
         methods.methods.size(), paths[1].c_str());
     return 0;
