@@ -36,6 +36,7 @@
 #include "language/runtime/ValueOperators.h"
 #include "language/runtime/VariableSets.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
@@ -1589,7 +1590,12 @@ namespace {
     return true;
 }
 
-[[gnu::always_inline]] inline bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
+// variables, when given, is the running process's (sets->Variables());
+// notedKind, when given, is the target kind the access state was last
+// noted for by the caller's run of such lines, under the same epoch with
+// nothing else run between: a target of that kind notes nothing again.
+[[gnu::always_inline]] inline bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets,
+    ProcessVariables* variables = nullptr, int32_t* notedKind = nullptr)
 {
     const uint64_t epoch = StatementEpoch;
     const int32_t count = plan->realOperandCount;
@@ -1624,8 +1630,12 @@ namespace {
             result /= number;
     }
     ++sRuns;
-    NoteVariableTarget(plan->targetKind);
-    sets->Variables()->fixedTypeFlag = 0;
+    if (notedKind == nullptr || *notedKind != plan->targetKind) {
+        NoteVariableTarget(plan->targetKind);
+        if (notedKind != nullptr)
+            *notedKind = plan->targetKind;
+    }
+    (variables != nullptr ? variables : sets->Variables())->fixedTypeFlag = 0;
     // The target's block has not moved: nothing above allocates.
     int32_t counter;
     std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
@@ -1679,16 +1689,68 @@ void* DecodedRealForm(int32_t plan, Handle line)
     return decoded;
 }
 
-bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets)
+RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
 {
-    // The form was found for the line under this epoch, in which no line
-    // is decoded: it is still the line's.
-    auto* decoded = static_cast<LinePlan*>(form);
-    if (decoded->reals && RunResolvedRealAssignment(decoded, sets)) {
-        frame->currentStatement = line;
-        return true;
+    const uint64_t epoch = StatementEpoch;
+    ProcessVariables* variables = loop.sets->Variables();
+    const int32_t lines = loop.end - loop.first + 1;
+    // The target kind the access state holds from the last line run here.
+    int32_t notedKind = -1;
+    for (;;) {
+        for (int32_t i = 0; i < lines; ++i) {
+            SchedulerCheckTimeSlice();
+            EditRequestFlag = 0;
+            const int16_t line = int16_t(loop.first + i);
+            *currentLine = line;
+            const ProcessLanguageState* state = CurrentProcessState();
+            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0)
+                return RealTurnsStop::LineLeft;
+            if (line == loop.end) {
+                // The loop's step and test, as the statement loop makes
+                // them for a Real loop variable.
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(*loop.variable);
+                if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+                    return RealTurnsStop::LineLeft;
+                uint16_t flags;
+                std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+                variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+                double current;
+                std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+                current += loop.step;
+                int32_t counter;
+                std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+                ++counter;
+                std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+                bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+                const bool again = loop.step >= 0 ? current <= loop.endValue + loop.tolerance
+                                                  : current >= loop.endValue - loop.tolerance;
+                if (!again) {
+                    *currentLine = int16_t(loop.end + 1);
+                    return RealTurnsStop::LoopEnded;
+                }
+                *currentLine = loop.first;
+                // A loop end runs no interrupt check of its own: a stop
+                // request stops the method here.
+                if (LastLanguageError == 0 && state->stopRequested != 0)
+                    LastLanguageError = kLanguageAbort;
+                if (LastLanguageError != 0)
+                    return RealTurnsStop::Stopped;
+                continue;
+            }
+            auto* plan = static_cast<LinePlan*>(loop.forms[i]);
+            if (plan->reals && RunResolvedRealAssignment(plan, loop.sets, variables, &notedKind)) {
+                loop.frame->currentStatement = loop.lines[i];
+            } else {
+                // Another Real form notes the access state itself.
+                notedKind = -1;
+                if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), loop.lines[i], loop.frame, loop.sets))
+                    return RealTurnsStop::LineLeft;
+            }
+            if (state->stopRequested != 0 || EditRequestFlag != 0)
+                return RealTurnsStop::Interrupted;
+        }
     }
-    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
 }
 
 bool RunRealLine(Handle line, MethodFrame* frame)

@@ -834,70 +834,34 @@ constexpr int32_t kMostTurnLines = 16;
     Handle record = EpochResolved(&top->variable);
     if (record == nullptr)
         return;
-    ProcessVariables* variables = checks->sets.Variables();
-    const double step = top->step;
-    const double endValue = top->endValue;
-    const uint64_t epoch = StatementEpoch;
-    const int32_t lines = at - first + 1;
     MethodFrame* frame = context->frame;
     if (frame == nullptr)
         return;
-    for (;;) {
-        for (int32_t i = 0; i < lines; ++i) {
-            SchedulerCheckTimeSlice();
-            EditRequestFlag = 0;
-            const int16_t line = int16_t(first + i);
-            context->currentLine = line;
-            const ProcessLanguageState* state = CurrentProcessState();
-            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0) {
-                *sliceChecked = true;
-                return;
-            }
-            if (line == at) {
-                // The loop's step and test, as StepRealLoop makes them.
-                uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-                if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal) {
-                    *sliceChecked = true;
-                    return;
-                }
-                uint16_t flags;
-                std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
-                variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
-                double current;
-                std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
-                current += step;
-                int32_t counter;
-                std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-                ++counter;
-                std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-                bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
-                const bool again = step >= 0 ? current <= endValue + kForLoopTolerance
-                                             : current >= endValue - kForLoopTolerance;
-                if (!again) {
-                    PopLoop(context);
-                    context->currentLine = int16_t(at + 1);
-                    StopWhenRequested();
-                    return;
-                }
-                context->currentLine = first;
-                StopWhenRequested();
-                if (LastLanguageError != 0)
-                    return;
-                continue;
-            }
-            if (!RunDecodedRealLine(forms[i], body[i], frame, &checks->sets)) {
-                // The line runs the ordinary way.
-                *sliceChecked = true;
-                return;
-            }
-            if (state->stopRequested != 0 || EditRequestFlag != 0) {
-                CheckStatementInterrupts(context);
-                context->currentLine = int16_t(line + 1);
-                return;
-            }
-            context->currentLine = int16_t(line + 1);
-        }
+    RealLoopTurns turns;
+    turns.lines = body;
+    turns.forms = forms;
+    turns.first = first;
+    turns.end = at;
+    turns.variable = record;
+    turns.step = top->step;
+    turns.endValue = top->endValue;
+    turns.tolerance = kForLoopTolerance;
+    turns.frame = frame;
+    turns.sets = &checks->sets;
+    switch (RunRealLoopTurns(turns, &context->currentLine)) {
+    case RealTurnsStop::LineLeft:
+        *sliceChecked = true;
+        return;
+    case RealTurnsStop::LoopEnded:
+        PopLoop(context);
+        StopWhenRequested();
+        return;
+    case RealTurnsStop::Stopped:
+        return;
+    case RealTurnsStop::Interrupted:
+        CheckStatementInterrupts(context);
+        ++context->currentLine;
+        return;
     }
 }
 
