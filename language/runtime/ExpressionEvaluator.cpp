@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 uint8_t StopAtTarget = 0;
 
@@ -561,17 +562,19 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         CurrentMethodFrame = saved;
         return;
     }
-    MethodFrame built;
+    // A frame of its own only when the caller gives none.
+    std::optional<MethodFrame> built;
     if (frame == nullptr) {
-        built.tableNumber = int16_t(std::abs(int32_t(tableNumber)));
-        built.tablePath = tablePath;
-        built.recordContext = recordContext;
-        built.formContext = FormContextOf(entryContext);
-        built.entryContext = entryContext;
-        built.eventCode = eventCode;
-        built.parameterCount = parameterCount;
-        built.parameterCells = parameterCells;
-        frame = &built;
+        built.emplace();
+        built->tableNumber = int16_t(std::abs(int32_t(tableNumber)));
+        built->tablePath = tablePath;
+        built->recordContext = recordContext;
+        built->formContext = FormContextOf(entryContext);
+        built->entryContext = entryContext;
+        built->eventCode = eventCode;
+        built->parameterCount = parameterCount;
+        built->parameterCells = parameterCells;
+        frame = &*built;
     }
     CurrentMethodFrame = frame;
     frame->currentStatement = code;
