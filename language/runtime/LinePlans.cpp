@@ -852,9 +852,23 @@ void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand
 // variable is not a plain operand. fixedType takes the variable's flag.
 bool ReadVariableStep(CurrentSets* sets, Step* step, ValueCell* operand, int32_t* fixedType)
 {
-    Handle record = ResolveVariableIn(&step->slot, sets->Of(step->variableKind), step->name);
+    VKQVariables* set = sets->Of(step->variableKind);
+    Handle record = StillResolved(&step->slot, set);
+    if (record == nullptr)
+        record = ResolveVariableIn(&step->slot, set, step->name);
     if (record == nullptr)
         return false;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
+        // A Real's record holds its whole cell: the number is read in place.
+        uint16_t flags;
+        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+        *fixedType = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+        double number;
+        std::memcpy(&number, bytes + kVariableValueOffset + kCellValueOffset, sizeof number);
+        MakeReal(operand, number);
+        return true;
+    }
     ValueCell whole;
     LoadVariableRecordValue(record, &whole);
     const uint8_t type = whole.bytes[kCellTypeOffset];
@@ -1024,20 +1038,16 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
 }
 
 // EvaluateReals for operands without parentheses: the same operations in
-// the same order.
-bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value,
-    const ValueCell* parameters = nullptr, int32_t parameterCount = -1)
+// the same order. A parameter gives up (EvaluateParameterOperands reads
+// them).
+bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value)
 {
     double result = 0;
     bool first = true;
     for (const RealOperand& operand : operands) {
         double number = operand.constant;
         if (operand.parameter >= 0) {
-            // A parameter the call has, holding a Real.
-            if (operand.parameter > parameterCount
-                || parameters[operand.parameter].bytes[kCellTypeOffset] != kCellReal)
-                return false;
-            std::memcpy(&number, parameters[operand.parameter].bytes + kCellValueOffset, sizeof number);
+            return false;
         } else if (Step* step = operand.variable) {
             Handle record = EpochResolved(&step->slot);
             if (record == nullptr)
@@ -1081,6 +1091,55 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
 // is no typed argument of another type: what AssignToParameter stores (a
 // new Real cell, the argument's kind kept), with the access state of a
 // parameter target. False, nothing changed, when it does not apply.
+// EvaluateRealOperands for operands that are parameters and constants
+// only: the same operations in the same order.
+bool EvaluateParameterOperands(const std::vector<RealOperand>& operands, const ValueCell* parameters,
+    int32_t parameterCount, double* value)
+{
+    const RealOperand* operand = operands.data();
+    const RealOperand* const end = operand + operands.size();
+    if (operand == end)
+        return false;
+    double result = 0;
+    for (bool first = true; operand != end; ++operand, first = false) {
+        double number = operand->constant;
+        if (operand->parameter >= 0) {
+            const ValueCell* cell = parameters + operand->parameter;
+            if (operand->parameter > parameterCount || cell->bytes[kCellTypeOffset] != kCellReal)
+                return false;
+            std::memcpy(&number, cell->bytes + kCellValueOffset, sizeof number);
+        }
+        if (operand->negate)
+            number = -number;
+        if (first) {
+            result = number;
+            continue;
+        }
+        // NaNs are left to the operator's own code (Levels::Combine).
+        if (result != result || number != number)
+            return false;
+        switch (operand->op) {
+        case kOpAdd:
+            result += number;
+            break;
+        case kOpSubtract:
+            result -= number;
+            break;
+        case kOpMultiply:
+            result *= number;
+            break;
+        case kOpModulo:
+            result = RealModulo(result, number);
+            break;
+        default:
+            result /= number;
+            break;
+        }
+    }
+    *value = result;
+    return true;
+}
+
 bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
 {
     Handle cells = frame->parameterCells;
@@ -1092,8 +1151,7 @@ bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
     if (n > count)
         return false;
     double value = 0;
-    if (!EvaluateRealOperands(nullptr, plan->realOperands, &value, reinterpret_cast<const ValueCell*>(*cells),
-            count))
+    if (!EvaluateParameterOperands(plan->realOperands, reinterpret_cast<const ValueCell*>(*cells), count, &value))
         return false;
     ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + n;
     const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
