@@ -1751,22 +1751,31 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
 {
     const uint64_t epoch = StatementEpoch;
     ProcessVariables* variables = loop.sets->Variables();
-    const int32_t lines = loop.end - loop.first + 1;
+    // The loop's words, kept here: the calls below cannot change them.
+    const int16_t first = loop.first;
+    const int16_t end = loop.end;
+    const int32_t lines = end - first + 1;
+    const Handle variable = loop.variable;
+    const double step = loop.step;
+    const double endValue = loop.endValue;
+    const double tolerance = loop.tolerance;
+    MethodFrame* const frame = loop.frame;
+    EpochVariableSets* const sets = loop.sets;
     // The target kind the access state holds from the last line run here.
     int32_t notedKind = -1;
     for (;;) {
         for (int32_t i = 0; i < lines; ++i) {
             SchedulerCheckTimeSlice();
             EditRequestFlag = 0;
-            const int16_t line = int16_t(loop.first + i);
+            const int16_t line = int16_t(first + i);
             *currentLine = line;
             const ProcessLanguageState* state = CurrentProcessState();
             if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0)
                 return RealTurnsStop::LineLeft;
-            if (line == loop.end) {
+            if (line == end) {
                 // The loop's step and test, as the statement loop makes
                 // them for a Real loop variable.
-                uint8_t* bytes = reinterpret_cast<uint8_t*>(*loop.variable);
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(*variable);
                 if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
                     return RealTurnsStop::LineLeft;
                 uint16_t flags;
@@ -1774,20 +1783,19 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
                 double current;
                 std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
-                current += loop.step;
+                current += step;
                 int32_t counter;
                 std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
                 ++counter;
                 std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
                 bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
                 std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
-                const bool again = loop.step >= 0 ? current <= loop.endValue + loop.tolerance
-                                                  : current >= loop.endValue - loop.tolerance;
+                const bool again = step >= 0 ? current <= endValue + tolerance : current >= endValue - tolerance;
                 if (!again) {
-                    *currentLine = int16_t(loop.end + 1);
+                    *currentLine = int16_t(end + 1);
                     return RealTurnsStop::LoopEnded;
                 }
-                *currentLine = loop.first;
+                *currentLine = first;
                 // A loop end runs no interrupt check of its own: a stop
                 // request stops the method here.
                 if (LastLanguageError == 0 && state->stopRequested != 0)
@@ -1797,12 +1805,12 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 continue;
             }
             auto* plan = static_cast<LinePlan*>(loop.forms[i]);
-            if (plan->reals && RunResolvedRealAssignment(plan, loop.sets, variables, &notedKind)) {
-                loop.frame->currentStatement = loop.lines[i];
+            if (plan->reals && RunResolvedRealAssignment(plan, sets, variables, &notedKind)) {
+                frame->currentStatement = loop.lines[i];
             } else {
                 // Another Real form notes the access state itself.
                 notedKind = -1;
-                if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), loop.lines[i], loop.frame, loop.sets))
+                if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), loop.lines[i], frame, sets))
                     return RealTurnsStop::LineLeft;
             }
             if (state->stopRequested != 0 || EditRequestFlag != 0)
