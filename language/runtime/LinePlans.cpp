@@ -1747,6 +1747,118 @@ void* DecodedRealForm(int32_t plan, Handle line)
     return decoded;
 }
 
+namespace {
+
+// A body line of a loop's turns taken from its records once every turn
+// runs it the same way: a line of Real operands without parentheses whose
+// target and variables were found under the epoch, held Reals (the target
+// without a fixed type) when a whole turn had run. Under the same epoch
+// only such lines and the loop's Real step run between the turns, and they
+// store Reals into records that hold Reals: the records stay the lines'
+// and keep their types, so what RunResolvedRealAssignment checks of them
+// still holds.
+constexpr int32_t kMostPreparedTerms = 8;
+struct PreparedTerm {
+    Handle record = nullptr;   // a variable's, else the constant
+    double constant = 0;
+    uint8_t op = kOpMultiply;
+    bool negate = false;
+};
+struct PreparedLine {
+    Handle target = nullptr;
+    uint8_t kind = 0;
+    int32_t count = 0;
+    PreparedTerm terms[kMostPreparedTerms];
+};
+
+bool HoldsPlainReal(Handle record, bool target)
+{
+    if (record == nullptr)
+        return false;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    return bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal
+        && (!target || (flags & kVariableFixedTypeFlag) == 0);
+}
+
+// The line as RunResolvedRealAssignment would run it from its records now;
+// false when it would not.
+bool PrepareLine(const LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
+{
+    const int32_t count = plan->realOperandCount;
+    if (!plan->reals || count < 1 || count > kMostPreparedTerms || plan->target.epoch != epoch
+        || !HoldsPlainReal(plan->target.record, /*target=*/true))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const RealOperand& operand = plan->realOperands[size_t(i)];
+        PreparedTerm& term = prepared->terms[i];
+        if (operand.parameter >= 0)
+            return false;
+        term.record = nullptr;
+        if (const Step* step = operand.variable) {
+            if (step->slot.epoch != epoch || !HoldsPlainReal(step->slot.record, /*target=*/false))
+                return false;
+            term.record = step->slot.record;
+        }
+        term.constant = operand.constant;
+        term.op = operand.op;
+        term.negate = operand.negate;
+    }
+    prepared->target = plan->target.record;
+    prepared->kind = plan->targetKind;
+    prepared->count = count;
+    return true;
+}
+
+[[gnu::always_inline]] inline double PreparedValue(const PreparedTerm& term)
+{
+    double value = term.constant;
+    if (term.record != nullptr)
+        std::memcpy(&value, *term.record + kVariableValueOffset + kCellValueOffset, sizeof value);
+    return term.negate ? -value : value;
+}
+
+// Runs a prepared line as RunResolvedRealAssignment runs it; false,
+// nothing changed, at a NaN (left to the operator's own code).
+[[gnu::always_inline]] inline bool RunPreparedLine(const PreparedLine& line, ProcessVariables* variables,
+    int32_t* notedKind)
+{
+    double result = PreparedValue(line.terms[0]);
+    for (int32_t i = 1; i < line.count; ++i) {
+        const double number = PreparedValue(line.terms[i]);
+        if (result != result || number != number)
+            return false;
+        const uint8_t op = line.terms[i].op;
+        if (op == kOpAdd)
+            result += number;
+        else if (op == kOpSubtract)
+            result -= number;
+        else if (op == kOpMultiply)
+            result *= number;
+        else if (op == kOpModulo)
+            result = RealModulo(result, number);
+        else
+            result /= number;
+    }
+    ++sRuns;
+    if (*notedKind != line.kind) {
+        NoteVariableTarget(line.kind);
+        *notedKind = line.kind;
+    }
+    variables->fixedTypeFlag = 0;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*line.target);
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &result, sizeof result);
+    return true;
+}
+
+} // namespace
+
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
 {
     const uint64_t epoch = StatementEpoch;
@@ -1763,6 +1875,10 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     EpochVariableSets* const sets = loop.sets;
     // The target kind the access state holds from the last line run here.
     int32_t notedKind = -1;
+    // The body's lines prepared at the end of a turn, for the turns after.
+    PreparedLine prepared[kMaxTurnLines];
+    bool preparedBody = false;
+    bool mayPrepare = lines - 1 <= kMaxTurnLines;
     for (;;) {
         for (int32_t i = 0; i < lines; ++i) {
             SchedulerCheckTimeSlice();
@@ -1796,6 +1912,13 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                     return RealTurnsStop::LoopEnded;
                 }
                 *currentLine = first;
+                if (mayPrepare && !preparedBody) {
+                    // Once: a whole turn has run every body line.
+                    mayPrepare = false;
+                    preparedBody = true;
+                    for (int32_t j = 0; j < lines - 1 && preparedBody; ++j)
+                        preparedBody = PrepareLine(static_cast<const LinePlan*>(loop.forms[j]), epoch, &prepared[j]);
+                }
                 // A loop end runs no interrupt check of its own: a stop
                 // request stops the method here.
                 if (LastLanguageError == 0 && state->stopRequested != 0)
@@ -1803,6 +1926,16 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 if (LastLanguageError != 0)
                     return RealTurnsStop::Stopped;
                 continue;
+            }
+            if (preparedBody) {
+                if (RunPreparedLine(prepared[i], variables, &notedKind)) {
+                    frame->currentStatement = loop.lines[i];
+                    if (state->stopRequested != 0 || EditRequestFlag != 0)
+                        return RealTurnsStop::Interrupted;
+                    continue;
+                }
+                // A NaN: this line and the turns after run as the first.
+                preparedBody = false;
             }
             auto* plan = static_cast<LinePlan*>(loop.forms[i]);
             if (plan->reals && RunResolvedRealAssignment(plan, sets, variables, &notedKind)) {

@@ -72,6 +72,8 @@ void* DecodedRealForm(int32_t plan, Handle line);
 // its stop and edit requests looked at after it, while the epoch holds,
 // no error is pending and nothing is traced. currentLine follows the line
 // the turns stand on.
+// The most body lines of such a loop.
+constexpr int32_t kMaxTurnLines = 16;
 struct RealLoopTurns {
     Handle const* lines = nullptr;   // the body's lines
     void* const* forms = nullptr;    // their decoded forms

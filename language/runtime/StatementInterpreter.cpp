@@ -804,7 +804,7 @@ bool KeepsRunning(const InterpreterContext* context)
 // Answers when a line has run and the statement loop must go on itself:
 // the current line is the next one; sliceChecked tells whether its
 // time-slice check was made.
-constexpr int32_t kMostTurnLines = 16;
+constexpr int32_t kMostTurnLines = kMaxTurnLines;
 [[gnu::noinline]] void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
 {
     LoopRecord* top = TopLoop(context);
