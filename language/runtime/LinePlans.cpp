@@ -1382,8 +1382,10 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
     std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
     ++counter;
     std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-    // The cell as the record's store writes it.
-    std::memcpy(bytes + kVariableValueOffset, value->bytes, size_t(ValueStoredSize(value) - kVariableValueOffset));
+    // The cell as the record's store writes it (a Real's stored bytes: its
+    // type, its argument kind and the number).
+    constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
+    std::memcpy(bytes + kVariableValueOffset, value->bytes, kRealStored);
     bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
     return true;
 }
@@ -1418,7 +1420,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
             // the Real read (and the variable's fixed-type flag).
             int32_t flag = -1;
             if (ReadVariableStep(&sets, &argument[0], &arguments[count], &flag)
-                && CellType(&arguments[count]) == kCellReal) {
+                && arguments[count].bytes[kCellTypeOffset] == kCellReal) {
                 fixedType = flag;
                 ++count;
                 continue;
