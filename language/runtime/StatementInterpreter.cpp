@@ -531,14 +531,22 @@ bool StepRealLoop(InterpreterContext* context, int16_t at, LoopRecord* top, Hand
 // loop whose variable was found under the epoch, or a decoded Real line.
 // next takes the line that follows; false, nothing changed, when the line
 // must run the ordinary way.
+// For a loop end, steady tells whether its variable was found under the
+// epoch of the turn before (nothing but Real lines ran since: the loop's
+// next turns may run from the decoded forms).
 bool RunQuickLine(InterpreterContext* context, int16_t at, const CheckedLine* known, CallChecks* checks,
-    int16_t* next)
+    int16_t* next, bool* steady)
 {
+    *steady = false;
     if (known->kind == TokEndFor) {
         LoopRecord* top = TopLoop(context);
         if (top == nullptr || top->started == 0 || !checks->QuickAccess())
             return false;
+        // As TestForLoop finds it, once the body's lines moved the epoch.
         Handle record = EpochResolved(&top->variable);
+        *steady = record != nullptr;
+        if (record == nullptr)
+            record = ResolveCurrent(&top->variable, checks->sets.Of(top->variableKind), top->variableName);
         return record != nullptr && StepRealLoop(context, at, top, record, checks, next);
     }
     if (known->plan < 0)
@@ -894,9 +902,10 @@ void RunStructured(InterpreterContext* context)
                 Handle line = known->line;
                 const uint8_t kind = known->kind;
                 const int32_t decoded = known->plan < 0 ? known->decoded : -1;
-                if (RunQuickLine(context, looked, known, &checks, &next)) {
+                bool steady = false;
+                if (RunQuickLine(context, looked, known, &checks, &next, &steady)) {
                     context->currentLine = next;
-                    if (kind == TokEndFor && next <= looked) {
+                    if (kind == TokEndFor && next <= looked && steady) {
                         // The loop goes on: its next turns, when its body
                         // is made of Real lines.
                         StopWhenRequested();
