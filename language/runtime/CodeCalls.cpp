@@ -1332,10 +1332,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
         ReleaseFoundMethod(found);
         return;
     }
-    // ResetCell, of a size the compiler knows.
-    ValueCell* resultCell = reinterpret_cast<ValueCell*>(*cells);
-    std::memset(resultCell->bytes, 0, sizeof resultCell->bytes);
-    resultCell->bytes[kCellTypeOffset] = kCellUndefined;
+    ResetCell(reinterpret_cast<ValueCell*>(*cells));
     for (int16_t i = 0; i < count; ++i) {
         ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i + 1;
         CopyCellFields(cell, &arguments[i]);

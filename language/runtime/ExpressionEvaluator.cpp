@@ -536,7 +536,7 @@ void EvaluateExpression(ValueCell* result, EvalContext* context)
 
 void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t statement, ValueCell* result,
     int16_t tableNumber, uint8_t eventCode, void* entryContext, int16_t parameterCount, Handle parameterCells,
-    MethodFrame* frame)
+    MethodFrame* frame, int32_t decodedForm)
 {
     ResetCellFields(result);
     OutermostStackMark mark;
@@ -591,6 +591,7 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         context.parameterCount = parameterCount;
         context.parameterCells = parameterCells;
         context.frame = frame;
+        context.decodedForm = decodedForm;
         HandleLockGuard lock(code);
         if (statement != 0) {
             // A plain assignment runs from its decoded form.

@@ -1529,7 +1529,17 @@ bool RunPlannedStatement(EvalContext* context)
 {
     if (context == nullptr || context->code == nullptr || context->position != 0 || !QuickVariableAccess())
         return false;
-    LinePlan* plan = PlanFor(context->code);
+    // The form the caller checked for the line, while the table still
+    // holds it for the line (the line is alive and unchanged under the
+    // stamp the caller checked it by); else looked up.
+    const int32_t known = context->decodedForm;
+    LinePlan* plan = nullptr;
+    if (known >= 0 && known < kPlanSlots && sPlans != nullptr && sPlans[known].line == context->code) {
+        plan = &sPlans[known];
+        sHint = PlanHint{};
+    } else {
+        plan = PlanFor(context->code);
+    }
     if (plan == nullptr || !plan->runnable)
         return false;
     // The evaluator asks for its stack at each level; so much is asked for
@@ -1615,14 +1625,6 @@ int32_t CheckRealLine(Handle line, int32_t* decodedForm)
     return int32_t(plan - sPlans.get());
 }
 
-void HintDecodedLine(int32_t decodedForm, Handle line)
-{
-    if (decodedForm < 0 || decodedForm >= kPlanSlots || sPlans == nullptr || line == nullptr || *line == nullptr)
-        return;
-    LinePlan* plan = &sPlans[decodedForm];
-    if (plan->line == line)
-        sHint = PlanHint{line, *line, StatementEpoch, plan};
-}
 
 namespace {
 

@@ -58,7 +58,8 @@ bool RunRealLine(Handle line, MethodFrame* frame);
 // no longer belongs to the line (a line of another call took its place) or
 // RunRealLine would give up.
 // decodedForm, when given, takes the number of the line's decoded form of
-// any kind (-1 when it has none), for HintDecodedLine.
+// any kind (-1 when it has none), for the evaluator's entry
+// (EvaluateFormula's decodedForm).
 int32_t CheckRealLine(Handle line, int32_t* decodedForm = nullptr);
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets);
 // The decoded Real form of that number while it still belongs to the
@@ -94,12 +95,6 @@ enum class RealTurnsStop : uint8_t {
 };
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
 
-// Tells the evaluator's entry that is about to run the line (at once,
-// nothing run between) that the line's decoded form is the one of that
-// number, found by CheckRealLine for the same line while the line-check
-// stamp held: the entry takes it without comparing the tokens again. A
-// form that no longer belongs to the line is not taken.
-void HintDecodedLine(int32_t decodedForm, Handle line);
 
 // Built-in functions a decoded line may call: a command registered here,
 // called with argumentCount Real arguments (each a plain expression of the

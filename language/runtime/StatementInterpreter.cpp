@@ -158,12 +158,13 @@ void PopLoop(InterpreterContext* context)
 
 // --- evaluation of lines ---
 
-void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement)
+// decoded: the line's decoded form as the call checked it, or -1.
+void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement, int32_t decoded = -1)
 {
     MethodFrame* frame = context->frame;
     ClearValue(&context->value);
     EvaluateFormula(context->tablePath, frame->recordContext, line, statement, &context->value, context->tableNumber,
-        context->eventCode, frame->entryContext, context->parameterCount, context->parameterCells, frame);
+        context->eventCode, frame->entryContext, context->parameterCount, context->parameterCells, frame, decoded);
     // The line may have done anything: what the call checked goes.
     MoveStatementEpoch();
     CheckStatementInterrupts(context);
@@ -633,9 +634,10 @@ constexpr int32_t kUncheckedPlan = -2;
 
 // Runs the line by the kind of its first token and answers the next line.
 // plan is the number of the line's decoded Real form, -1 when the line was
-// checked under this epoch and has none, kUncheckedPlan when unchecked.
+// checked under this epoch and has none, kUncheckedPlan when unchecked;
+// decoded the number of its decoded form of any kind as checked, or -1.
 int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind, CallChecks* checks,
-    int32_t plan)
+    int32_t plan, int32_t decoded = -1)
 {
     const int16_t next = int16_t(at + 1);
     switch (kind) {
@@ -701,7 +703,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             CheckStatementInterrupts(context);
             return next;
         }
-        EvaluateLine(context, line, /*statement=*/1);
+        EvaluateLine(context, line, /*statement=*/1, decoded);
         ClearValue(&context->value);
         return next;
     }
@@ -914,8 +916,7 @@ void RunStructured(InterpreterContext* context)
                 } else {
                     // The evaluator's entry takes the line's decoded form
                     // as it was checked.
-                    HintDecodedLine(decoded, line);
-                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1);
+                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1, decoded);
                 }
             } else {
                 uint8_t kind = TokEnd;
