@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -71,16 +72,19 @@ namespace {
 class TextMethod;
 Handle LinesOf(const TextMethod& method, int16_t* lineCount);
 
-// The project methods the benchmarks define, by name and by code id.
-std::map<std::string, std::pair<int16_t, const TextMethod*>>& ProjectMethods()
+// The project methods the benchmarks define, by name and by code id. A
+// name is looked up as it comes (no copy made per call), as the program's
+// method list looks it up.
+using MethodsByName = std::map<std::string, std::pair<int16_t, const TextMethod*>, std::less<>>;
+MethodsByName& ProjectMethods()
 {
-    static std::map<std::string, std::pair<int16_t, const TextMethod*>> methods;
+    static MethodsByName methods;
     return methods;
 }
 
-std::string NameOf(const unsigned char* name)
+std::string_view NameOf(const unsigned char* name)
 {
-    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    return std::string_view(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
 // The code of a project method by its code id.

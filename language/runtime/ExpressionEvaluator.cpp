@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 uint8_t StopAtTarget = 0;
 
@@ -535,7 +536,7 @@ void EvaluateExpression(ValueCell* result, EvalContext* context)
 
 void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t statement, ValueCell* result,
     int16_t tableNumber, uint8_t eventCode, void* entryContext, int16_t parameterCount, Handle parameterCells,
-    MethodFrame* frame)
+    MethodFrame* frame, int32_t decodedForm)
 {
     ResetCellFields(result);
     OutermostStackMark mark;
@@ -561,17 +562,19 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         CurrentMethodFrame = saved;
         return;
     }
-    MethodFrame built;
+    // A frame of its own only when the caller gives none.
+    std::optional<MethodFrame> built;
     if (frame == nullptr) {
-        built.tableNumber = int16_t(std::abs(int32_t(tableNumber)));
-        built.tablePath = tablePath;
-        built.recordContext = recordContext;
-        built.formContext = FormContextOf(entryContext);
-        built.entryContext = entryContext;
-        built.eventCode = eventCode;
-        built.parameterCount = parameterCount;
-        built.parameterCells = parameterCells;
-        frame = &built;
+        built.emplace();
+        built->tableNumber = int16_t(std::abs(int32_t(tableNumber)));
+        built->tablePath = tablePath;
+        built->recordContext = recordContext;
+        built->formContext = FormContextOf(entryContext);
+        built->entryContext = entryContext;
+        built->eventCode = eventCode;
+        built->parameterCount = parameterCount;
+        built->parameterCells = parameterCells;
+        frame = &*built;
     }
     CurrentMethodFrame = frame;
     frame->currentStatement = code;
@@ -588,6 +591,7 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         context.parameterCount = parameterCount;
         context.parameterCells = parameterCells;
         context.frame = frame;
+        context.decodedForm = decodedForm;
         HandleLockGuard lock(code);
         if (statement != 0) {
             // A plain assignment runs from its decoded form.

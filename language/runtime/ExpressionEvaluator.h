@@ -38,6 +38,10 @@ struct EvalContext {
     int16_t readTo = 0;
     int16_t readStart = 0;
     const uint8_t* readToken = nullptr;
+    // The number of the code's decoded form (LinePlans.h) as the caller
+    // checked it for this very line, under the line-check stamp that still
+    // holds; -1 when the caller checked none.
+    int32_t decodedForm = -1;
 };
 
 // Set before an expression that may be followed by an assignment target:
@@ -79,10 +83,11 @@ const EvaluatorHooks& CurrentEvaluatorHooks();
 // arguments; the frame is CurrentMethodFrame during the call. The result
 // cell is taken as empty (what it held is not released). Nothing is
 // evaluated while an error is pending, nor for an aborted process (which
-// leaves 4448).
+// leaves 4448). decodedForm, when given, is the code's decoded form as the
+// caller checked it (EvalContext).
 void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t statement, ValueCell* result,
     int16_t tableNumber, uint8_t eventCode, void* entryContext, int16_t parameterCount, Handle parameterCells,
-    MethodFrame* frame);
+    MethodFrame* frame, int32_t decodedForm = -1);
 // One expression from the context's position into result (cleared first).
 void EvaluateExpression(ValueCell* result, EvalContext* context);
 // Read, or look at, the next token; keyword tokens are skipped. The

@@ -36,6 +36,7 @@
 #include "language/runtime/ValueOperators.h"
 #include "language/runtime/VariableSets.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
@@ -851,9 +852,23 @@ void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand
 // variable is not a plain operand. fixedType takes the variable's flag.
 bool ReadVariableStep(CurrentSets* sets, Step* step, ValueCell* operand, int32_t* fixedType)
 {
-    Handle record = ResolveVariableIn(&step->slot, sets->Of(step->variableKind), step->name);
+    VKQVariables* set = sets->Of(step->variableKind);
+    Handle record = StillResolved(&step->slot, set);
+    if (record == nullptr)
+        record = ResolveVariableIn(&step->slot, set, step->name);
     if (record == nullptr)
         return false;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
+        // A Real's record holds its whole cell: the number is read in place.
+        uint16_t flags;
+        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+        *fixedType = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+        double number;
+        std::memcpy(&number, bytes + kVariableValueOffset + kCellValueOffset, sizeof number);
+        MakeReal(operand, number);
+        return true;
+    }
     ValueCell whole;
     LoadVariableRecordValue(record, &whole);
     const uint8_t type = whole.bytes[kCellTypeOffset];
@@ -1023,20 +1038,16 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
 }
 
 // EvaluateReals for operands without parentheses: the same operations in
-// the same order.
-bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value,
-    const ValueCell* parameters = nullptr, int32_t parameterCount = -1)
+// the same order. A parameter gives up (EvaluateParameterOperands reads
+// them).
+bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value)
 {
     double result = 0;
     bool first = true;
     for (const RealOperand& operand : operands) {
         double number = operand.constant;
         if (operand.parameter >= 0) {
-            // A parameter the call has, holding a Real.
-            if (operand.parameter > parameterCount
-                || parameters[operand.parameter].bytes[kCellTypeOffset] != kCellReal)
-                return false;
-            std::memcpy(&number, parameters[operand.parameter].bytes + kCellValueOffset, sizeof number);
+            return false;
         } else if (Step* step = operand.variable) {
             Handle record = EpochResolved(&step->slot);
             if (record == nullptr)
@@ -1080,6 +1091,55 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
 // is no typed argument of another type: what AssignToParameter stores (a
 // new Real cell, the argument's kind kept), with the access state of a
 // parameter target. False, nothing changed, when it does not apply.
+// EvaluateRealOperands for operands that are parameters and constants
+// only: the same operations in the same order.
+bool EvaluateParameterOperands(const std::vector<RealOperand>& operands, const ValueCell* parameters,
+    int32_t parameterCount, double* value)
+{
+    const RealOperand* operand = operands.data();
+    const RealOperand* const end = operand + operands.size();
+    if (operand == end)
+        return false;
+    double result = 0;
+    for (bool first = true; operand != end; ++operand, first = false) {
+        double number = operand->constant;
+        if (operand->parameter >= 0) {
+            const ValueCell* cell = parameters + operand->parameter;
+            if (operand->parameter > parameterCount || cell->bytes[kCellTypeOffset] != kCellReal)
+                return false;
+            std::memcpy(&number, cell->bytes + kCellValueOffset, sizeof number);
+        }
+        if (operand->negate)
+            number = -number;
+        if (first) {
+            result = number;
+            continue;
+        }
+        // NaNs are left to the operator's own code (Levels::Combine).
+        if (result != result || number != number)
+            return false;
+        switch (operand->op) {
+        case kOpAdd:
+            result += number;
+            break;
+        case kOpSubtract:
+            result -= number;
+            break;
+        case kOpMultiply:
+            result *= number;
+            break;
+        case kOpModulo:
+            result = RealModulo(result, number);
+            break;
+        default:
+            result /= number;
+            break;
+        }
+    }
+    *value = result;
+    return true;
+}
+
 bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
 {
     Handle cells = frame->parameterCells;
@@ -1091,8 +1151,7 @@ bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
     if (n > count)
         return false;
     double value = 0;
-    if (!EvaluateRealOperands(nullptr, plan->realOperands, &value, reinterpret_cast<const ValueCell*>(*cells),
-            count))
+    if (!EvaluateParameterOperands(plan->realOperands, reinterpret_cast<const ValueCell*>(*cells), count, &value))
         return false;
     ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + n;
     const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
@@ -1323,8 +1382,10 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
     std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
     ++counter;
     std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-    // The cell as the record's store writes it.
-    std::memcpy(bytes + kVariableValueOffset, value->bytes, size_t(ValueStoredSize(value) - kVariableValueOffset));
+    // The cell as the record's store writes it (a Real's stored bytes: its
+    // type, its argument kind and the number).
+    constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
+    std::memcpy(bytes + kVariableValueOffset, value->bytes, kRealStored);
     bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
     return true;
 }
@@ -1359,7 +1420,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
             // the Real read (and the variable's fixed-type flag).
             int32_t flag = -1;
             if (ReadVariableStep(&sets, &argument[0], &arguments[count], &flag)
-                && CellType(&arguments[count]) == kCellReal) {
+                && arguments[count].bytes[kCellTypeOffset] == kCellReal) {
                 fixedType = flag;
                 ++count;
                 continue;
@@ -1468,7 +1529,17 @@ bool RunPlannedStatement(EvalContext* context)
 {
     if (context == nullptr || context->code == nullptr || context->position != 0 || !QuickVariableAccess())
         return false;
-    LinePlan* plan = PlanFor(context->code);
+    // The form the caller checked for the line, while the table still
+    // holds it for the line (the line is alive and unchanged under the
+    // stamp the caller checked it by); else looked up.
+    const int32_t known = context->decodedForm;
+    LinePlan* plan = nullptr;
+    if (known >= 0 && known < kPlanSlots && sPlans != nullptr && sPlans[known].line == context->code) {
+        plan = &sPlans[known];
+        sHint = PlanHint{};
+    } else {
+        plan = PlanFor(context->code);
+    }
     if (plan == nullptr || !plan->runnable)
         return false;
     // The evaluator asks for its stack at each level; so much is asked for
@@ -1554,14 +1625,6 @@ int32_t CheckRealLine(Handle line, int32_t* decodedForm)
     return int32_t(plan - sPlans.get());
 }
 
-void HintDecodedLine(int32_t decodedForm, Handle line)
-{
-    if (decodedForm < 0 || decodedForm >= kPlanSlots || sPlans == nullptr || line == nullptr || *line == nullptr)
-        return;
-    LinePlan* plan = &sPlans[decodedForm];
-    if (plan->line == line)
-        sHint = PlanHint{line, *line, StatementEpoch, plan};
-}
 
 namespace {
 
@@ -1589,7 +1652,12 @@ namespace {
     return true;
 }
 
-[[gnu::always_inline]] inline bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets)
+// variables, when given, is the running process's (sets->Variables());
+// notedKind, when given, is the target kind the access state was last
+// noted for by the caller's run of such lines, under the same epoch with
+// nothing else run between: a target of that kind notes nothing again.
+[[gnu::always_inline]] inline bool RunResolvedRealAssignment(LinePlan* plan, EpochVariableSets* sets,
+    ProcessVariables* variables = nullptr, int32_t* notedKind = nullptr)
 {
     const uint64_t epoch = StatementEpoch;
     const int32_t count = plan->realOperandCount;
@@ -1624,8 +1692,12 @@ namespace {
             result /= number;
     }
     ++sRuns;
-    NoteVariableTarget(plan->targetKind);
-    sets->Variables()->fixedTypeFlag = 0;
+    if (notedKind == nullptr || *notedKind != plan->targetKind) {
+        NoteVariableTarget(plan->targetKind);
+        if (notedKind != nullptr)
+            *notedKind = plan->targetKind;
+    }
+    (variables != nullptr ? variables : sets->Variables())->fixedTypeFlag = 0;
     // The target's block has not moved: nothing above allocates.
     int32_t counter;
     std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
@@ -1679,16 +1751,209 @@ void* DecodedRealForm(int32_t plan, Handle line)
     return decoded;
 }
 
-bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets)
+namespace {
+
+// A body line of a loop's turns taken from its records once every turn
+// runs it the same way: a line of Real operands without parentheses whose
+// target and variables were found under the epoch, held Reals (the target
+// without a fixed type) when a whole turn had run. Under the same epoch
+// only such lines and the loop's Real step run between the turns, and they
+// store Reals into records that hold Reals: the records stay the lines'
+// and keep their types, so what RunResolvedRealAssignment checks of them
+// still holds.
+constexpr int32_t kMostPreparedTerms = 8;
+struct PreparedTerm {
+    Handle record = nullptr;   // a variable's, else the constant
+    double constant = 0;
+    uint8_t op = kOpMultiply;
+    bool negate = false;
+};
+struct PreparedLine {
+    Handle target = nullptr;
+    uint8_t kind = 0;
+    int32_t count = 0;
+    PreparedTerm terms[kMostPreparedTerms];
+};
+
+bool HoldsPlainReal(Handle record, bool target)
 {
-    // The form was found for the line under this epoch, in which no line
-    // is decoded: it is still the line's.
-    auto* decoded = static_cast<LinePlan*>(form);
-    if (decoded->reals && RunResolvedRealAssignment(decoded, sets)) {
-        frame->currentStatement = line;
-        return true;
+    if (record == nullptr)
+        return false;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    return bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal
+        && (!target || (flags & kVariableFixedTypeFlag) == 0);
+}
+
+// The line as RunResolvedRealAssignment would run it from its records now;
+// false when it would not.
+bool PrepareLine(const LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
+{
+    const int32_t count = plan->realOperandCount;
+    if (!plan->reals || count < 1 || count > kMostPreparedTerms || plan->target.epoch != epoch
+        || !HoldsPlainReal(plan->target.record, /*target=*/true))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const RealOperand& operand = plan->realOperands[size_t(i)];
+        PreparedTerm& term = prepared->terms[i];
+        if (operand.parameter >= 0)
+            return false;
+        term.record = nullptr;
+        if (const Step* step = operand.variable) {
+            if (step->slot.epoch != epoch || !HoldsPlainReal(step->slot.record, /*target=*/false))
+                return false;
+            term.record = step->slot.record;
+        }
+        term.constant = operand.constant;
+        term.op = operand.op;
+        term.negate = operand.negate;
     }
-    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
+    prepared->target = plan->target.record;
+    prepared->kind = plan->targetKind;
+    prepared->count = count;
+    return true;
+}
+
+[[gnu::always_inline]] inline double PreparedValue(const PreparedTerm& term)
+{
+    double value = term.constant;
+    if (term.record != nullptr)
+        std::memcpy(&value, *term.record + kVariableValueOffset + kCellValueOffset, sizeof value);
+    return term.negate ? -value : value;
+}
+
+// Runs a prepared line as RunResolvedRealAssignment runs it; false,
+// nothing changed, at a NaN (left to the operator's own code).
+[[gnu::always_inline]] inline bool RunPreparedLine(const PreparedLine& line, ProcessVariables* variables,
+    int32_t* notedKind)
+{
+    double result = PreparedValue(line.terms[0]);
+    for (int32_t i = 1; i < line.count; ++i) {
+        const double number = PreparedValue(line.terms[i]);
+        if (result != result || number != number)
+            return false;
+        const uint8_t op = line.terms[i].op;
+        if (op == kOpAdd)
+            result += number;
+        else if (op == kOpSubtract)
+            result -= number;
+        else if (op == kOpMultiply)
+            result *= number;
+        else if (op == kOpModulo)
+            result = RealModulo(result, number);
+        else
+            result /= number;
+    }
+    ++sRuns;
+    if (*notedKind != line.kind) {
+        NoteVariableTarget(line.kind);
+        *notedKind = line.kind;
+    }
+    variables->fixedTypeFlag = 0;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*line.target);
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &result, sizeof result);
+    return true;
+}
+
+} // namespace
+
+RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
+{
+    const uint64_t epoch = StatementEpoch;
+    ProcessVariables* variables = loop.sets->Variables();
+    // The loop's words, kept here: the calls below cannot change them.
+    const int16_t first = loop.first;
+    const int16_t end = loop.end;
+    const int32_t lines = end - first + 1;
+    const Handle variable = loop.variable;
+    const double step = loop.step;
+    const double endValue = loop.endValue;
+    const double tolerance = loop.tolerance;
+    MethodFrame* const frame = loop.frame;
+    EpochVariableSets* const sets = loop.sets;
+    // The target kind the access state holds from the last line run here.
+    int32_t notedKind = -1;
+    // The body's lines prepared at the end of a turn, for the turns after.
+    PreparedLine prepared[kMaxTurnLines];
+    bool preparedBody = false;
+    bool mayPrepare = lines - 1 <= kMaxTurnLines;
+    for (;;) {
+        for (int32_t i = 0; i < lines; ++i) {
+            SchedulerCheckTimeSlice();
+            EditRequestFlag = 0;
+            const int16_t line = int16_t(first + i);
+            *currentLine = line;
+            const ProcessLanguageState* state = CurrentProcessState();
+            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0)
+                return RealTurnsStop::LineLeft;
+            if (line == end) {
+                // The loop's step and test, as the statement loop makes
+                // them for a Real loop variable.
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(*variable);
+                if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+                    return RealTurnsStop::LineLeft;
+                uint16_t flags;
+                std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+                variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+                double current;
+                std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+                current += step;
+                int32_t counter;
+                std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+                ++counter;
+                std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+                bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+                const bool again = step >= 0 ? current <= endValue + tolerance : current >= endValue - tolerance;
+                if (!again) {
+                    *currentLine = int16_t(end + 1);
+                    return RealTurnsStop::LoopEnded;
+                }
+                *currentLine = first;
+                if (mayPrepare && !preparedBody) {
+                    // Once: a whole turn has run every body line.
+                    mayPrepare = false;
+                    preparedBody = true;
+                    for (int32_t j = 0; j < lines - 1 && preparedBody; ++j)
+                        preparedBody = PrepareLine(static_cast<const LinePlan*>(loop.forms[j]), epoch, &prepared[j]);
+                }
+                // A loop end runs no interrupt check of its own: a stop
+                // request stops the method here.
+                if (LastLanguageError == 0 && state->stopRequested != 0)
+                    LastLanguageError = kLanguageAbort;
+                if (LastLanguageError != 0)
+                    return RealTurnsStop::Stopped;
+                continue;
+            }
+            if (preparedBody) {
+                if (RunPreparedLine(prepared[i], variables, &notedKind)) {
+                    frame->currentStatement = loop.lines[i];
+                    if (state->stopRequested != 0 || EditRequestFlag != 0)
+                        return RealTurnsStop::Interrupted;
+                    continue;
+                }
+                // A NaN: this line and the turns after run as the first.
+                preparedBody = false;
+            }
+            auto* plan = static_cast<LinePlan*>(loop.forms[i]);
+            if (plan->reals && RunResolvedRealAssignment(plan, sets, variables, &notedKind)) {
+                frame->currentStatement = loop.lines[i];
+            } else {
+                // Another Real form notes the access state itself.
+                notedKind = -1;
+                if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), loop.lines[i], frame, sets))
+                    return RealTurnsStop::LineLeft;
+            }
+            if (state->stopRequested != 0 || EditRequestFlag != 0)
+                return RealTurnsStop::Interrupted;
+        }
+    }
 }
 
 bool RunRealLine(Handle line, MethodFrame* frame)

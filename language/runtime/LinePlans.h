@@ -58,22 +58,43 @@ bool RunRealLine(Handle line, MethodFrame* frame);
 // no longer belongs to the line (a line of another call took its place) or
 // RunRealLine would give up.
 // decodedForm, when given, takes the number of the line's decoded form of
-// any kind (-1 when it has none), for HintDecodedLine.
+// any kind (-1 when it has none), for the evaluator's entry
+// (EvaluateFormula's decodedForm).
 int32_t CheckRealLine(Handle line, int32_t* decodedForm = nullptr);
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets);
 // The decoded Real form of that number while it still belongs to the
 // line (else null), for a caller that runs the line many times while the
-// statement epoch holds (no line is decoded meanwhile), and
-// RunCheckedRealLine for it under the same epoch (the caller has checked
-// that the frame is set and the process is not aborted).
+// statement epoch holds (no line is decoded meanwhile): RunRealLoopTurns.
 void* DecodedRealForm(int32_t plan, Handle line);
-bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets);
-// Tells the evaluator's entry that is about to run the line (at once,
-// nothing run between) that the line's decoded form is the one of that
-// number, found by CheckRealLine for the same line while the line-check
-// stamp held: the entry takes it without comparing the tokens again. A
-// form that no longer belongs to the line is not taken.
-void HintDecodedLine(int32_t decodedForm, Handle line);
+// The turns of a for loop whose body lines (first to end - 1) have decoded
+// Real forms found by DecodedRealForm under the current epoch, and whose
+// end line (end) steps the loop's Real variable in place: the statement
+// loop's turns, line by line, each with its time-slice check before it and
+// its stop and edit requests looked at after it, while the epoch holds,
+// no error is pending and nothing is traced. currentLine follows the line
+// the turns stand on.
+// The most body lines of such a loop.
+constexpr int32_t kMaxTurnLines = 16;
+struct RealLoopTurns {
+    Handle const* lines = nullptr;   // the body's lines
+    void* const* forms = nullptr;    // their decoded forms
+    int16_t first = 0;
+    int16_t end = 0;
+    Handle variable = nullptr;       // the loop variable's record, found under the epoch
+    double step = 1;
+    double endValue = 0;
+    double tolerance = 0;            // of the loop's end test
+    MethodFrame* frame = nullptr;
+    EpochVariableSets* sets = nullptr;
+};
+enum class RealTurnsStop : uint8_t {
+    LineLeft,     // the current line runs the ordinary way; its time-slice check was made
+    LoopEnded,    // the test ended the loop: the current line is the one after its end
+    Stopped,      // the loop stepped back to its first line and an error is pending
+    Interrupted,  // a stop or edit request came after the current line
+};
+RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
+
 
 // Built-in functions a decoded line may call: a command registered here,
 // called with argumentCount Real arguments (each a plain expression of the

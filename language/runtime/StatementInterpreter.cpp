@@ -158,12 +158,13 @@ void PopLoop(InterpreterContext* context)
 
 // --- evaluation of lines ---
 
-void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement)
+// decoded: the line's decoded form as the call checked it, or -1.
+void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement, int32_t decoded = -1)
 {
     MethodFrame* frame = context->frame;
     ClearValue(&context->value);
     EvaluateFormula(context->tablePath, frame->recordContext, line, statement, &context->value, context->tableNumber,
-        context->eventCode, frame->entryContext, context->parameterCount, context->parameterCells, frame);
+        context->eventCode, frame->entryContext, context->parameterCount, context->parameterCells, frame, decoded);
     // The line may have done anything: what the call checked goes.
     MoveStatementEpoch();
     CheckStatementInterrupts(context);
@@ -531,14 +532,22 @@ bool StepRealLoop(InterpreterContext* context, int16_t at, LoopRecord* top, Hand
 // loop whose variable was found under the epoch, or a decoded Real line.
 // next takes the line that follows; false, nothing changed, when the line
 // must run the ordinary way.
+// For a loop end, steady tells whether its variable was found under the
+// epoch of the turn before (nothing but Real lines ran since: the loop's
+// next turns may run from the decoded forms).
 bool RunQuickLine(InterpreterContext* context, int16_t at, const CheckedLine* known, CallChecks* checks,
-    int16_t* next)
+    int16_t* next, bool* steady)
 {
+    *steady = false;
     if (known->kind == TokEndFor) {
         LoopRecord* top = TopLoop(context);
         if (top == nullptr || top->started == 0 || !checks->QuickAccess())
             return false;
+        // As TestForLoop finds it, once the body's lines moved the epoch.
         Handle record = EpochResolved(&top->variable);
+        *steady = record != nullptr;
+        if (record == nullptr)
+            record = ResolveCurrent(&top->variable, checks->sets.Of(top->variableKind), top->variableName);
         return record != nullptr && StepRealLoop(context, at, top, record, checks, next);
     }
     if (known->plan < 0)
@@ -625,9 +634,10 @@ constexpr int32_t kUncheckedPlan = -2;
 
 // Runs the line by the kind of its first token and answers the next line.
 // plan is the number of the line's decoded Real form, -1 when the line was
-// checked under this epoch and has none, kUncheckedPlan when unchecked.
+// checked under this epoch and has none, kUncheckedPlan when unchecked;
+// decoded the number of its decoded form of any kind as checked, or -1.
 int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind, CallChecks* checks,
-    int32_t plan)
+    int32_t plan, int32_t decoded = -1)
 {
     const int16_t next = int16_t(at + 1);
     switch (kind) {
@@ -693,7 +703,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             CheckStatementInterrupts(context);
             return next;
         }
-        EvaluateLine(context, line, /*statement=*/1);
+        EvaluateLine(context, line, /*statement=*/1, decoded);
         ClearValue(&context->value);
         return next;
     }
@@ -804,7 +814,7 @@ bool KeepsRunning(const InterpreterContext* context)
 // Answers when a line has run and the statement loop must go on itself:
 // the current line is the next one; sliceChecked tells whether its
 // time-slice check was made.
-constexpr int32_t kMostTurnLines = 16;
+constexpr int32_t kMostTurnLines = kMaxTurnLines;
 [[gnu::noinline]] void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
 {
     LoopRecord* top = TopLoop(context);
@@ -834,70 +844,34 @@ constexpr int32_t kMostTurnLines = 16;
     Handle record = EpochResolved(&top->variable);
     if (record == nullptr)
         return;
-    ProcessVariables* variables = checks->sets.Variables();
-    const double step = top->step;
-    const double endValue = top->endValue;
-    const uint64_t epoch = StatementEpoch;
-    const int32_t lines = at - first + 1;
     MethodFrame* frame = context->frame;
     if (frame == nullptr)
         return;
-    for (;;) {
-        for (int32_t i = 0; i < lines; ++i) {
-            SchedulerCheckTimeSlice();
-            EditRequestFlag = 0;
-            const int16_t line = int16_t(first + i);
-            context->currentLine = line;
-            const ProcessLanguageState* state = CurrentProcessState();
-            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0) {
-                *sliceChecked = true;
-                return;
-            }
-            if (line == at) {
-                // The loop's step and test, as StepRealLoop makes them.
-                uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-                if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal) {
-                    *sliceChecked = true;
-                    return;
-                }
-                uint16_t flags;
-                std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
-                variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
-                double current;
-                std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
-                current += step;
-                int32_t counter;
-                std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-                ++counter;
-                std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-                bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
-                const bool again = step >= 0 ? current <= endValue + kForLoopTolerance
-                                             : current >= endValue - kForLoopTolerance;
-                if (!again) {
-                    PopLoop(context);
-                    context->currentLine = int16_t(at + 1);
-                    StopWhenRequested();
-                    return;
-                }
-                context->currentLine = first;
-                StopWhenRequested();
-                if (LastLanguageError != 0)
-                    return;
-                continue;
-            }
-            if (!RunDecodedRealLine(forms[i], body[i], frame, &checks->sets)) {
-                // The line runs the ordinary way.
-                *sliceChecked = true;
-                return;
-            }
-            if (state->stopRequested != 0 || EditRequestFlag != 0) {
-                CheckStatementInterrupts(context);
-                context->currentLine = int16_t(line + 1);
-                return;
-            }
-            context->currentLine = int16_t(line + 1);
-        }
+    RealLoopTurns turns;
+    turns.lines = body;
+    turns.forms = forms;
+    turns.first = first;
+    turns.end = at;
+    turns.variable = record;
+    turns.step = top->step;
+    turns.endValue = top->endValue;
+    turns.tolerance = kForLoopTolerance;
+    turns.frame = frame;
+    turns.sets = &checks->sets;
+    switch (RunRealLoopTurns(turns, &context->currentLine)) {
+    case RealTurnsStop::LineLeft:
+        *sliceChecked = true;
+        return;
+    case RealTurnsStop::LoopEnded:
+        PopLoop(context);
+        StopWhenRequested();
+        return;
+    case RealTurnsStop::Stopped:
+        return;
+    case RealTurnsStop::Interrupted:
+        CheckStatementInterrupts(context);
+        ++context->currentLine;
+        return;
     }
 }
 
@@ -930,9 +904,10 @@ void RunStructured(InterpreterContext* context)
                 Handle line = known->line;
                 const uint8_t kind = known->kind;
                 const int32_t decoded = known->plan < 0 ? known->decoded : -1;
-                if (RunQuickLine(context, looked, known, &checks, &next)) {
+                bool steady = false;
+                if (RunQuickLine(context, looked, known, &checks, &next, &steady)) {
                     context->currentLine = next;
-                    if (kind == TokEndFor && next <= looked) {
+                    if (kind == TokEndFor && next <= looked && steady) {
                         // The loop goes on: its next turns, when its body
                         // is made of Real lines.
                         StopWhenRequested();
@@ -941,8 +916,7 @@ void RunStructured(InterpreterContext* context)
                 } else {
                     // The evaluator's entry takes the line's decoded form
                     // as it was checked.
-                    HintDecodedLine(decoded, line);
-                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1);
+                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1, decoded);
                 }
             } else {
                 uint8_t kind = TokEnd;

@@ -166,6 +166,9 @@ void VKQVariables::ResetCache()
 {
     fStamp = ++sLastStamp;
     MoveStatementEpoch();
+    if (!fCacheUsed)
+        return;
+    fCacheUsed = false;
     for (CachedName& entry : fCache)
         entry.position = 0;
 }
@@ -212,6 +215,7 @@ bool VKQVariables::FindIndex(const unsigned char* name, int32_t* position)
             if (order == kTextEqual) {
                 *position = mid + 1;
                 if (entry != nullptr) {
+                    fCacheUsed = true;
                     entry->position = mid + 1;
                     std::memcpy(entry->name, name, size_t(name[0]) + 1);
                 }

@@ -116,6 +116,7 @@ private:
     int32_t fCount = 0;
     uint64_t fStamp;
     CachedName fCache[kCachedNames];
+    bool fCacheUsed = false;                         // an entry was filled since the last reset
     bool fLastCached = false;
 };
 

@@ -232,8 +232,8 @@ void PopLocalVariables(int32_t key)
     MoveStatementEpoch();
     ProcessVariables* variables = CurrentProcessVariables();
     bool held = false;
-    for (LocalVariablesLink* link = variables->locals; link != nullptr; link = link->outer)
-        held = held || link->key == key;
+    for (LocalVariablesLink* link = variables->locals; link != nullptr && !held; link = link->outer)
+        held = link->key == key;
     while (held && variables->locals != nullptr) {
         LocalVariablesLink* link = variables->locals;
         variables->locals = link->outer;

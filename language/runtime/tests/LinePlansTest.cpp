@@ -220,6 +220,11 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
                                           "y:=x%0", "z:=-x%-1", "w:=(x/3)%7.6", "v:=x%-$i+y", "End for"}},
         {"a loop stepping an element's index in place", {"For($i;0;10)", "ar{$i}:=$i", "$i:=$i+0.5", "End for",
                                                             "j:=$i"}},
+        {"a NaN made in a loop of Real lines", {"x:=1e300", "y:=0", "z:=0", "For($i;1;12)", "x:=x*100",
+                                                   "y:=x-x", "z:=y+$i", "End for", "after:=z"}},
+        {"a loop body storing into every kind of target", {"g:=0", "<>q:=0", "$l:=0", "For($i;1;30)",
+                                                              "$l:=$l+$i", "g:=g+$l", "<>q:=<>q-g", "ar{$i%10}:=$l",
+                                                              "$l:=$l*0.5", "g:=g%1000", "End for", "r:=$l+<>q"}},
     };
     for (const Case& c : cases) {
         const TextLines lines(c.lines);
