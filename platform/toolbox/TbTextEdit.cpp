@@ -44,6 +44,21 @@ OSErr ReplaceBytes(TbTextEditRecord* te, int32_t start, int32_t end, const void*
         std::memcpy(out + start, bytes, size_t(length));
     if (te->teLength > end)
         std::memcpy(out + start + length, old + end, size_t(te->teLength - end));
+    if (te->styled) {
+        // The new bytes take the style of the first byte they replace, else
+        // of the byte before them.
+        std::vector<uint16_t>& styles = te->charStyles;
+        styles.resize(size_t(te->teLength), 0);
+        const uint16_t style = start < end ? styles[size_t(start)] : start > 0 ? styles[size_t(start - 1)]
+            : styles.empty() ? 0 : styles.front();
+        try {
+            styles.erase(styles.begin() + start, styles.begin() + end);
+            styles.insert(styles.begin() + start, size_t(length), style);
+        } catch (const std::bad_alloc&) {
+            TbDisposeHandle(text);
+            return kTbMemFullErr;
+        }
+    }
     if (te->hText != nullptr)
         TbDisposeHandle(te->hText);
     te->hText = text;
@@ -76,13 +91,38 @@ int32_t LineEnd(const TbTextEditRecord* te, int32_t line)
     return te->teLength;
 }
 
+// The width of the character at the index: the record's, or in a styled
+// record its style's.
+int32_t WidthAt(const TbTextEditRecord* te, int32_t index)
+{
+    if (te->styled && index >= 0 && size_t(index) < te->charStyles.size() &&
+        te->charStyles[size_t(index)] < te->styleTable.size())
+        return std::max<int32_t>(1, TbFontInfoForSize(te->styleTable[te->charStyles[size_t(index)]].size).widMax);
+    return std::max<int32_t>(1, te->charWidth);
+}
+
 int32_t IndexAt(const TbTextEditRecord* te, int32_t line, int32_t x)
 {
     line = std::clamp(line, 0, int32_t(te->lineStarts.size()) - 1);
-    const int32_t width = std::max<int32_t>(1, te->charWidth);
-    const int32_t column = std::max(0, (x + width / 2) / width);
     const int32_t start = te->lineStarts[size_t(line)];
-    return std::min(start + column, LineEnd(te, line));
+    const int32_t end = LineEnd(te, line);
+    int32_t at = start;
+    for (int32_t left = 0; at < end; ++at) {
+        const int32_t width = WidthAt(te, at);
+        if (x < left + width / 2 + (width & 1))
+            break;
+        left += width;
+    }
+    return at;
+}
+
+// The x of the index from its line's start.
+int32_t XOf(const TbTextEditRecord* te, int32_t line, int32_t index)
+{
+    int32_t x = 0;
+    for (int32_t i = te->lineStarts[size_t(line)]; i < index; ++i)
+        x += WidthAt(te, i);
+    return x;
 }
 
 } // namespace
@@ -92,11 +132,19 @@ void TbGetFontInfo(TbFontInfo* info)
     if (info == nullptr)
         return;
     GrafPtr port = TbGetPort();
-    const int16_t size = port != nullptr && port->txSize > 0 ? port->txSize : kDefaultTextSize;
-    info->ascent = int16_t((size * 3 + 3) / 4);
-    info->descent = int16_t(std::max(1, size / 4));
-    info->widMax = int16_t(std::max(1, (size * 7 + 6) / 12));
-    info->leading = int16_t(size / 12);
+    *info = TbFontInfoForSize(port != nullptr ? port->txSize : 0);
+}
+
+TbFontInfo TbFontInfoForSize(int16_t size)
+{
+    if (size <= 0)
+        size = kDefaultTextSize;
+    TbFontInfo info{};
+    info.ascent = int16_t((size * 3 + 3) / 4);
+    info.descent = int16_t(std::max(1, size / 4));
+    info.widMax = int16_t(std::max(1, (size * 7 + 6) / 12));
+    info.leading = int16_t(size / 12);
+    return info;
 }
 
 int16_t TbGetSysJust()
@@ -226,7 +274,7 @@ void TbTextEditKey(uint16_t key, TbTextEditRecord* te)
     case kKeyDown: {
         const int32_t from = key == kKeyUp ? te->selStart : te->selEnd;
         const int32_t line = LineOf(te, from);
-        const int32_t x = (from - te->lineStarts[size_t(line)]) * te->charWidth;
+        const int32_t x = XOf(te, line, from);
         const int32_t target = line + (key == kKeyUp ? -1 : 1);
         int32_t at = target < 0 ? 0 : target >= int32_t(te->lineStarts.size()) ? te->teLength : IndexAt(te, target, x);
         TbTextEditSetSelect(at, at, te);
@@ -287,6 +335,26 @@ void TbTextEditCalText(TbTextEditRecord* te)
     } catch (const std::bad_alloc&) {
         // Short of memory the record counts its text as one line.
         te->lineStarts.assign(1, 0);
+    }
+    if (te->styled && !te->styleTable.empty()) {
+        // Every line is as high as the largest size the text uses (the
+        // first style's when it is empty).
+        std::vector<bool> used(te->styleTable.size(), false);
+        if (te->charStyles.empty())
+            used[0] = true;
+        for (uint16_t style : te->charStyles)
+            if (style < used.size())
+                used[style] = true;
+        int16_t ascent = 0, height = 0;
+        for (size_t i = 0; i < used.size(); ++i) {
+            if (!used[i])
+                continue;
+            const TbFontInfo info = TbFontInfoForSize(te->styleTable[i].size);
+            ascent = std::max(ascent, info.ascent);
+            height = std::max<int16_t>(height, int16_t(info.ascent + info.descent + info.leading));
+        }
+        te->fontAscent = ascent;
+        te->lineHeight = height;
     }
 }
 
