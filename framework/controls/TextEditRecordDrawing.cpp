@@ -13,6 +13,7 @@
 #include "platform/toolbox/TbStyledTextEdit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ struct CachedFont {
     int16_t size;
     uint8_t face;
     NativeFontRef native;
+    std::array<int16_t, 256> widths;   // -1 until measured
 };
 std::vector<CachedFont> sFonts;
+constexpr size_t kFontCacheSize = 32;
 
 void FreeBitmap()
 {
@@ -74,14 +77,15 @@ uint32_t ColourOf(const RGBColor& colour)
     return uint32_t(colour.red >> 8) | uint32_t(colour.green >> 8) << 8 | uint32_t(colour.blue >> 8) << 16;
 }
 
-// The font a style draws in; null draws in the DC's font.
-NativeFontRef FontOf(const TbTextStyle& style)
+// The cache entry of the font a style draws in (its font null when none
+// could be made: the DC's font draws).
+CachedFont& EntryOf(const TbTextStyle& style)
 {
     const int16_t size = style.size > 0 ? style.size : 12;
     const uint8_t face = style.face & (kFaceBold | kFaceItalic | kFaceUnderline);
-    for (const CachedFont& cached : sFonts)
+    for (CachedFont& cached : sFonts)
         if (cached.font == style.font && cached.size == size && cached.face == face)
-            return cached.native;
+            return cached;
     unsigned char name[256] = {};
     TbGetFontName(style.font, name);
     NativeFontDescription description;
@@ -91,8 +95,44 @@ NativeFontRef FontOf(const TbTextStyle& style)
     description.underline = (face & kFaceUnderline) != 0 ? 1 : 0;
     std::memcpy(description.faceName, name + 1, std::min<size_t>(name[0], kNativeFontFaceNameMax));
     NativeFontRef native = NativeFontCreate(description);
-    sFonts.push_back(CachedFont{style.font, size, face, native});
-    return native;
+    // The cache keeps the fonts drawn last; a text of many sizes does not
+    // grow it without end.
+    if (sFonts.size() >= kFontCacheSize) {
+        NativeFontDelete(sFonts.front().native);
+        sFonts.erase(sFonts.begin());
+    }
+    CachedFont entry{style.font, size, face, native, {}};
+    entry.widths.fill(-1);
+    sFonts.push_back(entry);
+    return sFonts.back();
+}
+
+NativeFontRef FontOf(const TbTextStyle& style)
+{
+    return EntryOf(style).native;
+}
+
+// The unit a Mac Roman byte draws as (a space for Return and Tab).
+char16_t UnitOf(uint8_t byte)
+{
+    if (byte == 13 || byte == 9)
+        return u' ';
+    const std::u16string unit = TextEditUnitsOfMacText(std::string(1, char(byte)));
+    return unit.empty() ? u'?' : unit.front();
+}
+
+int16_t ByteWidth(const TbTextStyle& style, uint8_t byte, void*)
+{
+    CachedFont& entry = EntryOf(style);
+    if (entry.native == nullptr)
+        return 0;
+    if (entry.widths[byte] < 0) {
+        const uint16_t unit = UnitOf(byte);
+        int32_t width = 0;
+        entry.widths[byte] = NativeFontUnitWidths(entry.native, &unit, 1, &width)
+            ? int16_t(std::clamp(width, 0, 0x7FFF)) : int16_t(0);
+    }
+    return entry.widths[byte];
 }
 
 void Fill(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
@@ -140,13 +180,7 @@ void DrawRecord(NativeDCRef dc, const TbTextEditRecord& te)
             int32_t runWidth = 0;
             while (j < end && (j == i || TbTextEditStyleAt(&te, j) == style)) {
                 const int32_t width = TbTextEditCharWidth(j, &te);
-                const uint8_t byte = text[j];
-                if (byte == 13 || byte == 9) {
-                    units.push_back(u' ');
-                } else {
-                    const std::u16string unit = TextEditUnitsOfMacText(std::string(1, char(byte)));
-                    units.push_back(unit.empty() ? u'?' : unit.front());
-                }
+                units.push_back(UnitOf(text[j]));
                 advances.push_back(width);
                 runWidth += width;
                 ++j;
@@ -204,6 +238,18 @@ void GetTextEditOffscreenSize(int32_t* width, int32_t* height)
         *width = sOffscreen.width;
     if (height != nullptr)
         *height = sOffscreen.height;
+}
+
+void InstallTextEditMeasuring()
+{
+    TbTextMeasureHooks hooks;
+    hooks.byteWidth = &ByteWidth;
+    TbSetTextMeasureHooks(hooks);
+}
+
+void RemoveTextEditMeasuring()
+{
+    TbSetTextMeasureHooks({});
 }
 
 void FreeTextEditOffscreen()

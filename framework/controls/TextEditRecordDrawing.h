@@ -6,8 +6,9 @@
 // the painter in one transfer. The record's rectangles are in the editor's
 // own coordinates. Each byte is a Mac Roman character drawn in its style's
 // font (the font number's family, the size in pixels, bold, italic and
-// underline from the face) and colour, in a cell as wide as the record
-// measures it, so that what is drawn is where clicks and the caret land.
+// underline from the face) and colour, as wide as the record measures it
+// (the font's own advance once InstallTextEditMeasuring ran), so that what
+// is drawn is where clicks and the caret land.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,8 @@ bool DrawTextEditRecord(VPainter& painter, const TbTextEditRecord& te, int32_t w
 void GetTextEditOffscreenSize(int32_t* width, int32_t* height);
 // Frees the shared bitmap and the fonts the drawing made.
 void FreeTextEditOffscreen();
+// Lends the styled records the widths their characters draw at in their
+// fonts (TbTextMeasureHooks), so that the caret, clicks and the selection
+// fall where the glyphs are; removed, each character takes its size's cell.
+void InstallTextEditMeasuring();
+void RemoveTextEditMeasuring();

@@ -75,7 +75,7 @@ std::vector<StyleScrapRun> ScrapRuns(const std::vector<TbTextStyleRun>& runs)
         const TbFontInfo info = TbFontInfoForSize(run.style.size);
         StyleScrapRun out;
         out.start = run.start;
-        out.lineHeight = int16_t(info.ascent + info.descent + info.leading);
+        out.lineHeight = int16_t(std::min<int32_t>(info.ascent + info.descent + info.leading, INT16_MAX));
         out.ascent = info.ascent;
         out.font = run.style.font;
         out.face = run.style.face;

@@ -1,6 +1,7 @@
 // Styled text-edit records.
 #include "platform/toolbox/TbStyledTextEdit.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbScript.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
@@ -11,6 +12,10 @@
 namespace {
 
 constexpr size_t kStyleTableMax = 0xFFFF;
+
+TbTextMeasureHooks sMeasureHooks;
+const HookTableRegistration kTbTextMeasureHooksRegistration("TbTextMeasureHooks",
+    [] { return AnyHookSet(sMeasureHooks.byteWidth); });
 
 // Drops the table entries no byte uses (entry 0 stays first).
 void CompactStyles(TbTextEditRecord* te)
@@ -84,6 +89,11 @@ bool SameFields(const TbTextStyle& a, const TbTextStyle& b, int16_t mode)
 }
 
 } // namespace
+
+void TbSetTextMeasureHooks(const TbTextMeasureHooks& hooks)
+{
+    sMeasureHooks = hooks;
+}
 
 TbTextEditHandle TbTextEditStyleNew(const Rect& destRect, const Rect& viewRect)
 {
@@ -225,9 +235,15 @@ int32_t TbTextEditCharWidth(int32_t offset, const TbTextEditRecord* te)
 {
     if (te == nullptr)
         return 0;
-    if (IsStyled(te) && offset >= 0 && offset < te->teLength)
-        return std::max<int32_t>(1, TbFontInfoForSize(te->styleTable[te->charStyles[size_t(offset)]].size).widMax);
-    return std::max<int32_t>(1, te->charWidth);
+    if (!IsStyled(te) || offset < 0 || offset >= te->teLength)
+        return std::max<int32_t>(1, te->charWidth);
+    const TbTextStyle& style = te->styleTable[te->charStyles[size_t(offset)]];
+    if (sMeasureHooks.byteWidth != nullptr) {
+        const int16_t width = sMeasureHooks.byteWidth(style, uint8_t((*te->hText)[offset]), sMeasureHooks.context);
+        if (width > 0)
+            return width;
+    }
+    return std::max<int32_t>(1, TbFontInfoForSize(style.size).widMax);
 }
 
 int32_t TbTextEditLineX(int32_t offset, const TbTextEditRecord* te)
@@ -257,7 +273,6 @@ int32_t TbTextEditGetOffset(Point point, const TbTextEditRecord* te)
     probe.styleTable = te->styleTable;
     probe.charStyles = te->charStyles;
     TbTextEditClick(point, false, &probe);
-    probe.hText = nullptr;
     return probe.selStart;
 }
 
@@ -266,8 +281,9 @@ Point TbTextEditGetPoint(int32_t offset, const TbTextEditRecord* te)
     if (te == nullptr)
         return Point{0, 0};
     const int32_t line = TbTextEditLineOf(offset, te);
-    return Point{int16_t(te->destRect.top + line * te->lineHeight),
-        int16_t(te->destRect.left + TbTextEditLineX(offset, te))};
+    const int64_t v = int64_t(te->destRect.top) + int64_t(line) * te->lineHeight;
+    const int64_t h = int64_t(te->destRect.left) + TbTextEditLineX(offset, te);
+    return Point{int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)), int16_t(std::clamp<int64_t>(h, INT16_MIN, INT16_MAX))};
 }
 
 void TbTextEditAutoView(bool on, TbTextEditRecord* te)

@@ -17,6 +17,15 @@ struct TbTextStyleRun {
     TbTextStyle style;
 };
 
+// What the layer with fonts lends styled records: the width a byte draws
+// at in a style (0 or less: the style's cell). Without it every byte of a
+// styled record is as wide as its size's cell (TbFontInfoForSize).
+struct TbTextMeasureHooks {
+    int16_t (*byteWidth)(const TbTextStyle& style, uint8_t byte, void* context) = nullptr;
+    void* context = nullptr;
+};
+void TbSetTextMeasureHooks(const TbTextMeasureHooks& hooks);
+
 // Modes of TbTextEditSetStyle and TbTextEditContinuousStyle.
 constexpr int16_t kTbStyleFont = 1;
 constexpr int16_t kTbStyleFace = 2;

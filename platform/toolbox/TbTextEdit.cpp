@@ -2,8 +2,10 @@
 #include "platform/toolbox/TbTextEdit.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbStyledTextEdit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -95,10 +97,7 @@ int32_t LineEnd(const TbTextEditRecord* te, int32_t line)
 // record its style's.
 int32_t WidthAt(const TbTextEditRecord* te, int32_t index)
 {
-    if (te->styled && index >= 0 && size_t(index) < te->charStyles.size() &&
-        te->charStyles[size_t(index)] < te->styleTable.size())
-        return std::max<int32_t>(1, TbFontInfoForSize(te->styleTable[te->charStyles[size_t(index)]].size).widMax);
-    return std::max<int32_t>(1, te->charWidth);
+    return TbTextEditCharWidth(index, te);
 }
 
 int32_t IndexAt(const TbTextEditRecord* te, int32_t line, int32_t x)
@@ -345,16 +344,17 @@ void TbTextEditCalText(TbTextEditRecord* te)
         for (uint16_t style : te->charStyles)
             if (style < used.size())
                 used[style] = true;
-        int16_t ascent = 0, height = 0;
+        int16_t ascent = 0;
+        int32_t height = 0;
         for (size_t i = 0; i < used.size(); ++i) {
             if (!used[i])
                 continue;
             const TbFontInfo info = TbFontInfoForSize(te->styleTable[i].size);
             ascent = std::max(ascent, info.ascent);
-            height = std::max<int16_t>(height, int16_t(info.ascent + info.descent + info.leading));
+            height = std::max<int32_t>(height, info.ascent + info.descent + info.leading);
         }
         te->fontAscent = ascent;
-        te->lineHeight = height;
+        te->lineHeight = int16_t(std::min<int32_t>(height, INT16_MAX));
     }
 }
 

@@ -54,6 +54,7 @@ protected:
     void SetUp() override
     {
         TbSetFontFamily(3, reinterpret_cast<const unsigned char*>("\x0B" "DejaVu Sans"));
+        InstallTextEditMeasuring();
         fRoot = std::make_unique<VView>(nullptr, nullptr);
         fRoot->Resize(400, 300, kInvalidateNone);
         const VRect bounds(0, 0, 240, 120);
@@ -65,6 +66,7 @@ protected:
     void TearDown() override
     {
         fRoot.reset();
+        RemoveTextEditMeasuring();
         FreeTextEditOffscreen();
         TbResetFontFamilies();
     }

@@ -62,6 +62,7 @@ protected:
     void SetUp() override
     {
         TbSetFontFamily(3, reinterpret_cast<const unsigned char*>("\x0B" "DejaVu Sans"));
+        InstallTextEditMeasuring();
         fRoot = std::make_unique<Root>();
         fRoot->Resize(300, 100, kInvalidateNone);
         fControl = new VControl(fRoot.get(), 77);
@@ -74,6 +75,7 @@ protected:
     void TearDown() override
     {
         fRoot.reset();
+        RemoveTextEditMeasuring();
         FreeTextEditOffscreen();
         TbResetFontFamilies();
     }
@@ -272,8 +274,12 @@ TEST_F(EditFrameTest, DrawsTheRecordThroughTheSharedOffscreen)
         FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
     }
     const ImageComparison comparison = CompareWithImage(painter.GetBitmap(), expected, kTextTolerance.channelDelta);
-    EXPECT_TRUE(comparison.Within(kTextTolerance)) << comparison.differing << " of " << comparison.total
-                                                   << " pixels differ";
+    if (!comparison.Within(kTextTolerance)) {
+        const std::string written = WriteMismatch(painter.GetBitmap(), expected, kTextTolerance.channelDelta,
+            KQ_TEST_OUTPUT_DIR, name);
+        ADD_FAILURE() << name << ": " << comparison.differing << " of " << comparison.total
+                      << " pixels differ; see " << written;
+    }
 }
 
 } // namespace edit_frame_test
