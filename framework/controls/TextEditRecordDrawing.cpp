@@ -170,32 +170,37 @@ void DrawRecord(NativeDCRef dc, const TbTextEditRecord& te)
             Fill(dc, std::max<int32_t>(left, te.viewRect.left), top, std::min<int32_t>(right, te.viewRect.right),
                 top + lineHeight, kSelectionColour);
         }
-        // The characters in runs of one style, each in its cell.
+        // The characters in runs of one style, each in its cell: those left
+        // of the view are only measured, and the line stops at its right.
         int32_t x = te.destRect.left;
-        for (int32_t i = start; i < end;) {
+        int32_t i = start;
+        for (; i < end; ++i) {
+            const int32_t width = TbTextEditCharWidth(i, &te);
+            if (x + width > te.viewRect.left)
+                break;
+            x += width;
+        }
+        std::u16string units;
+        std::vector<int32_t> advances;
+        while (i < end && x < te.viewRect.right) {
             const TbTextStyle style = TbTextEditStyleAt(&te, i);
-            int32_t j = i;
-            std::u16string units;
-            std::vector<int32_t> advances;
-            int32_t runWidth = 0;
-            while (j < end && (j == i || TbTextEditStyleAt(&te, j) == style)) {
-                const int32_t width = TbTextEditCharWidth(j, &te);
-                units.push_back(UnitOf(text[j]));
+            const int32_t runX = x;
+            units.clear();
+            advances.clear();
+            while (i < end && x < te.viewRect.right && (units.empty() || TbTextEditStyleAt(&te, i) == style)) {
+                const int32_t width = TbTextEditCharWidth(i, &te);
+                units.push_back(UnitOf(text[i]));
                 advances.push_back(width);
-                runWidth += width;
-                ++j;
+                x += width;
+                ++i;
             }
-            if (x < te.viewRect.right && x + runWidth > te.viewRect.left) {
-                NativeFontRef font = FontOf(style);
-                NativeFontRef previous = font != nullptr ? NativeDCSelectFont(dc, font) : nullptr;
-                NativeDCSetTextColor(dc, ColourOf(style.colour));
-                NativeDCExtTextOut(dc, x, top + te.fontAscent, 0, nullptr,
-                    reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()), advances.data());
-                if (font != nullptr)
-                    NativeDCSelectFont(dc, previous);
-            }
-            x += runWidth;
-            i = j;
+            NativeFontRef font = FontOf(style);
+            NativeFontRef previous = font != nullptr ? NativeDCSelectFont(dc, font) : nullptr;
+            NativeDCSetTextColor(dc, ColourOf(style.colour));
+            NativeDCExtTextOut(dc, runX, top + te.fontAscent, 0, nullptr,
+                reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()), advances.data());
+            if (font != nullptr)
+                NativeDCSelectFont(dc, previous);
         }
     }
     NativeDCSetTextColor(dc, previousColour);

@@ -394,8 +394,11 @@ bool VAsiTextEditor::VAsiTextZone::OnMouseDown(VClic& click)
 {
     if (!IsShown() || !fEditor->IsShown() || !fEditor->IsEnabled())
         return false;
-    if (!IsFocused() && !TakeFocus())
-        return false;
+    if (!IsFocused()) {
+        if (!TakeFocus())
+            return false;
+        TbTextEditActivate(fRecord.get());
+    }
     // The click arrives in content coordinates; the record's are the zone's.
     const Point point{Clamp16(click.Y() - GetScrollV()), Clamp16(click.X() - GetScrollH())};
     AutoScroll(point);
@@ -623,11 +626,12 @@ void VAsiTextEditor::VAsiTextZone::Copy() const
     if (te->selStart >= te->selEnd)
         return;
     std::string styles;
-    WriteStyleScrap(ScrapRuns(TbTextEditGetStyleRuns(te->selStart, te->selEnd, te)), &styles);
+    const bool styled = WriteStyleScrap(ScrapRuns(TbTextEditGetStyleRuns(te->selStart, te->selEnd, te)), &styles);
     TbZeroScrap();
     // A scrap short of memory keeps what it could; the text is unchanged.
     (void)TbPutScrap(te->selEnd - te->selStart, kScrapText, TbTextEditText(te) + te->selStart);
-    (void)TbPutScrap(int32_t(styles.size()), kScrapStyles, styles.data());
+    if (styled)
+        (void)TbPutScrap(int32_t(styles.size()), kScrapStyles, styles.data());
 }
 
 void VAsiTextEditor::VAsiTextZone::Paste()
@@ -979,14 +983,21 @@ int32_t VAsiTextEditor::FindText(int32_t from, const VString& pattern, bool sele
     if (wanted.size() > 255)
         return -1;
     const std::string text = fZone->TextBytes();
-    if (from < 0 || size_t(from) > text.size())
+    if (from < 0 || wanted.empty() || wanted.size() > text.size())
         return -1;
-    const size_t found = text.find(wanted, size_t(from));
-    if (found == std::string::npos)
-        return -1;
-    if (select)
-        SetSelection(int32_t(found), int32_t(found + wanted.size()));
-    return int32_t(found);
+    // Each place compared as the program compares texts (its default
+    // comparison: case folded).
+    const int32_t count = int32_t(wanted.size());
+    VText candidate;
+    for (int32_t at = from; at <= int32_t(text.size()) - count; ++at) {
+        candidate.FromChars(text.data(), at, count, kCharSetMacRoman);
+        if (candidate.CompareText(pattern, 0) != 0)
+            continue;
+        if (select)
+            SetSelection(at, at + count);
+        return at;
+    }
+    return -1;
 }
 
 bool VAsiTextEditor::ReplaceText(int32_t start, int32_t count, const VString& with)

@@ -61,7 +61,7 @@ std::string MacBytesOfKey(const VKeySwitch& key)
     char16_t character = char16_t(key.GetCharacter());
     if (character == 0 && key.GetKeyNumber() == kKeyTab)
         character = u'\t';
-    if (character == 0 && (key.GetKeyNumber() == kKeyReturn || key.GetKeyNumber() == kKeyEnter))
+    if (character == 0 && key.GetKeyNumber() == kKeyReturn)
         character = u'\r';
     if (character == 0)
         return {};

@@ -165,6 +165,7 @@ TEST_F(AsiTextEditorTest, ClearFindRunsAnchorsAndTheMask)
     EXPECT_EQ(fEditor->FindText(0, Str(u"ab"), true), 0);
     EXPECT_EQ(Selection(), std::make_pair(0, 2));
     EXPECT_EQ(fEditor->FindText(1, Str(u"ab"), false), -1);
+    EXPECT_EQ(fEditor->FindText(0, Str(u"DE"), false), 2) << "compared as the program compares texts";
     EXPECT_EQ(fEditor->FindText(0, Str(std::u16string(256, u'a')), false), -1);
     // A 22-byte run record styles the whole text from its start.
     std::vector<StyleScrapRun> runs(1);
