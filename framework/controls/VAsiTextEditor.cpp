@@ -401,8 +401,10 @@ bool VAsiTextEditor::VAsiTextZone::OnMouseDown(VClic& click)
     }
     // The click arrives in content coordinates; the record's are the zone's.
     const Point point{Clamp16(click.Y() - GetScrollV()), Clamp16(click.X() - GetScrollH())};
-    AutoScroll(point);
     TbTextEditClick(point, click.IsShiftKey(), fRecord.get());
+    // The drag scrolls the zone when the pointer leaves the view.
+    TrackTextEditDrag(fRecord.get(), point, *this,
+        [](Point at, void* zone) { static_cast<VAsiTextZone*>(zone)->AutoScroll(at); }, this);
     fAnchorH = fAnchorV = false;
     Redraw();
     return true;

@@ -21,6 +21,8 @@
 
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbStyledTextEdit.h"
@@ -55,6 +57,30 @@ int16_t FontNumberOf(const VString& name)
 }
 
 } // namespace
+
+void TrackTextEditDrag(TbTextEditRecord* te, Point click, VFrame& frame, void (*follow)(Point point, void* context),
+    void* context)
+{
+    if (te == nullptr || !TbHasInputSource())
+        return;
+    const int32_t at = TbTextEditGetOffset(click, te);
+    const int32_t anchor = te->selStart == at ? te->selEnd : te->selStart;
+    Point start{};
+    TbGetMouse(&start);
+    while (TbMouseStillDown()) {
+        Point where{};
+        TbGetMouse(&where);
+        const Point point{int16_t(std::clamp(click.v + where.v - start.v, -0x8000, 0x7FFF)),
+            int16_t(std::clamp(click.h + where.h - start.h, -0x8000, 0x7FFF))};
+        if (follow != nullptr)
+            follow(point, context);
+        const int32_t offset = TbTextEditGetOffset(point, te);
+        const int32_t selStart = te->selStart, selEnd = te->selEnd;
+        TbTextEditSetSelect(std::min(anchor, offset), std::max(anchor, offset), te);
+        if (te->selStart != selStart || te->selEnd != selEnd)
+            frame.InvalidateAll(kInvalidateDrawNow);
+    }
+}
 
 std::string MacBytesOfKey(const VKeySwitch& key)
 {
@@ -313,8 +339,9 @@ int16_t VEditFrame::HandleKeyDirect(const VKeySwitch& key)
 
 void VEditFrame::ClickText(VClic& click)
 {
-    TbTextEditClick(Point{int16_t(std::clamp(click.Y(), -0x8000, 0x7FFF)), int16_t(std::clamp(click.X(), -0x8000, 0x7FFF))},
-        click.IsShiftKey(), fRecord.get());
+    const Point point{int16_t(std::clamp(click.Y(), -0x8000, 0x7FFF)), int16_t(std::clamp(click.X(), -0x8000, 0x7FFF))};
+    TbTextEditClick(point, click.IsShiftKey(), fRecord.get());
+    TrackTextEditDrag(fRecord.get(), point, *this, nullptr, nullptr);
     Redraw();
 }
 

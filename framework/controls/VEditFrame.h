@@ -98,6 +98,16 @@ private:
     VInputFilter* fFilter = nullptr;
 };
 
+// After a click placed the record's caret (or extended its selection) at
+// the point (the record's coordinates): while the button stays down the
+// selection runs from the anchor (the end the click did not move) to the
+// character under the pointer, the pointer's moves counted from where it
+// was at the click; follow, when given, is told each point first (to
+// scroll), and the frame is drawn at once after each change of the
+// selection. Nothing without a display delivering input.
+void TrackTextEditDrag(TbTextEditRecord* te, Point click, VFrame& frame, void (*follow)(Point point, void* context),
+    void* context);
+
 // The Mac Roman bytes a keystroke types: its character (or Tab and Return
 // for those keys without one); empty when Mac Roman has no such character.
 std::string MacBytesOfKey(const VKeySwitch& key);

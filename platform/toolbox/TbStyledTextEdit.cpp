@@ -262,18 +262,21 @@ int32_t TbTextEditGetOffset(Point point, const TbTextEditRecord* te)
 {
     if (te == nullptr)
         return 0;
-    // The record's click finds the offset; a copy keeps the record as it is.
-    TbTextEditRecord probe;
-    probe.destRect = te->destRect;
-    probe.lineHeight = te->lineHeight;
-    probe.charWidth = te->charWidth;
-    probe.teLength = te->teLength;
-    probe.styled = te->styled;
-    probe.lineStarts = te->lineStarts;
-    probe.styleTable = te->styleTable;
-    probe.charStyles = te->charStyles;
-    TbTextEditClick(point, false, &probe);
-    return probe.selStart;
+    // As the record's click finds it: the line under the point (the last
+    // below the text), then the character whose nearer edge the point is.
+    const int32_t lines = TbTextEditLineCount(te);
+    const int32_t height = std::max<int32_t>(1, te->lineHeight);
+    const int32_t line = std::clamp((point.v - te->destRect.top) / height, 0, std::max(0, lines - 1));
+    const int32_t x = point.h - te->destRect.left;
+    int32_t at = te->lineStarts[size_t(line)];
+    const int32_t end = line + 1 < lines ? te->lineStarts[size_t(line + 1)] - 1 : te->teLength;
+    for (int32_t left = 0; at < end; ++at) {
+        const int32_t width = TbTextEditCharWidth(at, te);
+        if (x < left + width / 2 + (width & 1))
+            break;
+        left += width;
+    }
+    return at;
 }
 
 Point TbTextEditGetPoint(int32_t offset, const TbTextEditRecord* te)

@@ -34,8 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace asi_editor_test {
 
@@ -311,6 +313,38 @@ protected:
         }
     }
 
+    // Input that arrives step by step while a loop waits for it: each wait
+    // posts the next step to the headless frame and takes it in.
+    struct Script {
+        HeadlessFrame* display;
+        std::vector<std::function<void(HeadlessFrame&)>> steps;
+        size_t next = 0;
+    };
+    static void WaitScripted(uint32_t, void* context)
+    {
+        auto* script = static_cast<Script*>(context);
+        if (script->next < script->steps.size())
+            script->steps[script->next++](*script->display);
+        while (script->display->WaitForInput(0)) {
+        }
+    }
+    // A press at the first point, moves through the others, the release at
+    // the last.
+    void Drag(const std::vector<Point>& points)
+    {
+        Script script{fDisplay.get(), {}};
+        for (size_t i = 1; i < points.size(); ++i)
+            script.steps.push_back([p = points[i]](HeadlessFrame& d) { d.PostMouseMove(p.h, p.v); });
+        script.steps.push_back([p = points.back()](HeadlessFrame& d) { d.PostMouseButton(p.h, p.v, false); });
+        fDisplay->PostMouseMove(points.front().h, points.front().v);
+        fDisplay->PostMouseButton(points.front().h, points.front().v, true);
+        while (fDisplay->WaitForInput(0)) {
+        }
+        TbSetInputWaitHooks(TbInputWaitHooks{&WaitScripted, &script});
+        Deliver();
+        fDisplay->Install();
+    }
+
     std::unique_ptr<VSystem> fSystem;
     std::unique_ptr<HeadlessFrame> fDisplay;
 };
@@ -357,6 +391,33 @@ TEST_F(AsiTextEditorHeadlessTest, PostedKeysAndClicksEditTheText)
     fEditor->SetSize(18);
     fEditor->SetSelection(7, 12);
     ExpectDrawing("asi-text-editor");
+}
+
+TEST_F(AsiTextEditorHeadlessTest, ADragSelectsAndScrollsPastTheView)
+{
+    ASSERT_TRUE(fEditor->InsertText("hello world\rsecond line", 23, true));
+    const TbTextEditRecord* te = fEditor->Zone()->Record();
+    const Point from = TbTextEditGetPoint(2, te);
+    const Point to = TbTextEditGetPoint(9, te);
+    const Point mid = TbTextEditGetPoint(5, te);
+    Drag({Point{int16_t(from.v + 2), int16_t(from.h + 1)}, Point{int16_t(mid.v + 2), int16_t(mid.h + 1)},
+        Point{int16_t(to.v + 2), int16_t(to.h + 1)}});
+    EXPECT_EQ(Selection(), std::make_pair(2, 9));
+    // Back over the anchor: the selection runs the other way.
+    Drag({Point{int16_t(to.v + 2), int16_t(to.h + 1)}, Point{int16_t(from.v + 2), int16_t(from.h + 1)}});
+    EXPECT_EQ(Selection(), std::make_pair(2, 9));
+
+    // Below the view the zone scrolls down while the button is held.
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "line\r";
+    ASSERT_TRUE(fEditor->InsertText(lines.data(), int32_t(lines.size()), true));
+    fEditor->Zone()->GainFocus();
+    Drag({Point{5, 5}, Point{150, 5}, Point{150, 5}, Point{150, 5}, Point{150, 5}});
+    int32_t h = 0, v = 0;
+    fEditor->Zone()->GetScrollPosition(&h, &v);
+    EXPECT_GT(v, 0) << "scrolled towards the pointer";
+    EXPECT_GT(Selection().second, 5) << "the selection follows into the scrolled lines";
 }
 
 } // namespace asi_editor_test
