@@ -115,10 +115,15 @@ NativeFontRef FontOf(const TbTextStyle& style)
 // The unit a Mac Roman byte draws as (a space for Return and Tab).
 char16_t UnitOf(uint8_t byte)
 {
-    if (byte == 13 || byte == 9)
-        return u' ';
-    const std::u16string unit = TextEditUnitsOfMacText(std::string(1, char(byte)));
-    return unit.empty() ? u'?' : unit.front();
+    static const std::array<char16_t, 256> kUnits = [] {
+        std::array<char16_t, 256> units{};
+        for (int b = 0; b < 256; ++b) {
+            const std::u16string unit = TextEditUnitsOfMacText(std::string(1, char(b)));
+            units[size_t(b)] = b == 13 || b == 9 ? u' ' : unit.empty() ? u'?' : unit.front();
+        }
+        return units;
+    }();
+    return kUnits[byte];
 }
 
 int16_t ByteWidth(const TbTextStyle& style, uint8_t byte, void*)
