@@ -164,12 +164,13 @@ void DrawRecord(NativeDCRef dc, const TbTextEditRecord& te)
             break;
         const int32_t start = te.lineStarts[size_t(line)];
         const int32_t end = line + 1 < lines ? te.lineStarts[size_t(line + 1)] : te.teLength;
+        const int32_t indent = TbTextEditLineIndent(line, &te);
         // The selection's part of the line (its carriage return included).
         if (te.active && te.selStart < te.selEnd && te.selStart <= end && te.selEnd > start) {
             const int32_t from = std::max(te.selStart, start);
             const int32_t to = std::min(te.selEnd, end);
-            const int32_t left = te.destRect.left + TbTextEditLineX(from, &te);
-            int32_t right = te.destRect.left + TbTextEditLineX(to, &te);
+            const int32_t left = te.destRect.left + indent + TbTextEditLineX(from, &te);
+            int32_t right = te.destRect.left + indent + TbTextEditLineX(to, &te);
             if (te.selEnd >= end && end > start && text[end - 1] == 13)
                 right = te.viewRect.right;
             Fill(dc, std::max<int32_t>(left, te.viewRect.left), top, std::min<int32_t>(right, te.viewRect.right),
@@ -177,7 +178,7 @@ void DrawRecord(NativeDCRef dc, const TbTextEditRecord& te)
         }
         // The characters in runs of one style, each in its cell: those left
         // of the view are only measured, and the line stops at its right.
-        int32_t x = te.destRect.left;
+        int32_t x = te.destRect.left + indent;
         int32_t i = start;
         for (; i < end; ++i) {
             const int32_t width = TbTextEditCharWidth(i, &te);

@@ -258,6 +258,24 @@ int32_t TbTextEditLineX(int32_t offset, const TbTextEditRecord* te)
     return x;
 }
 
+int32_t TbTextEditLineIndent(int32_t line, const TbTextEditRecord* te)
+{
+    if (!IsStyled(te) || line < 0 || line >= TbTextEditLineCount(te))
+        return 0;
+    int16_t just = te->just;
+    if (just == 0)
+        just = TbGetSysJust() == kTbJustRight ? int16_t(-1) : int16_t(-2);
+    if (just != -1 && just != 1)
+        return 0;
+    const int32_t start = te->lineStarts[size_t(line)];
+    const int32_t end = line + 1 < TbTextEditLineCount(te) ? te->lineStarts[size_t(line + 1)] - 1 : te->teLength;
+    int32_t width = 0;
+    for (int32_t i = start; i < end; ++i)
+        width += TbTextEditCharWidth(i, te);
+    const int32_t room = std::max(0, te->destRect.right - te->destRect.left - width);
+    return just == -1 ? room : room / 2;
+}
+
 int32_t TbTextEditGetOffset(Point point, const TbTextEditRecord* te)
 {
     if (te == nullptr)
@@ -267,7 +285,7 @@ int32_t TbTextEditGetOffset(Point point, const TbTextEditRecord* te)
     const int32_t lines = TbTextEditLineCount(te);
     const int32_t height = std::max<int32_t>(1, te->lineHeight);
     const int32_t line = std::clamp((point.v - te->destRect.top) / height, 0, std::max(0, lines - 1));
-    const int32_t x = point.h - te->destRect.left;
+    const int32_t x = point.h - te->destRect.left - TbTextEditLineIndent(line, te);
     int32_t at = te->lineStarts[size_t(line)];
     const int32_t end = line + 1 < lines ? te->lineStarts[size_t(line + 1)] - 1 : te->teLength;
     for (int32_t left = 0; at < end; ++at) {
@@ -285,7 +303,7 @@ Point TbTextEditGetPoint(int32_t offset, const TbTextEditRecord* te)
         return Point{0, 0};
     const int32_t line = TbTextEditLineOf(offset, te);
     const int64_t v = int64_t(te->destRect.top) + int64_t(line) * te->lineHeight;
-    const int64_t h = int64_t(te->destRect.left) + TbTextEditLineX(offset, te);
+    const int64_t h = int64_t(te->destRect.left) + TbTextEditLineIndent(line, te) + TbTextEditLineX(offset, te);
     return Point{int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)), int16_t(std::clamp<int64_t>(h, INT16_MIN, INT16_MAX))};
 }
 

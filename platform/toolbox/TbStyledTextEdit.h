@@ -71,6 +71,11 @@ Point TbTextEditGetPoint(int32_t offset, const TbTextEditRecord* te);
 int32_t TbTextEditCharWidth(int32_t offset, const TbTextEditRecord* te);
 // The x of an offset from the start of its line.
 int32_t TbTextEditLineX(int32_t offset, const TbTextEditRecord* te);
+// How far right of the destination's left edge a line starts: a styled
+// record's lines stand at its alignment (flush left -2, flush right -1,
+// centred 1, 0 the system's direction) in the destination's width; an
+// unstyled record's at 0.
+int32_t TbTextEditLineIndent(int32_t line, const TbTextEditRecord* te);
 // The line (from 0) an offset stands on.
 int32_t TbTextEditLineOf(int32_t offset, const TbTextEditRecord* te);
 // Whether TbTextEditSelView moves the destination rectangle.

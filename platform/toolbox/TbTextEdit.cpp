@@ -273,9 +273,9 @@ void TbTextEditKey(uint16_t key, TbTextEditRecord* te)
     case kKeyDown: {
         const int32_t from = key == kKeyUp ? te->selStart : te->selEnd;
         const int32_t line = LineOf(te, from);
-        const int32_t x = XOf(te, line, from);
+        const int32_t x = TbTextEditLineIndent(line, te) + XOf(te, line, from);
         const int32_t target = line + (key == kKeyUp ? -1 : 1);
-        int32_t at = target < 0 ? 0 : target >= int32_t(te->lineStarts.size()) ? te->teLength : IndexAt(te, target, x);
+        int32_t at = target < 0 ? 0 : target >= int32_t(te->lineStarts.size()) ? te->teLength : IndexAt(te, target, x - TbTextEditLineIndent(target, te));
         TbTextEditSetSelect(at, at, te);
         return;
     }
@@ -313,7 +313,7 @@ void TbTextEditClick(Point point, bool extend, TbTextEditRecord* te)
         return;
     const int32_t height = std::max<int32_t>(1, te->lineHeight);
     const int32_t line = std::max(0, (point.v - te->destRect.top) / height);
-    const int32_t at = IndexAt(te, line, point.h - te->destRect.left);
+    const int32_t at = IndexAt(te, line, point.h - te->destRect.left - TbTextEditLineIndent(line, te));
     if (extend)
         TbTextEditSetSelect(std::min(te->selStart, at), std::max(te->selEnd, at), te);
     else

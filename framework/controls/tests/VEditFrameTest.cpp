@@ -24,6 +24,7 @@
 
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbStyledTextEdit.h"
 
 #include "PngTestSupport.h"
 
@@ -188,6 +189,12 @@ TEST_F(EditFrameTest, EditCommandsTheClipboardAndRevert)
     EXPECT_FALSE(fFrame->IsModified());
     EXPECT_EQ(fFrame->GetEditCommandFlags() & kEditFlagUndo, 0);
     EXPECT_TRUE(fFrame->AcceptsScrapFlavor(FourCC("TEXT")));
+    // Flush right, the text ends at the frame's right edge.
+    fFrame->SetAlignment(2);
+    const int32_t length = fFrame->GetTextLength();
+    EXPECT_EQ(TbTextEditGetPoint(length, &fFrame->Record()).h, 200);
+    fFrame->SetAlignment(0);
+    EXPECT_EQ(TbTextEditGetPoint(0, &fFrame->Record()).h, 0);
 }
 
 TEST_F(EditFrameTest, PastingPastTheRecordsLimitChangesNothing)

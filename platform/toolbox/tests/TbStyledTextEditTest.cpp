@@ -163,4 +163,39 @@ TEST_F(TbStyledTextEditTest, NextAndPreviousOffsetsStayInTheText)
     EXPECT_EQ(TbTextEditPreviousOffset(0, fRecord.get()), 0);
 }
 
+TEST_F(TbStyledTextEditTest, LinesStandAtTheAlignmentForPointsClicksAndArrows)
+{
+    Hold("ab\rabcd");
+    const int32_t cell = TbFontInfoForSize(12).widMax;
+    struct Case {
+        int16_t just;
+        int32_t firstIndent;
+    };
+    const Case cases[] = {
+        {-2, 0},
+        {-1, 200 - 2 * cell},
+        {1, (200 - 2 * cell) / 2},
+    };
+    for (const Case& c : cases) {
+        TbTextEditSetAlignment(c.just, fRecord.get());
+        EXPECT_EQ(TbTextEditLineIndent(0, fRecord.get()), c.firstIndent) << c.just;
+        EXPECT_EQ(TbTextEditGetPoint(1, fRecord.get()).h, c.firstIndent + cell) << c.just;
+        const Point second = TbTextEditGetPoint(5, fRecord.get());
+        EXPECT_EQ(TbTextEditGetOffset(Point{int16_t(second.v + 1), int16_t(second.h + 1)}, fRecord.get()), 5) << c.just;
+        TbTextEditClick(Point{int16_t(second.v + 1), int16_t(second.h + 1)}, false, fRecord.get());
+        EXPECT_EQ(fRecord->selStart, 5) << c.just;
+        // Up from after the second line's "a" lands under the same place
+        // on the first: after its "a" flush left, before it when the
+        // shorter first line stands further right.
+        TbTextEditSetSelect(4, 4, fRecord.get());
+        TbTextEditKey(30, fRecord.get());
+        EXPECT_EQ(fRecord->selStart, c.just == -2 ? 1 : 0) << c.just;
+    }
+    // The system's direction decides the default.
+    TbSetSysJust(kTbJustRight);
+    TbTextEditSetAlignment(0, fRecord.get());
+    EXPECT_EQ(TbTextEditLineIndent(0, fRecord.get()), 200 - 2 * cell);
+    TbSetSysJust(kTbJustLeft);
+}
+
 } // namespace
