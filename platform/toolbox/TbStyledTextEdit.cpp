@@ -123,10 +123,22 @@ TbTextStyle TbTextEditStyleAt(const TbTextEditRecord* te, int32_t offset)
     return te->styleTable[te->charStyles[size_t(offset)]];
 }
 
+uint16_t TbTextEditStyleIndex(const TbTextStyle& style, TbTextEditRecord* te)
+{
+    return IndexOf(te, style);
+}
+
 bool TbTextEditSetStyle(int16_t mode, const TbTextStyle& style, TbTextEditRecord* te)
 {
-    if (!IsStyled(te) || te->selStart >= te->selEnd)
+    if (!IsStyled(te))
         return true;
+    if (te->selStart >= te->selEnd) {
+        const TbTextStyle current = te->hasPendingStyle ? te->pendingStyle
+            : TbTextEditStyleAt(te, std::max(0, te->selStart - 1));
+        te->pendingStyle = Merged(current, style, mode, current.face);
+        te->hasPendingStyle = true;
+        return true;
+    }
     uint8_t allHave = 0xFF;
     for (int32_t i = te->selStart; i < te->selEnd; ++i)
         allHave &= te->styleTable[te->charStyles[size_t(i)]].face;
@@ -151,6 +163,11 @@ bool TbTextEditContinuousStyle(int16_t mode, TbTextStyle* style, const TbTextEdi
     if (from == to) {
         from = std::max(0, from - 1);
         to = from + 1;
+    }
+    if (te->selStart == te->selEnd && te->hasPendingStyle) {
+        if (style != nullptr)
+            *style = te->pendingStyle;
+        return true;
     }
     const TbTextStyle first = TbTextEditStyleAt(te, from);
     if (style != nullptr)

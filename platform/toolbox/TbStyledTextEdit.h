@@ -43,13 +43,17 @@ TbTextEditHandle TbTextEditStyleNew(const Rect& destRect, const Rect& viewRect);
 // The style of the byte at the offset (the first style for an empty text
 // or an unstyled record).
 TbTextStyle TbTextEditStyleAt(const TbTextEditRecord* te, int32_t offset);
-// The fields the mode names set on the selection's bytes (nothing for an
-// empty selection or an unstyled record). False when memory is short.
+// The fields the mode names set on the selection's bytes; at a caret they
+// make the style the text typed there next takes (until the selection
+// moves). Nothing for an unstyled record. False when memory is short.
 bool TbTextEditSetStyle(int16_t mode, const TbTextStyle& style, TbTextEditRecord* te);
-// Whether the selection's bytes (or, for an empty selection, the byte
-// before the caret) share the fields the mode names; style takes the
-// first byte's values.
+// Whether the selection's bytes (or, for an empty selection, the style
+// set at the caret, else the byte before it) share the fields the mode
+// names; style takes the first byte's values.
 bool TbTextEditContinuousStyle(int16_t mode, TbTextStyle* style, const TbTextEditRecord* te);
+// The table index of a style in a styled record, added when new (the
+// table compacted when full).
+uint16_t TbTextEditStyleIndex(const TbTextStyle& style, TbTextEditRecord* te);
 // The runs of [start, end), their starts counted from start; one run for
 // an empty range.
 std::vector<TbTextStyleRun> TbTextEditGetStyleRuns(int32_t start, int32_t end, const TbTextEditRecord* te);

@@ -51,9 +51,11 @@ OSErr ReplaceBytes(TbTextEditRecord* te, int32_t start, int32_t end, const void*
         // of the byte before them.
         std::vector<uint16_t>& styles = te->charStyles;
         styles.resize(size_t(te->teLength), 0);
-        const uint16_t style = start < end ? styles[size_t(start)] : start > 0 ? styles[size_t(start - 1)]
+        uint16_t style = start < end ? styles[size_t(start)] : start > 0 ? styles[size_t(start - 1)]
             : styles.empty() ? 0 : styles.front();
         try {
+            if (te->hasPendingStyle && length > 0)
+                style = TbTextEditStyleIndex(te->pendingStyle, te);
             styles.erase(styles.begin() + start, styles.begin() + end);
             styles.insert(styles.begin() + start, size_t(length), style);
         } catch (const std::bad_alloc&) {
@@ -65,6 +67,7 @@ OSErr ReplaceBytes(TbTextEditRecord* te, int32_t start, int32_t end, const void*
         TbDisposeHandle(te->hText);
     te->hText = text;
     te->teLength = int32_t(newLength);
+    te->hasPendingStyle = false;
     te->selStart = te->selEnd = start + length;
     TbTextEditCalText(te);
     return kTbNoErr;
@@ -237,6 +240,8 @@ void TbTextEditSetSelect(int32_t start, int32_t end, TbTextEditRecord* te)
         return;
     start = std::clamp(start, 0, te->teLength);
     end = std::clamp(end, 0, te->teLength);
+    if (std::min(start, end) != te->selStart || std::max(start, end) != te->selEnd)
+        te->hasPendingStyle = false;
     te->selStart = std::min(start, end);
     te->selEnd = std::max(start, end);
 }

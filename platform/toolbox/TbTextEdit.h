@@ -80,6 +80,10 @@ struct TbTextEditRecord {
     bool styled = false;
     std::vector<TbTextStyle> styleTable;   // entry 0 the record's first style
     std::vector<uint16_t> charStyles;      // teLength entries when styled
+    // A style set at a caret: the text typed there next takes it; any
+    // selection change drops it.
+    bool hasPendingStyle = false;
+    TbTextStyle pendingStyle;
     bool autoView = false;                 // TbTextEditSelView scrolls
     bool caretShown = true;                // blinks with TbTextEditIdle
     uint32_t caretTick = 0;

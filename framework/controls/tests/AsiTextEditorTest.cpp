@@ -150,6 +150,15 @@ TEST_F(AsiTextEditorTest, UndoTogglesWithTheSelection)
     EXPECT_TRUE(fEditor->GetFace(face));
     EXPECT_EQ(face, 0);
     EXPECT_EQ(Text(), "xhello");
+    // Bold set at a caret goes to the text typed there.
+    fEditor->SetSelection(6, 6);
+    fEditor->SetBold(true);
+    EXPECT_TRUE(fEditor->GetFace(face));
+    EXPECT_EQ(face, kStyleFaceBold);
+    Type(u'!');
+    fEditor->SetSelection(6, 7);
+    EXPECT_TRUE(fEditor->GetFace(face));
+    EXPECT_EQ(face, kStyleFaceBold);
 }
 
 TEST_F(AsiTextEditorTest, ClearFindRunsAnchorsAndTheMask)

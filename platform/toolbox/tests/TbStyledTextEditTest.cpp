@@ -66,6 +66,28 @@ TEST_F(TbStyledTextEditTest, TypedTextTakesTheStyleBeforeItAndDeletingKeepsTheRe
     EXPECT_EQ(Faces(), "0110");
 }
 
+TEST_F(TbStyledTextEditTest, AStyleSetAtTheCaretGoesToTheTextTypedThere)
+{
+    Hold("ab");
+    TbTextEditSetSelect(1, 1, fRecord.get());
+    ASSERT_TRUE(TbTextEditSetStyle(kTbStyleFace, Bold(), fRecord.get()));
+    TbTextStyle out;
+    EXPECT_TRUE(TbTextEditContinuousStyle(kTbStyleFace, &out, fRecord.get()));
+    EXPECT_EQ(out.face, 1) << "the caret reports the style it will type";
+    EXPECT_EQ(Faces(), "00") << "no character changed";
+    TbTextEditKey('x', fRecord.get());
+    TbTextEditKey('y', fRecord.get());
+    EXPECT_EQ(Faces(), "0110");
+    // A style set at a caret that then moves is dropped.
+    TbTextEditSetSelect(0, 0, fRecord.get());
+    TbTextStyle big;
+    big.size = 24;
+    ASSERT_TRUE(TbTextEditSetStyle(kTbStyleSize, big, fRecord.get()));
+    TbTextEditSetSelect(4, 4, fRecord.get());
+    TbTextEditKey('z', fRecord.get());
+    EXPECT_EQ(TbTextEditStyleAt(fRecord.get(), 4).size, 12);
+}
+
 TEST_F(TbStyledTextEditTest, ToggleRemovesABitTheWholeSelectionHasAndAddsItOtherwise)
 {
     Hold("abcd");
