@@ -1,6 +1,7 @@
 #include "app/shell/ShellLayerServices.h"
 
 #include "app/process/LanguageProcess.h"
+#include "framework/controls/TextEditRecordDrawing.h"
 #include "framework/core/VSystem.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/graphics/NativeFontService.h"
@@ -50,6 +51,12 @@ void ReleasePictureModule(void*)
     PictureModuleShutdown();
 }
 
+// The offscreen bitmap the text editors over toolbox records share.
+void FreeTextEditorBitmap(void*)
+{
+    FreeTextEditOffscreen();
+}
+
 void ReleaseDrawingLayer(void*)
 {
     ReleaseLookHandlers();
@@ -75,10 +82,13 @@ int32_t StartLayersBeforeFramework()
 {
     // The system object fills its font lists while the framework starts.
     InstallNativeFontService();
+    // The styled text-edit records measure their characters in their fonts.
+    InstallTextEditMeasuring();
     VFrameworkLayerHooks layers;
     layers.initDrawingLayer = &InitDrawingLayer;
     layers.initQuickTime = &InitPictureModule;
     layers.releaseQuickTime = &ReleasePictureModule;
+    layers.freeTextEditorOffscreen = &FreeTextEditorBitmap;
     layers.releaseLooks = &ReleaseDrawingLayer;
     SetFrameworkLayerHooks(layers);
     // The keyboard-mapping file, and the dialect it forces on the framework.
@@ -117,4 +127,5 @@ void StopLayersAfterFramework()
     UnregisterXmlKeyboardMapping();
     SetFrameworkLayerHooks({});
     SetFontServiceHooks({});
+    RemoveTextEditMeasuring();
 }

@@ -2,6 +2,7 @@
 // format language, and the keystroke and click routing through a filter.
 #include "framework/controls/VInputFilter.h"
 
+#include "framework/controls/VEditFrame.h"
 #include "framework/controls/VFrameTextEdit.h"
 
 #include "framework/ui/VKeySwitch.h"
@@ -10,6 +11,7 @@
 #include "framework/core/VClic.h"
 #include "framework/core/VString.h"
 #include "framework/core/VSystem.h"
+#include "framework/core/VText.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,80 +73,136 @@ char16_t VInputFilter::GetClearChar(int32_t) const
     return kDefaultPlaceholder;
 }
 
-int16_t VInputFilter::OnEditFrameKey(const VKeySwitch& key, VFrameTextEdit& frame)
+namespace {
+
+// What the routing asks of a frame: the text edit frame's and the record
+// edit frame's own operations.
+struct TextEditAccess {
+    VFrameTextEdit& frame;
+    int32_t Start() const
+    {
+        int32_t start = 0;
+        frame.GetSelection(&start, nullptr);
+        return start;
+    }
+    void Select(int32_t start, int32_t end) { frame.SetSelection(start, end); }
+    int16_t Key(const VKeySwitch& key) { return frame.TakeKey(key); }
+    void Click(VClic& click) { frame.TakeClick(click); }
+};
+
+struct EditFrameAccess {
+    VEditFrame& frame;
+    int32_t Start() const { return frame.GetSelectionStart(); }
+    void Select(int32_t start, int32_t end) { frame.SelectRange(start, end); }
+    int16_t Key(const VKeySwitch& key) { return frame.HandleKeyDirect(key); }
+    void Click(VClic& click) { frame.ClickText(click); }
+};
+
+} // namespace
+
+template <class Access>
+int16_t VInputFilter::RouteKey(const VKeySwitch& key, Access frame)
 {
     const int16_t code = key.GetKeyNumber();
-    int32_t start = 0;
-    frame.GetSelection(&start, nullptr);
+    const int32_t start = frame.Start();
     if (!HasMask()) {
         switch (code) {
         case kKeyTab: case kKeyReturn: case kKeyEnter:
         case kKeyLeft: case kKeyRight: case kKeyUp: case kKeyDown:
         case kKeyDelete: case kKeyForwardDelete:
-            return frame.TakeKey(key);
+            return frame.Key(key);
         default:
             break;
         }
         char16_t character = key.GetCharacter();
         if (!IsCharAccepted(character, start))
             return kFilterKeyRefused;
-        return frame.TakeKey(WithCharacter(key, character, false));
+        return frame.Key(WithCharacter(key, character, false));
     }
     int32_t p = 0;
     switch (code) {
     case kKeyTab: case kKeyReturn: case kKeyUp: case kKeyDown: case kKeyEnter:
-        return frame.TakeKey(key);
+        return frame.Key(key);
     case kKeyLeft:
         p = start - 1;
         PreviousEnterable(p);
         if (p < 0)
             return kFilterNoPositionLeft;
-        frame.SetSelection(p, p + 1);
+        frame.Select(p, p + 1);
         return kFilterKeyHandled;
     case kKeyRight:
         p = start + 1;
         NextEnterable(p);
         if (p < 0)
             return kFilterNoPositionRight;
-        frame.SetSelection(p, p + 1);
+        frame.Select(p, p + 1);
         return kFilterKeyHandled;
     case kKeyDelete:
-        frame.SetSelection(start, start + 1);
-        return frame.TakeKey(WithCharacter(key, GetClearChar(start), true));
+        frame.Select(start, start + 1);
+        return frame.Key(WithCharacter(key, GetClearChar(start), true));
     case kKeyForwardDelete:
         p = start + 1;
         NextEnterable(p);
         if (p < 0)
             return kFilterKeyRefused;
-        frame.SetSelection(p, p + 1);
-        return frame.TakeKey(WithCharacter(key, GetClearChar(p), true));
+        frame.Select(p, p + 1);
+        return frame.Key(WithCharacter(key, GetClearChar(p), true));
     default:
         break;
     }
     char16_t character = key.GetCharacter();
     if (!IsCharAccepted(character, start))
         return kFilterKeyRefused;
-    if (frame.TakeKey(WithCharacter(key, character, false)) != 0)
+    if (frame.Key(WithCharacter(key, character, false)) != 0)
         return kFilterKeyRefused;
     p = start + 1;
     NextEnterable(p);
     if (p < 0)
         return kFilterNoPositionRight;
-    frame.SetSelection(p, p + 1);
+    frame.Select(p, p + 1);
     return kFilterKeyHandled;
+}
+
+template <class Access>
+void VInputFilter::RouteClick(VClic& click, Access frame)
+{
+    frame.Click(click);
+    if (!HasMask())
+        return;
+    int32_t p = frame.Start() - 1;
+    NextEnterable(p);
+    if (p >= 0)
+        frame.Select(p, p + 1);
+}
+
+int16_t VInputFilter::OnEditFrameKey(const VKeySwitch& key, VFrameTextEdit& frame)
+{
+    return RouteKey(key, TextEditAccess{frame});
 }
 
 void VInputFilter::OnEditFrameClick(VClic& click, VFrameTextEdit& frame)
 {
-    frame.TakeClick(click);
-    if (!HasMask())
-        return;
-    int32_t start = 0;
-    frame.GetSelection(&start, nullptr);
-    int32_t p = start - 1;
-    NextEnterable(p);
-    if (p >= 0)
-        frame.SetSelection(p, p + 1);
+    RouteClick(click, TextEditAccess{frame});
+}
+
+int16_t VInputFilter::OnEditFrameKey(const VKeySwitch& key, VEditFrame& frame)
+{
+    return RouteKey(key, EditFrameAccess{frame});
+}
+
+void VInputFilter::OnEditFrameClick(VClic& click, VEditFrame& frame)
+{
+    RouteClick(click, EditFrameAccess{frame});
+}
+
+void VInputFilter::SetEditFrameText(const VString& value, VEditFrame& frame)
+{
+    frame.SetTextDirect(&value);
+}
+
+void VInputFilter::GetEditFrameText(VString& value, const VEditFrame& frame)
+{
+    frame.GetTextDirect(value);
 }
 
 // --- numeric and range filters ---
@@ -409,5 +467,27 @@ void VCompositeInputFilter::GetEditFrameText(VString& value, const VFrameTextEdi
 {
     std::u16string units;
     ExtractValue(frame.GetCharacters(), units);
+    TextEditStringFromUnits(units, value);
+}
+
+void VCompositeInputFilter::SetEditFrameText(const VString& value, VEditFrame& frame)
+{
+    std::u16string text;
+    FormatValue(TextEditUnitsOf(value), text);
+    VText formatted;
+    TextEditStringFromUnits(text, formatted);
+    frame.SetTextDirect(&formatted);
+    int32_t p = 0;
+    NextEnterable(p);
+    if (p >= 0)
+        frame.SelectRange(p, p + 1);
+}
+
+void VCompositeInputFilter::GetEditFrameText(VString& value, const VEditFrame& frame)
+{
+    VText text;
+    frame.GetTextDirect(text);
+    std::u16string units;
+    ExtractValue(TextEditUnitsOf(text), units);
     TextEditStringFromUnits(units, value);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class VClic;
+class VEditFrame;
 class VFrameTextEdit;
 class VKeySwitch;
 class VString;
@@ -39,6 +40,9 @@ public:
     // Moves a value into the frame, and the frame's text out as a value.
     virtual void SetEditFrameText(const VString& value, VFrameTextEdit& frame);
     virtual void GetEditFrameText(VString& value, const VFrameTextEdit& frame);
+    // The same for the edit frame over a toolbox text-edit record.
+    virtual void SetEditFrameText(const VString& value, VEditFrame& frame);
+    virtual void GetEditFrameText(VString& value, const VEditFrame& frame);
     // The text shown for an empty value; empty for a filter without one.
     virtual const std::u16string& GetMask() const;
     // The first enterable position at or after p (-1: none), and the last
@@ -55,11 +59,21 @@ public:
     int16_t OnEditFrameKey(const VKeySwitch& key, VFrameTextEdit& frame);
     // A click: the frame places the caret, then the filter the selection.
     void OnEditFrameClick(VClic& click, VFrameTextEdit& frame);
+    // The same routing for the edit frame over a toolbox text-edit record.
+    int16_t OnEditFrameKey(const VKeySwitch& key, VEditFrame& frame);
+    void OnEditFrameClick(VClic& click, VEditFrame& frame);
     // The character typed to clear a position.
     virtual char16_t GetClearChar(int32_t position) const;
 
 protected:
     bool HasMask() const { return !GetMask().empty(); }
+
+private:
+    // The keystroke and click routing over either frame's operations.
+    template <class Access>
+    int16_t RouteKey(const VKeySwitch& key, Access frame);
+    template <class Access>
+    void RouteClick(VClic& click, Access frame);
 };
 
 // Digits, '-' first, the thousands separator after the first position.
@@ -147,6 +161,8 @@ public:
 
     void SetEditFrameText(const VString& value, VFrameTextEdit& frame) override;
     void GetEditFrameText(VString& value, const VFrameTextEdit& frame) override;
+    void SetEditFrameText(const VString& value, VEditFrame& frame) override;
+    void GetEditFrameText(VString& value, const VEditFrame& frame) override;
     const std::u16string& GetMask() const override { return fMask; }
     void NextEnterable(int32_t& position) const override;
     void PreviousEnterable(int32_t& position) const override;

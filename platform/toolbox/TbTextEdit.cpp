@@ -2,8 +2,10 @@
 #include "platform/toolbox/TbTextEdit.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbStyledTextEdit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -44,10 +46,28 @@ OSErr ReplaceBytes(TbTextEditRecord* te, int32_t start, int32_t end, const void*
         std::memcpy(out + start, bytes, size_t(length));
     if (te->teLength > end)
         std::memcpy(out + start + length, old + end, size_t(te->teLength - end));
+    if (te->styled) {
+        // The new bytes take the style of the first byte they replace, else
+        // of the byte before them.
+        std::vector<uint16_t>& styles = te->charStyles;
+        styles.resize(size_t(te->teLength), 0);
+        uint16_t style = start < end ? styles[size_t(start)] : start > 0 ? styles[size_t(start - 1)]
+            : styles.empty() ? 0 : styles.front();
+        try {
+            if (te->hasPendingStyle && length > 0)
+                style = TbTextEditStyleIndex(te->pendingStyle, te);
+            styles.erase(styles.begin() + start, styles.begin() + end);
+            styles.insert(styles.begin() + start, size_t(length), style);
+        } catch (const std::bad_alloc&) {
+            TbDisposeHandle(text);
+            return kTbMemFullErr;
+        }
+    }
     if (te->hText != nullptr)
         TbDisposeHandle(te->hText);
     te->hText = text;
     te->teLength = int32_t(newLength);
+    te->hasPendingStyle = false;
     te->selStart = te->selEnd = start + length;
     TbTextEditCalText(te);
     return kTbNoErr;
@@ -76,13 +96,35 @@ int32_t LineEnd(const TbTextEditRecord* te, int32_t line)
     return te->teLength;
 }
 
+// The width of the character at the index: the record's, or in a styled
+// record its style's.
+int32_t WidthAt(const TbTextEditRecord* te, int32_t index)
+{
+    return TbTextEditCharWidth(index, te);
+}
+
 int32_t IndexAt(const TbTextEditRecord* te, int32_t line, int32_t x)
 {
     line = std::clamp(line, 0, int32_t(te->lineStarts.size()) - 1);
-    const int32_t width = std::max<int32_t>(1, te->charWidth);
-    const int32_t column = std::max(0, (x + width / 2) / width);
     const int32_t start = te->lineStarts[size_t(line)];
-    return std::min(start + column, LineEnd(te, line));
+    const int32_t end = LineEnd(te, line);
+    int32_t at = start;
+    for (int32_t left = 0; at < end; ++at) {
+        const int32_t width = WidthAt(te, at);
+        if (x < left + width / 2 + (width & 1))
+            break;
+        left += width;
+    }
+    return at;
+}
+
+// The x of the index from its line's start.
+int32_t XOf(const TbTextEditRecord* te, int32_t line, int32_t index)
+{
+    int32_t x = 0;
+    for (int32_t i = te->lineStarts[size_t(line)]; i < index; ++i)
+        x += WidthAt(te, i);
+    return x;
 }
 
 } // namespace
@@ -92,11 +134,19 @@ void TbGetFontInfo(TbFontInfo* info)
     if (info == nullptr)
         return;
     GrafPtr port = TbGetPort();
-    const int16_t size = port != nullptr && port->txSize > 0 ? port->txSize : kDefaultTextSize;
-    info->ascent = int16_t((size * 3 + 3) / 4);
-    info->descent = int16_t(std::max(1, size / 4));
-    info->widMax = int16_t(std::max(1, (size * 7 + 6) / 12));
-    info->leading = int16_t(size / 12);
+    *info = TbFontInfoForSize(port != nullptr ? port->txSize : 0);
+}
+
+TbFontInfo TbFontInfoForSize(int16_t size)
+{
+    if (size <= 0)
+        size = kDefaultTextSize;
+    TbFontInfo info{};
+    info.ascent = int16_t((size * 3 + 3) / 4);
+    info.descent = int16_t(std::max(1, size / 4));
+    info.widMax = int16_t(std::max(1, (size * 7 + 6) / 12));
+    info.leading = int16_t(size / 12);
+    return info;
 }
 
 int16_t TbGetSysJust()
@@ -190,6 +240,8 @@ void TbTextEditSetSelect(int32_t start, int32_t end, TbTextEditRecord* te)
         return;
     start = std::clamp(start, 0, te->teLength);
     end = std::clamp(end, 0, te->teLength);
+    if (std::min(start, end) != te->selStart || std::max(start, end) != te->selEnd)
+        te->hasPendingStyle = false;
     te->selStart = std::min(start, end);
     te->selEnd = std::max(start, end);
 }
@@ -226,9 +278,9 @@ void TbTextEditKey(uint16_t key, TbTextEditRecord* te)
     case kKeyDown: {
         const int32_t from = key == kKeyUp ? te->selStart : te->selEnd;
         const int32_t line = LineOf(te, from);
-        const int32_t x = (from - te->lineStarts[size_t(line)]) * te->charWidth;
+        const int32_t x = TbTextEditLineIndent(line, te) + XOf(te, line, from);
         const int32_t target = line + (key == kKeyUp ? -1 : 1);
-        int32_t at = target < 0 ? 0 : target >= int32_t(te->lineStarts.size()) ? te->teLength : IndexAt(te, target, x);
+        int32_t at = target < 0 ? 0 : target >= int32_t(te->lineStarts.size()) ? te->teLength : IndexAt(te, target, x - TbTextEditLineIndent(target, te));
         TbTextEditSetSelect(at, at, te);
         return;
     }
@@ -266,7 +318,7 @@ void TbTextEditClick(Point point, bool extend, TbTextEditRecord* te)
         return;
     const int32_t height = std::max<int32_t>(1, te->lineHeight);
     const int32_t line = std::max(0, (point.v - te->destRect.top) / height);
-    const int32_t at = IndexAt(te, line, point.h - te->destRect.left);
+    const int32_t at = IndexAt(te, line, point.h - te->destRect.left - TbTextEditLineIndent(line, te));
     if (extend)
         TbTextEditSetSelect(std::min(te->selStart, at), std::max(te->selEnd, at), te);
     else
@@ -287,6 +339,27 @@ void TbTextEditCalText(TbTextEditRecord* te)
     } catch (const std::bad_alloc&) {
         // Short of memory the record counts its text as one line.
         te->lineStarts.assign(1, 0);
+    }
+    if (te->styled && !te->styleTable.empty()) {
+        // Every line is as high as the largest size the text uses (the
+        // first style's when it is empty).
+        std::vector<bool> used(te->styleTable.size(), false);
+        if (te->charStyles.empty())
+            used[0] = true;
+        for (uint16_t style : te->charStyles)
+            if (style < used.size())
+                used[style] = true;
+        int16_t ascent = 0;
+        int32_t height = 0;
+        for (size_t i = 0; i < used.size(); ++i) {
+            if (!used[i])
+                continue;
+            const TbFontInfo info = TbFontInfoForSize(te->styleTable[i].size);
+            ascent = std::max(ascent, info.ascent);
+            height = std::max<int32_t>(height, info.ascent + info.descent + info.leading);
+        }
+        te->fontAscent = ascent;
+        te->lineHeight = int16_t(std::min<int32_t>(height, INT16_MAX));
     }
 }
 

@@ -8,6 +8,7 @@
 // TbGetFontInfo) until the drawing layer measures text.
 #pragma once
 
+#include "platform/toolbox/TbPalette.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -26,6 +27,8 @@ struct TbFontInfo {
 // port). TODO: the proportions of a typical text face stand in for the
 // font's own metrics until the drawing layer lends its font engine here.
 void TbGetFontInfo(TbFontInfo* info);
+// The same metrics for a size in points (12 for 0 or less).
+TbFontInfo TbFontInfoForSize(int16_t size);
 
 // The system's text direction: 0 left to right, -1 right to left.
 constexpr int16_t kTbJustLeft = 0;
@@ -37,6 +40,19 @@ void TbSetSysJust(int16_t just);
 constexpr int16_t kTbPasswordFont = 102;
 // Bit of TbTextEditRecord::flags set when the record's font is the password font.
 constexpr uint16_t kTbTextEditPasswordFlag = 0x8000;
+
+// A character style of a styled record (TbStyledTextEdit.h).
+struct TbTextStyle {
+    int16_t font = 0;
+    uint8_t face = 0;
+    int16_t size = 0;
+    RGBColor colour{0, 0, 0};
+    bool operator==(const TbTextStyle& other) const
+    {
+        return font == other.font && face == other.face && size == other.size && colour.red == other.colour.red &&
+            colour.green == other.colour.green && colour.blue == other.colour.blue;
+    }
+};
 
 struct TbTextEditRecord {
     Rect destRect;
@@ -57,6 +73,20 @@ struct TbTextEditRecord {
     int16_t createFlag = 0;     // given at creation, kept for the owner
     void* owner = nullptr;      // not owned
     std::vector<int32_t> lineStarts{0};   // one per line; recomputed by TbTextEditCalText
+    // A styled record keeps a style per byte (an index into its table);
+    // text put in takes the style of the byte it replaces or follows.
+    // Its characters are as wide, and its lines as high, as their sizes
+    // make them.
+    bool styled = false;
+    std::vector<TbTextStyle> styleTable;   // entry 0 the record's first style
+    std::vector<uint16_t> charStyles;      // teLength entries when styled
+    // A style set at a caret: the text typed there next takes it; any
+    // selection change drops it.
+    bool hasPendingStyle = false;
+    TbTextStyle pendingStyle;
+    bool autoView = false;                 // TbTextEditSelView scrolls
+    bool caretShown = true;                // blinks with TbTextEditIdle
+    uint32_t caretTick = 0;
 };
 
 struct TbTextEditDeleter {
