@@ -5,11 +5,13 @@
 # it runs the sample application:
 # kqserver serves a copy of the built sample (samples/sample.structure, with
 # the records of samples/sample.records, which the build stores with it) in
-# the background on a free loopback port, kqclient connects to it headless,
-# logs in as the sample user (Alice by default; Bob may not read the
-# salaries, which the server refuses), opens the database, runs its start-up
-# methods, prints its tables, fields, forms and methods, and ends; then the
-# server is stopped.
+# the background on a free loopback port, kqclient connects to it and logs
+# in as the sample user (Alice by default; Bob may not read the salaries,
+# which the server refuses), opens the database and runs its start-up
+# methods. With a display it runs in its window until the user quits (the
+# Cities menu's "Customer list" shows the customers); headless (no display,
+# or KQ_HEADLESS=1) it prints its tables, fields, forms and methods, and
+# ends. Then the server is stopped.
 #
 # With other arguments it starts kqclient with them (see `kqclient --help`).
 # Without a display (no DISPLAY or WAYLAND_DISPLAY) the program takes its
@@ -88,6 +90,15 @@ if [ -z "$port" ]; then
 fi
 echo "run.sh: kqserver serves the sample on 127.0.0.1:$port; logging in as $user"
 
+# With a display the sample opens in the program's window and runs until the
+# user quits; headless (no display, or KQ_HEADLESS=1) it prints what it
+# opened and ends.
+session=(--headless --show)
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KQ_HEADLESS:-}" ]; then
+    session=()
+    echo "run.sh: the sample opens in its window (its start-up checks ask a few questions first);" \
+        "the Cities menu's \"Customer list\" (Ctrl+L) shows the customers; Ctrl+Q or closing the window ends it"
+fi
 # The password goes through the standard input, never the command line.
 printf '%s\n' "$password" | XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
-    "$build/kqclient" --headless --server "127.0.0.1:$port" --user "$user" --password-stdin --show
+    "$build/kqclient" "${session[@]}" --server "127.0.0.1:$port" --user "$user" --password-stdin
