@@ -4,70 +4,170 @@
 //     fiber, with the readiness test, the process's globals made current and
 //     put back, the clock read and the run time charged, and the rest of the
 //     bookkeeping of every switch.
-//   BM_ProcessSwitch_Peer/<n>: n bare round trips into n fcontexts with
-//     stacks of their own (Boost.Context, the layer our fibers stand on).
+//   BM_ProcessSwitchWithLanguage_Ours/<n>: the same with the language's
+//     process-wide words (the last error, the current method frame and the
+//     interpreter's other words) copied in and out at every switch, as
+//     kqclient has them (LanguageProcessGlobals).
+//   BM_ProcessSwitch_Peer/<n>, BM_ProcessSwitchWithLanguage_Peer/<n>: n bare
+//     round trips into n fcontexts with stacks of their own (Boost.Context,
+//     the layer our fibers stand on).
+//   BM_NativeFiberSwitch/<n>: n bare round trips through our own fiber
+//     switch (NativeFiberSwitch.h), which the scheduler's switch stands on:
+//     what the bookkeeping adds is the difference.
+// Each side counts the round trips its fibers made and compares the count
+// with the iterations; a difference fails the benchmark.
 #include "app/process/ProcessScheduler.h"
+#include "language/runtime/LanguageProcessGlobals.h"
+#include "platform/native/NativeFiberSwitch.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/context/detail/fcontext.hpp>
 
+#include <string>
 #include <vector>
 
 namespace {
 
 namespace ctx = boost::context::detail;
 
-void YieldForever(void*)
+void YieldForever(void* argument)
 {
-    for (;;)
+    auto* turns = static_cast<int64_t*>(argument);
+    for (;;) {
+        ++*turns;
         YieldNow();
+    }
 }
 
-void BM_ProcessSwitch_Ours(benchmark::State& state)
+void RunProcessSwitch(benchmark::State& state, bool withLanguage)
 {
     const auto count = static_cast<int32_t>(state.range(0));
+    LanguageProcessGlobals language;
     InitProcessScheduler();
+    if (withLanguage)
+        SetProcessGlobalsDelegate(language);
+    // Each process counts its turns; the first turn runs at creation.
+    std::vector<int64_t> turns(static_cast<size_t>(count), -1);
     for (int32_t i = 0; i < count; ++i) {
-        if (CreateProcessFiber(&YieldForever, 1000, 0, false) == 0) {
+        if (CreateProcessFiber(&YieldForever, 1000, 0, false, &turns[static_cast<size_t>(i)]) == 0) {
             state.SkipWithError("a process could not be created");
-            DisposeSchedulerTables();
-            return;
+            break;
         }
     }
     for (auto _ : state)
         RunSchedulerStep(/*pollEvents=*/false);
     state.SetItemsProcessed(state.iterations() * count);
     DisposeSchedulerTables();
+    ResetProcessGlobalsDelegate();
+    for (const int64_t made : turns) {
+        if (made != static_cast<int64_t>(state.iterations())) {
+            state.SkipWithError(("a process took " + std::to_string(made) + " turns").c_str());
+            break;
+        }
+    }
+}
+
+void BM_ProcessSwitch_Ours(benchmark::State& state)
+{
+    RunProcessSwitch(state, false);
+}
+
+void BM_ProcessSwitchWithLanguage_Ours(benchmark::State& state)
+{
+    RunProcessSwitch(state, true);
 }
 
 struct BareFiber {
     ctx::fcontext_t context = nullptr;
     std::vector<char> stack;
+    int64_t turns = 0;
 };
 
 void BareLoop(ctx::transfer_t transfer)
 {
-    for (;;)
+    auto* fiber = static_cast<BareFiber*>(transfer.data);
+    for (;;) {
+        ++fiber->turns;
         transfer = ctx::jump_fcontext(transfer.fctx, nullptr);
+    }
 }
 
-void BM_ProcessSwitch_Peer(benchmark::State& state)
+void RunBareSwitch(benchmark::State& state)
 {
     const auto count = static_cast<size_t>(state.range(0));
     std::vector<BareFiber> fibers(count);
     for (BareFiber& fiber : fibers) {
         fiber.stack.resize(64 * 1024);
         fiber.context = ctx::make_fcontext(fiber.stack.data() + fiber.stack.size(), fiber.stack.size(), &BareLoop);
+        // The first jump hands the fiber its record.
+        fiber.context = ctx::jump_fcontext(fiber.context, &fiber).fctx;
+        fiber.turns = 0;
     }
     for (auto _ : state) {
         for (BareFiber& fiber : fibers)
             fiber.context = ctx::jump_fcontext(fiber.context, nullptr).fctx;
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    for (const BareFiber& fiber : fibers) {
+        if (fiber.turns != static_cast<int64_t>(state.iterations())) {
+            state.SkipWithError("a bare fiber missed turns");
+            break;
+        }
+    }
     // The fibers are left suspended: their stacks hold nothing to release.
+}
+
+void BM_ProcessSwitch_Peer(benchmark::State& state)
+{
+    RunBareSwitch(state);
+}
+
+void BM_ProcessSwitchWithLanguage_Peer(benchmark::State& state)
+{
+    RunBareSwitch(state);
+}
+
+void NativeLoop(void* argument)
+{
+    auto* turns = static_cast<int64_t*>(argument);
+    for (;;) {
+        ++*turns;
+        NativeSwitchToMainFiberInline();
+    }
+}
+
+void BM_NativeFiberSwitch(benchmark::State& state)
+{
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<int64_t> turns(count, 0);
+    std::vector<NativeFiber*> fibers;
+    for (size_t i = 0; i < count; ++i) {
+        NativeFiber* fiber = NativeCreateFiber(kNativeFiberMinimumStack, &NativeLoop, &turns[i]);
+        if (fiber == nullptr) {
+            state.SkipWithError("a fiber could not be created");
+            break;
+        }
+        fibers.push_back(fiber);
+    }
+    for (auto _ : state) {
+        for (NativeFiber* fiber : fibers)
+            (void)NativeResumeFiberInline(fiber);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    for (NativeFiber* fiber : fibers)
+        NativeDeleteFiber(fiber);
+    for (const int64_t made : turns) {
+        if (made != static_cast<int64_t>(state.iterations())) {
+            state.SkipWithError("a fiber missed turns");
+            break;
+        }
+    }
 }
 
 BENCHMARK(BM_ProcessSwitch_Ours)->Arg(2)->Arg(20)->Arg(200);
 BENCHMARK(BM_ProcessSwitch_Peer)->Arg(2)->Arg(20)->Arg(200);
+BENCHMARK(BM_ProcessSwitchWithLanguage_Ours)->Arg(2)->Arg(200);
+BENCHMARK(BM_ProcessSwitchWithLanguage_Peer)->Arg(2)->Arg(200);
+BENCHMARK(BM_NativeFiberSwitch)->Arg(2)->Arg(200);
 
 } // namespace

@@ -42,6 +42,8 @@ JOBS = {
     "BitCopyAlpha": "blend 1024 x 768 32-bit pixels, constant alpha",
     "BitCopyStretch": "stretch 1024 x 768 32-bit pixels by 1.5",
     "ProcessSwitch": "switch to each of {0} processes and back (one scheduler step)",
+    "ProcessSwitchWithLanguage": "the same with the language's words switched, {0} processes",
+    "NativeFiberSwitch": "our bare fiber switch, {0} fibers and back",
     "RoundTripPing": "request round trip on loopback, the server's time (4 bytes down)",
     "RoundTrip": "request round trip on loopback, a {0}-byte resource read",
     "ViewRedraw": "redraw a 1024 x 768 window of 200 views (per frame)",

@@ -46,6 +46,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 int16_t ExclusiveProcessNumber = 0;
@@ -330,7 +331,7 @@ bool IsEligible(int16_t i, const ProcessRecord& record, bool tooLong)
 {
     if (record.paused)
         return EndingAllProcesses != 0;
-    return EndingAllProcesses != 0 || ExclusiveProcessNumber == 0 || tooLong || ShowsRequestAlert(record)
+    return ExclusiveProcessNumber == 0 || EndingAllProcesses != 0 || tooLong || ShowsRequestAlert(record)
         || i == ExclusiveProcessNumber || i == sDatabase->ExclusiveTransactionHolder() || (i == 1 && !ExclusiveStrict);
 }
 
@@ -924,16 +925,17 @@ int32_t PollNetworkActivity()
     return result;
 }
 
-void RunSchedulerStep(bool pollEvents)
+namespace {
+
+// The event polling of a step (its first part).
+[[gnu::noinline]] void PollEventsOfTheStep()
 {
-    if (!NativeOnMainFiber())
-        return;
     const SchedulerSettings& settings = sState.settings;
     // One step takes a bounded number of events, so that a window whose
     // update nobody draws (the toolbox reports it again at once) cannot
     // hold the step for ever.
     int32_t polls = 0;
-    while (pollEvents && polls++ < kMaxEventsPerStep) {
+    while (polls++ < kMaxEventsPerStep) {
         const int32_t network = PollNetworkActivity();
         if (EventPollSuspendCount != 0 && AlertingProcessCount <= 0)
             break;
@@ -955,13 +957,145 @@ void RunSchedulerStep(bool pollEvents)
         if (!PollToolboxEvent(sState.sleep >> 8))
             break;
     }
+}
+
+// The end of a turn that disposed of its process or created one.
+[[gnu::noinline]] int16_t FinishUnusualTurn(int16_t n, ProcessRecord& record, bool& nowValid)
+{
+    const int16_t created = ServePendingCreation();
+    const bool finished = record.finished;
+    if (finished)
+        DisposeProcessFiber(n);
+    nowValid = created == 0 && !finished;
+    if (ExclusiveProcessNumber == 0)
+        sState.exclusiveTimerRunning = false;
+    // A disposal may have run code with a context.
+    if (CurrentLanguageContext() != nullptr)
+        SetCurrentLanguageContext(nullptr);
+    return created;
+}
+
+[[gnu::noinline]] void TakeAwaitedEvent(int16_t n, ProcessRecord& record)
+{
+    record.waitingForEvent = false;
+    record.delayTicks = 0;
+    VKQEvent::Release(record.currentEvent);
+    record.currentEvent = NextQueuedEvent(n, record.waitMask, /*remove=*/true);
+}
+
+// The main fiber's language words while the turns of a step run, when the
+// language keeps words: saved once and put back after every turn. Between
+// two plain turns the loop runs none of the language's code, so the block
+// stays the main fiber's own; after anything else (an event taken, a
+// process disposed of or created, the database layer asked about an
+// exclusive process, another delegate) it is saved again.
+// The block's room is left as it is until the first save (the step makes
+// one of these every time, with the language or without it).
+struct StepLanguageWords {
+    StepLanguageWords() {}
+    ProcessContextBlock& Fresh() { return *new (fRoom) ProcessContextBlock; }
+    ProcessContextBlock& Block() { return *std::launder(reinterpret_cast<ProcessContextBlock*>(fRoom)); }
+    static_assert(std::is_trivially_destructible_v<ProcessContextBlock>);
+    const ProcessGlobalsDelegate* savedBy = nullptr;
+
+private:
+    alignas(ProcessContextBlock) unsigned char fRoom[sizeof(ProcessContextBlock)];
+};
+
+// A turn of process n in the step: what SwitchInto does, with the common
+// case inline and lean: the main fiber keeps only its words pointer and
+// its resource file across the run (the step leaves it without a language
+// context), and its language words in the step's block. The clock reading
+// that ended the last run starts this one while nowValid; the reading that
+// ends this run is left in now. The number of a process created meanwhile,
+// else 0.
+template <bool kWithLanguage>
+[[gnu::always_inline]] inline int16_t TakeTurnAs(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    if (!nowValid)
+        now = SchedulerTicks();
+    record.runStartTick = now;
+    if (record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
+        TakeAwaitedEvent(n, record);
+        mainLanguage.savedBy = nullptr;
+    }
+    ProcessGlobalsDelegate* const language = sGlobals;
+    const bool withLanguage = kWithLanguage && language != &sNullGlobals;
+    if (withLanguage && mainLanguage.savedBy != language) {
+        language->SaveLanguageGlobals(mainLanguage.Fresh());
+        mainLanguage.savedBy = language;
+    }
+    TbProcessWords* const mainWords = gTbProcessWords;
+    const int16_t application = ApplicationResourceFile();
+    const int16_t fileAfter = application != -1 ? application : TbCurResFile();
+    gTbProcessWords = &record.context.words;
+    PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
+    if (withLanguage)
+        language->RestoreLanguageGlobals(record.context);
+    gSchedulerYield.current = n;
+    sState.sliceDeadline = now + record.timeSlice;
+    RunSlice(record);
+    record.context.taskContext = CurrentLanguageContext();
+    record.context.resourceFile = TbCurResFile();
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = mainWords;
+    PutBackOtherGlobals({nullptr, fileAfter});
+    if (withLanguage && sGlobals != &sNullGlobals)
+        sGlobals->RestoreLanguageGlobals(mainLanguage.Block());
+    gSchedulerYield.current = 0;
+    const uint32_t end = SchedulerTicks();
+    AddRunTimeAt(record, end);
+    now = end;
+    if (sState.creation.pending || record.finished) [[unlikely]] {
+        mainLanguage.savedBy = nullptr;
+        return FinishUnusualTurn(n, record, nowValid);
+    }
+    nowValid = true;
+    if (ExclusiveProcessNumber == 0)
+        sState.exclusiveTimerRunning = false;
+    // The language's words put back may have brought a context.
+    if (withLanguage && CurrentLanguageContext() != nullptr)
+        SetCurrentLanguageContext(nullptr);
+    return 0;
+}
+
+// The turn when the language keeps words, out of line.
+[[gnu::noinline]] int16_t TakeTurnWithLanguage(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
+}
+
+[[gnu::always_inline]] inline int16_t TakeTurn(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        return TakeTurnWithLanguage(n, record, now, nowValid, mainLanguage);
+    return TakeTurnAs<false>(n, record, now, nowValid, mainLanguage);
+}
+
+} // namespace
+
+void RunSchedulerStep(bool pollEvents)
+{
+    if (!NativeOnMainFiber())
+        return;
+    if (pollEvents)
+        PollEventsOfTheStep();
 
     // The reading of the clock that ended the last run, while the loop has
     // done nothing since but test readiness.
-    uint32_t lastEnd = 0;
-    bool lastEndSet = false;
-    for (int16_t i = 1; i <= CountProcesses(); ++i) {
+    uint32_t now = 0;
+    bool nowValid = false;
+    StepLanguageWords mainLanguage;
+    for (int32_t next = 1; next <= CountProcesses(); ++next) {
+        const auto i = static_cast<int16_t>(next);
         bool tooLong = false;
+        // The tests of eligibility may ask the database layer.
+        if (ExclusiveProcessNumber != 0)
+            mainLanguage.savedBy = nullptr;
         if (!ExclusiveNoTimeout) {
             if (ExclusiveProcessNumber != 0) {
                 if (sState.exclusiveTimerRunning) {
@@ -974,12 +1108,13 @@ void RunSchedulerStep(bool pollEvents)
                 sState.exclusiveTimerRunning = false;
             }
         }
-        ProcessRecord* record = sState.table[static_cast<size_t>(i - 1)].get();
+        ProcessRecord* record = sState.table[static_cast<size_t>(next - 1)].get();
         if (record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
             continue;
         if (record->finished) {
             DisposeProcessFiber(i);
-            lastEndSet = false;
+            nowValid = false;
+            mainLanguage.savedBy = nullptr;
             continue;
         }
         if (!IsEligible(i, *record, tooLong) || !IsReady(i, *record))
@@ -988,8 +1123,8 @@ void RunSchedulerStep(bool pollEvents)
         // main fiber.
         if (gSchedulerYield.current != 0)
             continue;
-        if (SwitchInto(i, *record, lastEndSet ? &lastEnd : nullptr, &lastEnd, &lastEndSet) > 0)
-            --i;
+        if (TakeTurn(i, *record, now, nowValid, mainLanguage) > 0)
+            --next;
     }
 }
 

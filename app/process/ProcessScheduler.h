@@ -53,13 +53,14 @@ struct InterpreterProcessState {
 // environment window) live in the block itself, which is made current while
 // the process runs (TbProcessWords.h); the others are saved when the process
 // yields and restored before it resumes. The main fiber keeps its own, so a
-// process's values never leak into the scheduler's code.
+// process's values never leak into the scheduler's code. The two that every
+// switch compares come first.
 struct ProcessContextBlock {
-    TbProcessWords words;
     taskuser* taskContext = nullptr;   // its method-execution state and variables go with it
-    int16_t languageError = 0;
-    InterpreterProcessState interpreter;
     int16_t resourceFile = -1;
+    int16_t languageError = 0;
+    TbProcessWords words;
+    InterpreterProcessState interpreter;
 };
 
 // What the scheduler needs of the language above it at every switch: the
@@ -128,41 +129,45 @@ int16_t ApplicationResourceFile();
 void* EnvironmentWindow();
 void SetEnvironmentWindow(void* window);
 
-// One process of the table.
-struct ProcessRecord {
+// One process of the table. What the step reads and writes at every switch
+// comes first, in the record's first two cache lines (the record is
+// aligned to them): the fiber, the waits that decide readiness, the run
+// times, the flags, and the context block's language context and resource
+// file. The rest follows.
+struct alignas(64) ProcessRecord {
+    NativeFiber* fiber = nullptr;
+    const int32_t* ioStatus = nullptr;
+    const int16_t* waitFlag = nullptr;
+    uint32_t runStartTick = 0;
+    uint32_t totalRunTicks = 0;
+    uint32_t recentRunTicks = 0;
+    uint32_t delayTicks = 0;
+    uint32_t timeSlice = 0;
     bool paused = false;
     bool inUse = false;
     bool waitingForEvent = false;
-    bool hidden = false;
     bool finished = false;
-    uint32_t runStartTick = 0;
-    uint32_t totalRunTicks = 0;
-    uint32_t delayTicks = 0;
+    // Not part of the saved state: whether a main-fiber call of this
+    // process is running (a nested step must not resume it then).
+    bool inMainFiberCall = false;
+    bool inUpdateCallIn = false;
+    bool hidden = false;
+    bool lastWasUpdate = false;
     uint32_t delayStartTick = 0;
-    uint32_t recentRunTicks = 0;
+    ProcessContextBlock context;
     int16_t modalNesting = 0;
-    const int32_t* ioStatus = nullptr;
-    const int16_t* waitFlag = nullptr;
-    NativeFiber* fiber = nullptr;
-    uintptr_t stackLimit = 0;
+    uint16_t waitMask = 0;
     uint32_t stackReserve = 0;
-    uint32_t timeSlice = 0;
+    uintptr_t stackLimit = 0;
     uint32_t idleEventCalls = 0;
     uint32_t lastEventTick = 0;
     int32_t busyCount = 0;
-    bool inUpdateCallIn = false;
     bool inEventCallIn = false;
     VKQEventQueue* eventQueue = nullptr;   // owned
     VKQEvent* currentEvent = nullptr;      // retained
-    uint16_t waitMask = 0;
-    bool lastWasUpdate = false;
-    ProcessContextBlock context;
-    // Not part of the saved state: the body and its argument, and whether a
-    // main-fiber call of this process is running (a nested step must not
-    // resume it then).
+    // Not part of the saved state either: the body and its argument.
     ProcessEntry entry = nullptr;
     void* argument = nullptr;
-    bool inMainFiberCall = false;
 };
 
 // The process number of the thread's own fiber, which runs the scheduler.

@@ -25,9 +25,11 @@ uint32_t NativeCoarseTicksOf(const timespec& now);
 
 inline uint32_t NativeCoarseTicks()
 {
-    timespec now{};
-    if (gNativeCoarseClockRead(CLOCK_MONOTONIC_COARSE, &now) != 0) [[unlikely]]
+    timespec now;   // filled by the read
+    if (gNativeCoarseClockRead(CLOCK_MONOTONIC_COARSE, &now) != 0) [[unlikely]] {
+        now = timespec{};
         clock_gettime(CLOCK_MONOTONIC, &now);
+    }
     if (now.tv_nsec == gNativeCoarseLast.nanoseconds && now.tv_sec == gNativeCoarseLast.seconds) [[likely]]
         return gNativeCoarseLast.ticks;
     return NativeCoarseTicksOf(now);

@@ -47,15 +47,17 @@ struct NativeFiberContext {
 #endif
 };
 
-struct NativeFiber {
+// What a switch reads (the context and whether the fiber finished) shares
+// the first cache line.
+struct alignas(64) NativeFiber {
     NativeFiberContext context;
+    bool finished = false;
     void* mapping = nullptr;
     size_t mappingSize = 0;
     uintptr_t stackBottom = 0;
     size_t stackSize = 0;
     NativeFiberEntry entry = nullptr;
     void* parameter = nullptr;
-    bool finished = false;
     void* fakeStack = nullptr;
 };
 
