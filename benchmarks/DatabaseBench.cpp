@@ -306,6 +306,7 @@ struct BenchDatabase {
     bool pgOursCreated[kTableCount] = {};
     bool pgPeerCreated[kTableCount] = {};
     std::string pgError;
+    bool pgStarted = false;
 };
 
 BenchDatabase* sDatabase = nullptr;
@@ -459,9 +460,19 @@ BenchDatabase& Database()
     if (sqlite3_open((database.folder + "peer/Records.sqlite").c_str(), &database.peer) != SQLITE_OK
         || !Exec(database.peer, "PRAGMA journal_mode=WAL") || !Exec(database.peer, "PRAGMA synchronous=FULL"))
         database.error = "the peer cannot open its record file";
-    if (database.error.empty())
-        database.pgError = StartPostgresSide(database);
     return database;
+}
+
+// The PostgreSQL side, started by the first benchmark that uses it: until
+// then the client has the one connection a program has, and its waits look
+// at no other. The error, empty when the side is up.
+const std::string& PostgresSide(BenchDatabase& database)
+{
+    if (!database.pgStarted && database.error.empty()) {
+        database.pgStarted = true;
+        database.pgError = StartPostgresSide(database);
+    }
+    return database.pgError;
 }
 
 // --- creating the records ---
@@ -691,7 +702,7 @@ int16_t ReadyOurs(benchmark::State& state, bool pg, std::optional<OnPostgres>* o
     if (!pg)
         return Ready(state, true);
     BenchDatabase& database = Database();
-    if (!database.error.empty() || !database.pgError.empty()) {
+    if (!database.error.empty() || !PostgresSide(database).empty()) {
         state.SkipWithError((database.error + database.pgError).c_str());
         return 0;
     }
@@ -716,7 +727,7 @@ int16_t ReadyOurs(benchmark::State& state, bool pg, std::optional<OnPostgres>* o
 int16_t ReadyPgPeer(benchmark::State& state)
 {
     BenchDatabase& database = Database();
-    if (!database.error.empty() || !database.pgError.empty()) {
+    if (!database.error.empty() || !PostgresSide(database).empty()) {
         state.SkipWithError((database.error + database.pgError).c_str());
         return 0;
     }
@@ -741,7 +752,7 @@ int16_t ReadyPgPeer(benchmark::State& state)
 void CreateRecordsPg(benchmark::State& state, bool ours)
 {
     BenchDatabase& database = Database();
-    if (!database.error.empty() || !database.pgError.empty()) {
+    if (!database.error.empty() || !PostgresSide(database).empty()) {
         state.SkipWithError((database.error + database.pgError).c_str());
         return;
     }

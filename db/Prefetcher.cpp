@@ -521,14 +521,22 @@ bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)
 
 bool VDBPrefetcher::GetCachedValue(int16_t table, int16_t field, int32_t row, ValueCell* out) const
 {
+    const ValueCell* cell = CachedCell(table, field, row);
+    if (cell == nullptr)
+        return false;
+    *out = *cell;
+    return true;
+}
+
+const ValueCell* VDBPrefetcher::CachedCell(int16_t table, int16_t field, int32_t row) const
+{
     const int32_t index = FindField(table, field);
     if (index < 0 || !fFields[size_t(index)].cached || !RowInWindow(row))
-        return false;
+        return nullptr;
     const PrefetchRow& cached = fRows[size_t(row - fFirstRow)];
     if (size_t(index) >= cached.cells.size())
-        return false;
-    *out = cached.cells[size_t(index)];
-    return true;
+        return nullptr;
+    return &cached.cells[size_t(index)];
 }
 
 bool VDBPrefetcher::SetCachedValue(int16_t table, int16_t field, int32_t row, const ValueCell& cell)
@@ -673,13 +681,15 @@ void RegisterPrefetchFieldUse(const VTableDef* definition, int16_t field)
 bool ReadPrefetchedField(const VTableDef* definition, RecordBuffer* placeholder, int16_t field, FieldValue* value)
 {
     VDBPrefetcher* prefetcher = ProcessPrefetcher();
-    ValueCell cell;
     const uint8_t type = definition != nullptr ? definition->FieldType(field) : kFieldSubtable;
-    bool served = prefetcher != nullptr && definition != nullptr && definition->TableNumber() > 0
-        && placeholder != nullptr && definition->IsValidField(field) && type != kFieldSubtable
-        && prefetcher->GetCachedValue(definition->TableNumber(), field, placeholder->prefetchRow, &cell)
-        && CellType(&cell) == PrefetchCellTypeOf(type);
+    // The cached cell is read where it lies.
+    const ValueCell* cached = prefetcher != nullptr && definition != nullptr && definition->TableNumber() > 0
+            && placeholder != nullptr && definition->IsValidField(field) && type != kFieldSubtable
+        ? prefetcher->CachedCell(definition->TableNumber(), field, placeholder->prefetchRow)
+        : nullptr;
+    bool served = cached != nullptr && CellType(cached) == PrefetchCellTypeOf(type);
     if (served) {
+        const ValueCell& cell = *cached;
         switch (type) {
         case kFieldAlpha:
             std::memcpy(value->alpha, cell.bytes + kCellValueOffset, size_t(cell.bytes[kCellValueOffset]) + 1);

@@ -93,6 +93,9 @@ public:
     // A copy of the row's cell of (table, field) sharing its block; false
     // when the field is not cached or the row lies outside the window.
     bool GetCachedValue(int16_t table, int16_t field, int32_t row, ValueCell* out) const;
+    // The cell GetCachedValue copies, read in place (null when it answers
+    // false); valid until the cache changes.
+    const ValueCell* CachedCell(int16_t table, int16_t field, int32_t row) const;
     // Replaces the row's cell (the cache takes over the cell's block).
     bool SetCachedValue(int16_t table, int16_t field, int32_t row, const ValueCell& cell);
     // Empties the cache; the bytes freed.

@@ -527,6 +527,9 @@ bool LoadCurrentRecordWith(int32_t recordNumber, int16_t table, bool manyToOne, 
     const bool relationsOnly = topLevel && options.targetField != 0;
 
     bool usedLoadWithRelations = false;
+    // The release of the record unloaded here leaves in one write with the
+    // load that follows it.
+    PostedRequestHold hold;
     if (!relationsOnly) {
         if (recordNumber != kRelationsOnly)
             UnloadCurrentRecord(table);

@@ -4,7 +4,8 @@
 // progress and messages, reply bodies), written by a loopback peer; the
 // client opens a link with its version check and sends one request through
 // the real TCP component and request channel (after one posted without
-// waiting, when the stream's length is odd). No stream may crash the
+// waiting, when the stream's length is odd; held for the request's own
+// write when it is 3 modulo 4). No stream may crash the
 // client, overrun a buffer or leave it waiting without end.
 #include "fuzz/FuzzSupport.h"
 #include "framework/core/SchedulerHooks.h"
@@ -97,9 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int16_t one = 1;
             // An odd stream also answers a request posted before: its
             // reply is read and dropped on the way to the request's own.
-            if (size % 2 == 1)
+            // Every other odd stream posts it under a hold, so that it
+            // leaves in the request's own write.
+            if (size % 4 == 3) {
+                PostedRequestHold hold;
                 PostServerRequest(req_currenttime, &one, 2, 0);
-            OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
+                OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
+            } else {
+                if (size % 2 == 1)
+                    PostServerRequest(req_currenttime, &one, 2, 0);
+                OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
+            }
         }
         CloseServerConnection();
         SetServerAddress(nullptr);

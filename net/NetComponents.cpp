@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -31,6 +32,8 @@ constexpr const char* kComponentExport = "net_c32";
 constexpr const char* kComponentSuffix = ".so";
 constexpr int16_t kComponentClass = 2;
 constexpr int32_t kNameMax = 63;
+// The most blocks one gathered send takes.
+constexpr int32_t kMostGatheredBlocks = 16;
 
 struct ComponentEntry {
     std::string name;
@@ -473,6 +476,30 @@ int16_t NetQueueSmallSend(void* link, const void* data, int32_t count, int16_t i
     return SendResult(block, count);
 }
 
+bool NetSendsGathered(int16_t index)
+{
+    return ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry;
+}
+
+int16_t NetSendGathered(void* link, const NetGatheredBlock* blocks, int32_t count, int16_t index)
+{
+    if (!NetSendsGathered(index) || count <= 0 || count > kMostGatheredBlocks)
+        return kNetErrNoLink;
+    TcpSendUnit units[kMostGatheredBlocks];
+    int32_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        units[i] = TcpSendUnit{ blocks[i].data, blocks[i].length };
+        total += blocks[i].length;
+    }
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelWrite);
+    block.link = link;
+    block.componentData = sComponents[size_t(index)].data;
+    TcpComponentSendUnits(&block, units, count);
+    WaitNetCompletion(&block, index);
+    return SendResult(block, total);
+}
+
 int16_t NetPublish(const unsigned char* serverName, int16_t index)
 {
     NetParamBlock block;
@@ -667,11 +694,26 @@ int32_t NetWaitLimit()
     return sWaitLimit;
 }
 
+namespace {
+
+// The wait's clock: the system's coarse monotonic clock (a few
+// milliseconds' resolution, enough for a limit in milliseconds), read for
+// a fraction of a precise reading's cost on every turn of a wait.
+uint64_t WaitClockMilliseconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+        return NativeMonotonicMilliseconds();
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+} // namespace
+
 void WaitNetCompletion(NetParamBlock* block, int16_t index)
 {
     if (block->result <= 0)
         return;
-    uint64_t start = NativeMonotonicMilliseconds();
+    const uint64_t start = WaitClockMilliseconds();
     bool builtIn = ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry;
     // A loaded component past the limit is asked to close the link, which
     // ends its operations on it. The block stays the component's until it
@@ -697,7 +739,7 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
             else
                 NativeSocketWaitReadable(nullptr, 0, 1);
         }
-        if (block->result > 0 && NativeMonotonicMilliseconds() - start > uint64_t(sWaitLimit)) {
+        if (block->result > 0 && WaitClockMilliseconds() - start > uint64_t(sWaitLimit)) {
             // The built-in component lets go of the block at once.
             if (builtIn) {
                 TcpComponentAbandon(block->componentData, block->link);

@@ -78,6 +78,16 @@ void NetFreeAddress(void* address, int16_t index);
 // An index of 0 or less only counts the bytes and answers 0.
 [[nodiscard]] int16_t NetQueueSmallSend(void* link, const void* data, int32_t count,
     int16_t index);
+// Writes the blocks as consecutive frames of the link, together in one
+// write; waits. Only the built-in component sends so
+// (NetSendsGathered): another answers kNetErrNoLink and sends nothing.
+struct NetGatheredBlock {
+    const void* data = nullptr;
+    int32_t length = 0;
+};
+bool NetSendsGathered(int16_t index);
+[[nodiscard]] int16_t NetSendGathered(void* link, const NetGatheredBlock* blocks, int32_t count,
+    int16_t index);
 // Starts listening for framed connections under a server name, on the port
 // set by NetSetServerPort (the accepting side).
 [[nodiscard]] int16_t NetPublish(const unsigned char* serverName, int16_t index);

@@ -450,6 +450,83 @@ int16_t SendPostedFrame(ConnectionRecord& record, const std::vector<uint8_t>& fr
     return err;
 }
 
+// The most blocks one gathered write carries (each request is two: its
+// header and its payload).
+constexpr size_t kBlocksPerWrite = 16;
+// Posts of the holding process wait on the client while above 0
+// (PostedRequestHold).
+int32_t sPostHolds = 0;
+const TbProcessWords* sPostHolder = nullptr;
+
+void AddFrameBlocks(const std::vector<uint8_t>& frame, std::vector<NetGatheredBlock>* blocks)
+{
+    blocks->push_back(NetGatheredBlock{ frame.data(), kRequestHeaderSize });
+    if (frame.size() > size_t(kRequestHeaderSize))
+        blocks->push_back(NetGatheredBlock{ frame.data() + kRequestHeaderSize,
+            int32_t(frame.size()) - kRequestHeaderSize });
+}
+
+// Writes the posted requests that wait on the client, oldest first, then the
+// blocks of the request being sent (none: only the posted ones), as few
+// gathered writes as the blocks need, each request whole in one of them. A
+// link replaced under a write (-10066) took the replies of the requests
+// written before with it: those are forgotten, and the ones not written yet
+// wait for the repeated attempt. Any other failure leaves the link's framing
+// unknown: every posted request is forgotten.
+int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* own, int32_t ownCount)
+{
+    const int16_t index = ConnectionComponent();
+    const bool gathered = NetSendsGathered(index);
+    int16_t err = 0;
+    size_t next = record.postedRequests.size() - record.unsentPosted;
+    std::vector<NetGatheredBlock> blocks;
+    while (err == 0 && (next < record.postedRequests.size() || ownCount > 0)) {
+        size_t end = next;
+        bool withOwn = false;
+        if (gathered) {
+            blocks.clear();
+            while (end < record.postedRequests.size() && blocks.size() + 2 <= kBlocksPerWrite)
+                AddFrameBlocks(record.postedRequests[end++], &blocks);
+            withOwn = end == record.postedRequests.size() && blocks.size() + size_t(ownCount) <= kBlocksPerWrite;
+            if (withOwn)
+                blocks.insert(blocks.end(), own, own + ownCount);
+            err = NetSendGathered(record.link, blocks.data(), int32_t(blocks.size()), index);
+        } else if (next < record.postedRequests.size()) {
+            // A component without gathered writes: each request as it goes alone.
+            err = SendPostedFrame(record, record.postedRequests[end++]);
+        } else {
+            withOwn = true;
+            err = ownCount > 1 ? NetQueueSmallSend(record.link, own[0].data, own[0].length, index)
+                               : NetSend(record.link, own[0].data, own[0].length, index);
+            if (err == 0 && ownCount > 1)
+                err = NetSend(record.link, own[1].data, own[1].length, index);
+        }
+        if (err == 0) {
+            record.unsentPosted -= end - next;
+            next = end;
+            if (withOwn)
+                ownCount = 0;
+        }
+    }
+    if (err == kNetErrReconnected) {
+        record.postedRequests.erase(record.postedRequests.begin(),
+            record.postedRequests.end() - std::ptrdiff_t(record.unsentPosted));
+    } else if (err != 0) {
+        record.postedRequests.clear();
+        record.unsentPosted = 0;
+    }
+    return err;
+}
+
+// Writes what waits on the client, if anything (the link is about to carry
+// other bytes, or the hold ended).
+int16_t SendUnsentPosted(ConnectionRecord& record)
+{
+    if (record.unsentPosted == 0 || record.link == nullptr)
+        return 0;
+    return SendWithUnsentPosted(record, nullptr, 0);
+}
+
 // Reads and drops the replies of the first count requests posted on the
 // record's link, in order. A busy server's answer sends its request again
 // (it goes behind everything sent so far, its reply read later). An error
@@ -477,6 +554,7 @@ int16_t DrainPosted(ConnectionRecord& record, size_t count)
         }
         if (err != 0) {
             record.postedRequests.clear();
+            record.unsentPosted = 0;
             return err;
         }
     }
@@ -491,10 +569,16 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
     int16_t index = ConnectionComponent();
     uint8_t header[kRequestHeaderSize];
     PutHeader(header, code, length > 0 ? length : 0);
-    // The requests posted before this one answer first.
+    // The requests posted before this one answer first; those still waiting
+    // on the client leave ahead of it, in the same write.
     const size_t posted = record.postedRequests.size();
     int16_t err = 0;
-    if (length > 0) {
+    if (record.unsentPosted > 0) {
+        const NetGatheredBlock own[2] = { { header, kRequestHeaderSize }, { wire, length } };
+        err = SendWithUnsentPosted(record, own, length > 0 ? 2 : 1);
+        if (err == kNetErrReconnected)
+            return err;   // the attempt is repeated, the posts still waiting with it
+    } else if (length > 0) {
         err = NetQueueSmallSend(record.link, header, kRequestHeaderSize, index);
         if (err == 0)
             err = NetSend(record.link, wire, length, index);
@@ -505,6 +589,7 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
         err = DrainPosted(record, posted);
     if (err != 0) {
         record.postedRequests.clear();
+        record.unsentPosted = 0;
         return err;
     }
 
@@ -649,7 +734,7 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
         // The log shows the caller's payload, before conversion and masking.
         if (logging)
             sLogger->Log(kRequestLogCallLabel, false, code, length, 0, payload, nullptr);
-        auto start = std::chrono::steady_clock::now();
+        const auto start = logging ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         uint8_t lastHeader[kReplyHeaderSize] = {};
         err = Exchange(record, code, wire, length, replyDescription, &reply, lastHeader);
         if (logging) {
@@ -909,21 +994,49 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
         CountRequestInWindow();
     ++record.requestCount;
     gLastRequestTick = TbTickCount();
-    int16_t err = SendPostedFrame(record, frame);
-    if (err == kNetErrReconnected) {
-        // The replies still to come went with the old link; the request goes once more on the new one.
-        record.postedRequests.clear();
-        err = SendPostedFrame(record, frame);
+    record.postedRequests.push_back(std::move(frame));
+    ++record.unsentPosted;
+    int16_t err = 0;
+    // Under a hold the request waits for the next one the link sends.
+    if (sPostHolds == 0 || sPostHolder != gTbProcessWords || !NetSendsGathered(ConnectionComponent())) {
+        err = SendUnsentPosted(record);
+        if (err == kNetErrReconnected)
+            // The replies still to come went with the old link; what was not
+            // written goes once more on the new one.
+            err = SendUnsentPosted(record);
     }
-    if (err == 0)
-        record.postedRequests.push_back(std::move(frame));
-    else
-        record.postedRequests.clear();
     gTbProcessWords->clientError = err;
     return true;
 }
 
 } // namespace
+
+PostedRequestHold::PostedRequestHold()
+{
+    if (sPostHolds > 0 && sPostHolder != gTbProcessWords)
+        return;
+    fHolds = true;
+    sPostHolder = gTbProcessWords;
+    ++sPostHolds;
+}
+
+PostedRequestHold::~PostedRequestHold()
+{
+    if (!fHolds || --sPostHolds > 0)
+        return;
+    sPostHolder = nullptr;
+    // What is still waiting leaves now, unless another exchange has the
+    // link: its next request, or the end of its exchange, takes it along.
+    ConnectionRecord& record = sMainRecord;
+    if (record.unsentPosted == 0 || record.reserved)
+        return;
+    // A failed write shows on the link's next exchange; the caller's error
+    // word stays its own.
+    const int16_t saved = gTbProcessWords->clientError;
+    if (SendUnsentPosted(record) == kNetErrReconnected)
+        (void)SendUnsentPosted(record);   // as above
+    gTbProcessWords->clientError = saved;
+}
 
 void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
 {
@@ -1015,7 +1128,15 @@ int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
 
 void ReleaseConnection()
 {
-    CurrentConnectionRecord().reserved = false;
+    ConnectionRecord& record = CurrentConnectionRecord();
+    record.reserved = false;
+    // Posts that waited for the end of this exchange, their hold gone.
+    if (record.unsentPosted > 0 && sPostHolds == 0) {
+        const int16_t saved = gTbProcessWords->clientError;
+        if (SendUnsentPosted(record) == kNetErrReconnected)
+            (void)SendUnsentPosted(record);   // a failed write shows on the link's next exchange
+        gTbProcessWords->clientError = saved;
+    }
 }
 
 int32_t ReceiveServerNotices()
@@ -1104,6 +1225,7 @@ int16_t ConnectToServer(void* address)
     record.secondLink = second;
     record.link = link;
     record.postedRequests.clear();
+    record.unsentPosted = 0;
     if (!sLogger)
         sLogger = std::make_unique<VRequestClientLogger>();
 
@@ -1171,6 +1293,7 @@ void CloseServerConnection()
     record.link = nullptr;
     record.reserved = false;
     record.postedRequests.clear();
+    record.unsentPosted = 0;
     sLogger.reset();
 }
 

@@ -61,6 +61,10 @@ struct ConnectionRecord {
     // first, each as it went out (header and payload): every reply is read
     // and dropped before anything else the link reads.
     std::vector<std::vector<uint8_t>> postedRequests;
+    // How many of the last posted requests wait on the client, not yet
+    // written (PostedRequestHold): they leave ahead of whatever the link
+    // sends next, in the same write.
+    size_t unsentPosted = 0;
 };
 
 // What the application shell provides to the channel (server messages go
@@ -141,6 +145,25 @@ RequestResult SendServerRequest(int16_t code, const void* payload, int32_t lengt
 // one of a process's own, and while the request log runs, it is an
 // ordinary exchange whose result is dropped.
 void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription);
+
+// While a hold lives, a request posted on the network waits on the client
+// and leaves together with the next request the link sends (both in one
+// write, the posted one first), or when the last hold ends: a lock's
+// release followed at once by the next record's load costs the server and
+// the client one write each, not two. Holds nest; they are for a stretch of
+// code that sends its next request at once (nothing waits between).
+// A hold is the running process's: a hold made while another process's
+// is open holds nothing.
+class PostedRequestHold {
+public:
+    PostedRequestHold();
+    ~PostedRequestHold();
+    PostedRequestHold(const PostedRequestHold&) = delete;
+    PostedRequestHold& operator=(const PostedRequestHold&) = delete;
+
+private:
+    bool fHolds = false;
+};
 
 // The channel's own form of the same exchange, as the connection layer and
 // its tests use it: answers the reply body (owned by the caller) or null and

@@ -25,7 +25,6 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <unordered_map>
 
 namespace {
 
@@ -83,9 +82,19 @@ void PutReversed(WireWriter& writer, const void* host, int32_t count, bool swaps
 // One value in the reply's layout for its type (record null: the empty
 // value).
 void PutValue(WireWriter& writer, const VTableDef* definition, RecordBuffer* record, const Entry& entry,
-    bool swaps)
+    bool swaps, FieldValue& value)
 {
-    FieldValue value;
+    // The value area is reused from value to value: what a read of any
+    // type may leave unset is cleared (not the whole area, which is large).
+    value.alpha[0] = 0;
+    value.real = 0;
+    value.blockLength = 0;
+    value.block = nullptr;
+    std::memset(value.date, 0, sizeof value.date);
+    value.word = 0;
+    value.longValue = 0;
+    value.integer64 = 0;
+    value.subrecords = nullptr;
     if (record != nullptr)
         GetRecordFieldValue(definition, record, entry.field, &value);
     switch (entry.fieldType) {
@@ -196,41 +205,73 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
     // The window's records of the main table are read together, in one
     // request to the store (outside a transaction of the link, whose
     // changes the store does not hold).
+    // The images one after the other, and where each record's lies: the
+    // store visits the records in the order of their numbers, so the list
+    // is sorted as it is made.
+    struct WindowImage {
+        int32_t record;
+        size_t offset;
+        int32_t size;
+    };
     std::vector<uint8_t> windowImages;
-    std::unordered_map<int32_t, std::pair<size_t, int32_t>> windowAt;   // record -> offset, size
+    std::vector<WindowImage> windowAt;
     if (!link.transaction.open && end > first) {
         std::vector<int32_t> numbers(positions.begin() + first, positions.begin() + end);
+        windowAt.reserve(numbers.size());
         const int16_t err = records->store->LoadRecords(main, numbers,
             [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
-                windowAt[record] = { windowImages.size(), size };
+                windowAt.push_back(WindowImage{ record, windowImages.size(), size });
                 windowImages.insert(windowImages.end(), image, image + size);
                 return 0;
             });
-        if (err != 0) {
+        const bool sorted = std::is_sorted(windowAt.begin(), windowAt.end(),
+            [](const WindowImage& a, const WindowImage& b) { return a.record < b.record; });
+        if (err != 0 || !sorted) {
             windowImages.clear();
             windowAt.clear();
         }
     }
+    auto windowImageOf = [&](int32_t record) -> const WindowImage* {
+        auto found = std::lower_bound(windowAt.begin(), windowAt.end(), record,
+            [](const WindowImage& image, int32_t number) { return image.record < number; });
+        return found != windowAt.end() && found->record == record ? &*found : nullptr;
+    };
     std::vector<uint8_t> image;
+    // The row's record of every table involved (null: none), by table; a
+    // row involves few tables.
+    std::vector<std::pair<int16_t, std::pair<int32_t, RecordBuffer*>>> row;
+    auto rowEntry = [&](int16_t table) -> std::pair<int32_t, RecordBuffer*>* {
+        for (auto& entry : row) {
+            if (entry.first == table)
+                return &entry.second;
+        }
+        return nullptr;
+    };
+    FieldValue value;
     for (int32_t position = first; position < end; ++position) {
-        // The row's record of every table involved (null: none).
-        std::map<int16_t, std::pair<int32_t, RecordBuffer*>> row;
+        row.clear();
         auto load = [&](int16_t table, int32_t number) {
             RecordBuffer* buffer = nullptr;
             int32_t at = 0;
             const uint8_t* bytes = nullptr;
             int32_t size = 0;
-            auto batched = table == main ? windowAt.find(number) : windowAt.end();
-            if (batched != windowAt.end()) {
-                bytes = windowImages.data() + batched->second.first;
-                size = batched->second.second;
+            const WindowImage* batched = table == main ? windowImageOf(number) : nullptr;
+            if (batched != nullptr) {
+                bytes = windowImages.data() + batched->offset;
+                size = batched->size;
             } else if (number >= 0 && LinkRecordImage(*records, call.client, table, number, &image) == 0) {
                 bytes = image.data();
                 size = int32_t(image.size());
             }
             if (bytes != nullptr && ReadRecordImage(structure.TableDef(table), bytes, size, &at, false, &buffer) != 0)
                 buffer = nullptr;
-            row[table] = { buffer != nullptr ? number : -1, buffer };
+            const std::pair<int32_t, RecordBuffer*> loaded{ buffer != nullptr ? number : -1, buffer };
+            if (auto* entry = rowEntry(table)) {
+                ReleaseRecordBuffer(structure.TableDef(table), entry->second);
+                *entry = loaded;
+            } else {
+                row.emplace_back(table, loaded);
+            }
         };
         load(main, positions[size_t(position)]);
         for (int16_t table : reachOrder) {
@@ -238,11 +279,12 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
                 continue;
             // The tables a needed one is reached through come first.
             std::vector<int16_t> chain;
-            for (int16_t t = table; t != main && row.count(t) == 0; t = steps.at(t).from)
+            for (int16_t t = table; t != main && rowEntry(t) == nullptr; t = steps.at(t).from)
                 chain.push_back(t);
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                 const Step& step = steps.at(*it);
-                RecordBuffer* from = row[step.from].second;
+                const auto* fromEntry = rowEntry(step.from);
+                RecordBuffer* from = fromEntry != nullptr ? fromEntry->second : nullptr;
                 int32_t found = -1;
                 if (from != nullptr) {
                     FieldValue key;
@@ -255,15 +297,19 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
                 load(*it, found);
             }
         }
-        for (int16_t table : tables)
-            writer.PutS32(row.count(table) != 0 ? row[table].first : -1);
+        for (int16_t table : tables) {
+            const auto* entry = rowEntry(table);
+            writer.PutS32(entry != nullptr ? entry->first : -1);
+        }
         for (const Entry& entry : entries) {
-            RecordBuffer* record = row.count(entry.table) != 0 ? row[entry.table].second : nullptr;
-            PutValue(writer, structure.TableDef(entry.table), record, entry, swaps);
+            const auto* loaded = rowEntry(entry.table);
+            PutValue(writer, structure.TableDef(entry.table), loaded != nullptr ? loaded->second : nullptr, entry,
+                swaps, value);
         }
         for (auto& [table, loaded] : row)
             ReleaseRecordBuffer(structure.TableDef(table), loaded.second);
     }
+    row.clear();
     for (int16_t table : tables) {
         int32_t range = 0;
         if (Failed(records->store->RecordRange(table, &range), result))

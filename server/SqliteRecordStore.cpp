@@ -187,6 +187,11 @@ struct TableSchema {
     std::string updateSql;
     std::string loadSql;   // the image of one record
     sqlite3_stmt* load = nullptr;   // loadSql prepared, on first use (the cache owns it)
+    // The start of a search for record numbers ("SELECT <number> FROM
+    // <table> WHERE "), and the table's number range, prepared on first use.
+    std::string numbersWhere;
+    std::string rangeSql;
+    sqlite3_stmt* range = nullptr;
 };
 
 // The record numbers not in use of a table, as ranges [first, end): kept
@@ -264,9 +269,12 @@ private:
     int16_t Remove(int16_t table, int32_t recordNumber);
     // Ends the transaction begun by Begin: commits when err is 0, else
     // rolls back; the error (a failed commit's included).
-    int16_t Begin() { return Exec("BEGIN IMMEDIATE"); }
+    int16_t Begin() { return Transaction("BEGIN IMMEDIATE"); }
     int16_t End(int16_t err);
     int16_t Exec(const std::string& sql);
+    // A transaction's statement, prepared once (every request's reading
+    // begins and ends one).
+    int16_t Transaction(const char* sql);
     int16_t BindImage(int16_t table, int64_t record, sqlite3_stmt* statement, const uint8_t* image, int32_t size,
         int first);
     int16_t CheckUnique(int16_t table, int64_t record, const RecordBuffer* buffer);
@@ -289,7 +297,7 @@ int16_t SqliteRecordStore::BeginReading()
     if (fReadingDepth == 0) {
         fReadingBegun = false;
         if (sqlite3_get_autocommit(fDb) != 0) {
-            if (Exec("BEGIN") != 0)
+            if (Transaction("BEGIN") != 0)
                 return kStoreErrDatabase;
             fReadingBegun = true;
         }
@@ -303,10 +311,10 @@ void SqliteRecordStore::EndReading()
     if (fReadingDepth == 0 || --fReadingDepth > 0 || !fReadingBegun)
         return;
     fReadingBegun = false;
-    if (Exec("COMMIT") != 0)
+    if (Transaction("COMMIT") != 0)
         // A read-only transaction has nothing to lose: a failed commit is
         // rolled back.
-        (void)Exec("ROLLBACK");
+        (void)Transaction("ROLLBACK");
 }
 
 sqlite3_stmt* SqliteRecordStore::Cached(const std::string& sql)
@@ -345,6 +353,14 @@ int16_t SqliteRecordStore::CollectNumbers(sqlite3_stmt* statement, std::vector<i
 int16_t SqliteRecordStore::Exec(const std::string& sql)
 {
     return sqlite3_exec(fDb, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : kStoreErrDatabase;
+}
+
+int16_t SqliteRecordStore::Transaction(const char* sql)
+{
+    CachedUse statement(Cached(sql));
+    if (!statement)
+        return Exec(sql);
+    return sqlite3_step(statement.Get()) == SQLITE_DONE ? 0 : kStoreErrDatabase;
 }
 
 int16_t SqliteRecordStore::Prepare()
@@ -455,6 +471,8 @@ int16_t SqliteRecordStore::Prepare()
         schema.loadSql = "SELECT " + QuoteSqlIdentifier(kImageColumn) + " FROM " + schema.name + " WHERE "
             + QuoteSqlIdentifier(kRecordColumn) + " = ?";
         schema.updateSql = update + " WHERE " + number + " = ?";
+        schema.numbersWhere = "SELECT " + number + " FROM " + schema.name + " WHERE ";
+        schema.rangeSql = "SELECT COALESCE(MAX(" + number + ") + 1, 0) FROM " + schema.name;
         fTables.push_back(schema);
     }
     fFree.resize(fTables.size());
@@ -591,10 +609,10 @@ int BoundValues(const TableSchema& schema)
 
 int16_t SqliteRecordStore::End(int16_t err)
 {
-    if (err == 0 && Exec("COMMIT") == 0)
+    if (err == 0 && Transaction("COMMIT") == 0)
         return 0;
     // The commit's error is the one answered; a failed rollback ends with the connection anyway.
-    (void)Exec("ROLLBACK");
+    (void)Transaction("ROLLBACK");
     // The numbers taken or given back inside the transaction are void.
     for (FreeNumbers& free : fFree)
         free = FreeNumbers();
@@ -1003,8 +1021,7 @@ int16_t SqliteRecordStore::FindIndexed(int16_t table, int16_t field, const Index
     // put in order here.
     std::vector<int32_t> matching;
     {
-        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
-            + condition));
+        CachedUse select(Cached(schema->numbersWhere + condition));
         if (!select)
             return kStoreErrDatabase;
         if (text) {
@@ -1022,8 +1039,7 @@ int16_t SqliteRecordStore::FindIndexed(int16_t table, int16_t field, const Index
     }
     std::vector<int32_t> empty;
     {
-        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
-            + column + " IS NULL"));
+        CachedUse select(Cached(schema->numbersWhere + column + " IS NULL"));
         if (!select)
             return kStoreErrDatabase;
         const int16_t err = CollectNumbers(select.Get(), &empty);
@@ -1106,8 +1122,11 @@ int16_t SqliteRecordStore::RecordRange(int16_t table, int32_t* range)
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || range == nullptr)
         return kStoreErrNoTable;
-    CachedUse select(
-        Cached("SELECT COALESCE(MAX(" + QuoteSqlIdentifier(kRecordColumn) + ") + 1, 0) FROM " + schema->name));
+    // The statement is looked up once per table, not by its text per call.
+    TableSchema& ranging = fTables[size_t(table - 1)];
+    if (ranging.range == nullptr)
+        ranging.range = Cached(ranging.rangeSql);
+    CachedUse select(ranging.range);
     if (!select || sqlite3_step(select.Get()) != SQLITE_ROW)
         return kStoreErrDatabase;
     *range = int32_t(sqlite3_column_int64(select.Get(), 0));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -18,7 +19,11 @@ constexpr int32_t kConnectLimitTicks = 1200;
 
 int32_t TcpTicks()
 {
-    return int32_t((NativeMonotonicMilliseconds() / 100u) * 6u);
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t milliseconds = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+    return int32_t((milliseconds / 100u) * 6u);
 }
 
 SockGen::SockGen(int32_t socket)

@@ -16,7 +16,10 @@ constexpr int32_t kSockFailed = -1;     // failed, or the peer closed
 constexpr int32_t kSockTimedOut = 2;    // a connect passed its limit (then closed)
 
 // Ticks of the component's clock: (milliseconds / 100) * 6, so the clock
-// advances in steps of 6 ticks every 100 ms.
+// advances in steps of 6 ticks every 100 ms. It reads the system's coarse
+// monotonic clock (a few milliseconds' resolution, far finer than its
+// steps), which costs a fraction of a precise reading: every frame read or
+// written reads it.
 int32_t TcpTicks();
 
 struct NativeTlsConfig;

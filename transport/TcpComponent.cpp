@@ -1947,7 +1947,7 @@ int32_t MillisecondsToNextTimer(const TcpComponent* component)
 
 } // namespace
 
-void TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSocket)
+bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSocket)
 {
     auto* component = static_cast<TcpComponent*>(data);
     std::vector<int32_t> sockets;
@@ -1967,12 +1967,12 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
         // accept: no wait.
         for (const auto& c : component->connections) {
             if (!c->pendingLinks.empty())
-                return;
+                return false;
         }
         for (const auto& c : component->connections) {
             if (Running(c.get()) && (!c->sendQueue.empty() || c->socket->Buffered() > 0)) {
                 if (PollConnections(component, nullptr))
-                    return;
+                    return false;
                 break;
             }
         }
@@ -1994,8 +1994,9 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
     // means the next step accepts and answers.
     int32_t firstReadable = -1;
     NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds, &firstReadable);
+    const bool woken = wakeSocket >= 0 && firstReadable == 0;
     if (component == nullptr)
-        return;
+        return woken;
     if (firstReadable >= firstListener && firstReadable < leading)
         component->listenerReady = true;
     // Whatever came during the wait is read by the next step.
@@ -2003,6 +2004,7 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
         if (c->socket)
             c->socket->ForgetDrained();
     }
+    return woken;
 }
 
 void TcpComponentSendUnits(NetParamBlock* block, const TcpSendUnit* units, int32_t count)

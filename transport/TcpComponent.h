@@ -46,8 +46,9 @@ extern "C" void TcpComponentEntry(NetParamBlock* block);
 // Waits at most milliseconds for one of the component's sockets, or the
 // wake socket when given, to become readable (the pause of a caller's wait
 // when nothing moved). kTcpWaitForTimers waits until traffic comes or the
-// component's next timer is due, with no limit when none is set.
-void TcpComponentWaitForTraffic(void* component, int32_t milliseconds,
+// component's next timer is due, with no limit when none is set. True when
+// the wake socket was seen readable (it is then the caller's to drain).
+bool TcpComponentWaitForTraffic(void* component, int32_t milliseconds,
     int32_t wakeSocket = -1);
 constexpr int32_t kTcpWaitForTimers = -1;
 // Ends the operation in progress on a link with kNetErrTimedOut and marks

@@ -7,6 +7,8 @@
 #include "db/TableState.h"
 #include "db/tests/SecondLinkSupport.h"
 
+#include "net/RequestChannel.h"
+
 namespace {
 
 using RecordLocksTest = SecondLinkTest;
@@ -54,6 +56,23 @@ TEST_P(RecordLocksTest, UnlockTableRecordsKeepsTheCurrentRecordForWriting)
     UnlockTableRecords(kCustomers);
     EXPECT_EQ(AskWhoLockedRecord(3, kCustomers), kNobodyLocked) << "a read-only record holds no lock to keep";
     GetTableState(kCustomers)->readOnly = 0;
+}
+
+// Loading another record releases the lock of the one before: its release
+// leaves with the next record's load, or by itself when the load sends
+// nothing (a new record); nothing is left waiting on the client.
+TEST_P(RecordLocksTest, TheNextLoadReleasesTheRecordBefore)
+{
+    for (const int32_t next : { int32_t(8), kNewRecord }) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(LoadCurrentRecord(7, kCustomers, false, false));
+        ASSERT_EQ(GetTableState(kCustomers)->readOnly, 0);
+        ASSERT_NE(AskWhoLockedRecord(7, kCustomers), kNobodyLocked);
+        ASSERT_TRUE(LoadCurrentRecord(next, kCustomers, false, false));
+        EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
+        EXPECT_EQ(AskWhoLockedRecord(7, kCustomers), kNobodyLocked);
+        UnloadCurrentRecord(kCustomers);
+    }
 }
 
 TEST_P(RecordLocksTest, WhoLockedAnswersZeroWhenTheRequestFails)

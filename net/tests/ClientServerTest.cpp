@@ -411,6 +411,68 @@ TEST_F(ClientServerTest, PostedRequestsAnswerBeforeTheNextExchange)
     }
 }
 
+// Under a hold a posted request waits on the client: nothing is written
+// until the next request, which carries it ahead of itself (and whose
+// exchange reads its reply first), or until the hold ends. A hold ending
+// while an exchange has the link leaves the posts to that exchange's end.
+TEST_F(ClientServerTest, PostsUnderAHoldLeaveWithTheNextRequest)
+{
+    enum class End { kNextRequest, kHoldEnds, kReservedLink };
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        End end;
+    };
+    const Case cases[] = {
+        { "with the next request", {}, End::kNextRequest },
+        { "with the next request, the first post answered busy", { "--busy", "1" }, End::kNextRequest },
+        { "when the hold ends", {}, End::kHoldEnds },
+        { "when the link's exchange ends", {}, End::kReservedLink },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KqServer server(c.options);
+        ASSERT_EQ(Connect(server.Port()), 0);
+        fShell = ShellLog();
+        int16_t one = 1;
+        const int64_t sentBefore = NetBytesSent();
+        {
+            PostedRequestHold hold;
+            PostServerRequest(req_currenttime, &one, 2, 0);
+            PostServerRequest(req_currenttime, &one, 2, 0);
+            EXPECT_EQ(GetClientError(), 0);
+            EXPECT_EQ(MainConnectionRecord().unsentPosted, 2u);
+            EXPECT_EQ(NetBytesSent(), sentBefore) << "nothing written under the hold";
+            if (c.end == End::kNextRequest) {
+                OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+                EXPECT_EQ(GetClientError(), 0);
+                ASSERT_TRUE(time);
+                EXPECT_EQ(TbGetHandleSize(time.Get()), 4) << "the request's own reply, after the posts'";
+                EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
+            }
+            if (c.end == End::kReservedLink)
+                MainConnectionRecord().reserved = true;
+        }
+        if (c.end == End::kReservedLink) {
+            EXPECT_EQ(MainConnectionRecord().unsentPosted, 2u) << "the link is another exchange's";
+            ReleaseConnection();
+        }
+        EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
+        EXPECT_GT(NetBytesSent(), sentBefore);
+        // Whatever is still to be answered is read before the next reply.
+        for (int i = 0; i < 2; ++i) {
+            OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+            EXPECT_EQ(GetClientError(), 0);
+            ASSERT_TRUE(time);
+            EXPECT_EQ(TbGetHandleSize(time.Get()), 4);
+        }
+        EXPECT_TRUE(MainConnectionRecord().postedRequests.empty());
+        EXPECT_EQ(fShell.busyWaits, 0);
+        Disconnect();
+        EXPECT_EQ(server.Stop(), 0) << server.Log();
+    }
+}
+
 TEST_F(ClientServerTest, CancelledBusyWaitKeepsTheBusyError)
 {
     KqServer server({ "--busy", "5" });

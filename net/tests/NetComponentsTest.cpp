@@ -93,6 +93,9 @@ TEST_F(NetComponentsTest, CallsWithABadIndexDoNothing)
     CallNetworkComponent(&block, 3);
     EXPECT_EQ(block.result, 0);
     EXPECT_EQ(NetQueueSmallSend(nullptr, "abc", 3, 0), 0) << "index 0 only counts the bytes";
+    const NetGatheredBlock blocks[] = { { "abc", 3 } };
+    EXPECT_FALSE(NetSendsGathered(3));
+    EXPECT_EQ(NetSendGathered(nullptr, blocks, 1, 3), kNetErrNoLink) << "only the built-in component gathers";
 }
 
 // A component of its own kind whose reads stay pending until the link is

@@ -75,9 +75,9 @@ void TcpEndpoint::Unpublish()
     Call(&block);
 }
 
-void TcpEndpoint::WaitForTraffic(int32_t milliseconds, int32_t wakeSocket)
+bool TcpEndpoint::WaitForTraffic(int32_t milliseconds, int32_t wakeSocket)
 {
-    TcpComponentWaitForTraffic(fData, milliseconds, wakeSocket);
+    return TcpComponentWaitForTraffic(fData, milliseconds, wakeSocket);
 }
 
 void TcpEndpoint::Trust(void* link)

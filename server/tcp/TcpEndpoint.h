@@ -32,7 +32,8 @@ public:
     // Waits for traffic on the instance's sockets or the wake socket, at
     // most milliseconds (kTcpWaitForTimers: until traffic comes or one of
     // the instance's timers is due).
-    void WaitForTraffic(int32_t milliseconds, int32_t wakeSocket = -1);
+    // True when the wake socket was seen readable.
+    bool WaitForTraffic(int32_t milliseconds, int32_t wakeSocket = -1);
     // The link's connection keeps its descriptor (its client logged in).
     void Trust(void* link);
     int32_t CountConnections() const;

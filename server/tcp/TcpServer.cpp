@@ -345,6 +345,26 @@ void TcpServer::TakeAnswer(Link& link)
     }
 }
 
+// Whether the link's next request (its header, or the payload it
+// announced) is there whole to be read, while what is queued is small
+// enough to wait for its reply. Not during a progress exchange, whose
+// headers go out as they come.
+bool TcpServer::NextRequestArrived(Link& link)
+{
+    if (link.answering || link.finish || link.outbox.size() + 4 > kBatchUnits)
+        return false;
+    size_t bytes = 0;
+    for (const std::vector<uint8_t>& unit : link.outbox)
+        bytes += unit.size();
+    if (bytes >= kBatchBytes)
+        return false;
+    NetParamBlock ask;
+    ClearBlock(&ask, kNetSelSomethingToRead);
+    ask.link = link.link;
+    fEndpoint.Call(&ask);
+    return ask.result == (link.inPayload ? link.payloadLength : kRequestHeaderSize);
+}
+
 // Moves the link on; false when it ended.
 bool TcpServer::Progress(Link& link)
 {
@@ -366,7 +386,11 @@ bool TcpServer::Progress(Link& link)
                 return false;
             moved = true;
         }
-        if (!link.writing && !link.outbox.empty()) {
+        // A request that arrived whole behind the one answered (a client's
+        // posted request and the one after it come in one write) is
+        // answered first, so that both replies leave in one write.
+        const bool answerNext = !link.writing && !link.outbox.empty() && NextRequestArrived(link);
+        if (!link.writing && !link.outbox.empty() && !answerNext) {
             // Everything queued goes out together: a reply's header, body and
             // the units after them leave in one write, each still its own
             // frame for the client.
@@ -387,7 +411,7 @@ bool TcpServer::Progress(Link& link)
         }
         // One operation at a time on a link: the next read starts when
         // everything queued has gone out.
-        if (!link.reading && !link.writing && link.outbox.empty()) {
+        if (!link.reading && !link.writing && (link.outbox.empty() || answerNext)) {
             ClearBlock(&link.read, kNetSelRead);
             link.read.link = link.link;
             link.read.status = -1;
@@ -555,7 +579,8 @@ void TcpServer::Step(int32_t milliseconds)
             else if (due > 0 && (wait < 0 || wait > due))
                 wait = due;
         }
-        fEndpoint.WaitForTraffic(wait, fWake.ReadEnd());
-        fWake.Drain();
+        // The wake pipe is read only when it woke the wait.
+        if (fEndpoint.WaitForTraffic(wait, fWake.ReadEnd()))
+            fWake.Drain();
     }
 }

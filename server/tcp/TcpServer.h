@@ -87,6 +87,7 @@ public:
 private:
     struct Link;
     bool Progress(Link& link);
+    bool NextRequestArrived(Link& link);
     void Dispatch(Link& link);
     void Queue(Link& link, std::vector<uint8_t> frame);
     void QueueHeader(Link& link, int16_t kind, int32_t value);
