@@ -86,7 +86,10 @@ std::u16string GridValueText(const GridCellValue& value)
             std::snprintf(buffer, sizeof buffer, "%.10g", value.number);
         return Ascii(buffer);
     case 6: {
-        const int32_t seconds = int32_t(value.number);
+        // A time beyond what 32 bits of seconds hold shows as the nearest
+        // one that fits (converting it as it stands is undefined).
+        const double number = std::isfinite(value.number) ? value.number : 0.0;
+        const int32_t seconds = int32_t(std::clamp(number, double(INT32_MIN + 1), double(INT32_MAX)));
         std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
         return Ascii(buffer);
     }
@@ -138,7 +141,9 @@ bool ParseEditedText(const std::u16string& text, int32_t valueKind, GridCellValu
         if (!SplitNumbers(ascii, ":", parts, 3) || parts[1] > 59 || parts[2] > 59)
             return false;
         value->number = double(parts[0]) * 3600 + parts[1] * 60 + parts[2];
-        return true;
+        // A time is a count of seconds in 32 bits: more is refused, not shown
+        // as another time.
+        return value->number <= double(INT32_MAX);
     }
     case 7: {
         if (!TrimmedAscii(text, &ascii))

@@ -162,6 +162,8 @@ TEST(GridCellControlsTest, EditedTextsReadAsValuesOfTheKind)
         {5, u"1e400", false, 0},
         {6, u"01:02:03", true, 3723},
         {6, u"1:60:00", false, 0},
+        {6, u"596523:14:07", true, 2147483647},   // the most seconds 32 bits hold
+        {6, u"596523:14:08", false, 0},
         {7, u"02/29/2024", true, 0},
         {7, u"02/29/2023", false, 0},   // no such day
         {7, u"13/01/2024", false, 0},
@@ -182,6 +184,11 @@ TEST(GridCellControlsTest, EditedTextsReadAsValuesOfTheKind)
     EXPECT_EQ(date.month, 7);
     EXPECT_EQ(date.day, 4);
     EXPECT_EQ(GridValueText(date), u"07/04/1976");
+    // A time from elsewhere past 32 bits of seconds shows as the last one.
+    GridCellValue time;
+    time.kind = 6;
+    time.number = 1e12;
+    EXPECT_EQ(GridValueText(time), u"596523:14:07");
 }
 
 TEST(GridCellControlsTest, TheBoxKeepsOrSelectsTheWholeText)
