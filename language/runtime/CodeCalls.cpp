@@ -681,6 +681,12 @@ struct NameHash {
 
 struct KeptMethods {
     std::unordered_map<std::string, std::shared_ptr<KeptMethod>, NameHash, std::equal_to<>> byName;
+    // The name last found, by the address of its bytes (a call's token) and
+    // the bytes themselves: its entry without hashing the name again. The
+    // entry stays where it is until the map is emptied.
+    const unsigned char* recentName = nullptr;
+    unsigned char recentBytes[256] = {};
+    const std::shared_ptr<KeptMethod>* recent = nullptr;
     uint64_t codeCount = 0;
     uint64_t listCount = 0;
     Handle table = nullptr;
@@ -710,6 +716,8 @@ KeptMethods& KeptUnder(uint64_t codeCount)
         // Taken out first: giving code back may call out.
         auto gone = std::move(kept.byName);
         kept.byName.clear();
+        kept.recent = nullptr;
+        kept.recentName = nullptr;
         kept.codeCount = codeCount;
         kept.listCount = MethodListChangeCount();
         kept.table = MethodTable;
@@ -753,8 +761,15 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
     const int16_t tableCount = MethodTableCount;
     if (codeCount != 0) {
         KeptMethods& kept = KeptUnder(codeCount);
-        if (auto at = kept.byName.find(NameKey(name)); at != kept.byName.end())
+        if (kept.recent != nullptr && kept.recentName == name
+            && std::memcmp(kept.recentBytes, name, size_t(name[0]) + 1) == 0)
+            found->kept = *kept.recent;
+        else if (auto at = kept.byName.find(NameKey(name)); at != kept.byName.end()) {
             found->kept = at->second;
+            kept.recentName = name;
+            std::memcpy(kept.recentBytes, name, size_t(name[0]) + 1);
+            kept.recent = &at->second;
+        }
     }
     if (found->kept != nullptr) {
         found->id = found->kept->id;
