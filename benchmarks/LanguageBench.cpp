@@ -13,7 +13,11 @@
 // - an empty loop of 10,000,000 turns (our loop variable ends one past the
 //   end, Lua's count of turns is the same number);
 // - 1,000,000 calls of a project method that adds one to its argument
-//   (against a global Lua function doing the same);
+//   (against a global Lua function doing the same); the method's code is
+//   saved in a structure file of its own and its name in the method table,
+//   and each call finds and loads it through the program's own routines
+//   (the method table's name index, the code resource read and handed back
+//   as kqclient's structure hooks do);
 // - an array of 1,000,000 numbers filled element by element (the elements'
 //   checksum is compared);
 // - texts built one character at a time: a text of this language holds at
@@ -32,8 +36,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +51,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerResourceCache.h"
 #include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/LanguageCommands.h"
@@ -53,14 +61,18 @@ extern "C" {
 #include "language/runtime/LanguageRuntime.h"
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/MethodNameTables.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VariableSets.h"
 #include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 
 #include "app/kqclient/StructureDefinitionsWiring.h"
+#include "structure/MethodCode.h"
 #include "structure/OpenStructure.h"
 #include "protocol/VStructure.h"
 
@@ -68,34 +80,18 @@ extern "C" {
 
 namespace {
 
-// A method's tokenized lines and the block of their handles.
-class TextMethod;
-Handle LinesOf(const TextMethod& method, int16_t* lineCount);
-
-// The project methods the benchmarks define, by name and by code id. A
-// name is looked up as it comes (no copy made per call), as the program's
-// method list looks it up.
-using MethodsByName = std::map<std::string, std::pair<int16_t, const TextMethod*>, std::less<>>;
-MethodsByName& ProjectMethods()
+// The names of the project methods the benchmarks define, for the
+// tokenizer (a call tokenizes as a call of a method that exists); calls
+// find them in the method table.
+std::set<std::string, std::less<>>& ProjectMethods()
 {
-    static MethodsByName methods;
+    static std::set<std::string, std::less<>> methods;
     return methods;
 }
 
 std::string_view NameOf(const unsigned char* name)
 {
     return std::string_view(reinterpret_cast<const char*>(name + 1), name[0]);
-}
-
-// The code of a project method by its code id.
-Handle LoadProjectMethod(int16_t codeId, int16_t* lineCount)
-{
-    for (const auto& [name, method] : ProjectMethods()) {
-        if (method.first == codeId && method.second != nullptr) {
-            return LinesOf(*method.second, lineCount);
-        }
-    }
-    return nullptr;
 }
 
 // The runtime as the program starts it: the command names and their syntax
@@ -115,11 +111,7 @@ void StartRuntime()
             return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
         };
         FillStructureDefinitions(&structure);
-        structure.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
-            return LoadProjectMethod(codeId, lineCount);
-        };
-        // The benchmark owns the code.
-        structure.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+        FillMethodCode(&structure);
         SetCodeStructureHooks(structure);
         TokenizerHooks names;
         FillStructureNames(&names);
@@ -130,16 +122,6 @@ void StartRuntime()
             return true;
         };
         SetTokenizerHooks(names);
-        MethodExecutionHooks methods;
-        methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-            const auto found = ProjectMethods().find(NameOf(name));
-            if (found == ProjectMethods().end())
-                return false;
-            *codeId = found->second.first;
-            *group = 0;
-            return true;
-        };
-        SetMethodExecutionHooks(methods);
         LanguageRuntimeStartup();
         StartLanguageCommands();
         return true;
@@ -176,12 +158,6 @@ private:
     int16_t fCount = 0;
 };
 
-Handle LinesOf(const TextMethod& method, int16_t* lineCount)
-{
-    *lineCount = method.Count();
-    return method.Code();
-}
-
 } // namespace
 
 struct bench::MethodText::Lines {
@@ -200,23 +176,73 @@ bool bench::MethodText::Run() const
 
 namespace {
 
-// A project method by name, for as long as the benchmark runs.
+// A project method by name, for as long as the benchmark runs: its code
+// saved in a structure file of its own (the structure file while it
+// lives), its name alone in the method table. ok() is false when the file
+// or the code could not be made.
 class ProjectMethod {
 public:
     ProjectMethod(const std::string& name, const std::vector<std::string>& lines) : fName(name)
     {
         StartRuntime();
-        // Defined before its body is tokenized, so that a call of itself
+        // Known before its body is tokenized, so that a call of itself
         // would tokenize as a call.
-        ProjectMethods()[fName] = {int16_t(100 + ProjectMethods().size()), nullptr};
-        fMethod = std::make_unique<TextMethod>(lines);
-        ProjectMethods()[fName].second = fMethod.get();
+        ProjectMethods().insert(fName);
+        const TextMethod method(lines);
+        if (gPseudoResManager == nullptr)
+            CreatePseudoResManager();
+        char pattern[] = "/tmp/kq-bench-methods-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        fFolder = pattern;
+        TbFSSpec spec;
+        if (TbNativePathToFSSpec((fFolder + "/Structure").c_str(), &spec) != kTbNoErr)
+            return;
+        fRef = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("BAS5"));
+        if (fRef == 0)
+            return;
+        fPrevious = PseudoStructureFile();
+        PseudoSetStructureFile(PseudoFindResFile(fRef));
+        int16_t codeId = 0;
+        const Rect header = {};
+        if (SaveMethodCode(&codeId, method.Code(), method.Count(), &header) != 0 || codeId == 0)
+            return;
+        // The method table as the database opening leaves it.
+        MethodTable = TbNewHandleClear(kMethodEntrySize);
+        if (MethodTable == nullptr)
+            return;
+        MethodTableCount = 1;
+        (*MethodTable)[0] = char(fName.size());
+        std::memcpy(*MethodTable + 1, fName.data(), fName.size());
+        std::memcpy(*MethodTable + kMethodEntryIdOffset, &codeId, sizeof codeId);
+        RebuildMethodNameIndex(true);
+        fOk = true;
     }
-    ~ProjectMethod() { ProjectMethods().erase(fName); }
+    ~ProjectMethod()
+    {
+        RebuildMethodNameIndex(false);
+        if (MethodTable != nullptr)
+            TbDisposeHandle(MethodTable);
+        MethodTable = nullptr;
+        MethodTableCount = 0;
+        if (fRef != 0) {
+            PseudoSetStructureFile(fPrevious);
+            PseudoCloseResFile(fRef, /*update=*/false);
+        }
+        if (!fFolder.empty())
+            std::system(("rm -rf '" + fFolder + "'").c_str());
+        ProjectMethods().erase(fName);
+    }
+    ProjectMethod(const ProjectMethod&) = delete;
+    ProjectMethod& operator=(const ProjectMethod&) = delete;
+    bool ok() const { return fOk; }
 
 private:
     std::string fName;
-    std::unique_ptr<TextMethod> fMethod;
+    std::string fFolder;
+    int16_t fRef = 0;
+    CPseudoResFile* fPrevious = nullptr;
+    bool fOk = false;
 };
 
 // A process variable of ours as a number (a text as the sum of its
@@ -392,6 +418,10 @@ void BM_LanguageEmptyLoop_Peer(benchmark::State& state)
 void BM_LanguageMethodCall_Ours(benchmark::State& state)
 {
     const ProjectMethod addOne("Add one", {"$0:=$1+1"});
+    if (!addOne.ok()) {
+        state.SkipWithError("the method's structure file could not be made");
+        return;
+    }
     Ours(state, "MethodCall", {"$c:=0", "For($i;1;1000000)", "$c:=Add one($c)", "End for", "vAnswer:=$c"}, {});
 }
 

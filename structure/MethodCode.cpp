@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "framework/core/VStream.h"
 #include "framework/files/ByteOrderConversion.h"
@@ -21,6 +23,9 @@ namespace {
 
 MethodCodeHooks sHooks = {};
 bool sFreshFetch = false;
+// Changes of method code this layer makes or is told of, beside the
+// resource layer's count.
+uint64_t sCodeChanges = 0;
 
 const HookTableRegistration kMethodCodeHooksRegistration("MethodCodeHooks", [] {
     return AnyHookSet(sHooks.compiledModeEntry,
@@ -111,11 +116,109 @@ void MakeStructureFileCurrent()
 void SetMethodCodeHooks(const MethodCodeHooks& hooks)
 {
     sHooks = hooks;
+    ++sCodeChanges;
 }
 
 void SetMethodCodeFreshFetch()
 {
     sFreshFetch = true;
+    ++sCodeChanges;
+}
+
+uint64_t MethodCodeChangeCount()
+{
+    return PseudoResChangeCount() + sCodeChanges;
+}
+
+// --- method code kept between calls ---
+
+namespace {
+
+struct HeldCode {
+    Handle chunks = nullptr;
+    int16_t count = 0;
+    int32_t uses = 0;
+};
+// The code kept for each id, loaded under sHeldUnder; code of an earlier
+// count that is still in use waits in sRetired for its last release.
+std::unordered_map<int16_t, HeldCode> sHeld;
+std::vector<HeldCode> sRetired;
+uint64_t sHeldUnder = 0;
+
+void DisposeHeld(HeldCode* held)
+{
+    DisposeHandleArray(&held->chunks, &held->count);
+}
+
+// The count moved: what nobody uses goes, the rest retires.
+void RetireHeldCode()
+{
+    for (auto& [id, held] : sHeld) {
+        if (held.uses > 0)
+            sRetired.push_back(held);
+        else
+            DisposeHeld(&held);
+    }
+    sHeld.clear();
+}
+
+} // namespace
+
+bool KeepsMethodCode()
+{
+    return !sFreshFetch && sHooks.registerMethodCode == nullptr && !InFirstDialogState()
+        && (sHooks.compiledModeEntry == nullptr || !sHooks.compiledModeEntry(sHooks.context));
+}
+
+Handle HoldMethodCode(int16_t codeId, int16_t* count)
+{
+    if (codeId == 0 || !KeepsMethodCode())
+        return LoadMethodCode(codeId, count, nullptr);
+    const uint64_t now = MethodCodeChangeCount();
+    if (now != sHeldUnder) {
+        RetireHeldCode();
+        sHeldUnder = now;
+    }
+    if (auto found = sHeld.find(codeId); found != sHeld.end()) {
+        // As a load leaves it: the structure file current, no error.
+        MakeStructureFileCurrent();
+        ++found->second.uses;
+        *count = found->second.count;
+        LastToolboxError = 0;
+        return found->second.chunks;
+    }
+    Handle chunks = LoadMethodCode(codeId, count, nullptr);
+    if (chunks == nullptr)
+        return nullptr;
+    HeldCode held{chunks, *count, 1};
+    // A load that waited for the server may have met a change: its code
+    // serves this use only.
+    if (MethodCodeChangeCount() != now || sHeld.count(codeId) != 0)
+        sRetired.push_back(held);
+    else
+        sHeld.emplace(codeId, held);
+    return chunks;
+}
+
+void ReleaseHeldMethodCode(int16_t codeId, Handle chunks, int16_t count)
+{
+    if (chunks == nullptr)
+        return;
+    if (auto found = sHeld.find(codeId); found != sHeld.end() && found->second.chunks == chunks) {
+        --found->second.uses;
+        return;
+    }
+    for (auto it = sRetired.begin(); it != sRetired.end(); ++it) {
+        if (it->chunks != chunks)
+            continue;
+        if (--it->uses == 0) {
+            DisposeHeld(&*it);
+            sRetired.erase(it);
+        }
+        return;
+    }
+    // A load that was not kept.
+    DisposeHandleArray(&chunks, &count);
 }
 
 bool DecodeMethodChunks(const void* data, int32_t size, Handle* chunks, int16_t* count, Rect* header)
@@ -278,6 +381,7 @@ int16_t EncodeMethodChunks(const Rect& header, int16_t count, Handle chunks, Han
 
 int16_t SaveMethodCode(int16_t* codeId, Handle chunks, int16_t count, const Rect* header)
 {
+    ++sCodeChanges;
     Rect rect = header != nullptr ? *header : Rect{};
     if (sHooks.saveSuppressed != nullptr && sHooks.saveSuppressed(sHooks.context)) {
         LastToolboxError = 0;

@@ -59,6 +59,23 @@ void SetMethodCodeFreshFetch();
 // code runs. The header receives the editor's rectangle when not null. The
 // resource layer's error, or kErrMethodCodeDamaged, is in LastToolboxError.
 Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header);
+// Method code kept between calls. HoldMethodCode answers what LoadMethodCode
+// answers (without the header), from the code kept for the id while
+// MethodCodeChangeCount holds, else from a load that it keeps. The caller
+// hands the code back to ReleaseHeldMethodCode (never disposes or changes
+// it); code still in use when the count moves lives on until its last use
+// ends, and the next hold loads the code again. Nothing is kept (each hold
+// is a plain load, each release disposes) while compiled code runs, while
+// the debugger's registry wants every load, for a fresh fetch, and for a
+// process in its first dialog-context state.
+Handle HoldMethodCode(int16_t codeId, int16_t* count);
+// Whether HoldMethodCode keeps code now (for the running process).
+bool KeepsMethodCode();
+void ReleaseHeldMethodCode(int16_t codeId, Handle chunks, int16_t count);
+// Moves whenever a method's code may have changed: the resource layer's
+// change count (a resource written, a server's change notice, a file
+// opened or closed), a save here, a fresh fetch asked for, new hooks.
+uint64_t MethodCodeChangeCount();
 // The same from the open resource files (a process in dialog context).
 Handle LoadMethodCodeFromResFile(int16_t codeId, int16_t* count, Rect* header);
 // Cuts resource data (host order) into a new chunk array. False, with

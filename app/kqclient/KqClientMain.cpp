@@ -198,12 +198,7 @@ void RegisterCodeStructure()
     structure.tableCount = [](void*) -> int16_t {
         return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
     };
-    structure.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
-        return LoadMethodCode(codeId, lineCount, nullptr);
-    };
-    structure.releaseMethodCode = [](int16_t, Handle lines, int16_t lineCount, void*) {
-        DisposeHandleArray(&lines, &lineCount);
-    };
+    FillMethodCode(&structure);
     FillStructureDefinitions(&structure);
     SetCodeStructureHooks(structure);
     RegisterStructureNames();

@@ -6,6 +6,7 @@
 #include "language/runtime/Tokenizer.h"
 
 #include "structure/FormLoader.h"
+#include "structure/MethodCode.h"
 #include "structure/OpenStructure.h"
 
 #include "protocol/VStructure.h"
@@ -120,6 +121,18 @@ void FillStructureDefinitions(CodeStructureHooks* hooks)
         const VTableDef* found = DefinitionOf(definition);
         return found != nullptr ? HandleOf(found->Subtable(field)) : nullptr;
     };
+}
+
+void FillMethodCode(CodeStructureHooks* hooks)
+{
+    hooks->loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
+        return HoldMethodCode(codeId, lineCount);
+    };
+    hooks->releaseMethodCode = [](int16_t codeId, Handle lines, int16_t lineCount, void*) {
+        ReleaseHeldMethodCode(codeId, lines, lineCount);
+    };
+    // Counted only while the structure keeps code for the running process.
+    hooks->methodCodeChangeCount = [](void*) { return KeepsMethodCode() ? MethodCodeChangeCount() : 0; };
 }
 
 void ReleaseStructureDefinitions()

@@ -10,6 +10,10 @@ struct TokenizerHooks;
 
 // Fills the table, field and subtable routines of the structure hooks.
 void FillStructureDefinitions(CodeStructureHooks* hooks);
+// Fills the project methods' code routines of the structure hooks: code
+// loaded by code id from the structure file and kept between calls while
+// the structure's count of method code changes holds (structure/MethodCode.h).
+void FillMethodCode(CodeStructureHooks* hooks);
 // Gives back every handle made for the structure (at its closing).
 void ReleaseStructureDefinitions();
 

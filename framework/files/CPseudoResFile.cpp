@@ -86,6 +86,25 @@ bool IsSecretResourceType(uint32_t type)
 
 // --- construction ---
 
+namespace {
+uint64_t sPseudoResChanges = 1;
+} // namespace
+
+uint64_t PseudoResChangeCount()
+{
+    return sPseudoResChanges;
+}
+
+PseudoResChangeNote::PseudoResChangeNote()
+{
+    ++sPseudoResChanges;
+}
+
+PseudoResChangeNote::~PseudoResChangeNote()
+{
+    ++sPseudoResChanges;
+}
+
 CPseudoResFile::CPseudoResFile(const TbFSSpec& spec, bool readOnly)
     : fRefNum(TakeRefNum())
     , fSpec(spec)
@@ -97,6 +116,7 @@ CPseudoResFile::CPseudoResFile(const TbFSSpec& spec, bool readOnly)
 
 CPseudoResFile::~CPseudoResFile()
 {
+    PseudoResChangeNote changing;
     if (gPseudoResManager != nullptr)
         gPseudoResManager->RemoveFile(this);
     CloseDataFile();
@@ -289,6 +309,7 @@ bool CPseudoResFile::SetFileSignature(uint32_t signature)
 
 bool CPseudoResFile::Open(bool acceptUnclosed)
 {
+    PseudoResChangeNote changing;
     int32_t openTime = int32_t(PseudoClockSeconds());
     bool readOnlyAccess = fReadOnly || FileIsNotWritable(&fSpec, /*addExtension=*/false);
     int16_t ref = 0;
@@ -369,6 +390,7 @@ bool CPseudoResFile::AskReadOnlyQuestion()
 
 bool CPseudoResFile::Create(uint32_t creator, uint32_t fileType)
 {
+    PseudoResChangeNote changing;
     VFile file(fSpec.vRefNum, fSpec.parID, fSpec.name, fileType, creator, /*nameHasExtension=*/1);
     if (file.Exists()) {
         bool opened = Open(/*acceptUnclosed=*/true);
@@ -459,6 +481,7 @@ void CPseudoResFile::ConvertDataOut(uint32_t type, Handle data) const
 
 void CPseudoResFile::Notify(uint32_t type, int16_t id, int16_t kind)
 {
+    PseudoResChangeNote changing;
     NotifyResListeners(type, id, kind);
 }
 
@@ -544,6 +567,7 @@ bool CPseudoResFile::WriteEntryData(uint32_t type, PseudoResEntry* entry)
 
 bool CPseudoResFile::AddResource(Handle data, uint32_t type, int16_t id, bool convertForServer)
 {
+    PseudoResChangeNote changing;
     if (!fLocal)
         return ServerAddResource(data, type, id, convertForServer);
     if (fMap == nullptr)
@@ -616,6 +640,7 @@ bool CPseudoResFile::AddResource(Handle data, uint32_t type, int16_t id, bool co
 
 bool CPseudoResFile::WriteResourceWithStamp(Handle data, uint32_t type, int16_t id, int32_t stamp)
 {
+    PseudoResChangeNote changing;
     if (data == nullptr || *data == nullptr)
         return SetPseudoResError(kTbNilHandleErr);
     if (stamp == 0)
@@ -626,6 +651,7 @@ bool CPseudoResFile::WriteResourceWithStamp(Handle data, uint32_t type, int16_t 
 
 bool CPseudoResFile::WriteResourceData(const void* data, int32_t size, uint32_t type, int16_t id, int32_t stamp)
 {
+    PseudoResChangeNote changing;
     if (!fLocal || fMap == nullptr)
         return SetPseudoResError(kPseudoErrNoFile);
     if (size < 0 || (data == nullptr && size > 0) || size > kMaxDataSize - kPseudoDataHeaderSize)
@@ -708,6 +734,7 @@ bool CPseudoResFile::WriteResourceData(const void* data, int32_t size, uint32_t 
 
 bool CPseudoResFile::ChangedResource(Handle data, int16_t typeIndex, int16_t entryIndex)
 {
+    PseudoResChangeNote changing;
     PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
     if (entry == nullptr || entry->data != data)
         return SetPseudoResError(kPseudoErrNoHandle);
@@ -779,6 +806,7 @@ Handle CPseudoResFile::GetResource(uint32_t type, int16_t id, bool includeScramb
     PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
     // Loaded data are the resource's current data, written or not.
     if (entry->data == nullptr) {
+        PseudoResChangeNote loading;
         Handle data = ReadEntryData(*entry, /*unscramble=*/true);
         entry = EntryAt(typeIndex, entryIndex);
         uint16_t kept = uint16_t(entry->attributes & 0x1C00);
@@ -1056,6 +1084,7 @@ bool CPseudoResFile::RemoveEntry(int16_t typeIndex, int16_t entryIndex, bool wit
 
 bool CPseudoResFile::RemoveResourceID(uint32_t type, int16_t id, bool includeScrambled)
 {
+    PseudoResChangeNote changing;
     int16_t typeIndex = 0, entryIndex = 0;
     if (!FindEntry(type, id, &typeIndex, &entryIndex, includeScrambled))
         return SetPseudoResError(kPseudoErrNoResource);
@@ -1064,6 +1093,7 @@ bool CPseudoResFile::RemoveResourceID(uint32_t type, int16_t id, bool includeScr
 
 bool CPseudoResFile::RemoveResource(Handle data)
 {
+    PseudoResChangeNote changing;
     int16_t typeIndex = 0, entryIndex = 0;
     if (!FindEntryOfHandle(data, &typeIndex, &entryIndex))
         return SetPseudoResError(kPseudoErrNoHandle);
@@ -1312,6 +1342,7 @@ bool CPseudoResFile::UpdateFile()
 
 void CPseudoResFile::Close(bool update)
 {
+    PseudoResChangeNote changing;
     if (fCacheFile != nullptr) {
         std::unique_ptr<CPseudoResFile> cache = std::move(fCacheFile);
         cache->Close(update);

@@ -114,6 +114,24 @@ public:
     virtual void Visit(CPseudoResFile* file, int16_t typeIndex, int16_t entryIndex, Handle data) = 0;
 };
 
+// A count that moves whenever the data of a resource in any pseudo file may
+// have changed: a resource added, written, changed, removed or fetched anew,
+// a server's change notice, a file opened, its map loaded or released, a
+// file closed. A layer that keeps something made from a resource's data (the
+// structure's decoded method code) keeps it while the count holds.
+uint64_t PseudoResChangeCount();
+
+// Moves the count when made and again when gone: a change that waits for
+// the server meanwhile (another process may read resources in between) is
+// seen after it ended as well.
+class PseudoResChangeNote {
+public:
+    PseudoResChangeNote();
+    ~PseudoResChangeNote();
+    PseudoResChangeNote(const PseudoResChangeNote&) = delete;
+    PseudoResChangeNote& operator=(const PseudoResChangeNote&) = delete;
+};
+
 class CPseudoResFile : public VObject {
 public:
     // Not open yet; registers itself among all pseudo file objects.

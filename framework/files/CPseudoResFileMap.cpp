@@ -97,6 +97,7 @@ PseudoResEntry* CPseudoResFile::EntryAt(int16_t typeIndex, int16_t entryIndex) c
 
 void CPseudoResFile::ReleaseMap()
 {
+    PseudoResChangeNote changing;
     if (fMap == nullptr)
         return;
     for (int32_t t = 0; t < fTypeCount; ++t) {

@@ -217,6 +217,7 @@ PseudoResEntry* FindEntryNow(CPseudoResFile* file, uint32_t type, int16_t id,
 // as it was and the data are released.
 int16_t PutIntoEntry(PseudoResEntry* entry, OwnedHandle data)
 {
+    PseudoResChangeNote changing;
     if (entry->data == nullptr || entry->data == data.Get()) {
         entry->data = data.Release();
         return 0;
@@ -245,6 +246,7 @@ enum class CacheAction { kWrite, kDrop };
 Handle StoreFetched(CPseudoResFile* file, uint32_t type, int16_t id, bool includeScrambled,
     OwnedHandle data, bool withStamp, uint32_t stamp, CacheAction cacheAction, int16_t* err)
 {
+    PseudoResChangeNote changing;
     PseudoResEntry* entry = FindEntryNow(file, type, id, includeScrambled);
     if (entry == nullptr) {
         // Removed while the request waited.
@@ -481,6 +483,7 @@ bool CacheVersionAccepted(CPseudoResFile* cache)
 
 bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
 {
+    PseudoResChangeNote changing;
     // The clock offset: client seconds minus server seconds.
     uint32_t clientSeconds = PseudoClockSeconds();
     int16_t one = 1;
@@ -572,6 +575,7 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
 
 bool CPseudoResFile::LoadServerMap()
 {
+    PseudoResChangeNote changing;
     if (fLocal) {
         SetPseudoResError(kPseudoErrMap);
         return false;
@@ -750,6 +754,7 @@ Handle CPseudoResFile::FetchResourceLocked(uint32_t type, int16_t id, bool* lock
 
 bool CPseudoResFile::RefreshResource(Handle data)
 {
+    PseudoResChangeNote changing;
     int16_t typeIndex;
     int16_t entryIndex;
     if (!FindEntryOfHandle(data, &typeIndex, &entryIndex)) {
@@ -820,6 +825,7 @@ Handle CPseudoResFile::ServerGetIndResource(uint32_t type, int16_t index)
 bool CPseudoResFile::ServerAddResource(Handle data, uint32_t type, int16_t id,
     bool convertForServer)
 {
+    PseudoResChangeNote changing;
     int16_t typeIndex;
     int16_t entryIndex;
     int32_t now = StampNow();
@@ -864,6 +870,7 @@ bool CPseudoResFile::ServerAddResource(Handle data, uint32_t type, int16_t id,
 
 bool CPseudoResFile::ServerChangedResource(Handle data, int16_t typeIndex, int16_t entryIndex)
 {
+    PseudoResChangeNote changing;
     PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
     if (entry == nullptr || entry->data != data) {
         SetPseudoResError(kPseudoErrNoHandle);
@@ -887,6 +894,7 @@ bool CPseudoResFile::ServerChangedResource(Handle data, int16_t typeIndex, int16
 
 bool CPseudoResFile::ServerRemoveResource(uint32_t type, int16_t id)
 {
+    PseudoResChangeNote changing;
     SendKeyRequest(req_rmveres, fServerFileRef, type, id, 0);
     int16_t err = ServerRequestError();
     if (err == 0)
@@ -948,6 +956,7 @@ int16_t CPseudoResFile::WhoLocked(uint32_t type, int16_t id)
 
 void CPseudoResFile::ApplyServerNotice(uint32_t type, int16_t id, int16_t kind)
 {
+    PseudoResChangeNote changing;
     if (fLocal)
         return;
     switch (kind) {
@@ -1181,6 +1190,7 @@ int16_t OpenServerStructureFile(const TbFSSpec& cacheSpec)
 
 void PseudoSetStructureFile(CPseudoResFile* file)
 {
+    PseudoResChangeNote changing;
     if (file == nullptr) {
         sStructureFileRefNum = 0;
         return;

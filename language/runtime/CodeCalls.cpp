@@ -16,7 +16,9 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/MethodNameTables.h"
 #include "language/runtime/StatementExecution.h"
+#include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/ValueCells.h"
 
 #include "structure/CallChain.h"
@@ -31,7 +33,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 int32_t ProjectMethodCalls = 0;
 
@@ -643,6 +649,87 @@ private:
 
 // --- project methods ---
 
+// A method called by name, kept between calls while the structure hooks
+// count the changes of method code (LoadedCodeChangeCount): its id, its
+// group and its code, so that the next call by the same name neither looks
+// the name up nor loads the code. What is kept holds while that count, the
+// method list's change count and the method table (its handle and size)
+// hold. The entry holds one use of the code and hands it back when it
+// goes; a call holds the entry it runs, so code replaced meanwhile stays
+// with the calls still running it.
+struct KeptMethod {
+    int16_t id = 0;
+    int16_t group = 0;
+    int16_t lineCount = 0;
+    Handle code = nullptr;
+    std::shared_ptr<KeptLineChecks> checks;   // what its calls checked of its lines
+
+    KeptMethod() = default;
+    KeptMethod(const KeptMethod&) = delete;
+    KeptMethod& operator=(const KeptMethod&) = delete;
+    ~KeptMethod()
+    {
+        if (code != nullptr)
+            ReleaseMethodCode(id, code, lineCount);
+    }
+};
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+struct KeptMethods {
+    std::unordered_map<std::string, std::shared_ptr<KeptMethod>, NameHash, std::equal_to<>> byName;
+    // The name last found, by the address of its bytes (a call's token) and
+    // the bytes themselves: its entry without hashing the name again. The
+    // entry stays where it is until the map is emptied.
+    const unsigned char* recentName = nullptr;
+    unsigned char recentBytes[256] = {};
+    const std::shared_ptr<KeptMethod>* recent = nullptr;
+    uint64_t codeCount = 0;
+    uint64_t listCount = 0;
+    Handle table = nullptr;
+    int16_t tableCount = 0;
+};
+
+// Never destroyed: what it holds goes back through hooks that may be gone
+// when the program ends.
+KeptMethods& Kept()
+{
+    static KeptMethods* kept = new KeptMethods;
+    return *kept;
+}
+
+std::string_view NameKey(const unsigned char* name)
+{
+    return std::string_view(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The kept methods under the code count, emptied first when anything they
+// depend on moved.
+KeptMethods& KeptUnder(uint64_t codeCount)
+{
+    KeptMethods& kept = Kept();
+    if (kept.codeCount != codeCount || kept.listCount != MethodListChangeCount() || kept.table != MethodTable
+        || kept.tableCount != MethodTableCount) {
+        // Taken out first: giving code back may call out.
+        auto gone = std::move(kept.byName);
+        kept.byName.clear();
+        kept.recent = nullptr;
+        kept.recentName = nullptr;
+        kept.codeCount = codeCount;
+        kept.listCount = MethodListChangeCount();
+        kept.table = MethodTable;
+        kept.tableCount = MethodTableCount;
+        gone.clear();
+        // The hooks may have moved the counts while code went back.
+        if (kept.codeCount != LoadedCodeChangeCount() || kept.listCount != MethodListChangeCount())
+            return KeptUnder(LoadedCodeChangeCount());
+    }
+    return kept;
+}
+
 // The method's code, found in an internal dialog's methods or in the
 // method list; false (with the error raised) when it may not run.
 struct FoundMethod {
@@ -651,6 +738,7 @@ struct FoundMethod {
     int16_t id = 0;
     bool cached = false;
     bool named = false;
+    std::shared_ptr<KeptMethod> kept;   // the kept method the code is of
 };
 
 bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMethod* found)
@@ -667,17 +755,58 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
         return true;
     }
     int16_t group = 0;
-    if (!FindMethodByName(name, &found->id, &group)) {
+    const uint64_t codeCount = name != nullptr ? LoadedCodeChangeCount() : 0;
+    const uint64_t listCount = MethodListChangeCount();
+    const Handle table = MethodTable;
+    const int16_t tableCount = MethodTableCount;
+    if (codeCount != 0) {
+        KeptMethods& kept = KeptUnder(codeCount);
+        if (kept.recent != nullptr && kept.recentName == name
+            && std::memcmp(kept.recentBytes, name, size_t(name[0]) + 1) == 0)
+            found->kept = *kept.recent;
+        else if (auto at = kept.byName.find(NameKey(name)); at != kept.byName.end()) {
+            found->kept = at->second;
+            kept.recentName = name;
+            std::memcpy(kept.recentBytes, name, size_t(name[0]) + 1);
+            kept.recent = &at->second;
+        }
+    }
+    if (found->kept != nullptr) {
+        found->id = found->kept->id;
+        group = found->kept->group;
+    } else if (!FindMethodByName(name, &found->id, &group)) {
         RaiseEvalError(context, kErrUnknownMethod);
         return false;
     }
+    // Rights are asked on every call: they are not the structure's.
     if (group != 0 && !UserInGroup(group)) {
+        found->kept.reset();
         ReportRuntimeError(kMessageMethodNotAllowed, kMethodNotAllowedCode);
         return false;
     }
     if (found->id == 0)
         return false;
+    if (found->kept != nullptr) {
+        found->code = found->kept->code;
+        found->lineCount = found->kept->lineCount;
+        found->cached = true;
+        return true;
+    }
     found->code = LoadMethodCode(found->id, &found->lineCount);
+    // Kept when nothing moved while it loaded (a load may wait for the
+    // server, and other processes run meanwhile).
+    if (codeCount != 0 && found->code != nullptr && LoadedCodeChangeCount() == codeCount
+        && MethodListChangeCount() == listCount && MethodTable == table && MethodTableCount == tableCount) {
+        auto method = std::make_shared<KeptMethod>();
+        method->id = found->id;
+        method->group = group;
+        method->lineCount = found->lineCount;
+        method->code = found->code;
+        method->checks = NewKeptLineChecks(found->lineCount);
+        found->kept = method;
+        found->cached = true;
+        KeptUnder(codeCount).byName.insert_or_assign(std::string(NameKey(name)), std::move(method));
+    }
     return true;
 }
 
@@ -1276,9 +1405,15 @@ void RunFoundMethod(EvalContext* context, const unsigned char* name, const Found
         if (frame != nullptr && frame->formContext != nullptr)
             RunFormEventMethod(found.code, found.lineCount, frame->formContext, frame->eventCode, count, cells,
                 found.id);
-        else
+        else {
+            // The kept code's lines stay as they are: its calls keep what
+            // they checked of them.
+            if (found.kept != nullptr)
+                OfferKeptLineChecks(found.code, found.kept->checks.get());
             RunMethodWithContext(found.code, found.lineCount, context->tablePath, context->recordContext,
                 context->tableNumber, context->eventCode, context->entryContext, count, cells, found.id);
+            OfferKeptLineChecks(nullptr, nullptr);
+        }
     }
     PopMethodCall(pushed);
     CurrentProcessState()->currentObject = savedObject;

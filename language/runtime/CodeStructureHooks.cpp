@@ -9,14 +9,27 @@ CodeStructureHooks sHooks{};
 
 const HookTableRegistration kCodeStructureHooksRegistration("CodeStructureHooks", [] {
     return AnyHookSet(sHooks.commandCount, sHooks.tableCount, sHooks.tableDefinition, sHooks.fieldCount,
-        sHooks.fieldType, sHooks.subtableDefinition, sHooks.loadMethodCode, sHooks.releaseMethodCode);
+        sHooks.fieldType, sHooks.subtableDefinition, sHooks.loadMethodCode, sHooks.releaseMethodCode,
+        sHooks.methodCodeChangeCount);
 });
+
+// How often the hooks were set: code counted under other hooks is not
+// this code.
+uint64_t sHooksSet = 0;
 
 } // namespace
 
 void SetCodeStructureHooks(const CodeStructureHooks& hooks)
 {
     sHooks = hooks;
+    ++sHooksSet;
+}
+
+uint64_t LoadedCodeChangeCount()
+{
+    const uint64_t count = sHooks.methodCodeChangeCount != nullptr ? sHooks.methodCodeChangeCount(sHooks.context) : 0;
+    // Both move only up: the sum moves when either does.
+    return count != 0 ? count + sHooksSet : 0;
 }
 
 int16_t StructureCommandCount()

@@ -28,6 +28,14 @@ struct CodeStructureHooks {
     Handle (*loadMethodCode)(int16_t codeId, int16_t* lineCount, void* context) = nullptr;
     // Disposes the line blocks and their array and drops the cached code.
     void (*releaseMethodCode)(int16_t codeId, Handle lines, int16_t lineCount, void* context) = nullptr;
+    // A count that moves whenever code loadMethodCode would give may differ
+    // from what it gave before, or the method list may have changed; code
+    // not yet handed back stays as it was given, unchanged. While it
+    // answers non-zero, the runtime keeps a method's code, its name's
+    // lookup and what its calls checked of its lines between calls, while
+    // the count holds; unset or 0 (for the running process), nothing is
+    // kept.
+    uint64_t (*methodCodeChangeCount)(void* context) = nullptr;
     void* context = nullptr;
 };
 void SetCodeStructureHooks(const CodeStructureHooks& hooks);
@@ -41,3 +49,6 @@ int16_t StructureFieldType(Handle definition, int16_t field);
 Handle StructureSubtableDefinition(Handle definition, int16_t field);
 Handle LoadMethodCode(int16_t codeId, int16_t* lineCount);
 void ReleaseMethodCode(int16_t codeId, Handle lines, int16_t lineCount);
+// The hooks' change count of method code, 0 when code is not counted; it
+// also moves when the hooks are set again.
+uint64_t LoadedCodeChangeCount();

@@ -221,8 +221,18 @@ int16_t MethodIndexFromId(int16_t id)
     return FindMethodIndexById(MethodTable, 0, id);
 }
 
+namespace {
+uint64_t sMethodListChanges = 0;
+} // namespace
+
+uint64_t MethodListChangeCount()
+{
+    return sMethodListChanges;
+}
+
 void RebuildMethodNameIndex(bool rebuild)
 {
+    ++sMethodListChanges;
     if (MethodNameIndex != nullptr)
         TbDisposeHandle(MethodNameIndex);
     if (CompiledMethodNameIndex != nullptr)

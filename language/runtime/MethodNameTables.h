@@ -33,8 +33,10 @@ int16_t LookupMethodNumber(Handle table, int16_t count, const unsigned char* nam
 // 1-based entry of the first method with that id, 0 when none.
 int16_t FindMethodIndexById(Handle table, int16_t unused, int16_t id);
 int16_t MethodIndexFromId(int16_t id);
-// Releases both indexes; with rebuild, builds them again.
+// Releases both indexes; with rebuild, builds them again. Either way the
+// method list's change count moves.
 void RebuildMethodNameIndex(bool rebuild);
+uint64_t MethodListChangeCount();
 // Whether the structure holds the code resource of a method id.
 bool MethodCodeExists(int16_t id);
 

@@ -301,6 +301,8 @@ int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
 
 // --- what a call keeps of its lines ---
 
+} // namespace
+
 // A line as the call checked it: its handle, its kind, the number of its
 // decoded Real form (or -1) and of its decoded form of any kind (or -1),
 // under the line-check stamp of the check.
@@ -312,28 +314,44 @@ struct CheckedLine {
     uint8_t kind = TokEnd;
 };
 
+struct KeptLineChecks {
+    std::unique_ptr<CheckedLine[]> lines;
+    int16_t count = 0;
+};
+
+namespace {
+
+// The checks offered to the next run of a code (OfferKeptLineChecks).
+Handle sOfferedCode = nullptr;
+KeptLineChecks* sOfferedChecks = nullptr;
+
 // What one structured call checked: its lines (kept once the call loops
-// back: a line that runs once gains nothing from them), while the
-// line-check stamp holds; and the variable sets and the quick access, while
-// the statement epoch holds.
+// back: a line that runs once gains nothing from them; kept from call to
+// call when the code is kept, KeptLineChecks), while the line-check stamp
+// holds; and the variable sets and the quick access, while the statement
+// epoch holds.
 class CallChecks {
 public:
-    explicit CallChecks(int16_t lineCount) : fCount(lineCount) {}
+    CallChecks(int16_t lineCount, KeptLineChecks* kept) : fCount(lineCount)
+    {
+        if (kept != nullptr && kept->count == lineCount)
+            fAt = kept->lines.get();
+    }
 
     // The line as checked under the current stamp, or null.
     const CheckedLine* Known(int16_t at) const
     {
-        if (fLines == nullptr || at < 1 || at > fCount)
+        if (fAt == nullptr || at < 1 || at > fCount)
             return nullptr;
-        const CheckedLine* known = &fLines[at - 1];
+        const CheckedLine* known = &fAt[at - 1];
         return known->stamp == LineCheckStamp ? known : nullptr;
     }
     // Notes the line as checked now (the debugger has had its turn).
     void Note(int16_t at, Handle line, uint8_t kind)
     {
-        if (fLines == nullptr || at < 1 || at > fCount)
+        if (fAt == nullptr || at < 1 || at > fCount)
             return;
-        CheckedLine* known = &fLines[at - 1];
+        CheckedLine* known = &fAt[at - 1];
         known->stamp = 0;
         // A missing line, or one without a whole header, is read the
         // ordinary way each time.
@@ -351,14 +369,16 @@ public:
     // another line, or would not run).
     void Forget(int16_t at)
     {
-        if (fLines != nullptr && at >= 1 && at <= fCount)
-            fLines[at - 1].stamp = 0;
+        if (fAt != nullptr && at >= 1 && at <= fCount)
+            fAt[at - 1].stamp = 0;
     }
     // The call loops back: its lines are worth keeping.
     void Looping()
     {
-        if (fLines == nullptr && fCount > 0)
+        if (fAt == nullptr && fCount > 0) {
             fLines = std::make_unique<CheckedLine[]>(size_t(fCount));
+            fAt = fLines.get();
+        }
     }
     bool QuickAccess()
     {
@@ -404,6 +424,7 @@ private:
     }
 
     std::unique_ptr<CheckedLine[]> fLines;
+    CheckedLine* fAt = nullptr;   // fLines, or the kept checks of the code
     int16_t fCount = 0;
     uint64_t fQuickEpoch = 0;
     bool fQuick = false;
@@ -875,7 +896,7 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
     }
 }
 
-void RunStructured(InterpreterContext* context)
+void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
 {
     const int16_t count = context->lineCount;
     context->currentLine = 1;
@@ -883,7 +904,7 @@ void RunStructured(InterpreterContext* context)
         context->methodEndMark = sHooks.registerMethodEndMark(context, sHooks.context);
     bool afterEndStop = false;
     bool running = count > 0 && LastLanguageError == 0 && !ProcessAborted();
-    CallChecks checks(count);
+    CallChecks checks(count, kept);
     // Whether the current line has had its time-slice check (from the
     // loop turns).
     bool sliceChecked = false;
@@ -1063,8 +1084,26 @@ void CheckStatementInterrupts(InterpreterContext* context)
         EditRequestPending = 0;
 }
 
+std::shared_ptr<KeptLineChecks> NewKeptLineChecks(int16_t lineCount)
+{
+    auto kept = std::make_shared<KeptLineChecks>();
+    kept->count = int16_t(lineCount < 0 ? -int32_t(lineCount) : lineCount);
+    if (kept->count > 0)
+        kept->lines = std::make_unique<CheckedLine[]>(size_t(kept->count));
+    return kept;
+}
+
+void OfferKeptLineChecks(Handle code, KeptLineChecks* checks)
+{
+    sOfferedCode = code;
+    sOfferedChecks = checks;
+}
+
 void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
 {
+    KeptLineChecks* kept = code != nullptr && code == sOfferedCode ? sOfferedChecks : nullptr;
+    sOfferedCode = nullptr;
+    sOfferedChecks = nullptr;
     InterpreterContext context;
     ResetCellFields(&context.value);
     context.code = code;
@@ -1082,7 +1121,7 @@ void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int1
     if (sHooks.enterCall != nullptr)
         sHooks.enterCall(&context, sHooks.context);
     if (lineCount < 0)
-        RunStructured(&context);
+        RunStructured(&context, kept);
     else if (lineCount > 0)
         RunFlowchart(&context);
     ClearValue(&context.value);

@@ -15,6 +15,8 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include <memory>
+
 struct EvalContext;
 struct MethodFrame;
 
@@ -104,6 +106,17 @@ void SetInterpreterHooks(const InterpreterHooks& hooks);
 // negative for the structured form, positive for the flowchart form. The
 // frame is installed; the error-handler bookkeeping is the caller's.
 void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount);
+
+// What the calls of one method's code checked of its lines, kept from one
+// call to the next by a caller that keeps the code and leaves it unchanged
+// (a kept project method, CodeCalls.cpp). What was checked still holds
+// only under the same line-check stamp, as within one call.
+struct KeptLineChecks;
+std::shared_ptr<KeptLineChecks> NewKeptLineChecks(int16_t lineCount);
+// The next RunInterpretedLines of that code uses the checks (which must
+// live until the call ends); the offer ends with that run, or with
+// OfferKeptLineChecks(nullptr, nullptr) when the call never got there.
+void OfferKeptLineChecks(Handle code, KeptLineChecks* checks);
 
 // The kind of a line's first token (TokEnd for a missing line).
 uint8_t ReadStatementKind(Handle line);

@@ -16,6 +16,7 @@
 #include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
+#include "structure/MethodCode.h"
 
 #include <cstring>
 
@@ -267,6 +268,54 @@ TEST_F(ServerCacheTest, ChangeNoticeMakesTheNextGetRefetchIntoTheSameHandle)
     EXPECT_EQ(Fetches(), 2);
     EXPECT_EQ(uint32_t(fFile->CacheFile()->GetResourceStamp(kText, 7, true)),
         kTestServerEpoch + 5);
+}
+
+// A method's code as the structure layer keeps it between calls: a change
+// made by another client reaches the next hold through the notice.
+TEST_F(ServerCacheTest, MethodCodeChangedByAnotherClientIsHeldInItsNewFormAfterTheNotice)
+{
+    // Resources of one chunk of one token: header, count -1, the chunk's
+    // size, the chunk (16 bytes of header whose word at 2 counts the
+    // tokens, the token, two closing bytes).
+    auto code = [](uint8_t token) {
+        std::string bytes(kMethodCodeFixedSize, '\0');
+        const int16_t count = -1;
+        std::memcpy(&bytes[kMethodCodeHeaderSize], &count, 2);
+        std::string chunk(kCodeChunkHeaderSize + 1, '\0');
+        const int16_t size = int16_t(chunk.size());
+        const int16_t tokens = 1;
+        std::memcpy(&chunk[kCodeChunkLengthWord], &tokens, 2);
+        chunk[16] = char(token);
+        return bytes + std::string(reinterpret_cast<const char*>(&size), 2) + chunk;
+    };
+    PutOnServer(fStructureRef, kMethodCodeType, 7, code(1));
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    PseudoSetStructureFile(fFile);
+    auto lastByte = [](Handle chunks) {
+        Handle chunk = *reinterpret_cast<Handle*>(*chunks);
+        return TbGetHandleSize(chunk) > 16 ? uint8_t((*chunk)[16]) : uint8_t(0);
+    };
+    int16_t count = 0;
+    Handle held = HoldMethodCode(7, &count);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(lastByte(held), 1);
+    ReleaseHeldMethodCode(7, held, count);
+    held = HoldMethodCode(7, &count);
+    EXPECT_EQ(lastByte(held), 1);
+    ReleaseHeldMethodCode(7, held, count);
+    const int32_t fetches = Fetches();
+    // Held again without a request.
+    held = HoldMethodCode(7, &count);
+    ReleaseHeldMethodCode(7, held, count);
+    EXPECT_EQ(Fetches(), fetches);
+
+    ASSERT_EQ(OtherClientRequest(req_writeres, PutPayload(fStructureRef, kMethodCodeType, 7, code(2))).error, 0);
+    EXPECT_EQ(ReceiveServerNotices(), 1);
+    held = HoldMethodCode(7, &count);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(lastByte(held), 2);
+    ReleaseHeldMethodCode(7, held, count);
+    PseudoSetStructureFile(nullptr);
 }
 
 TEST_F(ServerCacheTest, NoticesOfAddedAndRemovedResources)

@@ -266,3 +266,64 @@ TEST_F(MethodCodeStoreTest, SuppressedSavesWriteNothing)
 }
 
 } // namespace
+
+// The code bytes of a chunk array as its resource would hold them.
+std::vector<uint8_t> EncodedOf(Handle chunks, int16_t count)
+{
+    Handle resource = TbNewHandle(0);
+    EXPECT_EQ(EncodeMethodChunks(Rect{}, count, chunks, resource), 0);
+    std::vector<uint8_t> bytes = BytesOf(resource);
+    TbDisposeHandle(resource);
+    return bytes;
+}
+
+TEST_F(MethodCodeStoreTest, HeldCodeIsKeptWhileTheChangeCountHoldsAndOutlivesAChangeWhileInUse)
+{
+    const std::vector<uint8_t> before = Resource({}, -1, {Chunk({9, 0, 1, 2})});
+    const std::vector<uint8_t> after = Resource({}, -2, {Chunk({9, 0, 3}), Chunk({9, 0, 4, 5})});
+    auto save = [](const std::vector<uint8_t>& resource, int16_t* codeId) {
+        Handle chunks = nullptr;
+        int16_t count = 0;
+        ASSERT_TRUE(DecodeMethodChunks(resource.data(), int32_t(resource.size()), &chunks, &count, nullptr));
+        ASSERT_EQ(SaveMethodCode(codeId, chunks, count, nullptr), 0);
+        Dispose(chunks, count);
+    };
+    int16_t codeId = 0;
+    ASSERT_NO_FATAL_FAILURE(save(before, &codeId));
+
+    int16_t count = 0;
+    Handle held = HoldMethodCode(codeId, &count);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(count, -1);
+    const uint64_t counted = MethodCodeChangeCount();
+    int16_t againCount = 0;
+    EXPECT_EQ(HoldMethodCode(codeId, &againCount), held) << "kept, not loaded again";
+    EXPECT_EQ(againCount, -1);
+    ReleaseHeldMethodCode(codeId, held, againCount);
+    EXPECT_EQ(MethodCodeChangeCount(), counted) << "holding changes nothing";
+
+    // Saved anew while a call still runs the old code: the next hold has
+    // the new code, the old stays whole until its last release.
+    ASSERT_NO_FATAL_FAILURE(save(after, &codeId));
+    EXPECT_NE(MethodCodeChangeCount(), counted);
+    int16_t newCount = 0;
+    Handle fresh = HoldMethodCode(codeId, &newCount);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, held);
+    EXPECT_EQ(EncodedOf(fresh, newCount), after);
+    EXPECT_EQ(EncodedOf(held, count), before);
+    ReleaseHeldMethodCode(codeId, held, count);
+    ReleaseHeldMethodCode(codeId, fresh, newCount);
+
+    // With the debugger's registry every hold is a load of its own.
+    MethodCodeHooks hooks = {};
+    hooks.registerMethodCode = [](int16_t, Handle, int16_t, void*) {};
+    SetMethodCodeHooks(hooks);
+    EXPECT_FALSE(KeepsMethodCode());
+    Handle one = HoldMethodCode(codeId, &count);
+    Handle two = HoldMethodCode(codeId, &newCount);
+    ASSERT_NE(one, nullptr);
+    EXPECT_NE(one, two);
+    ReleaseHeldMethodCode(codeId, one, count);
+    ReleaseHeldMethodCode(codeId, two, newCount);
+}

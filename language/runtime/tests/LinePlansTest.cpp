@@ -16,6 +16,7 @@
 #include "language/runtime/LanguageRuntime.h"
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/MethodNameTables.h"
 #include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VKQVariables.h"
@@ -298,10 +299,115 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
         EXPECT_GT(PlannedStatementRuns(), runs) << c.what;
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+        // With the code counted, the method's code, its lookup and its
+        // checked lines are kept from call to call: the same again.
+        code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
+        SetCodeStructureHooks(code);
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
+        EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
         SetMethodExecutionHooks({});
         SetCodeStructureHooks({});
         sComputeTotal = nullptr;
     }
+}
+
+// The kept methods' loader: two bodies of "Compute total", the one
+// loaded, the change count, and the loads, releases and lookups seen.
+struct KeptLoader {
+    const TextLines* bodies[3] = {};
+    int32_t current = 0;
+    uint64_t changes = 1;
+    int32_t loads = 0;
+    int32_t releases = 0;
+    int32_t lookups = 0;
+};
+KeptLoader sKept;
+
+// The value of the process variable s as RunWay lists it.
+std::string ValueOfS(const std::string& listed)
+{
+    const size_t at = listed.find("\ns ");
+    if (at == std::string::npos)
+        return "";
+    const size_t end = listed.find('\n', at + 1);
+    const std::string line = listed.substr(at + 1, end - at - 1);
+    return line.substr(line.rfind(' ') + 1);
+}
+
+TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChanges)
+{
+    const TextLines first({"$0:=$1+1"});
+    const TextLines second({"$0:=$1*10"});
+    const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
+    sKept = KeptLoader{};
+    sKept.bodies[0] = &first;
+    sKept.bodies[1] = &second;
+    const TextLines recursive({"If($1>0)", "$0:=Compute total($1-1)+1", "Else", "$0:=0", "End if"});
+    sKept.bodies[2] = &recursive;
+    CodeStructureHooks code;
+    code.commandCount = [](void*) -> int16_t { return 971; };
+    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+        ++sKept.loads;
+        *lineCount = sKept.bodies[sKept.current]->Count();
+        return sKept.bodies[sKept.current]->Code();
+    };
+    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) { ++sKept.releases; };
+    code.methodCodeChangeCount = [](void*) { return sKept.changes; };
+    SetCodeStructureHooks(code);
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        ++sKept.lookups;
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    SetMethodExecutionHooks(methods);
+
+    // The ordinary way first, then with the decoded lines: the same code.
+    EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/false)), "5");
+    // (What an earlier test kept went back through these hooks.)
+    const int32_t released = sKept.releases;
+    EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
+    EXPECT_EQ(sKept.loads, 1);
+    EXPECT_EQ(sKept.lookups, 1);
+    EXPECT_EQ(sKept.releases, released) << "the code is kept";
+
+    // The method changed (on the server): its new form runs at the next
+    // call, and the old code goes back.
+    sKept.current = 1;
+    ++sKept.changes;
+    EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "0");
+    EXPECT_EQ(sKept.loads, 2);
+    EXPECT_EQ(sKept.lookups, 2);
+    EXPECT_EQ(sKept.releases, released + 1);
+
+    // The method list changed (its index built again): the name is looked
+    // up and the code loaded again.
+    RebuildMethodNameIndex(true);
+    EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "0");
+    EXPECT_EQ(sKept.lookups, 3);
+    EXPECT_EQ(sKept.loads, 3);
+
+    // A method calling itself: the nested calls run the same kept code
+    // with the same checked lines, each on its own parameters.
+    sKept.current = 2;
+    ++sKept.changes;
+    const TextLines deep({"s:=Compute total(10)"});
+    const int32_t before = sKept.loads;
+    EXPECT_EQ(ValueOfS(RunWay(deep, /*quick=*/true)), "10");
+    EXPECT_EQ(ValueOfS(RunWay(deep, /*quick=*/false)), "10");
+    EXPECT_EQ(sKept.loads, before + 1);
+    sKept.current = 0;
+
+    // Not counted: every call loads and gives back.
+    code.methodCodeChangeCount = [](void*) -> uint64_t { return 0; };
+    SetCodeStructureHooks(code);
+    const int32_t loads = sKept.loads;
+    EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
+    EXPECT_EQ(sKept.loads, loads + 5);
+    SetMethodExecutionHooks({});
+    SetCodeStructureHooks({});
 }
 
 // The line that another process (the hook, between two lines, as the
