@@ -50,6 +50,23 @@
 
 namespace {
 
+// One operator of a Real line on two numbers, as Levels::Combine's Real
+// branch computes it (modulo as the operators do for Reals). False, the
+// result unchanged, when either is a NaN: those are left to the
+// operator's own code.
+inline bool CombineReals(uint8_t op, double* result, double number)
+{
+    const double left = *result;
+    if (left != left || number != number)
+        return false;
+    *result = op == kOpAdd  ? left + number
+        : op == kOpSubtract ? left - number
+        : op == kOpMultiply ? left * number
+        : op == kOpModulo   ? RealModulo(left, number)
+                            : left / number;
+    return true;
+}
+
 // The table of decoded lines: direct-mapped by the block's handle.
 constexpr int32_t kPlanSlots = 1024;
 // The longest line (in token bytes) that is decoded.
@@ -1021,15 +1038,8 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
             defined[depth] = true;
             continue;
         }
-        const double left = results[depth];
-        // NaNs are left to the operator's own code (Levels::Combine).
-        if (left != left || operand != operand)
+        if (!CombineReals(step.op, &results[depth], operand))
             return false;
-        results[depth] = step.op == kOpAdd ? left + operand
-            : step.op == kOpSubtract        ? left - operand
-            : step.op == kOpMultiply        ? left * operand
-            : step.op == kOpModulo          ? RealModulo(left, operand)
-                                            : left / operand;
     }
     if (!defined[0])
         return false;
@@ -1062,26 +1072,8 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
             first = false;
             continue;
         }
-        // NaNs are left to the operator's own code (Levels::Combine).
-        if (result != result || number != number)
+        if (!CombineReals(operand.op, &result, number))
             return false;
-        switch (operand.op) {
-        case kOpAdd:
-            result += number;
-            break;
-        case kOpSubtract:
-            result -= number;
-            break;
-        case kOpMultiply:
-            result *= number;
-            break;
-        case kOpModulo:
-            result = RealModulo(result, number);
-            break;
-        default:
-            result /= number;
-            break;
-        }
     }
     *value = result;
     return !first;
@@ -1115,26 +1107,8 @@ bool EvaluateParameterOperands(const std::vector<RealOperand>& operands, const V
             result = number;
             continue;
         }
-        // NaNs are left to the operator's own code (Levels::Combine).
-        if (result != result || number != number)
+        if (!CombineReals(operand->op, &result, number))
             return false;
-        switch (operand->op) {
-        case kOpAdd:
-            result += number;
-            break;
-        case kOpSubtract:
-            result -= number;
-            break;
-        case kOpMultiply:
-            result *= number;
-            break;
-        case kOpModulo:
-            result = RealModulo(result, number);
-            break;
-        default:
-            result /= number;
-            break;
-        }
     }
     *value = result;
     return true;
@@ -1676,20 +1650,8 @@ namespace {
         double number = 0;
         if (!ReadResolvedReal(operand[i], epoch, &number))
             return false;
-        // NaNs are left to the operator's own code (Levels::Combine).
-        if (result != result || number != number)
+        if (!CombineReals(operand[i].op, &result, number))
             return false;
-        const uint8_t op = operand[i].op;
-        if (op == kOpAdd)
-            result += number;
-        else if (op == kOpSubtract)
-            result -= number;
-        else if (op == kOpMultiply)
-            result *= number;
-        else if (op == kOpModulo)
-            result = RealModulo(result, number);
-        else
-            result /= number;
     }
     ++sRuns;
     if (notedKind == nullptr || *notedKind != plan->targetKind) {
@@ -1831,19 +1793,8 @@ bool PrepareLine(const LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     double result = PreparedValue(line.terms[0]);
     for (int32_t i = 1; i < line.count; ++i) {
         const double number = PreparedValue(line.terms[i]);
-        if (result != result || number != number)
+        if (!CombineReals(line.terms[i].op, &result, number))
             return false;
-        const uint8_t op = line.terms[i].op;
-        if (op == kOpAdd)
-            result += number;
-        else if (op == kOpSubtract)
-            result -= number;
-        else if (op == kOpMultiply)
-            result *= number;
-        else if (op == kOpModulo)
-            result = RealModulo(result, number);
-        else
-            result /= number;
     }
     ++sRuns;
     if (*notedKind != line.kind) {
