@@ -633,22 +633,45 @@ bool VI_Handler::DrawGridCell(VIObj& ctl, const Rect& rect, int32_t cell, int32_
     return true;
 }
 
-void VI_Handler::DrawEtchedGroupBox(VIObj& ctl)
+VI_Handler::GroupBoxTitle VI_Handler::GroupBoxTitleOf(VIObj& ctl)
 {
     VIObj_DrawingContext& d = ctl.drawing;
     const Rect b = ctl.desc.bounds;
     const unsigned char* title = ctl.Title();
-    const int32_t lineHeight = d.LineHeight();
-    const int32_t g = b.top + lineHeight / 2;
-    const int32_t areaLeft = b.left + 7;
-    const int32_t areaRight = b.right - 7;
-    const int32_t width =
-        title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), areaRight - areaLeft) : 0;
-    int32_t start = areaLeft;
+    GroupBoxTitle t{};
+    t.lineHeight = d.LineHeight();
+    t.frameTop = b.top + t.lineHeight / 2;
+    t.areaLeft = b.left + 7;
+    t.areaRight = b.right - 7;
+    t.width = title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), t.areaRight - t.areaLeft) : 0;
+    t.start = t.areaLeft;
     if (ctl.desc.justification == kTitleJustifyRight)
-        start = areaRight - width;
+        t.start = t.areaRight - t.width;
     else if (ctl.desc.justification == kTitleJustifyCentre)
-        start = areaLeft + (areaRight - areaLeft - width) / 2;
+        t.start = t.areaLeft + (t.areaRight - t.areaLeft - t.width) / 2;
+    return t;
+}
+
+void VI_Handler::DrawGroupBoxTitle(VIObj& ctl, const GroupBoxTitle& t)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const unsigned char* title = ctl.Title();
+    ApplyColors(ctl);
+    d.SetTextTransparent(true);
+    d.PushClip(MakeRect(t.areaLeft, b.top, t.areaRight, b.top + t.lineHeight));
+    d.DrawString(title + 1, title[0], t.start, b.top + d.Ascent());
+    d.PopClip();
+}
+
+void VI_Handler::DrawEtchedGroupBox(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const GroupBoxTitle t = GroupBoxTitleOf(ctl);
+    const int32_t g = t.frameTop;
+    const int32_t width = t.width;
+    const int32_t start = t.start;
     const int32_t end = start + width;
     const int32_t L = b.left, R = b.right, B = b.bottom;
     d.PenNormal();
@@ -672,11 +695,6 @@ void VI_Handler::DrawEtchedGroupBox(VIObj& ctl)
     d.Line(L + 1, g + 1, L + 1, B - 3);
     d.Line(L, B - 1, R - 1, B - 1);
     d.Line(R - 1, B - 1, R - 1, g + 1);
-    if (width > 0) {
-        ApplyColors(ctl);
-        d.SetTextTransparent(true);
-        d.PushClip(MakeRect(areaLeft, b.top, areaRight, b.top + lineHeight));
-        d.DrawString(title + 1, title[0], start, b.top + d.Ascent());
-        d.PopClip();
-    }
+    if (width > 0)
+        DrawGroupBoxTitle(ctl, t);
 }

@@ -146,6 +146,20 @@ public:
     // edge gives way to the title, 7 pixels in from the side its
     // justification names.
     void DrawEtchedGroupBox(VIObj& ctl);
+    // Where a group box's title stands: the title area between the box's
+    // corners, the title's left end and width (0 without a title), and the
+    // frame's top line, half a text line down.
+    struct GroupBoxTitle {
+        int32_t areaLeft;
+        int32_t areaRight;
+        int32_t start;
+        int32_t width;
+        int32_t lineHeight;
+        int32_t frameTop;
+    };
+    GroupBoxTitle GroupBoxTitleOf(VIObj& ctl);
+    // Draws the title in the control's colours, clipped to the title area.
+    void DrawGroupBoxTitle(VIObj& ctl, const GroupBoxTitle& title);
     // The ticks and labels of a thermometer or ruler.
     void DrawScale(VIObj& ctl, VI_ThermoRulerInfo& info, int32_t offset, bool hideLabels, bool thumbAdjust);
 

@@ -27,18 +27,10 @@ void VI_Handler_Printer::DrawGroupBox(VIObj& ctl)
 {
     VIObj_DrawingContext& d = ctl.drawing;
     const Rect b = ctl.desc.bounds;
-    const unsigned char* title = ctl.Title();
-    const int32_t lineHeight = d.LineHeight();
-    const int32_t g = b.top + lineHeight / 2;
-    const int32_t areaLeft = b.left + 7;
-    const int32_t areaRight = b.right - 7;
-    const int32_t width =
-        title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), areaRight - areaLeft) : 0;
-    int32_t start = areaLeft;
-    if (ctl.desc.justification == kTitleJustifyRight)
-        start = areaRight - width;
-    else if (ctl.desc.justification == kTitleJustifyCentre)
-        start = areaLeft + (areaRight - areaLeft - width) / 2;
+    const GroupBoxTitle t = GroupBoxTitleOf(ctl);
+    const int32_t g = t.frameTop;
+    const int32_t width = t.width;
+    const int32_t start = t.start;
     const int32_t L = b.left, R = b.right, B = b.bottom;
     d.PenNormal();
     SetForeFromPalette(ctl, 10);
@@ -51,11 +43,6 @@ void VI_Handler_Printer::DrawGroupBox(VIObj& ctl)
     d.Line(L, g, L, B - 2);
     d.Line(L, B - 2, R - 2, B - 2);
     d.Line(R - 2, B - 2, R - 2, g);
-    if (width > 0) {
-        ApplyColors(ctl);
-        d.SetTextTransparent(true);
-        d.PushClip(MakeRect(areaLeft, b.top, areaRight, b.top + lineHeight));
-        d.DrawString(title + 1, title[0], start, b.top + d.Ascent());
-        d.PopClip();
-    }
+    if (width > 0)
+        DrawGroupBoxTitle(ctl, t);
 }
