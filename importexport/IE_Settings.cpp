@@ -273,6 +273,7 @@ bool ReadSettings(const std::vector<uint8_t>& bytes, bool forImport, IE_Settings
     const uint8_t order = bytes.size() > 6 ? bytes[6] : 0;
     r.SetBigEndian(order == kStreamBigEndian);
     const int16_t version = int16_t(order == kStreamBigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0));
+    // The version, read above from its bytes, and the byte order.
     (void)r.Word();
     (void)r.Byte();
     if (!r.Ok()) {

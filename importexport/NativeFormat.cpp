@@ -60,7 +60,7 @@ int16_t ReadNativeDocument(const std::vector<uint8_t>& bytes, NativeDocument* do
     if (!reader.Ok() || magic != kNativeMagic || version != kNativeFormatVersion)
         return -1;
     document->swapValues = reader.Number(1) == 0;
-    (void)reader.Number(1);
+    (void)reader.Number(1);   // the byte after the order mark, written as 0
     document->recordCount = int32_t(reader.Number(4));
     const uint32_t columns = reader.Number(2);
     for (uint32_t i = 0; i < columns && reader.Ok(); ++i) {

@@ -842,7 +842,7 @@ int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
             return kReadNotThisFormat;
         first = false;
         std::string rest;
-        (void)CellKind(numbers, &rest);
+        (void)CellKind(numbers, &rest); // only the number after the kind matters
         const long number = std::strtol(rest.c_str(), nullptr, 10);
         if (SameText(topic, "VECTORS"))
             records = int32_t(std::clamp<long>(number, 0, 1 << 30));
@@ -856,6 +856,7 @@ int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
     const size_t dataStart = cursor.Pos();
     // The first tuple's cells give the columns.
     std::string line1, line2, rest;
+    // The tuple's header lines; the loop stops where the data runs out.
     (void)ReadLine(cursor, &line1);
     (void)ReadLine(cursor, &line2);
     for (int32_t i = 0; i < cells && ReadLine(cursor, &line1) && ReadLine(cursor, &line2); ++i) {

@@ -983,7 +983,8 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
         uint8_t* wire = frame.data() + kRequestHeaderSize;
         std::memcpy(wire, payload, size_t(length));
         // A description that does not cover the payload leaves the rest as
-        // it is: the server checks what it reads.
+        // it is: the server checks what it reads, so the swap's answer is
+        // not needed.
         if (OrdersDiffer() && sendDescription != 0)
             (void)SwapResourceOut(AbsWord(sendDescription), wire, ConnectionByteOrder, nullptr, length);
         if (record.maskWord != 0)

@@ -13,6 +13,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 "$root/scripts/install-deps.sh"
 # Includes and CMake links follow the layer map (cmake/layers.map).
 python3 "$root/scripts/check-layering.py" "$root"
+# A call whose answer is thrown away says why.
+python3 "$root/scripts/check-discards.py" "$root"
 # Each test program runs as a few shards rather than one process per case,
 # with precompiled headers, unoptimised test sources compiled in batches (a
 # unity build), and the fuzzer's coverage only where the fuzz targets take

@@ -106,6 +106,7 @@ void AddItemForTyping(hier::HListRecord& list, hier::HListItem* before)
     }
     list.dirty = 1;
     hier::HListUpdateIfDirty(&list);
+    // The item was just made: selecting and editing it cannot miss.
     (void)hier::HListSelectItem(&list, item, 0, hier::HListNoScrollAnchor());
     (void)hier::HListEditSelectedItem(&list);
 }

@@ -329,7 +329,7 @@ void StoreElement(DialogRecord* record, const std::string& name, int32_t n, cons
         // The block may have moved: the variable takes the resized array.
         (void)record->variables->SetValue(variable, &cell);
     }
-    (void)StoreArrayElement(&cell, n, &value);
+    (void)StoreArrayElement(&cell, n, &value); // type and index checked above
 }
 
 // Element n (0 to the count) as a shallow cell; false outside or when the
@@ -781,7 +781,7 @@ bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t*
     hier::HListRecord* list = VariableList(record, name);
     if (list == nullptr)
         return false;
-    (void)hier::HListUpdateIfDirty(list);
+    (void)hier::HListUpdateIfDirty(list); // only the selection is read after it
     const hier::HListItem* item = hier::HListGetSelectedItem(list);
     if (item == nullptr)
         return false;

@@ -545,7 +545,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     // Objects.
     case 232:
     case 337:
-        (void)ShowDialogObjects(record, name, selector == 337, block.param2 != 0);
+        (void)ShowDialogObjects(record, name, selector == 337, block.param2 != 0); // the count is not asked for
         return true;
     case 416: (void)SetDialogEntry(record, name); return true;
     case 233: GotoDialogPage(record, block.param2); return true;
@@ -562,6 +562,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         VFormObjectRefHolder reference(selector == 340 && block.switch1 != 0
                 ? VFormObjectRef::ByName(pattern)
                 : VFormObjectRef::ByPointer(VKQPointer::Variable(pattern, 1)));
+        // The count is not asked for; each matching object is changed.
         (void)ForEachMatchingFormObject(*record->context, *reference.Get(), [&](VFormObject& object) {
             if (selector == 340) {
                 SetObjectTitle(object, TextOf(block.name).substr(0, kNameMax));
@@ -655,7 +656,7 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
         // Closed, its window left to the caller.
         LeaveFramesOf(number, record);
         Forget(number);
-        (void)DetachDialogWindow(record);
+        (void)DetachDialogWindow(record); // the caller holds its window already
         CloseDialog(record);
         return true;
     case 363: CloseDialogWindow(record); return true;

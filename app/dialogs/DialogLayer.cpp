@@ -786,7 +786,7 @@ void RunModelessDialogIdle()
         idle.what = kDialogIdleEvent;
         idle.when = TbTickCount();
         const auto handler = record->modelessHandler;   // the routine may close the dialog
-        (void)handler(record, idle);
+        (void)handler(record, idle); // an idle step has nothing to consume
     }
 }
 
@@ -797,7 +797,7 @@ void RegisterDialogKindHandler()
 
 void UnregisterDialogKindHandler()
 {
-    (void)SetWindowKindHandler(kDialogKindCode, nullptr, false);
+    (void)SetWindowKindHandler(kDialogKindCode, nullptr, false);   // 'DLKQ' is in the table
 }
 
 namespace {
@@ -1037,7 +1037,7 @@ void GotoDialogPage(DialogRecord* record, int32_t page)
     if (record == nullptr || record->variablesOnly || record->context == nullptr || !record->context->HasForm()
         || page < 1 || page > record->context->PageCount())
         return;
-    (void)record->context->SetPage(page);
+    (void)record->context->SetPage(page); // the page was checked above
     record->entry = nullptr;
     record->list = nullptr;
     for (const int16_t shown : {int16_t(0), int16_t(page)}) {

@@ -311,11 +311,12 @@ void EngineObjectDialog::BeforeOpen()
         options.withIcons = true;
         hier::BuildFieldList(structure->TableDef(fEdited.table), fFieldList, options);
         if (hier::HListItem* item = hier::HListFindItemByKind(fFieldList, fEdited.field))
-            (void)hier::HListSelectItem(fFieldList, item, 0, nullptr);
+            (void)hier::HListSelectItem(fFieldList, item, 0, nullptr); // the item was just found
         ValueCell reference;
         ResetCell(&reference);
         SetCellType(&reference, kCellLongint);
         SetCellLong(&reference, kCellValueOffset, fFieldList->reference);
+        // The dialog's own variable, made with its form: a number always fits.
         (void)record->variables->SetValue(kFieldsVariable, &reference);
     }
     // A formula opens its page, with all the formats.

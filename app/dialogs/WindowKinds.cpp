@@ -139,6 +139,7 @@ void WindowKindUpdateCallback(ShellWindow shellWindow, int32_t)
     update.message = TbGetWindowNumber(window);
     update.when = TbTickCount();
     bool handled = false;
+    // What the call-in says is in handled; its own answer only repeats it.
     (void)CallWindowKindHandler(kWindowKindUpdate, &update, window, nullptr, &handled);
     if (!handled) {
         // A kind without a handler: nobody draws, the update area is dropped.
@@ -280,7 +281,7 @@ bool DispatchEventToWindowKind(WindowPtr window, const TbEventRecord& event)
 {
     bool handled = false;
     TbEventRecord copy = event;   // a handler may write into its record
-    (void)CallWindowKindHandler(kWindowKindEvent, &copy, window, nullptr, &handled);
+    (void)CallWindowKindHandler(kWindowKindEvent, &copy, window, nullptr, &handled); // answers through handled
     return handled;
 }
 
@@ -293,9 +294,9 @@ bool WindowKindActivate(const TbEventRecord* event, WindowPtr window)
     bool handled = false;
     if (event != nullptr) {
         TbEventRecord copy = *event;
-        (void)CallWindowKindHandler(kWindowKindEvent, &copy, window, nullptr, &handled);
+        (void)CallWindowKindHandler(kWindowKindEvent, &copy, window, nullptr, &handled); // answers through handled
     } else {
-        (void)CallWindowKindHandler(kWindowKindActivateNoEvent, nullptr, window, nullptr, &handled);
+        (void)CallWindowKindHandler(kWindowKindActivateNoEvent, nullptr, window, nullptr, &handled); // likewise
     }
     TbSetPort(saved);
     return handled;
@@ -323,7 +324,7 @@ WindowPtr GroupFrontWindow()
 // (wanted 0: hides them all). Successors are read before a window changes.
 void ShowOrHideGroups(uint32_t wanted)
 {
-    (void)EntryOf(nullptr, false);
+    (void)EntryOf(nullptr, false); // drops the entries of windows gone
     std::vector<WindowPtr> grouped;
     for (const auto& [window, entry] : sWindows)
         if (entry.group != 0)

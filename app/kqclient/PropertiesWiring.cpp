@@ -188,7 +188,7 @@ private:
         if (record == nullptr || record->context == nullptr || page < 1 || page > kPropertiesPageCount)
             return;
         fPage = page;
-        (void)record->context->SetPage(page);
+        (void)record->context->SetPage(page); // the page was checked above
         const std::vector<FormObject*> entries = PageEntries();
         record->entry = entries.empty() ? nullptr : entries.front();
         record->list = nullptr;

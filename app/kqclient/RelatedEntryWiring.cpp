@@ -173,6 +173,7 @@ bool RunSelectRecord(SelectRecordDialog& dialog, const std::vector<std::pair<std
         ResetCell(&reference);
         SetCellType(&reference, kCellLongint);
         SetCellLong(&reference, kCellValueOffset, shown.list.reference);
+        // The preset's own variable set: a number always fits.
         (void)preset->variables->SetValue(kRecordsVariable, &reference);
         preset->handler = &keys;
         DialogRecord* record = OpenDialog(kSelectRecordForm, kDialogModal, preset);

@@ -88,6 +88,8 @@ bool ShowToolbarsUserFromOption(const std::vector<std::string>& bars)
         const bool hidden = bar.size() > 2 && bar.compare(bar.size() - 2, 2, "=0") == 0;
         VStr<255> name;
         name.FromCString((hidden ? bar.substr(0, bar.size() - 2) : bar).c_str(), kSourceAnsi);
+        // The arrays grow together: one that cannot grow leaves both a bar
+        // short, and the dialog lists the bars it has.
         (void)visible.AppendBoolean(!hidden, false);
         (void)names.AppendString(name, false);
     }

@@ -379,7 +379,7 @@ std::vector<uint8_t> EncodeSchedulerRecord(const SchedulerValues& values)
     kept.minimumSlice = std::clamp<int32_t>(values.minTime, 0, kSliceMax);
     kept.maximumSlice = std::clamp<int32_t>(values.maxTime, 0, kSliceMax);
     std::vector<uint8_t> bytes(size_t(kSchedulerRecordSize), 0);
-    (void)EncodeSchedulerSettings(kept, bytes.data(), int32_t(bytes.size()));
+    (void)EncodeSchedulerSettings(kept, bytes.data(), int32_t(bytes.size())); // clamped above, so it fits
     return bytes;
 }
 
@@ -446,11 +446,13 @@ KeySettings ReadKeySettings()
     KeySettings keys;
     uint8_t record[kKeysRecordSize] = {};
     // The program's defaults (the resource chain without the preferences).
+    // A record read whole is never short; the settings stay as they were
+    // when it is not there.
     if (ReadResourceInto(kKeysType, kProgramKeysId, record, kKeysRecordSize, /*pseudo=*/false) == 0)
         (void)DecodeKeysRecord(record, sizeof record, &keys);
     if (PseudoResLayerPresent()
         && ReadResourceInto(kKeysType, kStructureValueId, record, kKeysRecordSize, /*pseudo=*/true) == 0)
-        (void)DecodeKeysRecord(record, sizeof record, &keys);
+        (void)DecodeKeysRecord(record, sizeof record, &keys); // likewise
     return keys;
 }
 

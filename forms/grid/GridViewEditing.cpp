@@ -129,7 +129,7 @@ bool VGridView::BeginEdit(int32_t column, int32_t row)
         if (c->choiceList != -1) {
             // The choice list's texts; a list that does not load offers none.
             std::vector<std::u16string> texts;
-            (void)GridVariables().LoadListTexts(c->choiceList, &texts);
+            (void)GridVariables().LoadListTexts(c->choiceList, &texts); // see above
             box = std::make_unique<VGridInputTextBoxWithDropDown>(data->GetValueKind(), c->entryFilter,
                 std::move(texts));
         } else {

@@ -807,6 +807,7 @@ ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
         if (drawing.Painter() == nullptr)
             return ControlPress{};
         const Rect r = object.GetLocalRect();
+        // From the keyboard the press always counts; the button's value is set.
         (void)TrackHighlightButton(context, object, kind, *drawing.Painter(), Point{r.top, r.left},
             /*fromKeyboard=*/true);
         break;

@@ -446,7 +446,7 @@ void DropDownList::DrawScrollBar(VPainter& painter)
     (void)DrawLookElementWith(look, painter, kLookElementArrowUp, kLookStateNormal, x, 0, w, w, nullptr,
         nullptr);   // and the arrows
     (void)DrawLookElementWith(look, painter, kLookElementArrowDown, kLookStateNormal, x, h - w, w, w, nullptr,
-        nullptr);
+        nullptr);   // and the arrows
     painter.SelectLook(previous);
 }
 

@@ -130,6 +130,7 @@ bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute)
 bool MoveMatchingObjects(VFormContext& context, const VFormObjectRef& reference, const Rect& values, bool absolute)
 {
     bool changed = false;
+    // What changed is counted by the action; the number matched is not asked.
     (void)ForEachMatchingFormObject(context, reference, [&](VFormObject& object) {
         changed = MoveFormObject(object, values, absolute) || changed;
     });
@@ -140,6 +141,7 @@ Rect GetMatchingObjectsBounds(VFormContext& context, const VFormObjectRef& refer
 {
     Rect bounds{};
     bool empty = true;
+    // No match leaves the bounds empty.
     (void)ForEachMatchingFormObject(context, reference,
         [&](VFormObject& object) { UnionObjectRect(object, &bounds, &empty); });
     return bounds;

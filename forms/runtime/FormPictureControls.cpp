@@ -435,7 +435,7 @@ bool MouseOverButton(VFormContext& context, VFormObject& object)
     if (!TbPtInRect(local, object.GetLocalRect()))
         return false;
     WindowPtr under = nullptr;
-    (void)TbFindWindow(global, &under);
+    (void)TbFindWindow(global, &under); // only the window matters, not the part
     if (under != window)
         return false;
     for (WindowPtr w = TbGetWindowList(); w != nullptr && w != window; w = TbGetNextWindow(w)) {

@@ -555,13 +555,15 @@ bool VDockView::OpenToolbarsDialog()
             // A floating bar is shown by its window; the docked one stays
             // hidden behind it.
             const VToolBarWindow* window = bar->GetFloatingWindow();
+            // The two arrays grow together: an element that cannot be added leaves
+            // both short, which the caller reads as fewer bars.
             (void)visible.AppendBoolean(window != nullptr ? window->IsVisible() : bar->IsVisible(), false);
             VStr<255> name;
             if (bar->GetText() != nullptr && bar->GetText()->GetLength() != 0)
                 name.FromVString(*bar->GetText());
             else
                 name.FromCString(std::to_string(bar->GetResourceId()).c_str(), kSourceAnsi);
-            (void)names.AppendString(name, false);
+            (void)names.AppendString(name, false); // see the visibility above
         }
     }
     if (!sToolbarsDialog->RunToolbarsDialog(visible, names))

@@ -105,9 +105,9 @@ bool VClipScrap::PutText(const VString& text)
     // The answers of the two puts are not looked at: a clipboard that keeps
     // one form of the text still serves the readers of that form.
     text.ToHandle(buffer.Get(), kCharSetUnicode, /*terminator=*/false);
-    (void)PutFlavorData(kClipKindUnicodeText, *buffer.Get(), TbGetHandleSize(buffer.Get()));
+    (void)PutFlavorData(kClipKindUnicodeText, *buffer.Get(), TbGetHandleSize(buffer.Get())); // see above
     text.ToHandle(buffer.Get(), kCharSetMacRoman, /*terminator=*/false);
-    (void)PutFlavorData(kClipKindText, *buffer.Get(), TbGetHandleSize(buffer.Get()));
+    (void)PutFlavorData(kClipKindText, *buffer.Get(), TbGetHandleSize(buffer.Get())); // see above
     return true;
 }
 

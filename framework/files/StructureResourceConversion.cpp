@@ -1237,6 +1237,8 @@ void ConvertShellType(uint32_t type, Layout& l, int16_t direction, int32_t size,
     case FourCC("ENKQ"): case FourCC("FGS#"): case FourCC("FGa#"): case FourCC("FGb#"):
     case FourCC("FGdl"): case FourCC("FGls"): case FourCC("FGpp"): case FourCC("FGps"):
     case FourCC("MENK"): case FourCC("SCD#"): case FourCC("SYNT"):
+        // A description that does not cover the data converts what it
+        // covers; the readers check the rest.
         (void)ConvertByType(type, size, data, l.In());
         return;
     default:

@@ -475,7 +475,7 @@ void CmdRunOnRegisteredClient(CommandFrame* frame)
     const uint8_t unfilled[kCallCountOffset - 2 * kNameField] = {};
     (void)BufferAppend(&buffer, unfilled, sizeof unfilled);   // the sticky error is read after the run
     const auto count = int16_t(std::max<int16_t>(0, int16_t(frame->argumentCount - 2)));
-    (void)BufferPutWord(&buffer, count);
+    (void)BufferPutWord(&buffer, count);   // the sticky error is read after the run
     for (int16_t n = 3; n <= frame->argumentCount && buffer.error == 0; ++n)
         PutParameter(&buffer, ArgValue(frame, n));
     // A call whose parameters could not all be written is not sent.

@@ -267,10 +267,10 @@ void CmdStoreNamedSelection(CommandFrame* frame)
     (void)NameArgument(frame, next, name);
     // A refusal has been reported by the request.
     if (frame->commandNumber == kCommandCutNamedSelection) {
-        (void)CutNamedSelection(name, table);
+        (void)CutNamedSelection(name, table); // reported by the request
         UnloadCurrentRecord(table);
     } else {
-        (void)CopyNamedSelection(name, table);
+        (void)CopyNamedSelection(name, table); // reported by the request
     }
 }
 

@@ -393,7 +393,7 @@ public:
     // conditions).
     bool PlanAccess()
     {
-        (void)QuickAccess();
+        (void)QuickAccess(); // sets fPlans as it checks
         return fPlans;
     }
 

@@ -148,7 +148,7 @@ void AssignTextToArg(const std::string& text, const CommandFrame* frame, int16_t
         break;
     }
     case kCellBlob:
-        (void)StoreBlob(frame, n, BlobBytes(text.begin(), text.end()));
+        (void)StoreBlob(frame, n, BlobBytes(text.begin(), text.end())); // reports its own error
         break;
     case kCellString:
     case kCellFixedString:

@@ -455,7 +455,7 @@ void CreateXmlDocument(CommandFrame* frame)
         document->SetEncoding(u"UTF-8");
         SetOKStatus(1);
         if (frame->argumentCount > 2)
-            (void)SetAttributesFromPairs(frame, created->getDocumentElement(), 3);
+            (void)SetAttributesFromPairs(frame, created->getDocumentElement(), 3); // reports its own error
         SetElementRefResult(frame, document->Key(), 1);
     } catch (...) {
         SetOKStatus(0);
@@ -546,6 +546,7 @@ void ExportXmlToVariable(CommandFrame* frame)
                 SetOKStatus(0);
                 return;
             }
+            // A BLOB that cannot take the bytes reports the memory error.
             (void)StoreBlob(frame, 2, BlobBytes(bytes.begin(), bytes.end()));
             SetOKStatus(1);
             return;
@@ -679,7 +680,7 @@ void FindXmlElement(CommandFrame* frame)
         std::vector<std::string> names;
         std::vector<std::string> values;
         GetElementAttributes(found, &names, &values);
-        (void)StoreAttributeArrays(frame, 5, names, values);
+        (void)StoreAttributeArrays(frame, 5, names, values); // reports its own error
     }
     SetNodeResult(frame, target, found);
 }
@@ -810,7 +811,7 @@ void FindXmlElementByPath(CommandFrame* frame)
         std::vector<std::string> names;
         std::vector<std::string> values;
         GetElementAttributes(found, &names, &values);
-        (void)StoreAttributeArrays(frame, 4, names, values);
+        (void)StoreAttributeArrays(frame, 4, names, values); // reports its own error
     }
 }
 
@@ -844,7 +845,7 @@ void CreateXmlElement(CommandFrame* frame)
     }
     SetOKStatus(1);
     if (frame->argumentCount > 2)
-        (void)SetAttributesFromPairs(frame, created, 3);
+        (void)SetAttributesFromPairs(frame, created, 3); // reports its own error
     SetNodeResult(frame, target, created);
 }
 
@@ -854,7 +855,7 @@ void SetXmlAttributes(CommandFrame* frame)
     if (!ReadTarget(frame, &target))
         return;
     SetOKStatus(1);
-    (void)SetAttributesFromPairs(frame, target.node, 2);
+    (void)SetAttributesFromPairs(frame, target.node, 2); // reports its own error
 }
 
 void SetXmlElementName(CommandFrame* frame)

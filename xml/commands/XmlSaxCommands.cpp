@@ -82,13 +82,14 @@ public:
     void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter* const) override
     {
         int32_t position = 0;
-        (void)TbGetFPos(fReference, &position);
+        const bool positioned = TbGetFPos(fReference, &position) == 0;
         int32_t written = int32_t(count);
         if (TbFSWrite(fReference, &written, bytes) != 0) {
-            // Once more from where the write began.
-            (void)TbSetFPos(fReference, kTbFromStart, position);
+            // Once more from where the write began, when that is known:
+            // from anywhere else it would write over the document.
             written = int32_t(count);
-            if (TbFSWrite(fReference, &written, bytes) != 0)
+            if (!positioned || TbSetFPos(fReference, kTbFromStart, position) != 0
+                || TbFSWrite(fReference, &written, bytes) != 0)
                 fFailed = true;
         }
     }
@@ -154,9 +155,10 @@ public:
         std::transform(upper.begin(), upper.end(), upper.begin(),
             [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; });
         if (upper == u"UTF-16") {
-            const uint8_t mark[2] = {0xFF, 0xFE};
-            int32_t count = 2;
-            (void)TbFSWrite(fReference, &count, mark);
+            // Through the target, so that a failed write is remembered
+            // like any other.
+            const XMLByte mark[2] = {0xFF, 0xFE};
+            fTarget.writeChars(mark, 2, nullptr);
         }
         std::u16string text = u"<?xml version=\"1.0\" encoding=\"" + sOptions.encoding + u"\"";
         if (sOptions.standalone)
@@ -476,6 +478,8 @@ public:
             const OSErr err = TbFSRead(reference, &count, fBytes.data());
             read = (err == 0 || err == kTbEofErr) && count == length;
         }
+        // The bytes are read whole or not at all; the mark only goes back
+        // where the document's own reads left it.
         (void)TbSetFPos(reference, kTbFromStart, mark);
         return read && SetUpBytes();
     }
@@ -597,7 +601,7 @@ void GetEventValues(CommandFrame* frame, int32_t kind)
         else if (event.code == 3 || event.code == 5)
             AssignTextToArg(XmlToMac(event.strings[2]), frame, 4);
         else if (event.code == 4)
-            (void)StoreAttributeArrays(frame, 4, event.names, event.values);
+            (void)StoreAttributeArrays(frame, 4, event.names, event.values); // reports its own error
     }
 }
 
@@ -632,6 +636,8 @@ bool CloseSaxDocument(int16_t reference)
 {
     const auto writer = sWriters.find(reference);
     if (writer != sWriters.end()) {
+        // Closing writes each end tag; a failed write is the document's
+        // written state, which the close reports no further.
         while (writer->second->HasOpenElements())
             (void)writer->second->CloseElement();
         sWriters.erase(writer);
@@ -640,6 +646,7 @@ bool CloseSaxDocument(int16_t reference)
     if (reader == sReaders.end())
         return false;
     sReaders.erase(reader);
+    // A document opened for reading loses nothing when its close fails.
     (void)TbFSClose(reference);
     return true;
 }
