@@ -2,7 +2,10 @@
 // the environment names.
 #include "app/kqclient/UnsetSeamsReport.h"
 
+#include "language/commands/CommandHandlers.h"
+#include "language/runtime/LanguageVocabulary.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +27,18 @@ void WriteLines(std::FILE* file, const char* kind, const std::vector<std::string
         std::fprintf(file, "%s %s %s\n", kind, name.c_str(), Contains(unset, name) ? "unset" : "set");
 }
 
+// Every command the language names (its name list in use) and whether a
+// handler is registered for it; numbers without a name are not commands.
+void WriteCommandLines(std::FILE* file)
+{
+    for (int16_t command = 1; command <= kMaxCommandNumber; ++command) {
+        unsigned char name[256] = {0};
+        TbGetIndString(name, LanguageNamesListID, command);
+        if (name[0] != 0)
+            std::fprintf(file, "command %d %s\n", command, CommandHandlerFor(command) != nullptr ? "set" : "unset");
+    }
+}
+
 } // namespace
 
 void WriteUnsetSeamsReportIfAsked()
@@ -38,6 +53,7 @@ void WriteUnsetSeamsReportIfAsked()
         return;
     WriteLines(file, "table", RegisteredHookTables(), UnsetHookTables());
     WriteLines(file, "delegate", RegisteredDelegateSlots(), UnsetDelegateSlots());
+    WriteCommandLines(file);
     const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
     const bool closed = std::fclose(file) == 0;
     if (written && closed)

@@ -8,5 +8,6 @@
 // Writes the report when KQ_REPORT_UNSET names a file; call once the
 // start-up is complete. The file appears whole (written beside it, then
 // renamed), one line a seam: "table <name> set|unset", then
-// "delegate <name> set|unset".
+// "delegate <name> set|unset", then "command <number> set|unset" for every
+// command the language names (set: a handler is registered).
 void WriteUnsetSeamsReportIfAsked();

@@ -33,6 +33,7 @@ namespace {
 constexpr const char* kTablesSection = "hook tables";
 constexpr const char* kDelegatesSection = "delegates";
 constexpr const char* kObjectsSection = "object files";
+constexpr const char* kCommandsSection = "commands";
 // The feature of an entry added by the rewrite, until someone names it.
 constexpr const char* kUnnamedFeature = "?";
 
@@ -236,7 +237,8 @@ TEST_F(KqClientStartupTest, LeavesUnsetOnlyWhatTheListNames)
     std::string name;
     std::string state;
     while (report >> kind >> name >> state) {
-        ASSERT_TRUE((kind == "table" || kind == "delegate") && (state == "set" || state == "unset"))
+        ASSERT_TRUE((kind == "table" || kind == "delegate" || kind == "command")
+            && (state == "set" || state == "unset"))
             << kind << ' ' << name << ' ' << state;
         known[kind].insert(name);
         if (state == "unset")
@@ -252,6 +254,13 @@ TEST_F(KqClientStartupTest, LeavesUnsetOnlyWhatTheListNames)
     RecordProperty("delegate_slots_unset", int(unset["delegate"].size()));
     CheckSection(kTablesSection, known["table"], unset["table"]);
     CheckSection(kDelegatesSection, known["delegate"], unset["delegate"]);
+    // A command the language names without a handler raises error 60 when a
+    // method calls it: each waits for a subsystem the list names.
+    std::printf("commands: %zu named, %zu without a handler\n", known["command"].size(), unset["command"].size());
+    RecordProperty("commands", int(known["command"].size()));
+    RecordProperty("commands_unset", int(unset["command"].size()));
+    ASSERT_GT(known["command"].size(), 800u) << "the report names too few commands";
+    CheckSection(kCommandsSection, known["command"], unset["command"]);
 }
 
 // --- the program's link ---
