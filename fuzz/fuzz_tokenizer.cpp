@@ -1,15 +1,21 @@
 // Fuzz target: method text given to the tokenizer (a method line typed by a
-// user, a formula, a criterion, text run by a command). The input's first
-// byte chooses the table definition and the keep-table-0 flag; the rest is
-// the text. The block must pass the code checker, print back through the
-// detokenizer, and the printed text must tokenize again into a checked
-// block. Tokenizing never fails on its input; only a block that runs out of
-// room reports an error, with an offset inside the text.
+// user, a formula, a criterion, text run by a command) and to the editors'
+// parser (a line typed into an editor, inline codes and all). The input's
+// first byte chooses the table definition and the keep-table-0 flag, and,
+// with bit 2, the editors' parser on the rest read as UTF-16 (bit 3: with a
+// command enabler that refuses every other command). The tokenizer's block
+// must pass the code checker, print back through the detokenizer, and the
+// printed text must tokenize again into a checked block. Tokenizing never
+// fails on its input; only a block that runs out of room reports an error,
+// with an offset inside the text. The parser's block must pass the checker
+// too, its tokens lie inside its styled text, and its checks, offsets and
+// the swap of an assignment must hold on any line.
 #include "fuzz/FuzzSupport.h"
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/Detokenizer.h"
+#include "language/runtime/EditorParser.h"
 #include "language/runtime/Tokenizer.h"
 
 #include "platform/toolbox/OwnedHandle.h"
@@ -18,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -70,6 +77,45 @@ void Check(Handle definition, Handle code)
         std::abort();
 }
 
+// Refuses the odd command numbers and every method.
+class HalfEnabler : public ACommandEnabler {
+public:
+    bool IsCommandAllowed(int16_t command) const override { return command % 2 == 0; }
+    bool IsMethodAllowed(const unsigned char*) const override { return false; }
+};
+
+void ParseAsEditor(Handle definition, const uint8_t* data, size_t size, bool restricted)
+{
+    std::vector<UniChar> units(size / 2);
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<UniChar>(data[2 * i] | data[2 * i + 1] << 8);
+    SharedUniString line;
+    if (!line.AssignUniChars(units.data(), static_cast<int32_t>(units.size())))
+        return;
+    static const HalfEnabler enabler;
+    CParser parser;
+    const int32_t error = parser.Parse(definition, line, 0, restricted ? &enabler : nullptr);
+    if (error < 0 || error > kEditorErrName)
+        std::abort();
+    Check(definition, parser.Code());
+    const int32_t styled = parser.StyledText().Length();
+    for (int32_t i = 0; i < parser.TokenCount(); ++i) {
+        const CToken* token = parser.TokenAt(i);
+        if (token->start < 0 || token->start > token->end || token->end > styled)
+            std::abort();
+    }
+    SharedUniString text;
+    int32_t offset = static_cast<int32_t>(units.size() / 2);
+    parser.GetText(&text, false, &offset);
+    if (offset < 0 || offset > styled)
+        std::abort();
+    SharedUniString message;
+    uint8_t shown = 0;
+    (void)parser.CheckLine(&message, offset, &shown, 1);   // only a crash or a leak counts
+    parser.SwapAssignment();
+    Check(definition, parser.Code());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -87,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = data[0];
     Handle definition = (mode & 1) != 0 ? reinterpret_cast<Handle>(&sTables[0]) : nullptr;
     const uint8_t keepTable0 = (mode >> 1) & 1;
+    if ((mode & 4) != 0) {
+        ParseAsEditor(definition, data + 1, size - 1, (mode & 8) != 0);
+        return 0;
+    }
 
     OwnedHandle text(TbNewHandle(static_cast<int32_t>(size - 1)));
     OwnedHandle code(NewCodeBlock());

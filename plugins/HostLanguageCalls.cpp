@@ -7,6 +7,7 @@
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/Detokenizer.h"
+#include "language/runtime/EditorParser.h"
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/FieldValues.h"
@@ -668,11 +669,32 @@ OwnedHandle Tokenize(Handle text)
     return tokens;
 }
 
+// The tokens of the text in the handle read as a line of a method by the
+// editors' parser; null when the line has a fault.
+OwnedHandle ParseMethodLine(Handle text)
+{
+    if (text == nullptr || !TbIsLiveHandle(text))
+        return OwnedHandle();
+    const int32_t length = TbGetHandleSize(text);
+    if (length > INT16_MAX)
+        return OwnedHandle();
+    SharedUniString line;
+    TbLockHandle(text);
+    const bool converted = line.AssignChars(*text, length, 0);
+    TbUnlockHandle(text);
+    if (!converted && length > 0)
+        return OwnedHandle();
+    CParser parser;
+    if (parser.Parse(nullptr, line) != 0)
+        return OwnedHandle();
+    return parser.TakeCode();
+}
+
 } // namespace
 
 void HostTokenizeFormulaCall(HostParamBlock& block)
 {
-    OwnedHandle tokens = Tokenize(static_cast<Handle>(block.pointer));
+    OwnedHandle tokens = ParseMethodLine(static_cast<Handle>(block.pointer));
     if (tokens.Get() == nullptr) {
         block.error = kHostErrUnknownSelector;
         return;

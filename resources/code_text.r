@@ -49,7 +49,8 @@ resource 'STR#' 22 "Value type names"
     "BLOB"
 end
 
-# What is wrong with a formula, in the order of the checks' items.
+# What is wrong with a formula or a method line, in the order of the checks'
+# items.
 resource 'STR#' 872 "Formula messages"
     "A closing brace has no opening brace."
     "An opening brace is not closed."
@@ -61,4 +62,6 @@ resource 'STR#' 872 "Formula messages"
     "The formula holds a name that is not known."
     "A formula cannot assign a value."
     "A formula cannot hold a control statement."
+    "This keyword stands alone on its line."
+    "A keyword begins its line."
 end

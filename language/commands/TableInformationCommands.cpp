@@ -13,6 +13,7 @@
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/EditorParser.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -91,18 +92,6 @@ bool IsFieldVisible(const VTableDef& definition, int16_t field)
     if (definition.FieldType(field) == kSubtableFieldType)
         return !definition.IsSubtableInvisible(field);
     return (definition.FieldFlags(field) & kFieldInvisible) == 0;
-}
-
-// A name of the list given as a title: not empty, no control characters,
-// no blank first.
-bool IsValidTitle(const unsigned char* title)
-{
-    if (title[0] == 0 || title[1] == ' ')
-        return false;
-    for (int32_t i = 1; i <= title[0]; ++i)
-        if (title[i] < ' ')
-            return false;
-    return true;
 }
 
 struct ListedItem {
@@ -261,7 +250,7 @@ void CmdSetFieldTitles(CommandFrame* frame)
         const unsigned char* title = titles[size_t(i - 1)].data();
         if (field < 1 || field > definition->CountFields())
             error = kErrTitleFieldNumber;
-        else if (star && (title[0] > kMaxGivenTitle || !IsValidTitle(title)))
+        else if (star && (title[0] > kMaxGivenTitle || !IsValidNameText(title)))
             error = kErrTitleNotAName;
         fields[size_t(i - 1)].first = int16_t(field);
         CopyTitle(fields[size_t(i - 1)].second.data(), title);
@@ -315,7 +304,7 @@ void CmdSetTableTitles(CommandFrame* frame)
             ? structure->TableDef(int16_t(table)) : nullptr;
         if (definition == nullptr)
             error = kErrTitleFieldNumber;
-        else if (star && (name[0] > kMaxGivenTitle || !IsValidTitle(name)))
+        else if (star && (name[0] > kMaxGivenTitle || !IsValidNameText(name)))
             error = kErrTitleNotAName;
         tables[size_t(i - 1)].first = definition;
         CopyTitle(tables[size_t(i - 1)].second.data(), name);

@@ -8,6 +8,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
+#include "language/runtime/EditorParser.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ProcessWindowStack.h"
 
@@ -20,6 +21,7 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -787,6 +789,49 @@ void CmdSetPlatformLook(CommandFrame* frame)
     sDelegate->SetPlatformLook(int16_t(look));
 }
 
+// The names of the methods the formula editor lets a restricted user take,
+// from a text array (805) and back into one (908): the enabler keeps them
+// as a 16-bit count followed by the names as Pascal strings.
+void CmdSetEnablerNames(CommandFrame* frame)
+{
+    const int32_t count = GetStringArrayArgCount(frame, 1);
+    if (count < 0)
+        return;
+    std::vector<unsigned char> list(2, 0);
+    int16_t kept = 0;
+    for (int32_t i = 1; i <= count && kept < INT16_MAX; ++i, ++kept) {
+        unsigned char name[256] = {0};
+        GetScratchArrayString(i, name);
+        list.insert(list.end(), name, name + name[0] + 1);
+    }
+    std::memcpy(list.data(), &kept, sizeof kept);
+    Handle handle = TbNewHandle(static_cast<int32_t>(list.size()));
+    if (handle == nullptr) {
+        ReportRuntimeError(kErrArgArrayMemory, kTbMemFullErr);
+        return;
+    }
+    std::memcpy(*handle, list.data(), list.size());
+    GetCommandEnabler()->SetAllowedMethods(handle);
+}
+
+void CmdEnablerNames(CommandFrame* frame)
+{
+    std::vector<std::vector<unsigned char>> names;
+    if (const Handle list = GetCommandEnabler()->AllowedMethods(); list != nullptr && *list != nullptr) {
+        const int32_t size = TbGetHandleSize(list);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(*list);
+        int16_t count = 0;
+        if (size >= 2)
+            std::memcpy(&count, bytes, sizeof count);
+        for (int32_t at = 2, i = 0; i < count && at < size && at + bytes[at] < size; ++i, at += bytes[at] + 1)
+            names.emplace_back(bytes + at, bytes + at + bytes[at] + 1);
+    }
+    PrepareStringArrayArg(frame, 1, static_cast<int32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        SetScratchArrayString(static_cast<int32_t>(i + 1), names[i].data());
+    StoreScratchArrayToVarArg(frame, 1);
+}
+
 void RegisterWindowCommands()
 {
     struct Entry {
@@ -827,6 +872,8 @@ void RegisterWindowCommands()
         {kCommandSetFormHorizontalResizing, CmdSetFormResizing},
         {kCommandSetFormVerticalResizing, CmdSetFormResizing},
         {kCommandSetPlatformLook, CmdSetPlatformLook},
+        {kCommandSetEnablerNames, CmdSetEnablerNames},
+        {kCommandEnablerNames, CmdEnablerNames},
     };
     for (const Entry& entry : kEntries)
         RegisterCommand(entry.command, entry.handler);

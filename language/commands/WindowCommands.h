@@ -55,6 +55,8 @@ constexpr int16_t kCommandSetFormSize = 891;
 constexpr int16_t kCommandSetFormHorizontalResizing = 892;
 constexpr int16_t kCommandSetFormVerticalResizing = 893;
 constexpr int16_t kCommandSetPlatformLook = 367;
+constexpr int16_t kCommandSetEnablerNames = 805;
+constexpr int16_t kCommandEnablerNames = 908;
 // The highest look a method may choose.
 constexpr int32_t kLastChosenLook = 5;
 

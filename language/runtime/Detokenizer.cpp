@@ -393,10 +393,15 @@ void CTokens2Text::ReadFirstKind()
     fFirstKind = token.bytes[0];
 }
 
-void CTokens2Text::SetStyleClass(int32_t styleClass)
+void AppendStyleCode(SharedUniString* text, int32_t styleClass)
 {
     const UniChar code[3] = {1, static_cast<UniChar>(styleClass + 1), 1};
-    fText.AppendUniChars(3, code);
+    text->AppendUniChars(3, code);
+}
+
+void CTokens2Text::SetStyleClass(int32_t styleClass)
+{
+    AppendStyleCode(&fText, styleClass);
     fClass = styleClass;
 }
 

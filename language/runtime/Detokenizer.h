@@ -28,6 +28,16 @@ constexpr int32_t kClassParameter = 11;
 constexpr int32_t kClassInterprocessVariable = 12;
 constexpr int32_t kClassConstant = 13;
 
+// Appends the inline style code of a display class (three units: 1, the
+// class plus 1, 1) to an editor's text.
+void AppendStyleCode(SharedUniString* text, int32_t styleClass);
+// The number of units of the inline code that starts with unit, 0 when the
+// unit starts none (codes start with the units 0 to 4).
+inline int32_t InlineCodeLength(UniChar unit)
+{
+    return unit <= 4 ? unit + 2 : 0;
+}
+
 // The class of a token from the token alone.
 int32_t TokenDisplayClass(const uint8_t* token);
 // The indentation change a line's first kind causes: with closing set, the

@@ -26,6 +26,7 @@
 #include "platform/toolbox/TbScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,10 @@ bool IsVariableNameChar(unsigned char c)
     }
 }
 
+// While the editors scan, a name matches the first table or field of that
+// name (the tokenizer takes the last).
+bool sFirstMatch = false;
+
 // The table TokenizeTextForTable makes the default for its call; -1 none.
 int16_t sDefaultTableOverride = -1;
 
@@ -246,6 +251,17 @@ struct Scanner {
     int32_t tokenStart = 0;
     int16_t error = 0;
     int16_t errorOffset = -1;
+    // The editors' scan: their rules, the tokens with their places in the
+    // text, and the first word the rules refused (EditorScanError).
+    const EditorScanRules* editor = nullptr;
+    std::vector<EditorScanToken>* editorTokens = nullptr;
+    int32_t editorError = 0;
+
+    void EditorError(int32_t code)
+    {
+        if (editorError == 0)
+            editorError = code;
+    }
 
     int32_t Length() const { return static_cast<int32_t>(text.size()); }
     const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(text.data()); }
@@ -289,6 +305,8 @@ struct Scanner {
             error = failure;
             errorOffset = static_cast<int16_t>(tokenStart);
         }
+        if (editorTokens != nullptr && failure == 0)
+            editorTokens->push_back({tokenStart, pos, token});
     }
 };
 
@@ -345,6 +363,8 @@ void AppendField(Scanner& s, int16_t field, int16_t table, const std::vector<int
 
 int16_t TableForBareField(const Scanner& s)
 {
+    if (s.editor != nullptr && s.editor->definitionTable && s.definition != nullptr)
+        return TableNumberOf(s.definition);
     return s.keepTable0 ? 0 : DefaultTableNumber();
 }
 
@@ -367,6 +387,11 @@ std::string CollectDelimited(Scanner& s, unsigned char delimiter, bool escapes)
             case 't': case 'T': value = '\t'; break;
             case '\\': case '"': case '\'': case '?': value = e; break;
             case 'x': case 'X': {
+                // The editors read a backslash and an x as they stand.
+                if (s.editor != nullptr) {
+                    known = false;
+                    break;
+                }
                 auto hex = [](unsigned char h) -> int {
                     if (IsDigit(h)) return h - '0';
                     if (h >= 'a' && h <= 'f') return h - 'a' + 10;
@@ -390,7 +415,7 @@ std::string CollectDelimited(Scanner& s, unsigned char delimiter, bool escapes)
                 c = value;
             }
         }
-        if (static_cast<int32_t>(out.size()) < kMaxTokenizedWord)
+        if (s.editor != nullptr || static_cast<int32_t>(out.size()) < kMaxTokenizedWord)
             out.push_back(static_cast<char>(c));
     }
     return out;
@@ -401,25 +426,79 @@ void ScanComment(Scanner& s)
     std::string rest;
     while (s.pos < s.Length()) {
         const unsigned char c = s.At(s.pos++);
-        if (static_cast<int32_t>(rest.size()) < kMaxTokenizedWord)
+        if (s.editor != nullptr || static_cast<int32_t>(rest.size()) < kMaxTokenizedWord)
             rest.push_back(static_cast<char>(c));
     }
-    AppendText(s, TokComment, rest);
+    if (s.editor == nullptr) {
+        AppendText(s, TokComment, rest);
+        return;
+    }
+    // The editors keep a long comment whole, in pieces of what a token holds.
+    size_t at = 0;
+    do {
+        TokenBuffer t = NewToken(TokComment);
+        ToPascal(rest.substr(at, kMaxEditorLiteral), t.bytes + 4, kMaxEditorLiteral);
+        s.Append(t);
+        at += kMaxEditorLiteral;
+    } while (at < rest.size());
 }
 
 void ScanString(Scanner& s)
 {
     const std::string value = CollectDelimited(s, '"', /*escapes=*/true);
-    TokenBuffer t = NewToken(TokConstant);
-    t.bytes[2] = kConstantString;
-    ToPascal(value, t.bytes + 4, kMaxTokenizedWord);
+    if (s.editor == nullptr) {
+        TokenBuffer t = NewToken(TokConstant);
+        t.bytes[2] = kConstantString;
+        ToPascal(value, t.bytes + 4, kMaxTokenizedWord);
+        s.Append(t);
+        return;
+    }
+    // The editors keep a long literal whole: a sum of constants that each
+    // hold what a token holds.
+    size_t at = 0;
+    do {
+        if (at > 0)
+            AppendOperator(s, 0);
+        TokenBuffer t = NewToken(TokConstant);
+        t.bytes[2] = kConstantString;
+        ToPascal(value.substr(at, kMaxEditorLiteral), t.bytes + 4, kMaxEditorLiteral);
+        s.Append(t);
+        at += kMaxEditorLiteral;
+    } while (at < value.size());
+}
+
+// The editors' date and time literals: only the characters a date or a
+// time is written with, and not too many; anything else keeps the text as
+// an unknown name behind its delimiter.
+bool EditorLiteralFits(const std::string& text, const char* others, size_t limit)
+{
+    if (text.size() > limit)
+        return false;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return IsDigit(static_cast<unsigned char>(c)) || std::strchr(others, c) != nullptr;
+    });
+}
+
+void AppendEditorLiteralAsUnknown(Scanner& s, int16_t delimiterItem, const std::string& text)
+{
+    unsigned char delimiter[256];
+    GetListString(delimiter, kSymbolList, delimiterItem);
+    std::string word(reinterpret_cast<const char*>(delimiter + 1), delimiter[0]);
+    word += text;
+    TokenBuffer t = NewToken(TokUnknownName);
+    ToPascal(word, t.bytes + 4, kMaxEditorUnknownLiteral);
     s.Append(t);
 }
 
 void ScanDate(Scanner& s)
 {
     unsigned char text[256];
-    ToPascal(CollectDelimited(s, '!', false), text);
+    const std::string written = CollectDelimited(s, '!', false);
+    if (s.editor != nullptr && !EditorLiteralFits(written, " /-.", kMaxEditorDateLength)) {
+        AppendEditorLiteralAsUnknown(s, kSymbolDateDelimiter, written);
+        return;
+    }
+    ToPascal(written, text);
     VDateRecord date{0, 0, 0};
     TextToDate(text, &date);
     TokenBuffer t = NewToken(TokConstant);
@@ -445,10 +524,14 @@ void ScanDagger(Scanner& s)
     std::string value;
     while (s.pos < s.Length()) {
         const unsigned char c = s.Take();
-        if (c == kDagger)
+        if (c == kDagger || (s.editor != nullptr && c == '?'))
             break;
         if (static_cast<int32_t>(value.size()) < kMaxTokenizedWord)
             value.push_back(static_cast<char>(c));
+    }
+    if (s.editor != nullptr && !EditorLiteralFits(value, " :", kMaxEditorTimeLength)) {
+        AppendEditorLiteralAsUnknown(s, kSymbolTimeDelimiter, value);
+        return;
     }
     unsigned char text[256];
     ToPascal(value, text);
@@ -717,8 +800,8 @@ void ResolveSubfieldWord(Scanner& s, const std::string& word)
             return;
         }
     }
-    if (table == 0 && !s.keepTable0)
-        table = DefaultTableNumber();
+    if (table == 0)
+        table = TableForBareField(s);
     AppendField(s, field, table, path);
 }
 
@@ -773,6 +856,28 @@ void AppendNumber(Scanner& s, const std::string& word)
     s.Append(t);
 }
 
+// Whether the editors read the word as a number: digits, commas and
+// periods, or a hexadecimal number after "0x".
+bool EditorNumberWord(const std::string& word)
+{
+    if (!StartsNumber(word))
+        return false;
+    const bool hex = word.size() >= 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    for (size_t i = hex ? 2 : 0; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (!(IsDigit(c) || c == ',' || c == '.' || (hex && std::isxdigit(c))))
+            return false;
+    }
+    return true;
+}
+
+// A name the editors refuse: an unknown name, with the reason kept.
+void RefuseName(Scanner& s, const std::string& word, int32_t reason)
+{
+    s.EditorError(reason);
+    AppendUnknown(s, word);
+}
+
 void ResolveWord(Scanner& s, const std::string& word)
 {
     if (word.empty())
@@ -782,6 +887,11 @@ void ResolveWord(Scanner& s, const std::string& word)
         return;
     }
     if (word.find('[') != std::string::npos) {
+        // For the editors a bracket opens a word or is out of place.
+        if (s.editor != nullptr && (word[0] != '[' || word.find(']') == std::string::npos)) {
+            RefuseName(s, word, kEditorErrBracket);
+            return;
+        }
         ResolveBracketWord(s, word);
         return;
     }
@@ -792,6 +902,11 @@ void ResolveWord(Scanner& s, const std::string& word)
         return;
     }
     if (const int16_t command = FindCommandByName(name); command != 0) {
+        if (s.editor != nullptr && s.editor->commandAllowed != nullptr
+            && !s.editor->commandAllowed(command, s.editor->context)) {
+            AppendUnknown(s, word);
+            return;
+        }
         TokenBuffer t = NewToken(TokCommand);
         PutWord(t.bytes + 2, command);
         s.Append(t);
@@ -800,13 +915,21 @@ void ResolveWord(Scanner& s, const std::string& word)
     unsigned char stored[256] = {0};
     if (sHooks.findMethod != nullptr && sHooks.findMethod(name, stored, sHooks.context)) {
         if (static_cast<int32_t>(word.size()) > kMaxTokenizedName)
-            AppendUnknown(s, word);
+            RefuseName(s, word, kEditorErrName);
+        else if (s.editor != nullptr && s.editor->methodAllowed != nullptr
+            && !s.editor->methodAllowed(stored, s.editor->context))
+            RefuseName(s, word, kEditorErrName);
         else
             AppendName(s, TokMethodCall, stored, kMaxTokenName);
         return;
     }
     if (sHooks.findPluginCommand != nullptr) {
         if (const int16_t index = sHooks.findPluginCommand(name, sHooks.context); index > 0) {
+            // A restricted editor never takes a plug-in command.
+            if (s.editor != nullptr && s.editor->restricted) {
+                AppendUnknown(s, word);
+                return;
+            }
             unsigned char tokenName[256];
             PluginCommandTokenName(tokenName, index);
             AppendName(s, TokPluginCommand, tokenName, kMaxTokenName);
@@ -825,14 +948,14 @@ void ResolveWord(Scanner& s, const std::string& word)
         AppendName(s, TokConstantRef, name, kMaxTokenName);
         return;
     }
-    if (StartsNumber(word)) {
+    if (s.editor != nullptr ? EditorNumberWord(word) : StartsNumber(word)) {
         AppendNumber(s, word);
         return;
     }
     if (static_cast<int32_t>(word.size()) <= kMaxTokenizedName)
         AppendName(s, TokProcessVar, name, kMaxTokenName);
     else
-        AppendUnknown(s, word);
+        RefuseName(s, word, kEditorErrName);
 }
 
 void ScanWord(Scanner& s, unsigned char first)
@@ -884,6 +1007,9 @@ void Scan(Scanner& s)
             ScanInterprocess(s);
         } else if (c == '$') {
             ScanDollar(s);
+        } else if (s.editor != nullptr && c == '?' && next != '?' && next != '+' && next != '-') {
+            // For the editors a lone question mark is a fault, not an operator.
+            s.EditorError(kEditorErrQuestionMark);
         } else if (ScanOperator(s, c)) {
             // done
         } else if (IsWordStart(c, next)) {
@@ -1046,8 +1172,11 @@ int16_t FindFieldByName(const unsigned char* name, int16_t table, Handle tableDe
     unsigned char fieldName[256];
     const int16_t count = StructureFieldCount(definition);
     for (int16_t f = 1; f <= count; ++f)
-        if (FieldNameOf(definition, f, false, fieldName) && SameName(fieldName, name))
+        if (FieldNameOf(definition, f, false, fieldName) && SameName(fieldName, name)) {
             found = f;
+            if (sFirstMatch)
+                break;
+        }
     return found;
 }
 
@@ -1059,8 +1188,11 @@ int16_t FindTableByName(const unsigned char* name)
     unsigned char tableName[256];
     const int16_t count = StructureTableCount();
     for (int16_t t = 1; t <= count; ++t)
-        if (TableNameOf(t, false, tableName) && SameName(tableName, name))
+        if (TableNameOf(t, false, tableName) && SameName(tableName, name)) {
             found = t;
+            if (sFirstMatch)
+                break;
+        }
     return found;
 }
 
@@ -1395,4 +1527,42 @@ Handle FindParentTableDef(Handle subtableDefinition)
         if (Handle owner = FindSubtableOwnerRecursive(StructureTableDefinition(t), subtableDefinition, 0))
             return owner;
     return nullptr;
+}
+
+int32_t ScanLineForEditor(Handle definition, Handle code, const std::string& text, bool keepTable0,
+    const EditorScanRules& rules, std::vector<EditorScanToken>* tokens)
+{
+    tokens->clear();
+    if (code == nullptr || *code == nullptr)
+        return 0;
+    Scanner s;
+    s.definition = definition;
+    s.code = code;
+    s.keepTable0 = keepTable0;
+    s.text = text;
+    s.editor = &rules;
+    s.editorTokens = tokens;
+    TbSetHandleSize(code, kCodeBufferStep);
+    if (TbMemError() != 0)
+        TbSetHandleSize(code, kEmptyCodeBlockSize);
+    PutWord(reinterpret_cast<uint8_t*>(*code) + kCodeLineWordOffset, static_cast<int16_t>(TbGetHandleSize(code)));
+    PutWord(reinterpret_cast<uint8_t*>(*code) + kCodeUsedLengthOffset, 0);
+    const bool firstMatch = sFirstMatch;
+    sFirstMatch = true;
+    Scan(s);
+    sFirstMatch = firstMatch;
+    const int16_t used = GetWord(reinterpret_cast<const uint8_t*>(*code) + kCodeUsedLengthOffset);
+    TbSetHandleSize(code, used + kCodeHeaderSize + kCodeSpareBytes);
+    PutWord(reinterpret_cast<uint8_t*>(*code) + kCodeLineWordOffset, 0);
+    return s.editorError;
+}
+
+bool IsTokenizerWordStart(unsigned char c, unsigned char next)
+{
+    return IsWordStart(c, next);
+}
+
+bool EndsTokenizerWord(unsigned char c, unsigned char next)
+{
+    return EndsWord(c, next);
 }

@@ -11,10 +11,12 @@
 // lists of the open resource chain (LanguageVocabulary.h). One thread.
 #pragma once
 
+#include "language/runtime/CodeBlock.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
-struct TokenBuffer;
+#include <string>
+#include <vector>
 
 // What the tokenizer and the detokenizer need of names the layers above
 // hold: table and field names, project methods, plug-in commands and the
@@ -80,6 +82,53 @@ void TokenizeFieldName(const unsigned char* name, TokenBuffer* out);
 // not be kept.
 [[nodiscard]] int16_t CheckTokenizedText(Handle tableDefinition, Handle code, Handle text, int16_t length,
     uint8_t keepTable0, int16_t* errorOffset);
+
+// --- the editors' scan ---
+
+// The editors read a line as the tokenizer does, with their own rules: a
+// name matches the first table or field of that name, literals and comments
+// too long for one token are kept in several, date and time literals take
+// only their own characters, a lone question mark and a misplaced bracket
+// are faults, and a caller may refuse commands and methods.
+struct EditorScanRules {
+    // Null: every command or method may be used.
+    bool (*commandAllowed)(int16_t command, void* context) = nullptr;
+    bool (*methodAllowed)(const unsigned char* name, void* context) = nullptr;
+    // Set when a restriction applies at all: plug-in commands are refused.
+    bool restricted = false;
+    // A bare field of the table definition keeps that table's number
+    // (else 0 with keepTable0, or the process's default table).
+    bool definitionTable = false;
+    void* context = nullptr;
+};
+// One token of the line with its place in the text (bytes, end excluded).
+// The pieces of a long literal share the literal's place.
+struct EditorScanToken {
+    int32_t start;
+    int32_t end;
+    TokenBuffer token;
+};
+// The first fault of a line: a lone question mark, a square bracket that
+// does not open a word, a name too long or refused.
+constexpr int32_t kEditorErrQuestionMark = 1;
+constexpr int32_t kEditorErrBracket = 2;
+constexpr int32_t kEditorErrName = 3;
+// The most one string constant or comment token holds for the editors, and
+// the longest text an unreadable date or time literal keeps.
+constexpr size_t kMaxEditorLiteral = 81;
+constexpr int32_t kMaxEditorUnknownLiteral = 49;
+constexpr size_t kMaxEditorDateLength = 11;
+constexpr size_t kMaxEditorTimeLength = 11;
+// Scans the Mac text into the code block (made anew) and the token list;
+// answers the line's first fault, 0 when none. The tokens are produced in
+// any case; a block that runs out of memory keeps those so far.
+int32_t ScanLineForEditor(Handle definition, Handle code, const std::string& text, bool keepTable0,
+    const EditorScanRules& rules, std::vector<EditorScanToken>* tokens);
+
+// The tokenizer's word rules on Mac characters: whether c starts a word
+// (next is the character after it), and whether c ends one.
+bool IsTokenizerWordStart(unsigned char c, unsigned char next);
+bool EndsTokenizerWord(unsigned char c, unsigned char next);
 
 // --- names ---
 

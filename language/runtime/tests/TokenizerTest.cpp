@@ -2,9 +2,11 @@
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/Detokenizer.h"
+#include "language/runtime/EditorParser.h"
 #include "language/runtime/tests/LanguageTestStructure.h"
 
 #include "framework/util/HandleHelpers.h"
+#include "framework/util/StringLists.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -536,6 +538,177 @@ TEST_F(TokenizerTest, PackedReferencesAreReadFromTheirText)
         ASSERT_TRUE(ReadPackedReference(name, &a, &b)) << c.text;
         EXPECT_EQ(a, c.first) << c.text;
         EXPECT_EQ(b, c.second) << c.text;
+    }
+}
+
+// --- the editors' parser ---
+
+SharedUniString Uni(const std::string& mac)
+{
+    SharedUniString text;
+    (void)text.AssignChars(mac.data(), static_cast<int32_t>(mac.size()), 0); // the tests' texts always fit
+    return text;
+}
+
+std::string MacOf(const SharedUniString& text)
+{
+    std::string out;
+    for (int32_t i = 0; i < text.Length(); ++i)
+        out.push_back(static_cast<char>(text.CharAt(i) < 0x80 ? text.CharAt(i) : '~'));
+    return out;
+}
+
+// Refuses command 16 and the method "Compute total".
+class RefusingEnabler : public ACommandEnabler {
+public:
+    bool IsCommandAllowed(int16_t command) const override { return command != 16; }
+    bool IsMethodAllowed(const unsigned char* name) const override
+    {
+        return std::string(reinterpret_cast<const char*>(name + 1), name[0]) != "Compute total";
+    }
+};
+
+TEST_F(TokenizerTest, TheEditorsParserReadsLinesByItsOwnRules)
+{
+    const std::string long100(100, 'q');
+    const std::string comment90(90, 'c');
+    RefusingEnabler refusing;
+    struct Case {
+        std::string text;
+        std::string tokens;
+        int32_t error;
+        const ACommandEnabler* enabler;
+    };
+    const Case cases[] = {
+        {"   \t ", "", 0, nullptr},
+        {"a:=b+1", "var:a := var:b op0 real1", 0, nullptr},
+        // a long literal is a sum of constants, a long comment several comments
+        {"s:=\"" + long100 + "\"", "var:s := \"" + long100.substr(0, 81) + "\" op0 \"" + long100.substr(81) + "\"", 0,
+            nullptr},
+        {"`" + comment90, "comment:" + comment90.substr(0, 81) + " comment:" + comment90.substr(81), 0, nullptr},
+        // a backslash and an x stay as written
+        {"s:=\"\\x41\"", "var:s := \"\\x41\"", 0, nullptr},
+        // faults
+        {"?", "", 1, nullptr},
+        {"a:=? b", "var:a := var:b", 1, nullptr},
+        {"x[1]", "unknown:x[1]", 2, nullptr},
+        {std::string(40, 'w'), "unknown:" + std::string(40, 'w'), 3, nullptr},
+        // a number is all digits; anything else is a name
+        {"x:=12abc", "var:x := var:12abc", 0, nullptr},
+        {"x:=0x1F", "var:x := long31", 0, nullptr},
+        // a date of other characters stays as written behind its delimiter
+        {"d:=!nonsense!", "var:d := unknown:!nonsense", 0, nullptr},
+        {"d:=!05/03/2024!", "var:d := date3/5/2024", 0, nullptr},
+        // an enabler refuses commands quietly and methods with a fault, and
+        // takes no plug-in command at all
+        {"Text length(\"abc\")", "unknown:Text length ( \"abc\" )", 0, &refusing},
+        {"Compute total(1)", "unknown:Compute total ( real1 )", 3, &refusing},
+        {"Draw chart", "unknown:Draw chart", 0, &refusing},
+        {"Text length(\"abc\")", "cmd16 ( \"abc\" )", 0, nullptr},
+        {"Compute total(1)", "method:Compute total ( real1 )", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        CParser parser;
+        EXPECT_EQ(parser.Parse(nullptr, Uni(c.text), 0, c.enabler), c.error) << c.text;
+        EXPECT_EQ(DescribeAll(parser.Code()), c.tokens) << c.text;
+    }
+}
+
+TEST_F(TokenizerTest, TheEditorsParserKeepsEachTokensPlaceInItsStyledText)
+{
+    CParser parser;
+    ASSERT_EQ(parser.Parse(nullptr, Uni("a :=\tText length(b)")), 0);
+    ASSERT_EQ(parser.TokenCount(), 6);
+    const char* texts[] = {"a", ":=", "Text length", "(", "b", ")"};
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(MacOf(parser.TokenAt(i)->text), texts[i]) << i;
+    // The styled text is the line with a style code before each token and
+    // the tab as a space; read without its codes it is the line again.
+    SharedUniString styled;
+    int32_t offset = 5;   // the "T" of the command in the line
+    parser.GetText(&styled, false, &offset);
+    EXPECT_EQ(MacOf(styled.StripInlineCodes()), "a := Text length(b)");
+    EXPECT_EQ(offset, parser.TokenAt(2)->start);
+    EXPECT_EQ(styled.CharAt(parser.TokenAt(2)->start), u'T');
+    // Parsing the styled text again gives the same tokens and text.
+    CParser again;
+    ASSERT_EQ(again.Parse(nullptr, styled), 0);
+    EXPECT_EQ(DescribeAll(again.Code()), DescribeAll(parser.Code()));
+    SharedUniString styledAgain;
+    again.GetText(&styledAgain, false, nullptr);
+    EXPECT_EQ(CompareUniCStrings(styledAgain.Chars(), styled.Chars()), 0);
+    EXPECT_EQ(parser.LastTokenBefore(parser.TokenAt(2)->start, false), 1);
+    EXPECT_EQ(parser.LastTokenBefore(parser.TokenAt(2)->start, true), 2);
+    EXPECT_EQ(parser.FirstTokenKind(), TokProcessVar);
+    CParser empty;
+    (void)empty.Parse(nullptr, Uni(""));   // an empty line has no fault
+    EXPECT_EQ(empty.FirstTokenKind(), TokEnd);
+}
+
+TEST_F(TokenizerTest, TheEditorsParserChecksBracketsAndKeywords)
+{
+    struct Case {
+        const char* text;
+        int16_t item;   // of the editors' message list, 0 none
+    };
+    const Case cases[] = {
+        {"a:=(b+1)", 0},
+        {"(a", kEditorMessageTooManyParens},
+        {"a)", kEditorMessageTooFewParens},
+        {"a)((", kEditorMessageTooFewParens},
+        {"{a", kEditorMessageTooManyBraces},
+        {"a}", kEditorMessageTooFewBraces},
+        {"s[[1", kEditorMessageTooManyIndexBrackets},
+        // (a word may hold spaces: the keywords stand after a semicolon)
+        {"a:=1;If", kEditorMessageKeywordPlace},
+        {"End if;x;y", kEditorMessageKeywordAlone},
+        {"Else;", 0},
+        {"Else`comments are not counted;", 0},
+        {"x:=!bad!", kEditorMessageUnknownName},
+    };
+    for (const Case& c : cases) {
+        CParser parser;
+        (void)parser.Parse(nullptr, Uni(c.text));   // the check reads the tokens, not the fault
+        SharedUniString message;
+        uint8_t shown = 9;
+        EXPECT_EQ(parser.CheckLine(&message, -1, &shown, 0), c.item != 0) << c.text;
+        EXPECT_EQ(shown, 0) << c.text;
+        unsigned char expected[256] = {0};
+        if (c.item != 0)
+            GetListString(expected, kEditorMessageList, c.item);
+        EXPECT_EQ(MacOf(message), std::string(reinterpret_cast<const char*>(expected + 1), expected[0])) << c.text;
+        if (c.item != 0)
+            EXPECT_FALSE(message.IsEmpty()) << c.text << ": the message list lacks item " << c.item;
+    }
+}
+
+TEST_F(TokenizerTest, TheEditorsParserSwapsTheSidesOfAnAssignment)
+{
+    CParser parser;
+    ASSERT_EQ(parser.Parse(nullptr, Uni("a:=b+1`note")), 0);
+    parser.SwapAssignment();
+    EXPECT_EQ(DescribeAll(parser.Code()), "var:b op0 real1 := var:a comment:note");
+    CParser plain;
+    ASSERT_EQ(plain.Parse(nullptr, Uni("Text length(b)")), 0);
+    plain.SwapAssignment();   // nothing to swap
+    EXPECT_EQ(DescribeAll(plain.Code()), "cmd16 ( var:b )");
+}
+
+TEST(EditorNames, AValidNameIsOneWordOfAtMost31Characters)
+{
+    struct Case {
+        std::string name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"Name", true}, {"Two words", true}, {"a+b", false}, {"(x", false}, {"", false},
+        {std::string(31, 'n'), true}, {std::string(32, 'n'), false}, {"x;y", false},
+    };
+    for (const Case& c : cases) {
+        unsigned char name[256];
+        name[0] = static_cast<unsigned char>(c.name.size());
+        std::memcpy(name + 1, c.name.data(), c.name.size());
+        EXPECT_EQ(IsValidNameText(name), c.valid) << c.name;
     }
 }
 
