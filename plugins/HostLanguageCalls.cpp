@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -655,34 +656,36 @@ void HostRunMethodCall(HostParamBlock& block)
 
 namespace {
 
+// The text a plug-in hands over in a handle (Mac characters, at most what
+// a line holds); false for a handle that is gone or too long.
+bool HandedText(Handle text, std::string* out)
+{
+    if (text == nullptr || !TbIsLiveHandle(text))
+        return false;
+    const int32_t length = TbGetHandleSize(text);
+    if (length > INT16_MAX)
+        return false;
+    out->assign(*text, static_cast<size_t>(length));
+    return true;
+}
+
 // The tokens of the formula text in the handle, or null.
 OwnedHandle Tokenize(Handle text)
 {
-    if (text == nullptr || !TbIsLiveHandle(text))
+    std::string formula;
+    if (!HandedText(text, &formula))
         return OwnedHandle();
-    const int32_t length = TbGetHandleSize(text);
-    if (length > INT16_MAX)
-        return OwnedHandle();
-    TbLockHandle(text);
-    OwnedHandle tokens = TokenizeTextForTable(nullptr, reinterpret_cast<const char*>(*text), int16_t(length));
-    TbUnlockHandle(text);
-    return tokens;
+    return TokenizeTextForTable(nullptr, formula.data(), int16_t(formula.size()));
 }
 
 // The tokens of the text in the handle read as a line of a method by the
 // editors' parser; null when the line has a fault.
 OwnedHandle ParseMethodLine(Handle text)
 {
-    if (text == nullptr || !TbIsLiveHandle(text))
-        return OwnedHandle();
-    const int32_t length = TbGetHandleSize(text);
-    if (length > INT16_MAX)
-        return OwnedHandle();
+    std::string written;
     SharedUniString line;
-    TbLockHandle(text);
-    const bool converted = line.AssignChars(*text, length, 0);
-    TbUnlockHandle(text);
-    if (!converted && length > 0)
+    if (!HandedText(text, &written)
+        || (!line.AssignChars(written.data(), int32_t(written.size()), 0) && !written.empty()))
         return OwnedHandle();
     CParser parser;
     if (parser.Parse(nullptr, line) != 0)
