@@ -4,7 +4,8 @@
 // the choice lists come from the served structure; two panes that acquire
 // a list share it, and it lives until the last lets go; a refresh and a
 // renamed method keep each pane's selection; a choice list stored by the
-// language shows in the list at once; and a list drawn with the
+// language shows in the list at once; a renamed table moves to its place
+// with its field list kept; and a list drawn with the
 // structure's pictures has the structure's resource file current.
 #include "app/kqclient/DatabaseClientWiring.h"
 
@@ -16,6 +17,10 @@
 
 #include "structure/SecurityHooks.h"
 #include "structure/VSecurityManager.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
 
 #include "net/ClientFolders.h"
 #include "net/ConnectionSequence.h"
@@ -399,6 +404,63 @@ TEST_F(ObjectsListsTest, AListWithTheStructuresPicturesIsDrawnWithItsResourceFil
     (void)hier::HListAppendItem(&list, text, 0, 0, 0, 0, 0, 0, &list.firstItem, &list.lastItem);
     EXPECT_EQ(list.useStructureResources, 0) << "a new item clears the flag";
     hier::HListDispose(&list);
+}
+
+// The structure's table names: 32-byte Pascal strings by table number.
+constexpr uint32_t kTableNames = FourCC("WNKQ");
+constexpr int32_t kTableNameBytes = 32;
+
+// The served structure with one table renamed, as the client reads it
+// again once the structure editor changed it.
+class RenamingSource final : public VStructureSource {
+public:
+    RenamingSource(CPseudoResFile& file, int16_t table, const std::string& name)
+        : fServed(file)
+        , fTable(table)
+        , fName(name)
+    {
+    }
+    int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        const int16_t err = fServed.GetResource(type, id, data);
+        if (err == 0 && type == kTableNames && id == 0
+            && data->size() >= size_t(kTableNameBytes) * size_t(fTable)) {
+            uint8_t* name = data->data() + kTableNameBytes * (fTable - 1);
+            std::fill(name, name + kTableNameBytes, uint8_t(0));
+            name[0] = uint8_t(fName.size());
+            std::memcpy(name + 1, fName.data(), fName.size());
+        }
+        return err;
+    }
+
+private:
+    VPseudoStructureSource fServed;
+    int16_t fTable;
+    std::string fName;
+};
+
+TEST_F(ObjectsListsTest, ARenamedTableMovesToItsPlaceWithItsFieldsKept)
+{
+    HListRecord* tables = Lists().AcquireObjectNameList();
+    Pane pane;
+    ASSERT_TRUE(Lists().ShowInView(kObjectListTableFields, &pane.list, pane.carrier));
+    ASSERT_TRUE(pane.Select("Cities"));
+    HListRecord* fields = Lists().AcquireTableFieldList(2);
+    ASSERT_NE(fields, nullptr);
+    const HListItem* firstField = fields->firstItem;
+
+    // Cities (table 2) becomes Zones.
+    RenamingSource renamed(*PseudoStructureFile(), 2, "Zones");
+    int16_t added = -1;
+    ASSERT_EQ(OpenStructure()->AddNewTables(renamed, &added), 0);
+    EXPECT_EQ(added, 0);
+    Lists().ObjectListTableChanged(2, 0, /*keepViewStates=*/true);
+    EXPECT_EQ(TopTexts(tables), (std::vector<std::string>{"Customers", "Orders", "Salaries", "Zones"}));
+    EXPECT_EQ(Lists().AcquireTableFieldList(2), fields) << "the field list is not rebuilt";
+    EXPECT_EQ(fields->firstItem, firstField);
+    EXPECT_EQ(pane.Selected(), "Zones") << "the pane keeps the renamed table";
+    Lists().HideInView(kObjectListTableFields, &pane.list);
+    EXPECT_EQ(Lists().Release(kObjectListTableFields), 0);
 }
 
 // A menu bar renamed in the design environment: the list is rebuilt with
