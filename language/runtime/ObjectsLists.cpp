@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 using hier::HListItem;
 using hier::HListRecord;
@@ -669,12 +670,36 @@ bool VObjectsLists::ShowInView(int16_t entry, HListRecord* view, HListItem* carr
     if (!IsEntry(entry) || At(entry).users == 0 || view == nullptr || carrier == nullptr)
         return false;
     Entry& e = At(entry);
+    HideInView(entry, view);
     if (!hier::HListAttachSubList(view, carrier, &e.list))
         return false;
-    HideInView(entry, view);
+    // Each pane expands the shared items for itself.
+    view->keepsItemStates = true;
     e.views.push_back({view, carrier});
+    SeedViewStates(e, e.views.back());
     view->dirty = 1;
     return true;
+}
+
+void VObjectsLists::SeedViewStates(Entry& e, View& view)
+{
+    std::unordered_set<const HListItem*> known;
+    for (const hier::HListItemState& state : view.list->itemStates)
+        known.insert(state.item);
+    const auto seed = [&](auto&& self, HListItem* chain) -> void {
+        for (HListItem* item = chain; item != nullptr; item = item->next) {
+            if (known.count(item) == 0) {
+                hier::HListItemState state;
+                state.item = item;
+                state.expanded = item->expanded;
+                state.depth = item->depth;
+                state.colour = item->colour;
+                view.list->itemStates.push_back(state);
+            }
+            self(self, hier::HListChildren(item));
+        }
+    };
+    seed(seed, e.list.firstItem);
 }
 
 void VObjectsLists::HideInView(int16_t entry, HListRecord* view)
@@ -686,20 +711,35 @@ void VObjectsLists::HideInView(int16_t entry, HListRecord* view)
         if (it->list != view)
             continue;
         // Set aside, not disposed: the shared list is not the view's.
-        it->carrier->subList = 0;
-        it->carrier->firstChild = nullptr;
-        view->dirty = 1;
+        std::vector<View> one{*it};
         e.views.erase(it);
+        one.swap(e.views);
+        DetachViews(e);
+        one.swap(e.views);
         return;
     }
 }
 
 void VObjectsLists::DetachViews(Entry& e)
 {
+    // The views' own states of the shared items go with the items.
+    std::unordered_set<const HListItem*> shared;
+    const auto collect = [&shared](auto&& self, const HListItem* chain) -> void {
+        for (const HListItem* item = chain; item != nullptr; item = item->next) {
+            shared.insert(item);
+            self(self, hier::HListChildren(item));
+        }
+    };
+    if (!e.views.empty() && hier::IsHListLive(&e.list))
+        collect(collect, e.list.firstItem);
     for (View& view : e.views) {
         view.carrier->subList = 0;
         view.carrier->firstChild = nullptr;
         view.list->dirty = 1;
+        std::vector<hier::HListItemState>& states = view.list->itemStates;
+        states.erase(std::remove_if(states.begin(), states.end(),
+                         [&shared](const hier::HListItemState& state) { return shared.count(state.item) != 0; }),
+            states.end());
     }
 }
 
@@ -708,6 +748,7 @@ void VObjectsLists::AttachViews(Entry& e)
     for (View& view : e.views) {
         view.carrier->subList = e.list.reference;
         view.carrier->firstChild = e.list.firstItem;
+        SeedViewStates(e, view);
         view.list->dirty = 1;
         (void)hier::HListUpdateIfDirty(view.list);
     }
@@ -847,6 +888,8 @@ void VObjectsLists::ObjectListTableChanged(int16_t table, int16_t field, bool ke
             // The table's fields are listed again in the same record.
             HListRecord* list = hier::HListFromRef(item->subList);
             if (list != nullptr) {
+                // The views' states of the old fields go with them.
+                DetachViews(fields);
                 hier::HListClear(list);
                 BuildTableFieldList(table, structure->TableDef(table), list);
                 item->firstChild = list->firstItem;

@@ -290,6 +290,8 @@ private:
     std::vector<ViewState> SaveViewStates(Entry& e, bool byNeighbour);
     void DetachViews(Entry& e);
     void AttachViews(Entry& e);
+    // A state of the view's own for every shared item it has none for.
+    void SeedViewStates(Entry& e, View& view);
     void RestoreViewStates(Entry& e, const std::vector<ViewState>& states);
     void SelectAgain(Entry& e, const std::vector<hier::HListItem*>& selected);
     std::vector<hier::HListItem*> SelectedItems(Entry& e);

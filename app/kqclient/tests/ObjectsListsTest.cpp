@@ -303,6 +303,21 @@ TEST_F(ObjectsListsTest, PanesShareAListThatLivesUntilTheLastLetsGo)
     EXPECT_EQ(hier::HListChildren(pane.carrier), nullptr) << "the pane no longer points into the disposed items";
     EXPECT_EQ(Lists().Release(kObjectListMethods), 0) << "a release too many changes nothing";
 
+    // Two panes over the tables expand them each for itself.
+    HListRecord* tables = Lists().AcquireObjectNameList();
+    Pane left;
+    Pane right;
+    ASSERT_TRUE(Lists().ShowInView(kObjectListTableFields, &left.list, left.carrier));
+    ASSERT_TRUE(Lists().ShowInView(kObjectListTableFields, &right.list, right.carrier));
+    HListItem* cities = tables->firstItem;
+    hier::HListSetExpanded(cities, &left.list, 1);
+    EXPECT_EQ(hier::HListIsExpanded(cities, &left.list), 1);
+    EXPECT_EQ(hier::HListIsExpanded(cities, &right.list), 0);
+    (void)hier::HListUpdateIfDirty(&left.list);
+    (void)hier::HListUpdateIfDirty(&right.list);
+    EXPECT_EQ(left.list.visibleCount, right.list.visibleCount + 2) << "Cities shows its two fields in one pane";
+    EXPECT_EQ(Lists().Release(kObjectListTableFields), 0);
+
     HListRecord* again = Lists().AcquireMethodList();
     EXPECT_TRUE(hier::IsHListLive(again));
     EXPECT_EQ(hier::HListCountAllItems(again), count) << "the next acquire builds it again";
