@@ -39,6 +39,7 @@
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/ObjectsLists.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VariableSets.h"
@@ -427,6 +428,8 @@ int main(int argc, char** argv)
         RegisterPluginDialogsWiring();
         // The tool-window toolkit's kinds of view and window.
         RegisterToolWindowWiring();
+        // The shared lists of design-object names, for the panes that show them.
+        CreateObjectsLists();
         // Frames with drag-and-drop properties take the drags that offer
         // what they accept.
         RegisterDragDropHooks();
@@ -462,6 +465,7 @@ int main(int argc, char** argv)
         UnregisterLooks();
         UnregisterPrintWiring();
         UnregisterDragDropHooks();
+        DisposeObjectsLists();
         UnregisterToolWindowWiring();
         UnregisterKeyboardWiring();
         UnregisterPluginDialogsWiring();

@@ -1,6 +1,8 @@
 // A hierarchical list on the screen: layout, drawing, clicks and keys.
 #include "forms/runtime/HierListView.h"
 
+#include "language/runtime/ObjectsLists.h"
+
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/core/KeyCodes.h"
 #include "framework/core/VClic.h"
@@ -406,6 +408,8 @@ void HListDraw(HListRecord* list, VPainter& painter)
 {
     if (!IsHListLive(list) || list->rowHeight <= 0)
         return;
+    // A list whose pictures are the structure's finds them while drawn.
+    const QListResSwitcher resources(list);
     // A list a method changed since: its scroll bar and position follow.
     if (HListUpdateIfDirty(list)) {
         HListUpdateScrollBar(list);
@@ -985,6 +989,7 @@ void HListDrawPopup(HListRecord* list, VPainter& painter)
 {
     if (!IsHListLive(list))
         return;
+    const QListResSwitcher resources(list);
     HListUpdateIfDirty(list);
     const Rect& r = list->boundsRect;
     // The box, one pixel in from the right and bottom, with its shadow.

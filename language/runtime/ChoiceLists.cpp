@@ -11,6 +11,8 @@
 // name and the s16 id; four spare bytes end it.
 #include "language/runtime/ChoiceLists.h"
 
+#include "language/runtime/ObjectsLists.h"
+
 #include "language/runtime/HierList.h"
 
 #include "framework/files/PseudoResManager.h"
@@ -303,6 +305,18 @@ int16_t WriteChoiceListBytes(const HListRecord* list, std::vector<uint8_t>* out)
     return 0;
 }
 
+std::vector<ChoiceDirectoryEntry> ChoiceListDirectory()
+{
+    std::vector<ChoiceDirectoryEntry> lists;
+    for (const DirectoryEntry& entry : ReadDirectory().entries) {
+        ChoiceDirectoryEntry list;
+        list.name.assign(entry.name + 1, entry.name + 1 + entry.name[0]);
+        list.id = entry.id;
+        lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
 int16_t ChoiceListIdByName(const unsigned char* name)
 {
     unsigned char cut[256] = {};
@@ -353,7 +367,9 @@ int16_t AddChoiceList(const unsigned char* name, const HListRecord* list, int16_
     entry.id = fresh;
     directory.entries.push_back(entry);
     err = WriteDirectory(directory);
-    if (err == 0)
+    if (err == 0) {
         *id = fresh;
+        ChoiceListCreated(fresh);
+    }
     return err;
 }

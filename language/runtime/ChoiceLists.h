@@ -56,6 +56,9 @@ int16_t WriteChoiceDirectoryBytes(int32_t stamp, const std::vector<ChoiceDirecto
 
 // --- the directory on the structure's resources ---
 
+// The stored lists as the directory names them, in its order.
+std::vector<ChoiceDirectoryEntry> ChoiceListDirectory();
+
 // The 'List' id of the list named so (names compare as the structure's
 // names do), -1 when none.
 int16_t ChoiceListIdByName(const unsigned char* name);

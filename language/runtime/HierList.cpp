@@ -478,6 +478,7 @@ HListItem* HListNewItem(HListRecord* list, const unsigned char* text, int16_t ki
     uint8_t flagA, uint8_t flagB, uint8_t style)
 {
     list->dirty = 1;
+    list->useStructureResources = 0;
     HListItem* item = new (std::nothrow) HListItem();
     if (item == nullptr)
         return nullptr;
