@@ -11,7 +11,6 @@
 // name and the s16 id; four spare bytes end it.
 #include "language/runtime/ChoiceLists.h"
 
-#include "language/runtime/ObjectsLists.h"
 
 #include "language/runtime/HierList.h"
 
@@ -22,6 +21,17 @@
 #include <cstring>
 
 using namespace hier;
+
+namespace {
+
+void (*sChoiceListCreatedListener)(int16_t id) = nullptr;
+
+} // namespace
+
+void SetChoiceListCreatedListener(void (*listener)(int16_t id))
+{
+    sChoiceListCreatedListener = listener;
+}
 
 namespace {
 
@@ -369,7 +379,8 @@ int16_t AddChoiceList(const unsigned char* name, const HListRecord* list, int16_
     err = WriteDirectory(directory);
     if (err == 0) {
         *id = fresh;
-        ChoiceListCreated(fresh);
+        if (sChoiceListCreatedListener != nullptr)
+            sChoiceListCreatedListener(fresh);
     }
     return err;
 }

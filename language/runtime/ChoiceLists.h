@@ -73,3 +73,6 @@ int16_t SaveHListAsChoiceList(int16_t id, const hier::HListRecord* list);
 // Adds a directory entry for a new list named so and stores the list under
 // a fresh id (*id); 0 or the error.
 int16_t AddChoiceList(const unsigned char* name, const hier::HListRecord* list, int16_t* id);
+// Told of every choice list AddChoiceList stores (the design panes' shared
+// lists rebuild their entry); null: nobody.
+void SetChoiceListCreatedListener(void (*listener)(int16_t id));

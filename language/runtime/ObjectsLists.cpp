@@ -1033,10 +1033,12 @@ void CreateObjectsLists()
 {
     if (sObjectsLists == nullptr)
         sObjectsLists = std::make_unique<VObjectsLists>();
+    SetChoiceListCreatedListener(&ChoiceListCreated);
 }
 
 void DisposeObjectsLists()
 {
+    SetChoiceListCreatedListener(nullptr);
     sObjectsLists.reset();
 }
 
