@@ -226,24 +226,25 @@ bool StructureFileIsHostOrder()
 
 // --- reply ---
 
-int32_t ReleasePrefetchRows(std::vector<PrefetchRow>* rows)
+int32_t ReleasePrefetchRows(PrefetchRows* rows)
 {
-    int32_t freed = 0;
-    for (PrefetchRow& row : *rows) {
-        freed += int32_t(row.records.size() * sizeof(int32_t) + row.cells.size() * sizeof(ValueCell));
-        for (ValueCell& cell : row.cells) {
-            freed += CellBlockSize(cell);
+    int32_t freed = int32_t(size_t(rows->rowCount) * (size_t(rows->tableCount) * sizeof(int32_t)
+                                                      + size_t(rows->fieldCount) * sizeof(ValueCell)));
+    const size_t cells = size_t(rows->rowCount) * size_t(rows->fieldCount);
+    for (size_t i = 0; i < cells && i < rows->cells.size(); ++i) {
+        ValueCell& cell = rows->cells[i];
+        freed += CellBlockSize(cell);
+        if (CellBlock(cell) != nullptr)
             ClearValue(&cell);
-        }
     }
-    rows->clear();
+    rows->rowCount = 0;
     return freed;
 }
 
 int16_t ReadPrefetchReply(const uint8_t* data, int32_t size, int32_t fieldCount, int32_t tableCount,
-    int32_t rowCount, bool otherOrder, std::vector<PrefetchRow>* rows, std::vector<PrefetchTableInfo>* trailer)
+    int32_t rowCount, bool otherOrder, PrefetchRows* rows, std::vector<PrefetchTableInfo>* trailer)
 {
-    rows->clear();
+    ReleasePrefetchRows(rows);
     trailer->clear();
     if (data == nullptr || size < 0 || fieldCount < 0 || tableCount < 1 || rowCount < 0)
         return kErrBadPrefetchReply;
@@ -260,24 +261,35 @@ int16_t ReadPrefetchReply(const uint8_t* data, int32_t size, int32_t fieldCount,
     // count the bytes cannot hold is refused before anything is allocated.
     if (int64_t(rowCount) * (int64_t(tableCount) * 4 + fieldCount) > cursor.Left())
         return kErrBadPrefetchReply;
-    rows->reserve(size_t(rowCount));
+    // The storage of the last reply is taken again: no allocation per row.
+    rows->tableCount = tableCount;
+    rows->fieldCount = fieldCount;
+    if (rows->records.size() < size_t(rowCount) * size_t(tableCount))
+        rows->records.resize(size_t(rowCount) * size_t(tableCount));
+    if (rows->cells.size() < size_t(rowCount) * size_t(fieldCount))
+        rows->cells.resize(size_t(rowCount) * size_t(fieldCount));
+    // A row counts once it is read whole or in part, so that a failure
+    // frees the blocks read so far.
     for (int32_t r = 0; r < rowCount && err == 0; ++r) {
-        rows->emplace_back();
-        PrefetchRow& row = rows->back();
-        row.records.resize(size_t(tableCount));
-        row.cells.resize(size_t(fieldCount));
-        for (ValueCell& cell : row.cells)
-            ResetCell(&cell);
         const uint8_t* p = nullptr;
         if (!cursor.Take(4 * tableCount, &p)) {
             err = kErrBadPrefetchReply;
             break;
         }
-        for (int32_t t = 0; t < tableCount; ++t)
-            row.records[size_t(t)] = Read32(p + 4 * t, otherOrder);
+        int32_t* records = rows->records.data() + size_t(r) * size_t(tableCount);
+        if (otherOrder) {
+            for (int32_t t = 0; t < tableCount; ++t)
+                records[t] = Read32(p + 4 * t, true);
+        } else {
+            std::memcpy(records, p, size_t(tableCount) * 4);
+        }
+        ValueCell* cells = rows->cells.data() + size_t(r) * size_t(fieldCount);
+        for (int32_t f = 0; f < fieldCount; ++f)
+            SetCellType(&cells[f], kCellUndefined);
+        rows->rowCount = r + 1;
         for (int32_t f = 0; f < fieldCount && err == 0; ++f) {
             int16_t memoryError = 0;
-            if (!ReadCell(cursor, types[f], otherOrder, &row.cells[size_t(f)], &memoryError))
+            if (!ReadCell(cursor, types[f], otherOrder, &cells[f], &memoryError))
                 err = memoryError != 0 ? memoryError : kErrBadPrefetchReply;
         }
     }
@@ -374,7 +386,7 @@ int32_t VDBPrefetcher::FindField(int16_t table, int16_t field) const
 bool VDBPrefetcher::RowInWindow(int32_t row) const
 {
     return !fRows.empty() && row >= fFirstRow && row - fFirstRow < fRowCount
-        && size_t(row - fFirstRow) < fRows.size();
+        && row - fFirstRow < fRows.rowCount;
 }
 
 int32_t VDBPrefetcher::RegisterFieldUse(int16_t table, int16_t field)
@@ -478,14 +490,14 @@ bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)
 {
     if (!RowInWindow(row) || std::any_of(fTables.begin(), fTables.end(), [](int16_t t) { return t < 0; }))
         return false;
-    const PrefetchRow& cached = fRows[size_t(row - fFirstRow)];
-    if (cached.records.size() != fTables.size())
+    if (size_t(fRows.tableCount) != fTables.size())
         return false;
+    const int32_t* records = fRows.RecordsOf(row - fFirstRow);
     for (size_t i = 0; i < fTables.size(); ++i) {
         const int16_t table = fTables[i];
         if (!IsPrefetchTable(table))
             continue;
-        const int32_t record = cached.records[i];
+        const int32_t record = records[i];
         UnloadCurrentRecord(table);
         TableState* state = GetTableState(table);
         if (state == nullptr)
@@ -533,10 +545,9 @@ const ValueCell* VDBPrefetcher::CachedCell(int16_t table, int16_t field, int32_t
     const int32_t index = FindField(table, field);
     if (index < 0 || !fFields[size_t(index)].cached || !RowInWindow(row))
         return nullptr;
-    const PrefetchRow& cached = fRows[size_t(row - fFirstRow)];
-    if (size_t(index) >= cached.cells.size())
+    if (index >= fRows.fieldCount)
         return nullptr;
-    return &cached.cells[size_t(index)];
+    return &fRows.CellsOf(row - fFirstRow)[index];
 }
 
 bool VDBPrefetcher::SetCachedValue(int16_t table, int16_t field, int32_t row, const ValueCell& cell)
@@ -544,10 +555,9 @@ bool VDBPrefetcher::SetCachedValue(int16_t table, int16_t field, int32_t row, co
     const int32_t index = FindField(table, field);
     if (index < 0 || !fFields[size_t(index)].cached || !RowInWindow(row))
         return false;
-    PrefetchRow& cached = fRows[size_t(row - fFirstRow)];
-    if (size_t(index) >= cached.cells.size())
+    if (index >= fRows.fieldCount)
         return false;
-    ValueCell& old = cached.cells[size_t(index)];
+    ValueCell& old = fRows.CellsOf(row - fFirstRow)[index];
     // The old block goes unless the new cell hands the same one back.
     if (CellBlock(old) != nullptr && CellBlock(old) != CellBlock(cell))
         ClearValue(&old);

@@ -49,11 +49,21 @@ struct PrefetchTableInfo {
     int32_t selectionStamp = 0;
 };
 
-// One cached row: a record number per table (below 0: no record of that
-// table) and a value cell per field entry.
-struct PrefetchRow {
-    std::vector<int32_t> records;
-    std::vector<ValueCell> cells;
+// The cached rows of a reply, one after the other: per row a record number
+// per table (below 0: no record of that table) and a value cell per field
+// entry. The storage is kept from reply to reply.
+struct PrefetchRows {
+    int32_t rowCount = 0;
+    int32_t tableCount = 0;
+    int32_t fieldCount = 0;
+    std::vector<int32_t> records;   // rowCount x tableCount
+    std::vector<ValueCell> cells;   // rowCount x fieldCount
+
+    bool empty() const { return rowCount == 0; }
+    size_t size() const { return size_t(rowCount); }
+    const int32_t* RecordsOf(int32_t row) const { return records.data() + size_t(row) * size_t(tableCount); }
+    const ValueCell* CellsOf(int32_t row) const { return cells.data() + size_t(row) * size_t(fieldCount); }
+    ValueCell* CellsOf(int32_t row) { return cells.data() + size_t(row) * size_t(fieldCount); }
 };
 
 // Reads a reply of request 189 (in the server's order; otherOrder: it
@@ -64,10 +74,10 @@ struct PrefetchRow {
 // are the caller's (ReleasePrefetchRows); on failure nothing is kept and
 // kErrBadPrefetchReply (or the memory error) is answered.
 [[nodiscard]] int16_t ReadPrefetchReply(const uint8_t* data, int32_t size, int32_t fieldCount,
-    int32_t tableCount, int32_t rowCount, bool otherOrder, std::vector<PrefetchRow>* rows,
+    int32_t tableCount, int32_t rowCount, bool otherOrder, PrefetchRows* rows,
     std::vector<PrefetchTableInfo>* trailer);
 // Frees the blocks of every cell and empties the rows; the bytes freed.
-int32_t ReleasePrefetchRows(std::vector<PrefetchRow>* rows);
+int32_t ReleasePrefetchRows(PrefetchRows* rows);
 
 class VDBPrefetcher : public VObject {
 public:
@@ -128,7 +138,7 @@ private:
     int32_t fFirstRow = -1;
     int32_t fRowCount = 0;
     std::vector<PrefetchFieldEntry> fFields;
-    std::vector<PrefetchRow> fRows;
+    PrefetchRows fRows;
 };
 
 // The running process's prefetcher (null: none). Not owned.

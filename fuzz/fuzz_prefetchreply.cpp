@@ -18,20 +18,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t tables = reader.U8() % 5;
     const int32_t rows = reader.U8() % 65;
     const bool otherOrder = (reader.U8() & 1) != 0;
-    std::vector<PrefetchRow> read;
+    PrefetchRows read;
     std::vector<PrefetchTableInfo> trailer;
-    const int16_t err = ReadPrefetchReply(reader.Rest(), int32_t(reader.Remaining()), fields, tables, rows,
-        otherOrder, &read, &trailer);
+    const uint8_t* reply = reader.Rest();
+    const auto replySize = int32_t(reader.Remaining());
+    const int16_t err = ReadPrefetchReply(reply, replySize, fields, tables, rows, otherOrder, &read, &trailer);
     if (err == 0) {
         if (read.size() != size_t(rows))
             std::abort();
-        for (const PrefetchRow& row : read) {
-            if (row.records.size() != size_t(tables) || row.cells.size() != size_t(fields))
-                std::abort();
-        }
+        if (read.tableCount != tables || read.fieldCount != fields
+            || read.records.size() < size_t(rows) * size_t(tables) || read.cells.size() < size_t(rows) * size_t(fields))
+            std::abort();
     } else if (!read.empty() || !trailer.empty()) {
         std::abort();
     }
+    // The next reply takes the storage again and frees what the last one
+    // left: the same reply read again over it reads the same.
+    if (ReadPrefetchReply(reply, replySize, fields, tables, rows, otherOrder, &read, &trailer) != err)
+        std::abort();
     (void)ReleasePrefetchRows(&read);   // only a crash or a leak counts
     return 0;
 }

@@ -19,6 +19,10 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "protocol/StructureBytes.h"
+
+#include "framework/core/ExtendedReal.h"
+
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -79,13 +83,138 @@ void PutReversed(WireWriter& writer, const void* host, int32_t count, bool swaps
     writer.PutBytes(bytes, count);
 }
 
-// One value in the reply's layout for its type (record null: the empty
-// value).
-void PutValue(WireWriter& writer, const VTableDef* definition, RecordBuffer* record, const Entry& entry,
-    bool swaps, FieldValue& value)
+// A stored record image read where it lies: most rows of a list hold no
+// subrecords and no value blocks, and their fixed values are read straight
+// from the image's data block, with the checks the full read makes. Valid
+// only where that read would succeed the same way; anything else (a value
+// stored in another type than the one now declared, blocks, subrecords, an
+// image that does not hold together) goes through the full read.
+struct ImageView {
+    const uint8_t* slots = nullptr;   // count entries of {u8 type, u8 out of line, s16 offset}
+    const uint8_t* data = nullptr;    // the fixed data block
+    int32_t dataSize = 0;
+    int32_t count = 0;
+
+    bool Valid() const { return data != nullptr; }
+
+    // False leaves the view invalid.
+    bool Open(const uint8_t* image, int32_t size)
+    {
+        data = nullptr;
+        if (image == nullptr || size < 8 || LoadI16(image) < 1)
+            return false;
+        const int32_t blockSize = LoadI16(image + 2);
+        const int32_t fields = LoadI16(image + 4);
+        if (image[6] != 0 || image[7] != 0 || blockSize < 0 || fields < 0 || fields > kMaxFieldCount
+            || int64_t(size) < 8 + 4 * int64_t(fields) + blockSize)
+            return false;
+        const uint8_t* entries = image + 8;
+        const uint8_t* block = entries + 4 * fields;
+        for (int32_t i = 0; i < fields; ++i) {
+            const uint8_t type = entries[4 * i];
+            const int32_t width = FixedFieldSize(type);
+            if (width == 0 || IsBlockFieldType(type))
+                continue;
+            const int32_t offset = LoadI16(entries + 4 * i + 2);
+            bool inside = offset >= 0 && offset + (type == kFieldAlpha ? 1 : width) <= blockSize;
+            if (inside && type == kFieldAlpha)
+                inside = offset + 1 + block[offset] <= blockSize;
+            if (!inside)
+                return false;
+        }
+        slots = entries;
+        dataSize = blockSize;
+        count = fields;
+        data = block;
+        return true;
+    }
+
+    // The field's value when it is stored in the declared type and lies in
+    // the data block (or the image has no such field: the empty value,
+    // already in value); false when the full read must answer.
+    bool Read(int16_t field, uint8_t declared, FieldValue* value) const
+    {
+        if (field < 1)
+            return false;
+        if (field > count)
+            return true;
+        const uint8_t* slot = slots + 4 * (field - 1);
+        if (slot[0] != declared || IsBlockFieldType(declared) || declared == kFieldSubtable)
+            return false;
+        const int32_t offset = LoadI16(slot + 2);
+        auto place = [&](int32_t width) -> const uint8_t* {
+            return offset < 0 || offset + width > dataSize ? nullptr : data + offset;
+        };
+        switch (declared) {
+        case kFieldAlpha:
+            if (const uint8_t* p = place(1)) {
+                const int32_t length = std::min<int32_t>({ *p, dataSize - offset - 1, kMaxAlphaLength });
+                value->alpha[0] = uint8_t(length);
+                std::memcpy(value->alpha + 1, p + 1, size_t(length));
+            }
+            return true;
+        case kFieldReal:
+            if (const uint8_t* p = place(10))
+                Extended80ToDouble(p, &value->real);
+            return true;
+        case kFieldDate:
+            if (const uint8_t* p = place(6)) {
+                for (int i = 0; i < 3; ++i)
+                    value->date[i] = LoadI16(p + 2 * i);
+            }
+            return true;
+        case kFieldBoolean:
+            if (const uint8_t* p = place(2))
+                value->word = LoadI16(p) != 0 ? 1 : 0;
+            return true;
+        case kFieldInteger:
+            if (const uint8_t* p = place(2))
+                value->word = LoadI16(p);
+            return true;
+        case kFieldLongInteger: case kFieldTime:
+            if (const uint8_t* p = place(4))
+                value->longValue = LoadI32(p);
+            return true;
+        case kFieldInteger64:
+            if (const uint8_t* p = place(8))
+                std::memcpy(&value->integer64, p, 8);
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// A row's record of one table: its number (-1: none), its stored image and,
+// once a value needed the full read, its buffer.
+struct RowRecord {
+    int16_t table = 0;
+    int32_t number = -1;
+    const uint8_t* image = nullptr;
+    int32_t size = 0;
+    ImageView view;
+    RecordBuffer* buffer = nullptr;
+    bool decoded = false;       // the full read ran (buffer null: it failed)
+    std::vector<uint8_t> own;   // the image when it is not the window's
+};
+
+// The record's buffer, read in full the first time it is asked for.
+RecordBuffer* BufferOf(const VTableDef* definition, RowRecord& record)
 {
-    // The value area is reused from value to value: what a read of any
-    // type may leave unset is cleared (not the whole area, which is large).
+    if (!record.decoded) {
+        record.decoded = true;
+        int32_t at = 0;
+        if (record.image != nullptr
+            && ReadRecordImage(definition, record.image, record.size, &at, false, &record.buffer) != 0)
+            record.buffer = nullptr;
+    }
+    return record.buffer;
+}
+
+// Resets the value area for the next value: what a read of any type may
+// leave unset is cleared (not the whole area, which is large).
+void ClearValue(FieldValue& value)
+{
     value.alpha[0] = 0;
     value.real = 0;
     value.blockLength = 0;
@@ -95,11 +224,26 @@ void PutValue(WireWriter& writer, const VTableDef* definition, RecordBuffer* rec
     value.longValue = 0;
     value.integer64 = 0;
     value.subrecords = nullptr;
-    if (record != nullptr)
-        GetRecordFieldValue(definition, record, entry.field, &value);
+}
+
+// The field's value of the row's record (number -1: the empty value).
+void ReadRowField(const VTableDef* definition, RowRecord& record, int16_t field, FieldValue* value)
+{
+    ClearValue(*value);
+    if (record.number < 0)
+        return;
+    if (record.view.Valid() && !record.decoded && record.view.Read(field, definition->FieldType(field), value))
+        return;
+    if (RecordBuffer* buffer = BufferOf(definition, record))
+        GetRecordFieldValue(definition, buffer, field, value);
+}
+
+// One value, as read, in the reply's layout for its type.
+void PutValue(WireWriter& writer, const Entry& entry, bool swaps, const FieldValue& value)
+{
     switch (entry.fieldType) {
     case kFieldAlpha: {
-        const uint8_t length = record != nullptr ? value.alpha[0] : 0;
+        const uint8_t length = value.alpha[0];
         writer.PutU8(length);
         writer.PutBytes(value.alpha + 1, length);
         break;
@@ -108,15 +252,19 @@ void PutValue(WireWriter& writer, const VTableDef* definition, RecordBuffer* rec
         PutReversed(writer, &value.real, 8, swaps);
         break;
     case kFieldText: case kFieldPicture: case kFieldBlob: {
-        const bool has = record != nullptr && value.block != nullptr && *value.block != nullptr;
+        const bool has = value.block != nullptr && *value.block != nullptr;
         const int32_t length = has ? TbGetHandleSize(value.block) : 0;
         writer.PutS32(length);
         if (length > 0) {
-            std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*value.block),
-                reinterpret_cast<uint8_t*>(*value.block) + length);
-            if (entry.fieldType == kFieldPicture && swaps && length >= kPictureHeaderBytes)
-                std::reverse(bytes.begin(), bytes.begin() + kPictureHeaderBytes);
-            writer.PutBytes(bytes.data(), length);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(*value.block);
+            int32_t at = 0;
+            if (entry.fieldType == kFieldPicture && swaps && length >= kPictureHeaderBytes) {
+                uint8_t header[kPictureHeaderBytes];
+                std::reverse_copy(bytes, bytes + kPictureHeaderBytes, header);
+                writer.PutBytes(header, kPictureHeaderBytes);
+                at = kPictureHeaderBytes;
+            }
+            writer.PutBytes(bytes + at, length - at);
         }
         break;
     }
@@ -236,42 +384,60 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
             [](const WindowImage& image, int32_t number) { return image.record < number; });
         return found != windowAt.end() && found->record == record ? &*found : nullptr;
     };
-    std::vector<uint8_t> image;
-    // The row's record of every table involved (null: none), by table; a
-    // row involves few tables.
-    std::vector<std::pair<int16_t, std::pair<int32_t, RecordBuffer*>>> row;
-    auto rowEntry = [&](int16_t table) -> std::pair<int32_t, RecordBuffer*>* {
-        for (auto& entry : row) {
-            if (entry.first == table)
-                return &entry.second;
+    // The row's record of every table involved, by table; a row involves
+    // few tables. The entries are kept from row to row with their storage.
+    std::vector<RowRecord> row;
+    size_t rowUsed = 0;
+    auto rowEntry = [&](int16_t table) -> RowRecord* {
+        for (size_t i = 0; i < rowUsed; ++i) {
+            if (row[i].table == table)
+                return &row[i];
         }
         return nullptr;
     };
+    auto releaseRow = [&] {
+        for (size_t i = 0; i < rowUsed; ++i) {
+            if (row[i].buffer != nullptr)
+                ReleaseRecordBuffer(structure.TableDef(row[i].table), row[i].buffer);
+            row[i].buffer = nullptr;
+        }
+        rowUsed = 0;
+    };
     FieldValue value;
     for (int32_t position = first; position < end; ++position) {
-        row.clear();
+        releaseRow();
         auto load = [&](int16_t table, int32_t number) {
-            RecordBuffer* buffer = nullptr;
-            int32_t at = 0;
-            const uint8_t* bytes = nullptr;
-            int32_t size = 0;
+            RowRecord* entry = rowEntry(table);
+            if (entry != nullptr) {
+                if (entry->buffer != nullptr)
+                    ReleaseRecordBuffer(structure.TableDef(table), entry->buffer);
+            } else {
+                if (rowUsed == row.size())
+                    row.emplace_back();
+                entry = &row[rowUsed++];
+            }
+            entry->table = table;
+            entry->number = -1;
+            entry->image = nullptr;
+            entry->size = 0;
+            entry->view = ImageView();
+            entry->buffer = nullptr;
+            entry->decoded = false;
             const WindowImage* batched = table == main ? windowImageOf(number) : nullptr;
             if (batched != nullptr) {
-                bytes = windowImages.data() + batched->offset;
-                size = batched->size;
-            } else if (number >= 0 && LinkRecordImage(*records, call.client, table, number, &image) == 0) {
-                bytes = image.data();
-                size = int32_t(image.size());
+                entry->image = windowImages.data() + batched->offset;
+                entry->size = batched->size;
+            } else if (number >= 0 && LinkRecordImage(*records, call.client, table, number, &entry->own) == 0) {
+                entry->image = entry->own.data();
+                entry->size = int32_t(entry->own.size());
             }
-            if (bytes != nullptr && ReadRecordImage(structure.TableDef(table), bytes, size, &at, false, &buffer) != 0)
-                buffer = nullptr;
-            const std::pair<int32_t, RecordBuffer*> loaded{ buffer != nullptr ? number : -1, buffer };
-            if (auto* entry = rowEntry(table)) {
-                ReleaseRecordBuffer(structure.TableDef(table), entry->second);
-                *entry = loaded;
-            } else {
-                row.emplace_back(table, loaded);
-            }
+            if (entry->image == nullptr)
+                return;
+            // An image the view cannot take is read in full at once: whether
+            // it reads decides whether the row has the record.
+            if (entry->view.Open(entry->image, entry->size)
+                || BufferOf(structure.TableDef(table), *entry) != nullptr)
+                entry->number = number;
         };
         load(main, positions[size_t(position)]);
         for (int16_t table : reachOrder) {
@@ -283,12 +449,11 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
                 chain.push_back(t);
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                 const Step& step = steps.at(*it);
-                const auto* fromEntry = rowEntry(step.from);
-                RecordBuffer* from = fromEntry != nullptr ? fromEntry->second : nullptr;
+                RowRecord* from = rowEntry(step.from);
                 int32_t found = -1;
-                if (from != nullptr) {
+                if (from != nullptr && from->number >= 0) {
                     FieldValue key;
-                    GetRecordFieldValue(structure.TableDef(step.from), from, step.field, &key);
+                    ReadRowField(structure.TableDef(step.from), *from, step.field, &key);
                     std::vector<int32_t> numbers;
                     if (records->store->FindRecordsByValue(*it, step.toField, key, &numbers) == 0
                         && !numbers.empty())
@@ -298,18 +463,19 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
             }
         }
         for (int16_t table : tables) {
-            const auto* entry = rowEntry(table);
-            writer.PutS32(entry != nullptr ? entry->first : -1);
+            const RowRecord* entry = rowEntry(table);
+            writer.PutS32(entry != nullptr ? entry->number : -1);
         }
         for (const Entry& entry : entries) {
-            const auto* loaded = rowEntry(entry.table);
-            PutValue(writer, structure.TableDef(entry.table), loaded != nullptr ? loaded->second : nullptr, entry,
-                swaps, value);
+            RowRecord* loaded = rowEntry(entry.table);
+            if (loaded != nullptr)
+                ReadRowField(structure.TableDef(entry.table), *loaded, entry.field, &value);
+            else
+                ClearValue(value);
+            PutValue(writer, entry, swaps, value);
         }
-        for (auto& [table, loaded] : row)
-            ReleaseRecordBuffer(structure.TableDef(table), loaded.second);
     }
-    row.clear();
+    releaseRow();
     for (int16_t table : tables) {
         int32_t range = 0;
         if (Failed(records->store->RecordRange(table, &range), result))

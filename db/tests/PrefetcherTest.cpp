@@ -337,12 +337,12 @@ TEST_P(PrefetcherTest, ReplyOfEveryValueTypeReads)
     r.Raw(&big, 8, other);
     r.S16(kCustomers).S32(70).S32(70).S32(9).S16(0);
 
-    std::vector<PrefetchRow> rows;
+    PrefetchRows rows;
     std::vector<PrefetchTableInfo> trailer;
     ASSERT_EQ(ReadPrefetchReply(r.fBytes.data(), int32_t(r.fBytes.size()), 11, 2, 1, other, &rows, &trailer), 0);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].records, (std::vector<int32_t>{ 12, -1 }));
-    const std::vector<ValueCell>& c = rows[0].cells;
+    EXPECT_EQ(std::vector<int32_t>(rows.RecordsOf(0), rows.RecordsOf(0) + 2), (std::vector<int32_t>{ 12, -1 }));
+    const ValueCell* c = rows.CellsOf(0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(c[0].bytes + 3), c[0].bytes[2]), "Ann");
     EXPECT_EQ(CellReal(&c[1], kCellValueOffset), 2.5);
     EXPECT_EQ(CellWord(&c[2], kCellTextLengthOffset), -1);
@@ -386,7 +386,7 @@ TEST_P(PrefetcherTest, MalformedRepliesAreRefused)
         { "bytes after the end", base().S32(1).U8(0).S32(0).S16(0).U8(9).fBytes },
     };
     for (const Case& c : cases) {
-        std::vector<PrefetchRow> rows;
+        PrefetchRows rows;
         std::vector<PrefetchTableInfo> trailer;
         EXPECT_EQ(ReadPrefetchReply(c.bytes.data(), int32_t(c.bytes.size()), 2, 1, 1, other, &rows, &trailer),
             kErrBadPrefetchReply)

@@ -10,17 +10,23 @@
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
+#include "protocol/FieldTypes.h"
+#include "protocol/PrefetchCells.h"
 #include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ServerRequests.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -398,6 +404,182 @@ TEST_F(RecordRequestsTest, TheClientsChannelLoadsAndCounts)
     // The link's end releases the record.
     DisconnectClient();
     EXPECT_EQ(fDispatcher->Records().LockHolder(kCustomers, ann), 0);
+}
+
+
+// An image of a city as the bytes give it: {s16 1, s16 data size, s16
+// count, no blocks, no subrecords}, the slots {type, 0, s16 offset}, then
+// the data block.
+std::vector<uint8_t> CityImage(const std::vector<std::pair<uint8_t, int16_t>>& slots, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> image(8 + 4 * slots.size());
+    StoreI16(image.data(), 1);
+    StoreI16(image.data() + 2, int16_t(data.size()));
+    StoreI16(image.data() + 4, int16_t(slots.size()));
+    for (size_t i = 0; i < slots.size(); ++i) {
+        image[8 + 4 * i] = slots[i].first;
+        StoreI16(image.data() + 10 + 4 * i, slots[i].second);
+    }
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+// The list-row prefetch reads most stored images where they lie; every row
+// must still carry what the full read of its image gives: values stored in
+// the declared type, in another type, fields the image lacks, an image that
+// does not hold together (no record), and related records whose images
+// carry blocks and subrecords.
+TEST_F(RecordRequestsTest, PrefetchedRowsCarryWhatTheFullReadOfEachImageGives)
+{
+    const VTableDef* cities = fDatabase.structure->TableDef(kCities);
+    RecordBuffer* rome = NewRecordBuffer(cities);
+    FieldValue v;
+    v.longValue = 7;
+    SetRecordFieldValue(cities, rome, 1, v);
+    v.alpha[0] = 4;
+    std::memcpy(v.alpha + 1, "Rome", 4);
+    SetRecordFieldValue(cities, rome, 2, v);
+    v.date[0] = 21;
+    v.date[1] = 4;
+    v.date[2] = 753;
+    SetRecordFieldValue(cities, rome, 3, v);
+    std::vector<uint8_t> packed(size_t(ComputePackedRecordSize(cities, rome, -2)));
+    int32_t at = 0;
+    ASSERT_EQ(PackRecord(cities, rome, -1, packed.data(), int32_t(packed.size()), &at), 0);
+    ReleaseRecordBuffer(cities, rome);
+
+    std::vector<uint8_t> number(4);
+    StoreI32(number.data(), 12);
+    const std::vector<uint8_t> oslo = { 4, 'O', 's', 'l', 'o', 0 };
+    std::vector<uint8_t> twelveAsText = { 2, '1', '2', 0 };
+    const std::vector<std::vector<uint8_t>> images = {
+        packed,
+        // the number stored as text, the name in place
+        CityImage({ { kFieldAlpha, 0 }, { kFieldAlpha, 4 } },
+            [&] { std::vector<uint8_t> d = twelveAsText; d.insert(d.end(), oslo.begin(), oslo.end()); return d; }()),
+        // the number only: the name and the date are empty
+        CityImage({ { kFieldLongInteger, 0 } }, number),
+        // a name that runs past the data block: the image is refused
+        CityImage({ { kFieldLongInteger, 0 }, { kFieldAlpha, 4 } },
+            [&] { std::vector<uint8_t> d = number; d.push_back(40); d.push_back('x'); return d; }()),
+        // a number whose place lies past the data block: refused too
+        CityImage({ { kFieldLongInteger, 2 } }, number),
+        // no image at all: only its marker
+        std::vector<uint8_t>{ 0, 0 },
+    };
+    // The store may refuse an image itself; the rows are those it kept.
+    for (const std::vector<uint8_t>& image : images) {
+        int32_t record = -1;
+        (void)fDatabase.store->CreateRecord(kCities, image.data(), int32_t(image.size()), &record);
+    }
+    // Customers related to the cities (their images carry blocks and a
+    // subtable): the city's fields are reached through the relation.
+    const VTableDef* customers = fDatabase.structure->TableDef(kCustomers);
+    for (const auto& [name, city] : { std::make_pair("Ann", 7), std::make_pair("Bob", 12) }) {
+        RecordBuffer* customer = NewRecordBuffer(customers);
+        FieldValue c;
+        c.alpha[0] = 3;
+        std::memcpy(c.alpha + 1, name, 3);
+        SetRecordFieldValue(customers, customer, 1, c);
+        c.longValue = city;
+        SetRecordFieldValue(customers, customer, 3, c);
+        std::vector<uint8_t> image(size_t(ComputePackedRecordSize(customers, customer, -2)));
+        int32_t position = 0;
+        ASSERT_EQ(PackRecord(customers, customer, -1, image.data(), int32_t(image.size()), &position), 0);
+        ReleaseRecordBuffer(customers, customer);
+        int32_t record = -1;
+        ASSERT_EQ(fDatabase.store->CreateRecord(kCustomers, image.data(), int32_t(image.size()), &record), 0);
+    }
+
+    // What the full read of a stored image gives for a field (the empty
+    // value without record).
+    auto fullRead = [&](int16_t table, int32_t record, int16_t field) {
+        const VTableDef* definition = fDatabase.structure->TableDef(table);
+        std::vector<uint8_t> image;
+        RecordBuffer* buffer = nullptr;
+        int32_t position = 0;
+        if (record >= 0 && fDatabase.store->LoadRecord(table, record, &image) == 0)
+            (void)ReadRecordImage(definition, image.data(), int32_t(image.size()), &position, false, &buffer);
+        FieldValue value;
+        if (buffer != nullptr)
+            GetRecordFieldValue(definition, buffer, field, &value);
+        ReleaseRecordBuffer(definition, buffer);
+        return std::make_pair(buffer != nullptr, value);
+    };
+    struct Asked {
+        int16_t main;
+        std::vector<std::pair<int16_t, int16_t>> fields;
+        std::vector<int16_t> tables;
+    };
+    const Asked asked[] = {
+        { kCities, { { kCities, 1 }, { kCities, 2 }, { kCities, 3 } }, { kCities } },
+        { kCustomers, { { kCustomers, 1 }, { kCustomers, 3 }, { kCities, 2 }, { kCities, 3 } }, { kCustomers, kCities } },
+    };
+    for (const bool other : { false, true }) {
+        const int16_t order = HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig;
+        fDispatcher->SetWireOrder(other ? order : HostByteOrder());
+        const bool swaps = other;
+        for (const Asked& a : asked) {
+            const int32_t rows = Numbers(Send(fFirst, req_selectall, Table(a.main))).at(0);
+            ASSERT_GT(rows, 1);
+            WireWriter w = Payload();
+            w.PutS16(int16_t(a.fields.size()));
+            w.PutS16(a.main);
+            w.PutS32(0);
+            w.PutS32(rows);
+            for (const auto& [table, field] : a.fields) {
+                w.PutS16(table);
+                w.PutS16(field);
+            }
+            DispatchResult r = Send(fFirst, req_getcacheddisplay_new, w.Bytes());
+            ASSERT_EQ(r.error, 0);
+            WireReader reader(r.reply.data(), int32_t(r.reply.size()), swaps);
+            std::vector<uint8_t> types(a.fields.size());
+            ASSERT_TRUE(reader.GetBytes(types.data(), int32_t(types.size())));
+            for (int32_t row = 0; row < rows; ++row) {
+                std::map<int16_t, int32_t> numbers;
+                for (int16_t table : a.tables)
+                    ASSERT_TRUE(reader.GetS32(&numbers[table]));
+                // The row's own record, or -1 when its image does not read.
+                const int32_t stored = Numbers(Send(fFirst, req_getfic, Key(row, a.main))).at(0);
+                EXPECT_EQ(numbers[a.main], fullRead(a.main, stored, 1).first ? stored : -1) << "row " << row;
+                for (const auto& [table, field] : a.fields) {
+                    const auto [read, expected] = fullRead(table, numbers[table], field);
+                    EXPECT_EQ(numbers[table] >= 0, read) << "row " << row << " table " << table;
+                    const std::string what = "row " + std::to_string(row) + " field " + std::to_string(table) + "."
+                        + std::to_string(field);
+                    switch (fDatabase.structure->TableDef(table)->FieldType(field)) {
+                    case kFieldAlpha: {
+                        uint8_t length = 0;
+                        ASSERT_TRUE(reader.GetU8(&length));
+                        std::string text(length, '\0');
+                        ASSERT_TRUE(reader.GetBytes(text.data(), length));
+                        EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(expected.alpha + 1), expected.alpha[0]))
+                            << what;
+                        break;
+                    }
+                    case kFieldLongInteger: {
+                        int32_t n = 0;
+                        ASSERT_TRUE(reader.GetS32(&n));
+                        EXPECT_EQ(n, expected.longValue) << what;
+                        break;
+                    }
+                    case kFieldDate: {
+                        uint8_t bytes[6];
+                        ASSERT_TRUE(reader.GetBytes(bytes, 6));
+                        if (swaps)
+                            std::reverse(bytes, bytes + 6);
+                        EXPECT_EQ(std::memcmp(bytes, expected.date, 6), 0) << what;
+                        break;
+                    }
+                    default:
+                        FAIL() << what;
+                    }
+                }
+            }
+            EXPECT_EQ(reader.Remaining(), 2 + 14 * int32_t(a.tables.size()));   // the trailer
+        }
+    }
 }
 
 } // namespace
