@@ -9,7 +9,9 @@
 // how it ended, reads the typed text and closes it, and the method sees
 // what was typed. Then the plug-in's array operations on a dialog's
 // variables, without a form, and the same form run modal by the plug-in,
-// pass by pass, answered by keys or a click. The other dialogs of the
+// pass by pass, answered by keys or a click, its Cancel button disabled
+// and enabled again first; then the plug-in's question with an answer
+// through the table of its texts. The other dialogs of the
 // start-up are answered by Return.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/TestPluginSample.h"
@@ -112,7 +114,12 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
         EXPECT_GT(std::atoi(Value(output, "vModelessSteps").c_str()), 1) << output;
         EXPECT_LT(std::atoi(Value(output, "vModelessSteps").c_str()), 3000) << output;
         // The plug-in's modal run of the same form, a pass at a time.
-        EXPECT_EQ(Value(output, "vModalState"), c.modalState) << output;
+        // Before its passes the plug-in disabled the Cancel button and
+        // enabled it again, and read the form's size limits; after them it
+        // asked for a word through the question form (answered by Return).
+        EXPECT_EQ(Value(output, "vModalState"),
+            std::string(c.modalState) + ";enabled=101;limits=0,32000,0,32000;asked=yes,word")
+            << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }
