@@ -102,7 +102,7 @@ bool GrowWindowWithLimits(WindowPtr window, Point start, int32_t minWidth, int32
     return true;
 }
 
-Rect PlaceScrollBarsBeside(WindowPtr window, const Rect& rect, TbControlRecord* vertical,
+Rect PlaceProcessScrollBars(WindowPtr window, const Rect& rect, TbControlRecord* vertical,
     TbControlRecord* horizontal)
 {
     Rect kept{};

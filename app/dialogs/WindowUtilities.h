@@ -33,11 +33,12 @@ void InvalidateWindowContents(WindowPtr window);
 // the size changed.
 bool GrowWindowWithLimits(WindowPtr window, Point start, int32_t minWidth, int32_t maxWidth, int32_t minHeight,
     int32_t maxHeight);
-// The rectangle the content keeps in the window's port (the port less a
-// bar's width at the right and at the bottom); the bars given (null: none)
-// are placed just right of and just below the rectangle, a bar's width
-// thick and one pixel longer than it at each end.
-Rect PlaceScrollBarsBeside(WindowPtr window, const Rect& rect, TbControlRecord* vertical,
+// The rectangle the process's content keeps in the window's port (the port
+// less a bar's width at the right and at the bottom), which the caller
+// keeps with its process; the bars given (null: none) are placed just
+// right of and just below the rectangle, a bar's width thick and one pixel
+// longer than it at each end.
+Rect PlaceProcessScrollBars(WindowPtr window, const Rect& rect, TbControlRecord* vertical,
     TbControlRecord* horizontal);
 // The bars' thickness.
 constexpr int16_t kUtilityScrollBarWidth = 16;

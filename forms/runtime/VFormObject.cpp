@@ -918,8 +918,9 @@ void VFormObject::DrawActive(VPainter& painter)
     case kDisplayButton:
     case kDisplayDefaultButton:
         // The call site where the form control appearance takes the controls over.
-        CurrentFormControlLooks().DrawControl(painter, kind, rect, kLookStateNormal, o.title,
-            kind == kDisplayDefaultButton, o.font, o.fontSize, o.style, fContext != nullptr && fContext->HasControlFocus(this));
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, IsDisabled() ? kLookStateDisabled : kLookStateNormal,
+            o.title, kind == kDisplayDefaultButton, o.font, o.fontSize, o.style,
+            fContext != nullptr && fContext->HasControlFocus(this));
         break;
     case kDisplayCheckBox:
     case kDisplayRadioButton: {
@@ -940,6 +941,8 @@ void VFormObject::DrawActive(VPainter& painter)
             state = value != 0 ? kLookStateOn : kLookStateNormal;
         }
         ReleaseValue(&cell, owned);
+        if (IsDisabled())
+            state += kLookStateDisabled;
         CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false, o.font, o.fontSize, o.style,
             fContext != nullptr && fContext->HasControlFocus(this));
         break;

@@ -113,7 +113,7 @@ TEST_F(WindowUtilitiesTest, TitlesDimmedControlsGroupsAndScrollBars)
     // Scroll bars just right of and just below the rectangle.
     TbControlRecord* vertical = TbNewControl(Rect{}, nullptr, true, nullptr, nullptr);
     TbControlRecord* horizontal = TbNewControl(Rect{}, nullptr, true, nullptr, nullptr);
-    const Rect kept = PlaceScrollBarsBeside(window, Rect{10, 20, 60, 150}, vertical, horizontal);
+    const Rect kept = PlaceProcessScrollBars(window, Rect{10, 20, 60, 150}, vertical, horizontal);
     EXPECT_EQ(kept.right, 200 - kUtilityScrollBarWidth);
     EXPECT_EQ(kept.bottom, 100 - kUtilityScrollBarWidth);
     const Rect v = vertical->bounds;

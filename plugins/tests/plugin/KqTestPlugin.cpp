@@ -1220,8 +1220,59 @@ std::string ModalAsk()
     Fresh(call);
     b.pointer = &texts;
     Host(407, b);
+    const std::string asked = std::string(b.switch1 != 0 ? "yes" : "no") + "," + Pascal(offered);
+    // A confirmation with its Cancel button disabled from the start (in the
+    // preset context, once the button's variable is there): it is drawn
+    // dimmed, and the dialog is accepted (by Return).
+    std::string confirmed = "none";
+    Fresh(call);
+    Host(200, b);
+    const int32_t preset = b.param1;
+    const auto presetCall = [&](int32_t selector, const char* variable, int32_t value) {
+        Fresh(call);
+        b.param1 = preset;
+        SetCString(b.shortText, variable);
+        b.longValue = value;
+        b.param2 = value;
+        Host(selector, b);
+    };
+    presetCall(208, "bCancel", 0);
+    presetCall(204, "bCancel", 0);
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "mess0");
+    SetPascal(b.name, "Cancel is not offered here.");
+    Host(212, b);
+    Fresh(call);
+    b.wordValue = 1;
+    b.param2 = preset;
+    SetPascal(b.name, "xp_Confirm");
+    Host(201, b);
+    if (const int32_t confirm = b.param1; confirm != 0) {
+        for (int32_t pass = 0; pass < 100; ++pass) {
+            Fresh(call);
+            b.param1 = confirm;
+            Host(203, b);
+            if (b.switch2 != 0) {
+                confirmed = b.switch1 != 0 ? "accepted" : "cancelled";
+                break;
+            }
+        }
+        Fresh(call);
+        b.param1 = confirm;
+        SetCString(b.shortText, "bCancel");
+        Host(447, b);
+        confirmed += b.switch1 != 0 ? ",1" : ",0";
+        Fresh(call);
+        b.param1 = confirm;
+        Host(202, b);
+    } else {
+        Fresh(call);
+        b.param1 = preset;
+        Host(202, b);
+    }
     return std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + answer + ";enabled=" + enabled
-        + ";limits=" + limits + ";asked=" + (b.switch1 != 0 ? "yes" : "no") + "," + Pascal(offered);
+        + ";limits=" + limits + ";asked=" + asked + ";confirmed=" + confirmed;
 }
 
 // The array operations on a dialog's variables, without a form.
