@@ -36,7 +36,9 @@ constexpr int16_t kSelectors[] = { 202, 203, 207, 208, 209, 210, 211, 212, 217, 
     416, 425, 516, 587, 588, 589, 590, 594, 222, 393, 251, 340, 247, 233, 234,
     // The dialog's life, its long texts and pictures through handles.
     213, 215, 216, 226, 227, 258, 259, 261, 262, 308, 309, 332, 333, 363, 381, 397, 405, 408, 409, 448, 90,
-    235, 236, 238 };
+    235, 236, 238,
+    // Enabling by variable, the form's size settings, a pair by name.
+    204, 447, 394, 395, 396, 406 };
 constexpr size_t kCalls = 16;
 constexpr char kListVariable[] = "vList";
 

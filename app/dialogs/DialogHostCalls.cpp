@@ -1,6 +1,7 @@
 // The dialog operations of the host entry point.
 #include "app/dialogs/DialogHostCalls.h"
 
+#include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/WindowKinds.h"
@@ -367,6 +368,24 @@ void EventPassCall(DialogRecord* record, HostParamBlock& block)
     block.switch2 = record->finished ? 1 : 0;
 }
 
+// 407: the question with a one-line answer, its four texts through the
+// table at the block's address; the answer is written back only when the
+// user accepted.
+void AskTwoTextsCall(HostParamBlock& block)
+{
+    block.switch1 = 0;
+    const auto* texts = static_cast<const HostAskTexts*>(block.pointer);
+    if (texts == nullptr || texts->prompt == nullptr)
+        return;
+    const auto text = [](const unsigned char* pascal) { return pascal != nullptr ? TextOf(pascal) : std::string(); };
+    std::string answer = text(texts->answer);
+    if (!RunRequestDialog(TextOf(texts->prompt), &answer, text(texts->okTitle), text(texts->cancelTitle)))
+        return;
+    if (texts->answer != nullptr)
+        PutText(texts->answer, answer, 255);
+    block.switch1 = 1;
+}
+
 // The number of the calling process's dialog shown in the window; 0 when
 // none of its numbered dialogs is.
 int32_t NumberOfWindow(TbWindowRecord* window)
@@ -548,6 +567,9 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         (void)ShowDialogObjects(record, name, selector == 337, block.param2 != 0); // the count is not asked for
         return true;
     case 416: (void)SetDialogEntry(record, name); return true;
+    case 406: (void)SetDialogObjectPair(record, name, int16_t(block.param2), int16_t(block.param3)); return true;
+    case 204: (void)EnableDialogObject(record, name, block.param2 != 0); return true;
+    case 447: block.switch1 = IsDialogObjectEnabled(record, name) ? 1 : 0; return true;
     case 233: GotoDialogPage(record, block.param2); return true;
     case 234: block.param2 = GetDialogPage(record); return true;
     case 251:
@@ -617,6 +639,9 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
         block.param2 = event != nullptr && RouteEventToModelessDialog(*event) ? 1 : 0;
         return true;
     }
+    case 407:
+        AskTwoTextsCall(block);
+        return true;
     case 261:
         block.param1 = NumberOfWindow(static_cast<TbWindowRecord*>(block.pointer));
         return true;
@@ -676,6 +701,11 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 262: block.pointer = record->window; return true;
     case 397: ResizeDialogWindow(record, block.param2, block.param3); return true;
     case 405: PutText(block.name, TextOf(record->formName), 31); return true;
+    case 394: record->followsWidth = block.param2 != 0; return true;
+    case 395: record->followsHeight = block.param2 != 0; return true;
+    case 396:
+        GetDialogSizeLimits(record, &block.param1, &block.param2, &block.param3, &block.param4);
+        return true;
     case 409:
         if (record->context != nullptr)
             record->context->SetTimer(std::max(block.param2, int32_t(0)), uint32_t(block.param3));

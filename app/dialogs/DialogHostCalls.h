@@ -48,6 +48,22 @@
 //                 for and 262 answers, the window 90 answers (given, or
 //                 null: the front visible window not of the never-active
 //                 class with param2 0, the front document window with 1)
+//   param1-4      396 answers the form's minimum and maximum width, then
+//                 minimum and maximum height (0 and 32000: no limits)
+//   switch1       447 answers whether the variable's objects are enabled;
+//                 407 whether the user accepted
+// 204 enables (param2 non-zero) or disables the objects showing the
+// variable; 394 and 395 say whether the form follows its window's width
+// and height (param2 non-zero) when 397 resizes it; 406 stores param2 and
+// param3 (16 bits each) in the objects of that object name.
+// 407 asks for a line in the question form: its pointer holds the address
+// of a HostAskTexts table. Where a 32-bit block carried the four texts'
+// addresses in param1 to param4, those fields cannot hold an address of
+// this machine, so the addresses travel in a table of machine-width
+// pointers instead; each text is a Pascal string in a buffer of 256 bytes
+// (null: empty, the form's own title for the two buttons). The answer is
+// written back into its buffer (at most 80 characters) only when the user
+// accepted.
 // Texts of any length (308, 309, 332, 333) are cut to a text's longest,
 // 32767 characters. A frame of 215 (the dialog's variables made the
 // process's current ones) is left with 216 on the same dialog, in the
@@ -57,6 +73,15 @@
 #include "framework/core/HostParamBlock.h"
 
 #include <cstdint>
+
+// The table of 407's texts (see above).
+struct HostAskTexts {
+    const unsigned char* prompt;
+    unsigned char* answer;            // in: the text offered; out: the answer
+    const unsigned char* okTitle;
+    const unsigned char* cancelTitle;
+};
+static_assert(sizeof(HostAskTexts) == 32);
 
 // The routine a modeless dialog's owner registers (selector 358): called
 // with the dialog's number and the address of each event record routed to

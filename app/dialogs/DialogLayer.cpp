@@ -85,6 +85,9 @@ constexpr uint8_t kDeleteChar = 127;
 // Display kinds of the buttons.
 constexpr uint8_t kButtonType = 2;
 constexpr uint8_t kDefaultButtonType = 28;
+// The variable flag that tells the form a variable's entry changed since
+// it last looked.
+constexpr uint16_t kVariableChangedFlag = 0x4000;
 
 const unsigned char kOKName[] = "\003bOK";
 const unsigned char kCancelName[] = "\007bCancel";
@@ -126,6 +129,26 @@ bool TakesEntry(const FormObject* object)
         && object->block.size() > size_t(kActiveEntryByte) && object->block[kActiveEntryByte] != 0;
 }
 
+// Whether the object is disabled, read in the dialog's own variables.
+bool IsDisabledIn(DialogRecord* record, const FormObject* description)
+{
+    VFormObject* object = description != nullptr && record->context != nullptr
+        ? record->context->ObjectOf(description)
+        : nullptr;
+    if (object == nullptr)
+        return false;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    const bool disabled = object->IsDisabled();
+    LeaveDialogContext(record, &save);
+    return disabled;
+}
+
+// An object that takes the typing now: enterable and not disabled.
+bool TakesEntryNow(DialogRecord* record, const FormObject* object)
+{
+    return TakesEntry(object) && !IsDisabledIn(record, object);
+}
 
 // Reads the description and its font list from the resource file that
 // holds them. 0, or the loader's error.
@@ -257,6 +280,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;
     VFormObject* object = record->context->FindObjectAt(local, /*activeOnly=*/true);
     FormObject* description = object != nullptr ? object->Description() : nullptr;
+    if (IsDisabledIn(record, description))
+        return;   // a disabled object takes no press
     if (ClickInList(record, object, local, event))
         return;
     record->list = nullptr;
@@ -303,7 +328,7 @@ FormObject* NextEntry(DialogRecord* record)
     FormObject* next = nullptr;
     bool passed = record->entry == nullptr;
     ForEachObject(record, [&](FormObject* object) {
-        if (!TakesEntry(object))
+        if (!TakesEntryNow(record, object))
             return;
         if (first == nullptr)
             first = object;
@@ -894,6 +919,7 @@ void UnloadDialog(DialogRecord* record)
     }
     record->entry = nullptr;
     record->list = nullptr;
+    record->objectPairs.clear();
     record->variablesOnly = true;
 }
 
@@ -943,10 +969,60 @@ void ResizeDialogWindow(DialogRecord* record, int32_t width, int32_t height)
     if (width == oldWidth && height == oldHeight)
         return;
     TbSizeWindow(record->window, int16_t(width), int16_t(height), /*update=*/true);
-    ResizeFormObjects(*record->context, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
+    ResizeFormObjects(*record->context, oldWidth, oldHeight, record->followsWidth ? width - oldWidth : 0,
+        record->followsHeight ? height - oldHeight : 0);
     record->context->SetAreaWidth(int16_t(width));
     record->context->SetAreaHeight(int16_t(height));
     RedrawDialog(record);
+}
+
+void GetDialogSizeLimits(DialogRecord*, int32_t* minWidth, int32_t* maxWidth, int32_t* minHeight,
+    int32_t* maxHeight)
+{
+    *minWidth = 0;
+    *maxWidth = kLargestWindowSide;
+    *minHeight = 0;
+    *maxHeight = kLargestWindowSide;
+}
+
+int32_t SetDialogObjectPair(DialogRecord* record, const std::string& objectName, int16_t first, int16_t second)
+{
+    if (record == nullptr || objectName.empty() || objectName.size() > 31)
+        return 0;
+    unsigned char name[32];
+    ToPascal(objectName, name, 31);
+    int32_t count = 0;
+    ForEachObject(record, [&](FormObject* object) {
+        unsigned char own[32];
+        FormObjectName(object, own);
+        if (SameName(own, name)) {
+            record->objectPairs[object] = {first, second};
+            ++count;
+        }
+    });
+    return count;
+}
+
+bool GetDialogObjectPair(DialogRecord* record, const std::string& objectName, int16_t* first, int16_t* second)
+{
+    *first = *second = 0;
+    if (record == nullptr || objectName.empty() || objectName.size() > 31)
+        return false;
+    unsigned char name[32];
+    ToPascal(objectName, name, 31);
+    bool found = false;
+    ForEachObject(record, [&](FormObject* object) {
+        unsigned char own[32];
+        FormObjectName(object, own);
+        if (found || !SameName(own, name))
+            return;
+        if (const auto pair = record->objectPairs.find(object); pair != record->objectPairs.end()) {
+            *first = pair->second.first;
+            *second = pair->second.second;
+            found = true;
+        }
+    });
+    return found;
 }
 
 // --- variables and objects by name ---
@@ -1059,12 +1135,73 @@ int32_t GetDialogPage(DialogRecord* record)
 bool SetDialogEntry(DialogRecord* record, const std::string& name)
 {
     FormObject* object = record != nullptr ? FindDialogObject(record, name) : nullptr;
-    if (!TakesEntry(object))
+    if (!TakesEntryNow(record, object))
         return false;
     record->entry = object;
     // The keys go to the entry, not to a list that had them.
     record->list = nullptr;
     return true;
+}
+
+namespace {
+
+// The variable's record in the dialog's set; a variable an object of the
+// dialog's form shows is made (undefined) when the set does not hold it
+// yet, as the form's variables are its own. Null for a name nothing shows
+// and the set does not hold.
+VariableRecord ShownVariable(DialogRecord* record, const unsigned char* pascal)
+{
+    VariableRecord variable = record->variables->FindVariable(pascal);
+    if (variable != nullptr || record->variablesOnly)
+        return variable;
+    bool shown = false;
+    ForEachObject(record, [&](FormObject* object) {
+        unsigned char name[32];
+        VariableOf(object, name);
+        shown = shown || SameName(name, pascal);
+    });
+    if (!shown || !record->variables->SetValue(pascal, nullptr))
+        return nullptr;
+    return record->variables->FindVariable(pascal);
+}
+
+} // namespace
+
+bool EnableDialogObject(DialogRecord* record, const std::string& name, bool enabled)
+{
+    if (record == nullptr || record->variables == nullptr || name.empty() || name.size() > kMaxVariableName)
+        return false;
+    unsigned char pascal[32];
+    ToPascal(name, pascal, kMaxVariableName);
+    VariableRecord variable = ShownVariable(record, pascal);
+    if (variable == nullptr)
+        return false;
+    const bool disabled = (VariableRecordFlags(variable) & kVariableMarkerFlag) != 0;
+    if (disabled == !enabled)
+        return false;
+    // The marker moves the change counter; the objects see the change.
+    if (!record->variables->StoreInRecord(variable, nullptr, /*force=*/false, enabled ? 0 : 1))
+        return false;
+    SetVariableRecordFlags(variable, uint16_t(VariableRecordFlags(variable) | kVariableChangedFlag));
+    if (!enabled && record->entry != nullptr) {
+        unsigned char shown[32];
+        VariableOf(record->entry, shown);
+        if (SameName(shown, pascal))
+            record->entry = nullptr;   // the typing leaves a disabled object
+    }
+    if (!record->variablesOnly)
+        RedrawDialog(record);
+    return true;
+}
+
+bool IsDialogObjectEnabled(DialogRecord* record, const std::string& name)
+{
+    if (record == nullptr || record->variables == nullptr || name.empty() || name.size() > kMaxVariableName)
+        return false;
+    unsigned char pascal[32];
+    ToPascal(name, pascal, kMaxVariableName);
+    VariableRecord variable = ShownVariable(record, pascal);
+    return variable != nullptr && (VariableRecordFlags(variable) & kVariableMarkerFlag) == 0;
 }
 
 std::string DialogEntryVariable(DialogRecord* record)

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -138,6 +139,15 @@ struct DialogRecord {
     // delegate kept to give them back when the record goes).
     bool menusDimmed = false;
     void* dimmedMenus = nullptr;
+    // Whether the form follows its window's width and height when the
+    // window is resized (ResizeDialogWindow): the objects keep their
+    // places and sizes across (down) when it does not.
+    bool followsWidth = true;
+    bool followsHeight = true;
+    // The two 16-bit values a plug-in stored in objects by name
+    // (SetDialogObjectPair): the program reads none of them; they stay
+    // with the objects for their owner.
+    std::map<const FormObject*, std::pair<int16_t, int16_t>> objectPairs;
 };
 
 // The modeless dialogs: a modeless dialog's window has the kind 'DLKQ',
@@ -256,6 +266,17 @@ TbWindowRecord* DetachDialogWindow(DialogRecord* record);
 // flags say; the dialog is drawn again.
 void ResizeDialogWindow(DialogRecord* record, int32_t width, int32_t height);
 
+// The form's size limits across and down (minimum and maximum of each):
+// the forms of this program set none, so 0 and 32000.
+void GetDialogSizeLimits(DialogRecord* record, int32_t* minWidth, int32_t* maxWidth, int32_t* minHeight,
+    int32_t* maxHeight);
+// Stores the two values in every object of that object name (its own
+// name, else an active object's variable; on every page); the number of
+// objects. GetDialogObjectPair reads the first
+// one's back (false when none holds a pair).
+int32_t SetDialogObjectPair(DialogRecord* record, const std::string& objectName, int16_t first, int16_t second);
+bool GetDialogObjectPair(DialogRecord* record, const std::string& objectName, int16_t* first, int16_t* second);
+
 // Every record process n still holds, freed: a process disposed of while
 // its dialog waits never returns to close it. Its form is dropped without
 // running any of its methods (the process is gone), its window closed.
@@ -302,6 +323,19 @@ int32_t GetDialogPage(DialogRecord* record);
 // typing (and the keys, which a list then no longer takes); false (nothing
 // changed) when there is none.
 bool SetDialogEntry(DialogRecord* record, const std::string& name);
+// Enables or disables the objects showing that variable: a disabled
+// object is drawn dimmed and takes no press, no typing and no focus (the
+// typing leaves it). The mark is the variable's own (its marker, which the
+// language's button commands set too), so it stays with the variable and
+// a setting equal to the current one changes nothing, not even the
+// variable's change counter. A variable an object of the form shows is
+// made (undefined) when the dialog does not hold it yet. True when the
+// setting changed; false for a variable nothing shows and the dialog does
+// not hold.
+bool EnableDialogObject(DialogRecord* record, const std::string& name, bool enabled);
+// Whether the dialog holds (or its form shows) the variable and its
+// objects are enabled.
+bool IsDialogObjectEnabled(DialogRecord* record, const std::string& name);
 // The name of the variable the typing goes to ("" when none).
 std::string DialogEntryVariable(DialogRecord* record);
 // Wipes the secret text in place (the bytes are overwritten, then cleared).

@@ -403,3 +403,8 @@ WindowPtr CreateWindowFromRect(const Rect& bounds, bool keepOnScreen, const unsi
     }
     return TbNewColorWindow(nullptr, r, name, visible, procId, behind, goAway, refCon);
 }
+
+void HideGroupedWindows()
+{
+    ShowOrHideGroups(0);
+}

@@ -92,6 +92,8 @@ constexpr uint32_t kGroupDelayTicks = 7;
 void UpdateGroupedWindows(bool forget);
 // Whether the window was hidden by its group (and is shown again with it).
 bool IsWindowHiddenByGroup(WindowPtr window);
+// Hides every grouped window (each marked hidden by its group).
+void HideGroupedWindows();
 
 // A new window: the next window's class (SetNextWindowKind), the title
 // (at most 255 characters), kept on the screen (a window whose title strip

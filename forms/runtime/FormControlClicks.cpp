@@ -472,6 +472,8 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
+    if (object.IsDisabled())
+        return press;   // a disabled object takes no press
     const uint8_t kind = TrackedControlKind(object);
     if (kind == kKindComboBox && IsObjectEnterableFlag(object) && !HitComboArrow(object, point))
         // An enterable combo box's text is typed into: the form gives it
@@ -774,7 +776,7 @@ VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool
 ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
 {
     ControlPress press;
-    if (object.IsHidden())
+    if (object.IsHidden() || object.IsDisabled())
         return press;
     const uint8_t kind = TrackedControlKind(object);
     const double old = NumberOf(object);

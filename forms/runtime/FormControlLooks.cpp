@@ -30,6 +30,10 @@ FormControlLooks* sLooks = &sDefaultLooks;
 void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
     const std::string& label, bool isDefault, int16_t fontId, int16_t fontSize, int16_t fontStyle, bool focused)
 {
+    // A disabled state stands for the same state drawn disabled.
+    const bool disabled = state >= kLookStateDisabled && state <= kLookStateDisabledMixed;
+    if (disabled)
+        state -= kLookStateDisabled;
     if (LookManager() != nullptr) {
         // The look manager's handler of the application's look draws it.
         unsigned char title[256];
@@ -48,6 +52,7 @@ void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const
         facts.fontSize = fontSize;
         facts.fontStyle = fontStyle;
         facts.focused = focused;
+        facts.disabled = disabled;
         // The default button is told by its flag, set after set-up.
         VIObj control;
         control.SetFromFormObject(facts);
@@ -65,10 +70,11 @@ void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const
     const int32_t width = int32_t(rect.right) - rect.left;
     const int32_t height = int32_t(rect.bottom) - rect.top;
     if (displayKind == kDisplayButton || displayKind == kDisplayDefaultButton) {
-        DrawLookElementWith(look, painter, kLookElementPushButton, isDefault ? kLookStateOn : kLookStateNormal,
+        const int32_t face = isDefault ? kLookStateOn : kLookStateNormal;
+        DrawLookElementWith(look, painter, kLookElementPushButton, disabled ? face + kLookStateDisabled : face,
             rect.left, rect.top, width, height, &text, nullptr);
-        DrawLookElementWith(look, painter, kLookElementButtonLabel, kLookStateNormal, rect.left, rect.top, width,
-            height, &text, nullptr);
+        DrawLookElementWith(look, painter, kLookElementButtonLabel, disabled ? kLookStateDisabled : kLookStateNormal,
+            rect.left, rect.top, width, height, &text, nullptr);
     } else {
         // Check boxes and radio buttons: the classic on/off control.
         painter.UseStandardFont(0);

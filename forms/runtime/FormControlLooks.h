@@ -20,7 +20,8 @@ struct VI_FormObjectFacts;
 class FormControlLooks {
 public:
     virtual ~FormControlLooks() = default;
-    // state: the look element state (0 normal, 1 on); label in Mac Roman,
+    // state: the look element state (0 normal, 1 on, 2 mixed; the disabled
+    // states draw the same disabled); label in Mac Roman,
     // in the object's font, size and style (a size of 0: the painter's);
     // a focused control shows its focus frame.
     virtual void DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,

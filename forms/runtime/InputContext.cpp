@@ -533,6 +533,8 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
         current->ForgetClick();
     if (object == nullptr)
         return false;
+    if (object->IsDisabled())
+        return true;   // a disabled object takes no press
     FormObject* entry = object->Description();
     if (IsSplitterObject(entry, nullptr)) {
         // The splitter follows the mouse until the release; the objects

@@ -450,7 +450,7 @@ VFormObject* VFormContext::PrevObject(VFormObject* object, bool wrap) const
 bool VFormContext::IsObjectEnterable(FormObject* entry) const
 {
     VFormObject* object = entry != nullptr ? ObjectOf(entry) : nullptr;
-    if (object == nullptr || !object->IsShown() || !object->IsActiveObject())
+    if (object == nullptr || !object->IsShown() || !object->IsActiveObject() || object->IsDisabled())
         return false;
     // A field takes entry unless its entry byte says otherwise; an active
     // object when its entry byte is set and it is a variable shown as text.

@@ -401,6 +401,24 @@ bool VFormObject::GetValue(ValueCell* out, bool* owned) const
     return false;
 }
 
+bool VFormObject::IsDisabled() const
+{
+    const FormObject& o = *fDescription;
+    if (o.kind == FormObjectKind::kActive) {
+        unsigned char name[256] = {};
+        const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
+        name[0] = length;
+        for (uint8_t i = 0; i < length; ++i)
+            name[1 + i] = Block8(o, kActiveName + 1 + i);
+        ValueCell cell;
+        uint8_t marker = 0;
+        return length > 0 && GetVariableByName(nullptr, kProcessVariables, name, &cell, nullptr, &marker)
+            && marker != 0;
+    }
+    const uint8_t type = Type();
+    return type != kFormObjectField && type != kFormObjectSubform && type <= 21;
+}
+
 int32_t VFormObject::ValueStamp() const
 {
     const FormObject& o = *fDescription;
@@ -900,8 +918,9 @@ void VFormObject::DrawActive(VPainter& painter)
     case kDisplayButton:
     case kDisplayDefaultButton:
         // The call site where the form control appearance takes the controls over.
-        CurrentFormControlLooks().DrawControl(painter, kind, rect, kLookStateNormal, o.title,
-            kind == kDisplayDefaultButton, o.font, o.fontSize, o.style, fContext != nullptr && fContext->HasControlFocus(this));
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, IsDisabled() ? kLookStateDisabled : kLookStateNormal,
+            o.title, kind == kDisplayDefaultButton, o.font, o.fontSize, o.style,
+            fContext != nullptr && fContext->HasControlFocus(this));
         break;
     case kDisplayCheckBox:
     case kDisplayRadioButton: {
@@ -922,6 +941,8 @@ void VFormObject::DrawActive(VPainter& painter)
             state = value != 0 ? kLookStateOn : kLookStateNormal;
         }
         ReleaseValue(&cell, owned);
+        if (IsDisabled())
+            state += kLookStateDisabled;
         CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false, o.font, o.fontSize, o.style,
             fContext != nullptr && fContext->HasControlFocus(this));
         break;
@@ -1035,6 +1056,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
     facts.backColorCode = -2;
     // A control with the keyboard focus shows its focus frame.
     facts.focused = fContext != nullptr && fContext->HasControlFocus(this);
+    facts.disabled = IsDisabled();
     // The value: a number for gauges, tabs and bevel buttons, the text
     // shown for the pop-ups.
     ValueCell cell;

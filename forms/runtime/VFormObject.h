@@ -93,6 +93,13 @@ public:
     // not shown (page 0 is on every page).
     bool IsShown() const;
     virtual bool IsActiveObject() const;
+    // Whether the object is disabled: an active object whose variable
+    // carries the disabled mark (the variable's marker, set by the
+    // enabling operations of the dialogs and the language); fields,
+    // subforms and list boxes never; the static objects always (they take
+    // no press). A disabled object is drawn dimmed, takes no press and no
+    // focus.
+    bool IsDisabled() const;
     // Adds the bounds to the host window's update area (hidden objects only
     // when forced; never for another page).
     void Invalidate(bool force);

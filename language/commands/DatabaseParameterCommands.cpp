@@ -16,6 +16,7 @@
 #include "net/RequestChannel.h"
 
 #include "framework/util/ResourceHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbDebug.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -95,6 +96,19 @@ SchedulerSettings TimeSlicesOf(int32_t value)
 
 bool sNoDelay = false;
 
+uint16_t sSettingsWords[kDatabaseSettingsWords] = {};
+
+class NullDebugLogDelegate final : public DebugLogDelegate {
+public:
+    void DebugLogStarted(int32_t) override {}
+    void DebugLogStopped() override {}
+};
+NullDebugLogDelegate sNullDebugLog;
+DebugLogDelegate* sDebugLog = &sNullDebugLog;
+const bool kDebugLogSlotListed = (RegisterDelegateSlot("DebugLogDelegate",
+    [](const void*) { return sDebugLog != &sNullDebugLog; }, nullptr), true);
+int32_t sDebugLogLevel = 0;
+
 // The server's parameter: request 172; 0 when it does not answer.
 int32_t ServerParameter(int16_t table, int32_t selector, bool set, int32_t value)
 {
@@ -117,6 +131,43 @@ int32_t ServerParameter(int16_t table, int32_t selector, bool set, int32_t value
 }
 
 } // namespace
+
+uint16_t DatabaseSettingsWord(int32_t index)
+{
+    return index >= 0 && index < kDatabaseSettingsWords ? sSettingsWords[index] : uint16_t(0);
+}
+
+void SetDatabaseSettingsWord(int32_t index, uint16_t word)
+{
+    if (index >= 0 && index < kDatabaseSettingsWords)
+        sSettingsWords[index] = word;
+}
+
+void SetDebugLogDelegate(DebugLogDelegate& delegate)
+{
+    sDebugLog = &delegate;
+}
+
+void ResetDebugLogDelegate()
+{
+    sDebugLog = &sNullDebugLog;
+}
+
+void SetDebugLogLevel(int32_t level)
+{
+    if (level == sDebugLogLevel)
+        return;
+    sDebugLogLevel = level;
+    if (level != 0)
+        sDebugLog->DebugLogStarted(level);
+    else
+        sDebugLog->DebugLogStopped();
+}
+
+int32_t DebugLogLevel()
+{
+    return sDebugLogLevel;
+}
 
 int32_t AccessDatabaseParameter(int16_t table, int32_t selector, bool set, int32_t value,
     const unsigned char* text)
@@ -155,10 +206,13 @@ int32_t AccessDatabaseParameter(int16_t table, int32_t selector, bool set, int32
         return sNoDelay ? 1 : 0;
     }
     case kParamSettingsWord:
+        if (set)
+            SetDatabaseSettingsWord(kSettingsWordIndex, uint16_t(value));
+        return DatabaseSettingsWord(kSettingsWordIndex);
     case kParamDebugLog:
-        // The structure's settings record and the debug log are not kept
-        // by this client: nothing to read or change.
-        return 0;
+        if (set)
+            SetDebugLogLevel(value);
+        return DebugLogLevel() != 0 ? 1 : 0;
     case kParamPollInterval:
         if (set)
             SetNetPollInterval(std::max(value, 0));
@@ -199,6 +253,12 @@ void CmdDatabaseParameter(CommandFrame* frame)
             GetArgPString(frame, int16_t(first + 1), text);
         else
             value = GetArgLong(frame, int16_t(first + 1));
+    }
+    // The settings word holds 16 bits: a value past them is refused before
+    // anything is written.
+    if (set && selector == kParamSettingsWord && (value < INT16_MIN || value > UINT16_MAX)) {
+        RaiseCommandError(kErrParameterValueRange);
+        return;
     }
     const int32_t current = AccessDatabaseParameter(table, selector, set, value, set ? text : nullptr);
     if (set)

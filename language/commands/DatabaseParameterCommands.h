@@ -4,7 +4,10 @@
 // resources of the structure or the preferences, or settings of the
 // scheduler and the connection layer. The web server's settings (19 to 25,
 // 29, 30) are kept and answered; no web server runs here to apply them.
-// The structure's settings word (32) and the debug log (34) answer 0.
+// 32 is word 39 of the database settings record (a 16-bit word of the
+// client's, kept for the run; nothing else here reads it); 34 the debug
+// log's switch: the level asked for is kept and the developer tools are
+// told through DebugLogDelegate, which records the log itself.
 // One thread; the request yields.
 #pragma once
 
@@ -30,6 +33,32 @@ constexpr int32_t kParamRightToLeft = 37;
 constexpr int32_t kParamPollInterval = 38;
 constexpr int32_t kParamDebugText = 666;
 constexpr int32_t kParamNameText = 36;
+
+// A value for the settings word beyond 16 bits is refused (error 48).
+constexpr int16_t kErrParameterValueRange = 48;
+constexpr int32_t kSettingsWordIndex = 39;
+constexpr int32_t kDatabaseSettingsWords = 46;   // the record's 92 bytes
+
+// The database settings record's 16-bit words (0-based), 0 outside it.
+uint16_t DatabaseSettingsWord(int32_t index);
+void SetDatabaseSettingsWord(int32_t index, uint16_t word);
+
+// The debug log: started with a level (any value but 0) or stopped (0).
+// The switch is kept here; what the log records, and where, is the
+// developer tools'. The null delegate records nothing.
+class DebugLogDelegate {
+public:
+    virtual ~DebugLogDelegate() = default;
+    virtual void DebugLogStarted(int32_t level) = 0;
+    virtual void DebugLogStopped() = 0;
+};
+void SetDebugLogDelegate(DebugLogDelegate& delegate);
+void ResetDebugLogDelegate();
+// Starts (level not 0) or stops the log; the delegate hears only of a
+// change of level.
+void SetDebugLogLevel(int32_t level);
+// 0 when the log is off.
+int32_t DebugLogLevel();
 
 // Reads (set false) or sets a parameter; the value now current (a set
 // answers the value it left). text, for the selectors that take one, is a

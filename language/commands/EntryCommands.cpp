@@ -162,6 +162,12 @@ void CmdPresentSelection(CommandFrame* frame)
         RaiseCommandError(kErrBadTableOrField);
         return;
     }
+    // As for the other lists: too little stack left for the list's methods
+    // reports the exhausted stack and shows nothing.
+    if (!CompiledCodeActive() && ProcessStackLeft() < kListStackNeed) {
+        ReportRuntimeError(kMessageListStackExhausted, kLanguageStackExhausted);
+        return;
+    }
     bool accepted = false;
     // A list that cannot run shows nothing: OK tells the method.
     (void)sDelegate->RunListForm(table, frame->commandNumber == kCommandPresentSelectionEnterable,

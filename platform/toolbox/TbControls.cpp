@@ -34,6 +34,14 @@ void TbSetControlVisibility(TbControlRecord* control, uint8_t visible)
         TbDrawControl(control);
 }
 
+void TbHiliteControl(TbControlRecord* control, uint8_t hilite)
+{
+    if (control == nullptr || control->hilite == hilite)
+        return;
+    control->hilite = hilite;
+    TbDrawControl(control);
+}
+
 bool TbIsControlVisible(const TbControlRecord* control)
 {
     return control != nullptr && control->visible != kTbControlHidden;

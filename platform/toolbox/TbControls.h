@@ -19,6 +19,7 @@ constexpr uint8_t kTbControlVisible = 255;
 struct TbControlRecord {
     Rect bounds = {};
     uint8_t visible = kTbControlVisible;   // 0 hidden, 255 shown
+    uint8_t hilite = 0;                    // 0 active, 255 dimmed, else the part shown pressed
     unsigned char title[256] = {};         // Pascal
     TbControlDrawProc draw = nullptr;
     void* drawContext = nullptr;
@@ -32,6 +33,10 @@ void TbDisposeControl(TbControlRecord* control);
 // control becoming visible is drawn at once. Null does nothing.
 void TbSetControlVisibility(TbControlRecord* control, uint8_t visible);
 bool TbIsControlVisible(const TbControlRecord* control);
+// Sets the highlight byte (255 dims the control) and draws the control
+// again when it changed. Null does nothing.
+constexpr uint8_t kTbControlDimmed = 255;
+void TbHiliteControl(TbControlRecord* control, uint8_t hilite);
 // Draws a visible control through its drawing routine; a hidden control or
 // one without a routine draws nothing.
 void TbDrawControl(TbControlRecord* control);

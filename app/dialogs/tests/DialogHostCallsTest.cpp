@@ -8,6 +8,7 @@
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
 
+#include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
@@ -15,6 +16,7 @@
 
 #include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
@@ -567,6 +569,193 @@ TEST_F(DialogHostCallsTest, AModelessDialogsRoutineTakesTheIdleSteps)
     ASSERT_NE(sModeless, 0);
     EXPECT_EQ(sRoutineEvents, (std::vector<int16_t>{kDialogIdleEvent, kDialogIdleEvent}))
         << "two idle steps while open, none once closed";
+}
+
+} // namespace dialog_host_calls_test
+
+namespace dialog_host_calls_test {
+
+// A variable's objects disabled and enabled through the block: a disabled
+// object takes no press, no typing and no focus and is described to the
+// looks as disabled; setting the state it has changes nothing, not even
+// the variable's change counter. Also the form's size settings and limits,
+// a pair of values kept with the objects of a name, and the question with
+// an answer through its table of texts (accepted, then cancelled).
+struct EnabledSeen {
+    std::string enabled;               // 447 after each step
+    bool counterKeptOnRepeat = false;
+    bool entryLeft = false;
+    bool focusRefused = false;
+    bool drawnDisabled = false;
+    bool drawnEnabledAgain = false;
+    bool pressIgnored = false;
+    bool pressTakenWhenEnabled = false;
+    std::string limits;
+    std::string pair;
+    bool followsWidth = true;
+    bool askAccepted = false;
+    std::string answer;
+    bool cancelAccepted = true;
+    std::string answerAfterCancel;
+};
+EnabledSeen* sEnabled = nullptr;
+
+TbEventRecord KeyEvent(uint8_t c)
+{
+    TbEventRecord event{};
+    event.what = kTbKeyDownEvent;
+    event.message = c;
+    event.modifiers = kTbButtonUpModifier;
+    return event;
+}
+
+bool LooksDisabled(DialogRecord* record, const char* variable)
+{
+    VFormObject* object = record->context->ObjectOf(FindDialogObject(record, variable));
+    if (object == nullptr)
+        return false;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    VFormObject::LookFacts facts;
+    object->FillLookFacts(0, &facts);
+    LeaveDialogContext(record, &save);
+    return facts.facts.disabled;
+}
+
+// A press in the middle of the object showing the variable; whether it
+// ended the pass.
+bool PressEndsPass(DialogRecord* record, const char* variable)
+{
+    const FormObject* object = FindDialogObject(record, variable);
+    if (object == nullptr)
+        return false;
+    const Rect content = TbGetWindowContentRect(record->window);
+    TbEventRecord press{};
+    press.what = kTbMouseDownEvent;
+    press.where.h = int16_t(content.left + (object->bounds.left + object->bounds.right) / 2);
+    press.where.v = int16_t(content.top + (object->bounds.top + object->bounds.bottom) / 2);
+    record->objectName[0] = 0;
+    record->finished = false;
+    (void)DispatchDialogEvent(record, press);
+    return record->objectName[0] != 0;
+}
+
+std::string Enabled(int32_t dialog, const char* variable)
+{
+    return Call(447, Named(dialog, variable)).switch1 != 0 ? "1" : "0";
+}
+
+void EnableSteps()
+{
+    EnabledSeen& seen = *sEnabled;
+    const int32_t dialog = OpenAsk();
+    DialogRecord* record = HostDialogRecord(dialog);
+    if (record == nullptr)
+        return;
+    HostParamBlock disable = Named(dialog, "Ent0");
+    disable.param2 = 0;
+    seen.enabled += Enabled(dialog, "Ent0");
+    (void)Call(204, disable);
+    seen.enabled += Enabled(dialog, "Ent0");
+    unsigned char name[] = "\004Ent0";
+    const int32_t counter = VariableRecordCounter(record->variables->FindVariable(name));
+    (void)Call(204, disable);
+    seen.counterKeptOnRepeat = VariableRecordCounter(record->variables->FindVariable(name)) == counter;
+    seen.entryLeft = DialogEntryVariable(record).empty();
+    (void)Call(416, Named(dialog, "Ent0"));
+    (void)DispatchDialogEvent(record, KeyEvent(9));
+    seen.focusRefused = DialogEntryVariable(record).empty();
+    seen.drawnDisabled = LooksDisabled(record, "Ent0");
+    HostParamBlock enable = Named(dialog, "Ent0");
+    enable.param2 = 1;
+    (void)Call(204, enable);
+    seen.enabled += Enabled(dialog, "Ent0");
+    seen.drawnEnabledAgain = !LooksDisabled(record, "Ent0");
+    // A variable the dialog does not hold reads as not enabled.
+    seen.enabled += Enabled(dialog, "NoSuchVariable");
+
+    HostParamBlock off = Named(dialog, "bCancel");
+    off.param2 = 0;
+    (void)Call(204, off);
+    seen.pressIgnored = !PressEndsPass(record, "bCancel");
+    off.param2 = 1;
+    (void)Call(204, off);
+    seen.pressTakenWhenEnabled = PressEndsPass(record, "bCancel");
+
+    const HostParamBlock limits = Call(396, Named(dialog, ""));
+    seen.limits = std::to_string(limits.param1) + "," + std::to_string(limits.param2) + ","
+        + std::to_string(limits.param3) + "," + std::to_string(limits.param4);
+    HostParamBlock width = Named(dialog, "");
+    width.param2 = 0;
+    (void)Call(394, width);
+    seen.followsWidth = record->followsWidth;
+
+    // An active object without a name of its own goes by its variable's.
+    const std::string objectName = "bCancel";
+    HostParamBlock pair = Named(dialog, objectName.c_str());
+    pair.param2 = 7;
+    pair.param3 = -3;
+    (void)Call(406, pair);
+    int16_t first = 0, second = 0;
+    if (GetDialogObjectPair(record, objectName, &first, &second))
+        seen.pair = std::to_string(first) + "," + std::to_string(second);
+
+    HostParamBlock close{};
+    close.param1 = dialog;
+    (void)Call(202, close);
+
+    // The question: typed text added to the offered one, Return accepts.
+    unsigned char prompt[256] = "\005Name?";
+    unsigned char answer[256] = "\001x";
+    HostAskTexts texts{prompt, answer, nullptr, nullptr};
+    for (const uint8_t c : {uint8_t('h'), uint8_t('i'), uint8_t(13)})
+        (void)QueueProcessEvent(KeyEvent(c), CurrentProcessNumber());
+    HostParamBlock ask{};
+    ask.pointer = &texts;
+    seen.askAccepted = Call(407, ask).switch1 != 0;
+    seen.answer.assign(reinterpret_cast<const char*>(answer + 1), answer[0]);
+    for (const uint8_t c : {uint8_t('z'), uint8_t(27)})
+        (void)QueueProcessEvent(KeyEvent(c), CurrentProcessNumber());
+    seen.cancelAccepted = Call(407, ask).switch1 != 0;
+    seen.answerAfterCancel.assign(reinterpret_cast<const char*>(answer + 1), answer[0]);
+}
+
+void Enabling(void*)
+{
+    EnableSteps();
+    EndCurrentProcess();
+}
+
+TEST_F(DialogHostCallsTest, AVariablesObjectsAreDisabledAndEnabledAndTheFormsSettingsServed)
+{
+    RegisterValueCellServices();
+    const int16_t resources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(resources, 0);
+    TbUseResFile(resources);
+    const int32_t before = CountDialogRecords();
+    EnabledSeen seen;
+    sEnabled = &seen;
+    ASSERT_EQ(CreateProcessFiber(&Enabling, 1, 0, true), 1);
+    for (int steps = 0; steps < 2000 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sEnabled = nullptr;
+    TbCloseResFile(resources);
+    EXPECT_EQ(seen.enabled, "1010");
+    EXPECT_TRUE(seen.counterKeptOnRepeat);
+    EXPECT_TRUE(seen.entryLeft);
+    EXPECT_TRUE(seen.focusRefused);
+    EXPECT_TRUE(seen.drawnDisabled);
+    EXPECT_TRUE(seen.drawnEnabledAgain);
+    EXPECT_TRUE(seen.pressIgnored);
+    EXPECT_TRUE(seen.pressTakenWhenEnabled);
+    EXPECT_EQ(seen.limits, "0,32000,0,32000");
+    EXPECT_FALSE(seen.followsWidth);
+    EXPECT_EQ(seen.pair, "7,-3");
+    EXPECT_TRUE(seen.askAccepted);
+    EXPECT_EQ(seen.answer, "xhi");
+    EXPECT_FALSE(seen.cancelAccepted);
+    EXPECT_EQ(seen.answerAfterCancel, "xhi");
+    EXPECT_EQ(CountDialogRecords(), before);
 }
 
 } // namespace dialog_host_calls_test

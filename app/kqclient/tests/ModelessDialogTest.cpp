@@ -9,7 +9,11 @@
 // how it ended, reads the typed text and closes it, and the method sees
 // what was typed. Then the plug-in's array operations on a dialog's
 // variables, without a form, and the same form run modal by the plug-in,
-// pass by pass, answered by keys or a click. The other dialogs of the
+// pass by pass, answered by keys or a click, its Cancel button disabled
+// and enabled again first; then the plug-in's question with an answer
+// through the table of its texts, and a confirmation whose Cancel button the plug-in disabled before it was
+// shown (golden kqclient-plugin-cancel-disabled.png, accepted by Return).
+// The other dialogs of the
 // start-up are answered by Return.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/TestPluginSample.h"
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -32,12 +37,15 @@ protected:
     // dialogs: the question form's first showing (modeless) and second
     // (modal) get the answers given (from the window's global top left),
     // every other dialog Return. The whole output.
-    std::string RunAnswering(const Answer& modeless, const Answer& modal, int32_t* status)
+    std::string RunAnswering(const Answer& modeless, const Answer& modal, int32_t* status,
+        const std::string& captures = std::string())
     {
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {"--show"},
-                {"TMPDIR=" + fFolder, "KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"})
-            != 0)
+        std::vector<std::string> environment = {"TMPDIR=" + fFolder, "KQ_HEADLESS_INPUT=" + fFolder + "/input",
+            "KQ_DIALOG_INPUT=1"};
+        if (!captures.empty())
+            environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
+        if (StartClient("Alice", "alice-pw", &client, {"--show"}, environment) != 0)
             return "<not started>";
         std::string output;
         int32_t questions = 0;
@@ -99,9 +107,12 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
             "accepted;by=bOK;answer=", [](int32_t h, int32_t v) { return ClickAt(h + 301, v + 118); },
             "accepted;by=bOK;answer="},
     };
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        output = RunAnswering(c.modeless, c.modal, &status);
+        // The first run keeps the first drawing of each dialog.
+        output = RunAnswering(c.modeless, c.modal, &status, &c == &cases[0] ? captures : std::string());
         EXPECT_EQ(status, 0) << output;
         // The message was placed lower before the user answered; the OK
         // button's bounds read by its name.
@@ -112,10 +123,17 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
         EXPECT_GT(std::atoi(Value(output, "vModelessSteps").c_str()), 1) << output;
         EXPECT_LT(std::atoi(Value(output, "vModelessSteps").c_str()), 3000) << output;
         // The plug-in's modal run of the same form, a pass at a time.
-        EXPECT_EQ(Value(output, "vModalState"), c.modalState) << output;
+        // Before its passes the plug-in disabled the Cancel button and
+        // enabled it again, and read the form's size limits; after them it
+        // asked for a word through the question form (answered by Return).
+        EXPECT_EQ(Value(output, "vModalState"),
+            std::string(c.modalState) + ";enabled=101;limits=0,32000,0,32000;asked=yes,word;confirmed=accepted,0")
+            << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }
+    // The plug-in's confirmation shows its Cancel button disabled.
+    ExpectGolden(captures + "/xp_Confirm.png", "kqclient-plugin-cancel-disabled");
     // The array operations on a variables-only dialog: a string array
     // appended, replaced, searched and one element deleted; long integers
     // searched from an element on; reals; Booleans with the second deleted

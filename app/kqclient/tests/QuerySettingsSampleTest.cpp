@@ -91,6 +91,12 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vDpPoll = 0",
     "variable vDpName = ",
     "variable vDpNameAnswer = 0",
+    // The settings word kept, a value past 16 bits refused; the debug
+    // log's switch on and off.
+    "variable vDpSettingsWord = 513",
+    "variable vDpWordTooWide = 48/513",
+    "variable vDpLogOn = 1",
+    "variable vDpLogOff = 0",
 };
 
 // The files that let the method write a city's name from an array and make

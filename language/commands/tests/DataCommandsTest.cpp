@@ -4,6 +4,8 @@
 // structure, a value that does not suit the field, a field that is no
 // sort key), a query that finds nothing and the empty selection it leaves,
 // walking past both ends of a selection, and a refused count request.
+#include "language/commands/CommandProcess.h"
+#include "language/commands/EntryCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SortCommands.h"
@@ -14,6 +16,7 @@
 #include "language/commands/tests/CommandTestSupport.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 
 #include "db/SelectionCache.h"
@@ -275,6 +278,59 @@ TEST_P(DataCommandsTest, DescribesTablesAndFieldsAndDeletesASelection)
     ASSERT_EQ(Run(CmdRecordsInTable, kCommandRecordsInTable, std::move(count), &result), 0);
     EXPECT_EQ(Number(result), kCustomerCount - 10);
     EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 0);
+}
+
+// Showing a selection in its list: refused while the process may not run
+// such commands (79), and with too little stack left for the list's
+// methods (runtime error 43, -9996), the list not shown either time.
+TEST_P(DataCommandsTest, ASelectionIsNotShownWhenCommandsAreForbiddenOrTheStackIsShort)
+{
+    class Lists final : public EntryFormDelegate {
+    public:
+        int16_t RunInputForm(int16_t, bool, bool* accepted) override { *accepted = false; return 0; }
+        bool EndEntry(bool) override { return false; }
+        int16_t RunListForm(int16_t table, bool, bool, bool* accepted) override
+        {
+            shown.push_back(table);
+            *accepted = true;
+            return 0;
+        }
+        int16_t FormPosition(int16_t, const unsigned char*) override { return 0; }
+        int16_t RunDialogForm(int16_t, int16_t, bool* accepted) override { *accepted = false; return 0; }
+        std::vector<int16_t> shown;
+    } lists;
+    SetEntryFormDelegate(lists);
+    static int32_t sStackLeft = 0;
+    MethodExecutionHooks hooks;
+    hooks.stackLeft = [](void*) { return sStackLeft; };
+    SetMethodExecutionHooks(hooks);
+    struct Case {
+        const char* what;
+        bool forbidden;
+        int32_t stackLeft;
+        int16_t error;
+        size_t shown;
+    };
+    const Case cases[] = {
+        {"commands forbidden", true, 1000000, kErrCommandForbidden, 0},
+        {"too little stack", false, 11999, kLanguageStackExhausted, 0},
+        {"room enough", false, 12000, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lists.shown.clear();
+        CurrentCommandProcess()->commandForbidden = c.forbidden ? 1 : 0;
+        sStackLeft = c.stackLeft;
+        for (const int16_t command : {kCommandPresentSelection, kCommandPresentSelectionEnterable}) {
+            std::vector<TestArgument> arguments;
+            arguments.push_back(TestArgument::Field(kCustomers, 0));
+            EXPECT_EQ(Run(CmdPresentSelection, command, std::move(arguments)), c.error) << command;
+        }
+        EXPECT_EQ(lists.shown.size(), 2 * c.shown);
+    }
+    CurrentCommandProcess()->commandForbidden = 0;
+    SetMethodExecutionHooks({});
+    ResetEntryFormDelegate();
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DataCommandsTest, testing::Values(false, true),

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace databaseparametertest {
 
 TEST(DatabaseParameterTest, TimeSlicesAndThePollIntervalFollowTheirSelectors)
@@ -44,8 +46,30 @@ TEST(DatabaseParameterTest, TimeSlicesAndThePollIntervalFollowTheirSelectors)
     EXPECT_EQ(AccessDatabaseParameter(1, kParamPollInterval, false, 0, nullptr), 1500);
     EXPECT_EQ(AccessDatabaseParameter(1, kParamPollInterval, true, -5, nullptr), 0);
     SetNetPollInterval(interval);
-    // Not kept by this client, never sent.
-    EXPECT_EQ(AccessDatabaseParameter(1, kParamDebugLog, true, 3, nullptr), 0);
+}
+
+// The debug log's switch: kept here, answered as on (1) or off (0), the
+// developer tools told of each change of level and of nothing else.
+TEST(DatabaseParameterTest, TheDebugLogSwitchIsKeptAndTheDeveloperToolsToldOfItsChanges)
+{
+    class Tools final : public DebugLogDelegate {
+    public:
+        void DebugLogStarted(int32_t level) override { heard += "start " + std::to_string(level) + ";"; }
+        void DebugLogStopped() override { heard += "stop;"; }
+        std::string heard;
+    } tools;
+    SetDebugLogDelegate(tools);
+    struct Case {
+        int32_t value;
+        int32_t answer;
+    };
+    const Case cases[] = { { 3, 1 }, { 3, 1 }, { 2, 1 }, { 0, 0 }, { 0, 0 }, { -1, 1 }, { 0, 0 } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AccessDatabaseParameter(1, kParamDebugLog, true, c.value, nullptr), c.answer) << c.value;
+        EXPECT_EQ(AccessDatabaseParameter(1, kParamDebugLog, false, 0, nullptr), c.answer) << c.value;
+    }
+    EXPECT_EQ(tools.heard, "start 3;start 2;stop;start -1;stop;");
+    ResetDebugLogDelegate();
 }
 
 } // namespace databaseparametertest

@@ -1167,6 +1167,21 @@ std::string ModalAsk()
     SetCString(b.shortText, "mess0");
     SetPascal(b.name, "Modal: your name?");
     Host(212, b);
+    // The Cancel button disabled, read, enabled again: the states read.
+    std::string enabled;
+    for (const int32_t on : {-1, 0, -1, 1, -1}) {
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "bCancel");
+        b.param2 = on;
+        Host(on < 0 ? 447 : 204, b);
+        if (on < 0)
+            enabled += b.switch1 != 0 ? "1" : "0";
+    }
+    Fresh(call);
+    b.param1 = dialog;
+    Host(396, b);
+    const std::string limits = Num(b.param1) + "," + Num(b.param2) + "," + Num(b.param3) + "," + Num(b.param4);
     std::string by;
     bool accepted = false;
     for (int32_t pass = 0; pass < 100; ++pass) {
@@ -1187,7 +1202,77 @@ std::string ModalAsk()
     Fresh(call);
     b.param1 = dialog;
     Host(202, b);
-    return std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + answer;
+    // The question with an answer through the table of its four texts'
+    // addresses: the offered text comes back as the user left it.
+    struct AskTexts {
+        const unsigned char* prompt;
+        unsigned char* answer;
+        const unsigned char* okTitle;
+        const unsigned char* cancelTitle;
+    };
+    unsigned char prompt[256];
+    unsigned char offered[256];
+    unsigned char okTitle[256];
+    SetPascal(prompt, "Plug-in: a word?");
+    SetPascal(offered, "word");
+    SetPascal(okTitle, "Take");
+    AskTexts texts{prompt, offered, okTitle, nullptr};
+    Fresh(call);
+    b.pointer = &texts;
+    Host(407, b);
+    const std::string asked = std::string(b.switch1 != 0 ? "yes" : "no") + "," + Pascal(offered);
+    // A confirmation with its Cancel button disabled from the start (in the
+    // preset context, once the button's variable is there): it is drawn
+    // dimmed, and the dialog is accepted (by Return).
+    std::string confirmed = "none";
+    Fresh(call);
+    Host(200, b);
+    const int32_t preset = b.param1;
+    const auto presetCall = [&](int32_t selector, const char* variable, int32_t value) {
+        Fresh(call);
+        b.param1 = preset;
+        SetCString(b.shortText, variable);
+        b.longValue = value;
+        b.param2 = value;
+        Host(selector, b);
+    };
+    presetCall(208, "bCancel", 0);
+    presetCall(204, "bCancel", 0);
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "mess0");
+    SetPascal(b.name, "Cancel is not offered here.");
+    Host(212, b);
+    Fresh(call);
+    b.wordValue = 1;
+    b.param2 = preset;
+    SetPascal(b.name, "xp_Confirm");
+    Host(201, b);
+    if (const int32_t confirm = b.param1; confirm != 0) {
+        for (int32_t pass = 0; pass < 100; ++pass) {
+            Fresh(call);
+            b.param1 = confirm;
+            Host(203, b);
+            if (b.switch2 != 0) {
+                confirmed = b.switch1 != 0 ? "accepted" : "cancelled";
+                break;
+            }
+        }
+        Fresh(call);
+        b.param1 = confirm;
+        SetCString(b.shortText, "bCancel");
+        Host(447, b);
+        confirmed += b.switch1 != 0 ? ",1" : ",0";
+        Fresh(call);
+        b.param1 = confirm;
+        Host(202, b);
+    } else {
+        Fresh(call);
+        b.param1 = preset;
+        Host(202, b);
+    }
+    return std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + answer + ";enabled=" + enabled
+        + ";limits=" + limits + ";asked=" + asked + ";confirmed=" + confirmed;
 }
 
 // The array operations on a dialog's variables, without a form.

@@ -1,0 +1,193 @@
+// The editors' window and control utilities.
+#include "app/dialogs/WindowUtilities.h"
+
+#include "app/dialogs/AViewKinds.h"
+#include "app/dialogs/ToolViewDrawing.h"
+
+#include "forms/appearance/VI_Handler.h"
+#include "forms/appearance/VI_Manager.h"
+
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VShape.h"
+
+#include "app/process/ProcessScheduler.h"
+#include "app/process/WindowTable.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbControls.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindowTracking.h"
+
+#include <algorithm>
+
+namespace {
+
+// The window record's kind of a floating window, and the reference value
+// of the drop-down lists' windows (not counted among the program's own).
+constexpr int16_t kFloatingWindowKind = 14;
+constexpr intptr_t kDropDownListRefCon = -1111;
+// The largest side a window takes.
+constexpr int32_t kLargestSide = 32000;
+// The look palette's entry of a button's face.
+constexpr int32_t kFacePaletteEntry = 17;
+// The face when no look is set up.
+constexpr RGBColor kDefaultFace = {0xDDDD, 0xDDDD, 0xDDDD};
+
+bool IsFloating(WindowPtr window)
+{
+    return TbGetWindowKind(window) == kFloatingWindowKind;
+}
+
+template <typename Skip>
+WindowPtr FirstVisibleUnless(Skip skip)
+{
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
+        if (TbIsWindowVisible(w) && !skip(w))
+            return w;
+    return TbGetWindowList();
+}
+
+} // namespace
+
+WindowPtr FirstVisibleWindowForProcess()
+{
+    const int16_t process = CurrentProcessNumber();
+    return FirstVisibleUnless([process](WindowPtr w) { return IsFloating(w) && GetWindowProcess(w) != process; });
+}
+
+WindowPtr FirstVisibleLayerWindow()
+{
+    return FirstVisibleUnless(
+        [](WindowPtr w) { return IsFloating(w) && TbGetWindowRefCon(w) != kDropDownListRefCon; });
+}
+
+void SetWindowTitle(WindowPtr window, const unsigned char* title)
+{
+    if (window != nullptr && title != nullptr)
+        TbSetWindowTitle(window, title);
+}
+
+void InvalidateWindowContents(WindowPtr window)
+{
+    if (window == nullptr)
+        return;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    const Rect content = TbGetWindowContentRect(window);
+    TbInvalRect(Rect{0, 0, int16_t(content.bottom - content.top), int16_t(content.right - content.left)});
+    TbSetPort(saved);
+}
+
+bool GrowWindowWithLimits(WindowPtr window, Point start, int32_t minWidth, int32_t maxWidth, int32_t minHeight,
+    int32_t maxHeight)
+{
+    if (window == nullptr)
+        return false;
+    minWidth = std::clamp(minWidth, int32_t(1), kLargestSide);
+    minHeight = std::clamp(minHeight, int32_t(1), kLargestSide);
+    maxWidth = std::clamp(maxWidth, minWidth, kLargestSide);
+    maxHeight = std::clamp(maxHeight, minHeight, kLargestSide);
+    const Rect limits{int16_t(minHeight), int16_t(minWidth), int16_t(maxHeight), int16_t(maxWidth)};
+    const int32_t size = TbGrowWindow(window, start, limits);
+    if (size == 0)
+        return false;
+    const int32_t width = std::clamp(int32_t(int16_t(size & 0xFFFF)), minWidth, maxWidth);
+    const int32_t height = std::clamp(int32_t(int16_t((size >> 16) & 0xFFFF)), minHeight, maxHeight);
+    const Rect content = TbGetWindowContentRect(window);
+    if (width == content.right - content.left && height == content.bottom - content.top)
+        return false;
+    TbSizeWindow(window, int16_t(width), int16_t(height), /*update=*/true);
+    InvalidateWindowContents(window);
+    return true;
+}
+
+Rect PlaceProcessScrollBars(WindowPtr window, const Rect& rect, TbControlRecord* vertical,
+    TbControlRecord* horizontal)
+{
+    Rect kept{};
+    if (window != nullptr) {
+        const Rect content = TbGetWindowContentRect(window);
+        kept.right = int16_t(std::max(0, content.right - content.left - kUtilityScrollBarWidth));
+        kept.bottom = int16_t(std::max(0, content.bottom - content.top - kUtilityScrollBarWidth));
+    }
+    if (vertical != nullptr)
+        vertical->bounds = Rect{int16_t(rect.top - 1), rect.right, int16_t(rect.bottom + 1),
+            int16_t(rect.right + kUtilityScrollBarWidth)};
+    if (horizontal != nullptr)
+        horizontal->bounds = Rect{rect.bottom, int16_t(rect.left - 1),
+            int16_t(rect.bottom + kUtilityScrollBarWidth), int16_t(rect.right + 1)};
+    return kept;
+}
+
+void SetControlDimmed(TbControlRecord* control, bool dimmed)
+{
+    TbHiliteControl(control, dimmed ? kTbControlDimmed : uint8_t(0));
+}
+
+bool TrackRectWithInvert(Point start, const Rect& rect)
+{
+    NativeDCRef dc = CurrentToolDC();
+    const auto invert = [&]() {
+        if (dc != nullptr)
+            // Drawing on a device context always goes through.
+            (void)NativeDCInvertRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+    };
+    bool inside = TbPtInRect(start, rect);
+    if (inside)
+        invert();
+    Point mouse = start;
+    while (TbHasInputSource()) {
+        TbPumpInput(1);
+        if (!TbMouseStillDown()) {
+            TbEventRecord up;
+            if (TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &up)) {
+                mouse = up.where;
+                TbGlobalToLocal(&mouse);
+            }
+            break;
+        }
+        TbGetMouse(&mouse);
+        if (TbPtInRect(mouse, rect) != inside) {
+            invert();
+            inside = !inside;
+        }
+    }
+    if (TbPtInRect(mouse, rect) != inside) {
+        invert();
+        inside = !inside;
+    }
+    return inside;
+}
+
+void DrawIconBoxButton(const Rect& rect, bool pressed)
+{
+    NativeDCRef dc = CurrentToolDC();
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    if (dc == nullptr || width <= 0 || height <= 0)
+        return;
+    VI_Manager* looks = LookManager();
+    const VI_Handler* handler = looks == nullptr
+        ? nullptr
+        : looks->CurrentHandler() != nullptr ? looks->CurrentHandler() : looks->GetHandler(-1);
+    const RGBColor face = handler != nullptr ? handler->PaletteColor(kFacePaletteEntry) : kDefaultFace;
+    // Everything stays inside the rectangle: the icon keeps its 32 pixels
+    // when they fit and is scaled into the frame's inside otherwise.
+    const VShape box(rect.left, rect.top, width, height);
+    {
+        VPainter painter(dc, /*prepare=*/true);
+        painter.SetFillRGB(uint8_t(face.red >> 8), uint8_t(face.green >> 8), uint8_t(face.blue >> 8));
+        painter.FillRect(box);
+    }
+    const int32_t side = std::max(0, std::min({32, width - 2, height - 2}));
+    const int16_t left = int16_t(rect.left + (width - side) / 2);
+    const int16_t top = int16_t(rect.top + (height - side) / 2);
+    // An icon the program lacks leaves the face alone.
+    if (side > 0)
+        (void)DrawToolIcon(pressed ? kIconBoxPressedIcon : kIconBoxIcon,
+            Rect{top, left, int16_t(top + side), int16_t(left + side)});
+    VPainter painter(dc, /*prepare=*/true);
+    painter.SetLineRGB(0, 0, 0);
+    painter.FrameRect(box);
+}

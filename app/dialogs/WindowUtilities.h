@@ -1,0 +1,57 @@
+// Window and control utilities of the editors: window walks that skip
+// floating windows by owner or by kind, a window's title and contents, a
+// window grown by the mouse within limits, scroll bars placed beside a
+// rectangle, a control dimmed, a rectangle followed by the mouse with
+// inversion, and the icon box's button. The design environment's editors
+// and the developer tools call them; nothing in the user's program does
+// yet. One thread.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <cstdint>
+
+struct TbControlRecord;
+
+// The first visible window of the list, passing over the floating windows
+// of other processes than the current one; the first window of the list
+// when none is.
+WindowPtr FirstVisibleWindowForProcess();
+// The first visible window, passing over the program's own floating
+// windows (those whose reference value is not the drop-down list's);
+// the first window of the list when none is.
+WindowPtr FirstVisibleLayerWindow();
+
+// The window's title (Pascal, Mac Roman).
+void SetWindowTitle(WindowPtr window, const unsigned char* title);
+// The whole of the window's content is drawn again at its next update.
+void InvalidateWindowContents(WindowPtr window);
+// Follows the grow box from the press (global) with the size kept within
+// the limits (each at least 1, a maximum below its minimum taken as the
+// minimum); the window is sized and its contents invalidated. True when
+// the size changed.
+bool GrowWindowWithLimits(WindowPtr window, Point start, int32_t minWidth, int32_t maxWidth, int32_t minHeight,
+    int32_t maxHeight);
+// The rectangle the process's content keeps in the window's port (the port
+// less a bar's width at the right and at the bottom), which the caller
+// keeps with its process; the bars given (null: none) are placed just
+// right of and just below the rectangle, a bar's width thick and one pixel
+// longer than it at each end.
+Rect PlaceProcessScrollBars(WindowPtr window, const Rect& rect, TbControlRecord* vertical,
+    TbControlRecord* horizontal);
+// The bars' thickness.
+constexpr int16_t kUtilityScrollBarWidth = 16;
+
+// Dims the control (or makes it active again); null is ignored.
+void SetControlDimmed(TbControlRecord* control, bool dimmed);
+// While the button stays down after a press at start (local), the
+// rectangle is shown inverted while the mouse is inside it. True when the
+// button came up inside, the rectangle then left inverted.
+bool TrackRectWithInvert(Point start, const Rect& rect);
+// The icon box's button in the current port: the face in the current
+// look's face colour, the icon 400 (pressed) or 401 centred, a one-pixel
+// black frame; drawn within the rectangle only.
+constexpr int16_t kIconBoxPressedIcon = 400;
+constexpr int16_t kIconBoxIcon = 401;
+void DrawIconBoxButton(const Rect& rect, bool pressed);
