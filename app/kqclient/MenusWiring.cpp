@@ -206,7 +206,11 @@ void RegisterMenusWiring()
     hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     // The system's Quit and Preferences requests choose the item of the
     // action: the User environment's, else the application's own.
-    hooks.quitCommand = [](void*) { return FindStandardActionCommand(kQuitAction, /*onlyEnabled=*/true); };
+    // A quit already under way (the frame's close, a Quit item confirmed)
+    // asks nothing more.
+    hooks.quitCommand = [](void*) {
+        return QuitRequested ? 0 : FindStandardActionCommand(kQuitAction, /*onlyEnabled=*/true);
+    };
     hooks.preferencesCommand = [](void*) { return PreferencesCommand(/*onlyEnabled=*/true); };
     // This program has no Design environment: its action stays dim.
     hooks.canAccessDesign = [](void*) { return false; };
