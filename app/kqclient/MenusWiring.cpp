@@ -41,6 +41,7 @@ namespace {
 // The standard actions of custom items this wiring performs besides the
 // Preferences one.
 constexpr int16_t kShowClipboardAction = 23;
+constexpr int16_t kDesignAction = 24;
 constexpr int16_t kQuitAction = 27;
 
 void ReportMenuLine(const char* line)
@@ -82,6 +83,7 @@ class ProgramMenuBars final : public MenuBarDelegate {
 public:
     int16_t CountProcessMenus() override { return CountApplicationMenus(); }
     MenuHandle ProcessMenu(int16_t position) override { return ApplicationMenuAt(position); }
+    int16_t CountAddedMenus() override { return ::CountAddedMenus(); }
     bool InstallMenuBar(int16_t bar) override { return InstallLibraryBar(bar); }
     void ItemsInserted(int16_t position, int16_t after, int16_t count) override
     {
@@ -202,9 +204,16 @@ void RegisterMenusWiring()
     };
     hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
-    hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
-    // The system's Preferences request is the Preferences item's command.
-    hooks.preferencesCommand = [](void*) { return StandardActionCommand(kPreferencesAction); };
+    // The system's Quit and Preferences requests choose the item of the
+    // action: the User environment's, else the application's own.
+    // A quit already under way (the frame's close, a Quit item confirmed)
+    // asks nothing more.
+    hooks.quitCommand = [](void*) {
+        return QuitRequested ? 0 : FindStandardActionCommand(kQuitAction, /*onlyEnabled=*/true);
+    };
+    hooks.preferencesCommand = [](void*) { return PreferencesCommand(/*onlyEnabled=*/true); };
+    // This program has no Design environment: its action stays dim.
+    hooks.canAccessDesign = [](void*) { return false; };
     // An item of the Preferences action opens the Database Properties; of
     // the clipboard action, the clipboard's window; of the Quit action, asks
     // and then quits as the frame's close keys do.
@@ -215,6 +224,11 @@ void RegisterMenusWiring()
             ShowClipboardWindow();
             if (IsClipboardWindow(TbFrontWindow()))
                 ReportMenuLine("clipboard window shown");
+        } else if (action == kDesignAction) {
+            // Dim while there is no Design environment; said plainly should
+            // a method have enabled its item.
+            ReportMenuLine("alert: The Design environment is not part of this program.");
+            ShowAttentionAlert("The Design environment is not part of this program.");
         } else if (action == kQuitAction) {
             const bool confirmed = ConfirmAreYouSure();
             ReportMenuLine(confirmed ? "quit confirmed" : "quit refused");

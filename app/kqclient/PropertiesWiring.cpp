@@ -22,7 +22,10 @@ constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
 constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
-    "pgMemory", "pgKeys", "pgAccess", "pgOptions"};
+    "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap"};
+// The web server's context time-out that means none, in ticks.
+constexpr int32_t kNoWebTimeout = 2147483646;
+constexpr int32_t kTicksPerMinute = 3600;
 // The Options page's switches, in the order of the header's switches.
 constexpr const char* kHeaderSwitchNames[kHeaderSwitchCount] = {"bprinttitle", "bremember", "bintegre", "bautotrans",
     "bKQOPEN", "cbChangePw", "cbRadioGrp", "cbReloadFrm", "pictinfiles", "i_thermo", "pasdetrig", "cbCompatDlg",
@@ -337,6 +340,29 @@ public:
         SetDialogText(preset, "vServerName", values->serverName);
         SetDialogText(preset, "AllowDeny", values->allowDeny);
         SetDialogText(preset, "NetPort", std::to_string(values->networkPort));
+        const WebServerSettings& web = values->web;
+        SetDialogText(preset, "bweb", Switch(web.startAtOpening));
+        SetDialogText(preset, "WebLog", Switch(web.webLog));
+        SetDialogText(preset, "TCPport", std::to_string(web.port));
+        SetDialogText(preset, "sslport", std::to_string(web.sslPort));
+        SetDialogText(preset, "WebSSL", Switch(web.sslEnabled));
+        SetDialogText(preset, "WebKeepAl", Switch(web.keepAlive));
+        SetDialogText(preset, "WebKAMax", std::to_string(web.keepAliveRequests));
+        SetDialogText(preset, "WebKATime", std::to_string(web.keepAliveTimeout));
+        SetDialogText(preset, "WebMaxTasks", std::to_string(web.processMaximum));
+        const int32_t webMinutes = web.contextTimeoutTicks >= kNoWebTimeout ? 0 : web.contextTimeoutTicks / kTicksPerMinute;
+        SetDialogText(preset, "xtimeoutw", std::to_string(webMinutes));
+        SetDialogText(preset, "ipaddr", ListenAddressText(web.listenAddress));
+        SetDialogText(preset, "WebHomePage", web.homePage);
+        SetDialogText(preset, "WebPath", web.webFolder);
+        SetDialogText(preset, "vSoapAllow", Switch(web.soapAllowed));
+        SetDialogText(preset, "vSoapServ", web.soapService);
+        SetDialogText(preset, "vSoapNS", web.soapNamespace);
+        SetDialogText(preset, "vSoapPrefix", web.soapPrefix);
+        SetDialogText(preset, "WebCharSet", std::to_string(web.charSet));
+        SetDialogText(preset, "WebExtChars", Switch(web.convertCharacters));
+        SetDialogText(preset, "bAllowWebC", Switch(web.pageCache));
+        SetDialogText(preset, "WebCache", std::to_string(web.pageCacheBytes / 1024));
         Report("properties: autosave " + std::to_string(values->autosaveHours) + ", time-out "
             + std::to_string(values->timeoutSlider) + ", right to left " + std::to_string(values->rightToLeft)
             + ", toolbar " + Switch(values->showToolbar) + ", window " + Switch(values->showApplicationWindow)
@@ -365,7 +391,15 @@ public:
             + values->sortOrderNames + ", looks " + std::to_string(values->structureLook) + " "
             + std::to_string(values->windowsLook) + " " + std::to_string(values->macLook) + ", editing "
             + std::to_string(values->editing.formGeneration) + " " + Switch(values->editing.autoComments) + " "
-            + Switch(values->editing.formulaEditor) + " " + Switch(values->editing.designerFormulas));
+            + Switch(values->editing.formulaEditor) + " " + Switch(values->editing.designerFormulas) + ", web "
+            + Switch(web.startAtOpening) + " " + Switch(web.webLog) + " " + std::to_string(web.port) + " "
+            + std::to_string(web.sslPort) + " " + Switch(web.sslEnabled) + " " + Switch(web.keepAlive) + " "
+            + std::to_string(web.keepAliveRequests) + " " + std::to_string(web.keepAliveTimeout) + " "
+            + std::to_string(web.processMaximum) + " " + std::to_string(webMinutes) + " "
+            + ListenAddressText(web.listenAddress) + " " + web.homePage + " " + web.webFolder + ", soap "
+            + Switch(web.soapAllowed) + " " + web.soapService + " " + web.soapNamespace + " " + web.soapPrefix
+            + ", pages " + std::to_string(web.charSet) + " " + Switch(web.convertCharacters) + " "
+            + Switch(web.pageCache) + " " + std::to_string(web.pageCacheBytes / 1024));
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -455,8 +489,46 @@ public:
         values->networkPort = BoundedOf(GetDialogText(record, "NetPort"), INT32_MIN + 1, INT32_MAX, values->networkPort);
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
+        ReadWebPages(record, &values->web);
         return true;
     }
+    // Numbers are taken as typed (the store refuses ports and counts that
+    // do not fit); an address that is not one keeps the stored address.
+    static void ReadWebPages(DialogRecord* record, WebServerSettings* web)
+    {
+        ReadSwitch(record, "bweb", &web->startAtOpening);
+        ReadSwitch(record, "WebLog", &web->webLog);
+        web->port = BoundedOf(GetDialogText(record, "TCPport"), INT32_MIN + 1, INT32_MAX, web->port);
+        web->sslPort = BoundedOf(GetDialogText(record, "sslport"), INT32_MIN + 1, INT32_MAX, web->sslPort);
+        ReadSwitch(record, "WebSSL", &web->sslEnabled);
+        ReadSwitch(record, "WebKeepAl", &web->keepAlive);
+        web->keepAliveRequests =
+            BoundedOf(GetDialogText(record, "WebKAMax"), INT32_MIN + 1, INT32_MAX, web->keepAliveRequests);
+        web->keepAliveTimeout =
+            BoundedOf(GetDialogText(record, "WebKATime"), INT32_MIN + 1, INT32_MAX, web->keepAliveTimeout);
+        web->processMaximum =
+            BoundedOf(GetDialogText(record, "WebMaxTasks"), INT32_MIN + 1, INT32_MAX, web->processMaximum);
+        const int32_t shownMinutes = web->contextTimeoutTicks >= kNoWebTimeout ? 0 : web->contextTimeoutTicks / kTicksPerMinute;
+        const int32_t minutes = BoundedOf(GetDialogText(record, "xtimeoutw"), 0, kNoWebTimeout / kTicksPerMinute, shownMinutes);
+        if (minutes != shownMinutes)
+            web->contextTimeoutTicks = minutes == 0 ? kNoWebTimeout : minutes * kTicksPerMinute;
+        if (!ParseListenAddress(GetDialogText(record, "ipaddr"), web->listenAddress))
+            Report("address kept: \"" + GetDialogText(record, "ipaddr") + "\" is no address");
+        web->homePage = GetDialogText(record, "WebHomePage");
+        web->webFolder = GetDialogText(record, "WebPath");
+        ReadSwitch(record, "vSoapAllow", &web->soapAllowed);
+        web->soapService = GetDialogText(record, "vSoapServ");
+        web->soapNamespace = GetDialogText(record, "vSoapNS");
+        web->soapPrefix = GetDialogText(record, "vSoapPrefix");
+        web->charSet = BoundedOf(GetDialogText(record, "WebCharSet"), 0, INT16_MAX, web->charSet);
+        ReadSwitch(record, "WebExtChars", &web->convertCharacters);
+        ReadSwitch(record, "bAllowWebC", &web->pageCache);
+        const int32_t kilobytes = BoundedOf(GetDialogText(record, "WebCache"), INT32_MIN / 1024, INT32_MAX / 1024,
+            web->pageCacheBytes / 1024);
+        if (kilobytes != web->pageCacheBytes / 1024)
+            web->pageCacheBytes = kilobytes * 1024;
+    }
+
     void ApplyLooks() override
     {
         const int16_t look = ReadStructureLooks();

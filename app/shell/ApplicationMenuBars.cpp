@@ -1,5 +1,7 @@
 #include "app/shell/ApplicationMenuBars.h"
 
+#include "app/shell/DatabaseProperties.h"
+#include "app/shell/HelpFiles.h"
 #include "app/shell/StandardMenuBars.h"
 
 #include "app/process/ProcessControl.h"
@@ -35,6 +37,7 @@ constexpr uint16_t kCheckedFlag = 0x0080;
 constexpr uint16_t kEnabledFlag = 0x0100;
 constexpr uint16_t kSeparatorFlag = 0x0200;
 constexpr uint16_t kShortcutFlag = 0x0400;
+constexpr uint16_t kShortcutShiftFlag = 0x0020;
 constexpr int16_t kMaxStandardAction = 33;
 constexpr int16_t kMaxInstalledMenus = 128;
 constexpr size_t kBarOptionOffset = 4;
@@ -44,10 +47,21 @@ constexpr int16_t kEditPlaceList = 79;
 // Undo, Cut, Copy, Paste, Clear, Select All and Redo; Show Clipboard.
 constexpr int16_t kEditActions[] = {17, 18, 19, 20, 21, 22, 31};
 constexpr int16_t kShowClipboardAction = 23;
+constexpr int16_t kWindowsMenuId = 1601;
+// A custom item's command as the language and the action search make it:
+// 1000 + the item in the low word.
+constexpr int32_t kCustomItemBase = 1000;
+// The key that stands in for the Quit and Preferences actions on an item
+// that carries no action.
+constexpr int16_t kQuitAction = 27;
+constexpr uint8_t kQuitKey = 'Q';
+constexpr uint8_t kPreferencesKey = ',';
 
 struct LoadedMenu {
     MenuHandle menu = nullptr;
     std::vector<CustomMenuItem> items;
+    // Each item's plain shortcut (Ctrl and the key, without Shift), 0: none.
+    std::vector<uint8_t> keys;
 };
 
 // Each process's own bar: its number, the bar and the menus built for it.
@@ -57,6 +71,15 @@ struct ProcessBar {
     std::vector<LoadedMenu> menus;
 };
 std::map<int16_t, ProcessBar> sProcessBars;
+// Each process's added bar: its menus, put into the bar the process showed
+// when it was added (its own bar, else the User environment's), which is
+// kept until they leave it.
+struct AddedBar {
+    VKQMenuBar* target = nullptr;   // retained
+    int16_t number = 0;
+    std::vector<LoadedMenu> menus;
+};
+std::map<int16_t, AddedBar> sAddedBars;
 // Toolbox ids 2500 + b of the custom menus in use.
 constexpr size_t kMenuIdPoolSize = 4096;
 std::bitset<kMenuIdPoolSize> sMenuIdsInUse;
@@ -126,8 +149,11 @@ void ShowFrontOrMainBar()
 
 // Takes the bar and its menus away; the frame shows the front process's
 // bar when it showed this one.
+void RemoveAddedBar(int16_t process);
+
 void ReleaseBar(int16_t process)
 {
+    RemoveAddedBar(process);
     auto found = sProcessBars.find(process);
     if (found == sProcessBars.end())
         return;
@@ -147,6 +173,9 @@ void ReleaseEndedProcessBars()
 {
     std::vector<int16_t> ended;
     for (const auto& [process, bar] : sProcessBars)
+        if (!IsProcessInUse(process))
+            ended.push_back(process);
+    for (const auto& [process, bar] : sAddedBars)
         if (!IsProcessInUse(process))
             ended.push_back(process);
     for (int16_t process : ended)
@@ -207,6 +236,7 @@ bool BuildMenu(const std::vector<uint8_t>& bytes, int16_t id, LoadedMenu* loaded
             TbEnableMenuItem(menu, number);
         else
             TbDisableMenuItem(menu, number);
+        loaded->keys.push_back(key != kTbSubmenuKey && (flags & kShortcutShiftFlag) == 0 ? key : uint8_t(0));
         CustomMenuItem custom;
         FieldText(item + kMethodOffset, kTextBytes, custom.methodName);
         int16_t action = Word(bytes, kMenuHeader + kItemBytes * size_t(j) + kActionOffset);
@@ -231,9 +261,11 @@ bool SameTitle(const unsigned char* a, const unsigned char* b)
     return true;
 }
 
-} // namespace
-
-bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
+// Reads bar number bar and builds its menus (at most the first
+// kMaxInstalledMenus) with ids from the pool; false, nothing kept, when the
+// structure has no such bar or its resources are damaged.
+bool BuildBarMenus(int16_t bar, MenuBarResourceReader reader, std::vector<uint8_t>* barBytes,
+    std::vector<LoadedMenu>* menus)
 {
     std::vector<uint8_t> list;
     if (reader == nullptr || bar < 1 || !reader(kBarListType, 0, &list))
@@ -242,33 +274,139 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
     if (bar > barCount || list.size() < 2 + 2 * size_t(barCount))
         return false;
     const int16_t barId = Word(list, 2 * size_t(bar));
-    std::vector<uint8_t> barBytes;
-    if (barId == -1 || !reader(kBarType, barId, &barBytes))
+    if (barId == -1 || !reader(kBarType, barId, barBytes))
         return false;
-    const int16_t menuCount = Word(barBytes, 0);
-    if (menuCount < 0 || barBytes.size() < kBarHeader + kBarEntry * size_t(menuCount))
+    const int16_t menuCount = Word(*barBytes, 0);
+    if (menuCount < 0 || barBytes->size() < kBarHeader + kBarEntry * size_t(menuCount))
         return false;
-    ReleaseEndedProcessBars();
-    std::vector<LoadedMenu> menus;
     bool built = true;
     for (int16_t i = 0; i < menuCount && i < kMaxInstalledMenus && built; ++i) {
         std::vector<uint8_t> bytes;
         LoadedMenu loaded;
         const int16_t id = AllocateMenuId();
-        built = id != 0 && reader(kMenuType, Word(barBytes, kBarHeader + kBarEntry * size_t(i)), &bytes)
+        built = id != 0 && reader(kMenuType, Word(*barBytes, kBarHeader + kBarEntry * size_t(i)), &bytes)
             && BuildMenu(bytes, id, &loaded);
         if (built)
-            menus.push_back(std::move(loaded));
+            menus->push_back(std::move(loaded));
         else
             FreeMenuId(id);
     }
-    if (!built) {
-        DisposeMenus(menus);
-        return false;
+    if (!built)
+        DisposeMenus(*menus);
+    return built;
+}
+
+// Takes the process's added bar out of the bar it went into and disposes
+// its menus.
+void RemoveAddedBar(int16_t process)
+{
+    auto found = sAddedBars.find(process);
+    if (found == sAddedBars.end())
+        return;
+    AddedBar added = std::move(found->second);
+    sAddedBars.erase(found);
+    for (const LoadedMenu& m : added.menus)
+        added.target->DeleteMenu(TbGetMenuID(m.menu));
+    DisposeMenus(added.menus);
+    if (added.target->IsInstalled())
+        TbDrawMenuBar();
+    (void)VKQMenuBar::Release(added.target);   // the count left is of no interest
+}
+
+// The process's own bar (null: none) and its added bar (null: none).
+ProcessBar* OwnBarOf(int16_t process)
+{
+    auto found = sProcessBars.find(process);
+    return found != sProcessBars.end() && found->second.bar != nullptr ? &found->second : nullptr;
+}
+
+AddedBar* AddedBarOf(int16_t process)
+{
+    auto found = sAddedBars.find(process);
+    return found != sAddedBars.end() ? &found->second : nullptr;
+}
+
+// The current process's menus in the language's order: its own bar's,
+// then its added bar's.
+std::vector<LoadedMenu*> ProcessMenus()
+{
+    std::vector<LoadedMenu*> menus;
+    if (ProcessBar* own = OwnBarOf(CurrentProcessNumber()))
+        for (LoadedMenu& m : own->menus)
+            menus.push_back(&m);
+    if (AddedBar* added = AddedBarOf(CurrentProcessNumber()))
+        for (LoadedMenu& m : added->menus)
+            menus.push_back(&m);
+    return menus;
+}
+
+LoadedMenu* ProcessMenuAt(int16_t position)
+{
+    const std::vector<LoadedMenu*> menus = ProcessMenus();
+    return position >= 1 && position <= int16_t(menus.size()) ? menus[size_t(position - 1)] : nullptr;
+}
+
+// Every item of the current process's menus that carries a standard
+// action, with its menu and number.
+template <typename Visit>
+void ForEachActionItem(Visit visit)
+{
+    for (LoadedMenu* m : ProcessMenus()) {
+        const int16_t count = TbCountMenuItems(m->menu);
+        for (size_t j = 0; j < m->items.size() && int16_t(j + 1) <= count; ++j) {
+            const int16_t action = m->items[j].standardAction;
+            if (action > 0 && action < kMenuActionStateCount)
+                visit(m->menu, int16_t(j + 1), action);
+        }
     }
-    // The process's previous bar goes; the new one is shown when the
-    // process is in front, or when the front process has no bar of its own.
+}
+
+// The menus of every process's bars, own and added.
+std::vector<const std::vector<LoadedMenu>*> AllLoadedMenus()
+{
+    std::vector<const std::vector<LoadedMenu>*> all;
+    for (const auto& [process, entry] : sProcessBars)
+        all.push_back(&entry.menus);
+    for (const auto& [process, entry] : sAddedBars)
+        all.push_back(&entry.menus);
+    return all;
+}
+
+// The loaded menus of bar number bar: the current process's own or added
+// bar first, else any process's.
+const std::vector<LoadedMenu>* LoadedBarMenus(int16_t bar)
+{
+    if (bar == 0)
+        return nullptr;
     const int16_t process = CurrentProcessNumber();
+    if (ProcessBar* own = OwnBarOf(process); own != nullptr && own->number == bar)
+        return &own->menus;
+    if (AddedBar* added = AddedBarOf(process); added != nullptr && added->number == bar)
+        return &added->menus;
+    for (const auto& [other, entry] : sProcessBars)
+        if (entry.bar != nullptr && entry.number == bar)
+            return &entry.menus;
+    for (const auto& [other, entry] : sAddedBars)
+        if (entry.number == bar)
+            return &entry.menus;
+    return nullptr;
+}
+
+} // namespace
+
+bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
+{
+    // The bars of processes that ended give their menu ids back first.
+    ReleaseEndedProcessBars();
+    std::vector<uint8_t> barBytes;
+    std::vector<LoadedMenu> menus;
+    if (!BuildBarMenus(bar, reader, &barBytes, &menus))
+        return false;
+    // The process's previous bar goes, and its added bar with it; the new
+    // one is shown when the process is in front, or when the front process
+    // has no bar of its own.
+    const int16_t process = CurrentProcessNumber();
+    RemoveAddedBar(process);
     auto previous = sProcessBars.find(process);
     const bool wasShown = previous != sProcessBars.end() && previous->second.bar != nullptr
         && previous->second.bar->IsInstalled();
@@ -352,8 +490,8 @@ bool ApplicationMenuItem(int32_t command, CustomMenuItem* item)
     if (id < kFirstCustomMenuId || number < 1)
         return false;
     // Menu ids are unique across the processes' bars.
-    for (const auto& [process, bar] : sProcessBars) {
-        for (const LoadedMenu& m : bar.menus) {
+    for (const std::vector<LoadedMenu>* menus : AllLoadedMenus()) {
+        for (const LoadedMenu& m : *menus) {
             if (TbGetMenuID(m.menu) != id)
                 continue;
             if (number > int32_t(m.items.size()))
@@ -393,23 +531,13 @@ void SetStandardActionStates(const uint8_t* states)
             TbDisableMenuItem(menu, item);
     }
     // The process's own items that carry an action follow it.
-    ProcessBar* current = CurrentBar();
-    if (current == nullptr)
-        return;
-    for (LoadedMenu& m : current->menus) {
-        for (size_t j = 0; j < m.items.size(); ++j) {
-            const int16_t action = m.items[j].standardAction;
-            const uint8_t state = action > 0 && action < kMenuActionStateCount ? states[action] : kMenuActionStateLeave;
-            const int16_t number = int16_t(j + 1);
-            if (state == kMenuActionStateLeave || number > TbCountMenuItems(m.menu))
-                continue;
-            const bool enabled = TbIsMenuItemEnabled(m.menu, number);
-            if (state == 1 && !enabled)
-                TbEnableMenuItem(m.menu, number);
-            else if (state == 0 && enabled)
-                TbDisableMenuItem(m.menu, number);
-        }
-    }
+    ForEachActionItem([&](MenuHandle menu, int16_t number, int16_t action) {
+        const bool enabled = TbIsMenuItemEnabled(menu, number);
+        if (states[action] == 1 && !enabled)
+            TbEnableMenuItem(menu, number);
+        else if (states[action] == 0 && enabled)
+            TbDisableMenuItem(menu, number);
+    });
 }
 
 void ReleaseApplicationMenuBar()
@@ -421,6 +549,8 @@ void ReleaseAllApplicationMenuBars()
 {
     std::vector<int16_t> processes;
     for (const auto& [process, bar] : sProcessBars)
+        processes.push_back(process);
+    for (const auto& [process, bar] : sAddedBars)
         processes.push_back(process);
     for (int16_t process : processes)
         ReleaseBar(process);
@@ -455,41 +585,177 @@ bool ShowApplicationMenuBar()
 
 int16_t CountApplicationMenus()
 {
-    const ProcessBar* current = CurrentBar();
-    return current != nullptr ? int16_t(current->menus.size()) : int16_t(0);
+    return int16_t(ProcessMenus().size());
 }
 
 MenuHandle ApplicationMenuAt(int16_t position)
 {
-    const ProcessBar* current = CurrentBar();
-    return current != nullptr && position >= 1 && position <= int16_t(current->menus.size())
-        ? current->menus[size_t(position - 1)].menu
-        : nullptr;
+    const LoadedMenu* m = ProcessMenuAt(position);
+    return m != nullptr ? m->menu : nullptr;
+}
+
+int16_t CountAddedMenus()
+{
+    const AddedBar* added = AddedBarOf(CurrentProcessNumber());
+    return added != nullptr ? int16_t(added->menus.size()) : int16_t(0);
+}
+
+int16_t AddedMenuBarNumber()
+{
+    const AddedBar* added = AddedBarOf(CurrentProcessNumber());
+    return added != nullptr ? added->number : int16_t(0);
 }
 
 void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count)
 {
-    ProcessBar* current = CurrentBar();
-    if (current == nullptr || position < 1 || position > int16_t(current->menus.size()) || count <= 0)
+    LoadedMenu* m = ProcessMenuAt(position);
+    if (m == nullptr || count <= 0)
         return;
-    std::vector<CustomMenuItem>& items = current->menus[size_t(position - 1)].items;
+    std::vector<CustomMenuItem>& items = m->items;
     const size_t at = std::min(size_t(std::max<int16_t>(after, 0)), items.size());
     CustomMenuItem like;
     if (!items.empty())
         like = items[at > 0 ? at - 1 : 0];
     items.insert(items.begin() + std::ptrdiff_t(at), size_t(count), like);
+    // Items the language adds carry no shortcut of the structure's.
+    m->keys.insert(m->keys.begin() + std::ptrdiff_t(std::min(at, m->keys.size())), size_t(count), uint8_t(0));
     TbDrawMenuBar();
 }
 
 void NoteApplicationItemDeleted(int16_t position, int16_t item)
 {
-    ProcessBar* current = CurrentBar();
-    if (current == nullptr || position < 1 || position > int16_t(current->menus.size()))
+    LoadedMenu* m = ProcessMenuAt(position);
+    if (m == nullptr)
         return;
-    std::vector<CustomMenuItem>& items = current->menus[size_t(position - 1)].items;
+    std::vector<CustomMenuItem>& items = m->items;
     if (item >= 1 && item <= int16_t(items.size()))
         items.erase(items.begin() + (item - 1));
+    if (item >= 1 && item <= int16_t(m->keys.size()))
+        m->keys.erase(m->keys.begin() + (item - 1));
     TbDrawMenuBar();
+}
+
+bool SetAddedMenuBar(int16_t bar, MenuBarResourceReader reader)
+{
+    const int16_t process = CurrentProcessNumber();
+    if (AddedBar* added = AddedBarOf(process); added != nullptr && added->number == bar)
+        return true;
+    RemoveAddedBar(process);
+    if (bar == 0)
+        return true;
+    ProcessBar* own = OwnBarOf(process);
+    VKQMenuBar* target = own != nullptr ? own->bar : StandardMenuBar(kUserEnvironmentBar);
+    std::vector<uint8_t> barBytes;
+    std::vector<LoadedMenu> menus;
+    if (target == nullptr || !BuildBarMenus(bar, reader, &barBytes, &menus))
+        return false;
+    // After the bar's own menus: before the Windows and Help menus, which
+    // stay last.
+    int16_t before = kTbInsertAtEnd;
+    if (target->GetMenuHandle(kWindowsMenuId) != nullptr)
+        before = kWindowsMenuId;
+    else if (target->GetMenuHandle(kHelpMenuId) != nullptr)
+        before = kHelpMenuId;
+    for (const LoadedMenu& m : menus)
+        // A bar full of menus keeps those it has.
+        (void)target->InsertMenu(m.menu, before);
+    (void)VKQMenuBar::Retain(target);   // the count is of no interest: the entry keeps the bar
+    AddedBar& entry = sAddedBars[process];
+    entry.target = target;
+    entry.number = bar;
+    entry.menus = std::move(menus);
+    if (target->IsInstalled())
+        TbDrawMenuBar();
+    return true;
+}
+
+int32_t FindActionItemInBar(int16_t bar, int16_t action, bool onlyEnabled)
+{
+    const std::vector<LoadedMenu>* menus = LoadedBarMenus(bar);
+    if (menus == nullptr)
+        return 0;
+    const uint8_t key = action == kQuitAction ? kQuitKey : action == kPreferencesAction ? kPreferencesKey : uint8_t(0);
+    int32_t exact = 0;
+    int32_t candidate = 0;
+    for (const LoadedMenu& m : *menus) {
+        const int16_t id = TbGetMenuID(m.menu);
+        const int16_t count = TbCountMenuItems(m.menu);
+        for (size_t j = 0; j < m.items.size() && int16_t(j + 1) <= count; ++j) {
+            const int16_t number = int16_t(j + 1);
+            const int32_t command = (int32_t(id) << 16) | (kCustomItemBase + number);
+            const bool usable = !onlyEnabled || TbIsMenuItemEnabled(m.menu, number);
+            if (m.items[j].standardAction == action) {
+                // The last menu with an exact match decides.
+                exact = usable ? command : 0;
+                break;
+            }
+            if (key != 0 && candidate == 0 && j < m.keys.size() && m.keys[j] == key)
+                candidate = usable ? command : 0;
+        }
+    }
+    return exact != 0 ? exact : candidate;
+}
+
+int32_t FindStandardActionCommand(int16_t action, bool onlyEnabled)
+{
+    if (action != kQuitAction && action != kPreferencesAction)
+        return 0;
+    // The User environment's own Quit and Preferences items.
+    if (const int32_t fixed = StandardActionCommand(action); fixed != 0)
+        return FindMenuItem(fixed, nullptr) != nullptr && (!onlyEnabled || IsMenuCommandEnabled(fixed)) ? fixed : 0;
+    const int16_t process = CurrentProcessNumber();
+    const ProcessBar* own = OwnBarOf(process);
+    const AddedBar* added = AddedBarOf(process);
+    int32_t command = own != nullptr ? FindActionItemInBar(own->number, action, onlyEnabled) : 0;
+    if (command == 0 && added != nullptr)
+        command = FindActionItemInBar(added->number, action, onlyEnabled);
+    // The application's bars keep the User environment's File menu, whose
+    // Quit item answers when the application's menus have none.
+    if (command == 0 && action == kQuitAction)
+        command = QuitCommand(onlyEnabled);
+    return command;
+}
+
+int32_t PreferencesCommand(bool onlyEnabled)
+{
+    return FindStandardActionCommand(kPreferencesAction, onlyEnabled);
+}
+
+void EnableStandardAction(int16_t action, bool enable)
+{
+    int16_t item = 0;
+    if (MenuHandle menu = FindMenuItem(StandardActionCommand(action), &item)) {
+        if (enable)
+            TbEnableMenuItem(menu, item);
+        else
+            TbDisableMenuItem(menu, item);
+    }
+    ForEachActionItem([&](MenuHandle menu, int16_t number, int16_t carried) {
+        if (carried != action || TbIsMenuItemEnabled(menu, number) == enable)
+            return;
+        if (enable)
+            TbEnableMenuItem(menu, number);
+        else
+            TbDisableMenuItem(menu, number);
+    });
+}
+
+void GetStandardActionStates(const bool* wanted, uint8_t* states)
+{
+    if (wanted == nullptr || states == nullptr)
+        return;
+    for (int16_t action = 1; action < kMenuActionStateCount; ++action) {
+        if (!wanted[action] || states[action] != kMenuActionStateLeave)
+            continue;
+        const int32_t command = StandardActionCommand(action);
+        if (command == 0)
+            continue;   // no fixed item carries it: left for the custom items
+        states[action] = IsMenuCommandEnabled(command) ? 1 : 0;
+    }
+    ForEachActionItem([&](MenuHandle menu, int16_t number, int16_t action) {
+        if (wanted[action] && states[action] == kMenuActionStateLeave)
+            states[action] = TbIsMenuItemEnabled(menu, number) ? 1 : 0;
+    });
 }
 
 struct DimmedMenus {
@@ -508,8 +774,8 @@ bool IsEditAction(int16_t action)
 // The custom items of a menu built for one of the bars (null: not custom).
 const std::vector<CustomMenuItem>* CustomItemsOf(MenuHandle menu)
 {
-    for (const auto& [process, bar] : sProcessBars)
-        for (const LoadedMenu& m : bar.menus)
+    for (const std::vector<LoadedMenu>* menus : AllLoadedMenus())
+        for (const LoadedMenu& m : *menus)
             if (m.menu == menu)
                 return &m.items;
     return nullptr;
@@ -525,6 +791,8 @@ void DrawIfShown(VKQMenuBar* bar)
 
 DimmedMenus* DimMenusForDialog(int16_t process)
 {
+    // A modal dialog runs without the process's added bar.
+    RemoveAddedBar(process);
     auto found = sProcessBars.find(process);
     VKQMenuBar* bar = found != sProcessBars.end() && found->second.bar != nullptr
         ? found->second.bar

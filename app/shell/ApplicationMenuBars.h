@@ -61,6 +61,35 @@ bool ShowApplicationMenuBar();
 // not counted), numbered from 1; null past the count.
 int16_t CountApplicationMenus();
 MenuHandle ApplicationMenuAt(int16_t position);
+// The process's menus are its own bar's, then its added bar's: a second
+// bar of the structure that a form or a dialog puts after the first (the
+// count and the positions above include them). Setting the bar the process
+// has added already changes nothing; 0 removes it; false (no added bar
+// left) when the structure has no such bar. Without a bar of its own the
+// process adds to the User environment's bar. The language tells the added
+// bar's menus by the numbers 2049 up (MenuIndexOfNumber).
+bool SetAddedMenuBar(int16_t bar, MenuBarResourceReader reader);
+int16_t AddedMenuBarNumber();
+int16_t CountAddedMenus();
+
+// The standard actions over the fixed items and the application's items.
+// The command of the item of bar number bar (the current process's, else
+// any process's) that carries the action, or failing that has the
+// action's key (Ctrl+Q for Quit, Ctrl+, for Preferences, without Shift):
+// 0 when none, or when it is disabled and only enabled items are asked for.
+int32_t FindActionItemInBar(int16_t bar, int16_t action, bool onlyEnabled);
+// The Quit (27) or Preferences (32) command of the process: the User
+// environment's item, else its bars' item, else (Quit) the File menu's.
+int32_t FindStandardActionCommand(int16_t action, bool onlyEnabled);
+int32_t PreferencesCommand(bool onlyEnabled);
+// Enables or disables the fixed item and the process's items that carry
+// the action.
+void EnableStandardAction(int16_t action, bool enable);
+// For each action wanted (kMenuActionStateCount flags) whose state is
+// still kMenuActionStateLeave: 1 or 0 as its fixed item, else its first
+// custom item, is enabled; left as it is when no item carries it.
+void GetStandardActionStates(const bool* wanted, uint8_t* states);
+
 // The language changed the items of menu position: count items inserted
 // after item after (each runs what the item before it runs, the menu's
 // first item's method for items put first), or item deleted. Both redraw

@@ -248,6 +248,8 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->allowDeny = AllowDenyText(entries);
     values->storedAllowDeny = values->allowDeny;
     values->networkPort = ReadNetworkPort();
+    values->web = ReadWebServerSettings();
+    values->storedWeb = values->web;
 }
 
 void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
@@ -301,6 +303,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
             values.refused += (values.refused.empty() ? "" : "; ") + refused;
     }
     if (!WriteNetworkPort(values.networkPort, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (!WriteWebServerSettings(values.web, &values.storedWeb, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (!WriteEditingChoices(values.editing, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/shell/PreferencePages.h"
+#include "app/shell/WebServerSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +43,9 @@ constexpr int16_t kMemoryPage = 6;
 constexpr int16_t kKeysPage = 7;
 constexpr int16_t kAccessPage = 8;
 constexpr int16_t kOptionsPage = 9;
-constexpr int16_t kPropertiesPageCount = 9;
+constexpr int16_t kWebPage = 10;
+constexpr int16_t kSoapPage = 11;
+constexpr int16_t kPropertiesPageCount = 11;
 
 // The structure header's switches of the Options page, in its order: the
 // flags word's print titles (0x1000), remember (0x0200 clear), integrate
@@ -147,6 +150,10 @@ struct DatabasePropertiesValues {
     bool headerSwitches[kHeaderSwitchCount] = {};
     bool accessLocked = false;     // DftDBUser, xkqopen, xusermodepriv: privileged users only
     bool ownerLocked = false;      // xstructpriv: the Designer only
+    // Web and SOAP: the web server's settings in the structure; only those
+    // changed since the dialog opened are written.
+    WebServerSettings web;
+    WebServerSettings storedWeb;
     // What could not be stored, for the user (empty when all was).
     std::string refused;
 };

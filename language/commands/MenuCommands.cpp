@@ -237,8 +237,11 @@ int16_t MenuIndexOfNumber(int32_t number)
     const int16_t count = sMenuBars->CountProcessMenus();
     if (number >= 0 && number <= kLastPlainMenuNumber)
         return number <= count ? int16_t(number) : int16_t(0);
-    if (number >= kFirstAddedBarNumber && number <= kLastAddedBarNumber)
-        return 0;   // no process has a second bar yet
+    if (number >= kFirstAddedBarNumber && number <= kLastAddedBarNumber) {
+        const int16_t added = sMenuBars->CountAddedMenus();
+        const int32_t inAdded = number - kFirstAddedBarNumber + 1;
+        return added > 0 && inAdded <= added ? int16_t(count - added + inAdded) : int16_t(0);
+    }
     for (int16_t i = 1; i <= count; ++i)
         if (TbGetMenuID(sMenuBars->ProcessMenu(i)) == number)
             return i;

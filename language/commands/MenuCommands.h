@@ -72,6 +72,10 @@ public:
     // the count.
     virtual int16_t CountProcessMenus() = 0;
     virtual MenuHandle ProcessMenu(int16_t position) = 0;
+    // How many of them, the last ones, belong to the process's added bar
+    // (a second bar a form puts after the first; the language numbers its
+    // menus from 2049).
+    virtual int16_t CountAddedMenus() = 0;
     // Installs the structure's menu bar of the number for the current
     // process (its items as the structure has them) and shows it; false,
     // nothing changed, when the structure has no such bar.
@@ -96,6 +100,7 @@ class NullMenuBarDelegate final : public MenuBarDelegate {
 public:
     int16_t CountProcessMenus() override { return 0; }
     MenuHandle ProcessMenu(int16_t) override { return nullptr; }
+    int16_t CountAddedMenus() override { return 0; }
     bool InstallMenuBar(int16_t) override { return false; }
     void ItemsInserted(int16_t, int16_t, int16_t) override {}
     void ItemDeleted(int16_t, int16_t) override {}
@@ -122,7 +127,8 @@ constexpr size_t kMaxItemsPerText = 4096;
 std::vector<MenuItemSpec> ParseMenuItemsText(const std::string& text);
 
 // The position (1 up) among the current process's menus that a menu
-// number names, 0 for none.
+// number names (0 to 100 a position, 2049 to 2147 a position in the added
+// bar, else a menu id), 0 for none.
 int16_t MenuIndexOfNumber(int32_t number);
 
 void RegisterMenuCommands();

@@ -15,7 +15,9 @@
 // client and the character settings in the typing client's preferences;
 // a value that does not fit is refused with a message and nothing of its
 // group written; a changed text comparison is asked for, and a refusal
-// returns to the dialog with its edits.
+// returns to the dialog with its edits. The Web and SOAP pages store the
+// web server's settings in the structure for every client; a port that
+// does not fit is refused with a message and nothing of them written.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -64,7 +66,7 @@ std::string Click(const Placed& w, int32_t h, int32_t v)
 // The page buttons, down the dialog's left side.
 std::string PageButton(const Placed& w, int32_t page)
 {
-    return Click(w, 69, 52 + 30 * (page - 1));
+    return Click(w, 69, 51 + 24 * (page - 1));
 }
 
 // Steps that change nothing, so that the dialog has drawn what came before
@@ -607,6 +609,71 @@ TEST_F(DatabasePropertiesTest, TheAccessChoicesAreThePrivilegedUsersToChange)
     ASSERT_TRUE(ReadAfter(&alice, "kqclient: dialog cancelled\n", from)) << alice.output;
     Finish(&alice);
     ExpectPage(shots + "/page8.png", window, "database-properties-access");
+}
+
+// The Web and SOAP pages: the structure's web server settings, typed on
+// one machine, reach another; the process count is clamped as the web
+// server takes it; a port that does not fit is refused with a message.
+TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
+{
+    const auto retype = [](int32_t erase, const std::string& text) {
+        return Repeated(kBackspaceKey, erase) + TypedKeys(text);
+    };
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    // The sample's start-up sets the web processes' maximum to 10.
+    ExpectSettings(settings, {"web 0 0 80 443 1 1 100 15 10 5 0.0.0.0 index.html WebFolder",
+                                 "soap 1 A_WebService http://www.korvana.com/namespace/default proxy_",
+                                 "pages 0 0 0 512"});
+    size_t from = first.output.size();
+    // The web port stays: the sample's start-up sets it (to 80) in every
+    // session.
+    Send(first, PageButton(window, 10) + retype(2, "1") + kTabKey + retype(2, "1") + kTabKey + kTabKey
+            + retype(6, "8443") + kTabKey + kTabKey + retype(2, "0") + kTabKey + retype(6, "50") + kTabKey
+            + retype(6, "30") + kTabKey + retype(6, "5") + kTabKey + retype(6, "10") + kTabKey + retype(16, "10.0.0.7")
+            + kTabKey + retype(12, "start.htm") + kTabKey + retype(12, "Site") + PageButton(window, 11)
+            + retype(2, "0") + kTabKey + retype(16, "Orders") + kTabKey + retype(48, "urn:orders") + kTabKey
+            + retype(8, "p_") + kTabKey + retype(3, "6") + kTabKey + kTabKey + retype(2, "1") + kTabKey
+            + retype(6, "2048") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    const std::vector<std::string> stored = {"web 1 1 80 8443 1 0 50 30 10 10 10.0.0.7 start.htm Site",
+        "soap 0 Orders urn:orders p_", "pages 6 0 1 2048"};
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, stored);
+    from = first.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, PageButton(window, 10) + Settle() + "screenshot " + shots + "/page10.png\n" + PageButton(window, 11)
+            + Settle() + "screenshot " + shots + "/page11.png\n" + kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    Finish(&first);
+    ExpectPage(shots + "/page10.png", window, "database-properties-web");
+    ExpectPage(shots + "/page11.png", window, "database-properties-soap");
+
+    // Another machine finds them; a port past 65535 and an address that is
+    // none change nothing of them.
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    ExpectSettings(settings, stored);
+    from = other.output.size();
+    Send(other, PageButton(window, 10) + kTabKey + kTabKey + retype(6, "70000") + kTabKey + kTabKey + kTabKey
+            + retype(2, "1") + Repeated(kTabKey, 5) + retype(16, "10.0.0") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: alert: Not stored: the web port 70000 is outside 1 to 65535.\n", from))
+        << other.output;
+    EXPECT_NE(other.output.find("kqclient: address kept: \"10.0.0\" is no address\n", from), std::string::npos)
+        << other.output;
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog shown: attention at", from)) << other.output;
+    Send(other, kReturnKey);
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    ExpectSettings(settings, stored);
+    from = other.output.size();
+    Send(other, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    Finish(&other);
 }
 
 // The settings bar's other items: one shows the clipboard's window, one

@@ -5,12 +5,16 @@
 // states enable and disable the Edit menu's items and the bar's own items
 // that carry an action, and a command tells the item's action. A modal
 // dialog dims the bar's menus but its Edit items, and gives back exactly
-// what it dimmed, also when two dialogs nest.
+// what it dimmed, also when two dialogs nest. A second bar added after the
+// first is numbered by the language from 2049 and goes with the first bar
+// or a dialog; the Quit and Preferences items are found by their action or
+// their key, and the actions' states are read and set over both bars.
 #include "app/shell/ApplicationMenuBars.h"
 
 #include "app/shell/StandardMenuBars.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "language/commands/MenuCommands.h"
 
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
@@ -27,17 +31,24 @@ constexpr uint32_t kListType = 0x4C494241u;   // 'LIBA'
 constexpr uint32_t kBarType = 0x42414B51u;    // 'BAKQ'
 constexpr uint32_t kMenuType = 0x4D454E4Bu;   // 'MENK'
 
-// One item: its text and standard action (enabled, no method).
+// One item: its text and standard action (no method), its shortcut and
+// whether it needs Shift, and whether it starts enabled.
 struct Item {
     std::string text;
     int16_t action;
+    char key = 0;
+    bool shift = false;
+    bool enabled = true;
 };
 
-// The resources of one bar of two menus (ids 1 and 2) with the option.
+// Bar 1: two menus (ids 1 and 2) with the option; bar 2: one menu (id 3),
+// "Added".
 struct Resources {
     int16_t option = 0;
     std::string firstTitle;
     std::vector<Item> firstItems;
+    std::vector<Item> secondItems = {{"Plain", 0}};
+    std::vector<Item> addedItems = {{"Added item", 0}};
 };
 Resources sResources;
 
@@ -62,7 +73,11 @@ std::vector<uint8_t> MenuBytes(const std::string& title, const std::vector<Item>
     for (size_t j = 0; j < items.size(); ++j) {
         const size_t at = 24 + 86 * j;
         PutPascal(&bytes, at, items[j].text);
-        PutWord(&bytes, at + 64, int16_t(0x0100));   // enabled
+        uint16_t flags = items[j].enabled ? 0x0100 : 0;
+        if (items[j].key != 0)
+            flags |= items[j].shift ? 0x0420 : 0x0400;
+        PutWord(&bytes, at + 64, int16_t(flags));
+        bytes[at + 68] = uint8_t(items[j].key);
         PutWord(&bytes, at + 74, items[j].action);
     }
     return bytes;
@@ -72,11 +87,12 @@ bool Reader(uint32_t type, int16_t id, std::vector<uint8_t>* data)
 {
     data->clear();
     if (type == kListType) {
-        PutWord(data, 0, 1);
+        PutWord(data, 0, 2);
         PutWord(data, 2, 1);
+        PutWord(data, 4, 2);
         return true;
     }
-    if (type == kBarType) {
+    if (type == kBarType && id == 1) {
         data->assign(12 + 6 * 2, 0);
         PutWord(data, 0, 2);
         PutWord(data, 4, sResources.option);
@@ -84,9 +100,16 @@ bool Reader(uint32_t type, int16_t id, std::vector<uint8_t>* data)
         PutWord(data, 18, 2);
         return true;
     }
+    if (type == kBarType && id == 2) {
+        data->assign(12 + 6, 0);
+        PutWord(data, 0, 1);
+        PutWord(data, 12, 3);
+        return true;
+    }
     if (type == kMenuType) {
         *data = id == 1 ? MenuBytes(sResources.firstTitle, sResources.firstItems)
-                        : MenuBytes("Other", {{"Plain", 0}});
+            : id == 2   ? MenuBytes("Other", sResources.secondItems)
+                        : MenuBytes("Added", sResources.addedItems);
         return true;
     }
     return false;
@@ -247,6 +270,148 @@ TEST_F(ApplicationMenuBarsTest, AModalDialogDimsTheBarButItsEditItemsAndGivesBac
     RestoreMenusAfterDialog(replaced);
     EXPECT_TRUE(TbIsMenuItemEnabled(file, 0)) << "the shared File menu is enabled again";
     RestoreMenusAfterDialog(nullptr);
+}
+
+// The language's view of the process's menus, as the program's is.
+class ShellMenus final : public MenuBarDelegate {
+public:
+    int16_t CountProcessMenus() override { return CountApplicationMenus(); }
+    MenuHandle ProcessMenu(int16_t position) override { return ApplicationMenuAt(position); }
+    int16_t CountAddedMenus() override { return ::CountAddedMenus(); }
+    bool InstallMenuBar(int16_t) override { return false; }
+    void ItemsInserted(int16_t, int16_t, int16_t) override {}
+    void ItemDeleted(int16_t, int16_t) override {}
+    void MenusChanged() override {}
+    void SetAboutItem(const unsigned char*, const unsigned char*) override {}
+    void SetMenuBarShown(bool) override {}
+    int16_t MenuBarHeight() override { return 0; }
+};
+
+TEST_F(ApplicationMenuBarsTest, TheAddedBarFollowsTheFirstAndTheLanguageNumbersItsMenusFrom2049)
+{
+    sResources.firstTitle = "Cities";
+    sResources.firstItems = {{"Count", 0}};
+    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ShellMenus menus;
+    SetMenuBarDelegate(menus);
+    ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
+    EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"\x14", "File", "Edit", "Cities", "Other", "Added", "Help"}));
+    EXPECT_EQ(AddedMenuBarNumber(), 2);
+    EXPECT_EQ(CountApplicationMenus(), 3);
+    EXPECT_EQ(CountAddedMenus(), 1);
+    const int16_t addedId = TbGetMenuID(ApplicationMenuAt(3));
+    struct Case {
+        int32_t reference;
+        int16_t position;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {3, 3}, {4, 0}, {101, 0}, {2048, 0}, {2049, 3}, {2050, 0}, {2147, 0},
+        {addedId, 3}, {TbGetMenuID(ApplicationMenuAt(1)), 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuIndexOfNumber(c.reference), c.position) << c.reference;
+    CustomMenuItem item;
+    EXPECT_TRUE(ApplicationMenuItem(MakeMenuCommand(addedId, 1), &item)) << "the added bar's items run as the first's";
+
+    EXPECT_TRUE(SetAddedMenuBar(2, &Reader)) << "the bar added already";
+    EXPECT_EQ(CountApplicationMenus(), 3);
+    EXPECT_FALSE(SetAddedMenuBar(9, &Reader)) << "no such bar";
+    EXPECT_EQ(AddedMenuBarNumber(), 0);
+    EXPECT_EQ(MenuIndexOfNumber(2049), 0);
+    EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"\x14", "File", "Edit", "Cities", "Other", "Help"}));
+
+    // A modal dialog, or the first bar installed again, takes it away.
+    ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
+    RestoreMenusAfterDialog(DimMenusForDialog(CurrentProcessNumber()));
+    EXPECT_EQ(CountAddedMenus(), 0);
+    ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
+    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    EXPECT_EQ(CountAddedMenus(), 0);
+    EXPECT_EQ(TbGetMenuHandle(addedId), nullptr);
+    ResetMenuBarDelegate();
+}
+
+TEST_F(ApplicationMenuBarsTest, QuitAndPreferencesAreTheItemsOfTheirActionElseOfTheirKey)
+{
+    struct Case {
+        const char* name;
+        std::vector<Item> first;
+        std::vector<Item> second;
+        int16_t action;
+        bool onlyEnabled;
+        int16_t menu;   // 1 or 2: the bar's menu of the item expected; 0: none
+        int16_t item;
+    };
+    const Case cases[] = {
+        {"the item of the action", {{"Count", 0}, {"Settings", 32}}, {{"Plain", 0}}, 32, true, 1, 2},
+        {"the item of the key", {{"Settings", 0, ','}}, {{"Plain", 0}}, 32, true, 1, 1},
+        {"a key with Shift is another key", {{"Settings", 0, ',', true}}, {{"Plain", 0}}, 32, true, 0, 0},
+        {"the action beats an earlier key", {{"Keyed", 0, ','}}, {{"Settings", 32}}, 32, true, 2, 1},
+        {"the last menu's action wins", {{"One", 32}}, {{"Two", 32}}, 32, true, 2, 1},
+        {"a dim item only when dim ones are asked for", {{"Settings", 32, 0, false, false}}, {{"Plain", 0}}, 32,
+            false, 1, 1},
+        {"a dim item is no answer", {{"Settings", 32, 0, false, false}}, {{"Plain", 0}}, 32, true, 0, 0},
+        {"Quit by its key", {{"Leave", 0, 'q'}}, {{"Plain", 0}}, 27, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sResources.firstTitle = "Cities";
+        sResources.firstItems = c.first;
+        sResources.secondItems = c.second;
+        ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+        const int32_t expected = c.menu == 0 ? 0 : MakeMenuCommand(TbGetMenuID(ApplicationMenuAt(c.menu)), 1000 + c.item);
+        EXPECT_EQ(FindActionItemInBar(1, c.action, c.onlyEnabled), expected);
+        if (c.action == 32 && c.onlyEnabled)
+            EXPECT_EQ(PreferencesCommand(true), expected);
+        CustomMenuItem item;
+        if (expected != 0)
+            EXPECT_TRUE(ApplicationMenuItem(expected, &item)) << "the command runs the item";
+        ReleaseApplicationMenuBar();
+    }
+    // Without an item of its own, Quit is the File menu's, which the
+    // application's bars keep; Preferences is none. The added bar is
+    // searched after the first.
+    sResources.firstItems = {{"Count", 0}};
+    sResources.secondItems = {{"Plain", 0}};
+    sResources.addedItems = {{"Options", 32}};
+    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    EXPECT_EQ(FindStandardActionCommand(27, true), MakeMenuCommand(kUserFileMenu, kUserQuitItem));
+    EXPECT_EQ(PreferencesCommand(true), 0);
+    ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
+    EXPECT_EQ(PreferencesCommand(true), MakeMenuCommand(TbGetMenuID(ApplicationMenuAt(3)), 1001));
+    EXPECT_EQ(FindStandardActionCommand(17, true), 0) << "only Quit and Preferences are searched";
+}
+
+TEST_F(ApplicationMenuBarsTest, TheActionsStatesAreReadAndSetOverTheFixedItemsAndBothBars)
+{
+    sResources.firstTitle = "Cities";
+    sResources.firstItems = {{"Cut here", 18}, {"Mine", 5}};
+    sResources.addedItems = {{"Also mine", 5, 0, false, false}, {"Other", 6, 0, false, false}};
+    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
+    MenuHandle own = ApplicationMenuAt(1);
+    MenuHandle added = ApplicationMenuAt(3);
+    MenuHandle edit = ApplicationEditMenu();
+    auto read = [] {
+        bool wanted[kMenuActionStateCount] = {};
+        wanted[5] = wanted[6] = wanted[9] = wanted[18] = true;
+        std::vector<uint8_t> states(kMenuActionStateCount, kMenuActionStateLeave);
+        states[6] = 7;   // already known: kept
+        GetStandardActionStates(wanted, states.data());
+        return std::vector<uint8_t>{states[5], states[6], states[9], states[18], states[19]};
+    };
+    // Cut is the Edit menu's (dim: nothing is edited); 5 is the first item
+    // that carries it; 9 no item carries; 19 was not asked for.
+    EXPECT_EQ(read(), (std::vector<uint8_t>{1, 7, 255, 0, 255}));
+    EnableStandardAction(5, false);
+    EXPECT_FALSE(TbIsMenuItemEnabled(own, 2));
+    EXPECT_FALSE(TbIsMenuItemEnabled(added, 1));
+    EnableStandardAction(5, true);
+    EXPECT_TRUE(TbIsMenuItemEnabled(own, 2));
+    EXPECT_TRUE(TbIsMenuItemEnabled(added, 1)) << "the added bar's item follows";
+    EXPECT_FALSE(TbIsMenuItemEnabled(added, 2)) << "another action's item stays";
+    EnableStandardAction(18, true);
+    EXPECT_TRUE(TbIsMenuItemEnabled(edit, 4));
+    EXPECT_TRUE(TbIsMenuItemEnabled(own, 1));
+    EXPECT_EQ(read(), (std::vector<uint8_t>{1, 7, 255, 1, 255}));
 }
 
 } // namespace application_menu_bars_test
