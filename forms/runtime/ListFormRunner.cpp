@@ -400,6 +400,10 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     run.window = window.get();
     run.modifiable = request.modifiable;
     list->SetEnterableInList(request.enterableInList && request.modifiable);
+    // Rows typed into change their records inside a transaction of the
+    // process under the structure's option; each was accepted as its cell
+    // was left, so the list's end validates it.
+    const bool transactionAtStart = CurrentDatabaseProcess().inTransaction;
     const CurrentListScope current(&run);
     while (!run.ended) {
         if (QuitRequested) {
@@ -448,6 +452,10 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             TbWindowDrawn(window->Window());
         }
     }
+    // The cell typed into is kept (a refused one is dropped: the list ends).
+    if (!list->EndRowEditing(true))
+        (void)list->EndRowEditing(false);
+    EndEntryTransaction(transactionAtStart, /*keep=*/true);
     list->BroadcastEvent(kFormEventUnload, false);
     ForgetWindow(window->Window());
     window.reset();

@@ -394,4 +394,22 @@ TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
     ExpectGolden(typed, "kqclient-customer-rows-typed");
 }
 
+// The sample built with the structure's automatic transactions option:
+// the rows typed into change their records inside a transaction of the
+// process, which the list validates as it ends, so that another session
+// finds the change.
+class ListFormsInTransactionTest : public ListFormsTest {
+protected:
+    ListFormsInTransactionTest() { fStructureOptions = "option automatic-transactions"; }
+};
+
+TEST_F(ListFormsInTransactionTest, TheRowsTypedIntoAreKeptWhenTheListEnds)
+{
+    const std::string typed = RunScripted(kCustomerRows, "alert: Customer rows: 3",
+        kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey + kQuitKeys);
+    ExpectLinesAndNoError(typed, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 1"});
+    const std::string again = RunScripted(kCustomerRows, "alert: Customer rows: 3", kEscapeKey + kQuitKeys);
+    ExpectLinesAndNoError(again, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 0"});
+}
+
 } // namespace list_forms_test
