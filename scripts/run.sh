@@ -9,7 +9,7 @@
 # in as the sample user (Alice by default; Bob may not read the salaries,
 # which the server refuses), opens the database and runs its start-up
 # methods. With a display it runs in its window until the user quits (the
-# Cities menu's "Customer list" shows the customers); headless (no display,
+# start-up shows the customer list); headless (no display,
 # or KQ_HEADLESS=1) it prints its tables, fields, forms and methods, and
 # ends. Then the server is stopped.
 #
@@ -96,8 +96,8 @@ echo "run.sh: kqserver serves the sample on 127.0.0.1:$port; logging in as $user
 session=(--headless --show)
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KQ_HEADLESS:-}" ]; then
     session=()
-    echo "run.sh: the sample opens in its window (its start-up checks ask a few questions first);" \
-        "the Cities menu's \"Customer list\" (Ctrl+L) shows the customers; Ctrl+Q or closing the window ends it"
+    echo "run.sh: the sample opens in its window with the customer list;" \
+        "Ctrl+Q or closing the window ends it"
 fi
 # The password goes through the standard input, never the command line.
 printf '%s\n' "$password" | XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \

@@ -65,12 +65,14 @@ public:
         request.newRecord = newRecord;
         return ::RunInputForm(request, accepted);
     }
-    int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted) override
+    int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool enterableInList,
+        bool* accepted) override
     {
         ListFormRequest request;
         request.table = table;
         request.modifiable = modifiable;
         request.alwaysList = alwaysList;
+        request.enterableInList = enterableInList;
         return ::RunListForm(request, accepted);
     }
     int16_t FormPosition(int16_t table, const unsigned char* name) override

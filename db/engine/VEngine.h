@@ -157,8 +157,20 @@ public:
     static void ValueToParameter(const VValue& value, HostVariable* out);
     void FillVariableFromValue(const VValue& value, HostVariable* record) const;
     static VValue* VariableToValue(HostVariable* record, bool keep, bool picturesAsMetafile);
-    // The picture's data followed by six zero bytes; null without data.
-    static Handle PictureHandleOfValue(const VValueSingle& picture);
+    // A new handle (the caller's) with the picture's data as a QuickDraw
+    // picture (other kinds converted), followed by six zero bytes when
+    // reserve is set; *size (when given) gets the handle's size, 0 without
+    // one. Null without data, for another kind of value, or when memory is
+    // short.
+    static Handle MakePictureHandle(const VValueSingle& picture, int32_t* size, bool reserve);
+    // The host frees what the variable record holds (selector -410) and
+    // leaves it undefined; when the host answers an error the record is
+    // cleared here. The host's answer.
+    int32_t ReleaseValueCell(HostVariable* record) const;
+    // The expression text evaluated by the host (selector -31) into a new
+    // value, the caller's: a result that converts to nothing gives a null
+    // VEmpty; null when the host reports an error.
+    VValue* EvaluateExpression(const VString& expression) const;
     static void ClearVariableRecord(HostVariable* record);
     static int16_t GetElementAsWord(const HostVariable& record, int32_t index);
     static int32_t GetElementAsLong(const HostVariable& record, int32_t index);

@@ -285,11 +285,7 @@ VValue* VEngineObject::Evaluate(bool keep)
         if (block.error != 0)
             return nullptr;
         value = VEngine::VariableToValue(&record, keep, /*picturesAsMetafile=*/true);
-        HostParamBlock release = NewClearedHostBlock();
-        release.pointer = &record;
-        CallHostEntry(kSelReleaseFormulaResult, release);
-        if (release.error != 0)
-            VEngine::ClearVariableRecord(&record);
+        (void)gEngine->ReleaseValueCell(&record);   // a refused release was cleared here
     }
     if (value == nullptr || !value->IsTypedValue() || value->IsArray())
         return value;
@@ -395,6 +391,46 @@ int16_t VEngineObject::WriteToStream(VStream& stream, int32_t tag) const
     return stream.GetError();
 }
 
+int32_t VEngine::ReleaseValueCell(HostVariable* record) const
+{
+    if (record == nullptr)
+        return 0;
+    HostParamBlock release = NewClearedHostBlock();
+    release.pointer = record;
+    const int32_t answer = CallHostEntry(kSelReleaseFormulaResult, release);
+    if (release.error != 0)
+        ClearVariableRecord(record);
+    return answer;
+}
+
+VValue* VEngine::EvaluateExpression(const VString& expression) const
+{
+    HostVariable record;
+    std::memset(&record, 0, sizeof record);
+    SetHostVariableKind(&record, kVarUndefined);
+    Handle text = MakeTextHandle(expression, kCharSetMacRoman);
+    if (text == nullptr)
+        return nullptr;
+    HostParamBlock block = NewClearedHostBlock();
+    block.pointer = text;
+    // The result record's address travels in dataHandle's slot.
+    block.dataHandle = reinterpret_cast<Handle>(&record);
+    CallHost(kSelEvaluateText, block);
+    TbDisposeHandle(text);
+    if (block.error != 0) {
+        (void)ReleaseValueCell(&record);   // whatever the failed evaluation left goes
+        return nullptr;
+    }
+    VValue* value = VariableToValue(&record, /*keep=*/true, /*picturesAsMetafile=*/true);
+    if (value == nullptr) {
+        auto* empty = new VEmpty();
+        empty->SetNull(true);
+        value = empty;
+    }
+    (void)ReleaseValueCell(&record);   // a refused release was cleared here
+    return value;
+}
+
 int32_t VEngine::EvaluateBracedFormula(VString& text, bool remove) const
 {
     const int32_t open = text.FindUniChar('{', 1, /*backwards=*/false);
@@ -405,13 +441,9 @@ int32_t VEngine::EvaluateBracedFormula(VString& text, bool remove) const
     formula.FromString(text);
     formula.KeepRange(open + 1, close - open - 1);
     int32_t result = 0;
-    {
-        VEngineObject object(formula);
-        VValue* value = object.Evaluate(/*keep=*/true);
-        if (value != nullptr) {
-            result = static_cast<VValueSingle*>(value)->GetLong(-1);
-            delete value;
-        }
+    if (VValue* value = EvaluateExpression(formula)) {
+        result = value->IsArray() ? 0 : static_cast<VValueSingle*>(value)->GetLong(-1);
+        delete value;
     }
     // The braced part itself is taken out, wherever it stands.
     if (remove)

@@ -12,6 +12,7 @@
 #include "framework/core/VArrayString.h"
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VBlob.h"
+#include "framework/core/VPointer.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
@@ -584,8 +585,7 @@ bool VEngine::SetFieldValue(const VValueSingle& value, int16_t table, int16_t fi
         break;
     case kVarPictureField:
         if (value.GetValueKind() == kValuePicture) {
-            block.dataHandle = PictureHandleOfValue(value);
-            block.dataLength = block.dataHandle != nullptr ? TbGetHandleSize(block.dataHandle) : 0;
+            block.dataHandle = MakePictureHandle(value, &block.dataLength, /*reserve=*/true);
         }
         break;
     case kVarDate: {
@@ -645,18 +645,24 @@ bool VEngine::SetFieldValue(const VValueSingle& value, int16_t table, int16_t fi
     return block.error == 0;
 }
 
-Handle VEngine::PictureHandleOfValue(const VValueSingle& picture)
+Handle VEngine::MakePictureHandle(const VValueSingle& picture, int32_t* size, bool reserve)
 {
+    if (size != nullptr)
+        *size = 0;
     Handle data = EnginePictureData(picture);
     if (data == nullptr)
         return nullptr;
-    const int32_t size = TbGetHandleSize(data);
-    TbSetHandleSize(data, size + kPictureTrailer);
-    if (TbGetHandleSize(data) != size + kPictureTrailer) {
-        TbDisposeHandle(data);
-        return nullptr;
+    const int32_t length = TbGetHandleSize(data);
+    if (reserve) {
+        TbSetHandleSize(data, length + kPictureTrailer);
+        if (TbGetHandleSize(data) != length + kPictureTrailer) {
+            TbDisposeHandle(data);
+            return nullptr;
+        }
+        std::memset(*data + length, 0, kPictureTrailer);
     }
-    std::memset(*data + size, 0, kPictureTrailer);
+    if (size != nullptr)
+        *size = TbGetHandleSize(data);
     return data;
 }
 
@@ -769,15 +775,20 @@ void VEngine::ValueToParameter(const VValue& value, HostVariable* out)
     case kValuePicture: {
         SetHostVariableKind(out, kVarPicture);
         // A picture kind is a single value.
-        Handle h = PictureHandleOfValue(static_cast<const VValueSingle&>(value));
-        SetHostVariableLong(out, kVarValueOffset, h != nullptr ? TbGetHandleSize(h) : 0);
+        int32_t size = 0;
+        Handle h = MakePictureHandle(static_cast<const VValueSingle&>(value), &size, /*reserve=*/true);
+        SetHostVariableLong(out, kVarValueOffset, size);
         SetHostVariableHandle(out, h);
         break;
     }
-    case kValuePointer:
+    case kValuePointer: {
+        // The pointer's record travels in a handle of its own, which the
+        // record owns (freed with it).
         SetHostVariableKind(out, kVarPointer);
-        SetHostVariablePointer(out, reinterpret_cast<void*>(intptr_t(value.GetLong8(-1))));
+        const auto* pointer = dynamic_cast<const VPointer*>(&value);
+        SetHostVariableHandle(out, pointer != nullptr ? pointer->NewRecordHandle() : nullptr);
         break;
+    }
     default:
         if (value.IsArray()) {
             SetHostVariableKind(out, kVarUndefined);
@@ -877,12 +888,36 @@ void VEngine::FillVariableFromValue(const VValue& value, HostVariable* record) c
         (void)oldCount;
         SetHostVariableWord(record, kVarCurrentOffset, int16_t(array->GetCurrentIndex()));
         SetNumberElement(record, 0, 0, 0);
+        // Arrays of plain numbers are read from their locked block; the
+        // others (times, numbers of another width) through their values.
+        const bool plain = valueKind == kValueArrayWord || valueKind == kValueArrayLong || valueKind == kValueArrayReal;
+        const auto* elements = plain ? static_cast<const uint8_t*>(array->LockData()) : nullptr;
+        const int32_t size = array->ElementSize();
         for (int32_t i = 1; i <= count; ++i) {
-            if (kind == kVarRealArray)
-                SetNumberElement(record, i, array->GetReal(i), 0);
-            else
-                SetNumberElement(record, i, 0, array->GetLong(i));
+            const uint8_t* element = elements != nullptr ? elements + size_t(i - 1) * size_t(size) : nullptr;
+            if (kind == kVarRealArray) {
+                double real = 0;
+                if (element != nullptr && size == 8)
+                    std::memcpy(&real, element, 8);
+                else
+                    real = array->GetReal(i);
+                SetNumberElement(record, i, real, 0);
+                continue;
+            }
+            int32_t whole = 0;
+            if (element != nullptr && size == 4) {
+                std::memcpy(&whole, element, 4);
+            } else if (element != nullptr && size == 2) {
+                int16_t word = 0;
+                std::memcpy(&word, element, 2);
+                whole = word;
+            } else {
+                whole = array->GetLong(i);
+            }
+            SetNumberElement(record, i, 0, whole);
         }
+        if (plain)
+            array->UnlockData();
         break;
     }
     case kVarTextArray:
@@ -1059,6 +1094,7 @@ void VEngine::ClearVariableRecord(HostVariable* record)
         break;
     case kVarPicture:
     case kVarBlob:
+    case kVarPointer:
         if (HostVariableHandle(*record) != nullptr)
             TbDisposeHandle(HostVariableHandle(*record));
         break;

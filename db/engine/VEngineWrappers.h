@@ -40,6 +40,8 @@ constexpr int16_t kSelCurrentRecordNumber = -73;
 constexpr int16_t kSelFormContextValue = -80;
 constexpr int16_t kSelTokenizeFormula = -82;
 constexpr int16_t kSelEvaluateFormula = -84;
+// An expression text evaluated into a variable record.
+constexpr int16_t kSelEvaluateText = -31;
 constexpr int16_t kSelEndCurrentProcess = -86;
 constexpr int16_t kSelWindowProcess = -90;
 constexpr int16_t kSelActivateProcessWindows = -97;

@@ -51,6 +51,8 @@ constexpr int16_t kActionDeleteSubrecord = 13;
 constexpr int16_t kActionAddSubrecord = 14;
 // The addition in the list's own input form.
 constexpr int16_t kActionAddInOwnForm = 28;
+// The first highlighted row typed into where it shows.
+constexpr int16_t kActionEditInList = 29;
 // The addition of a row in place in the current subform's list.
 constexpr int16_t kActionAddInList = 33;
 

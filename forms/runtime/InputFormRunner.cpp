@@ -222,11 +222,6 @@ bool StartEntryTransaction()
     return StartServerTransaction(/*exclusive=*/false) == 0;
 }
 
-namespace {
-
-// The end of an entry: a transaction it started (under the structure's
-// option) is validated when its record was accepted and saved, else
-// cancelled; one that ran before it is left to its owner.
 void EndEntryTransaction(bool transactionAtStart, bool keep)
 {
     if (transactionAtStart || !CurrentDatabaseProcess().inTransaction || !EntryUsesTransactions())
@@ -238,8 +233,6 @@ void EndEntryTransaction(bool transactionAtStart, bool keep)
         // The server drops the transaction whatever it answers.
         (void)CancelServerTransaction();
 }
-
-} // namespace
 
 int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
 {

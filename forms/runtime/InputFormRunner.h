@@ -64,6 +64,10 @@ bool EntryUsesTransactions();
 // transaction when the structure asks for one and none runs. False when
 // the server refused to start it (the change goes on outside one).
 bool StartEntryTransaction();
+// The end of an entry or of a list typed into: a transaction it started
+// (under the structure's option; none ran at its start) is validated with
+// keep, else cancelled; one that ran before it is left to its owner.
+void EndEntryTransaction(bool transactionAtStart, bool keep);
 
 // Runs an entry already shown in its window (started, drawn) as the
 // current one until it ends, its window taking the process's events; the

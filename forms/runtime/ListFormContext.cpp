@@ -29,6 +29,7 @@
 #include "protocol/VTableDef.h"
 
 #include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -262,6 +263,9 @@ void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
 
 void VFormListContext::InvertGridRow(VPainter& painter, int32_t row, const Rect& area)
 {
+    // The row typed into shows plainly, its edit box as in a form.
+    if (fCells.IsEditing() && row == fCells.Row())
+        return;
     const Rect r = IntersectRects(RowRect(row), area);
     if (TbEmptyRect(r))
         return;
@@ -467,4 +471,120 @@ void VFormListContext::DrawAreaContent(VPainter& painter, const Rect& area)
     DrawRows(painter, IntersectRects(area, rows));
     DrawBand(painter, IntersectRects(area, Rect{rows.bottom, content.left, content.bottom, content.right}),
         Band::kFooter);
+}
+
+// --- rows typed into in place ---
+
+FormObject* VFormListContext::CellAt(Point point, int32_t row)
+{
+    if (!fEnterableInList || row < 0 || row >= RecordCount())
+        return nullptr;
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    FormObject* found = nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr && found == nullptr; o = o->next) {
+        if (o->kind != FormObjectKind::kField || BandOf(o) != Band::kRow || !IsObjectEnterable(o))
+            continue;
+        if (const VFormObject* object = ObjectOf(o); object != nullptr && TbPtInRect(point, object->GetLocalRect()))
+            found = o;
+    }
+    fDrawRow = kept;
+    return found;
+}
+
+FormObject* VFormListContext::NextRowCell(FormObject* cell, bool backwards) const
+{
+    FormObject* previous = nullptr;
+    bool passed = cell == nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        if (o->kind != FormObjectKind::kField || BandOf(o) != Band::kRow || !IsObjectEnterable(o))
+            continue;
+        if (o == cell) {
+            if (backwards)
+                return previous;
+            passed = true;
+            continue;
+        }
+        if (passed && !backwards)
+            return o;
+        previous = o;
+    }
+    return backwards && cell == nullptr ? previous : nullptr;
+}
+
+bool VFormListContext::EditRow(int32_t row)
+{
+    FormObject* first = NextRowCell(nullptr, false);
+    return first != nullptr && fCells.Start(row, first);
+}
+
+std::string VFormListContext::RowCellText(FormObject* cell, int32_t row)
+{
+    return RecordRowCellText(*this, cell, row);
+}
+
+void VFormListContext::ShowCellRow(int32_t row)
+{
+    SelectRow(row);
+}
+
+void VFormListContext::CellsChanged()
+{
+    if (fCurrentRow >= 0)
+        InvalRect(RowRect(fCurrentRow));
+}
+
+void VFormListContext::CellChanged(FormObject* cell)
+{
+    VFormObject* object = ObjectOf(cell);
+    if (object == nullptr)
+        return;
+    // Notices: what the methods answer stops nothing here.
+    LastLanguageError = 0;
+    (void)object->RunObjectScript(kFormEventDataChange);
+    if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, kFormEventDataChange, nullptr))
+        RunFormMethod(kFormEventDataChange, -1, 0);
+    LastLanguageError = 0;
+}
+
+CellStore VFormListContext::StoreRowCell(FormObject* cell, int32_t row, const std::string& text)
+{
+    const int16_t table = TableNumber();
+    const int32_t record = GetSelectedRecordNumber(row, table);
+    if (record < 0)
+        return CellStore::kFailed;
+    StartRowsTransaction(table);
+    const CellStore stored = StoreRecordRowCell(*this, cell, record, text, [&] { CellChanged(cell); });
+    // The row shows what the server keeps.
+    InvalRect(RowRect(row));
+    return stored;
+}
+
+bool VFormListContext::AddRecordInList()
+{
+    if (!fEnterableInList || !fCells.End(true))
+        return false;
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    StartRowsTransaction(table);
+    const int32_t record = AddRecordRow(*this, {});
+    if (record < 0)
+        return false;
+    // The saved record becomes the selection's last row.
+    const int32_t last = std::max<int32_t>(0, state->selectionSize);
+    TruncateSelection(table, last + 1);
+    SetSelectedRecordNumber(last, table, record);
+    SyncSelectionStates(table);
+    (void)SyncWithSelection();   // the rows follow; nothing else depends on it
+    SelectRow(last);
+    // A row that takes no typing stays current.
+    (void)EditRow(last);
+    return true;
+}
+
+VFrameTextEdit* VFormListContext::EditBoxOf(const VFormObject* object) const
+{
+    return fCells.EditorFor(object, fDrawRow >= 0 ? fDrawRow : fCurrentRow);
 }

@@ -9,10 +9,16 @@
 // fetches the records of the rows in view with one request (the
 // prefetcher) and loads them without lock; the table's current record and
 // position are put back afterwards. The list keeps one current row
-// (highlighted, inverted) and scrolls by rows. The context is the caller's;
+// (highlighted, inverted) and scrolls by rows. A list whose rows are
+// enterable in place takes typing in the cells of a row (the field objects
+// of the row template) as a subform's rows do: each cell's text passes the
+// field's entry checks and its record is saved on the server when the cell
+// is left; a record added in place hears the list's load event, is saved
+// and becomes the selection's last row, typed into. The context is the caller's;
 // it lives on the fiber of the process that shows it. One thread.
 #pragma once
 
+#include "forms/runtime/RowCellEditing.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "db/Prefetcher.h"
@@ -40,7 +46,7 @@ private:
     VDBPrefetcher fPrefetcher;
 };
 
-class VFormListContext : public VFormContext {
+class VFormListContext : public VFormContext, private RowCellHost {
 public:
     explicit VFormListContext(int16_t table);
     ~VFormListContext() override;
@@ -100,7 +106,33 @@ public:
     // drawing then runs no more display events.
     bool DisplayEventsStopped() const { return fEventErrorLatch; }
 
+    // --- rows typed into in place ---
+    // Whether the rows may be typed into where they are shown (the list was
+    // opened enterable in place and its records may be modified).
+    bool EnterableInList() const { return fEnterableInList; }
+    void SetEnterableInList(bool enterable) { fEnterableInList = enterable; }
+    // The enterable field object of the row template under the window
+    // point in the row (null: none).
+    FormObject* CellAt(Point point, int32_t row);
+    // Starts typing into the first enterable cell of the row (the row
+    // becomes current and shows); false when the row or the list takes no
+    // typing, or the cell typed into before refused its text.
+    bool EditRow(int32_t row);
+    // Starts typing into the cell of the row.
+    bool EditCell(int32_t row, FormObject* cell) { return fCells.Start(row, cell); }
+    // Ends the typing (see RowCellEditing::End); true when none goes on.
+    bool EndRowEditing(bool keep) { return fCells.End(keep); }
+    bool IsEditingRow() const { return fCells.IsEditing(); }
+    int32_t EditedRow() const { return fCells.Row(); }
+    // The keys while a cell is typed into (see RowCellEditing::HandleKey).
+    bool HandleCellKey(uint8_t character, uint16_t modifiers) { return fCells.HandleKey(character, modifiers); }
+    // A new record added to the list where it shows (see the class
+    // comment); false when the typing before refused to end or no record
+    // was added.
+    bool AddRecordInList();
+
     // --- form context ---
+    VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     Rect FormToLocal(const Rect& rect) const override;
     void GetContentExtent(int32_t* width, int32_t* height) override;
     void DrawArea(const Rect* rect) override;
@@ -126,6 +158,17 @@ private:
     // (nothing for a row outside the selection).
     void HighlightOnly(int32_t row);
 
+    // --- the rows typed into ---
+    bool RowsTakeTyping() const override { return fEnterableInList; }
+    int32_t CellRowCount() const override { return RecordCount(); }
+    FormObject* NextRowCell(FormObject* cell, bool backwards) const override;
+    std::string RowCellText(FormObject* cell, int32_t row) override;
+    void ShowCellRow(int32_t row) override;
+    void CellsChanged() override;
+    CellStore StoreRowCell(FormObject* cell, int32_t row, const std::string& text) override;
+    // The cell's object and the form method hear that its value changed.
+    void CellChanged(FormObject* cell);
+
     int16_t fHeader = 0;
     int16_t fDetail = 0;
     int32_t fTopRow = 0;
@@ -137,4 +180,6 @@ private:
     int32_t fHighlightChanges = 0;
     int32_t fPrefetchedPasses = 0;
     bool fEventErrorLatch = false;
+    bool fEnterableInList = false;
+    RowCellEditing fCells{*this};
 };

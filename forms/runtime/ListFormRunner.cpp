@@ -43,6 +43,7 @@ constexpr int32_t kListSleep = 6;
 // The keys of a list (characters of the toolbox key events).
 constexpr uint8_t kKeyHome = 1;
 constexpr uint8_t kKeyEnter = 3;
+constexpr uint8_t kKeyTab = 9;
 constexpr uint8_t kKeyEnd = 4;
 constexpr uint8_t kKeyPageUp = 11;
 constexpr uint8_t kKeyPageDown = 12;
@@ -66,7 +67,17 @@ struct ListRun {
     bool cancelled = false;
     int32_t lastClickRow = -1;
     uint32_t lastClickWhen = 0;
+    // A single click on a cell of the current row, kept until it cannot
+    // become a double click: it then types into the cell.
+    bool deferred = false;
+    int32_t deferredRow = -1;
+    Point deferredWhere{};   // in the window
+    uint32_t deferredWhen = 0;
 };
+
+// The click kept on a cell of the current row types into the cell once
+// the double-click time passed or the mouse moved away from it.
+void ReplayDeferredClick(ListRun& run);
 
 // The list the program shows last (the one the entry commands end when no
 // input form runs), kept for the length of its run.
@@ -153,12 +164,25 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     // input form too) adds a record to the list.
     bool hasMethod = false;
     const int16_t action = menus.ItemAction(command, &hasMethod);
+    VFormListContext& list = *run.list;
+    run.deferred = false;
+    // The cell typed into is kept first; one that refuses its text keeps
+    // the typing and the command waits.
+    if (!list.EndRowEditing(true) && list.IsEditingRow())
+        return;
+    if (!hasMethod && action == kActionAddInList && list.EnterableInList()) {
+        (void)list.AddRecordInList();   // a record that could not be added leaves the list as it was
+        return;
+    }
+    if (!hasMethod && action == kActionEditInList && list.EnterableInList()) {
+        (void)list.EditRow(std::max(0, list.CurrentRow()));   // a row that takes no typing stays current
+        return;
+    }
     if (!hasMethod && (action == kActionAddSubrecord || action == kActionAddInOwnForm)) {
         if (run.modifiable)
             AddRow(run);
         return;
     }
-    VFormListContext& list = *run.list;
     const int16_t table = list.TableNumber();
     if (TableState* state = GetTableState(table); state != nullptr && list.CurrentRow() >= 0) {
         UnloadCurrentRecord(table);
@@ -176,7 +200,21 @@ void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
     VFormListContext& list = *run.list;
     if ((modifiers & kTbCommandKeyModifier) != 0)
         return;   // the menus' keys
+    // A kept click that can no longer become a double click types into its
+    // cell before the key goes there; otherwise the key drops it.
+    ReplayDeferredClick(run);
+    run.deferred = false;
+    // A cell typed into takes the keys.
+    if (list.IsEditingRow() && list.HandleCellKey(character, modifiers))
+        return;
     const int32_t current = list.CurrentRow();
+    // In a list typed into in place, Return, Enter and Tab type into the
+    // current row's cells.
+    if (list.EnterableInList()
+        && (character == kKeyReturn || character == kKeyEnter || character == kKeyTab) && list.RecordCount() > 0) {
+        (void)list.EditRow(std::max(0, current));   // a row that takes no typing stays current
+        return;
+    }
     switch (character) {
     case kKeyEscape:
         run.ended = true;
@@ -223,7 +261,7 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     if (window == nullptr || window != run.window->Window())
         return;
     if (part == kTbInGoAway) {
-        if (TbTrackGoAway(window, event.where)) {
+        if (TbTrackGoAway(window, event.where) && (run.list->EndRowEditing(true) || !run.list->IsEditingRow())) {
             run.ended = true;
             run.cancelled = true;
         }
@@ -234,7 +272,25 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     TbSetPort(TbGetWindowPort(window));
     Point local = event.where;
     TbGlobalToLocal(&local);
-    const int32_t row = run.list->RowAt(local);
+    VFormListContext& list = *run.list;
+    const int32_t row = list.RowAt(local);
+    // A kept click that can no longer become a double click types into
+    // its cell first.
+    ReplayDeferredClick(run);
+    run.deferred = false;
+    // A click on the cell typed into goes on typing there; on another cell
+    // of that row it types there; elsewhere the typing ends first (a cell
+    // that refuses its text keeps it, and the click is spent).
+    if (list.IsEditingRow()) {
+        if (row == list.EditedRow()) {
+            if (FormObject* cell = list.CellAt(local, row)) {
+                (void)list.EditCell(row, cell);   // a refused cell stays as it was
+                return;
+            }
+        }
+        if (!list.EndRowEditing(true) && list.IsEditingRow())
+            return;
+    }
     if (row < 0) {
         run.lastClickRow = -1;
         return;
@@ -243,11 +299,36 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
         row == run.lastClickRow && event.when - run.lastClickWhen <= TbGetDoubleClickTime();
     run.lastClickRow = doubleClick ? -1 : row;
     run.lastClickWhen = event.when;
-    if (doubleClick)
+    const bool plain = (event.modifiers & (kTbCommandKeyModifier | kTbShiftKeyModifier)) == 0;
+    if (doubleClick) {
         OpenRow(run, row);
-    else
-        run.list->ClickRow(row, (event.modifiers & kTbCommandKeyModifier) != 0,
+    } else if (plain && row == list.CurrentRow() && list.CellAt(local, row) != nullptr) {
+        // A click on a cell of the current row types into it once it
+        // cannot become a double click.
+        run.deferred = true;
+        run.deferredRow = row;
+        run.deferredWhere = local;
+        run.deferredWhen = event.when;
+    } else {
+        list.ClickRow(row, (event.modifiers & kTbCommandKeyModifier) != 0,
             (event.modifiers & kTbShiftKeyModifier) != 0);
+    }
+}
+
+void ReplayDeferredClick(ListRun& run)
+{
+    if (!run.deferred)
+        return;
+    TbSetPort(TbGetWindowPort(run.window->Window()));
+    Point mouse{};
+    TbGetMouse(&mouse);
+    if (TbTickCount() - run.deferredWhen <= TbGetDoubleClickTime() && mouse.h == run.deferredWhere.h
+        && mouse.v == run.deferredWhere.v)
+        return;
+    run.deferred = false;
+    VFormListContext& list = *run.list;
+    if (FormObject* cell = list.CellAt(run.deferredWhere, run.deferredRow))
+        (void)list.EditCell(run.deferredRow, cell);   // a row that takes no typing stays current
 }
 
 } // namespace
@@ -318,6 +399,11 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     run.list = list;
     run.window = window.get();
     run.modifiable = request.modifiable;
+    list->SetEnterableInList(request.enterableInList && request.modifiable);
+    // Rows typed into change their records inside a transaction of the
+    // process under the structure's option; each was accepted as its cell
+    // was left, so the list's end validates it.
+    const bool transactionAtStart = CurrentDatabaseProcess().inTransaction;
     const CurrentListScope current(&run);
     while (!run.ended) {
         if (QuitRequested) {
@@ -357,6 +443,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
                 break;
             }
         }
+        if (!run.ended)
+            ReplayDeferredClick(run);
         if (!run.ended) {
             // A method may have changed the selection or the highlighted records.
             (void)list->SyncWithSelection();
@@ -364,6 +452,10 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             TbWindowDrawn(window->Window());
         }
     }
+    // The cell typed into is kept (a refused one is dropped: the list ends).
+    if (!list->EndRowEditing(true))
+        (void)list->EndRowEditing(false);
+    EndEntryTransaction(transactionAtStart, /*keep=*/true);
     list->BroadcastEvent(kFormEventUnload, false);
     ForgetWindow(window->Window());
     window.reset();

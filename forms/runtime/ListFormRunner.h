@@ -4,7 +4,12 @@
 // current row; a double click on a row, or Return, opens the row's record
 // in the table's input form (modifiable when the list is and no other user
 // holds it) and the list shows the outcome. Escape or the close box ends
-// the list. The menus stay in use while the list shows: a command chosen
+// the list. A list opened enterable in place (and modifiable) takes typing
+// in its rows: a click on a cell of the current row (once it cannot become
+// a double click), or Return, Enter or Tab, types into the row's cells;
+// Tab goes from cell to cell and row to row, Return keeps the text, Escape
+// drops it; each cell's text is checked and saved on the server when it is
+// left. The Records menu's add-in-place item adds a record there. The menus stay in use while the list shows: a command chosen
 // there runs with the current row as the table's position in its
 // selection, and the list shows what it leaves (a query, a sort, a deleted
 // record). The selection-display commands reach it through the
@@ -21,6 +26,8 @@ struct ListFormRequest {
     // A selection of one record is shown as a list too (else its record
     // opens in the input form at once).
     bool alwaysList = false;
+    // The rows are typed into where they show (with modifiable).
+    bool enterableInList = false;
 };
 
 // Errors of RunListForm (besides those of RunInputForm).

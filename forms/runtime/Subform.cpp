@@ -560,26 +560,7 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
         field->currentSubrecord = kept;
         return text;
     }
-    // The row's record is read without its lock, and the table's current
-    // record and position come back afterwards.
-    const int16_t table = TableNumber();
-    TableState* state = GetTableState(table);
-    if (state == nullptr || IsTableInEntry(table))
-        return text;
-    const int32_t keptRecord = state->recordNumber;
-    const int32_t keptPosition = state->selectionPosition;
-    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
-    if (LoadRowRecord(table, row))
-        (void)object->GetDisplayString(&text, &alignment);   // an undefined value shows nothing
-    UnloadCurrentRecord(table);
-    if (hadRecord) {
-        const uint8_t noLock = state->tableReadOnly;
-        state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
-        state->tableReadOnly = noLock;
-    }
-    state->selectionPosition = keptPosition;
-    return text;
+    return RecordRowCellText(*this, entry, row);
 }
 
 VFrameTextEdit* sousrec::EditBoxOf(const VFormObject* object) const
@@ -1072,23 +1053,11 @@ bool VFormObject_Subform::AddRowInPlace()
         if (state == nullptr || !list->RelatedValue(&value))
             return false;
         StartRowsTransaction();
-        const DatabaseProcess& process = CurrentDatabaseProcess();
-        if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
-            return false;
-        SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
-        // The new record's form hears its load event (its methods may give
-        // it values); a record whose load ended in an error is not added.
-        // As the input form's acceptance does, a mandatory field left empty
-        // is refused with its message; the form hears the record-save event
-        // before the record is saved.
-        const bool loaded = RunAddedRowLoadEvent(*list);
-        const bool saved = loaded && !MandatoryFieldMissing(*list)
-            && SaveCurrentRecord(table, static_cast<VFormContext*>(list), false) && state->recordNumber >= 0;
-        const int32_t record = saved ? state->recordNumber : -1;
-        UnloadCurrentRecord(table);
+        const int32_t record = AddRecordRow(*list,
+            [&] { SetRecordFieldValue(state->definition, state->record, list->LinkField(), value); });
         list->Reload();
         list->SelectRecord(record);
-        row = saved ? list->HighlightedRow() : -1;
+        row = record >= 0 ? list->HighlightedRow() : -1;
     } else {
         VDBTableContext* context = list->TableContext();
         if (context == nullptr || !context->AddNewRecord())
@@ -1112,11 +1081,8 @@ bool VFormObject_Subform::AddRowInPlace()
 
 void VFormObject_Subform::StartRowsTransaction()
 {
-    const TableState* state = fList != nullptr ? GetTableState(fList->TableNumber()) : nullptr;
-    // A table the process may not change starts nothing; a refused start
-    // leaves the change outside a transaction, as without the option.
-    if (state != nullptr && state->tableReadOnly == 0)
-        (void)StartEntryTransaction();
+    if (fList != nullptr)
+        ::StartRowsTransaction(fList->TableNumber());
 }
 
 bool VFormObject_Subform::RunAddedRowLoadEvent(sousrec& list)
@@ -1165,92 +1131,44 @@ bool VFormObject_Subform::RowsEnterable() const
 
 VFrameTextEdit* VFormObject_Subform::CellEditorFor(const VFormObject* object, int32_t row) const
 {
-    if (fCellEditor == nullptr || object == nullptr || object->Description() != fCell || row != fCellRow)
-        return nullptr;
-    return fCellEditor.get();
+    return fCells.EditorFor(object, row);
 }
 
 bool VFormObject_Subform::StartCellEdit(int32_t row, FormObject* cell)
 {
-    sousrec* list = List();
-    // The cell typed into before is kept first; one that refuses its text
-    // keeps the typing.
-    if (!EndCellEdit(true) && IsEditingCell())
-        return false;
-    if (list == nullptr || cell == nullptr || !RowsEnterable() || row < 0 || row >= list->RowCount())
-        return false;
-    list->PlaceOn(GetLocalRect());
-    list->SelectRow(row);
-    const std::string text = list->CellText(cell, row);
-    fCellEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
-    fCellEditor->GainFocus();
-    // The cell's entry filter shapes its typing as the field's does in the
-    // input form.
-    fCellFilter.reset();
-    if (!cell->entryFilter.empty())
-        fCellFilter = std::make_unique<VCompositeInputFilter>(TextEditUnitsOfMacText(cell->entryFilter));
-    if (fCellFilter != nullptr) {
-        // The value laid into the filter's mask: what it cannot take stays out.
-        VText value;
-        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
-        fCellFilter->SetEditFrameText(value, *fCellEditor);
-        fCellEditor->SetInputFilter(fCellFilter.get());
-    } else {
-        fCellEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
-    }
-    fCellEditor->ClearUndo();
-    fCell = cell;
-    fCellRow = row;
-    fCellTextAtStart = CellEditText();
-    // The whole text is selected: typing replaces it (a filter with a mask
-    // keeps its one-character selection on the first position).
-    if (fCellFilter == nullptr || fCellFilter->GetMask().empty())
-        fCellEditor->SetSelection(0, -1);
-    UpdateScroller();
-    Invalidate(false);
-    return true;
-}
-
-std::string VFormObject_Subform::CellEditText() const
-{
-    if (fCellEditor == nullptr)
-        return {};
-    if (fCellFilter != nullptr) {
-        VText value;
-        fCellFilter->GetEditFrameText(value, *fCellEditor);
-        return MacTextOfTextEditUnits(TextEditUnitsOf(value)).substr(0, 255);
-    }
-    return MacTextOfTextEditUnits(fCellEditor->GetCharacters()).substr(0, 255);
-}
-
-void VFormObject_Subform::CloseCellEditor()
-{
-    fCellEditor->LoseFocus(nullptr);
-    fCellEditor.reset();
-    fCellFilter.reset();
-    fCell = nullptr;
-    fCellRow = -1;
-    Invalidate(false);
+    return List() != nullptr && fCells.Start(row, cell);
 }
 
 bool VFormObject_Subform::EndCellEdit(bool keep)
 {
-    if (fCellEditor == nullptr)
-        return true;
-    const std::string text = CellEditText();
-    if (!keep || text == fCellTextAtStart || fList == nullptr) {
-        CloseCellEditor();
-        return true;
-    }
-    const CellStore stored = StoreCellText(fCell, fCellRow, text);
-    if (stored == CellStore::kRefused) {
-        // As a field of the input form: the alert was shown, and the cell
-        // keeps its text and the typing.
-        Invalidate(false);
-        return false;
-    }
-    CloseCellEditor();
-    return stored == CellStore::kStored;
+    return fCells.End(keep);
+}
+
+int32_t VFormObject_Subform::CellRowCount() const
+{
+    return fList != nullptr ? fList->RowCount() : 0;
+}
+
+FormObject* VFormObject_Subform::NextRowCell(FormObject* cell, bool backwards) const
+{
+    return fList != nullptr ? fList->NextCell(cell, backwards) : nullptr;
+}
+
+std::string VFormObject_Subform::RowCellText(FormObject* cell, int32_t row)
+{
+    return fList != nullptr ? fList->CellText(cell, row) : std::string();
+}
+
+void VFormObject_Subform::ShowCellRow(int32_t row)
+{
+    fList->PlaceOn(GetLocalRect());
+    fList->SelectRow(row);
+}
+
+void VFormObject_Subform::CellsChanged()
+{
+    UpdateScroller();
+    Invalidate(false);
 }
 
 void VFormObject_Subform::CellChanged(FormObject* cell)
@@ -1262,75 +1180,45 @@ void VFormObject_Subform::CellChanged(FormObject* cell)
         (void)entry->Executor().ExecuteFormEvent(kFormEventDataChange, 0, object, fList.get(), true);
 }
 
-VFormObject_Subform::CellStore VFormObject_Subform::StoreCellText(FormObject* cell, int32_t row,
-    const std::string& text)
+CellStore VFormObject_Subform::StoreRowCell(FormObject* cell, int32_t row, const std::string& text)
 {
     sousrec* list = fList.get();
+    if (list == nullptr)
+        return CellStore::kFailed;
     const int16_t table = list->TableNumber();
     TableState* state = GetTableState(table);
     if (state == nullptr)
         return CellStore::kFailed;
-    if (!list->IsRelated()) {
-        // The subrecord changes in the enclosing record, which is saved
-        // with it.
-        FieldContextEntry* entry = list->FieldEntry();
-        RecordBuffer* node = list->SubrecordAt(row);
-        if (entry == nullptr || node == nullptr || state->record == nullptr)
+    if (list->IsRelated()) {
+        // The related record is saved at once, under its lock.
+        const int32_t record = list->RecordAtRow(row);
+        if (record < 0)
             return CellStore::kFailed;
-        RecordBuffer* const kept = entry->currentSubrecord;
-        entry->currentSubrecord = node;
-        const TypedEntryResult result = AcceptTypedCellText(*list, *cell, text);
-        if (result != TypedEntryResult::kStored) {
-            entry->currentSubrecord = kept;
-            return result == TypedEntryResult::kRefused ? CellStore::kRefused : CellStore::kFailed;
-        }
-        SetBitInBuffer(state->record->changedFields, list->SubtableField(), true);
-        state->modified = 1;
-        ++entry->subrecordChanges;
-        CellChanged(cell);
-        return CellStore::kStored;
+        StartRowsTransaction();
+        return StoreRecordRowCell(*list, cell, record, text, [&] { CellChanged(cell); });
     }
-    // The related record is loaded under its lock, changed and saved (its
-    // form's objects and method hear the record-save event first); one that
-    // another user holds is left as it is.
-    const int32_t record = list->RecordAtRow(row);
-    if (record < 0)
+    // The subrecord changes in the enclosing record, which is saved with it.
+    FieldContextEntry* entry = list->FieldEntry();
+    RecordBuffer* node = list->SubrecordAt(row);
+    if (entry == nullptr || node == nullptr || state->record == nullptr)
         return CellStore::kFailed;
-    StartRowsTransaction();
-    const int32_t keptPosition = state->selectionPosition;
-    UnloadCurrentRecord(table);
-    (void)LoadCurrentRecord(record, table, false, false);   // a failed load is reported by the load
-    CellStore stored = CellStore::kFailed;
-    if (state->loaded != 0 && state->recordNumber == record) {
-        if (state->recordBusy != 0 || state->readOnly != 0) {
-            CurrentInputFormDelegate().RecordInUseAlert(table, record);
-        } else {
-            switch (AcceptTypedCellText(*list, *cell, text)) {
-            case TypedEntryResult::kRefused:
-                stored = CellStore::kRefused;
-                break;
-            case TypedEntryResult::kStored:
-                CellChanged(cell);
-                if (SaveCurrentRecord(table, static_cast<VFormContext*>(list), false))
-                    stored = CellStore::kStored;
-                break;
-            case TypedEntryResult::kNotStored:
-                break;
-            }
-        }
+    RecordBuffer* const kept = entry->currentSubrecord;
+    entry->currentSubrecord = node;
+    const TypedEntryResult result = AcceptTypedCellText(*list, *cell, text);
+    if (result != TypedEntryResult::kStored) {
+        entry->currentSubrecord = kept;
+        return result == TypedEntryResult::kRefused ? CellStore::kRefused : CellStore::kFailed;
     }
-    UnloadCurrentRecord(table);
-    state->selectionPosition = keptPosition;
-    return stored;
+    SetBitInBuffer(state->record->changedFields, list->SubtableField(), true);
+    state->modified = 1;
+    ++entry->subrecordChanges;
+    CellChanged(cell);
+    return CellStore::kStored;
 }
 
 bool VFormObject_Subform::CellEditMessage(int32_t message)
 {
-    if (fCellEditor == nullptr)
-        return false;
-    (void)fCellEditor->SendMessage(nullptr, message, 0);   // a message nobody takes changes nothing
-    Invalidate(false);
-    return true;
+    return fCells.EditMessage(message);
 }
 
 bool VFormObject_Subform::CanClearRows() const
@@ -1346,51 +1234,12 @@ bool VFormObject_Subform::ClearRows()
 
 bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
 {
-    if (fCellEditor == nullptr || fList == nullptr)
-        return false;
-    switch (character) {
-    case kKeyTab:
-        (void)TabFromCell((modifiers & kTbShiftKeyModifier) != 0);   // past the rows' end nothing takes the focus here
-        return true;
-    case kKeyReturn:
-    case kKeyEnter:
-        (void)EndCellEdit(true);   // a refused cell stays as it was
-        return true;
-    case kKeyEscape:
-        (void)EndCellEdit(false);   // a refused cell stays as it was
-        return true;
-    default:
-        break;
-    }
-    // Control characters other than the editing keys type nothing.
-    const bool editingKey = character == kKeyBackspace || character == kKeyDelete
-        || (character >= kKeyLeft && character <= kKeyDown) || character == kKeyHome || character == kKeyEnd;
-    if (character < 0x20 && !editingKey)
-        return true;
-    // A key the box does not take goes nowhere else.
-    (void)fCellEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/false));
-    Invalidate(false);
-    return true;
+    return fList != nullptr && fCells.HandleKey(character, modifiers);
 }
 
 bool VFormObject_Subform::TabFromCell(bool backwards)
 {
-    if (fCellEditor == nullptr || fList == nullptr)
-        return false;
-    const int32_t row = fCellRow;
-    if (FormObject* next = fList->NextCell(fCell, backwards); next != nullptr) {
-        (void)StartCellEdit(row, next);   // the cell left is kept first; a refused one stays as it was
-        return true;
-    }
-    // A cell that refuses its text keeps the typing.
-    if (!EndCellEdit(true) && IsEditingCell())
-        return true;
-    const int32_t other = backwards ? row - 1 : row + 1;
-    FormObject* first = fList->NextCell(nullptr, false);
-    if (first == nullptr || other < 0 || other >= fList->RowCount())
-        return false;
-    (void)StartCellEdit(other, first);   // a row that takes no entry leaves the subform current
-    return true;
+    return fList != nullptr && fCells.TabFrom(backwards);
 }
 
 bool VFormObject_Subform::AddRelatedRecord()

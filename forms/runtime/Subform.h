@@ -22,6 +22,7 @@
 #pragma once
 
 #include "forms/runtime/FormScroller.h"
+#include "forms/runtime/RowCellEditing.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -31,7 +32,6 @@
 
 class VDBTableContext;
 class VFrameTextEdit;
-class VInputFilter;
 struct FieldContextEntry;
 struct FieldValue;
 struct RecordBuffer;
@@ -171,7 +171,7 @@ private:
 };
 
 // The subform object.
-class VFormObject_Subform final : public VFormObject {
+class VFormObject_Subform final : public VFormObject, private RowCellHost {
 public:
     VFormObject_Subform(VFormContext* context, FormObject* description, int32_t page);
     ~VFormObject_Subform() override;
@@ -206,8 +206,8 @@ public:
     // may be entered, and its rows are).
     bool RowsEnterable() const;
     // A cell is typed into: the row's field object under an edit box.
-    bool IsEditingCell() const { return fCellEditor != nullptr; }
-    int32_t CellRow() const { return fCellRow; }
+    bool IsEditingCell() const { return fCells.IsEditing(); }
+    int32_t CellRow() const { return fCells.Row(); }
     // Starts typing into the cell of the row (its text selected); a cell
     // typed into before is ended and kept first. False when the row or the
     // cell takes no entry.
@@ -235,7 +235,7 @@ public:
     // The edit box of the cell when it is drawn in the row (null: none).
     VFrameTextEdit* CellEditorFor(const VFormObject* object, int32_t row) const;
     // The edit box of the cell typed into (null: none).
-    VFrameTextEdit* CellEditor() const { return fCellEditor.get(); }
+    VFrameTextEdit* CellEditor() const { return fCells.Editor(); }
     // An edit command (the edit box's message) on the cell typed into;
     // false when none is.
     bool CellEditMessage(int32_t message);
@@ -291,16 +291,17 @@ private:
     bool AddRelatedRecord();
     bool ModifyRelatedRecord();
     bool DeleteRelatedRecord();
-    // The text of the cell typed into, as its entry filter gives it.
-    std::string CellEditText() const;
-    // The typing ends: the edit box goes.
-    void CloseCellEditor();
-    // What became of a cell's text.
-    enum class CellStore : uint8_t { kStored, kRefused, kFailed };
+    // --- the rows typed into ---
+    bool RowsTakeTyping() const override { return RowsEnterable(); }
+    int32_t CellRowCount() const override;
+    FormObject* NextRowCell(FormObject* cell, bool backwards) const override;
+    std::string RowCellText(FormObject* cell, int32_t row) override;
+    void ShowCellRow(int32_t row) override;
+    void CellsChanged() override;
     // The text typed into the cell of the row goes through the field's
     // entry checks into the row's record (a related record saved at once);
     // kRefused: an alert was shown and nothing changed.
-    CellStore StoreCellText(FormObject* cell, int32_t row, const std::string& text);
+    CellStore StoreRowCell(FormObject* cell, int32_t row, const std::string& text) override;
     // The cell's object and the forms around it hear that its value changed.
     void CellChanged(FormObject* cell);
     // Before a related record of the rows changes: the process's
@@ -313,11 +314,7 @@ private:
 
     std::unique_ptr<sousrec> fList;
     std::unique_ptr<VFormScroller> fScroller;
-    std::unique_ptr<VFrameTextEdit> fCellEditor;
-    std::unique_ptr<VInputFilter> fCellFilter;
-    FormObject* fCell = nullptr;
-    int32_t fCellRow = -1;
-    std::string fCellTextAtStart;
+    RowCellEditing fCells{*this};
     bool fTried = false;
     int32_t fLastClickRow = -1;
     uint32_t fLastClickTicks = 0;

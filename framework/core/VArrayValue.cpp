@@ -180,6 +180,19 @@ void VArrayValue::SetBitAt(int32_t index, bool value)
         bytes[(index - 1) / 8] &= static_cast<unsigned char>(~mask);
 }
 
+const void* VArrayValue::LockData() const
+{
+    if (fBlock == nullptr || gMemoryMgr == nullptr)
+        return nullptr;
+    return gMemoryMgr->LockHandle(fBlock);
+}
+
+void VArrayValue::UnlockData() const
+{
+    if (fBlock != nullptr && gMemoryMgr != nullptr)
+        gMemoryMgr->UnlockHandle(fBlock);
+}
+
 int16_t VArrayValue::WordAt(int32_t index) const
 {
     int16_t v = 0;

@@ -104,6 +104,15 @@ public:
     // Looks for an equal bit; the mode is ignored.
     int32_t FindBoolean(bool value, int32_t start, bool forward, int32_t mode) const;
 
+    // The element block locked in place: the address of element 1 (each
+    // element ElementSize() bytes, in order; bits for a boolean array);
+    // null when the array has no block. Each LockData is undone by one
+    // UnlockData.
+    const void* LockData() const;
+    void UnlockData() const;
+    // Bytes of one element (0: the elements are bits).
+    int32_t ElementSize() const { return fElementSize; }
+
     // Sorts ascending when the flag becomes true.
     void SetKeepSorted(bool keepSorted);
     bool IsKeepSorted() const { return fKeepSorted; }

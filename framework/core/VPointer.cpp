@@ -1,6 +1,7 @@
 #include "framework/core/VPointer.h"
 
 #include "framework/core/RawMemory.h"
+#include "framework/core/VMemoryMgr.h"
 
 #include <cstring>
 
@@ -76,3 +77,10 @@ void VPointer::Reset()
 }
 
 VKQPointer::~VKQPointer() = default;
+
+Handle VPointer::NewRecordHandle() const
+{
+    if (gMemoryMgr == nullptr)
+        return nullptr;
+    return gMemoryMgr->NewHandleFromData(fRecord, kPointerRecordSize);
+}

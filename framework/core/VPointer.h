@@ -47,6 +47,9 @@ public:
     void Reset();
 
     const uint8_t* Record() const { return fRecord; }
+    // A new memory handle of kPointerRecordSize bytes holding a copy of the
+    // record (the caller's); null when memory is short.
+    Handle NewRecordHandle() const;
     int16_t Type() const { return fType; }
 
 private:

@@ -62,7 +62,7 @@ void RunList(CommandFrame* frame, bool modifiable)
     }
     bool accepted = false;
     // A list that cannot run shows nothing: OK tells the method.
-    (void)sDelegate->RunListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
+    (void)sDelegate->RunListForm(table, modifiable, HasStarArgument(frame, next), /*enterableInList=*/false, &accepted);
     SetOKStatus(accepted ? 1 : 0);
 }
 
@@ -170,8 +170,13 @@ void CmdPresentSelection(CommandFrame* frame)
     }
     bool accepted = false;
     // A list that cannot run shows nothing: OK tells the method.
+    // The boolean option after the mode: the rows are typed into where
+    // they show (in a list whose records may be modified).
+    int32_t star = 0;
+    const bool enterableInList = next + 1 <= frame->argumentCount && !IsArgOmitted(frame, next + 1)
+        && !OperatorArgument(frame, next + 1, &star) && GetArgBoolean(frame, next + 1);
     (void)sDelegate->RunListForm(table, frame->commandNumber == kCommandPresentSelectionEnterable,
-        /*alwaysList=*/true, &accepted);
+        /*alwaysList=*/true, enterableInList, &accepted);
     SetOKStatus(accepted ? 1 : 0);
 }
 

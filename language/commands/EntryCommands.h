@@ -37,9 +37,12 @@ public:
     virtual bool EndEntry(bool accept) = 0;
     // Shows the table's selection in its list form until the user closes
     // it; its records may be modified when modifiable; a selection of one
-    // record opens in the input form unless alwaysList. *accepted false
-    // when it ended cancelled. 0, or an error of the form runtime.
-    virtual int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted) = 0;
+    // record opens in the input form unless alwaysList; with
+    // enterableInList (and modifiable) its rows are typed into where they
+    // show. *accepted false when it ended cancelled. 0, or an error of the
+    // form runtime.
+    virtual int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool enterableInList,
+        bool* accepted) = 0;
     // The position of the form of that name in the table's form list; 0
     // when it has none.
     virtual int16_t FormPosition(int16_t table, const unsigned char* name) = 0;
@@ -57,7 +60,7 @@ public:
         return kNoEntryForms;
     }
     bool EndEntry(bool) override { return false; }
-    int16_t RunListForm(int16_t, bool, bool, bool* accepted) override
+    int16_t RunListForm(int16_t, bool, bool, bool, bool* accepted) override
     {
         *accepted = false;
         return kNoEntryForms;

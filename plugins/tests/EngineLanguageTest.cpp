@@ -318,6 +318,20 @@ TEST_F(EngineLanguageTest, FormulasEvaluateThroughExpressionObjects)
     VStr<255> plain = Str("rows");
     EXPECT_EQ(fBridge.Engine().EvaluateBracedFormula(plain, true), -1);
 
+    // An expression text evaluated by the host into a new value; one that
+    // fails gives none.
+    std::unique_ptr<VValue> product(fBridge.Engine().EvaluateExpression(Str("6*7")));
+    EXPECT_EQ(Text(product.get()), "42");
+    std::unique_ptr<VValue> words(fBridge.Engine().EvaluateExpression(Str("\"ab\"+\"cd\"")));
+    EXPECT_EQ(Text(words.get()), "abcd");
+    std::unique_ptr<VValue> none(fBridge.Engine().EvaluateExpression(Str("[No such table]Name")));
+    EXPECT_EQ(none, nullptr);
+    // An expression that gives no value gives a null empty value.
+    std::unique_ptr<VValue> nothing(fBridge.Engine().EvaluateExpression(Str(")")));
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->GetValueKind(), kValueEmpty);
+    EXPECT_TRUE(nothing->IsNull());
+
     struct Case {
         const char* formula;
         const char* format;

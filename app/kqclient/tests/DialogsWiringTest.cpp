@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -111,12 +112,16 @@ protected:
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::string(*entry).rfind("XDG_", 0) != 0)
+            if (std::string(*entry).rfind("XDG_", 0) != 0 && std::string(*entry).rfind("TMPDIR=", 0) != 0)
                 environment.emplace_back(*entry);
         environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
         environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
         environment.insert(environment.end(), extra.begin(), extra.end());
+        if (std::none_of(environment.begin(), environment.end(),
+                [](const std::string& entry) { return entry.rfind("TMPDIR=", 0) == 0; }))
+            environment.push_back("TMPDIR=" + fFolder + "/tmp");
+        AskForSampleChecks(environment);
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show"};
         if (!withoutServer)
@@ -609,11 +614,13 @@ TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
             GTEST_SKIP() << "this file system keeps no file types";
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::string(*entry).rfind("XDG_", 0) != 0)
+            if (std::string(*entry).rfind("XDG_", 0) != 0 && std::string(*entry).rfind("TMPDIR=", 0) != 0)
                 environment.emplace_back(*entry);
         environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
         environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        environment.push_back("TMPDIR=" + fFolder + "/tmp");
+        AskForSampleChecks(environment);
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show", "--user", "Alice", "--password-stdin", document};
         request.environment = &environment;

@@ -365,4 +365,51 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     ExpectGolden(bobAgain, "kqclient-customer-list-changed");
 }
 
+// Ctrl+M chooses Cities > Customer rows: the three customers shown for
+// entry with their rows typed into in place; Ctrl+I the Records menu's add
+// in place.
+const char* const kCustomerRows = "keydown 17\nkey 77 109\nkeyup 17\n";
+const char* const kAddHere = "keydown 17\nkey 73 105\nkeyup 17\n";
+
+TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
+{
+    // Return types into the current row's name: a name another customer
+    // has is refused and the typing stays (Escape drops it); "Anna" is
+    // saved on the server as Return leaves the cell. A click on the name
+    // of the current second row types there once the mouse moves on (not
+    // a double click), and Escape drops what was typed. The Records menu's
+    // add in place makes a customer (the list's method names it on its
+    // load event) as the last row, typed into: "Bea" is saved. The list's
+    // method heard two data changes.
+    const int nameH = kContentLeft + 60;
+    const int row1 = kRowsTop + kRowHeight + kRowHeight / 2;
+    const std::string typed = fFolder + "/rows-typed.png";
+    const std::string output = RunScripted(kCustomerRows, "alert: Customer rows: 3",
+        kReturnKey + TypedKeys("Customer 03") + kReturnKey + kEscapeKey + kReturnKey + TypedKeys("Anna")
+            + kReturnKey + kDownKey + Click(nameH, row1) + "move 600 500\n" + TypedKeys("Zed") + "screenshot "
+            + typed + "\n" + kEscapeKey + kAddHere + TypedKeys("Bea") + kReturnKey + kEscapeKey + kQuitKeys);
+    ExpectLinesAndNoError(output, {"alert: Rows OK: 0; customers: 4; first: Anna; second: Bea; changes: 2"});
+    EXPECT_EQ(output.find("form ready: Customers\n", output.find("form ready: ") + 1), std::string::npos)
+        << "no input form opened\n" << output;
+    ExpectGolden(typed, "kqclient-customer-rows-typed");
+}
+
+// The sample built with the structure's automatic transactions option:
+// the rows typed into change their records inside a transaction of the
+// process, which the list validates as it ends, so that another session
+// finds the change.
+class ListFormsInTransactionTest : public ListFormsTest {
+protected:
+    ListFormsInTransactionTest() { fStructureOptions = "option automatic-transactions"; }
+};
+
+TEST_F(ListFormsInTransactionTest, TheRowsTypedIntoAreKeptWhenTheListEnds)
+{
+    const std::string typed = RunScripted(kCustomerRows, "alert: Customer rows: 3",
+        kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey + kQuitKeys);
+    ExpectLinesAndNoError(typed, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 1"});
+    const std::string again = RunScripted(kCustomerRows, "alert: Customer rows: 3", kEscapeKey + kQuitKeys);
+    ExpectLinesAndNoError(again, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 0"});
+}
+
 } // namespace list_forms_test

@@ -119,6 +119,8 @@ protected:
         environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
         environment.push_back("TMPDIR=" + fFolder + "/tmp");
+        // The sample's checks that ask questions run, as in the headless runs.
+        std::ofstream(fFolder + "/tmp/kq-sample-checks") << "on";
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
             "--user", "Alice", "--password-stdin"};

@@ -110,6 +110,22 @@ protected:
         }
     }
 
+    // The sample run by a test does its checks that ask questions (the
+    // dialogs, the print settings) and opens no customer list by itself:
+    // the file "kq-sample-checks" in the client's temporary folder (the
+    // last TMPDIR of the environment) asks for that.
+    static void AskForSampleChecks(const std::vector<std::string>& environment)
+    {
+        std::string folder;
+        for (const std::string& entry : environment)
+            if (entry.rfind("TMPDIR=", 0) == 0)
+                folder = entry.substr(7);
+        if (folder.empty())
+            return;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/kq-sample-checks") << "on";
+    }
+
     // Starts kqclient as RunClient does, with the options given after the
     // user's, and hands it the password; 0 when it runs, else the system's
     // error number.
@@ -146,6 +162,7 @@ protected:
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
+        AskForSampleChecks(environment);
         NativeSpawnRequest request;
         request.arguments = {fProgram, "--headless", "--server",
             "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};

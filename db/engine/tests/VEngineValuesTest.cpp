@@ -3,14 +3,18 @@
 // one- and two-dimensional arrays, text records and value conversions.
 #include "db/engine/VEngineValues.h"
 
+#include "db/engine/EnginePictures.h"
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayLong.h"
+#include "framework/core/VArrayReal.h"
 #include "framework/core/VArrayString.h"
+#include "framework/core/VArrayWord.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VLong.h"
+#include "framework/core/VPointer.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
@@ -255,6 +259,84 @@ TEST(VEngineValuesTest, ArrayValuesFillRecordsAndComeBack)
     EXPECT_TRUE(VEngine::GetBooleanElement(record, 9));
     EXPECT_FALSE(VEngine::GetBooleanElement(record, 8));
     VEngine::ClearVariableRecord(&record);
+}
+
+TEST(VEngineValuesTest, NumberArraysAreCopiedFromTheirBlockIntoEitherKindOfRecord)
+{
+    // Words, longs and reals read from the locked block, into a long and a
+    // real array record; the block is unlocked again (it still grows).
+    VArrayWord words(3);
+    VArrayLong longs(3);
+    VArrayReal reals(3);
+    for (int32_t i = 1; i <= 3; ++i) {
+        words.SetLong(-i * 7, i);
+        longs.SetLong(100000 * i, i);
+        reals.SetReal(i + 0.5, i);
+    }
+    struct Case {
+        VArrayValue* array;
+        uint8_t kind;
+        double expected[3];
+    };
+    const Case cases[] = {
+        { &words, kVarLongArray, { -7, -14, -21 } }, { &words, kVarRealArray, { -7, -14, -21 } },
+        { &longs, kVarLongArray, { 100000, 200000, 300000 } }, { &longs, kVarRealArray, { 100000, 200000, 300000 } },
+        { &reals, kVarRealArray, { 1.5, 2.5, 3.5 } }, { &reals, kVarLongArray, { double(reals.GetLong(1)), double(reals.GetLong(2)), double(reals.GetLong(3)) } },
+    };
+    VEngine engine(nullptr);
+    for (const Case& c : cases) {
+        HostVariable record = Record(c.kind);
+        engine.FillVariableFromValue(*c.array, &record);
+        ASSERT_EQ(HostGetArraySize(record), 3);
+        std::unique_ptr<VValue> back(VEngine::VariableToValue(&record, false, false));
+        ASSERT_NE(back, nullptr);
+        for (int32_t i = 1; i <= 3; ++i)
+            EXPECT_DOUBLE_EQ(back->GetReal(i), c.expected[i - 1]) << "element " << i << " kind " << int(c.kind);
+        VEngine::ClearVariableRecord(&record);
+        c.array->SetCount(4000, true);
+        EXPECT_EQ(c.array->GetCount(), 4000) << "the block was unlocked again: it grows";
+        c.array->SetCount(3, true);
+    }
+}
+
+TEST(VEngineValuesTest, APointerTravelsAsAHandleOfItsRecord)
+{
+    uint8_t bytes[kPointerRecordSize + 2] = {};
+    bytes[kPointerFieldOffset] = 2;
+    bytes[kPointerTableOffset] = 3;
+    const VPointer pointer(bytes);
+    HostVariable record = Record(kVarUndefined);
+    VEngine::ValueToParameter(pointer, &record);
+    EXPECT_EQ(HostVariableKind(record), kVarPointer);
+    Handle h = HostVariableHandle(record);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(TbGetHandleSize(h), kPointerRecordSize);
+    EXPECT_EQ(std::memcmp(*h, pointer.Record(), kPointerRecordSize), 0);
+    // The record owns the handle: clearing it frees it (the leak check).
+    VEngine::ClearVariableRecord(&record);
+    EXPECT_EQ(HostVariableHandle(record), nullptr);
+}
+
+TEST(VEngineValuesTest, PictureHandlesCarrySixSpareBytesOnlyWhenAsked)
+{
+    const uint8_t data[] = { 0, 12, 0, 0, 0, 0, 0, 10, 0, 10, 0x11, 0x01 };
+    std::unique_ptr<VValue> picture(NewEnginePicture(data, int32_t(sizeof data)));
+    for (const bool reserve : { true, false }) {
+        int32_t size = -1;
+        Handle h = VEngine::MakePictureHandle(static_cast<VValueSingle&>(*picture), &size, reserve);
+        ASSERT_NE(h, nullptr);
+        const int32_t expected = int32_t(sizeof data) + (reserve ? 6 : 0);
+        EXPECT_EQ(size, expected);
+        EXPECT_EQ(TbGetHandleSize(h), expected);
+        EXPECT_EQ(std::memcmp(*h, data, sizeof data), 0);
+        if (reserve)
+            EXPECT_EQ(std::memcmp(*h + sizeof data, "\0\0\0\0\0\0", 6), 0);
+        TbDisposeHandle(h);
+    }
+    VLong notAPicture(5);
+    int32_t size = -1;
+    EXPECT_EQ(VEngine::MakePictureHandle(notAPicture, &size, true), nullptr);
+    EXPECT_EQ(size, 0);
 }
 
 } // namespace

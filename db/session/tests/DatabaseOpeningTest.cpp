@@ -269,7 +269,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 110u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 112u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -391,7 +391,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Order for customer",
         "method ShellResourcesCheck",
         "method ModelessCheck",
-        "method Order row form", "method City residents",
+        "method Order row form", "method City residents", "method Customer rows", "method Customers at start",
     };
     EXPECT_EQ(listing, expected);
 }
