@@ -289,7 +289,7 @@ TEST_P(DataCommandsTest, ASelectionIsNotShownWhenCommandsAreForbiddenOrTheStackI
     public:
         int16_t RunInputForm(int16_t, bool, bool* accepted) override { *accepted = false; return 0; }
         bool EndEntry(bool) override { return false; }
-        int16_t RunListForm(int16_t table, bool, bool, bool* accepted) override
+        int16_t RunListForm(int16_t table, bool, bool, bool, bool* accepted) override
         {
             shown.push_back(table);
             *accepted = true;
