@@ -17,7 +17,8 @@
 //   saved in a structure file of its own and its name in the method table,
 //   and each call finds and loads it through the program's own routines
 //   (the method table's name index, the code resource read and handed back
-//   as kqclient's structure hooks do);
+//   as kqclient's structure hooks do); once more with the call chain a
+//   language process carries in kqclient, on which each call stands;
 // - an array of 1,000,000 numbers filled element by element (the elements'
 //   checksum is compared);
 // - texts built one character at a time: a text of this language holds at
@@ -56,6 +57,7 @@ extern "C" {
 #include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageRuntime.h"
@@ -72,6 +74,7 @@ extern "C" {
 #include "platform/toolbox/TbResources.h"
 
 #include "app/kqclient/StructureDefinitionsWiring.h"
+#include "structure/CallChain.h"
 #include "structure/MethodCode.h"
 #include "structure/OpenStructure.h"
 #include "protocol/VStructure.h"
@@ -431,6 +434,55 @@ void BM_LanguageMethodCall_Peer(benchmark::State& state)
         "function add_one(x) return x + 1 end local c = 0 for i = 1, 1000000 do c = add_one(c) end return c");
 }
 
+// The call chain of a language process, as kqclient gives each process
+// one (the runtime's routines and the process's own): every call pushes
+// its entry on it and binds its frame to it, as in the program. The
+// chain routines as they were come back at the end.
+class ProcessCallChain {
+public:
+    ProcessCallChain() : fSaved(CurrentCallChainHooks()), fChain(this)
+    {
+        sCurrent = &fChain;
+        CallChainHooks hooks = {};
+        InstallCallChainRuntimeHooks(&hooks);
+        hooks.currentChain = [](void*) { return sCurrent; };
+        hooks.setCurrentChain = [](AStack* chain, void*) { sCurrent = chain; };
+        hooks.eventContextWord = [](void*, void*) { return int32_t(0); };
+        SetCallChainHooks(hooks);
+    }
+    ~ProcessCallChain()
+    {
+        SetCallChainHooks(fSaved);
+        sCurrent = nullptr;
+    }
+    ProcessCallChain(const ProcessCallChain&) = delete;
+    ProcessCallChain& operator=(const ProcessCallChain&) = delete;
+
+private:
+    static inline AStack* sCurrent = nullptr;
+    CallChainHooks fSaved;
+    AStack fChain;
+};
+
+// The same calls with the process's call chain, as they run in kqclient.
+void BM_LanguageMethodCallOnChain_Ours(benchmark::State& state)
+{
+    const ProjectMethod addOne("Add one", {"$0:=$1+1"});
+    if (!addOne.ok()) {
+        state.SkipWithError("the method's structure file could not be made");
+        return;
+    }
+    const ProcessCallChain chain;
+    Ours(state, "MethodCallOnChain", {"$c:=0", "For($i;1;1000000)", "$c:=Add one($c)", "End for", "vAnswer:=$c"},
+        {});
+}
+
+void BM_LanguageMethodCallOnChain_Peer(benchmark::State& state)
+{
+    Peer(state, "MethodCallOnChain",
+        "function add_one(x) return x + 1 end local c = 0 for i = 1, 1000000 do c = add_one(c) end return c");
+}
+
 void BM_LanguageArrayFill_Ours(benchmark::State& state)
 {
     Ours(state, "ArrayFill", {"Real array(aFill;1000000)", "For($i;1;1000000)", "aFill{$i}:=$i", "End for"},
@@ -522,6 +574,8 @@ BENCHMARK(BM_LanguageEmptyLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_LanguageEmptyLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageMethodCallOnChain_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageMethodCallOnChain_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

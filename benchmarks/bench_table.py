@@ -51,6 +51,7 @@ JOBS = {
     "LanguageIntegerLoop": "a method of 10,000,000 integer additions against Lua 5.4",
     "LanguageEmptyLoop": "an empty loop of 10,000,000 turns against Lua 5.4",
     "LanguageMethodCall": "1,000,000 calls of a project method against a Lua function",
+    "LanguageMethodCallOnChain": "the same calls on a process's call chain, as in kqclient, against a Lua function",
     "LanguageArrayFill": "an array of 1,000,000 numbers filled one by one against Lua 5.4",
     "LanguageTextBuilding": "32 texts of 32,000 characters built one by one against Lua 5.4",
     "LanguageArraySort": "1,000,000 numbers filled and sorted against Lua 5.4",

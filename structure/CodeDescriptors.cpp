@@ -181,7 +181,17 @@ bool ACodeDesc::Equals(ACodeDesc& other)
 
 void ACodeDesc::LoadCode()
 {
-    fCode = fCodeId != 0 ? PseudoGetResource(kMethodCodeType, fCodeId, false) : nullptr;
+    fCode = nullptr;
+    fCodeWanted = fCodeId != 0;
+}
+
+Handle ACodeDesc::CodeHandle() const
+{
+    if (fCodeWanted) {
+        fCodeWanted = false;
+        fCode = PseudoGetResource(kMethodCodeType, fCodeId, false);
+    }
+    return fCode;
 }
 
 bool ACodeDesc::NameIfHidden(unsigned char* out, int16_t maxLength, bool skipHiddenCheck)
@@ -236,6 +246,55 @@ int32_t ACodeDesc::WriteToToolStream(void* stream) const
 }
 
 // --- AProcDesc ---
+
+namespace {
+
+// Blocks of method descriptors that were deleted, for the next ones (the
+// language runs on one thread). None are kept under the address checker,
+// so that it still sees a descriptor used after its deletion.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int32_t kSpareProcDescs = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int32_t kSpareProcDescs = 0;
+#else
+constexpr int32_t kSpareProcDescs = 32;
+#endif
+#else
+constexpr int32_t kSpareProcDescs = 32;
+#endif
+struct SpareProcDescs {
+    void* blocks[kSpareProcDescs > 0 ? kSpareProcDescs : 1] = {};
+    int32_t count = 0;
+};
+SpareProcDescs sSpareProcDescs;
+
+} // namespace
+
+void* AProcDesc::operator new(size_t size)
+{
+    if (size == sizeof(AProcDesc) && sSpareProcDescs.count > 0)
+        return sSpareProcDescs.blocks[--sSpareProcDescs.count];
+    return ::operator new(size);
+}
+
+void* AProcDesc::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    if (size == sizeof(AProcDesc) && sSpareProcDescs.count > 0)
+        return sSpareProcDescs.blocks[--sSpareProcDescs.count];
+    return ::operator new(size, std::nothrow);
+}
+
+void AProcDesc::operator delete(void* block, size_t size) noexcept
+{
+    if (block == nullptr)
+        return;
+    if (size == sizeof(AProcDesc) && sSpareProcDescs.count < kSpareProcDescs) {
+        sSpareProcDescs.blocks[sSpareProcDescs.count++] = block;
+        return;
+    }
+    ::operator delete(block);
+}
 
 AProcDesc::AProcDesc()
     : ACodeDesc(kCodeDescProc)

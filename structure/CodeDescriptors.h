@@ -8,8 +8,10 @@
 // them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "framework/core/VObject.h"
 #include "platform/toolbox/TbTypes.h"
@@ -85,7 +87,8 @@ public:
     CodeDescKind Kind() const { return fKind; }
     int16_t CodeId() const { return fCodeId; }
     void SetCodeId(int16_t id) { fCodeId = id; }
-    Handle CodeHandle() const { return fCode; }
+    // The code LoadCode asked for, fetched when first asked for here.
+    Handle CodeHandle() const;
 
     [[nodiscard]] virtual int16_t Read(VStreamVIT& stream);
     [[nodiscard]] virtual int16_t Write(VStreamVIT& stream) const;
@@ -96,8 +99,10 @@ public:
     virtual std::unique_ptr<ACodeDesc> Clone() const = 0;
     bool Equals(ACodeDesc& other);
 
-    // Fetches 'CCKQ' with the code id from the structure's resources; the
-    // descriptor does not own the handle.
+    // Asks for 'CCKQ' with the code id from the structure's resources,
+    // fetched by CodeHandle when it is first wanted (a call binds its entry
+    // on every call; its code is seldom looked at); the descriptor does not
+    // own the handle.
     void LoadCode();
 
     [[nodiscard]] int32_t ReadFromToolStream(void* stream, void* context) override;
@@ -114,7 +119,8 @@ protected:
 
     CodeDescKind fKind;
     int16_t fCodeId = 0;
-    Handle fCode = nullptr;
+    mutable Handle fCode = nullptr;
+    mutable bool fCodeWanted = false;   // LoadCode asked, CodeHandle has not fetched yet
 };
 
 class AProcDesc : public ACodeDesc {
@@ -130,6 +136,13 @@ public:
     std::unique_ptr<ACodeDesc> Clone() const override;
     [[nodiscard]] int16_t Read(VStreamVIT& stream) override;
     bool IsResolved() const { return fResolved; }
+
+    // A method call pushes one on the call chain and pops it on return:
+    // their blocks are kept for the next calls instead of going back to
+    // the heap each time.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
 
 private:
     unsigned char fName[32] = {};

@@ -69,7 +69,8 @@ public:
         , fSavedHead(fVariables->locals)
     {
         fLink.set = set;
-        for (LocalVariablesLink* link = fSavedHead; link != nullptr; link = link->outer) {
+        fLink.borrowed = true;
+        for (LocalVariablesLink* link = fSavedHead; link != nullptr && set != nullptr; link = link->outer) {
             if (link->set == set) {
                 fLink.key = link->key;
                 break;

@@ -869,6 +869,7 @@ constexpr int32_t kSpareParameterBlocks = 8;
 constexpr int32_t kMostSpareCells = 5;
 struct SpareParameterBlocks {
     Handle blocks[kSpareParameterBlocks] = {};
+    int32_t sizes[kSpareParameterBlocks] = {};   // each block's size as it was kept
     int32_t count = 0;
     int8_t freshState = 0;
     bool stateKnown = false;
@@ -881,9 +882,11 @@ Handle NewParameterBlock(int32_t cellCount)
 {
     const int32_t size = cellCount * int32_t(sizeof(ValueCell));
     for (int32_t i = sSpareParameters.count - 1; i >= 0; --i) {
-        Handle block = sSpareParameters.blocks[i];
-        if (TbGetHandleSize(block) == size) {
-            sSpareParameters.blocks[i] = sSpareParameters.blocks[--sSpareParameters.count];
+        if (sSpareParameters.sizes[i] == size) {
+            Handle block = sSpareParameters.blocks[i];
+            --sSpareParameters.count;
+            sSpareParameters.blocks[i] = sSpareParameters.blocks[sSpareParameters.count];
+            sSpareParameters.sizes[i] = sSpareParameters.sizes[sSpareParameters.count];
             return block;
         }
     }
@@ -901,11 +904,13 @@ void ReleaseParameters(Handle cells, int16_t count, int16_t from)
         return;
     for (int16_t i = from; i <= count; ++i)
         ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
-    if (sSpareParameters.stateKnown && sSpareParameters.count < kSpareParameterBlocks && *cells != nullptr
-        && TbGetHandleSize(cells) <= kMostSpareCells * int32_t(sizeof(ValueCell))
-        && TbGetHandleState(cells) == sSpareParameters.freshState) {
-        sSpareParameters.blocks[sSpareParameters.count++] = cells;
-        return;
+    if (sSpareParameters.stateKnown && sSpareParameters.count < kSpareParameterBlocks && *cells != nullptr) {
+        const int32_t size = TbGetHandleSize(cells);
+        if (size <= kMostSpareCells * int32_t(sizeof(ValueCell)) && TbGetHandleState(cells) == sSpareParameters.freshState) {
+            sSpareParameters.sizes[sSpareParameters.count] = size;
+            sSpareParameters.blocks[sSpareParameters.count++] = cells;
+            return;
+        }
     }
     TbDisposeHandle(cells);
 }

@@ -210,6 +210,15 @@ void ReleaseLocalsLink(LocalVariablesLink* link)
         delete link;
 }
 
+// The link's set, made when first asked for: a call whose lines name no
+// local never makes one.
+VKQVariables* SetOfLink(LocalVariablesLink* link)
+{
+    if (link->set == nullptr && !link->borrowed)
+        link->set = NewLocalSet();
+    return link->set;
+}
+
 } // namespace
 
 int32_t PushLocalVariables()
@@ -217,7 +226,6 @@ int32_t PushLocalVariables()
     MoveStatementEpoch();
     ProcessVariables* variables = CurrentProcessVariables();
     auto* link = NewLocalsLink();
-    link->set = NewLocalSet();
     // Keys stay positive: 0 means no call.
     if (variables->nextLocalsKey <= 0)
         variables->nextLocalsKey = 1;
@@ -247,14 +255,14 @@ void PopLocalVariables(int32_t key)
 VKQVariables* CurrentLocalVariables()
 {
     LocalVariablesLink* link = CurrentProcessVariables()->locals;
-    return link != nullptr ? link->set : nullptr;
+    return link != nullptr ? SetOfLink(link) : nullptr;
 }
 
 VKQVariables* FindLocalsByKey(int32_t key)
 {
     for (LocalVariablesLink* link = CurrentProcessVariables()->locals; link != nullptr; link = link->outer)
         if (link->key == key)
-            return link->set;
+            return SetOfLink(link);
     return nullptr;
 }
 

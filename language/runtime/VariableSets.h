@@ -18,11 +18,14 @@ class VariableOwner;
 struct ValueCell;
 struct VarRef;
 
-// One local set on the call chain.
+// One local set on the call chain. A call's set is made when first asked
+// for (a call that names no local makes none); a borrowed link (a set made
+// current for a scope) holds what it was given, none included.
 struct LocalVariablesLink {
     VKQVariables* set = nullptr;
     int32_t key = 0;
     LocalVariablesLink* outer = nullptr;
+    bool borrowed = false;
 };
 
 // The variables of one language process and its access state.

@@ -1,4 +1,5 @@
 #include "structure/MethodCode.h"
+#include "structure/CodeDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,30 @@ TEST_F(MethodCodeStoreTest, SavedCodeLoadsBackAndIsRegistered)
     EXPECT_EQ(sameId, codeId);
     EXPECT_EQ(dropped, std::vector<int16_t>{codeId});
     Dispose(loaded, loadedCount);
+    Dispose(chunks, count);
+}
+
+TEST_F(MethodCodeStoreTest, ACallsBoundEntryGivesItsMethodsStoredCode)
+{
+    std::vector<uint8_t> resource = Resource({5, 6, 7, 8}, -1, {Chunk({9, 0, 1, 2})});
+    Handle chunks = nullptr;
+    int16_t count = 0;
+    ASSERT_TRUE(DecodeMethodChunks(resource.data(), int32_t(resource.size()), &chunks, &count, nullptr));
+    int16_t codeId = 0;
+    const Rect header = {5, 6, 7, 8};
+    ASSERT_EQ(SaveMethodCode(&codeId, chunks, count, &header), 0);
+    // Entries of calls one after the other (their blocks are used again).
+    for (int call = 0; call < 3; ++call) {
+        std::unique_ptr<ACodeDesc> entry(new (std::nothrow) AProcDesc(codeId, /*byCodeId=*/true));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->CodeId(), codeId);
+        EXPECT_EQ(entry->CodeHandle(), nullptr) << "no code before the entry is bound";
+        entry->LoadCode();
+        Handle code = entry->CodeHandle();
+        ASSERT_NE(code, nullptr) << call;
+        EXPECT_EQ(code, PseudoGetResource(kMethodCodeType, codeId, false)) << call;
+        EXPECT_EQ(entry->CodeHandle(), code) << call;
+    }
     Dispose(chunks, count);
 }
 

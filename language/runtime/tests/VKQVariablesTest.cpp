@@ -353,6 +353,31 @@ TEST_F(VariableSetsTest, LocalSetsLeftOnTheChainAreReleasedWithTheProcess)
     // TearDown releases the process's variables; the heap check proves it.
 }
 
+TEST_F(VariableSetsTest, ACallsLocalsAreItsOwnWhetherItNamesThemFirstOrLast)
+{
+    // The outer call writes its local, the inner call names none until the
+    // outer one's is read through its key; then the inner one writes its
+    // own, which stays apart from the outer one's and goes with its call.
+    const int32_t outer = PushLocalVariables();
+    ValueCell five = RealCell(5);
+    ASSERT_TRUE(SetVariableByName(nullptr, kLocalVariableKind, PName("$x"), &five));
+    const int32_t inner = PushLocalVariables();
+    EXPECT_EQ(CurrentLocalsKey(), inner);
+    ValueCell cell;
+    ASSERT_TRUE(GetVarRefValue(kLocalVariableKind, PName("$x"), &cell, outer));
+    EXPECT_EQ(CellReal(&cell, kCellValueOffset), 5);
+    EXPECT_FALSE(GetVariableByName(nullptr, kLocalVariableKind, PName("$x"), &cell));
+    ValueCell seven = RealCell(7);
+    ASSERT_TRUE(SetVariableByName(nullptr, kLocalVariableKind, PName("$x"), &seven));
+    ASSERT_NE(FindLocalsByKey(inner), FindLocalsByKey(outer));
+    EXPECT_EQ(FindLocalsByKey(inner), CurrentLocalVariables());
+    PopLocalVariables(inner);
+    ASSERT_TRUE(GetVariableByName(nullptr, kLocalVariableKind, PName("$x"), &cell));
+    EXPECT_EQ(CellReal(&cell, kCellValueOffset), 5);
+    PopLocalVariables(outer);
+    EXPECT_EQ(CurrentLocalVariables(), nullptr);
+}
+
 TEST_F(VariableSetsTest, AnOwnerWithPrivateVariablesAnswersForItsKinds)
 {
     class DialogVariables : public VariableOwner {
