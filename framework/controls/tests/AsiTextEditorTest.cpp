@@ -28,6 +28,7 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbStyledTextEdit.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include "PngTestSupport.h"
@@ -357,6 +358,48 @@ protected:
     std::unique_ptr<VSystem> fSystem;
     std::unique_ptr<HeadlessFrame> fDisplay;
 };
+
+// The faces the classic toolbox drew: outline (hollow glyphs ringed in the
+// text colour), shadow (that ring and a second one a pixel right and down),
+// condensed and extended (a pixel less or more per character).
+TEST_F(AsiTextEditorHeadlessTest, OutlineShadowCondensedAndExtendedFacesDraw)
+{
+    const std::string text = "Outline\rShadow\rCondensed\rExtended\rPlain";
+    ASSERT_TRUE(fEditor->InsertText(text.data(), int32_t(text.size()), true));
+    fEditor->SetSelection(0, int32_t(text.size()));
+    fEditor->SetSize(18);
+    struct Case {
+        const char* word;
+        uint8_t face;
+        int32_t extra;
+    };
+    const Case cases[] = {
+        {"Outline", kStyleFaceOutline, 1},
+        {"Shadow", kStyleFaceShadow, 2},
+        {"Condensed", kStyleFaceCondensed, -1},
+        {"Extended", kStyleFaceExtended, 1},
+    };
+    for (const Case& c : cases) {
+        const int32_t at = int32_t(text.find(c.word));
+        const int32_t plainWidth = TbTextEditCharWidth(at, fEditor->Zone()->Record());
+        fEditor->SetSelection(at, at + int32_t(std::string(c.word).size()));
+        if (c.face == kStyleFaceOutline)
+            fEditor->SetOutline(true);
+        else if (c.face == kStyleFaceShadow)
+            fEditor->SetShadow(true);
+        else if (c.face == kStyleFaceCondensed)
+            fEditor->SetCondensed(true);
+        else
+            fEditor->SetExtended(true);
+        uint8_t face = 0;
+        EXPECT_TRUE(fEditor->GetFace(face)) << c.word;
+        EXPECT_EQ(face, c.face) << c.word;
+        EXPECT_EQ(TbTextEditCharWidth(at, fEditor->Zone()->Record()), plainWidth + c.extra) << c.word;
+    }
+    fEditor->SetSelection(int32_t(text.size()), int32_t(text.size()));
+    fEditor->Zone()->LoseFocus(nullptr);
+    ExpectDrawing("asi-text-faces");
+}
 
 TEST_F(AsiTextEditorHeadlessTest, PostedKeysAndClicksEditTheText)
 {
