@@ -20,7 +20,9 @@
 #include "platform/toolbox/TbEvents.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -707,7 +709,7 @@ int32_t NativeTextEdit::HostNotify(int32_t code, void* data, void* window)
     }
 }
 
-bool OpenEditLink(const std::string& url)
+bool IsOpenableEditLink(const std::string& url)
 {
     static const char* const kSchemes[] = {"http://", "https://", "ftp://", "mailto:"};
     bool web = false;
@@ -719,7 +721,12 @@ bool OpenEditLink(const std::string& url)
     }
     // Control characters and spaces would make another argument of it in a
     // browser's eyes.
-    if (!web || std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; }))
+    return web && std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+bool OpenEditLink(const std::string& url)
+{
+    if (!IsOpenableEditLink(url))
         return false;
     const char* browser = std::getenv("KQ_WEB_BROWSER");
     NativeSpawnRequest request;

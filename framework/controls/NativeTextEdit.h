@@ -297,3 +297,5 @@ private:
 // mail address (http, https, ftp, mailto) without spaces or control
 // characters; false for any other text or when no browser starts.
 bool OpenEditLink(const std::string& url);
+// Whether OpenEditLink would hand the text to the browser.
+bool IsOpenableEditLink(const std::string& url);
