@@ -127,6 +127,9 @@ int16_t NativeTextEdit::SetProperty(int32_t property, int32_t value)
         fInfo.style = on ? fInfo.style | bit : fInfo.style & ~bit;
         fHost->SetStyleBit(bit, on);
     };
+    auto extendedBit = [&](uint32_t bit) {
+        fInfo.extendedStyle = on ? fInfo.extendedStyle | bit : fInfo.extendedStyle & ~bit;
+    };
     switch (property) {
     case kNativeEditPropMultiline:
         if (!on) {
@@ -148,8 +151,7 @@ int16_t NativeTextEdit::SetProperty(int32_t property, int32_t value)
         styleBit(kEditStyleAutoHScroll);
         return kNativeEditPropDone;
     case kNativeEditPropLeftScrollBar:
-        fInfo.extendedStyle = on ? fInfo.extendedStyle | kEditExStyleLeftScrollBar
-                                 : fInfo.extendedStyle & ~kEditExStyleLeftScrollBar;
+        extendedBit(kEditExStyleLeftScrollBar);
         fHost->SetLeftScrollBar(on);
         return kNativeEditPropDone;
     case kNativeEditPropTransparent:
@@ -160,8 +162,7 @@ int16_t NativeTextEdit::SetProperty(int32_t property, int32_t value)
         styleBit(kEditStyleWantReturn);
         return kNativeEditPropDone;
     case kNativeEditPropRightToLeft:
-        fInfo.extendedStyle = on ? fInfo.extendedStyle | kEditExStyleRightToLeft
-                                 : fInfo.extendedStyle & ~kEditExStyleRightToLeft;
+        extendedBit(kEditExStyleRightToLeft);
         fHost->SetRightToLeft(on);
         fEngine.SetRightToLeft(on);
         return kNativeEditPropDone;

@@ -29,6 +29,18 @@
 // RTF beside its plain text on the program's clipboard and Paste takes the
 // RTF back with its styles. Style changes are not undo steps; undoing and
 // redoing a change of the text give back its characters in their styles.
+//
+// Every frame owns its edit control (NativeTextEdit.h), made from the
+// frame's creation flags; the frame's option bits name the control's
+// properties. The frame reads the control: a password draws a bullet a
+// character and never reaches the clipboard; read-only text takes no
+// typing, cutting, pasting, clearing, dropping or undoing (the caret still
+// moves, copying still works); typed, pasted and dropped text that would
+// pass the maximum length is refused whole (the text the program sets is
+// not cut); fonts draw at the zoom; the margins keep the text off the
+// edges; the first line shown can be any line (clicks count from it); the
+// paint clip bounds the drawing; a click on a link opens it when the
+// control detects links; a drop is offered to the control's owner first.
 #pragma once
 
 #include "framework/ui/VFrame.h"

@@ -31,6 +31,7 @@
 #include "platform/toolbox/TbStyledTextEdit.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include "HeadlessTestDisplay.h"
 #include "PngTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -249,47 +250,22 @@ class AsiTextEditorHeadlessTest : public AsiTextEditorTest {
 protected:
     void SetUp() override
     {
-        RegisterFrameLayerHooks();
-        if (gSystem == nullptr) {
-            fSystem = std::make_unique<VSystem>("C");
-            gSystem = fSystem.get();
-        }
-        TbResetInputState();
-        TbResetEventQueue();
-        fDisplay = HeadlessFrame::Open(400, 300);
-        ASSERT_NE(fDisplay, nullptr);
-        fDisplay->Install();
+        ASSERT_TRUE(fDisplay.Open(400, 300));
         AsiTextEditorTest::SetUp();
     }
     void TearDown() override
     {
         AsiTextEditorTest::TearDown();
-        TbDisposeAllWindows();
-        fDisplay.reset();
-        TbResetEventQueue();
-        TbResetInputState();
-        if (fSystem != nullptr)
-            gSystem = nullptr;
+        fDisplay.Close();
     }
-    void PostKey(uint16_t virtualKey, uint16_t character = 0)
-    {
-        fDisplay->PostKey(virtualKey, true, character);
-        fDisplay->PostKey(virtualKey, false, character);
-    }
-    void PostText(const std::string& text)
-    {
-        for (char c : text) {
-            const uint16_t key = c >= 'a' && c <= 'z' ? uint16_t(c - 'a' + 'A') : uint16_t(c);
-            PostKey(key, uint16_t(c));
-        }
-    }
+    void PostKey(uint16_t virtualKey, uint16_t character = 0) { fDisplay.PostKey(virtualKey, character); }
+    void PostText(const std::string& text) { fDisplay.PostText(text); }
     // Hands the toolbox events to the editor: keys (their characters and
     // modifiers) to its focused zone, presses to the editor at their place
     // on the frame.
     void Deliver()
     {
-        while (fDisplay->WaitForInput(0)) {
-        }
+        fDisplay.Settle();
         for (TbEventRecord event{}; TbGetNextEvent(kTbEveryEvent, &event);) {
             if (event.what == kTbKeyDownEvent || event.what == kAutoKeyEvent) {
                 // The character and modifiers as the form runtime reads them.
@@ -342,7 +318,7 @@ protected:
     // the last.
     void Drag(const std::vector<Point>& points)
     {
-        Script script{fDisplay.get(), {}};
+        Script script{fDisplay.Get(), {}};
         for (size_t i = 1; i < points.size(); ++i)
             script.steps.push_back([p = points[i]](HeadlessFrame& d) { d.PostMouseMove(p.h, p.v); });
         script.steps.push_back([p = points.back()](HeadlessFrame& d) { d.PostMouseButton(p.h, p.v, false); });
@@ -355,8 +331,7 @@ protected:
         fDisplay->Install();
     }
 
-    std::unique_ptr<VSystem> fSystem;
-    std::unique_ptr<HeadlessFrame> fDisplay;
+    HeadlessTestDisplay fDisplay;
 };
 
 // The faces the classic toolbox drew: outline (hollow glyphs ringed in the

@@ -22,16 +22,13 @@
 #include "framework/core/SchedulerHooks.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VClipScrap.h"
-#include "framework/core/VSystem.h"
 #include "framework/core/VText.h"
 
-#include "platform/display/HeadlessFrame.h"
 #include "platform/native/NativeFont.h"
 #include "platform/native/NativeMessage.h"
-#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
-#include "platform/toolbox/TbWindows.h"
 
+#include "HeadlessTestDisplay.h"
 #include "PngTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -304,16 +301,7 @@ class NativeTextEditHeadlessTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterFrameLayerHooks();
-        if (gSystem == nullptr) {
-            fSystem = std::make_unique<VSystem>("C");
-            gSystem = fSystem.get();
-        }
-        TbResetInputState();
-        TbResetEventQueue();
-        fDisplay = HeadlessFrame::Open(400, 300);
-        ASSERT_NE(fDisplay, nullptr);
-        fDisplay->Install();
+        ASSERT_TRUE(fDisplay.Open(400, 300));
         NativeFontDescription description;
         std::strncpy(description.faceName, "DejaVu Sans", kNativeFontFaceNameMax);
         description.height = -16;
@@ -328,40 +316,28 @@ protected:
     {
         fEdit.reset();
         gClipScrap = nullptr;
-        TbDisposeAllWindows();
-        fDisplay.reset();
-        TbResetEventQueue();
-        TbResetInputState();
-        if (fSystem != nullptr)
-            gSystem = nullptr;
+        fDisplay.Close();
     }
     void Type(const std::string& text)
     {
-        for (char c : text) {
-            const uint16_t key = c >= 'a' && c <= 'z' ? uint16_t(c - 'a' + 'A') : uint16_t(uint8_t(c));
-            fDisplay->PostKey(key, true, uint16_t(uint8_t(c)));
-            fDisplay->PostKey(key, false, uint16_t(uint8_t(c)));
-        }
+        fDisplay.PostText(text);
         Deliver();
     }
     void PostKey(uint16_t virtualKey, uint16_t character)
     {
-        fDisplay->PostKey(virtualKey, true, character);
-        fDisplay->PostKey(virtualKey, false, character);
+        fDisplay.PostKey(virtualKey, character);
         Deliver();
     }
     void Deliver()
     {
-        while (fDisplay->WaitForInput(0)) {
-        }
+        fDisplay.Settle();
         for (TbEventRecord event{}; TbGetNextEvent(kTbEveryEvent, &event);) {
             if (event.what == kTbKeyDownEvent)
                 fEdit->GetNativeEdit().HandleKeyEvent(event, nullptr);
         }
     }
 
-    std::unique_ptr<VSystem> fSystem;
-    std::unique_ptr<HeadlessFrame> fDisplay;
+    HeadlessTestDisplay fDisplay;
     std::unique_ptr<NativeFont, FontDeleter> fFont;
     VClipScrap fScrap;
     VRect fBounds{0, 0, 200, 24};
