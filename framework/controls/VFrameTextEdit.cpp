@@ -407,8 +407,10 @@ void VFrameTextEdit::Paste()
             NativeRichFragment fragment;
             NativeRtfRead(*data.Get(), size_t(size), BaseFormat(), &fragment);
             // Text past the maximum length is refused whole, never cut.
-            if (!AcceptsInput(fSelStart, fSelEnd, fragment.text.size()))
+            if (!AcceptsInput(fSelStart, fSelEnd, fragment.text.size())) {
+                TbSysBeep(1);
                 return;
+            }
             const int32_t start = fSelStart;
             ReplaceRange(fSelStart, fSelEnd, fragment.text);
             ApplyFragmentStyles(start, fragment);
@@ -418,8 +420,10 @@ void VFrameTextEdit::Paste()
         }
     }
     std::u16string units = ClipboardText();
-    if (!AcceptsInput(fSelStart, fSelEnd, units.size()))
+    if (!AcceptsInput(fSelStart, fSelEnd, units.size())) {
+        TbSysBeep(1);
         return;
+    }
     VText text;
     TextEditStringFromUnits(units, text);
     SetText(text, kTextEditReplaceSelection);
@@ -448,8 +452,10 @@ void VFrameTextEdit::InsertDroppedText(const VString& text, int32_t position, co
     PointFromChar(position, &dropX, &dropY);
     if (fNative->OfferDrop(offer, dropX, dropY))
         return;
-    if (!AcceptsInput(position, position, !sameEditor || copy ? size_t(length) : 0))
+    if (!AcceptsInput(position, position, !sameEditor || copy ? size_t(length) : 0)) {
+        TbSysBeep(1);
         return;
+    }
     int32_t end = 0;
     if (!sameEditor || copy) {
         SetSelection(position, position);
