@@ -13,6 +13,7 @@
 //     and the redrawn line of its field.
 // The figure stands alone (goal: under 2 ms a keystroke). Before timing,
 // the text's length is checked after a typed and an erased letter.
+#include "framework/controls/NativeTextEdit.h"
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VRTFTextEditor.h"
 
@@ -69,6 +70,8 @@ void BM_TextEditKeystroke(benchmark::State& state)
     VFrameTextEdit edit(nullptr, kTextEditCreateVisible, &bounds, nullptr);
     edit.SetTextFont(font);
     edit.GainFocus();
+    // A 32 KB text is past the control's default maximum length.
+    edit.GetNativeEdit().SetMaxLength(2 * kTextUnits);
     edit.SetCharacters(Text(int32_t(state.range(0))), kTextEditReplaceAll);
     const int32_t middle = kTextUnits / 2;
     edit.SetSelection(middle, middle);
@@ -110,6 +113,7 @@ void BM_RichTextEditorKeystroke(benchmark::State& state)
     VFrameTextEdit& field = editor.Field();
     field.SetTextFont(font);
     editor.GainFocus();
+    field.GetNativeEdit().SetMaxLength(2 * kTextUnits);
     field.SetCharacters(Text(int32_t(state.range(0))), kTextEditReplaceAll);
     const int32_t middle = kTextUnits / 2;
     editor.SetSelection(middle, middle);

@@ -43,6 +43,7 @@
 
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTextEdit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -843,6 +844,8 @@ void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsi
     (void)painter.GetFontAscent();   // makes the font
     if (NativeFont* native = painter.GetNativeFont(); native != box.GetTextFont())
         box.SetTextFont(native);
+    // The password font shows a bullet for every character typed.
+    box.SetOption(kTextEditOptionPassword, o.font == kTbPasswordFont);
     box.Resize(width, height, /*redraw=*/0);
     {
         VPainterClipSaver clip(painter);

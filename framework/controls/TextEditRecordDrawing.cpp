@@ -10,6 +10,7 @@
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbStyledTextEdit.h"
 
 #include <algorithm>
@@ -203,8 +204,13 @@ void DrawRecord(NativeDCRef dc, const TbTextEditRecord& te)
             NativeFontRef font = FontOf(style);
             NativeFontRef previous = font != nullptr ? NativeDCSelectFont(dc, font) : nullptr;
             NativeDCSetTextColor(dc, ColourOf(style.colour));
-            NativeDCExtTextOut(dc, runX, top + te.fontAscent, 0, nullptr,
-                reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()), advances.data());
+            const auto* drawn = reinterpret_cast<const uint16_t*>(units.data());
+            if ((style.face & (kTbFaceOutline | kTbFaceShadow)) != 0)
+                NativeDCHollowTextOut(dc, runX, top + te.fontAscent, drawn, int32_t(units.size()), advances.data(),
+                    (style.face & kTbFaceShadow) != 0);
+            else
+                NativeDCExtTextOut(dc, runX, top + te.fontAscent, 0, nullptr, drawn, int32_t(units.size()),
+                    advances.data());
             if (font != nullptr)
                 NativeDCSelectFont(dc, previous);
         }

@@ -6,9 +6,12 @@
 // the painter in one transfer. The record's rectangles are in the editor's
 // own coordinates. Each byte is a Mac Roman character drawn in its style's
 // font (the font number's family, the size in pixels, bold, italic and
-// underline from the face) and colour, as wide as the record measures it
-// (the font's own advance once InstallTextEditMeasuring ran), so that what
-// is drawn is where clicks and the caret land.
+// underline from the face; the outline face as the hollow ring around the
+// glyphs, the shadow face as that ring with a second one a pixel right and
+// down) and colour, as wide as the record measures it (the font's own
+// advance once InstallTextEditMeasuring ran, with the face's extra width,
+// TbFaceExtraWidth), so that what is drawn is where clicks and the caret
+// land.
 #pragma once
 
 #include <cstdint>

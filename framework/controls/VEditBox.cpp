@@ -3,6 +3,7 @@
 #include "framework/controls/ControlResources.h"
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VInputFilter.h"
+#include "framework/controls/VNatifEditFrame.h"
 #include "framework/ui/FrameMessages.h"
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VKeySwitch.h"
@@ -16,7 +17,6 @@
 #include "framework/core/VCursor.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VValue.h"
-#include "platform/native/NativeFont.h"
 
 #include <cstring>
 
@@ -74,8 +74,8 @@ VEditBox::~VEditBox()
 void VEditBox::SetFilter(std::unique_ptr<VInputFilter> filter)
 {
     fFilter = std::move(filter);
-    if (fEdit != nullptr)
-        fEdit->SetInputFilter(fFilter.get());
+    if (fField != nullptr)
+        fField->SetInputFilter(fFilter.get(), false);
 }
 
 void VEditBox::EnsureValue()
@@ -96,40 +96,14 @@ void VEditBox::EnsureValue()
 
 void VEditBox::CreateEditFrame()
 {
-    if (fEdit != nullptr)
+    if (fField != nullptr)
         return;
     const VRect inside(kInset, kInset, GetWidth() - 2 * kInset, GetHeight() - 2 * kInset);
-    fEdit = std::make_unique<VFrameTextEdit>(this, kTextEditCreateVisible, &inside, nullptr);
-    fEdit->SetTextFont(FieldFont());
-    fEdit->SetModifiedMark(false);
+    fField = std::make_unique<VNatifEditFrame>(this, &inside);
+    fEdit = &fField->EditFrame();
+    fField->SetInputFilter(fFilter.get(), false);
     LoadEditText();
-    fEdit->SetInputFilter(fFilter.get());
-    fEdit->InvalidateAll(kInvalidateDrawNow);
-}
-
-void VEditBox::FontDeleter::operator()(NativeFont* font) const
-{
-    NativeFontDelete(font);
-}
-
-NativeFont* VEditBox::FieldFont()
-{
-    if (fFont != nullptr)
-        return fFont.get();
-    VLookHandler* look = GetEffectiveLookHandler();
-    VStr<63> name;
-    int16_t size = 0;
-    uint8_t bold = 0, italic = 0;
-    if (look == nullptr || !look->GetFont(nullptr, kFieldFont, &name, &size, &bold, &italic) || size <= 0)
-        return nullptr;
-    NativeFontDescription description;
-    // Points at the screen's 96 pixels per inch, as an em height.
-    description.height = -((int32_t(size) * 96 + 36) / 72);
-    description.weight = bold != 0 ? kNativeFontWeightBold : kNativeFontWeightNormal;
-    description.italic = italic;
-    name.ToCString(description.faceName, int32_t(sizeof description.faceName), kCharSetAnsi);
-    fFont.reset(NativeFontCreate(description));
-    return fFont.get();
+    fField->InvalidateAll(kInvalidateDrawNow);
 }
 
 void VEditBox::LoadEditText()
@@ -138,27 +112,25 @@ void VEditBox::LoadEditText()
         return;
     VStr<255> text;
     GetCommand()->GetTextValue(text);
-    if (fFilter != nullptr)
-        fFilter->SetEditFrameText(text, *fEdit);
-    else
-        fEdit->SetText(text, kTextEditReplaceAll);
-    fEdit->SetModifiedMark(false);
+    fField->SetValue(text);
+    fField->SetModified(false);
 }
 
 // The edit frame draws only when asked: its text, caret and selection
 // show again after each key and click.
 void VEditBox::RedrawEditFrame()
 {
-    if (fEdit != nullptr)
-        fEdit->InvalidateAll(kInvalidateLater);
+    if (fField != nullptr)
+        fField->InvalidateAll(kInvalidateLater);
 }
 
 void VEditBox::DeleteEditFrame()
 {
-    if (fEdit == nullptr)
+    if (fField == nullptr)
         return;
-    std::unique_ptr<VFrameTextEdit> edit = std::move(fEdit);
-    edit->Close();
+    std::unique_ptr<VNatifEditFrame> field = std::move(fField);
+    fEdit = nullptr;
+    field->Close();
 }
 
 // --- committing ---
@@ -167,7 +139,7 @@ bool VEditBox::Commit()
 {
     SuppressTip();
     VCommand* command = GetCommand();
-    if (command == nullptr || fEdit == nullptr || !fEdit->IsModifiedMark())
+    if (command == nullptr || fField == nullptr || !fField->IsModified())
         return true;
     EnsureValue();
     auto* value = dynamic_cast<VString*>(command->GetValue());
@@ -176,10 +148,7 @@ bool VEditBox::Commit()
     VStr<255> oldText;
     oldText.FromVString(*value);
     VStr<255> newText;
-    if (fFilter != nullptr)
-        fFilter->GetEditFrameText(newText, *fEdit);
-    else
-        fEdit->GetText(newText, 0, -1);
+    fField->GetValue(newText);
     value->FromVString(newText);
     const bool accepted = VControl::SendMessage(this, command->GetNumber(), 0) != 0;
     // The owner may have replaced or removed the value.
@@ -189,8 +158,8 @@ bool VEditBox::Commit()
             if (auto* current = dynamic_cast<VString*>(command->GetValue()))
                 current->FromVString(oldText);
         }
-        if (fEdit != nullptr)
-            fEdit->GainFocus();
+        if (fField != nullptr)
+            fField->GainFocus();
         return false;
     }
     LoadEditText();
@@ -202,21 +171,21 @@ bool VEditBox::Commit()
 void VEditBox::GainFocus()
 {
     VControl::GainFocus();
-    if (fEdit == nullptr) {
+    if (fField == nullptr) {
         CreateEditFrame();
         ClearValueChanged();
     }
-    if (fEdit != nullptr) {
-        fEdit->GainFocus();
-        fEdit->SelectAll();
+    if (fField != nullptr) {
+        fField->GainFocus();
+        fField->SelectAll();
     }
 }
 
 void VEditBox::LoseFocus(VFrame* newFocus)
 {
     VControl::LoseFocus(newFocus);
-    if (fEdit != nullptr)
-        fEdit->LoseFocus(newFocus);
+    if (fField != nullptr)
+        fField->LoseFocus(newFocus);
     DeleteEditFrame();
     ValueChanged(kInvalidateLater);
 }
@@ -231,9 +200,9 @@ bool VEditBox::CanLoseFocus() const
 void VEditBox::Resize(int32_t width, int32_t height, int16_t redraw)
 {
     VControl::Resize(width, height, redraw);
-    if (fEdit != nullptr) {
-        fEdit->MoveTo(kInset, kInset, redraw);
-        fEdit->Resize(width - 2 * kInset, height - 2 * kInset, redraw);
+    if (fField != nullptr) {
+        fField->MoveTo(kInset, kInset, redraw);
+        fField->Resize(width - 2 * kInset, height - 2 * kInset, redraw);
     }
 }
 
@@ -262,41 +231,41 @@ void VEditBox::Close()
 
 void VEditBox::Idle()
 {
-    if (fEdit != nullptr)
-        fEdit->Idle();
+    if (fField != nullptr)
+        fField->Idle();
 }
 
 void VEditBox::OnActivate(bool active)
 {
-    if (fEdit != nullptr)
-        fEdit->OnActivate(active);
+    if (fField != nullptr)
+        fField->OnActivate(active);
 }
 
 bool VEditBox::AcceptsScrapFlavor(uint32_t type) const
 {
-    return fEdit != nullptr && fEdit->AcceptsScrapFlavor(type);
+    return fField != nullptr && fField->AcceptsScrapFlavor(type);
 }
 
 int32_t VEditBox::GetEditCommandFlags() const
 {
-    return fEdit != nullptr ? fEdit->GetEditCommandFlags() : 0;
+    return fField != nullptr ? fField->GetEditCommandFlags() : 0;
 }
 
 bool VEditBox::HandlesEditCommands() const
 {
-    return fEdit != nullptr && fEdit->IsModifiedMark();
+    return fField != nullptr && fField->IsModified();
 }
 
 uint8_t VEditBox::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
-    if (fEdit != nullptr && sender == fEdit.get()) {
-        // The edit frame's own focus moves are the box's business.
+    if (fField != nullptr && sender == fField.get()) {
+        // The field's own focus moves are the box's business.
         if (code == kFrameMsgGainedFocus || code == kFrameMsgLostFocus || code == kFrameMsgRequestFocus)
             return 1;
         return VControl::SendMessage(sender, code, data);
     }
     if (code >= kEditMsgUndo && code <= kEditMsgSelectAll && sender != this)
-        return fEdit != nullptr ? fEdit->SendMessage(sender, code, data) : 0;
+        return fField != nullptr ? fField->SendMessage(sender, code, data) : 0;
     return VControl::SendMessage(sender, code, data);
 }
 
@@ -309,13 +278,13 @@ bool VEditBox::OnMouseDown(VClic& click)
     if (!IsFocused()) {
         if (!TakeFocus())
             return true;
-        if (fEdit == nullptr)
+        if (fField == nullptr)
             GainFocus();
     }
-    if (fEdit == nullptr)
+    if (fField == nullptr)
         return true;
     click.Offset(-kInset, -kInset);
-    fEdit->ForwardClick(click);
+    fField->OnMouseDown(click);
     click.Offset(kInset, kInset);
     RedrawEditFrame();
     return true;
@@ -323,20 +292,16 @@ bool VEditBox::OnMouseDown(VClic& click)
 
 int16_t VEditBox::DoKey(const VKeySwitch& key)
 {
-    if (IsHidden() || !IsVisible() || !IsFocused() || fEdit == nullptr)
+    if (IsHidden() || !IsVisible() || !IsFocused() || fField == nullptr)
         return kKeyNotHandled;
     SuppressTip();
     if (IsCommitKey(key)) {
-        if ((key.GetModifierFlags() & 0x01) == 0 && fEdit->IsModifiedMark())
+        if ((key.GetModifierFlags() & 0x01) == 0 && fField->IsModified())
             Commit();
         RedrawEditFrame();
         return 0;
     }
-    const int16_t answer = fEdit->DoKey(key);
-    if (fEdit != nullptr && fEdit->IsChanged())
-        fEdit->SetModifiedMark(true);
-    RedrawEditFrame();
-    return answer;
+    return fField->DoKey(key);
 }
 
 // --- drawing ---
@@ -357,7 +322,7 @@ void VEditBox::DrawContent(VPainter& painter)
         DrawLookElement(painter, kLookElementEditFrame, kLookStateDisabled, &whole, nullptr);
         return;
     }
-    if (fEdit != nullptr) {
+    if (fField != nullptr) {
         if (IsValueChanged()) {
             ClearValueChanged();
             EnsureValue();

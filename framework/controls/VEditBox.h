@@ -1,6 +1,7 @@
 // VEditBox: a one-line field showing its command's text value. While it
-// has the focus it edits through a text-edit frame (VFrameTextEdit) made
-// as its child, 2 pixels inside it, with an optional input filter; Return
+// has the focus it edits through a field (VNatifEditFrame, with its
+// text-edit frame) made as its child, 2 pixels inside it, with an optional
+// input filter; Return
 // or Enter, or the focus leaving, commits: the typed text goes into the
 // command's value and the command's number up the parent chain, and an
 // owner that answers 0 refuses it (the old value comes back, the typed
@@ -16,7 +17,7 @@
 
 class VFrameTextEdit;
 class VInputFilter;
-struct NativeFont;
+class VNatifEditFrame;
 
 // Input filter kinds of 'XEDT' and 'XDRP'.
 constexpr int16_t kFilterKindInteger = -1;
@@ -62,21 +63,15 @@ public:
     // Keeps the filter (null: none) and hands it to the edit frame.
     void SetFilter(std::unique_ptr<VInputFilter> filter);
 
-    VFrameTextEdit* GetEditFrame() const { return fEdit.get(); }
+    VFrameTextEdit* GetEditFrame() const { return fEdit; }
+    VNatifEditFrame* GetField() const { return fField.get(); }
 
 private:
     void LoadEditText();
     void DeleteEditFrame();
     void RedrawEditFrame();
-    // The look's field font (interface font 5), made once for the edit
-    // frame; null when the look names none.
-    NativeFont* FieldFont();
-
-    struct FontDeleter {
-        void operator()(NativeFont* font) const;
-    };
-    // Declared before the edit frame, which draws with it.
-    std::unique_ptr<NativeFont, FontDeleter> fFont;
-    std::unique_ptr<VFrameTextEdit> fEdit;
+    // The field (with its text-edit frame) while the box has the focus.
+    std::unique_ptr<VNatifEditFrame> fField;
+    VFrameTextEdit* fEdit = nullptr;
     std::unique_ptr<VInputFilter> fFilter;
 };

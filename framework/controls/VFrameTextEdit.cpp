@@ -2,6 +2,7 @@
 // native text layout for the caret, the selection and hit testing.
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/controls/NativeTextEdit.h"
 #include "framework/controls/VInputFilter.h"
 
 #include "framework/ui/VKeySwitch.h"
@@ -20,6 +21,7 @@
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativeRegion.h"
 #include "platform/native/NativeRichText.h"
 #include "platform/native/NativeRtf.h"
 #include "platform/native/NativeTextLayout.h"
@@ -29,6 +31,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -278,11 +281,52 @@ VFrameTextEdit::VFrameTextEdit(VView* parent, uint32_t creationFlags, const VRec
         fPointH = point->X();
         fPointV = point->Y();
     }
+    fNative = std::make_unique<NativeTextEdit>(*this, ConvertCreationFlags(creationFlags), 0, 0);
+}
+
+uint32_t VFrameTextEdit::ConvertCreationFlags(uint32_t flags)
+{
+    return ((flags & 0x3FFFF) << 1) | (flags & 0xF80000);
+}
+
+int32_t VFrameTextEdit::OptionProperty(uint32_t option)
+{
+    // One bit an option, numbered from the lowest; the visible bit has no
+    // property of the control.
+    if (option == 0 || (option & (option - 1)) != 0 || option > 0x800000 || option == kTextEditOptionVisible)
+        return 0;
+    int32_t property = 1;
+    for (uint32_t bit = 1; bit != option; bit <<= 1) {
+        if (bit != kTextEditOptionVisible)
+            ++property;
+    }
+    return property;
+}
+
+int16_t VFrameTextEdit::SetOption(uint32_t option, bool on)
+{
+    if (option == kTextEditOptionVisible) {
+        fEditorVisible = on;
+        return kNativeEditPropDone;
+    }
+    const int32_t property = OptionProperty(option);
+    return property != 0 ? fNative->SetProperty(property, on ? 1 : 0) : kNativeEditPropUnknown;
+}
+
+bool VFrameTextEdit::HasOption(uint32_t option) const
+{
+    if (option == kTextEditOptionVisible)
+        return fEditorVisible;
+    const int32_t property = OptionProperty(option);
+    return property != 0 && fNative->GetProperty(property) != 0;
 }
 
 VFrameTextEdit::~VFrameTextEdit()
 {
+    fNative.reset();
     DropRunFonts();
+    if (fShownFont != fFont)
+        NativeFontRelease(fShownFont);
     NativeFontRelease(fFont);
 }
 
@@ -299,7 +343,7 @@ int16_t VFrameTextEdit::TakeKey(const VKeySwitch& key)
 {
     const uint16_t character = TextEditCharacterOf(key);
     HandleKey(character, key.GetModifierFlags());
-    if (!IsTextEditNavigationKey(character))
+    if (!IsTextEditNavigationKey(character) && !fNative->Host().Has(kEditStyleReadOnly))
         fChanged = 1;
     return 0;
 }
@@ -324,7 +368,8 @@ int32_t VFrameTextEdit::GetText(VString& out, int32_t start, int32_t end) const
 
 void VFrameTextEdit::Cut()
 {
-    if (fSelStart == fSelEnd)
+    // A password's characters never leave the field.
+    if (fSelStart == fSelEnd || fNative->Host().Has(kEditStylePassword) || !AcceptsInput(fSelStart, fSelEnd, 0))
         return;
     PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
     if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
@@ -340,7 +385,7 @@ void VFrameTextEdit::Cut()
 
 void VFrameTextEdit::Copy()
 {
-    if (fSelStart == fSelEnd)
+    if (fSelStart == fSelEnd || fNative->Host().Has(kEditStylePassword))
         return;
     PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
     // Styled text goes beside it as RTF (a clipboard short of memory keeps
@@ -361,6 +406,11 @@ void VFrameTextEdit::Paste()
         if (size > 0) {
             NativeRichFragment fragment;
             NativeRtfRead(*data.Get(), size_t(size), BaseFormat(), &fragment);
+            // Text past the maximum length is refused whole, never cut.
+            if (!AcceptsInput(fSelStart, fSelEnd, fragment.text.size())) {
+                TbSysBeep(1);
+                return;
+            }
             const int32_t start = fSelStart;
             ReplaceRange(fSelStart, fSelEnd, fragment.text);
             ApplyFragmentStyles(start, fragment);
@@ -370,6 +420,10 @@ void VFrameTextEdit::Paste()
         }
     }
     std::u16string units = ClipboardText();
+    if (!AcceptsInput(fSelStart, fSelEnd, units.size())) {
+        TbSysBeep(1);
+        return;
+    }
     VText text;
     TextEditStringFromUnits(units, text);
     SetText(text, kTextEditReplaceSelection);
@@ -379,7 +433,7 @@ void VFrameTextEdit::Paste()
 
 void VFrameTextEdit::Clear(bool)
 {
-    if (fSelStart == fSelEnd)
+    if (fSelStart == fSelEnd || !AcceptsInput(fSelStart, fSelEnd, 0))
         return;
     ReplaceRange(fSelStart, fSelEnd, u"");
     fModifiedMark = true;
@@ -391,6 +445,17 @@ void VFrameTextEdit::InsertDroppedText(const VString& text, int32_t position, co
     const bool sameEditor = dropState != nullptr && dropState[kDropStateSameEditor] != 0;
     const bool copy = dropState != nullptr && dropState[kDropStateCopy] != 0;
     const int32_t length = text.GetLength();
+    // The control's owner may take the drop first; else the text must fit.
+    EditDropOffer offer;
+    offer.unicode = TextEditUnitsOf(text);
+    int32_t dropX = 0, dropY = 0;
+    PointFromChar(position, &dropX, &dropY);
+    if (fNative->OfferDrop(offer, dropX, dropY))
+        return;
+    if (!AcceptsInput(position, position, !sameEditor || copy ? size_t(length) : 0)) {
+        TbSysBeep(1);
+        return;
+    }
     int32_t end = 0;
     if (!sameEditor || copy) {
         SetSelection(position, position);
@@ -425,7 +490,10 @@ void VFrameTextEdit::ForwardClick(VClic& click)
 void VFrameTextEdit::TakeClick(VClic& click)
 {
     int32_t caretX = 0;
-    const int32_t index = HitPoint(click.X() + fScrollX, click.Y(), &caretX);
+    const int32_t index = HitPoint(click.X() - fMarginLeft + fScrollX, click.Y() + fTopLine * GetLineHeight(), &caretX);
+    // A click on a link opens it (the control says when).
+    if (!click.IsShiftKey() && fNative->HandleLinkClick(index, click.IsCommandKey()))
+        return;
     if (click.IsShiftKey())
         Place(fSelStart == fSelEnd ? fActive : fAnchor, index);
     else
@@ -486,6 +554,8 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
         MoveVertically(1, shift);
         return;
     case kEditCharBackspace:
+        if (!AcceptsInput(0, 0, 0))
+            return;
         if (fSelStart != fSelEnd)
             ReplaceRange(fSelStart, fSelEnd, u"");
         else if (fSelStart > 0)
@@ -495,6 +565,8 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
         fModifiedMark = true;
         return;
     case kEditCharDelete:
+        if (!AcceptsInput(0, 0, 0))
+            return;
         if (fSelStart != fSelEnd)
             ReplaceRange(fSelStart, fSelEnd, u"");
         else if (fSelStart < length)
@@ -508,6 +580,12 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
     }
     if (character != kEditCharReturn && character != kKeyTab && character < 32)
         return;
+    // Read-only text and text at its maximum length take no more: the key
+    // beeps.
+    if (!AcceptsInput(fSelStart, fSelEnd, 1)) {
+        TbSysBeep(1);
+        return;
+    }
     fTyping = true;
     ReplaceRange(fSelStart, fSelEnd, std::u16string(1, char16_t(character)));
     fTyping = false;
@@ -581,7 +659,7 @@ void VFrameTextEdit::ClearUndo()
 
 void VFrameTextEdit::Undo()
 {
-    if (fUndo.empty())
+    if (fUndo.empty() || fNative->Host().Has(kEditStyleReadOnly))
         return;
     Edit edit = std::move(fUndo.back());
     fUndo.pop_back();
@@ -599,7 +677,7 @@ void VFrameTextEdit::Undo()
 
 void VFrameTextEdit::Redo()
 {
-    if (fRedo.empty())
+    if (fRedo.empty() || fNative->Host().Has(kEditStyleReadOnly))
         return;
     Edit edit = std::move(fRedo.back());
     fRedo.pop_back();
@@ -740,12 +818,131 @@ int32_t VFrameTextEdit::GetLineCount() const
 
 void VFrameTextEdit::SetTextFont(NativeFont* font)
 {
-    DropRunFonts();
     NativeFontRetain(font);
+    if (fShownFont != fFont)
+        NativeFontRelease(fShownFont);
+    fShownFont = nullptr;
     NativeFontRelease(fFont);
     fFont = font;
+    RemakeShownFont();
+}
+
+void VFrameTextEdit::RemakeShownFont()
+{
+    DropRunFonts();
+    if (fShownFont != fFont)
+        NativeFontRelease(fShownFont);
+    fShownFont = fFont;
+    NativeFontDescription description;
+    if (fFont != nullptr && (fZoomNumerator != fZoomDenominator) && NativeFontGetDescription(fFont, &description)) {
+        const int64_t height = int64_t(description.height) * fZoomNumerator / fZoomDenominator;
+        description.height = int32_t(std::clamp<int64_t>(height, -2000, 2000));
+        if (description.height == 0)
+            description.height = -1;
+        if (NativeFont* zoomed = NativeFontCreate(description))
+            fShownFont = zoomed;
+    }
     fCaretIndex = -1;
     fLineCache.reset();
+    TextChanged();
+}
+
+void VFrameTextEdit::SetZoom(int32_t numerator, int32_t denominator)
+{
+    if (numerator <= 0 || denominator <= 0)
+        numerator = denominator = 1;
+    if (numerator == fZoomNumerator && denominator == fZoomDenominator)
+        return;
+    fZoomNumerator = numerator;
+    fZoomDenominator = denominator;
+    RemakeShownFont();
+}
+
+void VFrameTextEdit::SetMargins(int32_t left, int32_t right)
+{
+    fMarginLeft = std::max(0, left);
+    fMarginRight = std::max(0, right);
+    fCaretIndex = -1;
+}
+
+void VFrameTextEdit::SetTopLine(int32_t line)
+{
+    fTopLine = std::clamp(line, 0, GetLineCount() - 1);
+}
+
+int32_t VFrameTextEdit::LineStartOf(int32_t line) const
+{
+    int32_t start = 0;
+    for (int32_t n = 0; n < line; ++n) {
+        const int32_t end = LineEnd(start);
+        if (end >= GetTextLength())
+            return start;
+        start = end + 1;
+    }
+    return start;
+}
+
+int32_t VFrameTextEdit::GetTextWidth() const
+{
+    int64_t widest = 0;
+    for (int32_t start = 0;;) {
+        const int32_t end = LineEnd(start);
+        widest = std::max<int64_t>(widest, Line(start, end).width);
+        if (end >= GetTextLength())
+            break;
+        start = end + 1;
+    }
+    return int32_t(std::min<int64_t>(widest, INT32_MAX));
+}
+
+NativeCharFormat VFrameTextEdit::GetCharFormatAt(int32_t index) const
+{
+    if (fRich == nullptr)
+        return BaseFormat();
+    return fRich->FormatAt(std::clamp(index, 0, GetTextLength()));
+}
+
+std::u16string VFrameTextEdit::LinkTextAt(int32_t index) const
+{
+    const int32_t length = GetTextLength();
+    if (index < 0 || index >= length)
+        return {};
+    auto isStop = [](char16_t c) { return c <= u' ' || c == u'<' || c == u'>' || c == u'"'; };
+    if (isStop(fText[size_t(index)]))
+        return {};
+    int32_t start = index;
+    while (start > 0 && !isStop(fText[size_t(start - 1)]))
+        --start;
+    int32_t end = index;
+    while (end < length && !isStop(fText[size_t(end)]))
+        ++end;
+    std::u16string word = fText.substr(size_t(start), size_t(end - start));
+    static const char16_t* const kStarts[] = {u"http://", u"https://", u"ftp://", u"mailto:", u"www."};
+    for (const char16_t* prefix : kStarts) {
+        const std::u16string p(prefix);
+        if (word.size() > p.size() && word.compare(0, p.size(), p) == 0)
+            return p == u"www." ? u"http://" + word : word;
+    }
+    return {};
+}
+
+bool VFrameTextEdit::AcceptsInput(int32_t start, int32_t end, size_t count) const
+{
+    const CTxtWinHost& host = fNative->Host();
+    if (host.Has(kEditStyleReadOnly))
+        return false;
+    const int64_t after = int64_t(GetTextLength()) - (end - start) + int64_t(count);
+    // Shortening a text already past the limit stays allowed.
+    return after <= host.MaxLength() || after <= GetTextLength() - (end - start);
+}
+
+const std::u16string& VFrameTextEdit::ShownText() const
+{
+    if (!fNative->Host().Has(kEditStylePassword))
+        return fText;
+    if (fBullets.size() != fText.size() || (!fBullets.empty() && fBullets[0] != fNative->Host().PasswordChar()))
+        fBullets.assign(fText.size(), fNative->Host().PasswordChar());
+    return fBullets;
 }
 
 void VFrameTextEdit::SetRightToLeft(bool rightToLeft)
@@ -758,16 +955,16 @@ void VFrameTextEdit::SetRightToLeft(bool rightToLeft)
 int32_t VFrameTextEdit::GetLineHeight() const
 {
     NativeTextMetrics metrics;
-    if (fFont != nullptr && NativeFontGetMetrics(fFont, &metrics) && metrics.height > 0)
+    if (fShownFont != nullptr && NativeFontGetMetrics(fShownFont, &metrics) && metrics.height > 0)
         return metrics.height;
     return kTextEditLineHeight;
 }
 
 void VFrameTextEdit::LayoutLine(int32_t start, int32_t end, NativeTextLayout* layout) const
 {
-    const auto* units = reinterpret_cast<const uint16_t*>(fText.data()) + start;
+    const auto* units = reinterpret_cast<const uint16_t*>(ShownText().data()) + start;
     const uint32_t flags = fRightToLeft ? kNativeLayoutRtl : 0;
-    if (fFont != nullptr && end > start && HasStylesIn(start, end)) {
+    if (fShownFont != nullptr && end > start && HasStylesIn(start, end)) {
         // Each unit as wide as its run's font makes it.
         std::vector<int32_t> advances(size_t(end - start), 0);
         bool measured = true;
@@ -784,10 +981,10 @@ void VFrameTextEdit::LayoutLine(int32_t start, int32_t end, NativeTextLayout* la
             if (at >= end)
                 break;
         }
-        if (measured && layout->Build(fFont, units, end - start, flags, advances.data()))
+        if (measured && layout->Build(fShownFont, units, end - start, flags, advances.data()))
             return;
     }
-    if (fFont == nullptr || !layout->Build(fFont, units, end - start, flags))
+    if (fShownFont == nullptr || !layout->Build(fShownFont, units, end - start, flags))
         layout->BuildFixed(units, end - start, kTextEditCharWidth, flags);
 }
 
@@ -804,10 +1001,10 @@ const TextEditLine& VFrameTextEdit::Line(int32_t start, int32_t end) const
     line.revision = fRevision;
     line.width = 0;
     line.pieces.clear();
-    const char16_t* units = fText.data() + start;
+    const char16_t* units = ShownText().data() + start;
     const int32_t count = end - start;
     const auto* codes = reinterpret_cast<const uint16_t*>(units);
-    const bool pieced = count >= kPiecedLineUnits && fFont != nullptr && !fRightToLeft && !HasStylesIn(start, end)
+    const bool pieced = count >= kPiecedLineUnits && fShownFont != nullptr && !fRightToLeft && !HasStylesIn(start, end)
         && !NativeTextHasDirectionControls(codes, count);
     if (!pieced) {
         auto layout = std::make_shared<NativeTextLayout>();
@@ -996,18 +1193,38 @@ void VFrameTextEdit::DrawContent(VPainter& painter)
         return;
     const int32_t x = painter.GetOriginX();
     const int32_t y = painter.GetOriginY();
-    FillBox(dc, x, y, x + GetWidth(), y + GetHeight(), kTextEditBackColor);
+    // The paint clip keeps the drawing inside its rectangle.
+    NativeRegionRef savedClip = nullptr;
+    int32_t hadClip = 0;
+    if (const int32_t* clip = fNative->PaintClip()) {
+        savedClip = NativeRegionCreateRect(0, 0, 0, 0);
+        hadClip = savedClip != nullptr ? NativeDCGetClipRegion(dc, savedClip) : -1;
+        NativeDCIntersectClipRect(dc, x + clip[0], y + clip[1], x + clip[2], y + clip[3]);
+    }
+    FillBox(dc, x, y, x + GetWidth(), y + GetHeight(), fBackColour);
     KeepCaretInView();
     const int32_t lines = GetLineCount();
     const int32_t lineHeight = GetLineHeight();
-    for (int32_t line = 0; line < lines && line * lineHeight < GetHeight(); ++line)
+    fTopLine = std::clamp(fTopLine, 0, lines - 1);
+    for (int32_t line = fTopLine; line < lines && (line - fTopLine) * lineHeight < GetHeight(); ++line)
         DrawLine(painter, line);
+    if (savedClip != nullptr) {
+        NativeDCSelectClipRegion(dc, hadClip == 1 ? savedClip : nullptr);
+        NativeRegionDelete(savedClip);
+    }
+}
+
+void VFrameTextEdit::ShowingChanged()
+{
+    fCaretIndex = -1;
+    fLineCache.reset();
+    TextChanged();
 }
 
 void VFrameTextEdit::KeepCaretInView()
 {
     // A frame narrower than a caret's margin has nothing to scroll.
-    const int32_t width = GetWidth() - 2;
+    const int32_t width = GetWidth() - 2 - fMarginLeft - fMarginRight;
     if (width <= 2) {
         fScrollX = 0;
         return;
@@ -1037,11 +1254,12 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     const int32_t lineHeight = GetLineHeight();
     if (fActive >= start && fActive <= end)
         KeepCaretInView();
-    const int32_t top = painter.GetOriginY() + line * lineHeight;
-    FillBox(dc, painter.GetOriginX(), top, painter.GetOriginX() + GetWidth(), top + lineHeight, kTextEditBackColor);
+    const int32_t top = painter.GetOriginY() + (line - fTopLine) * lineHeight;
+    FillBox(dc, painter.GetOriginX(), top, painter.GetOriginX() + GetWidth(), top + lineHeight, fBackColour);
     const TextEditLine& lineLayout = Line(start, end);
-    // Everything on the line from here stands scrolled, at its alignment.
-    const int32_t left = painter.GetOriginX() - fScrollX + AlignOffset(start, lineLayout.width);
+    // Everything on the line from here stands scrolled, at its alignment,
+    // inside the margins.
+    const int32_t left = painter.GetOriginX() + fMarginLeft - fScrollX + AlignOffset(start, lineLayout.width);
 
     const NativeTextLayout& layout = *lineLayout.pieces.front().layout;
     const bool pieced = lineLayout.pieces.size() > 1;
@@ -1060,14 +1278,14 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     }
 
     if (end > start) {
-        const auto* units = reinterpret_cast<const uint16_t*>(fText.data()) + start;
+        const auto* units = reinterpret_cast<const uint16_t*>(ShownText().data()) + start;
         const NativeBackMode mode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
         const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
         const uint32_t align = NativeDCSetTextAlign(dc,
             kNativeTextAlignLeft | kNativeTextAlignTop | (fRightToLeft ? kNativeTextAlignRtlReading : 0));
         if (pieced) {
             // Only the pieces that show.
-            NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+            NativeFontRef previous = NativeDCSelectFont(dc, fShownFont);
             for (const TextEditLinePiece& piece : lineLayout.pieces) {
                 if (piece.x - fScrollX >= GetWidth())
                     break;
@@ -1075,7 +1293,7 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
                     NativeDCDrawLayout(dc, left + piece.x, top, *piece.layout);
             }
             NativeDCSelectFont(dc, previous);
-        } else if (fFont != nullptr && layout.Length() == end - start && HasStylesIn(start, end)) {
+        } else if (fShownFont != nullptr && layout.Length() == end - start && HasStylesIn(start, end)) {
             // Run by run in its font and colour, at the place the layout
             // gives its first unit, with the layout's advances.
             int32_t at = 0;
@@ -1085,22 +1303,30 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
                 at += run.length;
                 if (from >= to)
                     continue;
-                NativeFontRef previous = NativeDCSelectFont(dc, RunFont(run.format));
+                NativeFontRef runFont = RunFont(run.format);
+                NativeFontRef previous = NativeDCSelectFont(dc, runFont);
                 NativeDCSetTextColor(dc, run.format.colour);
-                NativeDCExtTextOut(dc, left + layout.CaretAt(from - start).x, top, 0, nullptr, units + (from - start),
-                    to - from, layout.UnitAdvances().data() + (from - start));
+                const int32_t runX = left + layout.CaretAt(from - start).x;
+                const int32_t* advances = layout.UnitAdvances().data() + (from - start);
+                NativeTextMetrics metrics{};
+                if ((run.format.effects & (kNativeRichOutline | kNativeRichShadow)) != 0
+                    && NativeFontGetMetrics(runFont, &metrics))
+                    NativeDCHollowTextOut(dc, runX, top + metrics.ascent, units + (from - start), to - from, advances,
+                        (run.format.effects & kNativeRichShadow) != 0);
+                else
+                    NativeDCExtTextOut(dc, runX, top, 0, nullptr, units + (from - start), to - from, advances);
                 NativeDCSelectFont(dc, previous);
                 if (at >= end)
                     break;
             }
-        } else if (fFont != nullptr && layout.Length() == end - start && !layout.Glyphs().empty()) {
+        } else if (fShownFont != nullptr && layout.Length() == end - start && !layout.Glyphs().empty()) {
             // The layout made for the selection and the caret is the one
             // drawn: a long line is laid out once a redraw.
-            NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+            NativeFontRef previous = NativeDCSelectFont(dc, fShownFont);
             NativeDCDrawLayout(dc, left, top, layout);
             NativeDCSelectFont(dc, previous);
-        } else if (fFont != nullptr) {
-            NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+        } else if (fShownFont != nullptr) {
+            NativeFontRef previous = NativeDCSelectFont(dc, fShownFont);
             NativeDCTextOut(dc, left, top, units, end - start);
             NativeDCSelectFont(dc, previous);
         } else {
@@ -1280,22 +1506,23 @@ bool VFrameTextEdit::HasStylesIn(int32_t start, int32_t end) const
 NativeFont* VFrameTextEdit::RunFont(const NativeCharFormat& format) const
 {
     const uint32_t effects = format.effects & kDrawnEffects;
-    if (fFont == nullptr || (format.face.empty() && format.sizeTwips <= 0 && effects == 0))
-        return fFont;
+    if (fShownFont == nullptr || (format.face.empty() && format.sizeTwips <= 0 && effects == 0))
+        return fShownFont;
     for (const RunFontEntry& entry : fRunFonts) {
         if (entry.face == format.face && entry.sizeTwips == format.sizeTwips && entry.effects == effects)
             return entry.font;
     }
     NativeFontDescription description;
-    if (!NativeFontGetDescription(fFont, &description))
-        return fFont;
+    if (!NativeFontGetDescription(fShownFont, &description))
+        return fShownFont;
     if (!format.face.empty()) {
         std::memset(description.faceName, 0, sizeof description.faceName);
         std::strncpy(description.faceName, format.face.c_str(), sizeof description.faceName - 1);
     }
     // Sizes are points of the 72-dpi convention: one point a pixel.
     if (format.sizeTwips > 0)
-        description.height = -std::max(1, format.sizeTwips / kTwipsPerPoint);
+        description.height = -std::max<int32_t>(1,
+            int64_t(format.sizeTwips / kTwipsPerPoint) * fZoomNumerator / fZoomDenominator);
     if (effects & kNativeRichBold)
         description.weight = 700;
     if (effects & kNativeRichItalic)
@@ -1306,7 +1533,7 @@ NativeFont* VFrameTextEdit::RunFont(const NativeCharFormat& format) const
         description.strikeOut = 1;
     NativeFont* font = NativeFontCreate(description);
     if (font == nullptr)
-        return fFont;
+        return fShownFont;
     fRunFonts.push_back({format.face, format.sizeTwips, effects, font});
     return font;
 }

@@ -29,6 +29,18 @@
 // RTF beside its plain text on the program's clipboard and Paste takes the
 // RTF back with its styles. Style changes are not undo steps; undoing and
 // redoing a change of the text give back its characters in their styles.
+//
+// Every frame owns its edit control (NativeTextEdit.h), made from the
+// frame's creation flags; the frame's option bits name the control's
+// properties. The frame reads the control: a password draws a bullet a
+// character and never reaches the clipboard; read-only text takes no
+// typing, cutting, pasting, clearing, dropping or undoing (the caret still
+// moves, copying still works); typed, pasted and dropped text that would
+// pass the maximum length is refused whole (the text the program sets is
+// not cut); fonts draw at the zoom; the margins keep the text off the
+// edges; the first line shown can be any line (clicks count from it); the
+// paint clip bounds the drawing; a click on a link opens it when the
+// control detects links; a drop is offered to the control's owner first.
 #pragma once
 
 #include "framework/ui/VFrame.h"
@@ -42,6 +54,7 @@
 
 struct TextEditLine;
 struct TextEditLineCache;
+class NativeTextEdit;
 class VInputFilter;
 class VPainter;
 class VPoint;
@@ -51,6 +64,20 @@ struct NativeFont;
 
 // Creation flag: the editor starts visible.
 constexpr uint32_t kTextEditCreateVisible = 0x40000;
+
+// Options (SetOption, HasOption): bit n the control's property n + 1, the
+// visible bit apart (bits above it the property of their own place).
+constexpr uint32_t kTextEditOptionMultiline = 0x1;
+constexpr uint32_t kTextEditOptionTransparent = 0x40;
+constexpr uint32_t kTextEditOptionWantReturn = 0x80;
+constexpr uint32_t kTextEditOptionRightToLeft = 0x100;
+constexpr uint32_t kTextEditOptionPassword = 0x200;
+constexpr uint32_t kTextEditOptionReadOnly = 0x400;
+constexpr uint32_t kTextEditOptionKeepSelection = 0x4000;
+constexpr uint32_t kTextEditOptionLinks = 0x8000;
+constexpr uint32_t kTextEditOptionEnabled = 0x20000;
+constexpr uint32_t kTextEditOptionVisible = 0x40000;
+constexpr uint32_t kTextEditOptionRedrawOff = 0x800000;
 
 // Modes of SetText: the whole text, or the selection.
 constexpr int32_t kTextEditReplaceAll = 0;
@@ -236,8 +263,8 @@ public:
     int16_t GetStrikeout(int16_t* state, int32_t scope) const;
     // Points; the frame font's size where no run sets one.
     void GetFontSize(int32_t* size, int32_t scope) const;
-    // Any effect bit of NativeRichText.h (outline and shadow are kept and
-    // written, not drawn).
+    // Any effect bit of NativeRichText.h (outline and shadow draw hollow,
+    // as NativeDCHollowTextOut draws them).
     int16_t SetEffect(uint32_t effect, int32_t on, int32_t scope);
     // The fields mask names (NativeRichText.h) over the scope's range.
     int16_t SetCharFormat(const NativeCharFormat& format, uint32_t mask, int32_t scope);
@@ -280,6 +307,43 @@ public:
     bool IsEditorVisible() const { return fEditorVisible; }
     uint32_t GetCreationFlags() const { return fCreationFlags; }
 
+    // --- options: each bit one property of the edit control ---
+    // The control's creation flags of the frame's: the bits 0x1 to 0x20000
+    // one bit higher, 0x80000 and above as they are (0x40000, visible,
+    // stays the frame's).
+    static uint32_t ConvertCreationFlags(uint32_t flags);
+    // The control's answer (0 done, 4 a multi-line property of a
+    // single-line control, 1 a bit of no property).
+    int16_t SetOption(uint32_t option, bool on);
+    bool HasOption(uint32_t option) const;
+
+    // --- the edit control (NativeTextEdit.h) ---
+    // The frame's control: its properties (password, read-only, maximum
+    // length, zoom, margins, links) say how the frame edits and draws.
+    NativeTextEdit& GetNativeEdit() const { return *fNative; }
+    // Whether typed, pasted or dropped text may replace [start, end) by
+    // count units: not while read-only, nor past the maximum length.
+    bool AcceptsInput(int32_t start, int32_t end, size_t count) const;
+    // The field's colour (0x00BBGGRR).
+    void SetBackColour(uint32_t colour) { fBackColour = colour; }
+    uint32_t GetBackColour() const { return fBackColour; }
+    // The lines are laid out and drawn again (a property changed how).
+    void ShowingChanged();
+    // The first line the frame shows (lines above it are scrolled away).
+    int32_t GetTopLine() const { return fTopLine; }
+    void SetTopLine(int32_t line);
+    int32_t LineStartOf(int32_t line) const;
+    // Fonts drawn at numerator / denominator of their size.
+    void SetZoom(int32_t numerator, int32_t denominator);
+    // The text kept this far from the left and right edges.
+    void SetMargins(int32_t left, int32_t right);
+    // The widest line's width.
+    int32_t GetTextWidth() const;
+    NativeCharFormat GetCharFormatAt(int32_t index) const;
+    // The web address the index stands in ("http://", "https://",
+    // "ftp://", "mailto:" or "www." up to the next space); empty for none.
+    std::u16string LinkTextAt(int32_t index) const;
+
 protected:
     // The clipboard's text; empty when it holds none.
     std::u16string ClipboardText() const;
@@ -288,6 +352,12 @@ protected:
     void ReplaceRange(int32_t start, int32_t end, const std::u16string& units);
 
 private:
+    // The property of an option bit (0 for none).
+    static int32_t OptionProperty(uint32_t option);
+    // The units the lines lay out and draw: the text, or a password's
+    // bullets.
+    const std::u16string& ShownText() const;
+    void RemakeShownFont();
     int32_t LineStart(int32_t index) const;
     int32_t LineEnd(int32_t index) const;
     // Lays out the line of units [start, end).
@@ -375,6 +445,17 @@ private:
     };
     mutable std::vector<RunFontEntry> fRunFonts;
     VInputFilter* fFilter = nullptr;
+    // The font the lines are laid out in: fFont, or a zoomed copy (owned).
+    NativeFont* fShownFont = nullptr;
+    int32_t fZoomNumerator = 1;
+    int32_t fZoomDenominator = 1;
+    int32_t fTopLine = 0;
+    int32_t fMarginLeft = 0;
+    int32_t fMarginRight = 0;
+    uint32_t fBackColour = kTextEditBackColor;
+    // What a password shows: a bullet a unit (remade when the length changes).
+    mutable std::u16string fBullets;
+    std::unique_ptr<NativeTextEdit> fNative;
     bool fRightToLeft = false;
     uint8_t fChanged = 0;
     bool fModifiedMark = false;

@@ -4,6 +4,7 @@
 #include "framework/controls/VDropWindow.h"
 #include "framework/controls/VEditBox.h"
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VNatifEditFrame.h"
 #include "framework/controls/VInputFilter.h"
 #include "framework/controls/VTextDropDownList.h"
 #include "framework/ui/FrameMessages.h"
@@ -149,8 +150,8 @@ void VTextDropDown::Close()
 void VTextDropDown::SetFilter(std::unique_ptr<VInputFilter> filter)
 {
     fFilter = std::move(filter);
-    if (fEdit != nullptr)
-        fEdit->SetInputFilter(fFilter.get());
+    if (fField != nullptr)
+        fField->SetInputFilter(fFilter.get(), false);
 }
 
 // --- choices ---
@@ -244,10 +245,10 @@ void VTextDropDown::TakeListChoice()
     VStr<255> text;
     list->GetText(text, nullptr, list->GetCurrentIndex());
     value->FromVString(text);
-    if (fEdit != nullptr) {
-        fEdit->SetText(text, kTextEditReplaceAll);
-        fEdit->SelectAll();
-        fEdit->SetModifiedMark(true);
+    if (fField != nullptr) {
+        fField->SetText(text);
+        fField->SelectAll();
+        fField->SetModified(true);
     }
 }
 
@@ -259,8 +260,8 @@ void VTextDropDown::DropAndChoose(VClic& click)
     VArrayValue* list = command != nullptr ? command->GetChoiceList() : nullptr;
     if (list == nullptr)
         return;
-    if (fEdit != nullptr)
-        fEdit->SelectAll();
+    if (fField != nullptr)
+        fField->SelectAll();
     int32_t index = 1;
     if (command->GetValue() != nullptr)
         index = command->GetChoiceIndex();
@@ -297,11 +298,11 @@ bool VTextDropDown::OnMouseWheel(VClic& click)
 
 uint8_t VTextDropDown::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
-    if (fEdit != nullptr && sender == fEdit.get()
+    if (fField != nullptr && sender == fField.get()
         && (code == kFrameMsgGainedFocus || code == kFrameMsgLostFocus || code == kFrameMsgRequestFocus))
         return 1;
-    if (code >= kEditMsgUndo && code <= kEditMsgSelectAll && sender != this && sender != fEdit.get())
-        return fEdit != nullptr ? fEdit->SendMessage(sender, code, data) : 0;
+    if (code >= kEditMsgUndo && code <= kEditMsgSelectAll && sender != this && sender != fField.get())
+        return fField != nullptr ? fField->SendMessage(sender, code, data) : 0;
     return VDropDown::SendMessage(sender, code, data);
 }
 
@@ -309,27 +310,29 @@ uint8_t VTextDropDown::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 
 void VTextDropDown::CreateEditFrame()
 {
-    if (fEdit != nullptr)
+    if (fField != nullptr)
         return;
     VRect text;
     GetTextRect(text);
-    fEdit = std::make_unique<VFrameTextEdit>(this, kTextEditCreateVisible, &text, nullptr);
-    fEdit->SetInputFilter(fFilter.get());
+    fField = std::make_unique<VNatifEditFrame>(this, &text);
+    fEdit = &fField->EditFrame();
+    fField->SetInputFilter(fFilter.get(), false);
     EnsureValue();
     VStr<255> value;
     if (GetCommand() != nullptr)
         GetCommand()->GetTextValue(value);
-    fEdit->SetText(value, kTextEditReplaceAll);
-    fEdit->SetModifiedMark(false);
-    fEdit->InvalidateAll(kInvalidateDrawNow);
+    fField->SetText(value);
+    fField->SetModified(false);
+    fField->InvalidateAll(kInvalidateDrawNow);
 }
 
 void VTextDropDown::DeleteEditFrame()
 {
-    if (fEdit == nullptr)
+    if (fField == nullptr)
         return;
-    std::unique_ptr<VFrameTextEdit> edit = std::move(fEdit);
-    edit->Close();
+    std::unique_ptr<VNatifEditFrame> field = std::move(fField);
+    fEdit = nullptr;
+    field->Close();
 }
 
 void VTextDropDown::GainFocus()
@@ -337,8 +340,8 @@ void VTextDropDown::GainFocus()
     VDropDown::GainFocus();
     if (IsEditable()) {
         CreateEditFrame();
-        fEdit->GainFocus();
-        fEdit->SelectAll();
+        fField->GainFocus();
+        fField->SelectAll();
     }
     SetCancelled(false);
     SetCommitted(false);
@@ -347,8 +350,8 @@ void VTextDropDown::GainFocus()
 void VTextDropDown::LoseFocus(VFrame* newFocus)
 {
     VDropDown::LoseFocus(newFocus);
-    if (fEdit != nullptr)
-        fEdit->LoseFocus(newFocus);
+    if (fField != nullptr)
+        fField->LoseFocus(newFocus);
     DeleteEditFrame();
     if (IsShown())
         InvalidateAll(kInvalidateLater);
@@ -368,17 +371,14 @@ bool VTextDropDown::Commit()
     if (IsCommitted())
         return true;
     SetCommitted(true);
-    if (fEdit == nullptr)
+    if (fField == nullptr)
         return VDropDown::SendMessage(this, command->GetNumber(), 0) != 0;
-    if (!fEdit->IsModifiedMark())
+    if (!fField->IsModified())
         return true;
     VStr<255> oldText;
     command->GetTextValue(oldText);
     VStr<255> newText;
-    if (fFilter != nullptr)
-        fFilter->GetEditFrameText(newText, *fEdit);
-    else
-        fEdit->GetText(newText, 0, -1);
+    fField->GetValue(newText);
     command->SetValue(this, &newText, /*adopt=*/false, /*notify=*/1);
     const bool accepted = VDropDown::SendMessage(this, command->GetNumber(), 0) != 0;
     command = GetCommand();
@@ -386,15 +386,15 @@ bool VTextDropDown::Commit()
         if (command != nullptr)
             command->SetTextValue(this, oldText, /*notify=*/1);
         SetCommitted(false);
-        if (fEdit != nullptr)
-            fEdit->GainFocus();
+        if (fField != nullptr)
+            fField->GainFocus();
         return false;
     }
-    if (fEdit != nullptr && command != nullptr) {
+    if (fField != nullptr && command != nullptr) {
         VStr<255> shown;
         command->GetTextValue(shown);
-        fEdit->SetText(shown, kTextEditReplaceAll);
-        fEdit->SetModifiedMark(false);
+        fField->SetText(shown);
+        fField->SetModified(false);
     }
     return true;
 }
@@ -428,10 +428,8 @@ int16_t VTextDropDown::DoKey(const VKeySwitch& key)
         CloseList(/*cancelled=*/true);
         return 0;
     }
-    if (fEdit != nullptr) {
-        const int16_t answer = fEdit->DoKey(key);
-        if (fEdit->IsChanged())
-            fEdit->SetModifiedMark(true);
+    if (fField != nullptr) {
+        const int16_t answer = fField->DoKey(key);
         if (answer != 0 || !IsOpen())
             return answer;
         VCommand* command = GetCommand();

@@ -1,7 +1,7 @@
 // VTextDropDown: a drop-down whose choices are the texts of its command's
 // choice list and whose value is the chosen text; its field may be
-// editable (a text-edit frame while it has the focus, with an optional
-// input filter), and Return commits typed text as the edit box does. The
+// editable (a field, VNatifEditFrame, while it has the focus, with an
+// optional input filter), and Return commits typed text as the edit box does. The
 // list shows at most the maximum rows (5 unless the description says)
 // of 17 pixels (10 points at 96 pixels per inch, plus 4). The choice list
 // and the filter are the command's and the drop-down's own.
@@ -13,6 +13,7 @@
 
 class VFrameTextEdit;
 class VInputFilter;
+class VNatifEditFrame;
 class VTextDropDownList;
 
 // The row height of the lists: 10 points at 96 pixels per inch, plus 4.
@@ -47,7 +48,7 @@ public:
     void SetFilter(std::unique_ptr<VInputFilter> filter);
     void SetMaximumRows(int16_t rows) { fMaximumRows = rows > 0 ? rows : 5; }
     VTextDropDownList* GetListView() const { return fList; }
-    VFrameTextEdit* GetEditFrame() const { return fEdit.get(); }
+    VFrameTextEdit* GetEditFrame() const { return fEdit; }
 
 protected:
     VFrame* GetListFrame() const override;
@@ -57,7 +58,9 @@ private:
     // The text of choice n (from 1) into out; false outside the list.
     bool ChoiceText(int32_t n, VString& out) const;
 
-    std::unique_ptr<VFrameTextEdit> fEdit;
+    // The field (with its text-edit frame) while the drop-down is edited.
+    std::unique_ptr<VNatifEditFrame> fField;
+    VFrameTextEdit* fEdit = nullptr;
     std::unique_ptr<VInputFilter> fFilter;
     VTextDropDownList* fList = nullptr;   // a child of the drop window while open
     int16_t fMaximumRows = 5;

@@ -86,6 +86,14 @@ constexpr uint32_t kNativeEtoClipped = 0x0004;   // draw only within the rectang
 // widths when dx is not null; the rectangle is used by the options.
 bool NativeDCExtTextOut(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const NativeRegionRect* rect,
     const uint16_t* text, int32_t count, const int32_t* dx);
+// The outline face: the text (its left edge at x, its baseline at baseline,
+// with advances as NativeDCExtTextOut takes them) drawn as the one-pixel
+// ring around its glyphs in the text colour, the glyphs' own pixels left as
+// they were (hollow). With shadow the ring is also drawn again one pixel
+// right and down. A pixel belongs to a glyph when the glyph covers at least
+// half of it. The DC's alignment and background mode do not apply.
+bool NativeDCHollowTextOut(NativeDCRef dc, int32_t x, int32_t baseline, const uint16_t* text, int32_t count,
+    const int32_t* dx, bool shadow);
 // A line laid out already (NativeTextLayout::Build in the DC's selected
 // font, in the paragraph direction the alignment names), drawn as
 // NativeDCTextOut draws its text: an editor that laid the line out for its

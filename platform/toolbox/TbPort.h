@@ -95,6 +95,10 @@ using GrafPtr = TbPortRecord*;
 constexpr uint8_t kTbFaceBold = 0x01;
 constexpr uint8_t kTbFaceItalic = 0x02;
 constexpr uint8_t kTbFaceUnderline = 0x04;
+constexpr uint8_t kTbFaceOutline = 0x08;     // hollow glyphs with a ring in the text colour
+constexpr uint8_t kTbFaceShadow = 0x10;      // the outline with a second ring one pixel right and down
+constexpr uint8_t kTbFaceCondensed = 0x20;   // each character one pixel narrower
+constexpr uint8_t kTbFaceExtended = 0x40;    // each character one pixel wider
 
 // Initialises the record (empty port rectangle, wide-open clip, font 0, size
 // 0, plain face) and makes it the current port.

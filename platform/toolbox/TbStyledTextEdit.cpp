@@ -2,6 +2,7 @@
 #include "platform/toolbox/TbStyledTextEdit.h"
 
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbScript.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
@@ -255,12 +256,28 @@ int32_t TbTextEditCharWidth(int32_t offset, const TbTextEditRecord* te)
     if (!IsStyled(te) || offset < 0 || offset >= te->teLength)
         return std::max<int32_t>(1, te->charWidth);
     const TbTextStyle& style = te->styleTable[te->charStyles[size_t(offset)]];
-    if (sMeasureHooks.byteWidth != nullptr) {
-        const int16_t width = sMeasureHooks.byteWidth(style, uint8_t((*te->hText)[offset]), sMeasureHooks.context);
-        if (width > 0)
-            return width;
-    }
-    return std::max<int32_t>(1, TbFontInfoForSize(style.size).widMax);
+    int32_t width = 0;
+    if (sMeasureHooks.byteWidth != nullptr)
+        width = sMeasureHooks.byteWidth(style, uint8_t((*te->hText)[offset]), sMeasureHooks.context);
+    if (width <= 0)
+        width = TbFontInfoForSize(style.size).widMax;
+    return std::max<int32_t>(1, width + TbFaceExtraWidth(style.face));
+}
+
+int32_t TbFaceExtraWidth(uint8_t face)
+{
+    // The ring of the outline takes a pixel, the shadow's second ring one
+    // more; condensed and extended take one away or add one.
+    int32_t extra = 0;
+    if ((face & kTbFaceShadow) != 0)
+        extra += 2;
+    else if ((face & kTbFaceOutline) != 0)
+        extra += 1;
+    if ((face & kTbFaceCondensed) != 0)
+        extra -= 1;
+    if ((face & kTbFaceExtended) != 0)
+        extra += 1;
+    return extra;
 }
 
 int32_t TbTextEditLineX(int32_t offset, const TbTextEditRecord* te)

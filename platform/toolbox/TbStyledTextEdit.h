@@ -71,8 +71,13 @@ int32_t TbTextEditGetHeight(int32_t last, int32_t first, const TbTextEditRecord*
 // of an offset's character.
 int32_t TbTextEditGetOffset(Point point, const TbTextEditRecord* te);
 Point TbTextEditGetPoint(int32_t offset, const TbTextEditRecord* te);
-// The width of the character at the offset.
+// The width of the character at the offset: its font's advance (or its
+// size's cell) with the face's extra width, at least 1.
 int32_t TbTextEditCharWidth(int32_t offset, const TbTextEditRecord* te);
+// What a face adds to every character's advance: 1 for the outline, 2 for
+// the shadow (outline and shadow together count as the shadow), -1 for
+// condensed, 1 for extended.
+int32_t TbFaceExtraWidth(uint8_t face);
 // The x of an offset from the start of its line.
 int32_t TbTextEditLineX(int32_t offset, const TbTextEditRecord* te);
 // How far right of the destination's left edge a line starts: a styled

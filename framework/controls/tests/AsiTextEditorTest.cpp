@@ -28,8 +28,10 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbStyledTextEdit.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include "HeadlessTestDisplay.h"
 #include "PngTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -248,47 +250,22 @@ class AsiTextEditorHeadlessTest : public AsiTextEditorTest {
 protected:
     void SetUp() override
     {
-        RegisterFrameLayerHooks();
-        if (gSystem == nullptr) {
-            fSystem = std::make_unique<VSystem>("C");
-            gSystem = fSystem.get();
-        }
-        TbResetInputState();
-        TbResetEventQueue();
-        fDisplay = HeadlessFrame::Open(400, 300);
-        ASSERT_NE(fDisplay, nullptr);
-        fDisplay->Install();
+        ASSERT_TRUE(fDisplay.Open(400, 300));
         AsiTextEditorTest::SetUp();
     }
     void TearDown() override
     {
         AsiTextEditorTest::TearDown();
-        TbDisposeAllWindows();
-        fDisplay.reset();
-        TbResetEventQueue();
-        TbResetInputState();
-        if (fSystem != nullptr)
-            gSystem = nullptr;
+        fDisplay.Close();
     }
-    void PostKey(uint16_t virtualKey, uint16_t character = 0)
-    {
-        fDisplay->PostKey(virtualKey, true, character);
-        fDisplay->PostKey(virtualKey, false, character);
-    }
-    void PostText(const std::string& text)
-    {
-        for (char c : text) {
-            const uint16_t key = c >= 'a' && c <= 'z' ? uint16_t(c - 'a' + 'A') : uint16_t(c);
-            PostKey(key, uint16_t(c));
-        }
-    }
+    void PostKey(uint16_t virtualKey, uint16_t character = 0) { fDisplay.PostKey(virtualKey, character); }
+    void PostText(const std::string& text) { fDisplay.PostText(text); }
     // Hands the toolbox events to the editor: keys (their characters and
     // modifiers) to its focused zone, presses to the editor at their place
     // on the frame.
     void Deliver()
     {
-        while (fDisplay->WaitForInput(0)) {
-        }
+        fDisplay.Settle();
         for (TbEventRecord event{}; TbGetNextEvent(kTbEveryEvent, &event);) {
             if (event.what == kTbKeyDownEvent || event.what == kAutoKeyEvent) {
                 // The character and modifiers as the form runtime reads them.
@@ -341,7 +318,7 @@ protected:
     // the last.
     void Drag(const std::vector<Point>& points)
     {
-        Script script{fDisplay.get(), {}};
+        Script script{fDisplay.Get(), {}};
         for (size_t i = 1; i < points.size(); ++i)
             script.steps.push_back([p = points[i]](HeadlessFrame& d) { d.PostMouseMove(p.h, p.v); });
         script.steps.push_back([p = points.back()](HeadlessFrame& d) { d.PostMouseButton(p.h, p.v, false); });
@@ -354,9 +331,50 @@ protected:
         fDisplay->Install();
     }
 
-    std::unique_ptr<VSystem> fSystem;
-    std::unique_ptr<HeadlessFrame> fDisplay;
+    HeadlessTestDisplay fDisplay;
 };
+
+// The faces the classic toolbox drew: outline (hollow glyphs ringed in the
+// text colour), shadow (that ring and a second one a pixel right and down),
+// condensed and extended (a pixel less or more per character).
+TEST_F(AsiTextEditorHeadlessTest, OutlineShadowCondensedAndExtendedFacesDraw)
+{
+    const std::string text = "Outline\rShadow\rCondensed\rExtended\rPlain";
+    ASSERT_TRUE(fEditor->InsertText(text.data(), int32_t(text.size()), true));
+    fEditor->SetSelection(0, int32_t(text.size()));
+    fEditor->SetSize(18);
+    struct Case {
+        const char* word;
+        uint8_t face;
+        int32_t extra;
+    };
+    const Case cases[] = {
+        {"Outline", kStyleFaceOutline, 1},
+        {"Shadow", kStyleFaceShadow, 2},
+        {"Condensed", kStyleFaceCondensed, -1},
+        {"Extended", kStyleFaceExtended, 1},
+    };
+    for (const Case& c : cases) {
+        const int32_t at = int32_t(text.find(c.word));
+        const int32_t plainWidth = TbTextEditCharWidth(at, fEditor->Zone()->Record());
+        fEditor->SetSelection(at, at + int32_t(std::string(c.word).size()));
+        if (c.face == kStyleFaceOutline)
+            fEditor->SetOutline(true);
+        else if (c.face == kStyleFaceShadow)
+            fEditor->SetShadow(true);
+        else if (c.face == kStyleFaceCondensed)
+            fEditor->SetCondensed(true);
+        else
+            fEditor->SetExtended(true);
+        uint8_t face = 0;
+        EXPECT_TRUE(fEditor->GetFace(face)) << c.word;
+        EXPECT_EQ(face, c.face) << c.word;
+        EXPECT_EQ(TbTextEditCharWidth(at, fEditor->Zone()->Record()), plainWidth + c.extra) << c.word;
+    }
+    fEditor->SetSelection(int32_t(text.size()), int32_t(text.size()));
+    fEditor->Zone()->LoseFocus(nullptr);
+    ExpectDrawing("asi-text-faces");
+}
 
 TEST_F(AsiTextEditorHeadlessTest, PostedKeysAndClicksEditTheText)
 {

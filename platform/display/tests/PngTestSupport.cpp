@@ -125,3 +125,17 @@ std::string CompareScreenshot(const std::string& shot, const std::string& golden
         + " pixels differ (same size: " + (comparison.sameSize ? "true" : "false") + "); the rendering is "
         + keptPath;
 }
+
+std::string CompareWithGolden(NativeBitmap* actual, const std::string& golden, const std::string& folder,
+    const std::string& name, const ImageTolerance& tolerance)
+{
+    PngImage expected;
+    if (!LoadPng(golden, &expected))
+        return "no golden image at " + golden + "; the rendering is in "
+            + WriteMismatch(actual, expected, tolerance.channelDelta, folder, name);
+    const ImageComparison comparison = CompareWithImage(actual, expected, tolerance.channelDelta);
+    if (comparison.Within(tolerance))
+        return {};
+    return std::to_string(comparison.differing) + " of " + std::to_string(comparison.total)
+        + " pixels differ; see " + WriteMismatch(actual, expected, tolerance.channelDelta, folder, name);
+}

@@ -37,6 +37,12 @@ ImageComparison CompareWithImage(NativeBitmap* actual, const PngImage& expected,
 std::string WriteMismatch(NativeBitmap* actual, const PngImage& expected, int32_t channelDelta,
     const std::string& folder, const std::string& name);
 
+// Compares a rendered surface with a golden image file: an empty answer
+// when they match within the tolerance, else what is wrong (no golden image,
+// or how many pixels differ) and where WriteMismatch put the rendering.
+std::string CompareWithGolden(NativeBitmap* actual, const std::string& golden, const std::string& folder,
+    const std::string& name, const ImageTolerance& tolerance);
+
 // Compares two images; a size difference counts every pixel as differing.
 ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, int32_t channelDelta);
 

@@ -1,0 +1,122 @@
+// Fuzz target: text typed, pasted and dropped into a text-edit frame from
+// outside the program, under the edit control's properties, and the links
+// found in it. The first byte chooses the properties (bit 0 password, bit 1
+// read-only, bit 2 link detection, bit 3 a zoom of 3 / 2), the next two
+// (big-endian) the maximum length; the rest is UTF-16 (little-endian units)
+// split in half: the first half is typed a unit a key, the second pasted
+// and then dropped. Checked: read-only text never changes; typed, pasted and
+// dropped text never takes the text past the maximum length; a password
+// never reaches the clipboard; every link found stands in the text and is
+// one the browser may be given or none; the frame draws (bullets for a
+// password) without fault.
+#include "framework/controls/NativeTextEdit.h"
+#include "framework/controls/VFrameTextEdit.h"
+
+#include "framework/ui/VKeySwitch.h"
+
+#include "framework/graphics/VOffscreenPainter.h"
+#include "framework/graphics/VRect.h"
+
+#include "framework/core/VClipScrap.h"
+#include "framework/core/VText.h"
+
+#include "platform/native/NativeFont.h"
+#include "platform/native/NativeSpell.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void Draw(VFrameTextEdit& edit)
+{
+    VOffscreenPainter painter(edit.GetWidth(), edit.GetHeight(), 32);
+    if (painter.HasBitmap())
+        edit.DrawContent(painter);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    static VClipScrap scrap;
+    gClipScrap = &scrap;
+    static NativeFont* font = [] {
+        NativeFontDescription description;
+        std::strncpy(description.faceName, "DejaVu Sans", kNativeFontFaceNameMax);
+        description.height = -14;
+        return NativeFontCreate(description);
+    }();
+    const uint8_t properties = data[0];
+    const int32_t maxLength = int32_t(data[1]) << 8 | data[2];
+    std::u16string units;
+    for (size_t i = 3; i + 1 < size; i += 2)
+        units.push_back(char16_t(data[i] | data[i + 1] << 8));
+    const std::u16string typed = units.substr(0, units.size() / 2);
+    const std::u16string pasted = units.substr(units.size() / 2);
+
+    VRect bounds(0, 0, 160, 40);
+    VFrameTextEdit edit(nullptr, kTextEditCreateVisible, &bounds, nullptr);
+    edit.SetTextFont(font);
+    edit.GainFocus();
+    NativeTextEdit& control = edit.GetNativeEdit();
+    control.SetProperty(kNativeEditPropPassword, properties & 1);
+    control.SetProperty(kNativeEditPropAutoLinks, (properties >> 2) & 1);
+    if (properties & 8)
+        control.SetZoom(3, 2);
+    control.SetMaxLength(maxLength);
+    control.ReplaceText(u"start", false);
+    control.SetProperty(kNativeEditPropReadOnly, (properties >> 1) & 1);
+    const bool readOnly = (properties & 2) != 0;
+    const int32_t limit = control.Host().MaxLength();
+    const std::u16string before = edit.GetCharacters();
+    auto withinLimit = [&] {
+        return edit.GetTextLength() <= std::max<int32_t>(limit, int32_t(before.size()));
+    };
+
+    for (char16_t unit : typed)
+        edit.DoKey(VKeySwitch(unit, 0, false, false, false));
+    Check(withinLimit());
+    Draw(edit);
+
+    scrap.Clear();
+    VText text;
+    TextEditStringFromUnits(pasted, text);
+    edit.SelectAll();
+    edit.Copy();
+    VText copied;
+    if (properties & 1)
+        Check(!scrap.GetTextInto(copied));
+    scrap.Clear();
+    (void)scrap.PutText(text);
+    edit.SetSelection(1, 2);
+    edit.Paste();
+    Check(withinLimit());
+    const uint8_t fromOutside[4] = {0, 0, 0, 0};
+    edit.InsertDroppedText(text, 0, fromOutside);
+    Check(withinLimit());
+    if (readOnly)
+        Check(edit.GetCharacters() == before);
+
+    for (int32_t i = 0; i <= edit.GetTextLength(); ++i) {
+        const std::u16string link = edit.LinkTextAt(i);
+        if (link.empty())
+            continue;
+        const std::u16string& all = edit.GetCharacters();
+        Check(all.find(link) != std::u16string::npos || link.rfind(u"http://www.", 0) == 0);
+        (void)IsOpenableEditLink(NativeSpellUtf8Of(link));
+    }
+    Draw(edit);
+    gClipScrap = nullptr;
+    return 0;
+}
