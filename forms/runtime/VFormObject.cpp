@@ -273,25 +273,26 @@ Rect VFormObject::GetBounds() const
     // The loader gives a line that lies on one axis its pen's thickness
     // already; fields and active objects add their scroll bars, their
     // border and the room of a focus ring.
-    Rect local = GetLocalRect();
     if (Type() != uint8_t(FormObjectKind::kField) && Type() != uint8_t(FormObjectKind::kActive))
-        return local;
-    Rect withBars = local;
-    withBars.right = int16_t(std::min<int32_t>(int32_t(withBars.right) + GetVBarWidth(), 32767));
-    withBars.bottom = int16_t(std::min<int32_t>(int32_t(withBars.bottom) + GetHBarHeight(), 32767));
+        return GetLocalRect();
+    Rect withBars = RectWithBars();
     if (fContext != nullptr && fContext->EditBoxOf(this) != nullptr)
         withBars = Grow(withBars, 5);
-    const Rect bordered = Grow(withBars, BorderThickness(fDescription->borderStyle));
-    return bordered;
+    return Grow(withBars, BorderThickness(fDescription->borderStyle));
+}
+
+Rect VFormObject::RectWithBars() const
+{
+    Rect r = GetLocalRect();
+    r.right = int16_t(std::min<int32_t>(int32_t(r.right) + GetVBarWidth(), 32767));
+    r.bottom = int16_t(std::min<int32_t>(int32_t(r.bottom) + GetHBarHeight(), 32767));
+    return r;
 }
 
 bool VFormObject::HitTest(Point point) const
 {
-    Rect r = GetLocalRect();
     // A text object's scroll bars are its own.
-    r.right = int16_t(std::min<int32_t>(int32_t(r.right) + GetVBarWidth(), 32767));
-    r.bottom = int16_t(std::min<int32_t>(int32_t(r.bottom) + GetHBarHeight(), 32767));
-    return TbPtInRect(point, r);
+    return TbPtInRect(point, RectWithBars());
 }
 
 bool VFormObject::HitTestIfVisible(Point point) const
@@ -961,11 +962,8 @@ void VFormObject::DrawBorder(VPainter& painter, uint8_t lookKind)
     const bool focused = fContext != nullptr && fContext->EditBoxOf(this) != nullptr && fContext->IsActive();
     if (style == 0 && !focused)
         return;
-    Rect r = GetLocalRect();
     // Round the text and its scroll bars.
-    r.right = int16_t(std::min<int32_t>(int32_t(r.right) + GetVBarWidth(), 32767));
-    r.bottom = int16_t(std::min<int32_t>(int32_t(r.bottom) + GetHBarHeight(), 32767));
-    CurrentFormControlLooks().DrawBorder(painter, lookKind, r, style, focused);
+    CurrentFormControlLooks().DrawBorder(painter, lookKind, RectWithBars(), style, focused);
 }
 
 void VFormObject::DrawActive(VPainter& painter)

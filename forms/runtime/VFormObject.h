@@ -217,6 +217,8 @@ private:
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);
+    // The local rectangle with the room of the object's scroll bars.
+    Rect RectWithBars() const;
     // A text object's scroll bars, their values from its text as drawn.
     void DrawTextScrollBars(VPainter& painter);
     // The border of a field or a variable and its focus ring, through the
