@@ -185,6 +185,11 @@ struct FormEntryLimit {
 // words (a number's 64 bits, the highest word first; a date's day, month and
 // year and a zero word).
 constexpr int32_t kEntryControlsWords = 12;
+// The extension word -8: the border style word (0 none, 1 to 7), then the
+// scroll-bar word (kObjectBar bits) of a field or a variable.
+constexpr int16_t kBorderStyleLast = 7;
+constexpr int16_t kObjectBarVertical = 0x0001;
+constexpr int16_t kObjectBarHorizontal = 0x0002;
 
 // One page's chain: its first and last object (both null when empty).
 struct FormPageChain {
@@ -263,6 +268,12 @@ struct FormObject {
     // Kinds 1 and 9: the stored choice list the object offers when it is
     // entered (its 'List' id; -1: none), after the extension word -6.
     int16_t choiceList = -1;
+    // Kinds 1 and 9: the border the looks draw round the object (0 none,
+    // 1 to 7) and the scroll bars its text shows, after the extension
+    // word -8.
+    uint8_t borderStyle = 0;
+    bool verticalBar = false;
+    bool horizontalBar = false;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0
     uint8_t objectFlags = 0;

@@ -47,6 +47,7 @@
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/SelectionReset.h"
 #include "db/engine/VEngineBridge.h"
 
 #include "structure/MethodCode.h"
@@ -261,6 +262,8 @@ int16_t OpenSessionDatabase(void*)
     // The structure's forms draw in the look its 'Look' resource chose.
     const int16_t look = ReadStructureLooks();
     Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
+    // The session starts with no table's selection or current record.
+    ResetSelectionsAtProcessStart();
     const int16_t mode = RunStartupMethods();
     sClient.startupRan = true;
     sClient.startMode = mode;

@@ -1,6 +1,8 @@
 // Presses on a form's standard controls, through the looks' trackers.
 #include "forms/runtime/FormControlClicks.h"
 
+#include "forms/runtime/FormScroller.h"
+
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormPictureControls.h"
@@ -474,6 +476,16 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     ControlPress press;
     if (object.IsDisabled())
         return press;   // a disabled object takes no press
+    if (VFormScroller* bars = object.TextScrollBars(); bars != nullptr) {
+        // A text object's scroll bars move its lines.
+        bool vertical = false;
+        if (bars->HitTest(point, &vertical)) {
+            press.taken = true;
+            if (vertical)
+                (void)TextScrollAction(context, object, bars->PartAt(point, true), bars->ValueAt(point, true)); // a press on the bar is taken either way
+            return press;
+        }
+    }
     const uint8_t kind = TrackedControlKind(object);
     if (kind == kKindComboBox && IsObjectEnterableFlag(object) && !HitComboArrow(object, point))
         // An enterable combo box's text is typed into: the form gives it
@@ -642,6 +654,31 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
     info->lineCount = total / lineHeight;
     info->visibleLines = height / lineHeight;
     info->firstLine = object.TextScrollOffset() / lineHeight;
+    return true;
+}
+
+bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine)
+{
+    TextLineInfo info;
+    if (!GetTextLineInfo(context, object, &info))
+        return false;
+    const int32_t last = std::max(0, info.lineCount - info.visibleLines);
+    int32_t first = info.firstLine;
+    switch (part) {
+    case kScrollPartBackArrow: first -= 1; break;
+    case kScrollPartForwardArrow: first += 1; break;
+    case kScrollPartBackPage: first -= info.visibleLines; break;
+    case kScrollPartForwardPage: first += info.visibleLines; break;
+    case kScrollPartThumb: first = thumbLine; break;
+    default: return false;
+    }
+    first = std::clamp(first, 0, last);
+    const int32_t offset = first * info.lineHeight;
+    if (offset == object.TextScrollOffset() || offset > 32767)
+        return false;
+    object.SetTextScrollOffset(int16_t(offset));
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
     return true;
 }
 

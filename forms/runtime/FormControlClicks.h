@@ -89,6 +89,12 @@ struct TextLineInfo {
 };
 bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info);
 
+// A press on a part of a multi-line text object's vertical scroll bar (the
+// scroll parts: the arrows a line, the page areas the lines shown, the
+// thumb the line thumbLine), kept between its first line and the last
+// page; the object is drawn again. True when the text moved.
+bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine);
+
 // The wheel over a multi-line text object: its text moves by the notches
 // in lines (positive, away from the user, towards its first line), kept
 // between its first line and the last page; the object is drawn again

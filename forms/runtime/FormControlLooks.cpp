@@ -100,6 +100,35 @@ bool FormControlLooks::DrawLookControl(VPainter& painter, const VI_FormObjectFac
     return true;
 }
 
+void FormControlLooks::DrawBorder(VPainter& painter, uint8_t displayKind, const Rect& rect, uint8_t style,
+    bool focused)
+{
+    VI_Manager* manager = LookManager();
+    VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
+    if (handler == nullptr) {
+        if (style == 0)
+            return;
+        painter.SetLineRGB(0, 0, 0);
+        painter.FrameRectXYWH(rect.left - 1, rect.top - 1, int32_t(rect.right) - rect.left + 2,
+            int32_t(rect.bottom) - rect.top + 2);
+        return;
+    }
+    // The look's frame of the object's area: the style is its variant.
+    VIObj control;
+    control.desc.partCode = kPartAreaFrame;
+    control.desc.kind = displayKind;
+    control.desc.bounds = rect;
+    control.desc.variant = style;
+    // The look's own colours, as for the controls.
+    control.desc.foreColorCode = -1;
+    control.desc.backColorCode = -2;
+    control.desc.flags = kFlagActive | kFlagEnabled;
+    if (focused)
+        control.desc.flags |= kFlagFocused;
+    control.UpdateGeometry();
+    ::DrawControl(painter, control, handler);
+}
+
 FormControlLooks& CurrentFormControlLooks()
 {
     return *sLooks;

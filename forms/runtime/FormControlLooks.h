@@ -32,6 +32,11 @@ public:
     // made no look manager, the caller then draws the classic control. The
     // tab information in the facts is the looks' own, drawn or not.
     virtual bool DrawLookControl(VPainter& painter, const VI_FormObjectFacts& facts);
+    // Draws the border of the style (1 to 7; 0 none) round the rectangle of
+    // an object of the display kind, and its focus ring when focused, with
+    // the look manager's handler of the application's look; without a
+    // manager a plain frame for any style.
+    virtual void DrawBorder(VPainter& painter, uint8_t displayKind, const Rect& rect, uint8_t style, bool focused);
 };
 // The looks in use (never null); SetFormControlLooks(nullptr) returns to the default.
 FormControlLooks& CurrentFormControlLooks();

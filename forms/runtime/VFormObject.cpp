@@ -5,6 +5,7 @@
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/HierListInput.h"
@@ -212,19 +213,87 @@ Rect VFormObject::GetLocalRect() const
     return fContext->FormToLocal(fDescription->bounds);
 }
 
+int32_t BorderThickness(uint8_t style)
+{
+    switch (style) {
+    case 1:
+    case 2:
+    case 7: return 2;
+    case 3:
+    case 4:
+    case 6: return 3;
+    case 5: return 4;
+    default: return 0;
+    }
+}
+
+namespace {
+
+// Whether the object shows its value as text that may scroll: a field, or
+// an enterable or non-enterable variable.
+bool IsTextObject(const FormObject& o)
+{
+    return o.kind == FormObjectKind::kField
+        || (o.kind == FormObjectKind::kActive
+            && (o.objectType == kDisplayEnterable || o.objectType == kDisplayNonEnterable));
+}
+
+} // namespace
+
+int32_t VFormObject::GetVBarWidth() const
+{
+    return IsTextObject(*fDescription) && fDescription->verticalBar ? kFormScrollBarWidth : 0;
+}
+
+int32_t VFormObject::GetHBarHeight() const
+{
+    return IsTextObject(*fDescription) && fDescription->horizontalBar ? kFormScrollBarWidth : 0;
+}
+
+uint8_t VFormObject::BorderStyle() const
+{
+    return Type() == uint8_t(FormObjectKind::kField) || Type() == uint8_t(FormObjectKind::kActive)
+        ? fDescription->borderStyle
+        : 0;
+}
+
+VFormScroller* VFormObject::TextScrollBars()
+{
+    const FormObject& o = *fDescription;
+    if (!IsTextObject(o) || (!o.verticalBar && !o.horizontalBar))
+        return nullptr;
+    if (fTextBars == nullptr)
+        fTextBars = std::make_unique<VFormScroller>(o.verticalBar, o.horizontalBar, /*visible=*/true);
+    fTextBars->Relayout(GetLocalRect());
+    fTextBars->Show(!IsHidden());
+    return fTextBars.get();
+}
+
 Rect VFormObject::GetBounds() const
 {
     // The loader gives a line that lies on one axis its pen's thickness
-    // already; the borders of field and active objects add theirs.
-    Rect local = GetLocalRect();
-    if (Type() == uint8_t(FormObjectKind::kField) || Type() == uint8_t(FormObjectKind::kActive))
-        local = Grow(local, 0);
-    return local;
+    // already; fields and active objects add their scroll bars, their
+    // border and the room of a focus ring.
+    if (Type() != uint8_t(FormObjectKind::kField) && Type() != uint8_t(FormObjectKind::kActive))
+        return GetLocalRect();
+    Rect withBars = RectWithBars();
+    if (fContext != nullptr && fContext->EditBoxOf(this) != nullptr)
+        withBars = Grow(withBars, 5);
+    return Grow(withBars, BorderThickness(fDescription->borderStyle));
+}
+
+Rect VFormObject::RectWithBars() const
+{
+    Rect r = GetLocalRect();
+    r.right = int16_t(std::min<int32_t>(int32_t(r.right) + GetVBarWidth(), 32767));
+    r.bottom = int16_t(std::min<int32_t>(int32_t(r.bottom) + GetHBarHeight(), 32767));
+    return r;
 }
 
 bool VFormObject::HitTest(Point point) const
 {
-    return TbPtInRect(point, GetLocalRect());
+    // A text object's scroll bars are its own.
+    return TbPtInRect(point, RectWithBars());
 }
 
 bool VFormObject::HitTestIfVisible(Point point) const
@@ -882,8 +951,40 @@ void VFormObject::DrawField(VPainter& painter)
             o.style);
     } else {
         DrawValueText(painter, o.foreColor, o.backColor);
+        DrawTextScrollBars(painter);
     }
     ReleaseValue(&cell, owned);
+    // A field that takes no keystrokes draws its border as a
+    // non-enterable area.
+    DrawBorder(painter, Block8(o, kFieldObjectEntryByte) == 0 ? kDisplayEnterable : kDisplayNonEnterable);
+}
+
+void VFormObject::DrawTextScrollBars(VPainter& painter)
+{
+    VFormScroller* bars = TextScrollBars();
+    if (bars == nullptr)
+        return;
+    // The bar's range: the lines beyond those shown; its value the
+    // first line shown.
+    TextLineInfo info;
+    if (GetTextLineInfo(*fContext, *this, &info))
+        (void)bars->UpdateVertical(info.firstLine, std::max(0, info.lineCount - info.visibleLines),
+            info.visibleLines);
+    else
+        (void)bars->UpdateVertical(0, 0, 0);
+    (void)bars->UpdateHorizontal(0, 0, 0);   // the lines wrap: nothing lies beside them
+    bars->Draw(painter);
+}
+
+void VFormObject::DrawBorder(VPainter& painter, uint8_t lookKind)
+{
+    const uint8_t style = BorderStyle();
+    // The focus ring: an object typed into, in a window in front.
+    const bool focused = fContext != nullptr && fContext->EditBoxOf(this) != nullptr && fContext->IsActive();
+    if (style == 0 && !focused)
+        return;
+    // Round the text and its scroll bars.
+    CurrentFormControlLooks().DrawBorder(painter, lookKind, RectWithBars(), style, focused);
 }
 
 void VFormObject::DrawActive(VPainter& painter)
@@ -914,6 +1015,7 @@ void VFormObject::DrawActive(VPainter& painter)
                     /*focused=*/false);
         } else {
             DrawValueText(painter, o.foreColor, o.backColor);
+            DrawTextScrollBars(painter);
         }
         ReleaseValue(&cell, owned);
         break;
@@ -1031,6 +1133,10 @@ void VFormObject::DrawActive(VPainter& painter)
         // Display kinds of the other controls draw with their own objects.
         break;
     }
+    // The border round the object, drawn for its display kind; combo
+    // boxes, default buttons and splitters have none.
+    if (kind != kKindComboBox && kind != kDisplayDefaultButton && kind != kKindSplitter)
+        DrawBorder(painter, kind);
 }
 
 bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)

@@ -42,6 +42,10 @@ constexpr uint8_t kDisplayHighlightRadio = 9;
 constexpr uint8_t kDisplayDefaultButton = 28;
 
 class VGridView;
+class VFormScroller;
+
+// The pixels a border style adds round an object on every side.
+int32_t BorderThickness(uint8_t style);
 
 class VFormObject {
 public:
@@ -80,8 +84,17 @@ public:
     // layout serial rises.
     bool MoveTo(const Rect& rect, bool redraw);
     virtual void OnMoved(const Rect& oldRect, const Rect& newRect);
-    virtual int32_t GetVBarWidth() const { return 0; }
-    virtual int32_t GetHBarHeight() const { return 0; }
+    // The room of the object's scroll bars: a field's or a text
+    // variable's to the right of and below its rectangle when its
+    // description shows them.
+    virtual int32_t GetVBarWidth() const;
+    virtual int32_t GetHBarHeight() const;
+    // A text object's scroll bars (null when it shows none), placed along
+    // its rectangle; the bar's value is the first line shown.
+    VFormScroller* TextScrollBars();
+    // The border style the looks draw round a field or a variable (0:
+    // none).
+    uint8_t BorderStyle() const;
 
     // --- visibility and redraw ---
     bool IsHidden() const;
@@ -211,6 +224,13 @@ private:
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);
+    // The local rectangle with the room of the object's scroll bars.
+    Rect RectWithBars() const;
+    // A text object's scroll bars, their values from its text as drawn.
+    void DrawTextScrollBars(VPainter& painter);
+    // The border of a field or a variable and its focus ring, through the
+    // looks (lookKind 0 an object typed into, 1 one that is not).
+    void DrawBorder(VPainter& painter, uint8_t lookKind);
 
     FormObject* fDescription;
     VFormContext* fContext;
@@ -228,6 +248,7 @@ private:
     int16_t fAlignment = 0;
     int16_t fFirstTab = 0;
     int16_t fTextScroll = 0;
+    std::unique_ptr<VFormScroller> fTextBars;
     // A static text's references as last drawn.
     std::string fShownText;
 };

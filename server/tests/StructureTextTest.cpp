@@ -520,6 +520,10 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: a format text writes a byte as \\x and two hexadecimal digits"},
         {"form-layout T F\n page\n  active 1 2 3 4 v 27 format " + std::string(256, 'x') + "\n end\nend\n",
             "line 7: a format text has at most 255 characters"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A border 8\n end\nend\n",
+            "line 7: a border style is a number from 0 to 7"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A border -1\n end\nend\n",
+            "line 7: a border style is a number from 0 to 7"},
         {"form-layout T F\n page\n  field 1 2 3 4 A events 4,64\n end\nend\n",
             "line 7: \"events\" needs event codes from 0 to 63, separated by commas"},
         {"form-layout T F\n page\n  field 1 2 3 4 A events\n end\nend\n",
@@ -687,7 +691,7 @@ void DumpChain(const FormObject* o, int depth, std::ostringstream& out)
             << "\" font " << o->font << ',' << o->fontSize << ',' << int(o->style) << " code "
             << o->extensionValue << " events " << o->enabledEvents << " type " << int(o->objectType) << ','
             << int(o->objectFlags) << ',' << o->relativeSize << ',' << o->radio << " choices " << o->choiceList
-            << " name "
+            << " border " << int(o->borderStyle) << ',' << o->verticalBar << ',' << o->horizontalBar << " name "
             << NameOf(o->name) << " picture";
         for (uint8_t b : o->picture)
             out << ' ' << int(b);
@@ -726,6 +730,8 @@ const char* const kEveryKindLayout =
     "    active 80 10 96 120 vName 3 title \"Go\" code 300 size -9 font 3 entry\n"
     "    active 80 10 96 120 vStrip 27 format 2;2;?1001;16;1\n"
     "    field 40 10 60 200 Name format \\x03\n"
+    "    field 40 10 60 200 Name border 4 vertical-bar horizontal-bar format x\n"
+    "    active 80 10 96 120 vNotes 0 border 7 vertical-bar\n"
     "    picture 1 2 3 4 0102\n"
     "    picture 1 2 3 4 000A0001000200030004FFEE\n"
     "    picture 1 2 3 4 010203\n"

@@ -82,7 +82,9 @@ const char* const kFormTextHelp =
     "      LOW..HIGH), maximum LIMIT and minimum LIMIT (a number, date YYYY-MM-DD or\n"
     "      time HH:MM:SS), format TEXT (the display format of a field or an active\n"
     "      object, at most 255 characters; \\xHH writes the byte of two hexadecimal\n"
-    "      digits, \\\\ a backslash); shapes:\n"
+    "      digits, \\\\ a backslash), border STYLE (the border the looks draw round\n"
+    "      a field or an active object: 0 none, 1 to 7), vertical-bar and\n"
+    "      horizontal-bar (the object's text shows the scroll bar); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -142,6 +144,9 @@ struct Options {
     int16_t resize = 0;
     uint64_t events = 0;   // events enabled besides the defaults (bit n: event n)
     int16_t choiceList = -1;   // the choice list offered on entry (-1: none)
+    // The border style (0: none) and the scroll bars (kObjectBar bits).
+    int16_t border = 0;
+    int16_t bars = 0;
     // The entry controls: the choice lists by id (-1: none), and the
     // maximum and the minimum.
     int16_t requiredList = -1;
@@ -781,6 +786,17 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 *reason = "\"" + w + "\" needs a number, \"date YYYY-MM-DD\" or \"time HH:MM:SS\"";
                 return false;
             }
+        } else if (w == "border") {
+            if (!number(++i, &o->border))
+                return false;
+            if (o->border < 0 || o->border > kBorderStyleLast) {
+                *reason = "a border style is a number from 0 to " + std::to_string(kBorderStyleLast);
+                return false;
+            }
+        } else if (w == "vertical-bar") {
+            o->bars |= kObjectBarVertical;
+        } else if (w == "horizontal-bar") {
+            o->bars |= kObjectBarHorizontal;
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -845,6 +861,11 @@ void LayoutParser::ExtensionWords(const Options& options)
             for (int32_t shift = 48; shift >= 0; shift -= 16)
                 fForm.Word(int16_t(uint16_t(bits >> shift)));
         }
+    }
+    if (options.border != 0 || options.bars != 0) {
+        fForm.Word(-8);
+        fForm.Word(options.border);
+        fForm.Word(options.bars);
     }
     if (!options.hasFormat) {
         fForm.Word(0);   // no display format

@@ -447,6 +447,48 @@ TEST_F(FormLoaderTest, FieldObjectsReadTheirEntryControls)
     }
 }
 
+TEST_F(FormLoaderTest, FieldObjectsReadTheirBorderAndScrollBars)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;   // the extension words before the format word
+        int16_t error;
+        uint8_t border;
+        bool vertical;
+        bool horizontal;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0, false, false},
+        {"a sunken border and the vertical bar", {-8, 4, kObjectBarVertical}, 0, 4, true, false},
+        {"after the entry controls, both bars", {-7, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -8, 7, 3}, 0, 7, true,
+            true},
+        {"a style past the last", {-8, 8, 0}, kErrFormDamaged, 0, false, false},
+        {"a negative style", {-8, -1, 0}, kErrFormDamaged, 0, false, false},
+        {"a bar bit of no meaning", {-8, 1, 4}, kErrFormDamaged, 0, false, false},
+        {"cut short", {-8, 1}, kErrFormDamaged, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBytes bytes;
+        bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+        bytes.Byte(1).Zeros(7).PStr("Name");
+        for (int16_t word : c.words)
+            bytes.W(word);
+        if (c.error == 0)
+            bytes.W(0);   // no display format
+        bytes.End();
+        ASSERT_EQ(Read(bytes), c.error);
+        if (c.error != 0)
+            continue;
+        const FormObject* field = Page(1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->borderStyle, c.border);
+        EXPECT_EQ(field->verticalBar, c.vertical);
+        EXPECT_EQ(field->horizontalBar, c.horizontal);
+        EXPECT_EQ(field->requiredList, c.words.size() > 3 ? 3 : -1);
+    }
+}
+
 TEST_F(FormLoaderTest, FieldObjectsReadTheirExtensionWordsAndFormat)
 {
     FormBytes bytes;

@@ -8,7 +8,9 @@
 // object, and only its object, drawn again.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
@@ -422,6 +424,108 @@ TEST_F(FormDrawingTest, AChangedValueRedrawsItsObjectOnly)
     EXPECT_EQ(marked.top, 70);
     EXPECT_EQ(marked.bottom, 90);
     TbDisposeRegion(pending);
+}
+
+// Fields and variables in each border style (1 plain, 2 dotted, 3 raised,
+// 4 sunken, 5 three-dimensional, 6 the system's, 7 plain again), a
+// multi-line text with its vertical scroll bar scrolled down a line, and
+// an object typed into (its focus ring), in each look that draws here:
+// Mac OS, Windows 3.1, Windows 2000, Platinum and the printer's.
+TEST_F(FormDrawingTest, BordersAndTextScrollBarsInEveryLook)
+{
+    SetVariable("vBorder", TextValue("Border"));
+    SetVariable("vNotes", TextValue("One two three four five six seven eight nine ten eleven twelve thirteen "
+                                    "fourteen fifteen sixteen seventeen eighteen nineteen twenty"));
+    const struct {
+        int16_t look;
+        const char* golden;
+    } looks[] = {{1, "form-borders-macos"}, {2, "form-borders-win31"}, {3, "form-borders-2000"},
+        {4, "form-borders-platinum"}, {kLookPrinter, "form-borders-printer"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.golden);
+        LookManager()->applicationLook = look.look;
+        FormBuilder form(1);
+        for (uint8_t style = 1; style <= 7; ++style) {
+            const int16_t top = int16_t(12 + (style - 1) * 30);
+            FormObject* o = form.AddActive(1, Rect{top, 12, int16_t(top + 20), 120}, "vBorder",
+                style % 2 == 0 ? kDisplayNonEnterable : kDisplayEnterable);
+            o->font = kSansFont;
+            o->fontSize = 12;
+            o->borderStyle = style;
+        }
+        FormObject* notes = form.AddActive(1, Rect{12, 150, 84, 280}, "vNotes", kDisplayEnterable);
+        notes->font = kSansFont;
+        notes->fontSize = 12;
+        notes->borderStyle = 4;
+        notes->verticalBar = true;
+        FormObject* field = form.AddActive(1, Rect{110, 150, 150, 280}, "vNotes", kDisplayNonEnterable);
+        field->font = kSansFont;
+        field->fontSize = 12;
+        field->borderStyle = 1;
+        field->verticalBar = true;
+        field->horizontalBar = true;
+        Show(form, 320, 232);
+        VFormObject* text = fContext->ObjectOf(notes);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetVBarWidth(), kFormScrollBarWidth);
+        EXPECT_EQ(text->GetBounds().right, 280 + kFormScrollBarWidth + 3) << "the bar, then the sunken border";
+        // A line down through the bar's lower arrow.
+        const Rect bar = text->TextScrollBars()->VerticalRect();
+        const ControlPress press = PressFormControl(*fContext, *text, Point{int16_t(bar.bottom - 4), int16_t(bar.left + 8)},
+            [](VFormObject&) {}, 0);
+        EXPECT_TRUE(press.taken);
+        EXPECT_FALSE(press.click) << "the bar is no click on the object";
+        ASSERT_TRUE(fContext->RedrawTopWindow());
+        ExpectGolden(Pixels(), look.golden);
+        fContext.reset();
+        TbDisposeWindow(fWindow);
+        fWindow = nullptr;
+    }
+}
+
+// The parts of a text's scroll bar move its lines as the scroll bar's
+// parts do, between its first line and its last page.
+TEST_F(FormDrawingTest, TheTextScrollBarsPartsMoveItsLines)
+{
+    SetVariable("vNotes", TextValue("a b c d e f g h i j k l m n o p q r s t u v w x y z"));
+    FormBuilder form(1);
+    FormObject* notes = form.AddActive(1, Rect{10, 10, 60, 40}, "vNotes", kDisplayEnterable);
+    notes->font = kSansFont;
+    notes->fontSize = 12;
+    notes->verticalBar = true;
+    Show(form, 120, 120);
+    VFormObject* text = fContext->ObjectOf(notes);
+    ASSERT_NE(text, nullptr);
+    TextLineInfo info;
+    ASSERT_TRUE(GetTextLineInfo(*fContext, *text, &info));
+    ASSERT_GT(info.lineCount, info.visibleLines + 2);
+    const int32_t last = info.lineCount - info.visibleLines;
+    const struct {
+        const char* name;
+        int16_t part;
+        int32_t thumb;
+        int32_t firstLine;   // after the press
+    } steps[] = {
+        {"up at the first line does nothing", kScrollPartBackArrow, 0, 0},
+        {"the lower arrow: a line", kScrollPartForwardArrow, 0, 1},
+        {"the lower page: the lines shown", kScrollPartForwardPage, 0, std::min(last, 1 + info.visibleLines)},
+        {"the thumb past the end: the last page", kScrollPartThumb, 1000, last},
+        {"the lower arrow at the last page does nothing", kScrollPartForwardArrow, 0, last},
+        {"the upper page", kScrollPartBackPage, 0, std::max(0, last - info.visibleLines)},
+        {"the thumb at the top", kScrollPartThumb, 0, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        (void)TextScrollAction(*fContext, *text, step.part, step.thumb);
+        EXPECT_EQ(text->TextScrollOffset(), step.firstLine * info.lineHeight);
+    }
+    // Drawn, the bar shows the first line as its value.
+    (void)TextScrollAction(*fContext, *text, kScrollPartForwardArrow, 0);
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    EXPECT_EQ(text->TextScrollBars()->VerticalValue(), 1);
+    EXPECT_EQ(text->TextScrollBars()->VerticalMaximum(), last);
+    // A click on the bar through the form's press lands on the object.
+    EXPECT_EQ(fContext->FindObjectAt(Point{30, 48}, /*activeOnly=*/false), text);
 }
 
 } // namespace

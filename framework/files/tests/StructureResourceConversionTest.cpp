@@ -278,6 +278,28 @@ TEST_F(StructureResourceConversionTest, AFieldsEntryControlsConvertWordByWord)
     EXPECT_EQ(data, form.b);
 }
 
+TEST_F(StructureResourceConversionTest, AFieldsBorderAndBarsConvertWordByWord)
+{
+    Big form;
+    form.W(13).W(1);
+    form.Byte(1).Byte(0).W(1).W(2).W(3).W(4).W(5).Byte(6).Byte(0).W(7).W(8).Byte(9).Byte(0).Byte(10).Byte(0)
+        .Byte(11).Byte(0).W(12).W(13).W(14);
+    form.Byte(1).Text("T");
+    // -8: the border style and the bars; no format.
+    form.W(0xFFF8).W(4).W(3).W(0);
+    form.Byte(0).Byte(0);
+    Bytes data = form.b;
+    EXPECT_TRUE(In(FourCC("FOKQ"), data));
+    EXPECT_EQ(gSwapOverrun, 0);
+    const size_t tail = 4 + 32;
+    const int16_t expected[] = {-8, 4, 3, 0};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(Host16(data, tail + 2 * i), expected[i]) << "word " << i;
+    EXPECT_EQ(data[tail + 2 * std::size(expected)], 0) << "the end of the page after the tail";
+    EXPECT_TRUE(Out(FourCC("FOKQ"), data));
+    EXPECT_EQ(data, form.b);
+}
+
 TEST_F(StructureResourceConversionTest, FormThatEndsEarlySetsOverrun)
 {
     Bytes data = Big().W(0).W(1).Byte(10).Byte(0).W(1).W(2).b;

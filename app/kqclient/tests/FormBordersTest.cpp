@@ -1,0 +1,48 @@
+// The real kqclient, headless against the served sample, draws the borders
+// of variables through the looks and scrolls a text through its scroll
+// bar. With a file "kq-borders-check" in its temporary folder the start-up
+// shows the Salaries "Borders" form over a new salary: four variables in a
+// plain border (the first, typed into), a raised, a three-dimensional and
+// a second plain border, and a text of many lines in a sunken border with
+// its vertical scroll bar. Two
+// clicks on the bar's lower arrow move the text two lines up; the frame
+// then matches tests/data/kqclient-form-borders.png. Escape ends the entry
+// and the method shows the text's length: the clicks on the bar typed
+// nothing into it.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+
+namespace formborders {
+
+class FormBordersTest : public ServedSampleTest {};
+
+TEST_F(FormBordersTest, BordersShowAndTheScrollBarMovesTheText)
+{
+    std::ofstream(fFolder + "/kq-borders-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    const std::string shot = fFolder + "/borders.png";
+    // The form's objects lie 20 pixels right of and 40 below their places
+    // in the window: the bar runs from (290, 50) to (306, 130), its lower
+    // arrow at its bottom.
+    SendInput("click 298 124\nclick 298 124\nmove 600 500\nscreenshot " + shot + "\nkey 27 27\nkeydown 17\n"
+              "key 81 113\nkeyup 17\n");
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Borders: notes 71\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
+    // when a channel moves by more than 48, and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string mismatch = CompareScreenshot(shot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-borders.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-borders-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+} // namespace formborders
