@@ -123,6 +123,7 @@ WebServerSettings DecodeWebServerSettings(WebSettingReader reader, void* context
 {
     WebServerSettings settings = DefaultWebServerSettings();
     for (const LongSetting& setting : kLongSettings)
+        // A setting that cannot be read keeps its default.
         (void)ReadLong(reader, context, setting.type, setting.id, &(settings.*setting.field));
     // The ports are held as 16 bits.
     settings.port = uint16_t(settings.port);
@@ -146,6 +147,7 @@ WebServerSettings DecodeWebServerSettings(WebSettingReader reader, void* context
         settings.*setting.field = std::string(reinterpret_cast<const char*>(bytes.data() + 1), length);
     }
     for (int16_t i = 0; i < 2; ++i)
+        // A setting that cannot be read keeps its default.
         (void)ReadLong(reader, context, kPasswordType, int16_t(kWebId - i), &settings.passwordOptions[i]);
     std::vector<uint8_t> address;
     // As far as it goes: an empty one leaves every address.

@@ -541,6 +541,7 @@ void VFormListContext::CellChanged(FormObject* cell)
         return;
     // Notices: what the methods answer stops nothing here.
     LastLanguageError = 0;
+    // A notice: what the method answers is read from LastLanguageError.
     (void)object->RunObjectScript(kFormEventDataChange);
     if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, kFormEventDataChange, nullptr))
         RunFormMethod(kFormEventDataChange, -1, 0);

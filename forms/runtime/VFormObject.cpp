@@ -968,10 +968,11 @@ void VFormObject::DrawTextScrollBars(VPainter& painter)
     // first line shown.
     TextLineInfo info;
     if (GetTextLineInfo(*fContext, *this, &info))
+        // The bar shows what it can; nothing else depends on it.
         (void)bars->UpdateVertical(info.firstLine, std::max(0, info.lineCount - info.visibleLines),
             info.visibleLines);
     else
-        (void)bars->UpdateVertical(0, 0, 0);
+        (void)bars->UpdateVertical(0, 0, 0); // the bar shows what it can; nothing else depends on it
     (void)bars->UpdateHorizontal(0, 0, 0);   // the lines wrap: nothing lies beside them
     bars->Draw(painter);
 }

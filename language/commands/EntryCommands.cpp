@@ -175,6 +175,7 @@ void CmdPresentSelection(CommandFrame* frame)
     int32_t star = 0;
     const bool enterableInList = next + 1 <= frame->argumentCount && !IsArgOmitted(frame, next + 1)
         && !OperatorArgument(frame, next + 1, &star) && GetArgBoolean(frame, next + 1);
+    // What the list answers reaches the method through OK.
     (void)sDelegate->RunListForm(table, frame->commandNumber == kCommandPresentSelectionEnterable,
         /*alwaysList=*/true, enterableInList, &accepted);
     SetOKStatus(accepted ? 1 : 0);

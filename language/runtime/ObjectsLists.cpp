@@ -407,6 +407,7 @@ void VObjectsLists::BuildTableFormList(const VTableDef* definition, int16_t tabl
             unsigned char name[32] = {};
             forms->FormName(position, name);
             const bool editable = Delegate().IsObjectEditable(kObjectKindForm, id);
+            // An item that cannot be made is left out of the list.
             (void)AddChild(list, FromPascal(name), id, table, editable ? kObjectIconForm : kObjectIconFormLocked,
                 Delegate().IsObjectStateZero(kObjectKindForm, id) ? 1 : 0, &counter.itemCounter);
         }
@@ -483,6 +484,7 @@ void VObjectsLists::LoadMethods()
         if (!Delegate().IsObjectShown(kObjectKindMethod, id))
             continue;
         const std::string name(reinterpret_cast<const char*>(at + 1), std::min<uint8_t>(at[0], 31));
+        // An item that cannot be made is left out of the list.
         (void)Add(e, name, id, 0, MethodIcon(at[34], id),
             Delegate().IsObjectStateZero(kObjectKindMethod, id) ? 1 : 0, &e.itemCounter);
     }
@@ -500,6 +502,7 @@ void VObjectsLists::LoadChoiceLists()
     for (const ChoiceDirectoryEntry& list : ChoiceListDirectory()) {
         if (!Delegate().IsObjectShown(kObjectKindChoiceList, list.id))
             continue;
+        // An item that cannot be made is left out of the list.
         (void)Add(e, std::string(list.name.begin(), list.name.end()), list.id, 0, kObjectIconChoiceList, 1,
             &e.itemCounter);
     }
@@ -509,7 +512,9 @@ void VObjectsLists::LoadMenuBars()
 {
     Entry& e = At(kObjectListMenuBars);
     if (!fMenuListening) {
+        // Without the listener the entry is rebuilt at its next acquire.
         (void)AddResListener(int32_t(kObjectKindMenuNames), this);
+        // Without the listener the entry is rebuilt at its next acquire.
         (void)AddResListener(int32_t(kObjectKindMenuBar), this);
         fMenuListening = true;
     }
@@ -529,6 +534,7 @@ void VObjectsLists::LoadPictures()
 {
     Entry& e = At(kObjectListPictures);
     if (!fPictureListening) {
+        // Without the listener the entry is rebuilt at its next acquire.
         (void)AddResListener(int32_t(kObjectKindPictures), this);
         fPictureListening = true;
     }
@@ -576,6 +582,7 @@ void VObjectsLists::LoadKeywords()
             std::string text;
             int32_t icon = 0;
             SplitKeyword(entry, &text, &icon);
+            // An item that cannot be made is left out of the list.
             (void)AddChild(words, text, 0, id, icon, 0, &e.itemCounter);
         }
         if (!hier::HListAttachSubList(&e.list, item, words))
@@ -604,6 +611,7 @@ void VObjectsLists::LoadGroupedNames()
         HListRecord* commands = NewSubList(e);
         commands->maxTextLength = 255;
         for (const int16_t command : records[i])
+            // An item that cannot be made is left out of the list.
             (void)AddChild(commands, IndString(LanguageNamesListID, command), command, 0, kObjectIconCommand, 0,
                 &e.itemCounter);
         if (!hier::HListAttachSubList(&e.list, item, commands))
@@ -616,6 +624,7 @@ void VObjectsLists::LoadFlatNames()
     Entry& e = At(kObjectListFlatNames);
     const std::vector<uint8_t> bytes = HandleBytes(TbGetResource(kObjectKindCommandNumbers, LanguageNamesListID));
     for (const int16_t command : ReadNumberList(bytes.data(), int32_t(bytes.size())))
+        // An item that cannot be made is left out of the list.
         (void)Add(e, IndString(LanguageNamesListID, command), command, 0, kObjectIconCommand, 0, &e.itemCounter);
 }
 
@@ -653,6 +662,7 @@ void VObjectsLists::LoadNamedGroups()
                 commands->maxTextLength = 255;
                 int16_t position = 0;
                 for (const std::string& command : theme.commands)
+                    // An item that cannot be made is left out of the list.
                     (void)AddChild(commands, command, ++position, 0, kObjectIconPluginCommand, 0, &e.itemCounter);
                 if (!hier::HListAttachSubList(themes, themeItem, commands))
                     hier::HListDispose(commands);
@@ -750,7 +760,7 @@ void VObjectsLists::AttachViews(Entry& e)
         view.carrier->firstChild = e.list.firstItem;
         SeedViewStates(e, view);
         view.list->dirty = 1;
-        (void)hier::HListUpdateIfDirty(view.list);
+        (void)hier::HListUpdateIfDirty(view.list); // only the list's rows are read after it
     }
 }
 
@@ -765,7 +775,7 @@ std::vector<HListItem*> VObjectsLists::SelectedItems(Entry& e)
 {
     std::vector<HListItem*> selected;
     for (View& view : e.views) {
-        (void)hier::HListUpdateIfDirty(view.list);
+        (void)hier::HListUpdateIfDirty(view.list); // only the list's rows are read after it
         selected.push_back(hier::HListGetSelectedItem(view.list));
     }
     return selected;
@@ -775,9 +785,9 @@ void VObjectsLists::SelectAgain(Entry& e, const std::vector<HListItem*>& selecte
 {
     for (size_t i = 0; i < e.views.size() && i < selected.size(); ++i) {
         View& view = e.views[i];
-        (void)hier::HListUpdateIfDirty(view.list);
+        (void)hier::HListUpdateIfDirty(view.list); // only the list's rows are read after it
         if (selected[i] != nullptr)
-            (void)hier::HListSelectItem(view.list, selected[i], 0, nullptr);
+            (void)hier::HListSelectItem(view.list, selected[i], 0, nullptr); // the item was just found in the list
     }
 }
 
@@ -786,7 +796,7 @@ std::vector<VObjectsLists::ViewState> VObjectsLists::SaveViewStates(Entry& e, bo
     std::vector<ViewState> states;
     for (View& view : e.views) {
         ViewState state;
-        (void)hier::HListUpdateIfDirty(view.list);
+        (void)hier::HListUpdateIfDirty(view.list); // only the list's rows are read after it
         const HListItem* selected = hier::HListGetSelectedItem(view.list);
         if (selected != nullptr && selected != view.carrier) {
             const HListItem* kept = selected;
@@ -820,10 +830,10 @@ void VObjectsLists::RestoreViewStates(Entry& e, const std::vector<ViewState>& st
                 != states[i].expandedTables.end())
                 hier::HListSetExpanded(item, view.list, 1);
         view.list->dirty = 1;
-        (void)hier::HListUpdateIfDirty(view.list);
+        (void)hier::HListUpdateIfDirty(view.list); // only the list's rows are read after it
         if (states[i].hasSelection)
             if (HListItem* item = hier::HListFindItemByRef(view.list, states[i].data, states[i].kind))
-                (void)hier::HListSelectItem(view.list, item, 0, nullptr);
+                (void)hier::HListSelectItem(view.list, item, 0, nullptr); // the item was just found in the list
     }
 }
 
@@ -947,7 +957,7 @@ void VObjectsLists::ObjectListFormsChanged(int16_t table, int16_t form, bool kee
             // The table's forms listed anew in a new record.
             DetachViews(e);
             HListRecord* old = hier::HListFromRef(tableItem->subList);
-            (void)hier::HListAttachSubList(&e.list, tableItem, nullptr);
+            (void)hier::HListAttachSubList(&e.list, tableItem, nullptr); // detaching a sub-list always succeeds
             if (old != nullptr)
                 hier::HListDispose(old);
             HListRecord* forms = NewSubList(e);
