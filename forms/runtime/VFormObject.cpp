@@ -57,6 +57,9 @@ constexpr int32_t kTextJustification = 22;
 
 namespace {
 
+// The bullet of the Mac character set, which the password font shows.
+constexpr unsigned char kMacBullet = 0xA5;
+
 // The arrays whose elements name the tabs of a tab control: reals,
 // integers, long integers, dates, texts and strings.
 bool IsLabelArray(uint8_t type)
@@ -867,6 +870,9 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     std::string text;
     int16_t alignment = 0;
     GetDisplayString(&text, &alignment);
+    // The password font shows a bullet for every character, typed into or not.
+    if (o.font == kTbPasswordFont)
+        text.assign(text.size(), static_cast<char>(kMacBullet));
     VFormDataRecord data;
     data.rect = GetLocalRect();
     data.fontName = font;

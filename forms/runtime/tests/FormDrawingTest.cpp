@@ -37,6 +37,8 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include "platform/toolbox/TbTextEdit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -352,6 +354,34 @@ TEST_F(FormDrawingTest, LookControlsMatchTheGoldenImage)
     control(Rect{220, 10, 242, 220}, "vCity", kKindComboBox, "");
     Show(form, 230, 252);
     ExpectGolden(Pixels(), "form-look-controls");
+}
+
+// A field in the password font shows a bullet for each character whether
+// or not it is typed into: what is drawn tells the length, never the text.
+TEST_F(FormDrawingTest, APasswordShowsOnlyItsLength)
+{
+    SetVariable("vSecret", TextValue("hunter2"));
+    FormBuilder form(1);
+    FormObject* o = form.AddActive(1, Rect{10, 10, 30, 200}, "vSecret", kDisplayNonEnterable);
+    o->font = kTbPasswordFont;
+    o->fontSize = 12;
+    Show(form, 220, 40);
+    auto snapshot = [&] {
+        const NativeBitmapRef bitmap = Pixels();
+        const uint32_t* pixels = NativeBitmapPixels(bitmap);
+        return std::vector<uint32_t>(pixels, pixels + size_t(NativeBitmapWidth(bitmap)) * 40);
+    };
+    const std::vector<uint32_t> secret = snapshot();
+    EXPECT_NE(std::count(secret.begin(), secret.end(), secret.front()), std::ptrdiff_t(secret.size()))
+        << "the bullets are drawn";
+    auto show = [&](const char* text) {
+        SetVariable("vSecret", TextValue(text));
+        fContext->UpdateForm();
+        EXPECT_TRUE(fContext->DrawPendingUpdate()) << text;
+        return snapshot();
+    };
+    EXPECT_EQ(show("letmein"), secret) << "another text of the same length draws the same";
+    EXPECT_NE(show("abc"), secret) << "a shorter text shows fewer bullets";
 }
 
 TEST_F(FormDrawingTest, AScrolledFormShowsItsLowerPart)
