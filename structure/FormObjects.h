@@ -263,6 +263,11 @@ struct FormObject {
     // Kinds 1 and 9: the stored choice list the object offers when it is
     // entered (its 'List' id; -1: none), after the extension word -6.
     int16_t choiceList = -1;
+    // Kinds 1 and 9: the help reference (a tip number, or a string list
+    // and its item; all 0: none), after the extension word -8.
+    int16_t helpTip = 0;
+    int16_t helpList = 0;
+    int16_t helpItem = 0;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0
     uint8_t objectFlags = 0;
