@@ -1,9 +1,11 @@
 #include "forms/runtime/FormHelpTips.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
 #include "app/process/TipWindow.h"
+#include "forms/grid/GridView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "language/runtime/HelpTips.h"
@@ -36,11 +38,48 @@ int16_t TipSourceWord(const FormObject& o, int32_t offset)
     return v;
 }
 
+// The tip of a list box's header under the mouse, over the header.
+bool ShowListBoxHeaderTip(VFormObject& object, WindowPtr window, Point mouse)
+{
+    VGridView* grid = object.ListBoxGrid();
+    if (grid == nullptr)
+        return false;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    Point local = mouse;
+    TbGlobalToLocal(&local);
+    const Rect bounds = object.GetLocalRect();
+    std::array<int16_t, 3> tip{};
+    Rect header{};
+    bool shown = false;
+    if (grid->HeaderTipAt(local.h - bounds.left, local.v - bounds.top, &tip, &header)) {
+        Point topLeft{int16_t(header.top + bounds.top), int16_t(header.left + bounds.left)};
+        Point bottomRight{int16_t(header.bottom + bounds.top), int16_t(header.right + bounds.left)};
+        TbLocalToGlobal(&topLeft);
+        TbLocalToGlobal(&bottomRight);
+        unsigned char text[256];
+        const int16_t table = object.Context() != nullptr ? object.Context()->TableNumber() : int16_t(0);
+        if (GetHelpTipText(tip[0], tip[1], tip[2], table, 0, text, 255)) {
+            TbSetPort(saved);
+            return ShowTipWindow(std::string(reinterpret_cast<const char*>(text + 1), text[0]),
+                Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h}, 0, 0);
+        }
+    }
+    TbSetPort(saved);
+    return shown;
+}
+
 } // namespace
 
 bool VFormObject::ShowHelpTip(Point mouse)
 {
     const FormObject* o = fDescription;
+    if (o != nullptr && o->kind == FormObjectKind::kListGrid) {
+        WindowPtr window = fContext != nullptr ? fContext->HostWindow() : nullptr;
+        WindowPtr under = nullptr;
+        (void)TbFindWindow(mouse, &under);
+        return window != nullptr && under == window && ShowListBoxHeaderTip(*this, window, mouse);
+    }
     const uint8_t type = Type();
     if (o == nullptr || (type != kTipSourceFieldType && type != kTipSourceActiveType) || (o->helpTip == 0 && o->helpList == 0))
         return false;

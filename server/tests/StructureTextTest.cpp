@@ -547,10 +547,10 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=radio\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not show=radio"},
+            "characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not show=radio"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - enterable=2\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not enterable=2"},
+            "characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not enterable=2"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - choices=Towns\n end\nend\n"
          "choice-list Towns Brest\n",
             "line 7: a list box column's choices name a choice-list line above, not Towns"},
@@ -559,6 +559,8 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"choice-list Towns\n", "line 5: expected: choice-list NAME ITEM... (a name of 1 to 31 characters, at least "
                                  "one item)"},
         {"choice-list Towns Brest\nchoice-list Towns Lyon\n", "line 6: the choice list \"Towns\" is given twice"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - tip=Nowhere\n end\nend\n",
+            "line 7: a list box column's tip names a help-tip line above, not Nowhere"},
         {"form-layout T F\n page\n  field 1 2 3 4 A tip Nowhere\n end\nend\n",
             "line 7: \"tip\" needs the name of a help-tip line above"},
         {"help-tip Hint\n", "line 5: expected: help-tip NAME TEXT (a name of 1 to 15 characters, a text of 1 to 255)"},

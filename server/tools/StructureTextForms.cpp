@@ -63,7 +63,9 @@ const char* const kFormTextHelp =
     "                                    offer the items of a choice-list line\n"
     "                                    above in a drop-down), excluded=LIST\n"
     "                                    (a value typed into a cell may not be\n"
-    "                                    one of that list's items)\n"
+    "                                    one of that list's items), tip=NAME\n"
+    "                                    (the header's help tip: a help-tip line\n"
+    "                                    above)\n"
     "      object-group                  a group; its objects follow up to \"end\"\n"
     "      end\n"
     "    end\n"
@@ -927,7 +929,8 @@ void LayoutParser::ExtensionWords(const Options& options)
 // check box, or a drop-down of its two texts), the two texts, and whether
 // the cells take entry.
 bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& column,
-    const std::vector<std::pair<std::string, int16_t>>& choiceLists, std::string* reason)
+    const std::vector<std::pair<std::string, int16_t>>& choiceLists, const std::vector<TipIndexEntry>& tips,
+    std::string* reason)
 {
     VGridFormat format;
     column.GetEffectiveFormat(&format);
@@ -960,9 +963,18 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
                 return false;
             }
             (key == "choices" ? column.choiceList : column.excludedList) = found->second;
+        } else if (key == "tip") {
+            // The header's help tip, shown when the mouse rests over it.
+            const auto found = std::find_if(
+                tips.begin(), tips.end(), [&](const TipIndexEntry& tip) { return tip.name == value; });
+            if (found == tips.end()) {
+                *reason = "a list box column's tip names a help-tip line above, not " + value;
+                return false;
+            }
+            column.Header().tip = {found->number, 0, 0};
         } else {
             *reason = "a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most "
-                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1, choices=LIST or excluded=LIST, not "
+                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not "
                 + option;
             return false;
         }
@@ -1055,7 +1067,7 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         column.Header().SetTitle(text);
         if (sort != "-")
             column.Header().SetVariableName(std::u16string(sort.begin(), sort.end()), kGridScopeUnbound);
-        if (!ListBoxColumnOptions(groups[c].options, column, fChoiceLists, reason))
+        if (!ListBoxColumnOptions(groups[c].options, column, fChoiceLists, fTips, reason))
             return false;
     }
     // The list box object with its grid, as a chunk file of its own in

@@ -3,7 +3,7 @@
 // help tip (the sample's help-tip line, which the structure keeps as its
 // tips' index and text) shows beside the mouse in the help background
 // colour, as the golden image tests/data/kqclient-help-tip.png shows; a
-// key closes it. Moving on to the name field, which has no tip, shows none.
+// key closes it. A list box's header shows the tip its column names.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -78,6 +78,26 @@ TEST_F(HelpTipsSampleTest, TheCityFieldsTipShowsWhenTheMouseRestsAndAKeyClosesIt
     // The title showed no tip: the first tip is the city field's.
     EXPECT_EQ(output.find("kqclient: tip shown: "), output.find(kCityTip)) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// The People list's Name header (Ctrl+U, Cities > People list) shows the
+// tip of its column's tip option, over the header.
+TEST_F(HelpTipsSampleTest, AListBoxHeaderShowsItsColumnsTip)
+{
+    const std::string path = fFolder + "/input";
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &fClient, {}, {"KQ_HEADLESS_INPUT=" + path}), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: the application environment runs\n", &output)) << output;
+    Send(ControlLetter('u'), &output);
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: form ready: Cities\n", &output)) << output;
+    // The header's middle line over the Name column.
+    Send(PointerLine("move", 60, 76), &output);
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: tip shown: Click to sort the people by name\n", &output)) << output;
+    Send(std::string(kEscapeKey) + kQuitKeys, &output);
+    int32_t status = -1;
+    output += ReadToEnd(&fClient, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: tip hidden\n"), std::string::npos) << output;
 }
 
 } // namespace help_tips_sample_test
