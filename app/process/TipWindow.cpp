@@ -11,9 +11,8 @@
 
 namespace {
 
-// Events that close a tip besides clicks and keys (a high-level event and
-// the program's own).
-constexpr int16_t kTipClosingHighLevelEvent = 23;
+// The program's own event that closes a tip besides clicks and keys (OS
+// events other than mouse moves close it too).
 constexpr int16_t kTipClosingProgramEvent = 39;
 
 struct TipState {
@@ -194,7 +193,6 @@ int32_t TipEventFilter(const TbEventRecord& event)
     case kTbMouseDownEvent:
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
-    case kTipClosingHighLevelEvent:
     case kTipClosingProgramEvent:
         break;
     default:
