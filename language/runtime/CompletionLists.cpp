@@ -96,6 +96,49 @@ std::vector<std::string> MatchingFields(Handle definition, const std::string& pa
 
 } // namespace
 
+namespace {
+
+// The named constants that match: each item of the 'KQK#' lists of the
+// chain is "NAME:VALUE"; a name is cut to 31 characters; a list of the
+// same id seen before is not read twice.
+std::vector<std::string> MatchingConstants(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    std::vector<int16_t> seen;
+    const int16_t lists = TbCountResources(kConstantListType);
+    for (int16_t index = 1; index <= lists; ++index) {
+        Handle list = TbGetIndexedResource(kConstantListType, index);
+        if (list == nullptr || *list == nullptr)
+            continue;
+        int16_t id = 0;
+        uint32_t type = 0;
+        unsigned char resourceName[256];
+        TbGetResInfo(list, &id, &type, resourceName);
+        if (std::find(seen.begin(), seen.end(), id) != seen.end())
+            continue;
+        seen.push_back(id);
+        const int32_t size = TbGetHandleSize(list);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*list);
+        // The items say where the list ends, whatever the count's order.
+        for (int32_t at = 2; at < size;) {
+            const int32_t length = bytes[at];
+            if (at + 1 + length > size)
+                break;
+            const char* text = reinterpret_cast<const char*>(bytes + at + 1);
+            int32_t nameLength = 0;
+            while (nameLength < length && text[nameLength] != ':')
+                ++nameLength;
+            const std::string name(text, size_t(std::min(nameLength, 31)));
+            if (!name.empty() && CompletionNameMatches(name, pattern))
+                names.push_back(name);
+            at += 1 + length;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
 CTipInfo::CTipInfo(const std::string& given, int16_t cls, int32_t macro, bool isSeparator)
     : macroIndex(macro), displayClass(cls), separator(isSeparator ? 1 : 0), macText(given)
 {
@@ -237,6 +280,8 @@ void CParser::BuildTips(const std::string& text, Handle tableDefinition, CTipInf
         }
         AddTipGroup(tips, names, kTipClassKeyword);
     }
+    // Named constants.
+    AddTipGroup(tips, MatchingConstants(text), kTipClassConstant);
 }
 
 std::unique_ptr<CTipInfoArray> BuildCompletionList(const std::string& typed, Handle tableDefinition)

@@ -1,9 +1,9 @@
 // Completion lists over the test structure and the program's vocabulary:
 // the groups in their order with separators between them, tables and the
 // fields of a bracketed table, the table definition's fields, commands,
-// plug-in commands, keywords and macros; no list for one character or a
-// text that starts with a quote or a grave accent; and the inline
-// completion while typing.
+// plug-in commands, keywords, named constants and macros; no list for one
+// character or a text that starts with a quote or a grave accent; and the
+// inline completion while typing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,11 +57,12 @@ TEST_F(CompletionListsTest, TheListGroupsTheNamesThatMatchByClass)
         {"To", LanguageTestStructure::Invoices(), "1:Total | 5:Toggle buttons"},
         {"Tex", nullptr,
             "6:Text loop | 5:Text array 5:Text from clipboard 5:Text length 5:Text to BLOB 5:Text to date "
-            "5:Text to number 5:Text to time 5:Text variables 5:Texts are equal"},
+            "5:Text to number 5:Text to time 5:Text variables 5:Texts are equal | 13:Text field"},
         {"End w", nullptr, "6:End while"},
         {"Draw", nullptr, "7:Draw chart"},
         {"Plain t", nullptr, "7:Plain tool"},
         {"Zzq", nullptr, ""},
+        {"Is rea", nullptr, "13:Is real 13:Is real array"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
