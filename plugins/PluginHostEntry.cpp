@@ -16,6 +16,8 @@
 #include "language/commands/FieldAggregateCommands.h"
 #include "plugins/HostServiceCalls.h"
 
+#include "app/process/TipWindow.h"
+
 #include "protocol/RecordBuffer.h"
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -864,6 +867,24 @@ void Ignored(HostParamBlock&)
 {
 }
 
+// A plug-in's help tip: the short text, or the name when longValue is
+// 'TIPS', beside the global rectangle the handle slot points at (a 32-bit
+// parameter holds no address here), at (param3, param4) when param2 is
+// 'WHER'. param1 answers whether the tip shows.
+void ShowPluginTip(HostParamBlock& block)
+{
+    constexpr int32_t kTipsText = 0x54495053;   // 'TIPS'
+    constexpr int32_t kTipsPlace = 0x57484552;  // 'WHER'
+    const unsigned char* text = block.longValue == kTipsText ? block.name : block.shortText;
+    const size_t length = block.longValue == kTipsText ? text[0] : std::min<size_t>(text[0], 80);
+    const Rect rect = block.pointer != nullptr ? *static_cast<const Rect*>(block.pointer) : Rect{};
+    const bool placed = block.param2 == kTipsPlace;
+    block.param1 = ShowTipWindow(std::string(reinterpret_cast<const char*>(text + 1), length), rect,
+                       placed ? int16_t(block.param3) : int16_t(0), placed ? int16_t(block.param4) : int16_t(0))
+        ? 1
+        : 0;
+}
+
 using Handler = void (*)(HostParamBlock& block);
 
 struct Route {
@@ -959,6 +980,7 @@ constexpr Route kRoutes[] = {
     { 301, Presentation },
     { 302, Ignored },
     { 303, Ignored },
+    { 305, ShowPluginTip },
     { 310, HostAddResourceCall },
     { 311, HostRemoveResourceCall },
     { 312, HostGetResourceCall },

@@ -3,11 +3,14 @@
 # Messages about a record that could not be loaded for writing.
 # Item 1: shown when the table's record context already says the record is
 # in use; item 2: the description above the name of the user who holds it;
-# item 3: shown when the server cannot tell who holds it.
+# item 3: shown when the server cannot tell who holds it. Item 5: the name
+# a help tip added without one gets, before its number.
 resource 'STR#' 176 "Record in use"
     "The record is in use and cannot be modified now."
     "This record is being modified by:"
     "The record is locked and could not be loaded for writing."
+    ""
+    "Tip"
 end
 
 # Names of users in alerts.

@@ -231,7 +231,8 @@ void ReadEntryLimit(const uint8_t* words, FormEntryLimit* limit)
 // the defaults (four words, events 48 to 63 first), -6 and the id of the
 // choice list the object offers on entry, -7 and the entry controls, -8
 // and the border style and scroll bars (a style of 0 to 7, a word of which
-// only the two bar bits may be set), then the display format.
+// only the two bar bits may be set), -9 and the help reference (tip, list, item), then
+// the display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -306,6 +307,16 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
         o->verticalBar = (bars & kObjectBarVertical) != 0;
         o->horizontalBar = (bars & kObjectBarHorizontal) != 0;
         s->position += 6;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -9) {
+        if (!Need(*s, 8))
+            return kErrFormDamaged;
+        o->helpTip = Load16(s->data + s->position + 2);
+        o->helpList = Load16(s->data + s->position + 4);
+        o->helpItem = Load16(s->data + s->position + 6);
+        s->position += 8;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

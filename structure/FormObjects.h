@@ -274,6 +274,11 @@ struct FormObject {
     uint8_t borderStyle = 0;
     bool verticalBar = false;
     bool horizontalBar = false;
+    // Kinds 1 and 9: the help reference (a tip number, or a string list
+    // and its item; all 0: none), after the extension word -9.
+    int16_t helpTip = 0;
+    int16_t helpList = 0;
+    int16_t helpItem = 0;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0
     uint8_t objectFlags = 0;

@@ -11,6 +11,7 @@
 #include "app/kqclient/LanguageWiring.h"
 
 #include "app/dialogs/SpellingDialog.h"
+#include "app/process/TipWindow.h"
 
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/FormFieldDelegate.h"
@@ -222,10 +223,23 @@ void RegisterFormsWiring()
     SetProcessWindowHooks(windows);
     // Static texts show the values their references name.
     InstallFormTextReferences();
+    // The log tells when a help tip shows and when it closes.
+    TipWindowObserver tips;
+    tips.shown = [](const std::string& text, void*) {
+        std::printf("kqclient: tip shown: %s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    tips.hidden = [](void*) {
+        std::printf("kqclient: tip hidden\n");
+        std::fflush(stdout);
+    };
+    SetTipWindowObserver(tips);
 }
 
 void UnregisterFormsWiring()
 {
+    HideTipWindow(/*suppress=*/false);
+    SetTipWindowObserver({});
     SetTextReferenceHooks({});
     SetProcessWindowHooks({});
     CloseShownForm();

@@ -5,6 +5,7 @@
 #include "app/process/PendingUpdates.h"
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
+#include "app/process/TipWindow.h"
 #include "app/process/WindowLayerDelegate.h"
 #include "app/process/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
@@ -400,10 +401,15 @@ bool TakeNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep);
 bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
 {
     if (!TakeNextEvent(mask, record, sleep)) {
-        // No event: the messages the server pushed meanwhile are handled.
+        // No event: the messages the server pushed meanwhile are handled,
+        // and the tip window sees a null event.
         ProcessServerMessages();
+        if (record != nullptr)
+            (void)TipEventFilter(TbEventRecord{kTbNullEvent, 0, record->when, record->where, record->modifiers});
         return false;
     }
+    // Every event passes the tip window first (a click or a key closes it).
+    (void)TipEventFilter(*record);
     // An update of a window with an update handler is drawn by the handler
     // here, unless the process is the active one (it then draws its own).
     const int16_t n = CurrentProcessNumber();

@@ -24,6 +24,7 @@
 
 #include "framework/controls/VCellView.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -231,6 +232,10 @@ public:
     // hot (none below the header row or right of the columns, nor while
     // the headers are hidden). True when the hot header changed.
     bool TrackHotHeader(int32_t x, int32_t y);
+    // The help tip of the header under the point (view coordinates): its
+    // tip number and two stored numbers, and the header's rectangle in the
+    // view; false outside the shown headers or for a header without a tip.
+    bool HeaderTipAt(int32_t x, int32_t y, std::array<int16_t, 3>* tip, Rect* header);
     // The mouse left the view: no header is hot. True when one was.
     bool ClearHotHeader();
     // A wheel turn over the view (the click's point, its notches)

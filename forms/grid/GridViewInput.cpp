@@ -210,6 +210,24 @@ bool VGridView::TrackHotHeader(int32_t x, int32_t y)
     return true;
 }
 
+bool VGridView::HeaderTipAt(int32_t x, int32_t y, std::array<int16_t, 3>* tip, Rect* header)
+{
+    if (!headerPanesShown)
+        return false;
+    SyncCellGeometry();
+    if (x < 0 || y < 0 || y >= headerHeight || x >= GetCellArea()->GetWidth())
+        return false;
+    int32_t column = -1;
+    int32_t row = 0;
+    HitTest(x, y, &column, &row);
+    if (!IsColumnNumber(column) || GetHeader(column)->tip[0] == 0)
+        return false;
+    *tip = GetHeader(column)->tip;
+    const int32_t left = ColumnLeft(column);
+    *header = Rect{0, int16_t(left), int16_t(headerHeight), int16_t(left + ColumnWidth(column))};
+    return true;
+}
+
 bool VGridView::ClearHotHeader()
 {
     if (hotHeader == -1)

@@ -8,6 +8,7 @@
 #include "forms/runtime/EntryChecks.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormDropDownList.h"
+#include "forms/runtime/FormHelpTips.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/Subform.h"
 
@@ -405,6 +406,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
 
 void saisierec::Idle()
 {
+    TrackHelpTips(*this);
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
     // Picture buttons show their rollover cell and cycle.

@@ -125,6 +125,11 @@ public:
     // The 32-byte set of characters that move the focus on (3, 9, 13).
     virtual void GetExitKeys(uint8_t set[32]) const;
 
+    // The object's help tip beside it, when the mouse rests at the point
+    // (global) in the context's window: fields and active objects with a
+    // help reference. True when the tip shows.
+    bool ShowHelpTip(Point mouse);
+
     // --- values ---
     // The value shown: a field of the current record (type 1) or a process
     // variable (type 9); false (the cell undefined) for the others. A

@@ -200,6 +200,14 @@ int64_t FormTail(Layout& l, int64_t pos)
             return -1;
         pos += 6;
     }
+    // -9 and the help reference: the tip, the string list and its item.
+    if (!l.Peek16(pos, &v))
+        return l.Stop(), -1;
+    if (v == -9) {
+        if (!l.I16Run(pos, 4))
+            return -1;
+        pos += 8;
+    }
     int32_t flag = 0;
     if (!l.I16(pos, &flag))
         return -1;

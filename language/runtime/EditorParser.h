@@ -17,7 +17,10 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <memory>
+#include <string>
 #include <vector>
+
+class CTipInfoArray;
 
 // Asked by the parser whether a command or a project method may be used in
 // the line being parsed: the formula editor's filter of what a restricted
@@ -108,6 +111,15 @@ public:
     // tokens after the sign up to a comment, the sign, the tokens before it,
     // then the comment. The styled text is the new block printed back.
     void SwapAssignment();
+
+    // The completion list of a name pattern (Mac text, "@" a wildcard):
+    // its groups of matching names in order (CompletionLists.h).
+    void BuildTips(const std::string& text, Handle tableDefinition, CTipInfoArray* tips) const;
+    // A group: a separator first unless the list is empty or ends with one,
+    // then an entry per name (in the order of the names) with the class;
+    // macro indexes, when given, go with the names.
+    static void AddTipGroup(CTipInfoArray* tips, const std::vector<std::string>& names, int16_t displayClass,
+        const std::vector<int32_t>* macroIndexes = nullptr);
 
     // The code block; the parser keeps it unless the caller takes it.
     Handle Code() const { return fCode.Get(); }

@@ -1104,6 +1104,11 @@ void SetTokenizerHooks(const TokenizerHooks& hooks)
     sHooks = hooks;
 }
 
+const TokenizerHooks& GetTokenizerHooks()
+{
+    return sHooks;
+}
+
 // --- tokenizing ---
 
 void TokenizeText(Handle tableDefinition, Handle code, Handle text, int16_t length, uint8_t keepTable0)

@@ -47,6 +47,7 @@ struct TokenizerHooks {
     void* context = nullptr;
 };
 void SetTokenizerHooks(const TokenizerHooks& hooks);
+const TokenizerHooks& GetTokenizerHooks();
 
 // Results of CheckTokenizedText.
 constexpr int16_t kTokenizeNoErr = 0;

@@ -341,7 +341,8 @@ WindowPtr TbGetNextWindow(WindowPtr window)
 WindowPtr TbFrontWindow()
 {
     for (WindowPtr w = gFirstWindow; w != nullptr; w = w->nextWindow) {
-        if (w->visible)
+        // A help window floats over the others and never becomes active.
+        if (w->visible && w->windowKind != kTbHelpWindowKind)
             return w;
     }
     return nullptr;

@@ -32,6 +32,10 @@ constexpr int16_t kTbZoomDocumentProc = 8;      // title, close, grow and zoom b
 constexpr int16_t kTbZoomNoGrowProc = 12;       // title, close and zoom boxes
 constexpr int16_t kTbFloatingProc = 720;        // a floating palette: title, close box
 
+// The kind of a help window (a tip beside an object): it floats in front
+// of the others without ever being the front, active window.
+constexpr int16_t kTbHelpWindowKind = 30001;
+
 // "Behind" argument of TbNewColorWindow that puts the window in front.
 inline WindowPtr TbInFront()
 {

@@ -8,6 +8,7 @@
 #include "server/tests/ServerTestSupport.h"
 
 #include "language/runtime/ChoiceLists.h"
+#include "language/runtime/HelpTips.h"
 #include "language/runtime/HierList.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
@@ -550,10 +551,10 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=radio\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not show=radio"},
+            "characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not show=radio"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - enterable=2\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1, choices=LIST or excluded=LIST, not enterable=2"},
+            "characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not enterable=2"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - choices=Towns\n end\nend\n"
          "choice-list Towns Brest\n",
             "line 7: a list box column's choices name a choice-list line above, not Towns"},
@@ -562,6 +563,16 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"choice-list Towns\n", "line 5: expected: choice-list NAME ITEM... (a name of 1 to 31 characters, at least "
                                  "one item)"},
         {"choice-list Towns Brest\nchoice-list Towns Lyon\n", "line 6: the choice list \"Towns\" is given twice"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - tip=Nowhere\n end\nend\n",
+            "line 7: a list box column's tip names a help-tip line above, not Nowhere"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A tip Nowhere\n end\nend\n",
+            "line 7: \"tip\" needs the name of a help-tip line above"},
+        {"help-tip Hint\n", "line 5: expected: help-tip NAME TEXT (a name of 1 to 15 characters, a text of 1 to 255)"},
+        {"help-tip SixteenCharsName Text\n",
+            "line 5: expected: help-tip NAME TEXT (a name of 1 to 15 characters, a text of 1 to 255)"},
+        {"help-tip Hint " + std::string(256, 'x') + "\n",
+            "line 5: expected: help-tip NAME TEXT (a name of 1 to 15 characters, a text of 1 to 255)"},
+        {"help-tip Hint One\nhelp-tip Hint Two\n", "line 6: the help tip \"Hint\" is given twice"},
         {"choice-list Towns Brest " + std::string(256, 'x') + "\n",
             "line 5: a choice list's items have 1 to 255 characters"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=checkbox aB 20\n end\nend\n",
@@ -622,6 +633,48 @@ TEST(StructureTextForms, ChoiceListLinesStoreTheListsAndTheirDirectory)
             "Rivers");
         EXPECT_EQ(directory.data[6 + 34 + 33], 2);
     }
+}
+
+// Help tips the structure keeps: each text an 'HEKQ' resource numbered from
+// 1 in the order of the lines, the index 'LiHe' 0 naming them; a field or
+// an active object's tip option stores the tip's number with the object,
+// which the client's form loader reads back.
+TEST(StructureTextForms, HelpTipLinesStoreTheTipsAndObjectsNameThem)
+{
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "help-tip First \"The first <[T]A>\"\nhelp-tip Second \":100,2\"\n"
+                             "form-layout T F\n page\n  field 1 2 20 100 A tip Second\n"
+                             "  active 30 2 50 100 vName 0 tip First\n  field 60 2 80 100 A\n end\nend\n";
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+    std::vector<StructureResource> resources;
+    ASSERT_EQ(ParseFormsText(text, description, &resources, &error), 0) << error;
+    std::vector<std::string> texts;
+    std::vector<TipIndexEntry> index;
+    std::vector<uint8_t> form;
+    for (const StructureResource& r : resources) {
+        if (r.type == kTipTextType)
+            texts.emplace_back(r.data.begin(), r.data.end());
+        else if (r.type == kTipIndexType && r.id == 0)
+            index = ReadTipIndex(r.data.data(), int32_t(r.data.size()));
+        else if (r.type == FourCC("FOKQ"))
+            form = r.data;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"The first <[T]A>", ":100,2"}));
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[0].name, "First");
+    EXPECT_EQ(index[0].number, 1);
+    EXPECT_EQ(index[1].name, "Second");
+    EXPECT_EQ(index[1].number, 2);
+    ASSERT_FALSE(form.empty());
+    FormObject* loaded = nullptr;
+    ASSERT_EQ(ReadFormDescription(form.data(), int32_t(form.size()), &loaded), 0);
+    std::vector<int16_t> tips;
+    for (const FormObject* o = loaded->form->pages[1].first; o != nullptr; o = o->next)
+        tips.push_back(o->helpTip);
+    EXPECT_EQ(tips, (std::vector<int16_t>{2, 1, 0}));
+    DisposeFormChain(&loaded);
 }
 
 // A picture the structure keeps: its header words in the order asked for,

@@ -19,6 +19,7 @@
 #include "forms/grid/GridView.h"
 #include "forms/gridobject/GridFormObject.h"
 #include "language/runtime/ChoiceLists.h"
+#include "language/runtime/HelpTips.h"
 #include "language/runtime/HierList.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
@@ -62,7 +63,9 @@ const char* const kFormTextHelp =
     "                                    offer the items of a choice-list line\n"
     "                                    above in a drop-down), excluded=LIST\n"
     "                                    (a value typed into a cell may not be\n"
-    "                                    one of that list's items)\n"
+    "                                    one of that list's items), tip=NAME\n"
+    "                                    (the header's help tip: a help-tip line\n"
+    "                                    above)\n"
     "      object-group                  a group; its objects follow up to \"end\"\n"
     "      end\n"
     "    end\n"
@@ -84,7 +87,9 @@ const char* const kFormTextHelp =
     "      object, at most 255 characters; \\xHH writes the byte of two hexadecimal\n"
     "      digits, \\\\ a backslash), border STYLE (the border the looks draw round\n"
     "      a field or an active object: 0 none, 1 to 7), vertical-bar and\n"
-    "      horizontal-bar (the object's text shows the scroll bar); shapes:\n"
+    "      horizontal-bar (the object's text shows the scroll bar), tip NAME (a\n"
+    "      field or an active object shows the text of a help-tip line above when\n"
+    "      the mouse rests over it); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -103,6 +108,11 @@ const char* const kFormTextHelp =
     "                                    of 1 to 255 characters, their references\n"
     "                                    1, 2, ... in order; ids 1, 2, ... in the\n"
     "                                    order of the lines)\n"
+    "  help-tip NAME TEXT                a help tip the structure keeps (names of\n"
+    "                                    1 to 15 characters, each once; texts of 1\n"
+    "                                    to 255 characters, where <EXPRESSION>\n"
+    "                                    shows the value; numbers 1, 2, ... in\n"
+    "                                    the order of the lines)\n"
     "  picture-resource ID HEX           a picture the structure keeps as its\n"
     "                                    'PICT' resource ID (1 to 32767), its bytes\n"
     "                                    in hexadecimal as a picture file holds\n"
@@ -120,6 +130,7 @@ constexpr const char* kDialogLayoutKeyword = "dialog-layout";
 constexpr int16_t kFirstDialogFormId = 15001;
 constexpr const char* kPictureResourceKeyword = "picture-resource";
 constexpr const char* kChoiceListKeyword = "choice-list";
+constexpr const char* kHelpTipKeyword = "help-tip";
 // The longest item text of a choice list written here.
 constexpr size_t kChoiceItemTextMax = 255;
 constexpr uint32_t kPictureResourceType = 0x50494354;   // 'PICT'
@@ -147,6 +158,7 @@ struct Options {
     // The border style (0: none) and the scroll bars (kObjectBar bits).
     int16_t border = 0;
     int16_t bars = 0;
+    int16_t helpTip = 0;       // the help tip shown when the mouse rests (0: none)
     // The entry controls: the choice lists by id (-1: none), and the
     // maximum and the minimum.
     int16_t requiredList = -1;
@@ -353,6 +365,11 @@ public:
     bool ChoiceList(const std::vector<std::string>& words, std::string* reason);
     // The choice lists' directory ('LEKQ' 0), when there are lists.
     bool FinishChoiceLists(std::string* reason);
+    // "help-tip NAME TEXT": the tip's text ('HEKQ'), numbered 1, 2, ... in
+    // the order of the lines; its name goes to the tips' index.
+    bool HelpTip(const std::vector<std::string>& words, std::string* reason);
+    // The tips' index ('LiHe' 0), when there are tips.
+    bool FinishHelpTips(std::string* reason);
     // Reads the program's own forms ("dialog-layout NAME") instead of the
     // table's: their names, by id, go to names.
     void ReadDialogLayouts(std::vector<std::pair<int16_t, std::string>>* names) { fDialogNames = names; }
@@ -383,7 +400,43 @@ private:
     std::vector<std::pair<int16_t, std::string>> fFonts;
     std::vector<std::pair<int16_t, std::string>>* fDialogNames = nullptr;
     std::vector<std::pair<std::string, int16_t>> fChoiceLists;
+    std::vector<TipIndexEntry> fTips;
 };
+
+bool LayoutParser::HelpTip(const std::vector<std::string>& words, std::string* reason)
+{
+    if (words.size() != 3 || words[1].empty() || words[1].size() > size_t(kTipNameMax) || words[2].empty()
+        || words[2].size() > 255) {
+        *reason = "expected: help-tip NAME TEXT (a name of 1 to 15 characters, a text of 1 to 255)";
+        return false;
+    }
+    for (const TipIndexEntry& tip : fTips)
+        if (tip.name == words[1]) {
+            *reason = "the help tip \"" + words[1] + "\" is given twice";
+            return false;
+        }
+    if (fTips.size() >= 32767) {
+        *reason = "too many help tips";
+        return false;
+    }
+    const int16_t number = int16_t(fTips.size() + 1);
+    fTips.push_back({words[1], number});
+    fResources->push_back({kTipTextType, number, std::vector<uint8_t>(words[2].begin(), words[2].end())});
+    return true;
+}
+
+bool LayoutParser::FinishHelpTips(std::string* reason)
+{
+    if (fTips.empty())
+        return true;
+    std::vector<uint8_t> bytes;
+    if (WriteTipIndex(fTips, &bytes) != 0) {
+        *reason = "the help tips' index cannot be written";
+        return false;
+    }
+    fResources->push_back({kTipIndexType, 0, std::move(bytes)});
+    return true;
+}
 
 bool LayoutParser::ChoiceList(const std::vector<std::string>& words, std::string* reason)
 {
@@ -762,6 +815,15 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 o->events |= uint64_t(1) << code;
                 start = end + 1;
             }
+        } else if (w == "tip") {
+            const std::string name = ++i < words.size() ? words[i] : std::string();
+            const auto found = std::find_if(fTips.begin(), fTips.end(),
+                [&](const TipIndexEntry& tip) { return tip.name == name; });
+            if (found == fTips.end()) {
+                *reason = "\"tip\" needs the name of a help-tip line above";
+                return false;
+            }
+            o->helpTip = found->number;
         } else if (w == "choices") {
             const std::string name = ++i < words.size() ? words[i] : std::string();
             const auto found = std::find_if(fChoiceLists.begin(), fChoiceLists.end(),
@@ -867,6 +929,12 @@ void LayoutParser::ExtensionWords(const Options& options)
         fForm.Word(options.border);
         fForm.Word(options.bars);
     }
+    if (options.helpTip != 0) {
+        fForm.Word(-9);
+        fForm.Word(options.helpTip);
+        fForm.Word(0);
+        fForm.Word(0);
+    }
     if (!options.hasFormat) {
         fForm.Word(0);   // no display format
         return;
@@ -883,7 +951,8 @@ void LayoutParser::ExtensionWords(const Options& options)
 // check box, or a drop-down of its two texts), the two texts, and whether
 // the cells take entry.
 bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& column,
-    const std::vector<std::pair<std::string, int16_t>>& choiceLists, std::string* reason)
+    const std::vector<std::pair<std::string, int16_t>>& choiceLists, const std::vector<TipIndexEntry>& tips,
+    std::string* reason)
 {
     VGridFormat format;
     column.GetEffectiveFormat(&format);
@@ -916,9 +985,18 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
                 return false;
             }
             (key == "choices" ? column.choiceList : column.excludedList) = found->second;
+        } else if (key == "tip") {
+            // The header's help tip, shown when the mouse rests over it.
+            const auto found = std::find_if(
+                tips.begin(), tips.end(), [&](const TipIndexEntry& tip) { return tip.name == value; });
+            if (found == tips.end()) {
+                *reason = "a list box column's tip names a help-tip line above, not " + value;
+                return false;
+            }
+            column.Header().tip = {found->number, 0, 0};
         } else {
             *reason = "a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most "
-                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1, choices=LIST or excluded=LIST, not "
+                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not "
                 + option;
             return false;
         }
@@ -1011,7 +1089,7 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         column.Header().SetTitle(text);
         if (sort != "-")
             column.Header().SetVariableName(std::u16string(sort.begin(), sort.end()), kGridScopeUnbound);
-        if (!ListBoxColumnOptions(groups[c].options, column, fChoiceLists, reason))
+        if (!ListBoxColumnOptions(groups[c].options, column, fChoiceLists, fTips, reason))
             return false;
     }
     // The list box object with its grid, as a chunk file of its own in
@@ -1386,7 +1464,7 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
     if (words.empty())
         return *depth > 0;
     if (*depth == 0) {
-        if (words[0] == kPictureResourceKeyword || words[0] == kChoiceListKeyword)
+        if (words[0] == kPictureResourceKeyword || words[0] == kChoiceListKeyword || words[0] == kHelpTipKeyword)
             return true;
         if (words[0] != kLayoutKeyword)
             return false;
@@ -1442,6 +1520,13 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
             built.push_back(std::move(picture));
             continue;
         }
+        if (depth == 0 && words[0] == kHelpTipKeyword) {
+            if (!parser.HelpTip(words, &reason)) {
+                *error = "line " + std::to_string(number) + ": " + reason;
+                return -1;
+            }
+            continue;
+        }
         if (depth == 0 && words[0] == kChoiceListKeyword) {
             if (!parser.ChoiceList(words, &reason)) {
                 *error = "line " + std::to_string(number) + ": " + reason;
@@ -1459,7 +1544,7 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
         return -1;
     }
     std::string reason;
-    if (!parser.FinishChoiceLists(&reason)) {
+    if (!parser.FinishChoiceLists(&reason) || !parser.FinishHelpTips(&reason)) {
         *error = reason;
         return -1;
     }
@@ -1483,7 +1568,8 @@ int16_t WriteFormResources(const char* path, const std::vector<StructureResource
         if (err != 0)
             break;
         if (type.type != kFormDescriptionType && type.type != kFormFontListType && type.type != kPictureResourceType
-            && type.type != kChoiceListType && type.type != kChoiceDirectoryType)
+            && type.type != kChoiceListType && type.type != kChoiceDirectoryType && type.type != kTipIndexType
+            && type.type != kTipTextType)
             continue;
         for (int16_t id : type.ids)
             if (err == 0)

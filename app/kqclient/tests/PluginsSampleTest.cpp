@@ -71,7 +71,7 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugTable = self=13000/Kq Test Plugin;ole=found/Ole Tools;none=0;kind=8,-9941",
         "variable vPlugConvert = semaphore=0,self,0,-2;utf16=8/00e9;back=same;copy=xyz/0",
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"
-        "missing=-43/kept;folder=ok",
+        "missing=-43/kept;folder=ok;tip=1,0",
         "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1",
         "variable vPlugSum = 42",
         // Sets, record images, a deleted selection, the read-only state and
@@ -89,6 +89,8 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugList = 14950 \tOle Tools;13000 Kq Test Plugin;",
         "variable vPlugAccess = /1;none=/0",
         "variable vPlugRefused = -9937/0",
+        // The plug-in's help tip showed in the tip window.
+        "tip shown: A plug-in tip",
     };
     output = RunClient("Alice", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;

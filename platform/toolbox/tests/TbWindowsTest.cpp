@@ -100,6 +100,23 @@ TEST_F(TbWindowsTest, FrontWindowIsTheFirstVisibleOne)
     EXPECT_TRUE(TbIsWindowHilited(a));
 }
 
+// A help window shown in front floats there: the window under it stays the
+// front, active one.
+TEST_F(TbWindowsTest, AHelpWindowInFrontLeavesTheActiveWindowActive)
+{
+    WindowPtr a = NewWindow(10, 30, 100, 80);
+    WindowPtr help = NewWindow(40, 60, 50, 20, kTbPlainBoxProc, /*visible=*/false);
+    TbSetWindowKind(help, kTbHelpWindowKind);
+    TbShowWindow(help);
+    EXPECT_EQ(TbGetWindowList(), help);
+    EXPECT_EQ(TbFrontWindow(), a);
+    EXPECT_TRUE(TbIsWindowHilited(a));
+    EXPECT_FALSE(TbIsWindowHilited(help));
+    WindowPtr found = nullptr;
+    EXPECT_EQ(TbFindWindow(Point{65, 45}, &found), kTbInContent);
+    EXPECT_EQ(found, help);
+}
+
 TEST_F(TbWindowsTest, RefusesBoundsItCannotHold)
 {
     EXPECT_EQ(TbNewColorWindow(nullptr, Rect{10, 10, 5, 50}, nullptr, true, 0, TbInFront(), false, 0), nullptr)

@@ -630,6 +630,23 @@ std::string Utilities()
     Fresh(call);
     Host(335, b);
     out += std::string(";folder=") + (b.name[0] > 0 && b.name[b.name[0]] == '/' ? "ok" : "none");
+    // A help tip beside a rectangle (top, left, bottom, right), at a place
+    // given; a second one waits until the first has closed.
+    static int16_t rect[4] = {10, 10, 30, 200};
+    Fresh(call);
+    SetPascal(b.shortText, "A plug-in tip");
+    b.pointer = rect;
+    b.param2 = 0x57484552;   // 'WHER'
+    b.param3 = 300;
+    b.param4 = 200;
+    Host(305, b);
+    const int32_t shown = b.param1;
+    Fresh(call);
+    SetPascal(b.name, "Another tip");
+    b.longValue = 0x54495053;   // 'TIPS': the text is the name
+    b.pointer = rect;
+    Host(305, b);
+    out += ";tip=" + Num(shown) + "," + Num(b.param1);
     return out;
 }
 
