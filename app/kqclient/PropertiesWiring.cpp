@@ -485,3 +485,8 @@ DatabasePropertiesDelegate& ProgramDatabaseProperties()
 {
     return sPropertiesDelegate;
 }
+
+bool OpenPropertiesAtPage(int16_t page)
+{
+    return OpenDatabaseProperties(page, /*design=*/false);
+}
