@@ -19,3 +19,42 @@ resource 'STR#' 1058 "Properties questions"
     ""
     "The text comparison changes how texts sort and compare. Change it?"
 end
+
+# The pages of the Database Properties by path, for the methods that open
+# them: the page number, then the path.
+resource 'PFPG' 1 "General"
+    word 1
+    pstring "Database/General"
+end
+resource 'PFPG' 2 "Interface"
+    word 2
+    pstring "Database/Interface"
+end
+resource 'PFPG' 3 "Client-Server"
+    word 3
+    pstring "Database/Client-Server"
+end
+resource 'PFPG' 4 "Scheduler"
+    word 4
+    pstring "Database/Scheduler"
+end
+resource 'PFPG' 5 "Startup"
+    word 5
+    pstring "Database/Startup"
+end
+resource 'PFPG' 6 "Memory"
+    word 6
+    pstring "Database/Memory"
+end
+resource 'PFPG' 7 "Keys"
+    word 7
+    pstring "Database/Keys"
+end
+resource 'PFPG' 8 "Access"
+    word 8
+    pstring "Database/Access"
+end
+resource 'PFPG' 9 "Options"
+    word 9
+    pstring "Database/Options"
+end

@@ -7,9 +7,12 @@
 #include "language/commands/ArrayCommands.h"
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/HierFieldLists.h"
+#include "language/runtime/VisibleFieldLists.h"
 #include "language/runtime/HierList.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
+
+#include "db/TableTitles.h"
 
 #include "structure/OpenStructure.h"
 
@@ -652,35 +655,38 @@ int32_t DialogArraySize(DialogRecord* record, const std::string& name)
     return ReadVariable(record, name, &cell) ? GetArrayValueSize(&cell) : -1;
 }
 
-void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name)
+void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool customView)
 {
     std::vector<std::string> names;
-    if (const VStructure* structure = OpenStructure()) {
-        for (int16_t table = 1; table <= structure->CountTables(); ++table) {
-            unsigned char text[32] = {};
-            structure->TableName(table, text);
-            names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
-        }
+    const VStructure* structure = OpenStructure();
+    for (const TableFieldList& list : BuildTableFieldLists(customView)) {
+        unsigned char text[32] = {};
+        if (customView)
+            GetTableDisplayName(structure->TableDef(list.table), text, 0);
+        else
+            structure->TableName(list.table, text);
+        names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
     }
     FillDialogArray(record, name, names);
 }
 
 void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
-    const std::string& excluded)
+    const std::string& excluded, bool customView)
 {
     std::vector<std::string> names;
     const VStructure* structure = OpenStructure();
     const VTableDef* definition = structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table)
                                                                                         : nullptr;
-    if (definition != nullptr) {
-        for (int16_t field = 1; field <= definition->CountFields(); ++field) {
-            const char code = char(definition->FieldType(field) + 1);
-            if (excluded.find(code) != std::string::npos)
-                continue;
-            unsigned char text[32] = {};
+    for (int16_t field : BuildVisibleFieldList(definition, customView)) {
+        const char code = char(definition->FieldType(field) + 1);
+        if (excluded.find(code) != std::string::npos)
+            continue;
+        unsigned char text[32] = {};
+        if (customView)
+            GetFieldTitle(definition, field, text, 0);
+        else
             definition->FieldName(field, text);
-            names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
-        }
+        names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
     }
     FillDialogArray(record, name, names);
 }

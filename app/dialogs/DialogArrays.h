@@ -125,12 +125,15 @@ int32_t FindDialogArrayText(DialogRecord* record, const std::string& name, const
 void DeleteDialogArrayElements(DialogRecord* record, const std::string& name, int32_t from, int32_t count);
 // The element count, -1 when the variable holds no array.
 int32_t DialogArraySize(DialogRecord* record, const std::string& name);
-// The text array of the structure's table names, by number; and of the
-// field names of a table (none for a table that is not there), leaving
-// out the fields whose type code plus one is a character of excluded.
-void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name);
+// The text array of the names of the structure's visible tables (hidden
+// ones and those without a visible field left out), by number; and of the
+// visible fields of a table (none for a table that is not there), leaving
+// out the fields whose type code plus one is a character of excluded. The
+// custom view lists them in the first title list's order under their
+// titles.
+void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool customView = false);
 void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
-    const std::string& excluded);
+    const std::string& excluded, bool customView = false);
 
 // --- hierarchical lists of the structure held in a variable ---
 // The variable holds (as a long integer) the reference of a new list of the

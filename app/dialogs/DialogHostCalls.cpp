@@ -536,14 +536,14 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         if (int16_t(block.param3) == block.param3)
             FillDialogArrayFromResource(record, name, uint32_t(block.param2), int16_t(block.param3));
         return true;
-    case 224: FillDialogArrayWithTableNames(record, name); return true;
+    case 224: FillDialogArrayWithTableNames(record, name, block.param4 == kHostVirtualNumbering); return true;
     case 225: {
         // Up to four excluded type characters, the first in the high byte.
         std::string excluded;
         for (int shift = 24; shift >= 0; shift -= 8)
             if (const char c = char((uint32_t(block.param2) >> shift) & 0xFF); c != 0)
                 excluded += c;
-        FillDialogArrayWithFieldNames(record, name, block.table, excluded);
+        FillDialogArrayWithFieldNames(record, name, block.table, excluded, block.param4 == kHostVirtualNumbering);
         return true;
     }
     case 235: FillDialogVariableWithTableList(record, name, block.table); return true;

@@ -14,6 +14,7 @@
 #include "app/dialogs/WindowKinds.h"
 
 #include "app/kqclient/ConnectionWiring.h"
+#include "app/kqclient/PropertiesWiring.h"
 #include "app/shell/ShellProgram.h"
 
 #include "net/ConnectionDialog.h"
@@ -97,6 +98,11 @@ public:
         const bool accepted = RunRequestDialog(message, answer, okTitle, cancelTitle);
         ReportOutcome(accepted);
         return accepted;
+    }
+    bool OpenSettingsAtPage(int16_t page) override
+    {
+        WriteLine("settings at page " + std::to_string(page));
+        return OpenPropertiesAtPage(page);
     }
     bool SelectDocuments(bool byKey, int32_t key, const std::string& folder, const std::string& types,
         const std::string& title, int32_t options, std::vector<std::string>* paths) override

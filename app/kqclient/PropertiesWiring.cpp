@@ -557,3 +557,8 @@ DatabasePropertiesDelegate& ProgramDatabaseProperties()
 {
     return sPropertiesDelegate;
 }
+
+bool OpenPropertiesAtPage(int16_t page)
+{
+    return OpenDatabaseProperties(page, /*design=*/false);
+}

@@ -34,6 +34,9 @@ public:
     {
         return false;
     }
+    // The database settings dialog opened at a page (1-based); true when
+    // it was accepted.
+    virtual bool OpenSettingsAtPage(int16_t /*page*/) { return false; }
 };
 
 // No dialogs: nothing is shown.

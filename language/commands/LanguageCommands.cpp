@@ -15,6 +15,8 @@
 #include "language/commands/EncryptionCommands.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/EventWatcherCommands.h"
+#include "language/commands/FirstWatcherCommands.h"
+#include "language/commands/SettingsPageCommands.h"
 #include "language/commands/FormContextCommands.h"
 #include "language/commands/FormObjectCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
@@ -154,6 +156,8 @@ void StartLanguageCommands()
     RegisterRecordCommands();
     RegisterEntryCommands();
     RegisterEventWatcherCommands();
+    RegisterFirstWatcherCommands();
+    RegisterSettingsPageCommands();
     RegisterFormContextCommands();
     RegisterTableQueryCommands();
     RegisterSearchSettingCommands();

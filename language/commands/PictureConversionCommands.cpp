@@ -3,6 +3,7 @@
 
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/BlobCommands.h"
+#include "language/commands/CommandDialogs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/PictureArguments.h"
@@ -12,6 +13,7 @@
 
 #include "framework/core/VArrayListOf.h"
 #include "framework/graphics/PictureBridge.h"
+#include "platform/native/NativeDocumentIcon.h"
 #include "platform/native/NativeImageCodec.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -379,6 +381,79 @@ void CmdMakeThumbnail(CommandFrame* frame)
         (void)StorePictureArg(frame, 2, made);   // a failure is reported as it happens
 }
 
+// --- document icons ---
+
+constexpr int32_t kSmallIconSide = 16;
+constexpr int32_t kLargeIconSide = 32;
+constexpr int32_t kMaxIconSide = 1024;
+
+// A picture of the image's pixels; empty when one cannot be made.
+std::vector<uint8_t> PictureOfImage(const NativeImage& image)
+{
+    std::vector<uint8_t> png;
+    if (NativeImageEncode(NativeImageFormat::kPng, image, 0, &png) != kNativeImageNoErr)
+        return {};
+    Handle data = TbNewHandle(int32_t(png.size()));
+    if (data == nullptr) {
+        ReportRuntimeError(kMessageBlobMemory, kTbMemFullErr);
+        return {};
+    }
+    std::memcpy(*data, png.data(), png.size());
+    int16_t err = 0;
+    std::vector<uint8_t> picture = TakeHandle(ImportPictureFromData(data, &err));
+    TbDisposeHandle(data);
+    return picture;
+}
+
+// Path; picture {; size}: the desktop's icon of the document (the small
+// one for sizes 1 to 16, else the large one), drawn at 32 x 32 and scaled
+// to size x size (32 when the size is 0 or absent). No path: the user
+// chooses the document. OK 1 when a picture was made.
+void CmdGetDocumentIcon(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    std::string path = ArgPStringText(frame, 1);
+    int32_t size = 0;
+    (void)GetOptionalArgLong(frame, 3, &size);   // absent: a large icon at 32
+    if (size <= 0)
+        size = kLargeIconSide;
+    size = std::min(size, kMaxIconSide);
+    if (path.empty()) {
+        std::vector<std::string> chosen;
+        if (CurrentCommandDialogs().SelectDocuments(false, 0, std::string(), std::string(), std::string(), 0, &chosen)
+            && !chosen.empty())
+            path = chosen.front();
+    }
+    NativeImage icon;
+    std::vector<uint8_t> picture;
+    if (!path.empty() && NativeDocumentIcon(path, size <= kSmallIconSide ? kSmallIconSide : kLargeIconSide, &icon)) {
+        // Drawn on the white of the offscreen world: the icon's
+        // transparency is blended with it.
+        for (uint32_t& pixel : icon.pixels) {
+            const uint32_t alpha = pixel >> 24;
+            uint32_t blended = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t channel = (pixel >> shift) & 0xFFu;
+                blended |= ((channel * alpha + 0xFFu * (0xFFu - alpha)) / 0xFFu) << shift;
+            }
+            pixel = blended;
+        }
+        NativeImage drawn;
+        drawn.width = kLargeIconSide;
+        drawn.height = kLargeIconSide;
+        drawn.pixels.assign(size_t(kLargeIconSide) * size_t(kLargeIconSide), 0xFFFFFFFFu);
+        ScaleInto(icon, &drawn, 0, 0, kLargeIconSide, kLargeIconSide);
+        NativeImage scaled;
+        scaled.width = size;
+        scaled.height = size;
+        scaled.pixels.assign(size_t(size) * size_t(size), 0xFFFFFFFFu);
+        ScaleInto(drawn, &scaled, 0, 0, size, size);
+        picture = PictureOfImage(scaled);
+    }
+    if (StorePictureArg(frame, 2, picture) && !picture.empty() && LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
 } // namespace
 
 // Convert picture (picture; codec; quality): the picture compressed with the
@@ -444,6 +519,7 @@ void RegisterPictureConversionCommands()
         {kCommandPictureToBlob, CmdPictureToBlob},
         {kCommandMakeThumbnail, CmdMakeThumbnail},
         {kCommandConvertPicture, CmdConvertPicture},
+        {kCommandGetDocumentIcon, CmdGetDocumentIcon},
     };
     for (const auto& entry : kHandlers)
         RegisterCommand(entry.command, entry.handler);

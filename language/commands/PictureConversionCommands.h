@@ -1,6 +1,7 @@
 // Pictures converted through the picture bridge: to and from BLOBs in an
 // image format, read from and written to picture files, scaled into
-// thumbnails, and the list of formats the bridge exports. Picture files and BLOBs are outside input:
+// thumbnails, documents' icons as the desktop shows them, and the list of
+// formats the bridge exports. Picture files and BLOBs are outside input:
 // the bridge's importers check what they decode. One thread.
 #pragma once
 
@@ -14,6 +15,7 @@ constexpr int16_t kCommandPictureExportTypes = 681;
 constexpr int16_t kCommandBlobToPicture = 682;
 constexpr int16_t kCommandPictureToBlob = 692;
 constexpr int16_t kCommandConvertPicture = 355;
+constexpr int16_t kCommandGetDocumentIcon = 700;
 // Convert picture without its three arguments, or with a codec the bridge
 // does not compress with: runtime error 97 with this code (or the
 // bridge's).

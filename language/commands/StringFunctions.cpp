@@ -21,6 +21,8 @@
 #include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbScript.h"
+#include "platform/toolbox/TbTransliterate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +112,18 @@ unsigned char LowerChar(unsigned char c)
     return c;
 }
 
+// A text cut to the functions' limit, never inside a double-byte character.
+void CutToLimit(std::string* text)
+{
+    if (text->size() <= size_t(kMaxFunctionText))
+        return;
+    size_t end = size_t(kMaxFunctionText);
+    if (DoubleByteScriptFlag != 0
+        && CharByteClass(reinterpret_cast<const unsigned char*>(text->data()), int16_t(end)) == kTbSecondByte)
+        --end;
+    text->resize(end);
+}
+
 std::string NumberText(const CommandFrame* frame)
 {
     const ValueCell* value = ArgValue(frame, 1);
@@ -177,7 +191,18 @@ void CmdChangeCase(CommandFrame* frame)
 {
     std::string text = ArgText(frame, 1);
     const bool upper = frame->commandNumber == kCommandUppercase;
-    if (upper && CollationMode() == kCollationGerman && DoubleByteScriptFlag == 0) {
+    if (DoubleByteScriptFlag != 0) {
+        // The system script's own conversion keeps double-byte characters
+        // whole: their second bytes are never taken for letters.
+        std::string converted;
+        if (TbTransliterateText(reinterpret_cast<const unsigned char*>(text.data()), int32_t(text.size()),
+                upper ? kTbTransUpper : kTbTransLower, kTbMaskAscii, kTbSystemScript, &converted)
+            != 0)
+            converted.clear();
+        SetResultText(frame, converted);
+        return;
+    }
+    if (upper && CollationMode() == kCollationGerman) {
         // The sharp s has no capital of its own: it becomes "SS".
         std::string doubled;
         for (char c : text)
@@ -206,13 +231,31 @@ void CmdTextLength(CommandFrame* frame)
         SetResultLong(frame, int32_t(text.size()));
         return;
     }
+    if (DoubleByteScriptFlag != 0) {
+        SetResultLong(frame, TbFirstCharacterCode(reinterpret_cast<const unsigned char*>(text.data()),
+                                 int32_t(text.size())));
+        return;
+    }
     SetResultLong(frame, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
 }
 
 void CmdCharFromCode(CommandFrame* frame)
 {
     const int32_t code = ArgPosition(frame, 1);
-    SetResultText(frame, std::string(1, static_cast<char>(code & 0xFF)));
+    if (DoubleByteScriptFlag == 0) {
+        SetResultText(frame, std::string(1, static_cast<char>(code & 0xFF)));
+        return;
+    }
+    // The code's four bytes, high first, without the leading zero bytes
+    // (the last byte always stays).
+    const auto bits = static_cast<uint32_t>(code);
+    std::string character;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto byte = static_cast<char>((bits >> shift) & 0xFF);
+        if (byte != 0 || !character.empty() || shift == 0)
+            character.push_back(byte);
+    }
+    SetResultText(frame, character);
 }
 
 // --- changing a text ---
@@ -289,6 +332,44 @@ void CmdOverwriteText(CommandFrame* frame)
     SetResultText(frame, text);
 }
 
+// --- character sets ---
+
+namespace {
+
+// A target or mask argument: a number as it is; the command's syntax hands
+// them over as texts, which are read as the numbers they write.
+int32_t CodeArg(const CommandFrame* frame, int16_t n)
+{
+    if (!IsTextArg(frame, n))
+        return GetArgLong(frame, n);
+    std::string text = ArgText(frame, n);
+    if (text.size() > 255)
+        text.resize(255);
+    unsigned char pascal[256] = {};
+    pascal[0] = uint8_t(text.size());
+    std::memcpy(pascal + 1, text.data(), text.size());
+    double value = 0;
+    (void)TextToReal(pascal, &value, /*dot=*/true);   // unreadable text reads as 0
+    return RealToLongB(value);
+}
+
+} // namespace
+
+void CmdConvertCharacterSet(CommandFrame* frame)
+{
+    const std::string text = ArgText(frame, 1);
+    const int32_t target = CodeArg(frame, 2);
+    const int32_t mask = CodeArg(frame, 3);
+    std::string converted;
+    if (!text.empty()
+        && TbTransliterateText(reinterpret_cast<const unsigned char*>(text.data()), int32_t(text.size()), target,
+               mask, kTbSystemScript, &converted)
+            != 0)
+        converted.clear();
+    CutToLimit(&converted);
+    SetResultText(frame, converted);
+}
+
 void RegisterStringFunctions()
 {
     RegisterCommand(kCommandValueToText, CmdValueToText);
@@ -303,4 +384,5 @@ void RegisterStringFunctions()
     RegisterCommand(kCommandDeleteText, CmdDeleteText);
     RegisterCommand(kCommandReplaceText, CmdReplaceText);
     RegisterCommand(kCommandOverwriteText, CmdOverwriteText);
+    RegisterCommand(kCommandConvertCharacterSet, CmdConvertCharacterSet);
 }

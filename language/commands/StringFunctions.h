@@ -1,7 +1,8 @@
 // The language's string functions: numbers, dates and times as text in a
 // display format, substrings, case conversion, searching, length and
 // character codes, a character from its code, and inserting, deleting,
-// replacing and overwriting text. Texts are Mac Roman runs of at most 32000
+// replacing and overwriting text, and
+// transliteration between the forms of the system script. Texts are Mac Roman runs of at most 32000
 // characters; searches and replacements compare through the folding table,
 // so they ignore case and accents. A FixedString result takes at most its
 // capacity; any other result becomes a Text that owns a new block. One
@@ -25,6 +26,7 @@ constexpr int16_t kCommandInsertText = 231;
 constexpr int16_t kCommandDeleteText = 232;
 constexpr int16_t kCommandReplaceText = 233;
 constexpr int16_t kCommandOverwriteText = 234;
+constexpr int16_t kCommandConvertCharacterSet = 360;
 
 // The longest text the functions build.
 constexpr int32_t kMaxFunctionText = 32000;
@@ -53,5 +55,11 @@ void CmdDeleteText(CommandFrame* frame);
 void CmdReplaceText(CommandFrame* frame);
 // Text; new; position.
 void CmdOverwriteText(CommandFrame* frame);
+// Text; target form (with the case modifiers); source mask (both numbers,
+// or texts that write them, as the command's syntax hands them): the text
+// transliterated in the system script (the toolbox's forms and masks of
+// "platform/toolbox/TbTransliterate.h"); empty for a target the script
+// cannot convert to.
+void CmdConvertCharacterSet(CommandFrame* frame);
 
 void RegisterStringFunctions();

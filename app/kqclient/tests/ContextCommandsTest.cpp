@@ -161,6 +161,59 @@ TEST_F(ContextCommandsTest, TheEventWatcherSeesKeysAndClicksBeforeTheirProcess)
     EXPECT_LT(output.find("watched key 107"), output.find("watched a click")) << output;
 }
 
+// With "kq-first-watcher-check" a process installs the first watcher: its
+// process calls the method over and over (twice at least before the check
+// goes on); installed again, it keeps its one process and takes the new
+// name; switched off, the name is empty and the process ends.
+TEST_F(ContextCommandsTest, TheFirstWatcherCallsItsMethodInOneProcessUntilSwitchedOff)
+{
+    std::ofstream(fFolder + "/kq-first-watcher-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder})) << output;
+    EXPECT_TRUE(ReadUntil(&client,
+        "kqclient: alert: first watcher: Count watches called yes found yes renamed 0 old name 0 off <> ended yes\n",
+        &output))
+        << output;
+    SendInput(kQuit);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// With "kq-settings-check" a process opens the database settings at the
+// page its path names ("Keys", the seventh), then at a path no page has
+// (the first page); nobody answers the dialogs here, so each ends
+// cancelled. A user without the privilege gets the refusal instead.
+TEST_F(ContextCommandsTest, TheSettingsOpenAtThePageAMethodNames)
+{
+    std::ofstream(fFolder + "/kq-settings-check") << "check\n";
+    const struct {
+        const char* user;
+        const char* password;
+        bool privileged;
+    } cases[] = {{"Administrator", "admin-pw", true}, {"Alice", "alice-pw", false}};
+    for (const auto& c : cases) {
+        int32_t status = -1;
+        const std::string output = RunClient(c.user, c.password, &status, {"TMPDIR=" + fFolder});
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("kqclient: alert: settings: OK 0 0\n"), std::string::npos) << c.user << "\n" << output;
+        const size_t keys = output.find("kqclient: settings at page 7\n");
+        const size_t first = output.find("kqclient: settings at page 1\n");
+        const size_t refused = output.find(
+            "kqclient: alert: Only the Designer and the Administrator can change the settings.\n");
+        if (c.privileged) {
+            EXPECT_NE(keys, std::string::npos) << output;
+            EXPECT_NE(first, std::string::npos) << output;
+            EXPECT_LT(keys, first) << output;
+            EXPECT_EQ(refused, std::string::npos) << output;
+        } else {
+            EXPECT_EQ(keys, std::string::npos) << output;
+            EXPECT_EQ(first, std::string::npos) << output;
+            EXPECT_NE(refused, std::string::npos) << output;
+        }
+    }
+}
+
 // A desktop notification goes to the notifier program with its texts as
 // arguments (no shell): here a script that writes them down.
 TEST_F(ContextCommandsTest, ANotificationHandsItsTextsToTheNotifier)

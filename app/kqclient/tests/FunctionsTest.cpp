@@ -61,6 +61,9 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
         "variable vSpaced = a b",
         "variable vReplaced = bxxnxxna",
         "variable vCased = KQclient",
+        // Case through the system script's transliteration; a Roman system
+        // has no two-byte forms, so that conversion gives an empty text.
+        "variable vTransliterated = KQ CLIENT/",
         "variable vFound = 3",
         "variable vNumber = 25",
         "variable vLeapDay = 29",

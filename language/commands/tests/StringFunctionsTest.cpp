@@ -8,7 +8,10 @@
 
 #include "language/runtime/CodeCalls.h"
 
+#include "framework/util/DoubleByteScript.h"
 #include "framework/util/TextCompare.h"
+#include "platform/toolbox/TbIntl.h"
+#include "platform/toolbox/TbScript.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,58 @@ TEST_F(StringFunctionsTest, GermanCollationUppercasesTheSharpSAsSS)
     SetCollationMode(kCollationGerman);
     EXPECT_EQ(Evaluate("Uppercase(\"stra\xA7" "e\")"), "STRASSE");
     SetCollationMode(kCollationTables);
+}
+
+// Convert character set: the text; the target form with the case
+// modifiers (32768 upper, 16384 lower, 254 the case alone); the mask of
+// the characters to convert (-1 all). The command's syntax takes the two
+// numbers as texts. A Roman system changes case only: it has no two-byte forms.
+TEST_F(StringFunctionsTest, RomanTextsChangeCaseThroughTheSystemScript)
+{
+    const Case cases[] = {
+        {"Convert character set(\"abc\";\"33022\";\"-1\")", "ABC"},
+        {"Convert character set(\"ABC\";\"16638\";\"-1\")", "abc"},
+        {"Convert character set(\"\x8A b\";\"33022\";\"-1\")", "\x80 B"},
+        {"Convert character set(\"\x8A b\";\"33022\";\"1\")", "\x8A B"},   // one-byte Roman letters only
+        {"Convert character set(\"\x8A b\";\"33022\";\"2\")", "\x80 b"},   // the script's own letters only
+        {"Convert character set(\"abc\";\"0\";\"-1\")", "abc"},
+        {"Convert character set(\"abc\";\"3\";\"-1\")", ""},   // no two-byte forms
+        {"Convert character set(\"abc\";\"4\";\"-1\")", ""},   // a form the layer does not know
+        {"Convert character set(\"\";\"33022\";\"-1\")", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+}
+
+// Under a double-byte system script (Shift-JIS here) the functions keep
+// two-byte characters whole: the second byte 0x61 of the character 0x8A61
+// is not the letter a. 0x8260 and 0x8261 are the two-byte A and B, 0x8281
+// the two-byte a, 0x8140 the two-byte space.
+TEST_F(StringFunctionsTest, DoubleByteTextsKeepTheirCharactersWhole)
+{
+    const int16_t savedScript = TbGetScriptVariable(kTbScriptSysScript);
+    TbSetScriptVariable(kTbScriptSysScript, kTbScriptJapanese);
+    DoubleByteScriptFlag = 1;
+    const Case cases[] = {
+        {"Uppercase(\"ab\"+Character(35425))", "AB\x8A\x61"},
+        {"Lowercase(\"AB\"+Character(35425))", "ab\x8A\x61"},
+        {"Character code(Character(33376))", "33376"},
+        {"Character code(\"A\"+Character(33376))", "65"},
+        {"Character code(\"\")", "0"},
+        {"Text length(Character(33376))", "2"},
+        {"Text length(Character(65))", "1"},
+        {"Convert character set(\"AB 1\";\"3\";\"-1\")", "\x82\x60\x82\x61\x81\x40\x82\x50"},
+        {"Convert character set(Character(33376)+\"b\"+Character(35425);\"0\";\"-1\")", "Ab\x8A\x61"},
+        {"Convert character set(\"ab\";\"32771\";\"-1\")", "\x82\x60\x82\x61"},
+        {"Convert character set(Character(33409);\"32768\";\"-1\")", "A"},
+        {"Convert character set(Character(33409)+\"b\";\"33022\";\"-1\")", "\x82\x60" "B"},
+        {"Convert character set(Character(33376)+\"a\";\"0\";\"1\")", "\x82\x60" "a"},   // one-byte ones only: nothing to do
+        {"Convert character set(\"a\";\"4\";\"-1\")", ""},   // the kana forms are not converted
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+    DoubleByteScriptFlag = 0;
+    TbSetScriptVariable(kTbScriptSysScript, savedScript);
 }
 
 // Wrong types and counts of arguments are refused by the argument walk
