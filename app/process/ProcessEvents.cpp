@@ -405,6 +405,7 @@ bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
         // and the tip window sees a null event.
         ProcessServerMessages();
         if (record != nullptr)
+            // A null event asks nothing of its caller.
             (void)TipEventFilter(TbEventRecord{kTbNullEvent, 0, record->when, record->where, record->modifiers});
         return false;
     }

@@ -79,6 +79,7 @@ void MeasureTipText(const std::string& text, int16_t* width, int16_t* height)
         return;
     VPainter painter(dc, /*prepare=*/true);
     UseTipFont(painter);
+    // Only the width and height it fills are wanted.
     (void)MeasureWrappedText(painter, text.data(), int16_t(text.size()), width, height, kTipWrapWidth);
 }
 
@@ -227,7 +228,7 @@ void DrawTipWindow()
 WindowPtr GetMouseEventWindow(const TbEventRecord& event)
 {
     WindowPtr window = nullptr;
-    (void)TbFindWindow(event.where, &window);
+    (void)TbFindWindow(event.where, &window); // only the window matters, not the part
     return window;
 }
 

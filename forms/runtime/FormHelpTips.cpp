@@ -77,7 +77,7 @@ bool VFormObject::ShowHelpTip(Point mouse)
     if (o != nullptr && o->kind == FormObjectKind::kListGrid) {
         WindowPtr window = fContext != nullptr ? fContext->HostWindow() : nullptr;
         WindowPtr under = nullptr;
-        (void)TbFindWindow(mouse, &under);
+        (void)TbFindWindow(mouse, &under); // only the window matters, not the part
         return window != nullptr && under == window && ShowListBoxHeaderTip(*this, window, mouse);
     }
     const uint8_t type = Type();
@@ -85,7 +85,7 @@ bool VFormObject::ShowHelpTip(Point mouse)
         return false;
     WindowPtr window = fContext != nullptr ? fContext->HostWindow() : nullptr;
     WindowPtr under = nullptr;
-    (void)TbFindWindow(mouse, &under);
+    (void)TbFindWindow(mouse, &under); // only the window matters, not the part
     if (window == nullptr || under != window)
         return false;
     // A field's tip is read in its table's context.
@@ -131,5 +131,5 @@ void TrackHelpTips(VFormContext& context)
     TbGlobalToLocal(&local);
     TbSetPort(saved);
     if (VFormObject* object = context.FindObjectAt(local, /*activeOnly=*/false); object != nullptr)
-        (void)object->ShowHelpTip(mouse);
+        (void)object->ShowHelpTip(mouse); // an object without a tip shows none
 }

@@ -250,7 +250,7 @@ bool TipsManager::DeleteTip(int16_t tip)
         return false;
     RemoveText(tip);
     fIndex.erase(fIndex.begin() + (entry - fIndex.data()));
-    (void)Release(tip);
+    (void)Release(tip); // the count left is not needed
     ++fStamp;
     return WriteIndex();
 }
@@ -302,16 +302,16 @@ int16_t TipsManager::FindOrAddTip(const std::string& name, const std::string& te
             tip = entry.number;
             found = true;
             const bool held = IsHeld(tip);
-            (void)Hold(tip);
+            (void)Hold(tip); // held already or not, the text is written next
             if (!SetTipText(tip, text))
                 tip = -1;
             if (!held)
-                (void)Release(entry.number);
+                (void)Release(entry.number); // the count left is not needed
             break;
         }
     }
     if (!found)
-        (void)AddTip(&tip, &name, &text);
+        (void)AddTip(&tip, &name, &text); // a tip that cannot be added leaves tip at -1, which is answered
     if (opened)
         Close();
     return tip;

@@ -173,7 +173,7 @@ std::map<std::string, std::string> NativeParseGenericIcons(const char* text, siz
         const size_t colon = line.find(':');
         if (colon == std::string::npos || colon == 0 || colon + 1 >= line.size())
             continue;
-        (void)icons.emplace(line.substr(0, colon), line.substr(colon + 1));
+        (void)icons.emplace(line.substr(0, colon), line.substr(colon + 1)); // the first entry for a type wins
     }
     return icons;
 }
