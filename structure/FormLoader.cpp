@@ -229,8 +229,9 @@ void ReadEntryLimit(const uint8_t* words, FormEntryLimit* limit)
 // and the entry filter, -4 and the resize flags (a word of which only the
 // four flag bits may be set), -5 and the events the object takes besides
 // the defaults (four words, events 48 to 63 first), -6 and the id of the
-// choice list the object offers on entry, -7 and the entry controls, then
-// the display format.
+// choice list the object offers on entry, -7 and the entry controls, -8
+// and the drag-and-drop options (a word of which only the option bits may
+// be set), then the display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -291,6 +292,17 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
         ReadEntryLimit(words + 4, &o->maximum);
         ReadEntryLimit(words + 14, &o->minimum);
         s->position += 2 + 2 * kEntryControlsWords;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -8) {
+        if (!Need(*s, 4))
+            return kErrFormDamaged;
+        const int16_t options = Load16(s->data + s->position + 2);
+        if ((options & ~int16_t(kDragOptionsMask)) != 0)
+            return kErrFormDamaged;
+        o->dragOptions = uint8_t(options);
+        s->position += 4;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

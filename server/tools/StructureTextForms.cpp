@@ -46,7 +46,8 @@ const char* const kFormTextHelp =
     "                                    most 17 characters; - for the table's\n"
     "                                    current list form)\n"
     "      matrix B [OPTIONS]\n"
-    "      list-box B SELECTION COLUMNS  a list box: SELECTION names its boolean\n"
+    "      list-box B SELECTION [drag] [drop] COLUMNS  a list box: SELECTION names\n"
+    "                                    its boolean\n"
     "                                    array of selected rows; each column is\n"
     "                                    four words ARRAY WIDTH TITLE SORT: SORT\n"
     "                                    names the header's variable of the sort\n"
@@ -82,7 +83,10 @@ const char* const kFormTextHelp =
     "      LOW..HIGH), maximum LIMIT and minimum LIMIT (a number, date YYYY-MM-DD or\n"
     "      time HH:MM:SS), format TEXT (the display format of a field or an active\n"
     "      object, at most 255 characters; \\xHH writes the byte of two hexadecimal\n"
-    "      digits, \\\\ a backslash); shapes:\n"
+    "      digits, \\\\ a backslash), drag (the value of a field or an active object\n"
+    "      may be dragged onto another object), drop (a field, an active object or a\n"
+    "      list box takes what is dropped on it; its method hears the drag over\n"
+    "      and the drop); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -142,6 +146,8 @@ struct Options {
     int16_t resize = 0;
     uint64_t events = 0;   // events enabled besides the defaults (bit n: event n)
     int16_t choiceList = -1;   // the choice list offered on entry (-1: none)
+    // The drag-and-drop options (kDragOption bits).
+    uint8_t dragOptions = 0;
     // The entry controls: the choice lists by id (-1: none), and the
     // maximum and the minimum.
     int16_t requiredList = -1;
@@ -757,6 +763,10 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 o->events |= uint64_t(1) << code;
                 start = end + 1;
             }
+        } else if (w == "drag") {
+            o->dragOptions |= kDragOptionSource;
+        } else if (w == "drop") {
+            o->dragOptions |= kDragOptionTarget;
         } else if (w == "choices") {
             const std::string name = ++i < words.size() ? words[i] : std::string();
             const auto found = std::find_if(fChoiceLists.begin(), fChoiceLists.end(),
@@ -846,6 +856,10 @@ void LayoutParser::ExtensionWords(const Options& options)
                 fForm.Word(int16_t(uint16_t(bits >> shift)));
         }
     }
+    if (options.dragOptions != 0) {
+        fForm.Word(-8);
+        fForm.Word(options.dragOptions);
+    }
     if (!options.hasFormat) {
         fForm.Word(0);   // no display format
         return;
@@ -919,7 +933,13 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         std::vector<std::string> options;
     };
     std::vector<ColumnWords> groups;
-    for (size_t i = 6; i < words.size();) {
+    // Its rows may be dragged away, and something may be dropped on them.
+    size_t firstColumn = 6;
+    bool dragRows = false;
+    bool dropOnRows = false;
+    for (; firstColumn < words.size() && (words[firstColumn] == "drag" || words[firstColumn] == "drop"); ++firstColumn)
+        (words[firstColumn] == "drag" ? dragRows : dropOnRows) = true;
+    for (size_t i = firstColumn; i < words.size();) {
         if (words.size() - i < 4) {
             *reason = usage;
             return false;
@@ -931,7 +951,7 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
             group.options.push_back(words[i++]);
         groups.push_back(std::move(group));
     }
-    if (words.size() < 10 || groups.empty()) {
+    if (words.size() < firstColumn + 4 || groups.empty()) {
         *reason = usage;
         return false;
     }
@@ -1000,6 +1020,8 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
     object.name = words[5];
     object.variable.assign(words[5].begin(), words[5].end());
     object.variableScope = 1;
+    object.dragFlag = dragRows ? 1 : 0;
+    object.dropFlag = dropOnRows ? 1 : 0;
     std::vector<uint8_t> grid;
     const bool written = WriteGridObjectFile(object, view, /*otherOrder=*/std::endian::native == std::endian::little, &grid) == 0;
     if (!written || grid.size() > size_t(kListGridStreamMax)) {
