@@ -143,6 +143,16 @@ struct Receiver {
     bool pending = false;
 };
 std::vector<Receiver> gReceivers;
+DropReceiverFinder* gFinder = nullptr;
+
+// A drop on a form the finder knows, handed over once the drag is done.
+struct FoundDrop {
+    VFormContext* context = nullptr;
+    VFormObject* target = nullptr;
+    DragRecordBytes record{};
+    bool pending = false;
+};
+FoundDrop gFoundDrop;
 
 Receiver* ReceiverOf(const VFormContext* context)
 {
@@ -221,12 +231,16 @@ public:
         WindowPtr window = nullptr;
         if (TbFindWindow(global, &window) != kTbInContent)
             return nullptr;
-        Receiver* receiver = ReceiverOfWindow(window);
-        if (receiver == nullptr)
+        VFormContext* context = nullptr;
+        if (Receiver* receiver = ReceiverOfWindow(window); receiver != nullptr)
+            context = receiver->context;
+        else if (gFinder != nullptr)
+            context = gFinder->ContextOfWindow(window);
+        if (context == nullptr)
             return nullptr;
         // The topmost object under the mouse decides: when it refuses
         // there is no target, even if one below it would take the drag.
-        VFormObject* object = receiver->context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
+        VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
         if (object == nullptr || !ObjectTakesDrops(*object))
             return nullptr;
         FrameKQObject* frame = ObjectFrame(*object);
@@ -500,7 +514,7 @@ bool FrameKQObject::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
     // method runs in that process); the others take what their flavours
     // take.
     auto* source = dynamic_cast<FrameKQObject*>(drag->GetStartFrame());
-    if (source == nullptr || source->Object().Context() != fObject.Context())
+    if (source == nullptr || source->Object().Context() != fObject.Context() || ReceiverOf(fObject.Context()) == nullptr)
         return true;
     uint8_t code = kFormEventDragOver;
     if (!fObject.AcceptsEvent(kFormEventDragOver, &code))
@@ -599,14 +613,16 @@ void FrameKQObject::RecordDragSource(VDragDropDragger& drag)
 void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
 {
     Receiver* receiver = ReceiverOf(fObject.Context());
-    if (receiver == nullptr || fObject.Description() == nullptr)
+    const bool found = receiver == nullptr && gFinder != nullptr && fObject.Context()->HostWindow() != nullptr
+        && gFinder->ContextOfWindow(fObject.Context()->HostWindow()) == fObject.Context();
+    if ((receiver == nullptr && !found) || fObject.Description() == nullptr)
         return;
     // A drop where the drag started, at the same place, is no drop.
     if (source != nullptr && dynamic_cast<FrameKQObject*>(source) != nullptr
         && &static_cast<FrameKQObject*>(source)->Object() == &fObject && GetDropPosition() == source->GetDragPosition())
         return;
-    receiver->record = source != nullptr ? gDragRecord : DragRecordBytes{};
-    uint8_t* bytes = receiver->record.data();
+    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    uint8_t* bytes = record.data();
     bytes[kDragDelivered] = 1;
     bytes[kDragDropRunning] = 0;
     Put32(bytes + kDragTargetRef, ObjectReferenceNumber(*fObject.Context(), fObject.Description()));
@@ -621,21 +637,38 @@ void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
         Put16(bytes + kDragOutlineV, int16_t(sy + dy));
         Put16(bytes + kDragOutlineH, int16_t(sx + dx));
     }
-    // The drop is delivered while the dragging process runs; a form of
-    // another process is told by its context, which that process runs.
+    // The drop is delivered while the dragging process runs.
     Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
     Put16(bytes + kDragMouseV, mouse.v);
     Put16(bytes + kDragMouseH, mouse.h);
     DataReferenceBytes reference{};
     GetDataReference(fObject.Description(), fObject.Context(), &reference);
     std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
-    receiver->received = true;
-    receiver->pending = true;
+    if (receiver != nullptr) {
+        receiver->record = record;
+        receiver->received = true;
+        receiver->pending = true;
+        return;
+    }
+    gFoundDrop.context = fObject.Context();
+    gFoundDrop.target = &fObject;
+    gFoundDrop.record = record;
+    gFoundDrop.pending = true;
+}
+
+void SetDropReceiverFinder(DropReceiverFinder* finder)
+{
+    gFinder = finder;
+}
+
+DropReceiverFinder* CurrentDropReceiverFinder()
+{
+    return gFinder;
 }
 
 // --- starting a drag and running the drop ---
 
-bool DragFormObjectAt(saisierec& context, Point local)
+bool DragFormObjectAt(VFormContext& context, Point local)
 {
     VFormObject* object = context.FindObjectAt(local, /*activeOnly=*/false);
     if (object == nullptr || !object->IsShown() || !ObjectHasDragFlavors(*object))
@@ -643,7 +676,8 @@ bool DragFormObjectAt(saisierec& context, Point local)
     WindowPtr window = context.HostWindow();
     if (window == nullptr)
         return false;
-    RegisterDropReceiver(context);
+    if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
+        RegisterDropReceiver(*input);
     Point press = local;
     {
         GrafPtr saved = TbGetPort();
@@ -683,11 +717,19 @@ bool DragFormObjectAt(saisierec& context, Point local)
         VDragDropDragger drag(frame, h - ox, v - oy, kFormObjectDragKind);
         drag.SetDropLocator(std::make_unique<DropFrameLocatorKQ>(&desk));
         frame->BeginDrag(drag, press);
+        gFoundDrop.pending = false;
         drag.Run();
+        // A drop on a form the finder knows goes to it while the source
+        // is still there.
+        if (gFoundDrop.pending && gFinder != nullptr) {
+            gFoundDrop.pending = false;
+            gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, &context, object, gFoundDrop.record);
+        }
     }
     // A drop on a form of this context runs now; another context runs its
     // own when it next takes an event.
-    (void)RunPendingDrop(context);
+    if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
+        (void)RunPendingDrop(*input);
     return true;
 }
 

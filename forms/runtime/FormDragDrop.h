@@ -38,6 +38,7 @@ class VFormObject;
 class VRect;
 class saisierec;
 struct FormObject;
+struct TbWindowRecord;
 
 // The drag kind every form object drags and accepts.
 constexpr uint32_t kFormObjectDragKind = 1024;
@@ -185,9 +186,26 @@ int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect);
 // down; when it moved kDragStartDistance from the press, the drag runs to
 // the release. True when a drag ran (the press is then used), false when
 // the button went up before (the press is a click) or the object offers
-// nothing. A drop that a form took is run at once when it is this
-// context's, else when its context takes its next event.
-bool DragFormObjectAt(saisierec& context, Point local);
+// nothing. A drop that an input form took is run at once when it is this
+// context's, else when its context takes its next event; a drop on another
+// form that takes drops (DropReceiverFinder) is handed to it at once.
+bool DragFormObjectAt(VFormContext& context, Point local);
+
+// The forms besides the input forms that take drops (the program's own
+// dialogs), found by their window; the program hands its own.
+class DropReceiverFinder {
+public:
+    virtual ~DropReceiverFinder() = default;
+    // The context shown in the window, null when none takes drops.
+    virtual VFormContext* ContextOfWindow(TbWindowRecord* window) = 0;
+    // The drop on the target object of that context; the source (null when
+    // the drag came from elsewhere) lives while this runs.
+    virtual void ReceiveDrop(VFormContext& context, VFormObject& target, VFormContext* sourceContext,
+        VFormObject* source, const DragRecordBytes& record) = 0;
+};
+// Null takes the finder away.
+void SetDropReceiverFinder(DropReceiverFinder* finder);
+DropReceiverFinder* CurrentDropReceiverFinder();
 
 // The input contexts a drag may drop on: each one that takes events is
 // known by its window until it goes.
