@@ -153,6 +153,7 @@ struct FoundDrop {
     bool pending = false;
 };
 FoundDrop gFoundDrop;
+StructureWindowHost* gStructureHost = nullptr;
 
 Receiver* ReceiverOf(const VFormContext* context)
 {
@@ -236,8 +237,15 @@ public:
             context = receiver->context;
         else if (gFinder != nullptr)
             context = gFinder->ContextOfWindow(window);
-        if (context == nullptr)
-            return nullptr;
+        if (context == nullptr) {
+            // A window of the structure editor takes drops on its items.
+            if (gStructureHost == nullptr || !gStructureHost->IsStructureWindow(window))
+                return nullptr;
+            FrameKQStruct* frame = StructureFrame(window);
+            int32_t ox = 0, oy = 0;
+            frame->GetGlobalOrigin(&ox, &oy);
+            return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
+        }
         // The topmost object under the mouse decides: when it refuses
         // there is no target, even if one below it would take the drag.
         VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
@@ -259,9 +267,20 @@ public:
         return frame;
     }
 
+    FrameKQStruct* StructureFrame(WindowPtr window)
+    {
+        for (FrameKQStruct* frame : fStructureFrames)
+            if (frame->Window() == window)
+                return frame;
+        auto* frame = new FrameKQStruct(fDesk, window);
+        fStructureFrames.push_back(frame);
+        return frame;
+    }
+
 private:
     VView* fDesk;
     std::vector<FrameKQObject*> fFrames;
+    std::vector<FrameKQStruct*> fStructureFrames;
 };
 
 // The window's port current with a painter on it while the feedback draws.
@@ -654,6 +673,103 @@ void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     gFoundDrop.target = &fObject;
     gFoundDrop.record = record;
     gFoundDrop.pending = true;
+}
+
+// --- windows of the structure editor ---
+
+void SetStructureWindowHost(StructureWindowHost* host)
+{
+    gStructureHost = host;
+}
+
+namespace {
+
+VRect WindowScreenBounds(WindowPtr window)
+{
+    const Rect r = TbGetWindowContentRect(window);
+    return VRect(r.left, r.top, std::max(int32_t(r.right) - r.left, 1), std::max(int32_t(r.bottom) - r.top, 1));
+}
+
+} // namespace
+
+FrameKQStruct::FrameKQStruct(VView* desk, TbWindowRecord* window)
+    : FrameKQ(desk, WindowScreenBounds(window))
+    , fWindow(window)
+    , fProperties(std::make_unique<VDragDropProperties>())
+{
+    fProperties->AddDragFlags(kFormObjectDragKind);
+    VStr<63> name;
+    name.FromCString(kFormObjectFlavor, 1);
+    (void)fProperties->AddFlavor(0, 1, name);   // short of memory: it accepts nothing
+}
+
+FrameKQStruct::~FrameKQStruct() = default;
+
+int32_t FindStructureDropItem(TbWindowRecord* window, Point globalPoint)
+{
+    StructureDragState* state = gStructureHost != nullptr ? gStructureHost->StateOf(window) : nullptr;
+    if (state == nullptr)
+        return 0;
+    state->hitItem = -1;
+    state->answer = 0;
+    state->point = globalPoint;
+    gStructureHost->CallHandler(window, kStructureActionFindItem, *state);
+    return state->answer;
+}
+
+bool FrameKQStruct::AcceptsDrag(VDragDropDragger* drag, const VPoint& point)
+{
+    if (drag == nullptr || !fProperties->AcceptsDrag(drag))
+        return false;
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    return FindStructureDropItem(fWindow, Point{int16_t(oy + point.Y()), int16_t(ox + point.X())}) != 0;
+}
+
+void FrameKQStruct::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo&)
+{
+    StructureDragState* state = gStructureHost != nullptr ? gStructureHost->StateOf(fWindow) : nullptr;
+    if (drag == nullptr || state == nullptr)
+        return;
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
+    // Leaving uses the item the feedback was drawn for.
+    if (code != kDragLeft)
+        fItem = FindStructureDropItem(fWindow, global);
+    state->kind = int16_t(code);
+    state->hitItem = -1;
+    state->item = fItem;
+    state->packedPoint = int32_t((uint32_t(uint16_t(global.h)) << 16) | uint16_t(global.v));
+    gStructureHost->CallHandler(fWindow, kStructureActionTrack, *state);
+    if (code == kDragLeft)
+        return;
+    SetDropPosition(state->dropPosition);
+    const Rect content = TbGetWindowContentRect(fWindow);
+    const Rect& f = state->feedback;
+    drag->SetSourceRect(VRect(content.left + f.left, content.top + f.top, int32_t(f.right) - f.left,
+        int32_t(f.bottom) - f.top));
+}
+
+void FrameKQStruct::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
+{
+    StructureDragState* state = gStructureHost != nullptr ? gStructureHost->StateOf(fWindow) : nullptr;
+    if (state == nullptr)
+        return;
+    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    uint8_t* bytes = record.data();
+    bytes[kDragDelivered] = 1;
+    Put32(bytes + kDragTargetRef, fItem);
+    Put32(bytes + 6, 0);
+    Put32(bytes + kDragDropPosition, GetDropPosition() == kNoDragPosition ? -1 : GetDropPosition());
+    const Point mouse = DragPoint(drag);
+    Put16(bytes + kDragMouseV, mouse.v);
+    Put16(bytes + kDragMouseH, mouse.h);
+    Put32(bytes + kDragTargetFlavors, 0);
+    Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
+    Put32(bytes + kDragTargetAreaData, 0);
+    std::memset(bytes + kDragTargetData, 0, 8);
+    state->drag = record;
 }
 
 void SetDropReceiverFinder(DropReceiverFinder* finder)

@@ -174,6 +174,69 @@ private:
     Rect fMarkedRect{};
 };
 
+// --- windows of the structure editor ---
+
+// What a structure window's kind handler reads and answers while a drag is
+// over the window (the drag part of the window's record): action 11 finds
+// the item under point (global) and answers it (0: none); action 12 draws
+// the feedback of kind (0 entered, 1 left, 2 moved within the last
+// rectangle) for item at packedPoint (h high, v low) and answers the
+// feedback rectangle (window coordinates) and the drop position. A drop
+// leaves its drag record in drag.
+struct StructureDragState {
+    int32_t hitItem = -1;
+    int32_t answer = 0;
+    Point point{};
+    int16_t kind = 0;
+    int32_t item = 0;
+    int32_t packedPoint = 0;
+    Rect feedback{};
+    int32_t dropPosition = -1;
+    DragRecordBytes drag{};
+};
+constexpr int16_t kStructureActionFindItem = 11;
+constexpr int16_t kStructureActionTrack = 12;
+
+// The structure editor's side: which windows are its own, its state of
+// each and its kind handler.
+class StructureWindowHost {
+public:
+    virtual ~StructureWindowHost() = default;
+    virtual bool IsStructureWindow(TbWindowRecord* window) = 0;
+    // The window's drag state; null when it has none.
+    virtual StructureDragState* StateOf(TbWindowRecord* window) = 0;
+    virtual void CallHandler(TbWindowRecord* window, int16_t action, StructureDragState& state) = 0;
+};
+// Null takes the host away.
+void SetStructureWindowHost(StructureWindowHost* host);
+
+// A window of the structure editor as a drop target: it takes what form
+// objects drag (the flavour accepted, never offered) where its handler
+// finds an item.
+class FrameKQStruct : public FrameKQ {
+public:
+    FrameKQStruct(VView* desk, TbWindowRecord* window);
+    ~FrameKQStruct() override;
+
+    TbWindowRecord* Window() const { return fWindow; }
+    void TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo& info) override;
+    bool AcceptsDrag(VDragDropDragger* drag, const VPoint& point) override;
+    VDragDropProperties* GetDragDropProperties() const override { return fProperties.get(); }
+    void BeginDrag(VDragDropDragger&, Point) override {}
+    void RecordDragSource(VDragDropDragger&) override {}
+    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override;
+
+private:
+    TbWindowRecord* fWindow;
+    std::unique_ptr<VDragDropProperties> fProperties;
+    // The item the last feedback was for.
+    int32_t fItem = 0;
+};
+
+// The item of the structure window under the global point, 0 when none
+// (the window's kind handler, action 11).
+int32_t FindStructureDropItem(TbWindowRecord* window, Point globalPoint);
+
 // The row of a list box under the global point, in the object's window
 // coordinates its rectangle; -1 past the last row (the rectangle then the
 // line below it) and for any other object (its rectangle).
