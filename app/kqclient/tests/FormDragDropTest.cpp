@@ -2,10 +2,11 @@
 // form's objects with the headless frame's mouse. With a file
 // "kq-drag-check" in its temporary folder the start-up shows the
 // Customers "Drag" form over a new customer: a press on the list box's
-// second row (Bo Dragan) moved onto the customer's name and released there
-// drops it: the name's method hears the drop and takes the row the press
-// chose. While the drag is over the name, the name is outlined (the frame
-// matches tests/data/kqclient-form-drag.png). A drag of the third row onto
+// third row (Cy Dropp) moved exactly 4 pixels starts a drag, and released
+// on the customer's name drops it: the name's method hears the drop and
+// takes the row the press chose. The second row (Bo Dragan) dragged there
+// after it replaces it; while that drag is over the name, the name is
+// outlined (the frame matches tests/data/kqclient-form-drag.png). A drag of the third row onto
 // the locked box, whose method refuses every drag over it, drops nothing:
 // its text stays and its method never hears a drop. A press released
 // before the mouse moved 4 pixels is a click and drags nothing. Escape ends
@@ -56,6 +57,10 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     // A click on the first row that does not move: no drag.
     script += PointerLine("press", H(60), V(30 + 17 + 8)) + PointerLine("move", H(62), V(30 + 17 + 9))
         + PointerLine("release", H(62), V(30 + 17 + 9));
+    // The third row onto the name: a move of exactly 4 pixels starts the
+    // drag.
+    script += PointerLine("press", H(60), rowThree) + PointerLine("move", H(60), rowThree + 4)
+        + PointerLine("move", H(80), name) + PointerLine("release", H(80), name);
     // The second row onto the name, over the locked box on the way.
     script += PointerLine("press", H(60), rowTwo) + PointerLine("move", H(60), rowTwo + 10)
         + PointerLine("move", H(80), locked) + PointerLine("move", H(80), name) + PointerLine("move", H(82), name)
@@ -66,7 +71,7 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     script += kqtest::kEscapeKey + kqtest::kQuitKeys;
     SendInput(script);
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Drag: name Bo Dragan, locked locked, events drop\n"), std::string::npos)
+    EXPECT_NE(output.find("kqclient: alert: Drag: name Bo Dragan, locked locked, events drop drop\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
