@@ -1,6 +1,8 @@
 #include "forms/runtime/FormDragDrop.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListInput.h"
+#include "forms/runtime/HierListView.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -495,10 +497,36 @@ FrameKQObject::FrameKQObject(VView* desk, VFormObject& object)
 
 FrameKQObject::~FrameKQObject() = default;
 
-int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect)
+int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool* scrolled)
 {
     const Rect rect = object.GetLocalRect();
     *rowRect = rect;
+    if (scrolled != nullptr)
+        *scrolled = false;
+    if (hier::HListRecord* list = HierListOfObject(object);
+        list != nullptr && list->laidOut != 0 && list->listMode == 1 && list->rowHeight > 0) {
+        WindowPtr window = object.Context()->FindFrame();
+        if (window == nullptr)
+            return -1;
+        const Point local = ToLocal(window, globalPoint);
+        const Rect& content = list->contentRect;
+        const int32_t height = list->rowHeight;
+        // Within half a row of an edge the list moves a row that way.
+        if (scrolled != nullptr) {
+            const int16_t before = list->firstRow;
+            if (local.v < content.top + height / 2)
+                hier::HListScrollBy(list, 1);
+            else if (local.v >= content.bottom - height / 2)
+                hier::HListScrollBy(list, -1);
+            *scrolled = list->firstRow != before;
+        }
+        const int32_t row = hier::HListRowAt(list, local);
+        const int32_t top = std::min<int32_t>(hier::HListRowTop(list, row > 0 ? row : list->visibleCount + 1),
+            content.bottom - 1);
+        *rowRect = Rect{int16_t(top), content.left,
+            int16_t(std::min<int32_t>(top + (row > 0 ? height : 2), content.bottom)), content.right};
+        return row > 0 ? row : -1;
+    }
     if (object.Description()->kind != FormObjectKind::kListGrid)
         return -1;
     VGridView* grid = object.ListBoxGrid();
@@ -568,8 +596,6 @@ void FrameKQObject::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32
     int32_t ox = 0, oy = 0;
     GetGlobalOrigin(&ox, &oy);
     const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
-    Rect rowRect{};
-    const int32_t row = FindDropRow(fObject, global, &rowRect);
     if (code == kDragLeft) {
         // The same drawing again erases what was drawn; a list box drops
         // its mark.
@@ -582,13 +608,25 @@ void FrameKQObject::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32
         }
         return;
     }
+    Rect rowRect{};
+    int32_t row = -1;
     if (code == kDragEntered) {
         if (fOutlined)
             DrawFeedback(fObject.Description()->kind == FormObjectKind::kListGrid ? -1 : fMarkedRow, fMarkedRect);
+        // A hierarchical list near an edge moves a row: it is drawn again
+        // before the mark.
+        bool scrolled = false;
+        row = FindDropRow(fObject, global, &rowRect, &scrolled);
+        if (scrolled) {
+            const Rect area = fObject.GetLocalRect();
+            fObject.Context()->DrawArea(&area);
+        }
         DrawFeedback(row, rowRect);
         fOutlined = true;
         fMarkedRow = row;
         fMarkedRect = rowRect;
+    } else {
+        row = FindDropRow(fObject, global, &rowRect);
     }
     SetDropPosition(row);
     // Moves inside the row (its rectangle on the screen) draw nothing.
@@ -880,6 +918,11 @@ bool RunPendingDrop(saisierec& context)
     receiver->record[kDragDropRunning] = 1;
     // A notice: the method's answer stops nothing here.
     (void)context.Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
+    // What the drop changed in the target shows at once.
+    if (context.ObjectOf(description) == object) {
+        const Rect area = object->GetLocalRect();
+        context.DrawArea(&area);
+    }
     if (Receiver* after = ReceiverOf(&context); after != nullptr)
         after->record[kDragDropRunning] = 0;
     return true;

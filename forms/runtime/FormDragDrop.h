@@ -237,10 +237,13 @@ private:
 // (the window's kind handler, action 11).
 int32_t FindStructureDropItem(TbWindowRecord* window, Point globalPoint);
 
-// The row of a list box under the global point, in the object's window
-// coordinates its rectangle; -1 past the last row (the rectangle then the
-// line below it) and for any other object (its rectangle).
-int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect);
+// The row of a list box or a hierarchical list under the global point, in
+// the object's window coordinates its rectangle; -1 past the last row (the
+// rectangle then the line below it) and for any other object (its
+// rectangle). While a drag is tracked (scrolled given), a hierarchical list
+// within half a row of its top or bottom edge moves one row that way, when
+// it can; *scrolled tells whether it did.
+int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool* scrolled = nullptr);
 
 // --- starting a drag and running the drop ---
 

@@ -9,7 +9,10 @@
 // outlined (the frame matches tests/data/kqclient-form-drag.png). A drag of the third row onto
 // the locked box, whose method refuses every drag over it, drops nothing:
 // its text stays and its method never hears a drop. A press released
-// before the mouse moved 4 pixels is a click and drags nothing. Escape ends
+// before the mouse moved 4 pixels is a click and drags nothing. A row
+// dragged over the cities' hierarchical list outlines the list and the
+// row under the mouse (tests/data/kqclient-form-drag-row.png), and its
+// drop reaches the list's method. Escape ends
 // the entry and the method shows what arrived.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -65,13 +68,18 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     script += PointerLine("press", H(60), rowTwo) + PointerLine("move", H(60), rowTwo + 10)
         + PointerLine("move", H(80), locked) + PointerLine("move", H(80), name) + PointerLine("move", H(82), name)
         + "screenshot " + shot + "\n" + PointerLine("release", H(82), name);
+    // The first row onto the cities' second row: the row is outlined.
+    const std::string rowShot = fFolder + "/drag-row.png";
+    script += PointerLine("press", H(60), V(30 + 17 + 8)) + PointerLine("move", H(60), V(30 + 17 + 20))
+        + PointerLine("move", H(80), V(222 + 24)) + PointerLine("move", H(82), V(222 + 24))
+        + "screenshot " + rowShot + "\n" + PointerLine("release", H(82), V(222 + 24));
     // The third row onto the locked box: refused.
     script += PointerLine("press", H(60), rowThree) + PointerLine("move", H(60), rowThree + 10)
         + PointerLine("move", H(80), locked) + PointerLine("release", H(80), locked);
     script += kqtest::kEscapeKey + kqtest::kQuitKeys;
     SendInput(script);
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Drag: name Bo Dragan, locked locked, events drop drop\n"), std::string::npos)
+    EXPECT_NE(output.find("kqclient: alert: Drag: name Bo Dragan, locked locked, events drop drop city\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
@@ -80,6 +88,10 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+    const std::string rowMismatch = CompareScreenshot(rowShot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-row.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-row-actual.png", kTolerance);
+    EXPECT_TRUE(rowMismatch.empty()) << rowMismatch;
 }
 
 } // namespace formdragdrop
