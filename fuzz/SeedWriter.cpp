@@ -2242,7 +2242,7 @@ void FormSeeds()
         "help-tip H \"A <[T]A> hint\"\n"
         "form-layout T F\n font 3 Geneva\n page\n  text 1 2 3 4 \":12,3\" font 3 size 12\n"
         "  field 5 6 7 8 A entry code 4 title Name filter &9## resize 10 choices L required L maximum 12.5 minimum date 2020-01-31\n"
-        "  field 5 6 7 8 A excluded L maximum time 12:30:00 tip H\n  line 9 9 9 40 line 1 2\n  oval 30 40 10 20\n"
+        "  field 5 6 7 8 A excluded L maximum time 12:30:00 tip H drag drop\n  line 9 9 9 40 line 1 2\n  oval 30 40 10 20\n"
         "  object-group\n   active 1 1 14 60 r1 radio size 9 resize 5\n   active 20 1 40 60 r2 radio size 12\n"
         "   object-group\n    group-box 0 0 50 50 Box\n   end\n  end\n end\n page\n"
         "  picture 0 0 10 10 00010203\n  subform 0 0 10 10 Sub\n  matrix 0 0 5 5 colors 1 2\n end\nend\n"
@@ -2282,7 +2282,7 @@ void FormSeeds()
     // object's chunk file, which the form runtime reads when it draws it.
     const std::string listBox = "table T\n field A alpha\n form F\nend\n"
         "form-layout T F\n page\n  text 1 2 3 4 Title\n"
-        "  list-box 8 8 100 150 aSel aA 60 A vSort aB 40 B - show=checkbox aC 40 C - show=dropdown true=Y false=N\n"
+        "  list-box 8 8 100 150 aSel drag drop aA 60 A vSort aB 40 B - show=checkbox aC 40 C - show=dropdown true=Y false=N\n"
         "  oval 30 40 10 20\n end\nend\n";
     StructureDescription listDescription;
     std::vector<StructureResource> listForms;

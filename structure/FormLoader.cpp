@@ -232,7 +232,9 @@ void ReadEntryLimit(const uint8_t* words, FormEntryLimit* limit)
 // choice list the object offers on entry, -7 and the entry controls, -8
 // and the border style and scroll bars (a style of 0 to 7, a word of which
 // only the two bar bits may be set), -9 and the help reference (tip, list, item), then
-// the display format.
+// -10 and the drag-and-drop
+// options (a word of which only the option bits may be set), then the
+// display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -317,6 +319,17 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
         o->helpList = Load16(s->data + s->position + 4);
         o->helpItem = Load16(s->data + s->position + 6);
         s->position += 8;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -10) {
+        if (!Need(*s, 4))
+            return kErrFormDamaged;
+        const int16_t options = Load16(s->data + s->position + 2);
+        if ((options & ~int16_t(kDragOptionsMask)) != 0)
+            return kErrFormDamaged;
+        o->dragOptions = uint8_t(options);
+        s->position += 4;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

@@ -139,6 +139,12 @@ constexpr uint8_t kResizeMoveV = 0x04;
 constexpr uint8_t kResizeGrowV = 0x08;
 constexpr uint8_t kResizeFlagsMask = 0x0F;
 
+// The drag-and-drop options of a field or an active object: its value may
+// be dragged away, and something may be dropped on it.
+constexpr uint8_t kDragOptionSource = 0x01;
+constexpr uint8_t kDragOptionTarget = 0x02;
+constexpr uint8_t kDragOptionsMask = 0x03;
+
 // Object types of active objects the loader treats apart.
 constexpr uint8_t kActiveTypeRadioButton = 6;
 constexpr uint8_t kActiveTypeStoredAsZero = 15;
@@ -279,6 +285,9 @@ struct FormObject {
     int16_t helpTip = 0;
     int16_t helpList = 0;
     int16_t helpItem = 0;
+    // Kinds 1 and 9: how the object takes part in drag and drop (the
+    // kDragOption bits), after the extension word -10.
+    uint8_t dragOptions = 0;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0
     uint8_t objectFlags = 0;

@@ -84,6 +84,16 @@ void Forget(int32_t number)
     sDialogs[size_t(number - kFirstDialogNumber)] = HostDialog{};
 }
 
+// The number the calling process knows the dialog by; 0 when none.
+int32_t NumberOf(const DialogRecord* record, uint32_t serial)
+{
+    for (size_t i = 0; i < sDialogs.size(); ++i)
+        if (record != nullptr && sDialogs[i].record == record && sDialogs[i].serial == serial && Alive(sDialogs[i])
+            && sDialogs[i].process == CurrentProcessNumber())
+            return kFirstDialogNumber + int32_t(i);
+    return 0;
+}
+
 // The zero-terminated name in shortText, cut at 80 characters or the
 // field's end.
 std::string NameOf(const HostParamBlock& block)
@@ -99,6 +109,20 @@ void PutName(HostParamBlock& block, const unsigned char* pascal)
     const size_t n = std::min<size_t>(pascal[0], sizeof block.shortText - 1);
     std::memcpy(block.shortText, pascal + 1, n);
     block.shortText[n] = 0;
+}
+
+// 237: the last drop on the dialog: the source's name in name, its dialog
+// in param3 (0: not one of the calling process's dialogs), the dragged row
+// in longValue and the row dropped on in param4 (-1: the object itself),
+// the target's name in shortText. Without a drop: empty names, 0 and -1.
+void DropSource(DialogRecord* record, HostParamBlock& block)
+{
+    const DialogRecord::Drop& drop = record->drop;
+    std::memcpy(block.name, drop.sourceName, size_t(drop.sourceName[0]) + 1);
+    block.param3 = drop.received ? NumberOf(drop.sourceDialog, drop.sourceSerial) : 0;
+    block.longValue = drop.received ? drop.dragPosition : -1;
+    block.param4 = drop.received ? drop.dropPosition : -1;
+    PutName(block, drop.targetName);
 }
 
 std::string TextOf(const unsigned char* pascal)
@@ -548,6 +572,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     }
     case 235: FillDialogVariableWithTableList(record, name, block.table); return true;
     case 236: DisposeDialogVariableList(record, name); return true;
+    case 237: DropSource(record, block); return true;
     case 238:
         // The selection's table and field (0, 0: nothing selected).
         (void)DialogListSelection(record, name, &block.table, &block.field);

@@ -52,6 +52,11 @@
 //                 minimum and maximum height (0 and 32000: no limits)
 //   switch1       447 answers whether the variable's objects are enabled;
 //                 407 whether the user accepted
+// 237 answers the last drop on the dialog's objects (the drop ended a pass
+// with the target's name): the source's variable or object name in name,
+// its dialog in param3 (0: none of the caller's), the dragged row or
+// element in longValue and the row dropped on in param4 (-1: the whole
+// object), the target's name in shortText.
 // 204 enables (param2 non-zero) or disables the objects showing the
 // variable; 394 and 395 say whether the form follows its window's width
 // and height (param2 non-zero) when 397 resizes it; 406 stores param2 and

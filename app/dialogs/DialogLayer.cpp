@@ -1,11 +1,14 @@
 // The dialog-by-name layer.
 #include "app/dialogs/DialogLayer.h"
 
+#include "app/dialogs/DialogDragDrop.h"
+
 #include "app/dialogs/StyleSheetList.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "forms/appearance/VIObj.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/HierListInput.h"
@@ -278,6 +281,15 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
     if (record->handler != nullptr && record->handler->DialogClick(record, local.h, local.v, event.modifiers))
         return;
+    // An object that offers its value is dragged; a drop ends a pass.
+    {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        const bool dragged = DragFormObjectAt(*record->context, local);
+        LeaveDialogContext(record, &save);
+        if (dragged)
+            return;
+    }
     VFormObject* object = record->context->FindObjectAt(local, /*activeOnly=*/true);
     FormObject* description = object != nullptr ? object->Description() : nullptr;
     if (IsDisabledIn(record, description))
@@ -477,6 +489,8 @@ DialogRecord* NewDialogVariables(bool ownVariables)
 
 DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset)
 {
+    // Its objects may be dropped on.
+    InstallDialogDropReceiver();
     sLastError = 0;
     unsigned char name[256];
     ToPascal(formName, name, 31);

@@ -135,6 +135,17 @@ struct DialogRecord {
     // A 32-bit value its owner keeps with the dialog (a plug-in's
     // reference to its own object); never read here.
     int32_t backPointer = 0;
+    // The last drop on one of its objects (DialogDragDrop.h), which ended a
+    // pass with the target's name.
+    struct Drop {
+        bool received = false;
+        unsigned char sourceName[32] = {};   // the source's variable or object name
+        const DialogRecord* sourceDialog = nullptr;   // the source's dialog; null: none
+        uint32_t sourceSerial = 0;
+        int32_t dragPosition = -1;   // the source's row or element (-1: the object)
+        int32_t dropPosition = -1;   // the target's row (-1: the object)
+        unsigned char targetName[32] = {};
+    } drop;
     // A modal dialog's loop dimmed its process's menus (what the menus
     // delegate kept to give them back when the record goes).
     bool menusDimmed = false;

@@ -155,6 +155,9 @@ public:
     // --- settings ---
     bool sortable = true;
     bool rowsMovable = true;
+    // The rows are dragged out of the list by its form (a press selects
+    // the row and leaves the mouse to that drag).
+    bool rowsDragged = false;
     bool horizontalLines = true;
     bool verticalLines = true;
     int32_t horizontalLineColor = -1;

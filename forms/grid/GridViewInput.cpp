@@ -404,7 +404,7 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
         changed = SelectRows(row, 1, 0);
         anchorRow = row;
         shiftAnchor = 0;
-        if (rowsMovable) {
+        if (rowsMovable && !rowsDragged) {
             // A drag moves the row to where it is dropped.
             if (TrackRowMove(click, row, events)) {
                 if (changed)
@@ -412,7 +412,7 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
                     (void)events.GridEvent(kGridEventSelectionChange, 0);
                 return true;
             }
-        } else if (selectionMode != 1) {
+        } else if (selectionMode != 1 && !rowsDragged) {
             // A drag selects from the pressed row to the row under the mouse.
             RowDragger drag(*this, click, row);
             drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/true, /*noVertical=*/false);

@@ -7,6 +7,7 @@
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/EntryChecks.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormHelpTips.h"
 #include "forms/runtime/FormPictureControls.h"
@@ -223,7 +224,10 @@ saisierec::saisierec(int16_t table, bool newRecord, bool modificationAllowed)
 {
 }
 
-saisierec::~saisierec() = default;
+saisierec::~saisierec()
+{
+    ForgetDropReceiver(*this);
+}
 
 int32_t saisierec::Caret() const
 {
@@ -293,6 +297,10 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
 {
     if (fEndRequested)
         return false;
+    // A form that takes events may be dropped on; a drop another form's
+    // drag left runs before the event.
+    RegisterDropReceiver(*this);
+    (void)RunPendingDrop(*this);
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
@@ -331,8 +339,14 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         // is handled.
         SetContextualClickFlags(TbIsButtonHeld(kTbRightButton));
         fPopupKeys = nullptr;
-        const bool handled = fListBoxes.HandleMouseDown(local, event) || fHierLists.HandleMouseDown(local, event)
-            || HandleClick(local, event.modifiers, event.when);
+        // A list box's row is dragged once the press chose it; another
+        // object's value is dragged instead of the click.
+        bool handled = fListBoxes.HandleMouseDown(local, event);
+        if (handled)
+            (void)DragFormObjectAt(*this, local);
+        else
+            handled = DragFormObjectAt(*this, local) || fHierLists.HandleMouseDown(local, event)
+                || HandleClick(local, event.modifiers, event.when);
         SetContextualClickFlags(false);
         return handled;
     }

@@ -1,5 +1,7 @@
 #include "forms/runtime/ListBoxInput.h"
 
+#include "forms/runtime/FormDragDrop.h"
+
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -104,6 +106,8 @@ bool ListBoxInput::HandleMouseDown(Point local, const TbEventRecord& event)
         command, (event.modifiers & kTbOptionKeyModifier) != 0, (event.modifiers & kTbShiftKeyModifier) != 0,
         int16_t(isDouble ? 2 : 1), /*wheel=*/0);
     ListBoxEvents events(fExecutor, *object);
+    // Rows the form drags out leave the mouse to that drag.
+    grid->rowsDragged = ObjectHasDragFlavors(*object);
     (void)grid->ClickInGrid(click, events);   // a click on nothing does nothing
     object->Invalidate(/*force=*/false);
     return true;

@@ -140,7 +140,8 @@ int64_t EvenUp(int64_t n)
 // --- form objects ---
 
 // The optional tail of kinds 1 and 9 (code id, entry filter, resize flags,
-// events, choice list, entry controls, border and bars, display format); answers the
+// events, choice list, entry controls, border and bars, help reference,
+// drag options, display format); answers the
 // position after it, -1 when stopped.
 int64_t FormTail(Layout& l, int64_t pos)
 {
@@ -207,6 +208,14 @@ int64_t FormTail(Layout& l, int64_t pos)
         if (!l.I16Run(pos, 4))
             return -1;
         pos += 8;
+    }
+    // -10 and the drag-and-drop options.
+    if (!l.Peek16(pos, &v))
+        return l.Stop(), -1;
+    if (v == -10) {
+        if (!l.I16(pos) || !l.I16(pos + 2))
+            return -1;
+        pos += 4;
     }
     int32_t flag = 0;
     if (!l.I16(pos, &flag))

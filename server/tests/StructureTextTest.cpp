@@ -10,6 +10,7 @@
 #include "language/runtime/ChoiceLists.h"
 #include "language/runtime/HelpTips.h"
 #include "language/runtime/HierList.h"
+#include "forms/gridobject/GridFormObject.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
@@ -785,6 +786,7 @@ const char* const kEveryKindLayout =
     "    field 40 10 60 200 Name format \\x03\n"
     "    field 40 10 60 200 Name border 4 vertical-bar horizontal-bar format x\n"
     "    active 80 10 96 120 vNotes 0 border 7 vertical-bar\n"
+    "    field 40 10 60 200 Name drag drop code 7 format \\x03\n"
     "    picture 1 2 3 4 0102\n"
     "    picture 1 2 3 4 000A0001000200030004FFEE\n"
     "    picture 1 2 3 4 010203\n"
@@ -874,6 +876,43 @@ TEST(StructureTextForms, AFormatTextIsTheObjectsDisplayFormat)
     EXPECT_EQ(textOf(strip), "2;2;?1001;16;1");
     EXPECT_EQ(textOf(strip->next), std::string("\x03" "a\\b"));
     EXPECT_EQ(textOf(strip->next->next), "<none>");
+    DisposeFormChain(&form);
+}
+
+// The drag options of fields and active objects reach their extension
+// word; a list box's reach its stored object's drag and drop flags.
+TEST(StructureTextForms, DragOptionsReachTheObjects)
+{
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  field 8 8 28 208 A drop code 2 events 16,21\n"
+                             "  active 30 8 50 208 vBoth 1 drag drop\n"
+                             "  active 52 8 72 208 vNone 1\n"
+                             "  list-box 80 8 180 208 aSel drag aNames 100 Name -\n"
+                             " end\nend\n";
+    std::vector<StructureResource> forms = FormsOf(text, false);
+    ASSERT_EQ(forms.size(), 1u);
+    FormObject* form = nullptr;
+    ASSERT_EQ(ReadFormDescription(forms[0].data.data(), int32_t(forms[0].data.size()), &form), 0);
+    const FormObject* field = form->form->pages[1].first;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->dragOptions, kDragOptionTarget);
+    EXPECT_EQ(GetObjectCodeId(field), 2);
+    EXPECT_NE(field->enabledEvents & (1ull << 16), 0u);
+    EXPECT_NE(field->enabledEvents & (1ull << 21), 0u);
+    ASSERT_NE(field->next, nullptr);
+    EXPECT_EQ(field->next->dragOptions, kDragOptionSource | kDragOptionTarget);
+    ASSERT_NE(field->next->next, nullptr);
+    EXPECT_EQ(field->next->next->dragOptions, 0);
+    const FormObject* list = field->next->next->next;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->kind, FormObjectKind::kListGrid);
+    VGridObjectRecord record;
+    VGridView grid;
+    ASSERT_EQ(ReadGridObjectFile(list->gridStream, &record, &grid), 0);
+    EXPECT_EQ(record.dragFlag, 1);
+    EXPECT_EQ(record.dropFlag, 0);
+    EXPECT_EQ(grid.GetColumnCount(), 1);
     DisposeFormChain(&form);
 }
 

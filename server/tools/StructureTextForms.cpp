@@ -47,8 +47,10 @@ const char* const kFormTextHelp =
     "                                    most 17 characters; - for the table's\n"
     "                                    current list form)\n"
     "      matrix B [OPTIONS]\n"
-    "      list-box B SELECTION COLUMNS  a list box: SELECTION names its boolean\n"
-    "                                    array of selected rows; each column is\n"
+    "      list-box B SELECTION [drag] [drop] COLUMNS  a list box: SELECTION names\n"
+    "                                    its boolean array of selected rows (drag:\n"
+    "                                    its rows may be dragged away; drop: things\n"
+    "                                    may be dropped on its rows); each column is\n"
     "                                    four words ARRAY WIDTH TITLE SORT: SORT\n"
     "                                    names the header's variable of the sort\n"
     "                                    state, or is - for none (names of 1 to\n"
@@ -89,7 +91,10 @@ const char* const kFormTextHelp =
     "      a field or an active object: 0 none, 1 to 7), vertical-bar and\n"
     "      horizontal-bar (the object's text shows the scroll bar), tip NAME (a\n"
     "      field or an active object shows the text of a help-tip line above when\n"
-    "      the mouse rests over it); shapes:\n"
+    "      the mouse rests over it), drag (the value of a field or an active object\n"
+    "      may be dragged onto another object), drop (a field or an active object\n"
+    "      takes what is dropped on it; its method hears the drag over, event 21,\n"
+    "      a non-zero $0 refusing, and the drop, event 16); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -159,6 +164,8 @@ struct Options {
     int16_t border = 0;
     int16_t bars = 0;
     int16_t helpTip = 0;       // the help tip shown when the mouse rests (0: none)
+    // The drag-and-drop options (kDragOption bits).
+    uint8_t dragOptions = 0;
     // The entry controls: the choice lists by id (-1: none), and the
     // maximum and the minimum.
     int16_t requiredList = -1;
@@ -824,6 +831,10 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 return false;
             }
             o->helpTip = found->number;
+        } else if (w == "drag") {
+            o->dragOptions |= kDragOptionSource;
+        } else if (w == "drop") {
+            o->dragOptions |= kDragOptionTarget;
         } else if (w == "choices") {
             const std::string name = ++i < words.size() ? words[i] : std::string();
             const auto found = std::find_if(fChoiceLists.begin(), fChoiceLists.end(),
@@ -935,6 +946,10 @@ void LayoutParser::ExtensionWords(const Options& options)
         fForm.Word(0);
         fForm.Word(0);
     }
+    if (options.dragOptions != 0) {
+        fForm.Word(-10);
+        fForm.Word(options.dragOptions);
+    }
     if (!options.hasFormat) {
         fForm.Word(0);   // no display format
         return;
@@ -1018,7 +1033,13 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         std::vector<std::string> options;
     };
     std::vector<ColumnWords> groups;
-    for (size_t i = 6; i < words.size();) {
+    // Its rows may be dragged away, and something may be dropped on them.
+    size_t firstColumn = 6;
+    bool dragRows = false;
+    bool dropOnRows = false;
+    for (; firstColumn < words.size() && (words[firstColumn] == "drag" || words[firstColumn] == "drop"); ++firstColumn)
+        (words[firstColumn] == "drag" ? dragRows : dropOnRows) = true;
+    for (size_t i = firstColumn; i < words.size();) {
         if (words.size() - i < 4) {
             *reason = usage;
             return false;
@@ -1030,7 +1051,7 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
             group.options.push_back(words[i++]);
         groups.push_back(std::move(group));
     }
-    if (words.size() < 10 || groups.empty()) {
+    if (words.size() < firstColumn + 4 || groups.empty()) {
         *reason = usage;
         return false;
     }
@@ -1099,6 +1120,8 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
     object.name = words[5];
     object.variable.assign(words[5].begin(), words[5].end());
     object.variableScope = 1;
+    object.dragFlag = dragRows ? 1 : 0;
+    object.dropFlag = dropOnRows ? 1 : 0;
     std::vector<uint8_t> grid;
     const bool written = WriteGridObjectFile(object, view, /*otherOrder=*/std::endian::native == std::endian::little, &grid) == 0;
     if (!written || grid.size() > size_t(kListGridStreamMax)) {

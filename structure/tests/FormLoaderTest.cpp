@@ -366,6 +366,42 @@ TEST_F(FormLoaderTest, FieldObjectsReadTheirResizeFlagsAndRefuseOthers)
     EXPECT_EQ(Read(cut), kErrFormDamaged);
 }
 
+TEST_F(FormLoaderTest, FieldObjectsReadTheirDragOptionsAndRefuseOthers)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;   // the extension words before the format word
+        int16_t error;
+        uint8_t options;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0},
+        {"dragged from, after the entry controls", {-7, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -10, 1}, 0,
+            kDragOptionSource},
+        {"dragged from, after the border and the help tip", {-8, 2, 0, -9, 1, 0, 0, -10, 1}, 0, kDragOptionSource},
+        {"dragged from and dropped on", {-10, 3}, 0, kDragOptionSource | kDragOptionTarget},
+        {"a bit outside the options", {-10, 4}, kErrFormDamaged, 0},
+        {"the options word cut off", {-10}, kErrFormDamaged, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBytes bytes;
+        bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+        bytes.Byte(1).Zeros(7).PStr("Name");
+        for (int16_t word : c.words)
+            bytes.W(word);
+        if (c.error == 0)
+            bytes.W(0);   // no display format
+        bytes.End();
+        ASSERT_EQ(Read(bytes), c.error);
+        if (c.error != 0)
+            continue;
+        const FormObject* field = Page(1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->dragOptions, c.options);
+    }
+}
+
 TEST_F(FormLoaderTest, FieldObjectsTakeTheEventsTheirDescriptionAdds)
 {
     struct Case {

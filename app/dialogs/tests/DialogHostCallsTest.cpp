@@ -26,6 +26,7 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
 
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -435,6 +437,106 @@ TEST_F(DialogHostCallsTest, TheRestOfADialogsLifeIsServedThroughTheBlock)
     EXPECT_TRUE(seen.windowClosedVariablesKept);
     EXPECT_TRUE(seen.windowLeft);
     EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// A drop on a dialog's object ends a pass with the target's name; 237
+// answers its source (the name it shows, its dialog, the dragged row), the
+// row dropped on and the target's name; a dialog without a drop answers
+// empty names and -1.
+struct DropSeen {
+    int32_t source = 0;
+    int32_t target = 0;
+    bool found = false;
+    std::string sourceName;
+    std::string targetName;
+    std::string passName;
+    HostParamBlock answer{};
+    HostParamBlock none{};
+};
+DropSeen* sDrop = nullptr;
+
+// The variable an active object shows.
+std::string NameOfObject(const VFormObject* object)
+{
+    const std::vector<uint8_t>& block = object->Description()->block;
+    if (block.size() <= size_t(kActiveName))
+        return {};
+    const size_t length = std::min<size_t>(block[kActiveName], block.size() - size_t(kActiveName) - 1);
+    return std::string(reinterpret_cast<const char*>(block.data() + kActiveName + 1), length);
+}
+
+VFormObject* FirstActiveObject(DialogRecord* record)
+{
+    for (FormObject* o = record->context->CurrentChain(); o != nullptr; o = o->next)
+        if (o->kind == FormObjectKind::kActive)
+            return record->context->ObjectOf(o);
+    return nullptr;
+}
+
+void DropSteps()
+{
+    DropSeen& seen = *sDrop;
+    seen.source = OpenAsk();
+    seen.target = OpenAsk();
+    DialogRecord* source = HostDialogRecord(seen.source);
+    DialogRecord* target = HostDialogRecord(seen.target);
+    DropReceiverFinder* finder = CurrentDropReceiverFinder();
+    if (source == nullptr || target == nullptr || finder == nullptr)
+        return;
+    seen.found = finder->ContextOfWindow(target->window) == target->context.get()
+        && finder->ContextOfWindow(nullptr) == nullptr;
+    VFormObject* from = FirstActiveObject(source);
+    VFormObject* onto = FirstActiveObject(target);
+    if (from == nullptr || onto == nullptr)
+        return;
+    seen.sourceName = NameOfObject(from);
+    seen.targetName = NameOfObject(onto);
+    DragRecordBytes record{};
+    const int32_t dragged = 2;
+    const int32_t dropped = -1;
+    std::memcpy(record.data() + kDragSourcePosition, &dragged, sizeof dragged);
+    std::memcpy(record.data() + kDragDropPosition, &dropped, sizeof dropped);
+    finder->ReceiveDrop(*target->context, *onto, source->context.get(), from, record);
+    seen.passName = std::string(reinterpret_cast<const char*>(target->objectName + 1), target->objectName[0]);
+    seen.answer = Call(237, Named(seen.target, ""));
+    seen.none = Call(237, Named(seen.source, ""));
+    (void)Call(202, Named(seen.target, ""));
+    (void)Call(202, Named(seen.source, ""));
+}
+
+void Dropper(void*)
+{
+    DropSteps();
+    EndCurrentProcess();
+}
+
+TEST_F(DialogHostCallsTest, ADropOnADialogsObjectIsAnsweredWithItsSource)
+{
+    RegisterValueCellServices();
+    const int16_t resources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(resources, 0);
+    TbUseResFile(resources);
+    DropSeen seen;
+    sDrop = &seen;
+    ASSERT_EQ(CreateProcessFiber(&Dropper, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sDrop = nullptr;
+    TbCloseResFile(resources);
+    ASSERT_NE(seen.target, 0);
+    EXPECT_TRUE(seen.found);
+    ASSERT_FALSE(seen.targetName.empty());
+    EXPECT_EQ(seen.passName, seen.targetName);
+    EXPECT_EQ(Text(seen.answer), seen.sourceName);
+    EXPECT_EQ(seen.answer.param3, seen.source);
+    EXPECT_EQ(seen.answer.longValue, 2);
+    EXPECT_EQ(seen.answer.param4, -1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(seen.answer.shortText)), seen.targetName);
+    EXPECT_EQ(Text(seen.none), "");
+    EXPECT_EQ(seen.none.param3, 0);
+    EXPECT_EQ(seen.none.longValue, -1);
+    EXPECT_EQ(seen.none.param4, -1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(seen.none.shortText)), "");
 }
 
 // A structure's resources held in memory.

@@ -1,0 +1,97 @@
+// The real kqclient, headless against the served sample, drags between a
+// form's objects with the headless frame's mouse. With a file
+// "kq-drag-check" in its temporary folder the start-up shows the
+// Customers "Drag" form over a new customer: a press on the list box's
+// third row (Cy Dropp) moved exactly 4 pixels starts a drag, and released
+// on the customer's name drops it: the name's method hears the drop and
+// takes the row the press chose. The second row (Bo Dragan) dragged there
+// after it replaces it; while that drag is over the name, the name is
+// outlined (the frame matches tests/data/kqclient-form-drag.png). A drag of the third row onto
+// the locked box, whose method refuses every drag over it, drops nothing:
+// its text stays and its method never hears a drop. A press released
+// before the mouse moved 4 pixels is a click and drags nothing. A row
+// dragged over the cities' hierarchical list outlines the list and the
+// row under the mouse (tests/data/kqclient-form-drag-row.png), and its
+// drop reaches the list's method. Escape ends
+// the entry and the method shows what arrived.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+
+namespace formdragdrop {
+
+using kqtest::PointerLine;
+
+class FormDragDropTest : public ServedSampleTest {};
+
+// Where the form's objects are on the screen: the window's content starts
+// at (kLeft, kTop).
+constexpr int32_t kLeft = 20;
+constexpr int32_t kTop = 40;
+
+int32_t H(int32_t h)
+{
+    return kLeft + h;
+}
+int32_t V(int32_t v)
+{
+    return kTop + v;
+}
+
+TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
+{
+    std::ofstream(fFolder + "/kq-drag-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    const std::string shot = fFolder + "/drag.png";
+    const std::string ready = fFolder + "/ready.png";
+    // The list box's rows lie below its header (17 pixels), 17 pixels each.
+    const int32_t rowTwo = V(30 + 17 + 17 + 8);
+    const int32_t rowThree = V(30 + 17 + 34 + 8);
+    const int32_t name = V(170);
+    const int32_t locked = V(200);
+    std::string script = "screenshot " + ready + "\n";
+    // A click on the first row that does not move: no drag.
+    script += PointerLine("press", H(60), V(30 + 17 + 8)) + PointerLine("move", H(62), V(30 + 17 + 9))
+        + PointerLine("release", H(62), V(30 + 17 + 9));
+    // The third row onto the name: a move of exactly 4 pixels starts the
+    // drag.
+    script += PointerLine("press", H(60), rowThree) + PointerLine("move", H(60), rowThree + 4)
+        + PointerLine("move", H(80), name) + PointerLine("release", H(80), name);
+    // The second row onto the name, over the locked box on the way.
+    script += PointerLine("press", H(60), rowTwo) + PointerLine("move", H(60), rowTwo + 10)
+        + PointerLine("move", H(80), locked) + PointerLine("move", H(80), name) + PointerLine("move", H(82), name)
+        + "screenshot " + shot + "\n" + PointerLine("release", H(82), name);
+    // The first row onto the cities' second row: the row is outlined.
+    const std::string rowShot = fFolder + "/drag-row.png";
+    script += PointerLine("press", H(60), V(30 + 17 + 8)) + PointerLine("move", H(60), V(30 + 17 + 20))
+        + PointerLine("move", H(80), V(222 + 24)) + PointerLine("move", H(82), V(222 + 24))
+        + "screenshot " + rowShot + "\n" + PointerLine("release", H(82), V(222 + 24));
+    // The third row onto the locked box: refused.
+    script += PointerLine("press", H(60), rowThree) + PointerLine("move", H(60), rowThree + 10)
+        + PointerLine("move", H(80), locked) + PointerLine("release", H(80), locked);
+    script += kqtest::kEscapeKey + kqtest::kQuitKeys;
+    SendInput(script);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Drag: name Bo Dragan, locked locked, events drop drop city\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
+    // when a channel moves by more than 48, and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    const std::string rowMismatch = CompareScreenshot(rowShot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-row.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-row-actual.png", kTolerance);
+    EXPECT_TRUE(rowMismatch.empty()) << rowMismatch;
+}
+
+} // namespace formdragdrop

@@ -1,0 +1,937 @@
+#include "forms/runtime/FormDragDrop.h"
+
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListInput.h"
+#include "forms/runtime/HierListView.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "forms/grid/GridView.h"
+#include "forms/gridobject/GridFormObject.h"
+#include "structure/FormObjects.h"
+
+#include "app/process/ProcessScheduler.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/MethodExecution.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include "framework/controls/VDragDropDragger.h"
+#include "framework/controls/VDragDropProperties.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPoint.h"
+#include "framework/graphics/VRect.h"
+
+#include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+// --- bytes of the records ---
+
+void Put16(uint8_t* at, int16_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+void Put32(uint8_t* at, int32_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+int16_t BlockWord(const FormObject& o, int32_t offset)
+{
+    if (offset < 0 || size_t(offset) + 2 > o.block.size())
+        return 0;
+    int16_t v = 0;
+    std::memcpy(&v, o.block.data() + offset, 2);
+    return v;
+}
+
+uint8_t BlockByte(const FormObject& o, int32_t offset)
+{
+    return offset >= 0 && size_t(offset) < o.block.size() ? o.block[size_t(offset)] : 0;
+}
+
+// The variable an active object shows (its name, Pascal), or a list box's
+// selection array; empty for the others.
+std::string VariableName(const FormObject& o)
+{
+    const unsigned char* pascal = nullptr;
+    size_t most = 31;
+    if (o.kind == FormObjectKind::kActive && o.block.size() > size_t(kActiveName)) {
+        pascal = o.block.data() + kActiveName;
+        most = std::min(size_t(kActiveNameMax), o.block.size() - size_t(kActiveName) - 1);
+    } else if (o.kind == FormObjectKind::kListGrid) {
+        pascal = o.name;
+    }
+    if (pascal == nullptr)
+        return {};
+    const size_t length = std::min(size_t(pascal[0]), most);
+    return std::string(reinterpret_cast<const char*>(pascal + 1), length);
+}
+
+// Interprocess variables begin with "<>".
+uint8_t VariableKind(const std::string& name)
+{
+    return name.size() >= 2 && name[0] == '<' && name[1] == '>' ? 2 : 1;
+}
+
+void PutPascal(uint8_t* at, const std::string& text)
+{
+    const size_t length = std::min(text.size(), size_t(31));
+    at[0] = uint8_t(length);
+    std::memcpy(at + 1, text.data(), length);
+}
+
+// The drag and drop flags a list box's stored object carries.
+bool ListBoxFlags(const FormObject& o, uint8_t* drag, uint8_t* drop)
+{
+    *drag = 0;
+    *drop = 0;
+    const std::vector<uint8_t>& stored = o.gridStream;
+    if (!IsGridObjectFile(stored.data(), stored.size()))
+        return false;
+    VGridObjectRecord record;
+    VGridView grid;
+    if (ReadGridObjectFile(stored, &record, &grid) != 0)
+        return false;
+    *drag = record.dragFlag;
+    *drop = record.dropFlag;
+    return true;
+}
+
+// What an object takes part in: bit 0 dragged from, bit 1 dropped on.
+uint8_t DragOptionsOf(const FormObject& o)
+{
+    switch (o.kind) {
+    case FormObjectKind::kField:
+    case FormObjectKind::kActive:
+        return o.dragOptions & kDragOptionsMask;
+    case FormObjectKind::kListGrid: {
+        uint8_t drag = 0, drop = 0;
+        if (!ListBoxFlags(o, &drag, &drop))
+            return 0;
+        return uint8_t((drag != 0 ? kDragOptionSource : 0) | (drop != 0 ? kDragOptionTarget : 0));
+    }
+    default:
+        return 0;
+    }
+}
+
+// --- the drag of the process and the drops received ---
+
+// The drag record of the drag this program started last: one drag runs at
+// a time, since the drag loop lets no other process run.
+DragRecordBytes gDragRecord{};
+
+struct Receiver {
+    saisierec* context = nullptr;
+    DragRecordBytes record{};
+    bool received = false;
+    bool pending = false;
+};
+std::vector<Receiver> gReceivers;
+DropReceiverFinder* gFinder = nullptr;
+
+// A drop on a form the finder knows, handed over once the drag is done.
+struct FoundDrop {
+    VFormContext* context = nullptr;
+    VFormObject* target = nullptr;
+    DragRecordBytes record{};
+    bool pending = false;
+};
+FoundDrop gFoundDrop;
+StructureWindowHost* gStructureHost = nullptr;
+
+Receiver* ReceiverOf(const VFormContext* context)
+{
+    for (Receiver& r : gReceivers)
+        if (r.context == context)
+            return &r;
+    return nullptr;
+}
+
+Receiver* ReceiverOfWindow(WindowPtr window)
+{
+    if (window == nullptr)
+        return nullptr;
+    for (Receiver& r : gReceivers)
+        if (r.context->HostWindow() == window)
+            return &r;
+    return nullptr;
+}
+
+Rect Inflated(const Rect& r, int16_t by)
+{
+    return Rect{int16_t(r.top - by), int16_t(r.left - by), int16_t(r.bottom + by), int16_t(r.right + by)};
+}
+
+// The object's window rectangle in screen coordinates.
+Rect ScreenRect(const VFormObject& object);
+
+VRect ScreenBounds(const VFormObject& object)
+{
+    const Rect r = ScreenRect(object);
+    return VRect(r.left, r.top, std::max(int32_t(r.right) - r.left, 1), std::max(int32_t(r.bottom) - r.top, 1));
+}
+
+Rect ScreenRect(const VFormObject& object)
+{
+    Rect local = object.GetLocalRect();
+    WindowPtr window = object.Context()->FindFrame();
+    if (window == nullptr)
+        return local;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    Point topLeft{local.top, local.left};
+    Point bottomRight{local.bottom, local.right};
+    TbLocalToGlobal(&topLeft);
+    TbLocalToGlobal(&bottomRight);
+    TbSetPort(saved);
+    return Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+}
+
+Point ToLocal(WindowPtr window, Point global)
+{
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbGlobalToLocal(&global);
+    TbSetPort(saved);
+    return global;
+}
+
+Point DragPoint(const VDragDropDragger& drag)
+{
+    int32_t x = 0, y = 0, dx = 0, dy = 0;
+    drag.GetStartPoint(&x, &y);
+    drag.GetDelta(&dx, &dy);
+    return Point{int16_t(y + dy), int16_t(x + dx)};
+}
+
+// The frames a drag made for its targets: children of the drag's desk,
+// which owns them; one a form object.
+class DropFrameLocatorKQ : public VDropFrameLocator {
+public:
+    explicit DropFrameLocatorKQ(VView* desk) : fDesk(desk) {}
+
+    VFrame* LocateTarget(VDragDropDragger* drag, VFrame*, const VPoint& point) override
+    {
+        const Point global{int16_t(point.Y()), int16_t(point.X())};
+        WindowPtr window = nullptr;
+        if (TbFindWindow(global, &window) != kTbInContent)
+            return nullptr;
+        VFormContext* context = nullptr;
+        if (Receiver* receiver = ReceiverOfWindow(window); receiver != nullptr)
+            context = receiver->context;
+        else if (gFinder != nullptr)
+            context = gFinder->ContextOfWindow(window);
+        if (context == nullptr) {
+            // A window of the structure editor takes drops on its items.
+            if (gStructureHost == nullptr || !gStructureHost->IsStructureWindow(window))
+                return nullptr;
+            FrameKQStruct* frame = StructureFrame(window);
+            int32_t ox = 0, oy = 0;
+            frame->GetGlobalOrigin(&ox, &oy);
+            return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
+        }
+        // The topmost object under the mouse decides: when it refuses
+        // there is no target, even if one below it would take the drag.
+        VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
+        if (object == nullptr || !ObjectTakesDrops(*object))
+            return nullptr;
+        FrameKQObject* frame = ObjectFrame(*object);
+        int32_t ox = 0, oy = 0;
+        frame->GetGlobalOrigin(&ox, &oy);
+        return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
+    }
+
+    FrameKQObject* ObjectFrame(VFormObject& object)
+    {
+        for (FrameKQObject* frame : fFrames)
+            if (&frame->Object() == &object)
+                return frame;
+        auto* frame = new FrameKQObject(fDesk, object);
+        fFrames.push_back(frame);
+        return frame;
+    }
+
+    FrameKQStruct* StructureFrame(WindowPtr window)
+    {
+        for (FrameKQStruct* frame : fStructureFrames)
+            if (frame->Window() == window)
+                return frame;
+        auto* frame = new FrameKQStruct(fDesk, window);
+        fStructureFrames.push_back(frame);
+        return frame;
+    }
+
+private:
+    VView* fDesk;
+    std::vector<FrameKQObject*> fFrames;
+    std::vector<FrameKQStruct*> fStructureFrames;
+};
+
+// The window's port current with a painter on it while the feedback draws.
+class FeedbackDrawing {
+public:
+    explicit FeedbackDrawing(VFormContext& context)
+    {
+        fSaved = TbGetPort();
+        WindowPtr window = context.FindFrame();
+        GrafPtr port = window != nullptr ? TbGetWindowPort(window) : nullptr;
+        NativeDeviceContext* dc = port != nullptr ? TbGetPortDC(port) : nullptr;
+        if (dc != nullptr) {
+            TbSetPort(port);
+            fPainter = std::make_unique<VPainter>(dc, /*prepare=*/true);
+        }
+    }
+    ~FeedbackDrawing() { TbSetPort(fSaved); }
+    FeedbackDrawing(const FeedbackDrawing&) = delete;
+    FeedbackDrawing& operator=(const FeedbackDrawing&) = delete;
+    VPainter* Painter() const { return fPainter.get(); }
+
+private:
+    GrafPtr fSaved = nullptr;
+    std::unique_ptr<VPainter> fPainter;
+};
+
+// A frame of two pixels inside the rectangle, drawn in XOR: drawn again it
+// is gone.
+void XorOutline(VPainter& painter, const Rect& r)
+{
+    for (int16_t inset = 0; inset < 2; ++inset) {
+        const int32_t width = int32_t(r.right) - r.left - 2 * inset;
+        const int32_t height = int32_t(r.bottom) - r.top - 2 * inset;
+        if (width > 0 && height > 0)
+            painter.XorFrameRectXYWH(r.left + inset, r.top + inset, width, height);
+    }
+}
+
+// Runs the object's method with the event and answers its result ($0 read
+// as a long integer; 0 when it has no method or sets none).
+int32_t RunMethodForResult(VFormObject& object, uint8_t code)
+{
+    const int16_t id = object.GetScriptId();
+    if (id == 0 || id == -1)
+        return 0;
+    int16_t lines = 0;
+    Handle method = LoadMethodCode(id, &lines);
+    if (method == nullptr)
+        return 0;
+    Handle cells = TbNewHandleClear(int32_t(sizeof(ValueCell)));
+    if (cells == nullptr) {
+        ReleaseMethodCode(id, method, lines);
+        return 0;
+    }
+    ResetCell(reinterpret_cast<ValueCell*>(*cells));
+    // While its method runs, the object is the process's self object.
+    ProcessLanguageState* state = CurrentProcessState();
+    void* savedSelf = state != nullptr ? state->currentObject : nullptr;
+    if (state != nullptr)
+        state->currentObject = &object;
+    RunFormEventMethod(method, lines, object.Context(), code, 0, cells, id);
+    if ((state = CurrentProcessState()) != nullptr)
+        state->currentObject = savedSelf;
+    int32_t result = 0;
+    {
+        HandleLockGuard lock(cells);
+        auto* cell = reinterpret_cast<ValueCell*>(*cells);
+        result = ValueToLong(cell);
+        ClearValue(cell);
+    }
+    TbDisposeHandle(cells);
+    ReleaseMethodCode(id, method, lines);
+    return result;
+}
+
+} // namespace
+
+// --- the records ---
+
+void GetDataReference(const FormObject* description, const VFormContext* context, DataReferenceBytes* out)
+{
+    out->fill(0);
+    if (description == nullptr)
+        return;
+    uint8_t* bytes = out->data();
+    if (description->kind == FormObjectKind::kActive || description->kind == FormObjectKind::kListGrid) {
+        const std::string name = VariableName(*description);
+        bytes[kDataRefKind] = 1;
+        bytes[kDataRefVariableKind] = VariableKind(name);
+        PutPascal(bytes + kDataRefName, name);
+        Put32(bytes + kDataRefElement, -1);
+        return;
+    }
+    const uint8_t tableIndex = BlockByte(*description, kFieldObjectTable);
+    int16_t table = tableIndex;
+    if (table == 0)
+        table = context != nullptr && context->TableNumber() > 0 ? context->TableNumber() : int16_t(1);
+    bytes[kDataRefKind] = 0;
+    Put16(bytes + kDataRefField, BlockWord(*description, kFieldObjectNumber));
+    Put16(bytes + kDataRefTable, table);
+}
+
+void FillPluginDragSource(const FormObject* source, DragRecordBytes* record)
+{
+    uint8_t* bytes = record->data();
+    std::memset(bytes + kDragSourceVariable, 0, 32);
+    bytes[kDragSourceVariableKind] = 0;
+    Put16(bytes + kDragSourceField, 0);
+    Put16(bytes + kDragSourceTable, 0);
+    if (source == nullptr)
+        return;
+    if (source->kind == FormObjectKind::kField) {
+        Put16(bytes + kDragSourceField, BlockWord(*source, kFieldObjectNumber));
+        Put16(bytes + kDragSourceTable, BlockByte(*source, kFieldObjectTable));
+        return;
+    }
+    const std::string name = VariableName(*source);
+    PutPascal(bytes + kDragSourceVariable, name);
+    if (source->kind == FormObjectKind::kActive)
+        bytes[kDragSourceVariableKind] = name.empty() ? 0 : VariableKind(name);
+    else if (source->kind == FormObjectKind::kListGrid)
+        bytes[kDragSourceVariableKind] = VariableKind(name) == 2 ? 1 : 0;
+}
+
+int32_t ObjectReferenceNumber(const VFormContext& context, const FormObject* description)
+{
+    const FormObject* form = context.FormRecord();
+    if (form == nullptr || form->form == nullptr || description == nullptr)
+        return 0;
+    int32_t number = 0;
+    for (const FormPageChain& page : form->form->pages) {
+        for (const FormObject* o = page.first; o != nullptr; o = o->next) {
+            ++number;
+            if (o == description)
+                return number;
+            if (o == page.last)
+                break;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+const FormObject* ObjectByReferenceNumber(const VFormContext& context, int32_t wanted)
+{
+    const FormObject* form = context.FormRecord();
+    if (form == nullptr || form->form == nullptr || wanted <= 0)
+        return nullptr;
+    int32_t number = 0;
+    for (const FormPageChain& page : form->form->pages) {
+        for (const FormObject* o = page.first; o != nullptr; o = o->next) {
+            if (++number == wanted)
+                return o;
+            if (o == page.last)
+                break;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ObjectHasDragFlavors(const VFormObject& object)
+{
+    return (DragOptionsOf(*object.Description()) & kDragOptionSource) != 0;
+}
+
+bool ObjectTakesDrops(const VFormObject& object)
+{
+    return (DragOptionsOf(*object.Description()) & kDragOptionTarget) != 0;
+}
+
+std::unique_ptr<VDragDropProperties> MakeObjectDragProperties(const VFormObject& object)
+{
+    const uint8_t options = DragOptionsOf(*object.Description());
+    if (options == 0)
+        return nullptr;
+    auto properties = std::make_unique<VDragDropProperties>();
+    properties->AddDragFlags(kFormObjectDragKind);
+    VStr<63> name;
+    name.FromCString(kFormObjectFlavor, 1);
+    if (!properties->AddFlavor((options & kDragOptionSource) != 0 ? 1 : 0,
+            (options & kDragOptionTarget) != 0 ? 1 : 0, name))
+        return nullptr;
+    return properties;
+}
+
+// --- the frames ---
+
+FrameKQ::FrameKQ(VView* desk, const VRect& bounds)
+    : VView(desk, &bounds)
+{
+}
+
+FrameKQ::~FrameKQ() = default;
+
+void FrameKQ::Drop(VDragDropDragger* drag, const VPoint&, const DragDropInfo&)
+{
+    if (drag == nullptr)
+        return;
+    auto* source = dynamic_cast<FrameKQ*>(drag->GetStartFrame());
+    DeliverDrop(*drag, source);
+}
+
+FrameKQObject::FrameKQObject(VView* desk, VFormObject& object)
+    : FrameKQ(desk, ScreenBounds(object))
+    , fObject(object)
+    , fProperties(MakeObjectDragProperties(object))
+{
+}
+
+FrameKQObject::~FrameKQObject() = default;
+
+int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool* scrolled)
+{
+    const Rect rect = object.GetLocalRect();
+    *rowRect = rect;
+    if (scrolled != nullptr)
+        *scrolled = false;
+    if (hier::HListRecord* list = HierListOfObject(object);
+        list != nullptr && list->laidOut != 0 && list->listMode == 1 && list->rowHeight > 0) {
+        WindowPtr window = object.Context()->FindFrame();
+        if (window == nullptr)
+            return -1;
+        const Point local = ToLocal(window, globalPoint);
+        const Rect& content = list->contentRect;
+        const int32_t height = list->rowHeight;
+        // Within half a row of an edge the list moves a row that way.
+        if (scrolled != nullptr) {
+            const int16_t before = list->firstRow;
+            if (local.v < content.top + height / 2)
+                hier::HListScrollBy(list, 1);
+            else if (local.v >= content.bottom - height / 2)
+                hier::HListScrollBy(list, -1);
+            *scrolled = list->firstRow != before;
+        }
+        const int32_t row = hier::HListRowAt(list, local);
+        const int32_t top = std::min<int32_t>(hier::HListRowTop(list, row > 0 ? row : list->visibleCount + 1),
+            content.bottom - 1);
+        *rowRect = Rect{int16_t(top), content.left,
+            int16_t(std::min<int32_t>(top + (row > 0 ? height : 2), content.bottom)), content.right};
+        return row > 0 ? row : -1;
+    }
+    if (object.Description()->kind != FormObjectKind::kListGrid)
+        return -1;
+    VGridView* grid = object.ListBoxGrid();
+    WindowPtr window = object.Context()->FindFrame();
+    if (grid == nullptr || window == nullptr)
+        return -1;
+    const Point local = ToLocal(window, globalPoint);
+    int32_t column = 0, row = 0;
+    grid->HitTest(local.h - rect.left, local.v - rect.top, &column, &row);
+    const int32_t height = grid->RowHeight();
+    if (row >= 1) {
+        const int32_t top = rect.top + grid->headerHeight + (row - grid->firstVisibleRow) * height;
+        *rowRect = Rect{int16_t(top), rect.left, int16_t(std::min<int32_t>(top + height, rect.bottom)), rect.right};
+        return row;
+    }
+    // Past the last row: the line below it.
+    const int32_t shown = std::max<int32_t>(grid->GetRowCount() - grid->firstVisibleRow + 1, 0);
+    const int32_t top = std::min<int32_t>(rect.top + grid->headerHeight + shown * height, rect.bottom - 1);
+    *rowRect = Rect{int16_t(top), rect.left, int16_t(std::min<int32_t>(top + 2, rect.bottom)), rect.right};
+    return -1;
+}
+
+bool FrameKQObject::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
+{
+    if (drag == nullptr || fProperties == nullptr || !fProperties->AcceptsDrag(drag))
+        return false;
+    // A hidden object takes nothing.
+    if (fObject.IsHidden() || !fObject.IsShown())
+        return false;
+    // The object's method decides with the drag-over event: any result
+    // but 0 refuses. Only a form of the dragging process is asked (its
+    // method runs in that process); the others take what their flavours
+    // take.
+    auto* source = dynamic_cast<FrameKQObject*>(drag->GetStartFrame());
+    if (source == nullptr || source->Object().Context() != fObject.Context() || ReceiverOf(fObject.Context()) == nullptr)
+        return true;
+    uint8_t code = kFormEventDragOver;
+    if (!fObject.AcceptsEvent(kFormEventDragOver, &code))
+        return true;
+    return RunMethodForResult(fObject, code) == 0;
+}
+
+void FrameKQObject::DrawFeedback(int32_t row, const Rect& rowRect)
+{
+    VFormContext& context = *fObject.Context();
+    if (fObject.Description()->kind == FormObjectKind::kListGrid) {
+        // The list box marks the row with its own drop highlight.
+        if (VGridView* grid = fObject.ListBoxGrid(); grid != nullptr) {
+            grid->dropRow = row;
+            grid->dropFeedback = row >= 1 ? 1 : 0;
+        }
+        const Rect area = fObject.GetLocalRect();
+        context.DrawArea(&area);
+    }
+    FeedbackDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return;
+    XorOutline(*drawing.Painter(), Inflated(fObject.GetLocalRect(), 3));
+    if (fObject.Description()->kind != FormObjectKind::kListGrid && row >= 1)
+        XorOutline(*drawing.Painter(), rowRect);
+}
+
+void FrameKQObject::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo&)
+{
+    if (drag == nullptr)
+        return;
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
+    if (code == kDragLeft) {
+        // The same drawing again erases what was drawn; a list box drops
+        // its mark.
+        if (fOutlined) {
+            if (fObject.Description()->kind == FormObjectKind::kListGrid)
+                DrawFeedback(-1, fMarkedRect);
+            else
+                DrawFeedback(fMarkedRow, fMarkedRect);
+            fOutlined = false;
+        }
+        return;
+    }
+    Rect rowRect{};
+    int32_t row = -1;
+    if (code == kDragEntered) {
+        if (fOutlined)
+            DrawFeedback(fObject.Description()->kind == FormObjectKind::kListGrid ? -1 : fMarkedRow, fMarkedRect);
+        // A hierarchical list near an edge moves a row: it is drawn again
+        // before the mark.
+        bool scrolled = false;
+        row = FindDropRow(fObject, global, &rowRect, &scrolled);
+        if (scrolled) {
+            const Rect area = fObject.GetLocalRect();
+            fObject.Context()->DrawArea(&area);
+        }
+        DrawFeedback(row, rowRect);
+        fOutlined = true;
+        fMarkedRow = row;
+        fMarkedRect = rowRect;
+    } else {
+        row = FindDropRow(fObject, global, &rowRect);
+    }
+    SetDropPosition(row);
+    // Moves inside the row (its rectangle on the screen) draw nothing.
+    WindowPtr window = fObject.Context()->FindFrame();
+    if (window != nullptr) {
+        GrafPtr saved = TbGetPort();
+        TbSetPort(TbGetWindowPort(window));
+        Point topLeft{rowRect.top, rowRect.left};
+        TbLocalToGlobal(&topLeft);
+        TbSetPort(saved);
+        drag->SetSourceRect(VRect(topLeft.h, topLeft.v, int32_t(rowRect.right) - rowRect.left,
+            int32_t(rowRect.bottom) - rowRect.top));
+    }
+}
+
+void FrameKQObject::BeginDrag(VDragDropDragger& drag, Point globalPress)
+{
+    Rect rowRect{};
+    const int32_t row = FindDropRow(fObject, globalPress, &rowRect);
+    SetDragPosition(row);
+    RecordDragSource(drag);
+}
+
+void FrameKQObject::RecordDragSource(VDragDropDragger& drag)
+{
+    DragRecordBytes& record = gDragRecord;
+    record.fill(0);
+    uint8_t* bytes = record.data();
+    const FormObject* description = fObject.Description();
+    Put32(bytes + kDragDropPosition, -1);
+    Put32(bytes + kDragSourceRef, ObjectReferenceNumber(*fObject.Context(), description));
+    Put32(bytes + kDragSourcePosition, GetDragPosition());
+    Put16(bytes + kDragSourceProcess, CurrentProcessNumber());
+    Put32(bytes + kDragDataWord, int32_t(drag.GetDragFlags()));
+    DataReferenceBytes reference{};
+    GetDataReference(description, fObject.Context(), &reference);
+    std::memcpy(bytes + kDragSourceData, reference.data(), reference.size());
+    FillPluginDragSource(description, &record);
+}
+
+void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
+{
+    Receiver* receiver = ReceiverOf(fObject.Context());
+    const bool found = receiver == nullptr && gFinder != nullptr && fObject.Context()->HostWindow() != nullptr
+        && gFinder->ContextOfWindow(fObject.Context()->HostWindow()) == fObject.Context();
+    if ((receiver == nullptr && !found) || fObject.Description() == nullptr)
+        return;
+    // A drop where the drag started, at the same place, is no drop.
+    if (source != nullptr && dynamic_cast<FrameKQObject*>(source) != nullptr
+        && &static_cast<FrameKQObject*>(source)->Object() == &fObject && GetDropPosition() == source->GetDragPosition())
+        return;
+    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    uint8_t* bytes = record.data();
+    bytes[kDragDelivered] = 1;
+    bytes[kDragDropRunning] = 0;
+    Put32(bytes + kDragTargetRef, ObjectReferenceNumber(*fObject.Context(), fObject.Description()));
+    Put32(bytes + 6, 0);
+    Put32(bytes + kDragDropPosition, GetDropPosition() == kNoDragPosition ? -1 : GetDropPosition());
+    const Point mouse = DragPoint(drag);
+    int32_t dx = 0, dy = 0;
+    drag.GetDelta(&dx, &dy);
+    if (source != nullptr) {
+        int32_t sx = 0, sy = 0;
+        source->GetGlobalOrigin(&sx, &sy);
+        Put16(bytes + kDragOutlineV, int16_t(sy + dy));
+        Put16(bytes + kDragOutlineH, int16_t(sx + dx));
+    }
+    // The drop is delivered while the dragging process runs.
+    Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
+    Put16(bytes + kDragMouseV, mouse.v);
+    Put16(bytes + kDragMouseH, mouse.h);
+    DataReferenceBytes reference{};
+    GetDataReference(fObject.Description(), fObject.Context(), &reference);
+    std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
+    if (receiver != nullptr) {
+        receiver->record = record;
+        receiver->received = true;
+        receiver->pending = true;
+        return;
+    }
+    gFoundDrop.context = fObject.Context();
+    gFoundDrop.target = &fObject;
+    gFoundDrop.record = record;
+    gFoundDrop.pending = true;
+}
+
+// --- windows of the structure editor ---
+
+void SetStructureWindowHost(StructureWindowHost* host)
+{
+    gStructureHost = host;
+}
+
+namespace {
+
+VRect WindowScreenBounds(WindowPtr window)
+{
+    const Rect r = TbGetWindowContentRect(window);
+    return VRect(r.left, r.top, std::max(int32_t(r.right) - r.left, 1), std::max(int32_t(r.bottom) - r.top, 1));
+}
+
+} // namespace
+
+FrameKQStruct::FrameKQStruct(VView* desk, TbWindowRecord* window)
+    : FrameKQ(desk, WindowScreenBounds(window))
+    , fWindow(window)
+    , fProperties(std::make_unique<VDragDropProperties>())
+{
+    fProperties->AddDragFlags(kFormObjectDragKind);
+    VStr<63> name;
+    name.FromCString(kFormObjectFlavor, 1);
+    (void)fProperties->AddFlavor(0, 1, name);   // short of memory: it accepts nothing
+}
+
+FrameKQStruct::~FrameKQStruct() = default;
+
+int32_t FindStructureDropItem(TbWindowRecord* window, Point globalPoint)
+{
+    StructureDragState* state = gStructureHost != nullptr ? gStructureHost->StateOf(window) : nullptr;
+    if (state == nullptr)
+        return 0;
+    state->hitItem = -1;
+    state->answer = 0;
+    state->point = globalPoint;
+    gStructureHost->CallHandler(window, kStructureActionFindItem, *state);
+    return state->answer;
+}
+
+bool FrameKQStruct::AcceptsDrag(VDragDropDragger* drag, const VPoint& point)
+{
+    if (drag == nullptr || !fProperties->AcceptsDrag(drag))
+        return false;
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    return FindStructureDropItem(fWindow, Point{int16_t(oy + point.Y()), int16_t(ox + point.X())}) != 0;
+}
+
+void FrameKQStruct::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo&)
+{
+    StructureDragState* state = gStructureHost != nullptr ? gStructureHost->StateOf(fWindow) : nullptr;
+    if (drag == nullptr || state == nullptr)
+        return;
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
+    // Leaving uses the item the feedback was drawn for.
+    if (code != kDragLeft)
+        fItem = FindStructureDropItem(fWindow, global);
+    state->kind = int16_t(code);
+    state->hitItem = -1;
+    state->item = fItem;
+    state->packedPoint = int32_t((uint32_t(uint16_t(global.h)) << 16) | uint16_t(global.v));
+    gStructureHost->CallHandler(fWindow, kStructureActionTrack, *state);
+    if (code == kDragLeft)
+        return;
+    SetDropPosition(state->dropPosition);
+    const Rect content = TbGetWindowContentRect(fWindow);
+    const Rect& f = state->feedback;
+    drag->SetSourceRect(VRect(content.left + f.left, content.top + f.top, int32_t(f.right) - f.left,
+        int32_t(f.bottom) - f.top));
+}
+
+void FrameKQStruct::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
+{
+    StructureDragState* state = gStructureHost != nullptr ? gStructureHost->StateOf(fWindow) : nullptr;
+    if (state == nullptr)
+        return;
+    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    uint8_t* bytes = record.data();
+    bytes[kDragDelivered] = 1;
+    Put32(bytes + kDragTargetRef, fItem);
+    Put32(bytes + 6, 0);
+    Put32(bytes + kDragDropPosition, GetDropPosition() == kNoDragPosition ? -1 : GetDropPosition());
+    const Point mouse = DragPoint(drag);
+    Put16(bytes + kDragMouseV, mouse.v);
+    Put16(bytes + kDragMouseH, mouse.h);
+    Put32(bytes + kDragTargetFlavors, 0);
+    Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
+    Put32(bytes + kDragTargetAreaData, 0);
+    std::memset(bytes + kDragTargetData, 0, 8);
+    state->drag = record;
+}
+
+void SetDropReceiverFinder(DropReceiverFinder* finder)
+{
+    gFinder = finder;
+}
+
+DropReceiverFinder* CurrentDropReceiverFinder()
+{
+    return gFinder;
+}
+
+// --- starting a drag and running the drop ---
+
+bool DragFormObjectAt(VFormContext& context, Point local)
+{
+    VFormObject* object = context.FindObjectAt(local, /*activeOnly=*/false);
+    if (object == nullptr || !object->IsShown() || !ObjectHasDragFlavors(*object))
+        return false;
+    WindowPtr window = context.HostWindow();
+    if (window == nullptr)
+        return false;
+    if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
+        RegisterDropReceiver(*input);
+    Point press = local;
+    {
+        GrafPtr saved = TbGetPort();
+        TbSetPort(TbGetWindowPort(window));
+        TbLocalToGlobal(&press);
+        TbSetPort(saved);
+    }
+    // The press becomes a drag once the mouse moved far enough; released
+    // before, it is a click.
+    bool started = false;
+    while (TbHasInputSource() && TbMouseStillDown()) {
+        int32_t h = 0, v = 0;
+        VSystem::GetMousePosition(&h, &v);
+        if (std::abs(h - press.h) >= kDragStartDistance || std::abs(v - press.v) >= kDragStartDistance) {
+            started = true;
+            break;
+        }
+    }
+    if (!started)
+        return false;
+    // The row the press chose shows before it is dragged.
+    if (object->Description()->kind == FormObjectKind::kListGrid) {
+        const Rect area = object->GetLocalRect();
+        context.DrawArea(&area);
+    }
+
+    // The desk: the screen's coordinates, owning every frame of the drag.
+    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+    VView desk(nullptr, &screen);
+    auto* frame = new FrameKQObject(&desk, *object);
+    int32_t ox = 0, oy = 0;
+    frame->GetGlobalOrigin(&ox, &oy);
+    // The drag follows the mouse from where it is now, past the press.
+    int32_t h = 0, v = 0;
+    VSystem::GetMousePosition(&h, &v);
+    {
+        VDragDropDragger drag(frame, h - ox, v - oy, kFormObjectDragKind);
+        drag.SetDropLocator(std::make_unique<DropFrameLocatorKQ>(&desk));
+        frame->BeginDrag(drag, press);
+        gFoundDrop.pending = false;
+        drag.Run();
+        // A drop on a form the finder knows goes to it while the source
+        // is still there.
+        if (gFoundDrop.pending && gFinder != nullptr) {
+            gFoundDrop.pending = false;
+            gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, &context, object, gFoundDrop.record);
+        }
+    }
+    // A drop on a form of this context runs now; another context runs its
+    // own when it next takes an event.
+    if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
+        (void)RunPendingDrop(*input);
+    return true;
+}
+
+void RegisterDropReceiver(saisierec& context)
+{
+    if (ReceiverOf(&context) != nullptr)
+        return;
+    Receiver receiver;
+    receiver.context = &context;
+    gReceivers.push_back(receiver);
+}
+
+void ForgetDropReceiver(const saisierec& context)
+{
+    gReceivers.erase(std::remove_if(gReceivers.begin(), gReceivers.end(),
+                         [&](const Receiver& r) { return r.context == &context; }),
+        gReceivers.end());
+}
+
+bool RunPendingDrop(saisierec& context)
+{
+    Receiver* receiver = ReceiverOf(&context);
+    if (receiver == nullptr || !receiver->pending)
+        return false;
+    receiver->pending = false;
+    int32_t target = 0;
+    std::memcpy(&target, receiver->record.data() + kDragTargetRef, sizeof target);
+    const FormObject* description = ObjectByReferenceNumber(context, target);
+    VFormObject* object = description != nullptr ? context.ObjectOf(description) : nullptr;
+    if (object == nullptr)
+        return false;
+    receiver->record[kDragDropRunning] = 1;
+    // A notice: the method's answer stops nothing here.
+    (void)context.Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
+    // What the drop changed in the target shows at once.
+    if (context.ObjectOf(description) == object) {
+        const Rect area = object->GetLocalRect();
+        context.DrawArea(&area);
+    }
+    if (Receiver* after = ReceiverOf(&context); after != nullptr)
+        after->record[kDragDropRunning] = 0;
+    return true;
+}
+
+const DragRecordBytes* ReceivedDragRecord(const saisierec& context)
+{
+    for (const Receiver& r : gReceivers)
+        if (r.context == &context && r.received)
+            return &r.record;
+    return nullptr;
+}

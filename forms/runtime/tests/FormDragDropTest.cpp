@@ -1,0 +1,128 @@
+// What a drag records of its objects: the data reference names a field by
+// its numbers (table 0 is the form's table) and a variable by its name
+// (kind 2 for an interprocess one, element -1); the plug-in view of the
+// source is filled from the source object; objects are named by their
+// place in the form; an object offers or takes drags by its options, with
+// the form objects' flavour and drag kind.
+#include "forms/runtime/FormDragDrop.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include "framework/controls/VDragDropProperties.h"
+#include "framework/core/VStr.h"
+#include "structure/FormObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace formdragdrop {
+
+int16_t Word(const uint8_t* at)
+{
+    int16_t v = 0;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+int32_t Long(const uint8_t* at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+std::string Pascal(const uint8_t* at)
+{
+    return std::string(reinterpret_cast<const char*>(at + 1), at[0]);
+}
+
+TEST(FormDragDrop, RecordsNameTheFieldOrVariableOfTheObject)
+{
+    formtest::FormBuilder form(1);
+    FormObject* field = form.Add(1, FormObjectKind::kField, Rect{10, 10, 30, 100}, "Name");
+    formtest::FormBuilder::Set16(field, kFieldObjectNumber, 3);
+    FormObject* other = form.Add(1, FormObjectKind::kField, Rect{40, 10, 60, 100}, "Other");
+    formtest::FormBuilder::Set16(other, kFieldObjectNumber, 2);
+    other->block[kFieldObjectTable] = 4;
+    FormObject* variable = form.AddActive(1, Rect{70, 10, 90, 100}, "vName", 1);
+    FormObject* shared = form.AddActive(1, Rect{100, 10, 120, 100}, "<>vAll", 1);
+    VFormContext context(int16_t(2));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+
+    struct Case {
+        const FormObject* object;
+        uint8_t kind;
+        uint8_t variableKind;
+        int16_t field;
+        int16_t table;
+        std::string name;
+    };
+    for (const Case& c : {Case{field, 0, 0, 3, 2, ""}, Case{other, 0, 0, 2, 4, ""}, Case{variable, 1, 1, 0, 0, "vName"},
+             Case{shared, 1, 2, 0, 0, "<>vAll"}, Case{nullptr, 0, 0, 0, 0, ""}}) {
+        SCOPED_TRACE(c.name);
+        DataReferenceBytes reference{};
+        reference.fill(0xEE);
+        GetDataReference(c.object, &context, &reference);
+        EXPECT_EQ(reference[kDataRefKind], c.kind);
+        EXPECT_EQ(reference[kDataRefVariableKind], c.variableKind);
+        if (c.kind == 0) {
+            EXPECT_EQ(Word(reference.data() + kDataRefField), c.field);
+            EXPECT_EQ(Word(reference.data() + kDataRefTable), c.object != nullptr ? c.table : 0);
+        } else {
+            EXPECT_EQ(Pascal(reference.data() + kDataRefName), c.name);
+            EXPECT_EQ(Long(reference.data() + kDataRefElement), -1);
+        }
+        DragRecordBytes record{};
+        FillPluginDragSource(c.object, &record);
+        EXPECT_EQ(Pascal(record.data() + kDragSourceVariable), c.name);
+        EXPECT_EQ(record[kDragSourceVariableKind], c.variableKind);
+        EXPECT_EQ(Word(record.data() + kDragSourceField), c.kind == 0 ? c.field : 0);
+        // The source's own table byte: 0 for the form's table.
+        EXPECT_EQ(Word(record.data() + kDragSourceTable), c.object == other ? 4 : 0);
+    }
+    EXPECT_EQ(ObjectReferenceNumber(context, field), 1);
+    EXPECT_EQ(ObjectReferenceNumber(context, shared), 4);
+    EXPECT_EQ(ObjectReferenceNumber(context, nullptr), 0);
+}
+
+TEST(FormDragDrop, ObjectsOfferAndTakeDragsByTheirOptions)
+{
+    formtest::FormBuilder form(1);
+    FormObject* none = form.AddActive(1, Rect{10, 10, 30, 100}, "vNone", 1);
+    FormObject* source = form.AddActive(1, Rect{40, 10, 60, 100}, "vSource", 1);
+    source->dragOptions = kDragOptionSource;
+    FormObject* target = form.Add(1, FormObjectKind::kField, Rect{70, 10, 90, 100}, "Target");
+    target->dragOptions = kDragOptionTarget;
+    FormObject* text = form.Add(1, FormObjectKind::kStaticText, Rect{100, 10, 120, 100}, "Text");
+    text->dragOptions = kDragOptionSource | kDragOptionTarget;   // a static text takes no part
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    VStr<63> flavor;
+    flavor.FromCString(kFormObjectFlavor, 1);
+    struct Case {
+        const FormObject* object;
+        bool offers;
+        bool takes;
+    };
+    for (const Case& c : {Case{none, false, false}, Case{source, true, false}, Case{target, false, true},
+             Case{text, false, false}}) {
+        VFormObject* object = context.ObjectOf(c.object);
+        ASSERT_NE(object, nullptr);
+        SCOPED_TRACE(std::string(reinterpret_cast<const char*>(c.object->name + 1), c.object->name[0]));
+        EXPECT_EQ(ObjectHasDragFlavors(*object), c.offers);
+        EXPECT_EQ(ObjectTakesDrops(*object), c.takes);
+        const auto properties = MakeObjectDragProperties(*object);
+        ASSERT_EQ(properties != nullptr, c.offers || c.takes);
+        if (properties == nullptr)
+            continue;
+        EXPECT_TRUE(properties->HasDragFlags(kFormObjectDragKind));
+        EXPECT_EQ(properties->GetFirstFlag(flavor), c.offers ? 1 : 0);
+        EXPECT_EQ(properties->GetSecondFlag(flavor), c.takes ? 1 : 0);
+    }
+}
+
+} // namespace formdragdrop
