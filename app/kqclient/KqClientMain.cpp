@@ -59,6 +59,7 @@
 #include "net/ClientUpgrade.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
+#include "plugins/ExternalWindows.h"
 #include "plugins/Plugins.h"
 #include "net/RequestChannel.h"
 
@@ -360,6 +361,10 @@ void RegisterDatabaseLayers()
     quit.startupMethodsRan = [](void*) { return sClient.startupRan; };
     quit.closeDatabase = [](bool, void*) { CloseStructureAndLogin(); };
     quit.unloadPlugins = [](void*) { UnloadAllPlugins(); };
+    // The plug-ins' own windows close before the session ends, and with the
+    // process that opened them.
+    quit.prepareQuit = [](void*) { CloseAllExternalWindows(); };
+    quit.releaseProcessContext = [](taskuser*, void*) { CloseProcessExternalWindows(CurrentProcessNumber()); };
     FillExitMethodHooks(&quit);
     SetQuitSequenceHooks(quit);
 

@@ -21,6 +21,7 @@
 #include "plugins/PluginAccessCommands.h"
 #include "plugins/PluginCommandCalls.h"
 #include "plugins/PluginCommands.h"
+#include "plugins/ExternalWindows.h"
 #include "plugins/Plugins.h"
 
 #include "net/RequestChannel.h"
@@ -244,6 +245,8 @@ void RegisterLanguageWiring()
     RegisterPluginCommandCalls();
     // The plug-in list and the group allowed to use each plug-in.
     RegisterPluginAccessCommands();
+    // Methods open plug-in areas in windows of their own.
+    RegisterAreaWindowCommands();
     // The structure's resources in the language's own layouts. The
     // users-and-passwords resource has no key of its own yet.
     StructureConversionHooks conversion{};

@@ -1,5 +1,8 @@
 #include "app/kqclient/MenusWiring.h"
 
+#include "plugins/ExternalWindows.h"
+#include "plugins/PluginNotifiers.h"
+
 #include "app/kqclient/PropertiesWiring.h"
 
 #include "app/dialogs/ADialKQ.h"
@@ -239,7 +242,12 @@ void RegisterMenusWiring()
     hooks.modelessDialogIdle = [](void*) {
         RunModelessDialogIdle();
         SendIdleToKindWindows();
+        IdleExternalWindows();
+        BroadcastToPluginAreas();
     };
+    // Plug-ins' windows of their own take their events and menu commands.
+    hooks.externalWindowEvent = [](const TbEventRecord& event, void*) { return HandleExternalWindowEvent(event); };
+    hooks.externalWindowMenuCommand = [](int32_t command, void*) { return ExternalWindowMenuCommand(command); };
     // The environment window's rectangle kept in the user's record: the
     // server takes that field alone from the user.
     hooks.userWindowRect = [](Rect* rect, void*) {
