@@ -38,6 +38,7 @@ protected:
     // The current stamp; false when it cannot be read now (the watch is
     // then left alone).
     virtual bool CurrentStamp(int32_t* stamp) const = 0;
+    // Takes the current stamp (the constructors of the kinds call it).
     void Start();
 
 private:
