@@ -340,8 +340,27 @@ void SendExternalWindowEvent(int16_t index, int16_t mode)
 WindowPtr OpenExternalWindow(const unsigned char* routineName, const Rect& bounds, const unsigned char* title,
     int16_t procId, bool keepOnScreen)
 {
-    const int16_t routine = FindAreaRoutine(routineName);
-    if (routine == 0)
+    return OpenExternalWindowOfRoutine(FindAreaRoutine(routineName), bounds, title, procId, keepOnScreen);
+}
+
+int16_t PackageAreaRoutine(int16_t packageId)
+{
+    for (int16_t i = 1; i <= Plugins().count; ++i) {
+        const PluginRecord* record = PluginAt(i);
+        if (record != nullptr && record->id == packageId) {
+            PluginCommandEntry entry;
+            const int16_t routine = int16_t(record->firstCommand + 1);
+            return GetPluginCommand(routine, &entry) && entry.pluginIndex == i ? routine : 0;
+        }
+    }
+    return 0;
+}
+
+WindowPtr OpenExternalWindowOfRoutine(int16_t routine, const Rect& bounds, const unsigned char* title, int16_t procId,
+    bool keepOnScreen)
+{
+    PluginCommandEntry command;
+    if (routine == 0 || !GetPluginCommand(routine, &command) || command.pluginIndex == 0)
         return nullptr;
     unsigned char windowTitle[kTitleLimit + 1] = {};
     if (title != nullptr) {
@@ -369,9 +388,7 @@ WindowPtr OpenExternalWindow(const unsigned char* routineName, const Rect& bound
     RegisterWindow(kWindowClassDocument, window, CurrentProcessNumber(), /*layerDrawn=*/false);
     auto entry = std::make_unique<ExternalWindowEntry>();
     entry->window = window;
-    PluginCommandEntry command;
-    if (GetPluginCommand(routine, &command))
-        std::memcpy(entry->routineName, command.name, sizeof entry->routineName);
+    std::memcpy(entry->routineName, command.name, sizeof entry->routineName);
     entry->routine = routine;
     int16_t width = 0;
     int16_t height = 0;

@@ -116,6 +116,12 @@ void SendExternalWindowEvent(int16_t index, int16_t mode);
 // (its private data still 0 after the initialisation).
 WindowPtr OpenExternalWindow(const unsigned char* routineName, const Rect& bounds, const unsigned char* title,
     int16_t procId, bool keepOnScreen);
+// The same for a routine given by its number in the command table.
+WindowPtr OpenExternalWindowOfRoutine(int16_t routine, const Rect& bounds, const unsigned char* title, int16_t procId,
+    bool keepOnScreen);
+// The area routine of a package built into the client (its first command);
+// 0 when the package is not registered.
+int16_t PackageAreaRoutine(int16_t packageId);
 // Closes the window (by the program: process end or quit, the area gets
 // message 130); false when the plug-in refused or it is no external window.
 bool CloseExternalWindow(WindowPtr window, bool byProgram);
