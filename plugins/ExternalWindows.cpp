@@ -37,7 +37,11 @@ namespace {
 constexpr int32_t kTitleLimit = 80;
 constexpr uint32_t kQuitWaitTicks = 600;
 constexpr int16_t kCommandOpenAreaWindow = 309;
+// The edit menus whose items become area events: the user environment's,
+// the application environment's (which this client numbers 1704) and the
+// other edit menu plug-ins were told of.
 constexpr int32_t kEditMenu = 1701;
+constexpr int32_t kApplicationEditMenu = 1704;
 constexpr int32_t kOtherEditMenu = 1500;
 constexpr int32_t kPluginMenuRangeFirst = 0x20000000;
 constexpr int32_t kPluginMenuRangeLast = 0x20FFFFFF;
@@ -675,7 +679,7 @@ bool ExternalWindowMenuCommand(int32_t command)
         SendCode(index, kAreaEventMenuCommand, command);
         return true;
     }
-    if (menu != kEditMenu && menu != kOtherEditMenu)
+    if (menu != kEditMenu && menu != kApplicationEditMenu && menu != kOtherEditMenu)
         return false;
     // Items 1 to 8 of the edit menus; item 3 is a separator.
     static constexpr int16_t kEditEvents[9] = {0, 30, 36, 0, 31, 32, 33, 34, 35};

@@ -204,7 +204,12 @@ void RegisterMenusWiring()
         return PerformShellMenuCommand(command);
     };
     hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
-    hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
+    hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) {
+        // A plug-in's window in front enables its edit menu items first.
+        constexpr int16_t kEditMenu = 1701;
+        AdjustExternalWindowEditMenu(kEditMenu);
+        return MenuCommandForEvent(event);
+    };
     hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
     // The system's Preferences request is the Preferences item's command.
     hooks.preferencesCommand = [](void*) { return StandardActionCommand(kPreferencesAction); };

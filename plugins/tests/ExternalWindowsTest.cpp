@@ -136,7 +136,7 @@ TEST_F(ExternalWindowsTest, EditMenusAndThePluginMenuRangeBecomeAreaEvents)
     const Case cases[] = {
         {1701 << 16 | 1, true, 30}, {1701 << 16 | 2, true, 36}, {1701 << 16 | 3, false, 0},
         {1701 << 16 | 4, true, 31}, {1500 << 16 | 5, true, 32}, {1500 << 16 | 6, true, 33},
-        {1500 << 16 | 7, true, 34}, {1500 << 16 | 8, true, 35}, {1500 << 16 | 9, false, 0},
+        {1500 << 16 | 7, true, 34}, {1704 << 16 | 8, true, 35}, {1500 << 16 | 9, false, 0},
         {1702 << 16 | 1, false, 0}, {0x20000000, true, 42}, {0x20FFFFFF, true, 42}, {0x21000000, false, 0},
     };
     for (const Case& c : cases) {

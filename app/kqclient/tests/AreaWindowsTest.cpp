@@ -4,11 +4,11 @@
 // "Open area window", has the area watch a variable, the Cities selection
 // and the current city's name, changes each, and asks the plug-in to close
 // its window, which the area refuses once. The area's events reach it in
-// their order (16 and 20 at the opening; 17 and, refused, 40 (41 goes only
-// to a selected area); then the
-// event loop's draw and idle time; 41 and 17 with 130 when the session
-// quits), and the window shows what the area drew through the host
-// (compared with tests/data/kqclient-area-window.png).
+// their order: 16 and 20 at the opening; 17 and, refused, 40 (41 goes only
+// to a selected area); the event loop's draw, idle time, a click and a key;
+// 41 and 17 with 130 when the session quits. The window shows what the
+// area drew through the host (compared with
+// tests/data/kqclient-area-window.png).
 #include "app/kqclient/tests/TestPluginSample.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -73,7 +73,7 @@ protected:
     }
 };
 
-// Native virtual keys: 17 Ctrl, 81 Q.
+// Native virtual keys: 17 Ctrl, 67 C, 81 Q.
 TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlugin)
 {
     OfferPluginArchives();
@@ -90,7 +90,11 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
     output.clear();
     ASSERT_TRUE(ReadUntil(&client, "kqtarea: drawn\n", &output)) << output;
     {
-        std::ofstream(script + ".part") << "screenshot " << shot << "\nkeydown 17\nkey 81 113\nkeyup 17\n";
+        // The screen; a click into the area; Ctrl+C, which the area takes
+        // as a key and leaves to the menus; the quit.
+        std::ofstream(script + ".part") << "screenshot " << shot
+                                        << "\nclick 200 180\nkeydown 17\nkey 67 99\nkeyup 17\n"
+                                           "keydown 17\nkey 81 113\nkeyup 17\n";
     }
     fs::rename(script + ".part", script);
     output += ReadToEnd(&client, &status);
@@ -113,7 +117,7 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
     std::string log;
     std::getline(in, log);
     const std::vector<std::string> items = Items(log);
-    ExpectInOrder(items, {"16", "20", "17/0", "40", "41", "17/130"}, log);
+    ExpectInOrder(items, {"16", "20", "17/0", "40", "1", "3", "41", "17/130"}, log);
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.back(), "17/130") << log;
     // Between the refusal and the quit, the event loop drew the window and

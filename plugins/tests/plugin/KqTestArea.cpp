@@ -37,6 +37,8 @@ struct AreaRect {
 constexpr int32_t kPrivateData = 0x4B51;
 constexpr int32_t kRefuseClose = 122;
 constexpr int32_t kProgramCloses = 130;
+constexpr int32_t kKeyNotHandled = 112;
+constexpr int16_t kControlKey = 0x0100;   // the Ctrl key of this system
 constexpr int16_t kCities = 2;
 constexpr int16_t kCityName = 2;
 
@@ -182,6 +184,12 @@ void AreaRoutine(PluginCommandParameters* call)
         } else {
             WriteLogFile();
         }
+        break;
+    case 3:
+        Log("3");
+        // Keys with Ctrl held are left to the menus.
+        if ((event->modifiers & kControlKey) != 0)
+            event->message = kKeyNotHandled;
         break;
     default:
         Log(std::to_string(event->what));
