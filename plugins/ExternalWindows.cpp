@@ -486,9 +486,21 @@ void CloseAllExternalWindows()
 
 void CloseProcessExternalWindows(int16_t process)
 {
+    // The process being disposed of is made current for its areas' calls
+    // (the main fiber disposes of it without resuming it).
+    const int16_t current = CurrentProcessNumber();
+    SetCurrentProcessNumber(process);
     for (int16_t i = CountExternalWindows(); i >= 1; --i)
         if (ExternalWindowEntry* entry = EntryAt(i); entry != nullptr && entry->process == process)
             (void)CloseExternalWindow(entry->window, /*byProgram=*/true);   // a refusal keeps it
+    // What a refusal kept cannot outlive its process.
+    for (int16_t i = CountExternalWindows(); i >= 1; --i)
+        if (ExternalWindowEntry* entry = EntryAt(i); entry != nullptr && entry->process == process) {
+            WindowPtr window = entry->window;
+            Table().erase(Table().begin() + (i - 1));
+            DisposeEntryWindow(window);
+        }
+    SetCurrentProcessNumber(current);
 }
 
 void IdleExternalWindows()

@@ -129,7 +129,8 @@ bool CloseExternalWindow(WindowPtr window, bool byProgram);
 // to close theirs and yields until the table is empty, giving up after 600
 // ticks without a window being closed.
 void CloseAllExternalWindows();
-// The end of a process: closes its windows (by the program).
+// The end of a process: closes its windows (by the program); a window
+// whose area refuses is disposed of all the same, since its process is gone.
 void CloseProcessExternalWindows(int16_t process);
 // Idle time: the current process's windows whose closing was asked close,
 // the others get a null event.

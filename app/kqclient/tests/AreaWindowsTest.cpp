@@ -6,7 +6,8 @@
 // its window, which the area refuses once. The area's events reach it in
 // their order: 16 and 20 at the opening; 17 and, refused, 40 (41 goes only
 // to a selected area); the event loop's draw, idle time, a click and a key;
-// 41 and 17 with 130 when the session quits. The window shows what the
+// 41 and 17 with 130 when the session quits. A window that another
+// process opens closes (17 with 130) when that process ends. The window shows what the
 // area drew through the host (compared with
 // tests/data/kqclient-area-window.png).
 #include "app/kqclient/tests/TestPluginSample.h"
@@ -109,6 +110,8 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
         // name of the current city, and the selection with the record it
         // made current; the refused closing.
         {"vAreaLog", "16,20,n:1,n:3,n:2/3,17/0,40"},
+        // The window of a process that ends closes with it.
+        {"vAreaProcessLog", "16,20,n:1,n:3,n:2/3,17/0,40,16@2,20@2,17/130@2"},
     });
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 

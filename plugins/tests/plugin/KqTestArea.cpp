@@ -7,6 +7,8 @@
 // does not force. It says "kqtarea: drawn" on the standard output when it
 // first draws. It watches a variable, the Cities selection and the
 // Cities name field when asked, and logs what it is notified of as "n:ids".
+// Areas after the first are logged with their number ("16@2"), idle time
+// left out.
 #include "plugins/tests/plugin/KqTestArea.h"
 
 #include "framework/core/HostParamBlock.h"
@@ -45,6 +47,7 @@ constexpr int16_t kCityName = 2;
 struct AreaState {
     std::string log;
     int32_t areaReference = 0;
+    int32_t areas = 0;
     int32_t draws = 0;
     bool idleSeen = false;
     bool refused = false;
@@ -155,6 +158,22 @@ void AreaRoutine(PluginCommandParameters* call)
     auto* event = static_cast<AreaEvent*>(call->arguments[0]);
     const auto* rect = static_cast<const AreaRect*>(call->arguments[1]);
     auto* privateData = static_cast<int32_t*>(call->arguments[3]);
+    if (event->what == 16) {
+        // Each area its own private data; the first one is the one the
+        // commands watch and close.
+        *privateData = kPrivateData + sArea.areas;
+        if (sArea.areas++ == 0)
+            sArea.areaReference = *privateData;
+    }
+    if (*privateData != sArea.areaReference) {
+        // Another area: its events are logged with its number.
+        const std::string other = "@" + std::to_string(*privateData - kPrivateData + 1);
+        if (event->what == 17)
+            Log("17/" + std::to_string(event->message) + other);
+        else if (event->what != 0)
+            Log(std::to_string(event->what) + other);
+        return;
+    }
     switch (event->what) {
     case 0:
         // Idle time comes often: the first is logged.
@@ -173,8 +192,6 @@ void AreaRoutine(PluginCommandParameters* call)
         break;
     case 16:
         Log("16");
-        *privateData = kPrivateData;
-        sArea.areaReference = kPrivateData;
         break;
     case 17:
         Log("17/" + std::to_string(event->message));
