@@ -22,6 +22,7 @@
 #include "framework/graphics/VPainter.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindowTracking.h"
 
@@ -152,6 +153,27 @@ void DisposeEntryWindow(WindowPtr window)
     HideAndCloseWindow(window);
     if (TbIsWindow(window))
         TbDisposeWindow(window);
+}
+
+// A routine whose plug-in's resources (else the open resource chain) hold
+// a 'WNVS' resource of the routine's number opens its window hidden: the
+// plug-in shows it itself.
+bool OpensHidden(const PluginCommandEntry& routine)
+{
+    const PluginRecord* record = PluginAt(routine.pluginIndex);
+    Handle marker = nullptr;
+    if (record != nullptr && record->resourceFile >= 0) {
+        const int16_t saved = TbCurResFile();
+        TbUseResFile(record->resourceFile);
+        marker = TbGet1Resource(FourCC("WNVS"), routine.itemNumber);
+        TbUseResFile(saved);
+    } else {
+        marker = TbGetResource(FourCC("WNVS"), routine.itemNumber);
+    }
+    if (marker == nullptr)
+        return false;
+    TbReleaseResource(marker);
+    return true;
 }
 
 // "Open area window": left; top; right; bottom; kind; title; area routine.
@@ -385,7 +407,7 @@ WindowPtr OpenExternalWindowOfRoutine(int16_t routine, const Rect& bounds, const
             frame = Rect{int16_t(menuBar + 50), 20, int16_t(menuBar + 50 + h), int16_t(20 + w)};
         }
     }
-    WindowPtr window = TbNewColorWindow(nullptr, frame, windowTitle, /*visible=*/true, procId, TbInFront(),
+    WindowPtr window = TbNewColorWindow(nullptr, frame, windowTitle, !OpensHidden(command), procId, TbInFront(),
         /*goAwayFlag=*/true, 0);
     if (window == nullptr)
         return nullptr;
@@ -594,15 +616,31 @@ bool MouseDown(const TbEventRecord& event)
     case kTbInGrow: {
         int16_t w = 0;
         int16_t h = 0;
-        if (AskSizeLimit(index, &w, &h))
-            SendResized(index);
+        if (!AskSizeLimit(index, &w, &h))
+            break;
+        int16_t width = 0;
+        int16_t height = 0;
+        TbGetScreenSize(&width, &height);
+        const int32_t size = TbGrowWindow(window, event.where, Rect{h, w, height, width});
+        if (size == 0)
+            break;
+        TbSizeWindow(window, int16_t(size & 0xFFFF), int16_t((uint32_t(size) >> 16) & 0xFFFF), true);
+        if (ExternalWindowEntry* entry = EntryAt(FindExternalWindowIndex(window)))
+            entry->remembered = TbGetWindowContentRect(window);
+        SendResized(index);
         break;
     }
     default: {
+        // The zoom boxes.
         int16_t w = 0;
         int16_t h = 0;
-        if (AskSizeLimit(index, &w, &h))
-            SendResized(index);
+        if (!AskSizeLimit(index, &w, &h) || !TbTrackBox(window, event.where, part))
+            break;
+        {
+            StPortSetter setter(TbGetWindowPort(window));
+            TbInvalRect(LocalRect(window));
+        }
+        SendResized(index);
         break;
     }
     }
