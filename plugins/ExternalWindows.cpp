@@ -508,6 +508,11 @@ void CloseAllExternalWindows()
 
 void CloseProcessExternalWindows(int16_t process)
 {
+    bool any = false;
+    for (const auto& entry : Table())
+        any = any || entry->process == process;
+    if (!any)
+        return;
     // The process being disposed of is made current for its areas' calls
     // (the main fiber disposes of it without resuming it).
     const int16_t current = CurrentProcessNumber();

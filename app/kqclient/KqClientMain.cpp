@@ -31,6 +31,7 @@
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
+#include "app/process/LanguageProcess.h"
 #include "app/process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/runtime/CodeStructureHooks.h"
@@ -364,7 +365,10 @@ void RegisterDatabaseLayers()
     // The plug-ins' own windows close before the session ends, and with the
     // process that opened them.
     quit.prepareQuit = [](void*) { CloseAllExternalWindows(); };
-    quit.releaseProcessContext = [](taskuser*, void*) { CloseProcessExternalWindows(CurrentProcessNumber()); };
+    quit.releaseProcessContext = [](taskuser* language, void*) {
+        if (language->processNumber > 0)
+            CloseProcessExternalWindows(language->processNumber);
+    };
     FillExitMethodHooks(&quit);
     SetQuitSequenceHooks(quit);
 
