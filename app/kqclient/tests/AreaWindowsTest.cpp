@@ -2,8 +2,9 @@
 // built kqserver serving the sample, with the test plug-in installed: the
 // start-up's "AreaCheck" opens the test plug-in's area by its name with
 // "Open area window", has the area watch a variable, the Cities selection
-// and the current city's name, changes each, and asks the plug-in to close
-// its window, which the area refuses once. The area's events reach it in
+// and the current city's name, changes each, asks the plug-in to close its
+// window, which the area refuses once, and has it stop watching the
+// variable and rename its window. The area's events reach it in
 // their order: 16 and 20 at the opening; 17 and, refused, 40 (41 goes only
 // to a selected area); the event loop's draw, idle time, a click and a key;
 // 41 and 17 with 130 when the session quits. A window that another
@@ -106,9 +107,12 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
         {"vAreaTitle", "Kq area"},
         {"vAreaWatch", "0"},
         {"vAreaClose", "0"},
+        {"vAreaUnwatch", "0"},
+        {"vAreaRenamed", "Kq area renamed"},
         // Nothing changed at the first check; then the variable, the
         // name of the current city, and the selection with the record it
-        // made current; the refused closing.
+        // made current; the refused closing; nothing once the variable
+        // is no longer watched.
         {"vAreaLog", "16,20,n:1,n:3,n:2/3,17/0,40"},
         // The window of a process that ends closes with it.
         {"vAreaProcessLog", "16,20,n:1,n:3,n:2/3,17/0,40,16@2,20@2,17/130@2"},

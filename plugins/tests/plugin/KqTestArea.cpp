@@ -255,6 +255,32 @@ int32_t Watch()
     return b.error == 4001 ? 0 : -2;
 }
 
+// Resynchronises, then removes the variable's watch (1), and retitles the
+// area's window "Kq area renamed". Answers the first error, 0 when none.
+int32_t Unwatch()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = reinterpret_cast<void*>(intptr_t(sArea.areaReference));
+    b.param1 = 1;
+    sArea.host(539, &b);
+    if (b.error != 0)
+        return b.error;
+    sArea.host(503, &b);
+    if (b.error != 0)
+        return b.error;
+    // Removing what is not watched changes nothing.
+    b.param1 = 9;
+    sArea.host(503, &b);
+    if (b.error != 0)
+        return b.error;
+    const char* title = "Kq area renamed";
+    b.name[0] = uint8_t(std::strlen(title));
+    std::memcpy(b.name + 1, title, b.name[0]);
+    sArea.host(66, &b);
+    return b.error;
+}
+
 } // namespace
 
 bool ServeAreaCommand(int32_t selector, PluginCommandParameters* call, PluginHostEntry host)
@@ -272,6 +298,7 @@ bool ServeAreaCommand(int32_t selector, PluginCommandParameters* call, PluginHos
         return true;
     }
     case kAreaWatch: ReturnLong(call->result, Watch()); return true;
+    case kAreaUnwatch: ReturnLong(call->result, Unwatch()); return true;
     case kAreaBroadcast: {
         Call c;
         HostParamBlock& b = Fresh(c);
