@@ -20,6 +20,7 @@
 #include "app/process/WindowTable.h"
 
 #include "framework/graphics/VPainter.h"
+#include "framework/util/ClipSaver.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -352,7 +353,11 @@ void SendExternalWindowEvent(int16_t index, int16_t mode)
     area.activePair = entry->activePair;
     area.selectedPair = entry->selectedPair;
     {
-        StPortSetter setter(TbGetWindowPort(window));
+        // The area draws in its window's port, clipped to it.
+        GrafPtr port = TbGetWindowPort(window);
+        StPortSetter setter(port);
+        ClipSaver clip(port);
+        clip.ClipToRect(area.rect);
         SendPlugInAreaEvent(&area, mode);
     }
     // The call may have changed the table: the entry is found again.
