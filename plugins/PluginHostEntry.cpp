@@ -6,6 +6,7 @@
 #include "plugins/PluginHostEntry.h"
 
 #include "plugins/PluginDialogCalls.h"
+#include "plugins/HostAreaCalls.h"
 
 
 #include "plugins/HostLanguageCalls.h"
@@ -934,6 +935,10 @@ constexpr Route kRoutes[] = {
     { 60, CompareTexts },
     { 61, HostTextToValueCall },
     { 64, HostFindPluginCall },
+    { 65, HostBroadcastAreasCall },
+    { 66, HostRetitleExternalWindowCall },
+    { 67, HostOpenExternalWindowCall },
+    { 68, HostCloseExternalWindowCall },
     { 73, CurrentRecordNumber },
     { 74, HostAddToSetCall },
     { 75, HostCreateEmptySetCall },
@@ -1011,6 +1016,10 @@ constexpr Route kRoutes[] = {
     { 424, HostConvertTextCall },
     { 434, HostHandleServiceCall },
     { 449, HostNewDialogContextCall },
+    { 500, HostWatchVariableCall },
+    { 501, HostWatchFieldCall },
+    { 502, HostWatchSelectionCall },
+    { 503, HostRemoveWatchCall },
     { 504, SelectionToArrays },
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
@@ -1019,7 +1028,9 @@ constexpr Route kRoutes[] = {
     { 518, HostSortArraysCall },
     { 531, CenturySettings },
     { 533, TableAccessAnswer },
+    { 534, HostDrawWrappedTextCall },
     { 535, CanAccessData },
+    { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
     { 559, GetSubfieldValueCall },
     { 566, HostSameVariableCall },

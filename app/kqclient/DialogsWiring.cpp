@@ -1,6 +1,8 @@
 // The program's own dialogs.
 #include "app/kqclient/DialogsWiring.h"
 
+#include "plugins/ExternalWindows.h"
+
 #include "app/dialogs/ConnectionDialogForm.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
@@ -144,11 +146,17 @@ public:
     }
 };
 ProgramDialogHost sHost;
-// A process disposed of while its dialog waits: its records go with it.
+// A process disposed of while its dialog waits: its records go with it,
+// and so do the plug-in windows it opened.
 class DialogProcessDisposal : public ProcessDisposalDelegate {
 public:
     // How many closed is of no interest.
-    void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+    void ProcessDisposing(int16_t n) override
+    {
+        (void)CloseDialogsOfProcess(n);
+        // The plug-ins' windows it opened close with it.
+        CloseProcessExternalWindows(n);
+    }
 };
 DialogProcessDisposal sDisposal;
 

@@ -1,6 +1,9 @@
 // The form runtime's seams, filled, and the form shown by --show-form.
 #include "app/kqclient/FormsWiring.h"
 
+#include "plugins/ExternalWindows.h"
+#include "plugins/PluginNotifiers.h"
+
 #include "app/kqclient/EntryChecksWiring.h"
 #include "app/kqclient/RelatedEntryWiring.h"
 #include "app/kqclient/FormContextWiring.h"
@@ -139,6 +142,13 @@ public:
             structure->TableName(tableNumber, name);
         std::printf("kqclient: form ready: %.*s\n", int(name[0]), reinterpret_cast<const char*>(name + 1));
         std::fflush(stdout);
+    }
+    // Plug-ins' windows of their own go on while a form runs.
+    bool ExternalWindowEvent(const TbEventRecord& event) override { return HandleExternalWindowEvent(event); }
+    void ExternalWindowsIdle() override
+    {
+        IdleExternalWindows();
+        BroadcastToPluginAreas();
     }
 };
 ProgramInputForms sInputForms;

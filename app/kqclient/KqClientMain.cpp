@@ -31,6 +31,7 @@
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
+#include "app/process/LanguageProcess.h"
 #include "app/process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/runtime/CodeStructureHooks.h"
@@ -60,6 +61,7 @@
 #include "net/ClientUpgrade.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
+#include "plugins/ExternalWindows.h"
 #include "plugins/Plugins.h"
 #include "net/RequestChannel.h"
 
@@ -363,6 +365,13 @@ void RegisterDatabaseLayers()
     quit.startupMethodsRan = [](void*) { return sClient.startupRan; };
     quit.closeDatabase = [](bool, void*) { CloseStructureAndLogin(); };
     quit.unloadPlugins = [](void*) { UnloadAllPlugins(); };
+    // The plug-ins' own windows close before the session ends, and with the
+    // process that opened them.
+    quit.prepareQuit = [](void*) { CloseAllExternalWindows(); };
+    quit.releaseProcessContext = [](taskuser* language, void*) {
+        if (language->processNumber > 0)
+            CloseProcessExternalWindows(language->processNumber);
+    };
     FillExitMethodHooks(&quit);
     SetQuitSequenceHooks(quit);
 

@@ -9,11 +9,13 @@
 #include "app/shell/QuitSequence.h"
 
 #include "language/commands/DocumentCommands.h"
+#include "language/commands/WindowCommands.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/SyntaxTables.h"
 
+#include "db/GraphWindows.h"
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
 
@@ -21,6 +23,7 @@
 #include "plugins/PluginAccessCommands.h"
 #include "plugins/PluginCommandCalls.h"
 #include "plugins/PluginCommands.h"
+#include "plugins/ExternalWindows.h"
 #include "plugins/Plugins.h"
 
 #include "net/RequestChannel.h"
@@ -244,6 +247,30 @@ void RegisterLanguageWiring()
     RegisterPluginCommandCalls();
     // The plug-in list and the group allowed to use each plug-in.
     RegisterPluginAccessCommands();
+    // Methods open plug-in areas in windows of their own.
+    RegisterAreaWindowCommands();
+    // Graph windows open the chart package's area in a window of its own.
+    GraphWindowHooks graphs;
+    graphs.openExternalWindow = [](const Rect& frame, void*) -> int32_t {
+        WindowPtr window = OpenExternalWindowOfRoutine(PackageAreaRoutine(kChartPackageId), frame, nullptr,
+            kTbZoomDocumentProc, /*keepOnScreen=*/false);
+        return window != nullptr ? ReferenceOfWindow(window) : 0;
+    };
+    graphs.findExternalWindowIndex = [](int32_t window, void*) -> void* {
+        const int16_t index = FindExternalWindowIndex(WindowOfReference(window));
+        return index != 0 ? reinterpret_cast<void*>(intptr_t(ExternalWindowPrivateData(index))) : nullptr;
+    };
+    graphs.closeExternalWindow = [](int32_t window, void*) {
+        (void)CloseExternalWindow(WindowOfReference(window), /*byProgram=*/true);   // a refusal keeps it open
+    };
+    graphs.moveExternalWindow = [](int32_t window, int16_t dh, int16_t dv, void*) {
+        WindowPtr target = WindowOfReference(window);
+        if (!IsExternalWindow(target))
+            return;
+        const Rect content = TbGetWindowContentRect(target);
+        TbMoveWindow(target, int16_t(content.left + dh), int16_t(content.top + dv), /*front=*/false);
+    };
+    SetGraphWindowHooks(graphs);
     // The structure's resources in the language's own layouts. The
     // users-and-passwords resource has no key of its own yet.
     StructureConversionHooks conversion{};

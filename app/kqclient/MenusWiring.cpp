@@ -1,5 +1,8 @@
 #include "app/kqclient/MenusWiring.h"
 
+#include "plugins/ExternalWindows.h"
+#include "plugins/PluginNotifiers.h"
+
 #include "app/kqclient/PropertiesWiring.h"
 
 #include "app/dialogs/ADialKQ.h"
@@ -203,7 +206,12 @@ void RegisterMenusWiring()
         return PerformShellMenuCommand(command);
     };
     hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
-    hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
+    hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) {
+        // A plug-in's window in front enables its edit menu items first.
+        constexpr int16_t kEditMenu = 1701;
+        AdjustExternalWindowEditMenu(kEditMenu);
+        return MenuCommandForEvent(event);
+    };
     // The system's Quit and Preferences requests choose the item of the
     // action: the User environment's, else the application's own.
     // A quit already under way (the frame's close, a Quit item confirmed)
@@ -253,7 +261,12 @@ void RegisterMenusWiring()
     hooks.modelessDialogIdle = [](void*) {
         RunModelessDialogIdle();
         SendIdleToKindWindows();
+        IdleExternalWindows();
+        BroadcastToPluginAreas();
     };
+    // Plug-ins' windows of their own take their events and menu commands.
+    hooks.externalWindowEvent = [](const TbEventRecord& event, void*) { return HandleExternalWindowEvent(event); };
+    hooks.externalWindowMenuCommand = [](int32_t command, void*) { return ExternalWindowMenuCommand(command); };
     // The environment window's rectangle kept in the user's record: the
     // server takes that field alone from the user.
     hooks.userWindowRect = [](Rect* rect, void*) {

@@ -91,6 +91,10 @@ public:
     virtual void RecordInUseAlert(int16_t table, int32_t record) = 0;
     // A form of the table is drawn in its window and waits for input.
     virtual void EntryReady(int16_t table) = 0;
+    // Plug-ins' windows of their own while the form runs: their events
+    // (true when taken) and their idle time.
+    virtual bool ExternalWindowEvent(const TbEventRecord&) { return false; }
+    virtual void ExternalWindowsIdle() {}
 };
 class NullInputFormDelegate final : public InputFormDelegate {
 public:

@@ -99,7 +99,8 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
         // after the events that wait, without sleeping for more.
         const bool called = TakeOutsideCall();
         TbEventRecord event{};
-        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : kEntrySleep)) {
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : kEntrySleep)
+            && !CurrentInputFormDelegate().ExternalWindowEvent(event)) {
             if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
@@ -112,6 +113,7 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             (void)entry.ShowRequestedPage();   // a page out of range is not shown
         if (!entry.EndRequested()) {
             entry.Idle();
+            CurrentInputFormDelegate().ExternalWindowsIdle();
             ShowPending(window);
         }
     }

@@ -46,7 +46,8 @@ inline void WriteTestPluginResources(const std::string& path)
     const std::vector<std::string> commands = { "%KqtReport", "KqtRecords:T", "KqtStructure:T", "KqtLanguage:T",
         "KqtProcesses:T", "KqtDialogs:T", "KqtResources:T", "KqtTable:T", "KqtText:T", "KqtUtilities:T",
         "KqtEntry:T", "KqtAdd(&L;&L):L", "KqtSets:T", "KqtCode:T", "KqtModelessOpen:L", "KqtModelessPoll:T",
-        "KqtDialogArrays:T", "KqtModalAsk:T" };
+        "KqtDialogArrays:T", "KqtModalAsk:T", "%KqtArea", "KqtAreaLog:T", "KqtAreaClose:L", "KqtAreaWatch:L",
+        "KqtAreaBroadcast:L", "KqtAreaUnwatch:L" };
     std::string list = PluginBe16(int32_t(commands.size()));
     for (const std::string& command : commands)
         list += PluginPascal(command);

@@ -4,6 +4,7 @@
 // parameters given, and its other commands call the host back through each
 // group of operations and answer what the host said, as a short text.
 #include "plugins/PluginEntry.h"
+#include "plugins/tests/plugin/KqTestArea.h"
 
 #include "framework/core/HostParamBlock.h"
 
@@ -1582,6 +1583,9 @@ extern "C" __attribute__((visibility("default"))) void VexoPack(int32_t selector
     }
     ++sData.commandCalls;
     if (selector != kReport) {
+        if (parameters != nullptr && sData.host != nullptr
+            && ServeAreaCommand(selector, static_cast<PluginCommandParameters*>(parameters), sData.host))
+            return;
         if (parameters != nullptr && sData.host != nullptr)
             Tour(selector, static_cast<PluginCommandParameters*>(parameters));
         return;

@@ -1,0 +1,311 @@
+// The test plug-in's area: it answers the area events of an external window
+// and keeps their codes in a log, which command KqtAreaLog returns and which
+// is written to "kq-area-events" in the temporary folder when the area
+// closes. Its answers: a private data word at initialisation, the text
+// "Kq test area" and the number of draws drawn through the host on each
+// draw event, and a refusal (122) of the first closing that the program
+// does not force. It says "kqtarea: drawn" on the standard output when it
+// first draws. It watches a variable, the Cities selection and the
+// Cities name field when asked, and logs what it is notified of as "n:ids".
+// Areas after the first are logged with their number ("16@2"), idle time
+// left out.
+#include "plugins/tests/plugin/KqTestArea.h"
+
+#include "framework/core/HostParamBlock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+#pragma pack(push, 1)
+struct AreaEvent {
+    int16_t what;
+    int32_t message;
+    int32_t when;
+    int16_t whereV;
+    int16_t whereH;
+    int16_t modifiers;
+};
+#pragma pack(pop)
+static_assert(sizeof(AreaEvent) == 16);
+
+struct AreaRect {
+    int16_t top, left, bottom, right;
+};
+
+constexpr int32_t kPrivateData = 0x4B51;
+constexpr int32_t kRefuseClose = 122;
+constexpr int32_t kProgramCloses = 130;
+constexpr int32_t kKeyNotHandled = 112;
+constexpr int16_t kControlKey = 0x0100;   // the Ctrl key of this system
+constexpr int16_t kCities = 2;
+constexpr int16_t kCityName = 2;
+
+struct AreaState {
+    std::string log;
+    int32_t areaReference = 0;
+    int32_t areas = 0;
+    int32_t draws = 0;
+    bool idleSeen = false;
+    bool refused = false;
+    PluginHostEntry host = nullptr;
+};
+AreaState sArea;
+
+void Log(const std::string& item)
+{
+    if (!sArea.log.empty())
+        sArea.log += ",";
+    sArea.log += item;
+}
+
+struct Call {
+    HostParamBlock block;
+    unsigned char lines[8 * kHostBlockEntrySize];
+};
+
+HostParamBlock& Fresh(Call& call)
+{
+    std::memset(&call, 0, sizeof call);
+    return call.block;
+}
+
+void* NewHostHandle(const std::string& bytes)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 1;
+    b.param2 = int32_t(bytes.size());
+    sArea.host(434, &b);
+    void* handle = b.pointer;
+    if (handle == nullptr)
+        return nullptr;
+    b.param1 = 5;
+    sArea.host(434, &b);
+    std::memcpy(reinterpret_cast<void*>(b.dataHandle), bytes.data(), bytes.size());
+    b.param1 = 6;
+    sArea.host(434, &b);
+    return handle;
+}
+
+void DisposeHostHandle(void* handle)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = handle;
+    b.param1 = 2;
+    sArea.host(434, &b);
+}
+
+void ReturnText(void* result, const std::string& text)
+{
+    void* handle = result != nullptr ? NewHostHandle(text) : nullptr;
+    if (handle == nullptr)
+        return;
+    std::memcpy(result, &handle, sizeof handle);
+    const int32_t length = int32_t(text.size());
+    std::memcpy(static_cast<unsigned char*>(result) + sizeof(void*), &length, sizeof length);
+}
+
+void ReturnLong(void* result, int32_t value)
+{
+    if (result != nullptr)
+        std::memcpy(result, &value, sizeof value);
+}
+
+// Draws the area's text through the host, wrapped in the area's rectangle.
+void Draw(const AreaRect& rect)
+{
+    ++sArea.draws;
+    const std::string text = "Kq test area\rdrawn " + std::to_string(sArea.draws) + (sArea.draws == 1 ? " time" : " times");
+    void* handle = NewHostHandle(text);
+    if (handle == nullptr)
+        return;
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.dataHandle = static_cast<Handle>(handle);
+    b.dataLength = int32_t(text.size());
+    b.param1 = rect.left + 10;
+    b.param2 = rect.top + 10;
+    b.param3 = rect.right - 10;
+    b.param4 = rect.bottom - 10;
+    b.wordValue = 1;   // centred
+    sArea.host(534, &b);
+    DisposeHostHandle(handle);
+}
+
+void WriteLogFile()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != 0 ? folder : "/tmp";
+    if (path.back() != '/')
+        path += '/';
+    path += "kq-area-events";
+    if (FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs(sArea.log.c_str(), file);
+        std::fputs("\n", file);
+        std::fclose(file);
+    }
+}
+
+void AreaRoutine(PluginCommandParameters* call)
+{
+    if (call->count != 4)
+        return;
+    auto* event = static_cast<AreaEvent*>(call->arguments[0]);
+    const auto* rect = static_cast<const AreaRect*>(call->arguments[1]);
+    auto* privateData = static_cast<int32_t*>(call->arguments[3]);
+    if (event->what == 16) {
+        // Each area its own private data; the first one is the one the
+        // commands watch and close.
+        *privateData = kPrivateData + sArea.areas;
+        if (sArea.areas++ == 0)
+            sArea.areaReference = *privateData;
+    }
+    if (*privateData != sArea.areaReference) {
+        // Another area: its events are logged with its number.
+        const std::string other = "@" + std::to_string(*privateData - kPrivateData + 1);
+        if (event->what == 17)
+            Log("17/" + std::to_string(event->message) + other);
+        else if (event->what != 0)
+            Log(std::to_string(event->what) + other);
+        return;
+    }
+    switch (event->what) {
+    case 0:
+        // Idle time comes often: the first is logged.
+        if (!sArea.idleSeen)
+            Log("0");
+        sArea.idleSeen = true;
+        break;
+    case 6:
+        Log("6");
+        Draw(*rect);
+        // The test waits for the first drawing before it looks.
+        if (sArea.draws == 1) {
+            std::fputs("kqtarea: drawn\n", stdout);
+            std::fflush(stdout);
+        }
+        break;
+    case 16:
+        Log("16");
+        break;
+    case 17:
+        Log("17/" + std::to_string(event->message));
+        if (event->message != kProgramCloses && !sArea.refused) {
+            sArea.refused = true;
+            event->message = kRefuseClose;
+        } else {
+            WriteLogFile();
+        }
+        break;
+    case 3:
+        Log("3");
+        // Keys with Ctrl held are left to the menus.
+        if ((event->modifiers & kControlKey) != 0)
+            event->message = kKeyNotHandled;
+        break;
+    default:
+        Log(std::to_string(event->what));
+        break;
+    }
+}
+
+void Notified(int32_t areaReference, const int32_t* identifiers, int32_t count)
+{
+    std::string item = "n";
+    item += areaReference == sArea.areaReference ? ":" : "?:";
+    for (int32_t i = 0; i < count; ++i)
+        item += (i != 0 ? "/" : "") + std::to_string(identifiers[i]);
+    Log(item);
+}
+
+// Watches: variable vAreaWatched (1), the Cities selection (2), the Cities
+// name field (3). Answers the first error, 0 when all were taken.
+int32_t Watch()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = reinterpret_cast<void*>(intptr_t(sArea.areaReference));
+    b.dataHandle = reinterpret_cast<Handle>(&Notified);
+    const char* name = "vAreaWatched";
+    b.name[0] = uint8_t(std::strlen(name));
+    std::memcpy(b.name + 1, name, b.name[0]);
+    b.param2 = 1;
+    sArea.host(500, &b);
+    if (b.error != 0)
+        return b.error;
+    b.table = kCities;
+    b.param2 = 2;
+    sArea.host(502, &b);
+    if (b.error != 0)
+        return b.error;
+    b.field = kCityName;
+    b.param2 = 3;
+    sArea.host(501, &b);
+    if (b.error != 0)
+        return b.error;
+    // A bad table is refused.
+    b.table = 99;
+    b.param2 = 4;
+    sArea.host(502, &b);
+    return b.error == 4001 ? 0 : -2;
+}
+
+// Resynchronises, then removes the variable's watch (1), and retitles the
+// area's window "Kq area renamed". Answers the first error, 0 when none.
+int32_t Unwatch()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = reinterpret_cast<void*>(intptr_t(sArea.areaReference));
+    b.param1 = 1;
+    sArea.host(539, &b);
+    if (b.error != 0)
+        return b.error;
+    sArea.host(503, &b);
+    if (b.error != 0)
+        return b.error;
+    // Removing what is not watched changes nothing.
+    b.param1 = 9;
+    sArea.host(503, &b);
+    if (b.error != 0)
+        return b.error;
+    const char* title = "Kq area renamed";
+    b.name[0] = uint8_t(std::strlen(title));
+    std::memcpy(b.name + 1, title, b.name[0]);
+    sArea.host(66, &b);
+    return b.error;
+}
+
+} // namespace
+
+bool ServeAreaCommand(int32_t selector, PluginCommandParameters* call, PluginHostEntry host)
+{
+    sArea.host = host;
+    switch (selector) {
+    case kAreaRoutine: AreaRoutine(call); return true;
+    case kAreaLog: ReturnText(call->result, sArea.log); return true;
+    case kAreaClose: {
+        Call c;
+        HostParamBlock& b = Fresh(c);
+        b.pointer = reinterpret_cast<void*>(intptr_t(sArea.areaReference));
+        host(68, &b);
+        ReturnLong(call->result, b.error);
+        return true;
+    }
+    case kAreaWatch: ReturnLong(call->result, Watch()); return true;
+    case kAreaUnwatch: ReturnLong(call->result, Unwatch()); return true;
+    case kAreaBroadcast: {
+        Call c;
+        HostParamBlock& b = Fresh(c);
+        host(65, &b);
+        ReturnLong(call->result, b.error);
+        return true;
+    }
+    default: return false;
+    }
+}
