@@ -106,7 +106,7 @@ int16_t ProcIdOfKind(int32_t kind)
 
 void UpdateExternalWindow(ShellWindow window, int32_t)
 {
-    (void)DrawExternalWindow(static_cast<WindowPtr>(window));
+    (void)DrawExternalWindow(static_cast<WindowPtr>(window)); // an update asks for no answer
 }
 
 // Sends a code with the fields given and the rest of the record as it is.

@@ -153,7 +153,7 @@ public:
     // How many closed is of no interest.
     void ProcessDisposing(int16_t n) override
     {
-        (void)CloseDialogsOfProcess(n);
+        (void)CloseDialogsOfProcess(n); // how many closed is of no interest
         // The plug-ins' windows it opened close with it.
         CloseProcessExternalWindows(n);
     }

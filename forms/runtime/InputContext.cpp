@@ -300,7 +300,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     // A form that takes events may be dropped on; a drop another form's
     // drag left runs before the event.
     RegisterDropReceiver(*this);
-    (void)RunPendingDrop(*this);
+    (void)RunPendingDrop(*this); // the event is handled either way
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
@@ -343,7 +343,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         // object's value is dragged instead of the click.
         bool handled = fListBoxes.HandleMouseDown(local, event);
         if (handled)
-            (void)DragFormObjectAt(*this, local);
+            (void)DragFormObjectAt(*this, local); // the press was the list box's already
         else
             handled = DragFormObjectAt(*this, local) || fHierLists.HandleMouseDown(local, event)
                 || HandleClick(local, event.modifiers, event.when);
