@@ -340,7 +340,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
     const std::vector<std::string> listing = DescribeOpenDatabase(false);
     const std::vector<std::string> expected = {
         "table Customers", "  field Name alpha", "  field City longint -> Cities", "  field Since date",
-        "  field Notes text", "  form Input", "  form List", "  form Orders", "  form Card", "  form Residents",
+        "  field Notes text", "  form Input", "  form List", "  form Orders", "  form Card", "  form Residents", "  form Drag",
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
         "  form Residents",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",

@@ -114,7 +114,7 @@ TEST_F(KqClientSampleTest, EachUserOpensTheSampleRunsItsStartUpMethodsAndSeesWha
                 "variable vOpenings = 6", "variable vWelcome = Hello, Alice: you see the salaries",
                 "table Salaries: 0 records", "table Customers: 0 records", "  field City longint -> Cities",
                 "    field Quantity integer", "  form Input", "method Count cities"},
-            {"refused"}},
+            {"refused by the server"}},
         // Bob's start-up method sees what the database's one left.
         {"Bob", "bob-pw",
             {"database Sample opened as user 4", "start-up method Welcome Bob ran (error 0)",
