@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -428,7 +430,10 @@ public:
     LinkBrowser()
     {
         fFolder = std::string(KQ_TEST_OUTPUT_DIR) + "/link-browser-" + std::to_string(getpid());
-        mkdir(fFolder.c_str(), 0700);
+        // The output folder exists only once a test wrote into it: on a
+        // fresh build this may be the first.
+        std::error_code ignored;
+        std::filesystem::create_directories(fFolder, ignored);
         fPipe = fFolder + "/opened";
         unlink(fPipe.c_str());
         mkfifo(fPipe.c_str(), 0600);
