@@ -34,6 +34,12 @@ class VKeySwitch;
 class VPainter;
 class VRect;
 class VStream;
+class VLookHandler;
+
+// A look colour (0x00BBGGRR) as 0x00RRGGBB, the fallback when the look has
+// none; and a solid fill of such a colour. The grid views draw with them.
+uint32_t GridLookRgb(const VLookHandler* look, int32_t index, uint32_t fallback);
+void SetGridFill(VPainter& painter, uint32_t rgb);
 
 constexpr int32_t kGridChunk = FourCC("GRID");
 

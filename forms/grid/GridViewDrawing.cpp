@@ -23,14 +23,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr int32_t kHeaderElement = 39;
-constexpr int32_t kSortMarkMetric = 11;
-constexpr uint32_t kDefaultLineColor = 0xAAAAAA;
-
-// A look colour (0x00BBGGRR) as 0x00RRGGBB.
-uint32_t LookRgb(const VLookHandler* look, int32_t index, uint32_t fallback)
+uint32_t GridLookRgb(const VLookHandler* look, int32_t index, uint32_t fallback)
 {
     if (look == nullptr)
         return fallback;
@@ -41,11 +34,17 @@ uint32_t LookRgb(const VLookHandler* look, int32_t index, uint32_t fallback)
     return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
 }
 
-void SetFill(VPainter& painter, uint32_t rgb)
+void SetGridFill(VPainter& painter, uint32_t rgb)
 {
     painter.SetFillRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
     painter.SetFillPattern(kPatternSolid);
 }
+
+namespace {
+
+constexpr int32_t kHeaderElement = 39;
+constexpr int32_t kSortMarkMetric = 11;
+constexpr uint32_t kDefaultLineColor = 0xAAAAAA;
 
 void SetTextColor(VPainter& painter, uint32_t rgb)
 {
@@ -280,7 +279,7 @@ void VGridView::DrawColumnHeaderCell(VPainter& painter, int32_t n, int32_t x, in
     if (look != nullptr) {
         look->DrawElement(painter, kHeaderElement, state, x, y, w, h, nullptr, &flags);
     } else {
-        SetFill(painter, 0xDDDDDD);
+        SetGridFill(painter, 0xDDDDDD);
         painter.FillRectXYWH(x, y, w, h);
     }
     if (!header.title.empty()) {
@@ -302,8 +301,8 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
         return;
     const VGridColumn& column = *c;
     VLookHandler* look = GetCurrentLookHandler();
-    const uint32_t selectionBack = LookRgb(look, kLookColorSelection, 0x0A246A);
-    const uint32_t selectionText = LookRgb(look, kLookColorSelectedText, 0xFFFFFF);
+    const uint32_t selectionBack = GridLookRgb(look, kLookColorSelection, 0x0A246A);
+    const uint32_t selectionText = GridLookRgb(look, kLookColorSelectedText, 0xFFFFFF);
     const bool selected = IsRowSelected(row);
     const int32_t lastShown = GetLastShownColumn();
     int32_t rowBack = kGridNoRowSetting;
@@ -315,7 +314,7 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
     uint32_t fill = selected ? selectionBack : (back < 0 ? 0xFFFFFFu : uint32_t(back) & 0xFFFFFF);
     const int32_t fillWidth = verticalLines && n != lastShown ? w - 1 : w;
     const int32_t fillHeight = horizontalLines ? rowHeight - 1 : rowHeight;
-    SetFill(painter, fill);
+    SetGridFill(painter, fill);
     painter.FillRectXYWH(x, y, fillWidth, fillHeight);
 
     VGridFont font;
@@ -397,7 +396,7 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
     painter.SetTextMode(kTextTransparent);
 
     // The area under the cells.
-    SetFill(painter, 0xFFFFFF);
+    SetGridFill(painter, 0xFFFFFF);
     painter.FillRectXYWH(left, top, width, height);
 
     // Each pane draws its visible cells through the hooks above, at its
@@ -431,7 +430,7 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
         }
         if (bars[0] != nullptr && bars[1] != nullptr) {
             VLookHandler* look = GetCurrentLookHandler();
-            SetFill(painter, LookRgb(look, kLookColorFace, 0xC0C0C0));
+            SetGridFill(painter, GridLookRgb(look, kLookColorFace, 0xC0C0C0));
             painter.FillRectXYWH(left + bx + bars[0]->Frame().X(), top + by + bars[1]->Frame().Y(),
                 bars[0]->GetWidth(), bars[1]->GetHeight());
         }
@@ -447,7 +446,7 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
         VGridFont font;
         GetColumn(fDropDownColumn)->GetEffectiveFont(&font);
         UseFont(painter, font, 0);
-        SetFill(painter, 0xFFFFFF);
+        SetGridFill(painter, 0xFFFFFF);
         painter.FillRectXYWH(left + lx, top + ly, lw, lh);
         const int32_t item = VGridDropDownList::ItemHeight();
         const int32_t shown = std::min<int32_t>(int32_t(choices.size()), lh / std::max(1, item));
@@ -457,10 +456,10 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
             const int32_t index = first + i + 1;
             const bool lit = index == list.Highlighted();
             if (lit) {
-                SetFill(painter, LookRgb(look, kLookColorSelection, 0x0A246A));
+                SetGridFill(painter, GridLookRgb(look, kLookColorSelection, 0x0A246A));
                 painter.FillRectXYWH(left + lx + 1, top + ly + i * item + 1, lw - 2, item - 1);
             }
-            SetTextColor(painter, lit ? LookRgb(look, kLookColorSelectedText, 0xFFFFFF) : 0);
+            SetTextColor(painter, lit ? GridLookRgb(look, kLookColorSelectedText, 0xFFFFFF) : 0);
             painter.DrawTextInBox(TextOf(choices[size_t(index - 1)]), 0, 1, left + lx + 3, top + ly + i * item + 1,
                 std::max(0, lw - 6), item - 2, /*truncate=*/true);
         }
@@ -495,7 +494,7 @@ void VGridView::DrawDragFeedback(VPainter& painter, int32_t left, int32_t top)
         painter.ClipToRect(VShape(left + px, top + py, paneWidth, cells->GetHeight()), /*intersect=*/true);
         const int32_t y = top + py + GetRowPosition(dropRow, /*scaled=*/true) - sy;
         if (dropFeedback == 2) {
-            SetFill(painter, kFeedbackColor);
+            SetGridFill(painter, kFeedbackColor);
             painter.FillRectXYWH(left + px, y, paneWidth, 2);
         } else {
             painter.SetLineRGB(0, 0, 0x80);
@@ -520,7 +519,7 @@ void VGridView::DrawDragFeedback(VPainter& painter, int32_t left, int32_t top)
             return;
         const int32_t x = insertion == count + 1 ? ColumnLeft(count) + ColumnWidth(count) - sx - 3
                                                  : ColumnLeft(insertion) - sx;
-        SetFill(painter, kFeedbackColor);
+        SetGridFill(painter, kFeedbackColor);
         painter.FillRectXYWH(left + hx + x, top + hy, 2, height);
     };
     // Blended, the header lies over the mark, which shows through; copied

@@ -26,24 +26,6 @@ namespace {
 
 constexpr uint32_t kLineColor = 0xAAAAAA;
 
-// A look colour (0x00BBGGRR) as 0x00RRGGBB.
-uint32_t LookRgb(const VLookHandler* look, int32_t index, uint32_t fallback)
-{
-    if (look == nullptr)
-        return fallback;
-    const int32_t c = look->GetColor(index);
-    if (c == kLookNoColor)
-        return fallback;
-    const uint32_t v = uint32_t(c);
-    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
-}
-
-void SetFill(VPainter& painter, uint32_t rgb)
-{
-    painter.SetFillRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
-    painter.SetFillPattern(kPatternSolid);
-}
-
 // The flags of a range of columns in a mode (count 0: to the last; first
 // 0 with count 0: every column).
 void SetFlags(std::vector<bool>& flags, int32_t columns, int32_t first, int32_t count, int32_t mode)
@@ -517,7 +499,7 @@ void VLayoutGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_
     VLookHandler* look = GetCurrentLookHandler();
     const bool selected = IsColumnSelected(n);
     const int32_t back = column->colors.ForRow(row);
-    SetFill(painter, selected ? LookRgb(look, kLookColorSelection, 0x0A246A) : (back < 0 ? 0xFFFFFFu : uint32_t(back)));
+    SetGridFill(painter, selected ? GridLookRgb(look, kLookColorSelection, 0x0A246A) : (back < 0 ? 0xFFFFFFu : uint32_t(back)));
     const bool lastShown = n == GetLastShownColumn();
     painter.FillRectXYWH(x, y, verticalLines && !lastShown ? w - 1 : w, horizontalLines ? rowHeight - 1 : rowHeight);
     // The first row names the column's array.
@@ -529,7 +511,7 @@ void VLayoutGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_
             painter.UseStandardFont(0);
             painter.SetFontSize(font.size > 0 ? font.size : 9, false);
             painter.SetFontStyle(font.style);
-            const uint32_t text = selected ? LookRgb(look, kLookColorSelectedText, 0xFFFFFF)
+            const uint32_t text = selected ? GridLookRgb(look, kLookColorSelectedText, 0xFFFFFF)
                                            : (font.color < 0 ? 0u : uint32_t(font.color) & 0xFFFFFF);
             painter.SetTextRGB(uint8_t(text >> 16), uint8_t(text >> 8), uint8_t(text));
             VText value;
@@ -562,7 +544,7 @@ void VLayoutGridView::DrawDesign(VPainter& painter, int32_t left, int32_t top, i
     VPainterClipSaver clip(painter);
     painter.ClipToRect(VShape(left, top, width, height), /*intersect=*/true);
     painter.SetTextMode(kTextTransparent);
-    SetFill(painter, 0xFFFFFF);
+    SetGridFill(painter, 0xFFFFFF);
     painter.FillRectXYWH(left, top, width, height);
     for (VCellScrolledView* pane : {headerPanesShown ? GetColumnHeaderView() : nullptr, GetCellArea()}) {
         if (pane == nullptr)
