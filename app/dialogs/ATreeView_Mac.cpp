@@ -116,8 +116,10 @@ void DottedLine(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 void FillRect(NativeDCRef dc, const Rect& r, NativeColor colour)
 {
     NativeBrushRef brush = NativeBrushCreateSolid(colour);
-    // Drawing on a device context always goes through.
-    (void)NativeDCFillRectangle(dc, r.left, r.top, r.right, r.bottom, brush);
+    // The rectangle's right and bottom are outside it; the device context's
+    // fill takes the last pixels inside. Drawing on a device context always
+    // goes through.
+    (void)NativeDCFillRectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1, brush);
     NativeBrushDelete(brush);
 }
 

@@ -135,8 +135,10 @@ void ToolFillRect(const Rect& rect, NativeColor colour)
     if (dc == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     NativeBrushRef brush = NativeBrushCreateSolid(colour);
-    // Drawing on a device context always goes through.
-    (void)NativeDCFillRectangle(dc, rect.left, rect.top, rect.right, rect.bottom, brush);
+    // The rectangle's right and bottom are outside it; the device context's
+    // fill takes the last pixels inside. Drawing on a device context always
+    // goes through.
+    (void)NativeDCFillRectangle(dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1, brush);
     NativeBrushDelete(brush);
 }
 

@@ -695,8 +695,9 @@ void DrawApplicationBackground()
         context->drawingRect[3] = portRect.right;
     }
     if (NativeDeviceContext* dc = port.DeviceContext()) {
-        // a failed fill leaves the old pixels
-        (void)NativeDCFillRectangle(dc, portRect.left, portRect.top, portRect.right, portRect.bottom,
+        // a failed fill leaves the old pixels; the port's right and bottom
+        // are outside it, the fill takes the last pixels inside
+        (void)NativeDCFillRectangle(dc, portRect.left, portRect.top, portRect.right + 1, portRect.bottom + 1,
             NativeStockBrush(NativeStockBrushKind::kWhite));
     }
     const int16_t bar = context != nullptr ? context->processMenuBar : int16_t(0);
