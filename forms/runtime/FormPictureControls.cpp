@@ -6,6 +6,7 @@
 #include "forms/runtime/VFormObject.h"
 
 #include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_EditorDrawing.h"
 
 #include "app/process/WindowTable.h"
 
@@ -671,6 +672,21 @@ void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureSt
         painter.FillRectXYWH(destination.left, destination.top, width, height);
         painter.SetFillPattern(kPatternSolid);
     }
+}
+
+bool DrawEditorPictureStrip(VPainter& painter, const VI_EditorObject& object)
+{
+    if (object.kind != kKindPictureMenu && object.kind != kKindPictureButton)
+        return false;
+    unsigned char format[256];
+    format[0] = uint8_t(std::min<size_t>(object.format.size(), 255));
+    std::memcpy(format + 1, object.format.data(), format[0]);
+    PictureStrip strip;
+    ParsePictureFormat(format, object.kind == kKindPictureMenu, ParameterSeparator(), &strip);
+    strip.picture = object.picture;
+    // A menu shows its first cell, a button its value's (0) cell.
+    DrawPictureCell(painter, object.bounds, strip, 1, /*disabled=*/false);
+    return true;
 }
 
 void DrawPictureObject(VPainter& painter, VFormObject& object)

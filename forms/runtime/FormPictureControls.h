@@ -20,6 +20,7 @@
 class VFormContext;
 class VFormObject;
 class VPainter;
+struct VI_EditorObject;
 
 // The display kinds of active objects drawn here.
 constexpr uint8_t kKindPictureMenu = 17;
@@ -93,6 +94,10 @@ int32_t CyclePictureButtonValue(const PictureStrip& strip, int32_t value);
 // destination (a grey frame without a picture), greyed when disabled.
 void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureStrip& strip, int32_t n,
     bool disabled);
+// The form editor's picture button or picture menu (its display kind, its
+// format text and its picture's bytes): the first cell, enabled, over its
+// rectangle. False for another kind.
+bool DrawEditorPictureStrip(VPainter& painter, const VI_EditorObject& object);
 // Draws a picture button or picture menu in its rectangle: the cell of its
 // value (a button's value + 1), the rollover cell while the mouse is over
 // a button that has one.

@@ -922,6 +922,24 @@ void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsi
     // The password font shows a bullet for every character typed.
     box.SetOption(kTextEditOptionPassword, o.font == kTbPasswordFont);
     box.Resize(width, height, /*redraw=*/0);
+    if (const int32_t caret = box.GetSelectionActive(); caret != fEditCaret) {
+        // A caret moved by typing or by a key keeps its line in view; the
+        // scroll bar moves the lines while it stays.
+        fEditCaret = caret;
+        const int32_t lineHeight = box.GetLineHeight();
+        int32_t y = 0;
+        box.GetCaretPoint(nullptr, &y);
+        if (lineHeight > 0) {
+            const int32_t line = y / lineHeight;
+            const int32_t shown = std::max(1, height / lineHeight);
+            const int32_t top = box.GetTopLine();
+            if (line < top)
+                box.SetTopLine(line);
+            else if (line >= top + shown)
+                box.SetTopLine(line - shown + 1);
+            fTextScroll = int16_t(std::min(box.GetTopLine() * lineHeight, 32767));
+        }
+    }
     {
         VPainterClipSaver clip(painter);
         painter.ClipToRect(VShape(rect.left, rect.top, width, height), /*intersect=*/true);
