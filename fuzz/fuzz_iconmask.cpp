@@ -1,7 +1,8 @@
 // Fuzz target: the one-bit image and the mask of colour-icon resources
 // ('cicn') as a resource file holds them, any bytes, read pixel by pixel as
-// an icon's mask is hit and its image copied: every point of the bounds and
-// a margin around them, never past the parsed rows.
+// an icon's mask is hit and its image copied: the points of the bounds (up
+// to 512 each way) and a margin around them, never past the parsed rows,
+// nothing set outside the bounds.
 #include "forms/appearance/AIconList.h"
 #include "framework/graphics/ColorIconData.h"
 
@@ -16,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ParseColorIcon(data, uint32_t(size), &records))
         return 0;
     for (const ColorIconBitMap* bits : {&records.mask, &records.bitMap}) {
-        const int32_t width = std::min(int32_t(bits->bounds.right) - bits->bounds.left, 512);
-        const int32_t height = std::min(int32_t(bits->bounds.bottom) - bits->bounds.top, 512);
-        int32_t set = 0;
-        for (int32_t v = -2; v < height + 2; ++v)
-            for (int32_t h = -2; h < width + 2; ++h)
-                set += IconBitAt(*bits, h, v) ? 1 : 0;
-        if (set > std::max(width, 0) * std::max(height, 0))
-            std::abort();
+        const int32_t width = int32_t(bits->bounds.right) - bits->bounds.left;
+        const int32_t height = int32_t(bits->bounds.bottom) - bits->bounds.top;
+        for (int32_t v = -2; v < std::min(height, 512) + 2; ++v)
+            for (int32_t h = -2; h < std::min(width, 512) + 2; ++h) {
+                // Outside the bounds nothing is set.
+                if (IconBitAt(*bits, h, v) && (h < 0 || v < 0 || h >= width || v >= height))
+                    std::abort();
+            }
     }
     return 0;
 }

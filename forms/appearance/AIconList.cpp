@@ -172,7 +172,8 @@ void* APictArray::Load(int16_t key, const void* name)
     Handle resource = nullptr;
     if ((uint16_t(key) & kKeyById) != 0)
         resource = TbGetResource(kPictureType, int16_t(-key));
-    else if (name != nullptr)
+    // A picture missing by its id is looked for by its name.
+    if (resource == nullptr && name != nullptr)
         resource = TbGetNamedResource(kPictureType, static_cast<const unsigned char*>(name));
     if (resource == nullptr)
         return nullptr;

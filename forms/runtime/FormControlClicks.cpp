@@ -150,6 +150,11 @@ public:
         return true;
     }
     void InvalidateRect(const Rect& rect) override { fContext.InvalRect(rect); }
+    bool BevelPicture(const unsigned char* reference, std::vector<uint8_t>* picture) override
+    {
+        *picture = BevelPictureBytes(reference);
+        return !picture->empty();
+    }
 
 private:
     VFormContext& fContext;

@@ -7,6 +7,7 @@
 
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_EditorDrawing.h"
+#include "forms/appearance/VI_ObjectOwner.h"
 
 #include "app/process/WindowTable.h"
 
@@ -672,6 +673,32 @@ void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureSt
         painter.FillRectXYWH(destination.left, destination.top, width, height);
         painter.SetFillPattern(kPatternSolid);
     }
+}
+
+std::vector<uint8_t> BevelPictureBytes(const unsigned char* reference)
+{
+    const std::string text(reinterpret_cast<const char*>(reference + 1), reference[0]);
+    if (text.size() >= 2 && (text[0] == ':' || text[0] == '?')) {
+        const int32_t id = FieldNumber(text.substr(1));
+        if (id < INT16_MIN || id > INT16_MAX)
+            return {};
+        return StripResource(kPictType, int16_t(id), /*structureOnly=*/true);
+    }
+    return text.empty() ? std::vector<uint8_t>{} : VariablePicture(text);
+}
+
+VI_ObjectOwner& BevelPictureSource()
+{
+    class Source : public VI_ObjectOwner {
+    public:
+        bool BevelPicture(const unsigned char* reference, std::vector<uint8_t>* picture) override
+        {
+            *picture = BevelPictureBytes(reference);
+            return !picture->empty();
+        }
+    };
+    static Source source;
+    return source;
 }
 
 bool DrawEditorPictureStrip(VPainter& painter, const VI_EditorObject& object)

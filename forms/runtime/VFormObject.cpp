@@ -1168,6 +1168,9 @@ bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
 {
     LookFacts look;
     FillLookFacts(lookKind, &look);
+    // A bevel button's pictures come from its references.
+    if (lookKind == kKindBevelButton || lookKind == kKindStickyBevel || lookKind == kKindStickyBevelOther)
+        look.facts.owner = &BevelPictureSource();
     return CurrentFormControlLooks().DrawLookControl(painter, look.facts);
 }
 

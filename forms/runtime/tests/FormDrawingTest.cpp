@@ -775,4 +775,54 @@ TEST_F(FormDrawingTest, TheTextTypedIntoScrollsToItsCaretAndWithItsBar)
     fContext.reset();   // before the box it draws
 }
 
+// Bevel buttons show the image of their state from their picture (four
+// images stacked): normal the first, a sticky one that is on the second,
+// a disabled one the fourth; the title beside the icon or none.
+TEST_F(FormDrawingTest, BevelButtonsShowTheirPicturesImageOfTheirState)
+{
+    VOffscreenPainter source(16, 64, 32);
+    const uint8_t colours[4][3] = {{0xDD, 0x08, 0x06}, {0x00, 0x00, 0xD4}, {0x00, 0x80, 0x11}, {0xFC, 0xF3, 0x05}};
+    for (int32_t image = 0; image < 4; ++image) {
+        source.SetFillRGB(colours[image][0], colours[image][1], colours[image][2]);
+        source.FillRectXYWH(0, image * 16, 16, 16);
+        source.SetFillRGB(0xFF, 0xFF, 0xFF);
+        source.FillRectXYWH(4, image * 16 + 4, 8, 8);
+    }
+    std::unique_ptr<VPictData> pict(source.MakePictData());
+    ASSERT_NE(pict, nullptr);
+    Handle data = pict->GetPictHandle();
+    const int32_t size = TbGetHandleSize(data);
+    Handle picture = TbNewHandle(size);
+    ASSERT_NE(picture, nullptr);
+    std::memcpy(*picture, *data, size_t(size));
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellPicture);
+    SetCellLong(&cell, kCellDataSizeOffset, size);
+    SetCellHandle(&cell, kCellDataHandleOffset, picture);
+    SetVariable("vBevelPic", cell);
+    SetVariable("vOff", LongCell(0));
+    SetVariable("vOn", LongCell(1));
+    FormBuilder form(1);
+    auto bevel = [&](Rect bounds, const char* variable, uint8_t kind, const char* title) {
+        FormObject* o = form.AddActive(1, bounds, variable, kind);
+        o->title = title;
+        o->font = kSansFont;
+        o->fontSize = 12;
+        return o;
+    };
+    // Title, picture, background, title position, title shown, icon shown,
+    // style, margins, icon offset, pop-up kind.
+    bevel(Rect{10, 10, 40, 120}, "vOff", kKindBevelButton, "Icon;vBevelPic;;3;1;1;2;4;4;0;0");
+    bevel(Rect{10, 130, 40, 170}, "vOn", kKindStickyBevel, ";vBevelPic;;5;0;1;2;4;4;0;0");
+    // A variable marked disabled disables its object.
+    ValueCell dimmed = LongCell(0);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("vDimmed"), &dimmed, /*marker=*/1));
+    FormObject* disabled = bevel(Rect{10, 180, 40, 220}, "vDimmed", kKindBevelButton, ";vBevelPic;;5;0;1;2;4;4;0;0");
+    bevel(Rect{50, 10, 80, 120}, "vOff", kKindBevelButton, "None;vNoPicture;;3;1;1;2;4;4;0;0");
+    Show(form, 230, 90);
+    ASSERT_TRUE(fContext->ObjectOf(disabled)->IsDisabled());
+    ExpectGolden(Pixels(), "form-bevel-pictures");
+}
+
 } // namespace
