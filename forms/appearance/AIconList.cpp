@@ -402,8 +402,19 @@ bool AIcon::HitMask(Point point, Point topLeft) const
 
 void AIcon::Draw(VPainter& painter, const Rect& rect, bool dimmed, bool centred)
 {
-    if (fIcon == nullptr)
+    if (fIcon == nullptr) {
+        // Without the cache's icon, the fallback plots the resource itself
+        // at its own size.
+        if (fFallback == 0)
+            return;
+        VIcon icon(nullptr, nullptr, fId);
+        if (icon.Data() == nullptr)
+            return;
+        icon.SetPosition(rect.left, rect.top);
+        // An icon whose bitmaps cannot be made draws nothing.
+        (void)painter.DrawPixelMap(icon, 0);
         return;
+    }
     int32_t x = 0;
     int32_t y = 0;
     PlaceIn(rect, centred, &x, &y);

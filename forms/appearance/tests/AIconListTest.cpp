@@ -160,4 +160,21 @@ TEST_F(AIconDrawingTest, TintedThemedOneBitAndHitThroughTheMask)
         EXPECT_EQ(Hex(At(p.x, p.y)), Hex(p.colour)) << p.what;
 }
 
+// Without the icon cache an icon has nothing to draw, unless it falls back
+// to its resource.
+TEST_F(AIconDrawingTest, WithoutTheCacheOnlyTheFallbackDraws)
+{
+    using namespace looktest;
+    IconFile file({{"Probe", MakeIcon({"w#r", ".#.", "..."})}});
+    DeleteIconCaches();
+    AIcon plain(128, false);
+    AIcon fallback(128, true);
+    EXPECT_FALSE(plain.IsLoaded());
+    plain.Draw(*fPainter, Rect{0, 0, 3, 3}, false, false);
+    fallback.Draw(*fPainter, Rect{0, 10, 3, 13}, false, false);
+    EXPECT_EQ(Hex(At(1, 0)), Hex(kBackground)) << "no cache, no fallback";
+    EXPECT_EQ(Hex(At(11, 0)), Hex(kBlack)) << "the fallback's resource";
+    EXPECT_EQ(Hex(At(12, 0)), Hex(kRed));
+}
+
 } // namespace
