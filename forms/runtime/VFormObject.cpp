@@ -1077,8 +1077,15 @@ void VFormObject::DrawActive(VPainter& painter)
             fContext != nullptr && fContext->HasControlFocus(this));
         break;
     }
-    case kDisplayPopup: {
-        if (DrawThroughLooks(painter, kKindDropDownList))
+    case kDisplayPopup:
+    case kKindDropDownList:
+    case kKindPopupAsCombo: {
+        // The format "!" keeps a drop-down list out of the looks: its own
+        // box, as a pop-up's without a look.
+        unsigned char format[256];
+        GetDisplayFormat(format);
+        const bool plain = kind != kDisplayPopup && format[0] == 1 && format[1] == '!';
+        if (!plain && DrawThroughLooks(painter, kind == kDisplayPopup ? kKindDropDownList : kind))
             break;
         const Rect textArea = DrawPopupBox(painter, rect);
         std::string text;
@@ -1134,9 +1141,7 @@ void VFormObject::DrawActive(VPainter& painter)
     case kKindBevelButton:
     case kKindStickyBevel:
     case kKindStickyBevelOther:
-    case kKindDropDownList:
     case kKindButtonGrid:
-    case kKindPopupAsCombo:
     case kKindSplitter:
         // The controls the looks draw whole.
         DrawThroughLooks(painter, kind);

@@ -825,4 +825,36 @@ TEST_F(FormDrawingTest, BevelButtonsShowTheirPicturesImageOfTheirState)
     ExpectGolden(Pixels(), "form-bevel-pictures");
 }
 
+// A drop-down list whose format is "!" keeps out of the looks: it draws
+// its own box, the same for a drop-down list and a pop-up shown as a combo
+// box, unlike the look's drawing of the same drop-down list.
+TEST_F(FormDrawingTest, ADropDownListFormattedWithABangDrawsItsOwnBox)
+{
+    SetVariable("vCity", TextValue("Lyon"));
+    FormBuilder form(1);
+    const struct {
+        uint8_t kind;
+        const char* format;
+    } popups[] = {{kKindDropDownList, "!"}, {kKindPopupAsCombo, "!"}, {kKindDropDownList, ""}};
+    int16_t top = 10;
+    for (const auto& p : popups) {
+        FormObject* o = form.AddActive(1, Rect{top, 10, int16_t(top + 22), 150}, "vCity", p.kind);
+        o->font = kSansFont;
+        o->fontSize = 12;
+        FormBuilder::Format(o, p.format);
+        top = int16_t(top + 30);
+    }
+    Show(form, 160, 100);
+    const NativeBitmapRef bitmap = Pixels();
+    const auto row = [&](int32_t top) {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = top; y < top + 22; ++y)
+            for (int32_t x = 10; x < 150; ++x)
+                pixels.push_back(NativeBitmapGetPixel(bitmap, x, y));
+        return pixels;
+    };
+    EXPECT_EQ(row(10), row(40)) << "both draw the plain box";
+    EXPECT_NE(row(10), row(70)) << "the look draws another";
+}
+
 } // namespace
