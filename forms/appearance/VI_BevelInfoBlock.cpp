@@ -7,6 +7,7 @@
 #include "forms/appearance/VI_ObjectOwner.h"
 
 #include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/VPainter.h"
 
 #include "platform/toolbox/TbResources.h"
 
@@ -510,6 +511,12 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
         if (pressed || (bevel->style == 4 && state == kHilitePressed))
             text = Rect{int16_t(text.top + 1), int16_t(text.left + 1), int16_t(text.bottom + 1),
                 int16_t(text.right + 1)};
+        // A link's title is underlined while pressed, tracked or
+        // activated.
+        const bool underline = bevel->linkTitle != 0 && state >= 1 && state <= 3 && d.Painter() != nullptr;
+        const uint8_t savedStyle = d.Painter() != nullptr ? uint8_t(d.Painter()->GetFontStyle()) : uint8_t(0);
+        if (underline)
+            d.Painter()->SetFontStyle(uint8_t(savedStyle | kTbFaceUnderline));
         // Line by line, each centred in the title's rectangle.
         const unsigned char* s = bevel->shownTitle;
         const int32_t lineHeight = d.LineHeight();
@@ -525,6 +532,8 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
                 lineStart = i + 1;
             }
         }
+        if (underline)
+            d.Painter()->SetFontStyle(savedStyle);
     }
     d.PopClip();
     if (bevel->popupKind != 0)
