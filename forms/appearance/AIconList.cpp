@@ -1,6 +1,7 @@
 // The icon and picture caches.
 #include "forms/appearance/AIconList.h"
 
+#include "framework/core/StandardColors.h"
 #include "framework/graphics/ColorIconData.h"
 #include "framework/graphics/VIcon.h"
 #include "framework/graphics/VPainter.h"
@@ -171,7 +172,8 @@ void* APictArray::Load(int16_t key, const void* name)
     Handle resource = nullptr;
     if ((uint16_t(key) & kKeyById) != 0)
         resource = TbGetResource(kPictureType, int16_t(-key));
-    else if (name != nullptr)
+    // A picture missing by its id is looked for by its name.
+    if (resource == nullptr && name != nullptr)
         resource = TbGetNamedResource(kPictureType, static_cast<const unsigned char*>(name));
     if (resource == nullptr)
         return nullptr;
@@ -190,6 +192,17 @@ int32_t APictArray::Unload(void* handle, int16_t)
 VIcon* AIconList::GetIcon(int16_t id)
 {
     return static_cast<VIcon*>(fIcons.Get(id, nullptr));
+}
+
+void AIconList::DrawIcon(VPainter& painter, const Rect& rect, int16_t id)
+{
+    VIcon* icon = GetIcon(id);
+    if (icon == nullptr)
+        return;
+    icon->SetPosition(rect.left, rect.top);
+    // An icon without its bitmaps' data draws nothing.
+    (void)painter.DrawPixelMap(*icon, 0);
+    fIcons.Release(id, nullptr);
 }
 
 AIconList* GetIconList()
@@ -223,6 +236,11 @@ void ReleaseIcon(int16_t id)
         sIconList->Icons().Release(id, nullptr);
 }
 
+VIcon* GetIconHandle(int16_t id)
+{
+    return GetIconList()->GetIcon(id);
+}
+
 int32_t PurgeIcons(int32_t)
 {
     return sIconList != nullptr ? sIconList->Icons().Purge(0) : 0;
@@ -249,16 +267,157 @@ void AIcon::GetSize(int16_t* width, int16_t* height) const
     *height = fIcon != nullptr ? int16_t(fIcon->Height()) : int16_t(0);
 }
 
+bool IconBitAt(const ColorIconBitMap& bits, int32_t h, int32_t v)
+{
+    // The parsed rows lie within the data: rowBytes bytes for each row of
+    // the bounds' height.
+    if (bits.bits == nullptr || h < 0 || v < 0 || h >= int32_t(bits.bounds.right) - bits.bounds.left
+        || v >= int32_t(bits.bounds.bottom) - bits.bounds.top || h / 8 >= bits.rowBytes)
+        return false;
+    return (bits.bits[size_t(v) * size_t(bits.rowBytes) + size_t(h / 8)] & (0x80 >> (h % 8))) != 0;
+}
+
+void AIcon::PlaceIn(const Rect& rect, bool centred, int32_t* x, int32_t* y) const
+{
+    *x = rect.left;
+    *y = rect.top;
+    if (centred) {
+        *x += (rect.right - rect.left - fIcon->Width()) / 2;
+        *y += (rect.bottom - rect.top - fIcon->Height()) / 2;
+    }
+}
+
+void AIcon::DrawRecoloured(VPainter& painter, const Rect& rect, bool centred,
+    void (*change)(uint16_t rgb[3], void* context), void* context)
+{
+    if (fIcon == nullptr || fIcon->Data() == nullptr)
+        return;
+    VIcon copy(*fIcon);
+    Handle data = copy.Data();
+    ColorIconRecords records;
+    if (data == nullptr || !ParseColorIcon(*data, uint32_t(TbGetHandleSize(data)), &records))
+        return;
+    // The table's entries lie in the copy's own bytes: value, red, green,
+    // blue, big-endian words each.
+    auto* entry = reinterpret_cast<uint8_t*>(*data) + (records.pixMap.colorEntries - reinterpret_cast<const uint8_t*>(*data));
+    for (int32_t i = 0; i < records.pixMap.entryCount; ++i, entry += 8) {
+        uint16_t rgb[3];
+        for (int32_t c = 0; c < 3; ++c)
+            rgb[c] = uint16_t((entry[2 + 2 * c] << 8) | entry[3 + 2 * c]);
+        change(rgb, context);
+        for (int32_t c = 0; c < 3; ++c) {
+            entry[2 + 2 * c] = uint8_t(rgb[c] >> 8);
+            entry[3 + 2 * c] = uint8_t(rgb[c]);
+        }
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    PlaceIn(rect, centred, &x, &y);
+    copy.SetPosition(x, y);
+    // A copy whose bitmaps cannot be made draws nothing.
+    (void)painter.DrawPixelMap(copy, 0);
+}
+
+void AIcon::DrawTinted(VPainter& painter, const Rect& rect, bool centred, bool lighten)
+{
+    DrawRecoloured(painter, rect, centred,
+        lighten ? +[](uint16_t rgb[3], void*) {
+            for (int32_t c = 0; c < 3; ++c)
+                rgb[c] = uint16_t((uint32_t(rgb[c]) + 65535) / 2);
+        }
+                : +[](uint16_t rgb[3], void*) {
+                      for (int32_t c = 0; c < 3; ++c)
+                          rgb[c] = uint16_t(rgb[c] / 2);
+                      const uint16_t largest = std::max({rgb[0], rgb[1], rgb[2]});
+                      const uint16_t smallest = std::min({rgb[0], rgb[1], rgb[2]});
+                      if (largest - smallest >= 512) {
+                          // Only the largest keeps its half.
+                          int32_t keep = 0;
+                          for (int32_t c = 1; c < 3; ++c)
+                              if (rgb[c] > rgb[keep])
+                                  keep = c;
+                          for (int32_t c = 0; c < 3; ++c)
+                              if (c != keep)
+                                  rgb[c] = uint16_t(rgb[c] / 2);
+                      }
+                  },
+        nullptr);
+}
+
+void AIcon::DrawThemed(VPainter& painter, const Rect& rect, bool centred)
+{
+    // The program's colours (0x00BBGGRR): the button text, the highlight,
+    // the face and the shadow.
+    struct Themed {
+        int32_t dark, light, face, shadow;
+    } themed{GetStandardColor(26), GetStandardColor(20), GetStandardColor(17), GetStandardColor(21)};
+    DrawRecoloured(painter, rect, centred,
+        [](uint16_t rgb[3], void* context) {
+            if (rgb[0] != rgb[1] || rgb[1] != rgb[2])
+                return;
+            const auto& colours = *static_cast<const Themed*>(context);
+            const uint16_t grey = rgb[0];
+            const int32_t colour = grey == 0 ? colours.dark
+                : grey == 0xFFFF             ? colours.light
+                : grey >= 0xB800 && grey <= 0xC7FF ? colours.face
+                : grey >= 0x3800 && grey <= 0x47FF ? colours.shadow
+                                                   : kNoStandardColor;
+            if (colour == kNoStandardColor)
+                return;
+            rgb[0] = uint16_t((colour & 0xFF) * 0x101);
+            rgb[1] = uint16_t(((colour >> 8) & 0xFF) * 0x101);
+            rgb[2] = uint16_t(((colour >> 16) & 0xFF) * 0x101);
+        },
+        &themed);
+}
+
+void AIcon::DrawImageOrMask(VPainter& painter, const Rect& rect, bool mask)
+{
+    if (fIcon == nullptr || fIcon->Data() == nullptr)
+        return;
+    Handle data = fIcon->Data();
+    ColorIconRecords records;
+    if (!ParseColorIcon(*data, uint32_t(TbGetHandleSize(data)), &records))
+        return;
+    const ColorIconBitMap& bits = mask ? records.mask : records.bitMap;
+    const int32_t width = std::min<int32_t>(bits.bounds.right - bits.bounds.left, rect.right - rect.left);
+    const int32_t height = std::min<int32_t>(bits.bounds.bottom - bits.bounds.top, rect.bottom - rect.top);
+    for (int32_t v = 0; v < height; ++v)
+        for (int32_t h = 0; h < width; ++h) {
+            painter.SetFillColor(IconBitAt(bits, h, v) ? 0x000000 : 0xFFFFFF);
+            painter.FillRectXYWH(rect.left + h, rect.top + v, 1, 1);
+        }
+}
+
+bool AIcon::HitMask(Point point, Point topLeft) const
+{
+    if (fIcon == nullptr || fIcon->Data() == nullptr)
+        return false;
+    Handle data = fIcon->Data();
+    ColorIconRecords records;
+    if (!ParseColorIcon(*data, uint32_t(TbGetHandleSize(data)), &records))
+        return false;
+    return IconBitAt(records.mask, point.h - topLeft.h, point.v - topLeft.v);
+}
+
 void AIcon::Draw(VPainter& painter, const Rect& rect, bool dimmed, bool centred)
 {
-    if (fIcon == nullptr)
+    if (fIcon == nullptr) {
+        // Without the cache's icon, the fallback plots the resource itself
+        // at its own size.
+        if (fFallback == 0)
+            return;
+        VIcon icon(nullptr, nullptr, fId);
+        if (icon.Data() == nullptr)
+            return;
+        icon.SetPosition(rect.left, rect.top);
+        // An icon whose bitmaps cannot be made draws nothing.
+        (void)painter.DrawPixelMap(icon, 0);
         return;
-    int32_t x = rect.left;
-    int32_t y = rect.top;
-    if (centred) {
-        x += (rect.right - rect.left - fIcon->Width()) / 2;
-        y += (rect.bottom - rect.top - fIcon->Height()) / 2;
     }
+    int32_t x = 0;
+    int32_t y = 0;
+    PlaceIn(rect, centred, &x, &y);
     fIcon->SetPosition(x, y);
-    painter.DrawPixelMap(*fIcon, dimmed ? 2 : 1);
+    painter.DrawPixelMap(*fIcon, dimmed ? 2 : 0);
 }

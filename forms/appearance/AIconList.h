@@ -84,6 +84,9 @@ public:
     AIconList() = default;
     // The icon (one reference) or null.
     VIcon* GetIcon(int16_t id);
+    // Gets the icon, draws it at the rectangle's top-left at its own size,
+    // and releases it.
+    void DrawIcon(VPainter& painter, const Rect& rect, int16_t id);
     AIconArray& Icons() { return fIcons; }
 
 private:
@@ -96,8 +99,16 @@ APictArray* GetPictArray();
 void DeleteIconCaches();
 void* AcquirePermanentIcon(int32_t id);
 void ReleaseIcon(int16_t id);
+// One reference to the icon (paired with ReleaseIcon), or null.
+VIcon* GetIconHandle(int16_t id);
 // Unloads every unreferenced icon; the total size freed.
 int32_t PurgeIcons(int32_t amount);
+
+struct ColorIconBitMap;
+
+// Whether the pixel (h, v) from the top-left of a colour icon's one-bit
+// image or mask is set; false outside its bounds or past its rows' bytes.
+bool IconBitAt(const ColorIconBitMap& bits, int32_t h, int32_t v);
 
 class AIcon : public VObject {
 public:
@@ -111,8 +122,31 @@ public:
     // The icon at the rectangle's top-left (centred in it when asked), at
     // its own size; dimmed draws the disabled look.
     void Draw(VPainter& painter, const Rect& rect, bool dimmed, bool centred);
+    // Drawn through a changed copy of its colour table: lightened, every
+    // component half-way to white; else darkened (the components halved,
+    // and when they then differ by 512 or more, all but the largest halved
+    // once more).
+    void DrawTinted(VPainter& painter, const Rect& rect, bool centred, bool lighten);
+    // Drawn with its table's greys (equal red, green and blue) in the
+    // program's 3D colours: black as the button text, white as the
+    // highlight, 0xB800 to 0xC7FF as the face, 0x3800 to 0x47FF as the
+    // shadow.
+    void DrawThemed(VPainter& painter, const Rect& rect, bool centred);
+    // Its one-bit image, or its mask, copied into the rectangle at its own
+    // size: set bits black, clear bits white.
+    void DrawImageOrMask(VPainter& painter, const Rect& rect, bool mask);
+    // Whether the point falls on a set pixel of the mask placed with its
+    // top-left corner at topLeft; false without an icon.
+    bool HitMask(Point point, Point topLeft) const;
 
 private:
+    // The icon's place in the rectangle (centred in it when asked).
+    void PlaceIn(const Rect& rect, bool centred, int32_t* x, int32_t* y) const;
+    // Draws a copy of the icon whose colour table entries went through
+    // change (red, green, blue in and out).
+    void DrawRecoloured(VPainter& painter, const Rect& rect, bool centred,
+        void (*change)(uint16_t rgb[3], void* context), void* context);
+
     int16_t fId;
     uint8_t fFallback;
     VIcon* fIcon = nullptr;

@@ -6,6 +6,9 @@
 #include "forms/appearance/VI_Handler.h"
 #include "forms/appearance/VI_ObjectOwner.h"
 
+#include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/VPainter.h"
+
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
@@ -132,10 +135,58 @@ void VI_BevelInfoBlock::LoadFromDescription(VIObj& ctl, VI_Handler& handler, boo
         Reset();
     buttonRect = ctl.desc.bounds;
     Parse(ctl.Title());
-    // Pictures: a bare description carries none that this layer can load.
+    LoadPictures(ctl);
+    Layout(ctl, handler);
+}
+
+void VI_BevelInfoBlock::LoadPictures(VIObj& ctl)
+{
+    picture.clear();
+    background.clear();
     iconWidth = 0;
     iconHeight = 0;
-    Layout(ctl, handler);
+    // A bare description (no owner) carries no picture this layer can load.
+    if (ctl.owner == nullptr)
+        return;
+    if (showIcon != 0 && pictureRef[0] != 0 && ctl.owner->BevelPicture(pictureRef, &picture)) {
+        int32_t width = 0, height = 0;
+        if (QuickDrawPictureSize(picture.data(), int32_t(picture.size()), &width, &height)) {
+            iconWidth = int16_t(std::clamp(width, 0, 32767));
+            iconHeight = int16_t(std::clamp(height, 0, 32767));
+        } else {
+            picture.clear();   // no picture that can be drawn
+        }
+    }
+    if ((style == 4 || style == 1966 || style == 1967) && backgroundRef[0] != 0
+        && !ctl.owner->BevelPicture(backgroundRef, &background))
+        background.clear();
+}
+
+void VI_BevelInfoBlock::UpdateDrawRects(const VIObj& ctl, int32_t state, bool enabled)
+{
+    // The state's image, from 1: pressed 2, activated 3, else 1 (2 for a
+    // sticky button that is on); disabled 4.
+    int32_t image = 1;
+    if (!enabled)
+        image = 4;
+    else if (state == kHilitePressed)
+        image = 2;
+    else if (state == kHiliteActivated)
+        image = 3;
+    else if ((ctl.desc.kind == kKindStickyBevel || ctl.desc.kind == kKindStickyBevelOther) && ctl.desc.value != 0)
+        image = 2;
+    const int32_t quarter = iconHeight / 4;
+    const int32_t iconTop = iconRect.top - (image - 1) * quarter;
+    iconDrawRect = Rect{int16_t(iconTop), iconRect.left, int16_t(iconTop + iconHeight),
+        int16_t(iconRect.left + iconWidth)};
+    const Rect& b = ctl.desc.bounds;
+    if (style == 4) {
+        const int32_t height = int32_t(b.bottom) - b.top;
+        const int32_t top = b.top - (image - 1) * height;
+        backgroundDrawRect = Rect{int16_t(top), b.left, int16_t(top + 4 * height), b.right};
+    } else {
+        backgroundDrawRect = b;
+    }
 }
 
 bool VI_BevelInfoBlock::IsTrackable() const
@@ -430,7 +481,28 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
         }
         }
     }
+    bevel->UpdateDrawRects(ctl, state, enabled);
+    if (!bevel->background.empty() && d.Painter() != nullptr) {
+        // The background picture's image of the state, within the button.
+        d.PushClip(ctl.desc.bounds);
+        PlayQuickDrawPicture(*d.Painter(), bevel->background.data(), int32_t(bevel->background.size()),
+            bevel->backgroundDrawRect);
+        d.PopClip();
+    }
     d.PushClip(bevel->contentRect);
+    if (!bevel->picture.empty() && bevel->showIcon != 0 && d.Painter() != nullptr) {
+        // The icon's image of the state, in its place (moved by the icon
+        // offset while a style-4 button is pressed).
+        const int16_t shift = bevel->style == 4 && state == kHilitePressed ? bevel->iconOffset : int16_t(0);
+        const Rect place{int16_t(bevel->iconRect.top + shift), int16_t(bevel->iconRect.left + shift),
+            int16_t(bevel->iconRect.bottom + shift), int16_t(bevel->iconRect.right + shift)};
+        Rect drawn = bevel->iconDrawRect;
+        drawn = Rect{int16_t(drawn.top + shift), int16_t(drawn.left + shift), int16_t(drawn.bottom + shift),
+            int16_t(drawn.right + shift)};
+        d.PushClip(place);
+        PlayQuickDrawPicture(*d.Painter(), bevel->picture.data(), int32_t(bevel->picture.size()), drawn);
+        d.PopClip();
+    }
     if (bevel->showTitle != 0 && bevel->shownTitle[0] != 0) {
         Rect text = bevel->titleRect;
         const bool special = SetSpecialTitleColor(ctl, text, state, enabled, bevel->style, bevel->popupKind);
@@ -439,6 +511,12 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
         if (pressed || (bevel->style == 4 && state == kHilitePressed))
             text = Rect{int16_t(text.top + 1), int16_t(text.left + 1), int16_t(text.bottom + 1),
                 int16_t(text.right + 1)};
+        // A link's title is underlined while pressed, tracked or
+        // activated.
+        const bool underline = bevel->linkTitle != 0 && state >= 1 && state <= 3 && d.Painter() != nullptr;
+        const uint8_t savedStyle = d.Painter() != nullptr ? uint8_t(d.Painter()->GetFontStyle()) : uint8_t(0);
+        if (underline)
+            d.Painter()->SetFontStyle(uint8_t(savedStyle | kTbFaceUnderline));
         // Line by line, each centred in the title's rectangle.
         const unsigned char* s = bevel->shownTitle;
         const int32_t lineHeight = d.LineHeight();
@@ -454,6 +532,8 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
                 lineStart = i + 1;
             }
         }
+        if (underline)
+            d.Painter()->SetFontStyle(savedStyle);
     }
     d.PopClip();
     if (bevel->popupKind != 0)

@@ -10,6 +10,7 @@
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
+#include <vector>
 
 class VIObj;
 class VI_Handler;
@@ -57,6 +58,20 @@ public:
     uint8_t linkTitle = 0;
     // The title as shown: references resolved, "\" turned into breaks.
     unsigned char shownTitle[256] = {};
+    // The pictures (QuickDraw pictures' bytes; empty: none): the icon, four
+    // state images stacked, and the background of styles 4, 1966, 1967.
+    std::vector<uint8_t> picture;
+    std::vector<uint8_t> background;
+    // Where the whole pictures are drawn for the state shown, so that the
+    // icon's image of that state falls in iconRect.
+    Rect iconDrawRect = {};
+    Rect backgroundDrawRect = {};
+    // The pictures the description's owner gives for the references; the
+    // icon's size from its picture.
+    void LoadPictures(VIObj& ctl);
+    // The draw rectangles for the state (hiliteState), enabled or not, and
+    // whether the button's value is set.
+    void UpdateDrawRects(const VIObj& ctl, int32_t state, bool enabled);
 };
 
 // The block of a description: the one its owner keeps, else a new one built

@@ -27,7 +27,14 @@ struct VI_EditorObject {
     // A tab control's labels from its string list; empty: one tab labelled
     // with the text.
     std::vector<std::string> labels;
+    // A picture button's or picture menu's picture (a QuickDraw
+    // picture's bytes; empty: none).
+    std::vector<uint8_t> picture;
 };
+
+// The editor's picture buttons and picture menus (their cells cut from
+// one picture) are drawn by the form runtime's picture controls:
+// DrawEditorPictureStrip (FormPictureControls.h).
 
 // Each draws the object through the handler; false when it is null.
 bool DrawEditorTabControl(VPainter& painter, const VI_EditorObject& object, VI_Handler* handler);

@@ -689,8 +689,11 @@ void VI_Handler_2000::DrawRuler(VIObj& ctl)
     info.SetThumbSize(w, h);
     DrawScale(ctl, info, 1, false, false);
     d.BlackOnWhite();
-    if (icon.IsLoaded() && d.Painter() != nullptr)
-        icon.Draw(*d.Painter(), thumb, !ControlEnabled(ctl), false);
+    if (icon.IsLoaded() && d.Painter() != nullptr && ControlEnabled(ctl))
+        // The thumb in the program's 3D colours.
+        icon.DrawThemed(*d.Painter(), thumb, false);
+    else if (icon.IsLoaded() && d.Painter() != nullptr)
+        icon.Draw(*d.Painter(), thumb, /*dimmed=*/true, false);
     else
         DrawThumbGlyph(ctl, thumb);
 }

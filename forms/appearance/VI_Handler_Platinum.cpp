@@ -95,6 +95,51 @@ void HSLToRGB(const VI_HSL& hsl, RGBColor* out)
         uint16_t(std::lround(b * 65535))};
 }
 
+void RGBToHSV(const VI_RGB8& colour, VI_HSV* out)
+{
+    const double r = colour.red / 255.0;
+    const double g = colour.green / 255.0;
+    const double b = colour.blue / 255.0;
+    const double hi = std::max({r, g, b});
+    const double lo = std::min({r, g, b});
+    const double delta = hi - lo;
+    double h = 0;
+    if (delta > 0) {
+        if (hi == r)
+            h = (g - b) / delta + (g < b ? 6 : 0);
+        else if (hi == g)
+            h = (b - r) / delta + 2;
+        else
+            h = (r - g) / delta + 4;
+        h /= 6;
+    }
+    out->hue = h;
+    out->saturation = hi > 0 ? delta / hi : 0;
+    out->value = hi;
+}
+
+void HSVToRGB(const VI_HSV& hsv, VI_RGB8* out)
+{
+    const double h = std::clamp(hsv.hue, 0.0, 1.0) * 6;
+    const double s = std::clamp(hsv.saturation, 0.0, 1.0);
+    const double v = std::clamp(hsv.value, 0.0, 1.0);
+    const int32_t sector = std::min(int32_t(h), 5);
+    const double f = h - sector;
+    const double p = v * (1 - s);
+    const double q = v * (1 - s * f);
+    const double t = v * (1 - s * (1 - f));
+    double r = v, g = t, b = p;
+    switch (sector) {
+    case 1: r = q; g = v; b = p; break;
+    case 2: r = p; g = v; b = t; break;
+    case 3: r = p; g = q; b = v; break;
+    case 4: r = t; g = p; b = v; break;
+    case 5: r = v; g = p; b = q; break;
+    default: break;
+    }
+    *out = VI_RGB8{uint8_t(r * 255 + 0.5), uint8_t(g * 255 + 0.5), uint8_t(b * 255 + 0.5)};
+}
+
 RGBColor PlatinumRamp(int32_t index)
 {
     if (index <= 0)

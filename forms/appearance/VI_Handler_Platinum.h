@@ -22,6 +22,21 @@ struct VI_HSL {
 
 void RGBToHSL(const RGBColor& colour, VI_HSL* out);
 void HSLToRGB(const VI_HSL& hsl, RGBColor* out);
+// Hue (0 to 1), saturation and value (the largest component / 255) of a
+// colour whose components run 0 to 255, and back (each component x 255 +
+// 0.5, truncated). The form editor's colour choices use them.
+struct VI_HSV {
+    double hue = 0;
+    double saturation = 0;
+    double value = 0;
+};
+struct VI_RGB8 {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+};
+void RGBToHSV(const VI_RGB8& colour, VI_HSV* out);
+void HSVToRGB(const VI_HSV& hsv, VI_RGB8* out);
 // Ramp index 0 black, 1 white, 2 to 15 the greys (16 - n) x 0x1111.
 RGBColor PlatinumRamp(int32_t index);
 // The base colour's hue and saturation at the ramp entry's lightness.

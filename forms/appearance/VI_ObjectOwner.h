@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class VPainter;
 class VI_BevelInfoBlock;
@@ -32,6 +33,9 @@ public:
     virtual VI_BevelInfoBlock* BevelInfo() { return nullptr; }
     // Adds the rectangle to the window's update region. Default: nothing.
     virtual void InvalidateRect(const Rect& /*rect*/) {}
+    // The QuickDraw picture (its bytes) that a bevel button's picture
+    // reference (Pascal) names; false when it names none. Default: none.
+    virtual bool BevelPicture(const unsigned char* /*reference*/, std::vector<uint8_t>* /*picture*/) { return false; }
 };
 
 // Form events a tracker asks about.

@@ -150,6 +150,11 @@ public:
         return true;
     }
     void InvalidateRect(const Rect& rect) override { fContext.InvalRect(rect); }
+    bool BevelPicture(const unsigned char* reference, std::vector<uint8_t>* picture) override
+    {
+        *picture = BevelPictureBytes(reference);
+        return !picture->empty();
+    }
 
 private:
     VFormContext& fContext;
@@ -470,6 +475,39 @@ void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
     }
 }
 
+int32_t TabAtPoint(VFormContext& context, VFormObject& object, Point point, Rect* tab)
+{
+    if (TrackedControlKind(object) != kKindTabControl)
+        return -1;
+    VI_Manager* manager = LookManager();
+    if (manager == nullptr || manager->GetHandler(-1) == nullptr)
+        return -1;
+    WindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return -1;
+    VPainter& painter = *drawing.Painter();
+    VFormObject::LookFacts look;
+    object.FillLookFacts(kKindTabControl, &look);
+    VIObj ctl;
+    ctl.SetFromFormObject(look.facts);
+    if (look.facts.tabs != nullptr && ctl.ownsExtra == 0)
+        delete look.facts.tabs;
+    ctl.UpdateGeometry();
+    // The tabs are laid out in the font the form draws them in.
+    UseObjectFont(painter, *object.Description());
+    Rect found{};
+    const int32_t index = FindTab(painter, ctl, point, &found);
+    const auto* tabs = static_cast<const VI_TabInfoBlock*>(ctl.desc.extra);
+    // Only the row counts: below the object's top line, above its tabs'
+    // height.
+    if (index < 0 || tabs == nullptr || point.v <= ctl.desc.bounds.top + 1
+        || point.v >= ctl.desc.bounds.top + tabs->tabHeight)
+        return -1;
+    if (tab != nullptr)
+        *tab = found;
+    return index;
+}
+
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
@@ -481,8 +519,16 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         bool vertical = false;
         if (bars->HitTest(point, &vertical)) {
             press.taken = true;
-            if (vertical)
-                (void)TextScrollAction(context, object, bars->PartAt(point, true), bars->ValueAt(point, true)); // a press on the bar is taken either way
+            if (vertical) {
+                const TextBarInput input{[](Point* mouse) {
+                                             Point release = LocalMouse();
+                                             const bool down = TbHasInputSource() && MouseStillDown(&release);
+                                             *mouse = down ? LocalMouse() : release;
+                                             return down;
+                                         },
+                    [] { return TbTickCount(); }};
+                TrackTextScrollBar(context, object, point, input);
+            }
             return press;
         }
     }
@@ -619,12 +665,25 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
 bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info)
 {
     const FormObject* o = object.Description();
-    if (o == nullptr || context.EditBoxOf(&object) != nullptr)
+    if (o == nullptr)
         return false;
     const bool variable = o->kind == FormObjectKind::kActive
         && (o->objectType == kDisplayEnterable || o->objectType == kDisplayNonEnterable);
     if (o->kind != FormObjectKind::kField && !variable)
         return false;
+    if (const VFrameTextEdit* box = context.EditBoxOf(&object); box != nullptr) {
+        // Typed into, the text's lines are those of its edit box, laid out
+        // at its last drawing.
+        const Rect r = object.GetLocalRect();
+        const int32_t lineHeight = box->GetLineHeight();
+        if (lineHeight <= 0 || lineHeight * 3 / 2 >= int32_t(r.bottom) - r.top)
+            return false;
+        info->lineHeight = lineHeight;
+        info->lineCount = box->GetLineCount();
+        info->visibleLines = (int32_t(r.bottom) - r.top) / lineHeight;
+        info->firstLine = box->GetTopLine();
+        return true;
+    }
     ValueCell cell;
     bool owned = false;
     const uint8_t type = object.GetValue(&cell, &owned) ? CellType(&cell) : kCellUndefined;
@@ -674,12 +733,64 @@ bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, 
     }
     first = std::clamp(first, 0, last);
     const int32_t offset = first * info.lineHeight;
-    if (offset == object.TextScrollOffset() || offset > 32767)
+    if (VFrameTextEdit* box = context.EditBoxOf(&object); box != nullptr) {
+        // The text typed into scrolls its edit box.
+        if (first == info.firstLine)
+            return false;
+        box->SetTopLine(first);
+    } else if (offset == object.TextScrollOffset() || offset > 32767) {
         return false;
-    object.SetTextScrollOffset(int16_t(offset));
+    }
+    object.SetTextScrollOffset(int16_t(std::min(offset, 32767)));
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return true;
+}
+
+void TrackTextScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input)
+{
+    VFormScroller* bars = object.TextScrollBars();
+    if (bars == nullptr)
+        return;
+    const int16_t part = bars->PartAt(point, true);
+    if (part == kScrollPartNone)
+        return;
+    const auto redraw = [&context] {
+        // The lines show as they move; nothing to draw is no error.
+        (void)context.RedrawTopWindow();
+    };
+    Point mouse = point;
+    if (part == kScrollPartThumb) {
+        // The thumb follows the mouse from where it was taken.
+        TextLineInfo info;
+        const int32_t startLine = GetTextLineInfo(context, object, &info) ? info.firstLine : 0;
+        int32_t shown = startLine;
+        bool down = true;
+        while (down) {
+            down = input.held(&mouse);
+            const int32_t line = bars->ValueDraggedBy(startLine, mouse.v - point.v, true);
+            if (line != shown && TextScrollAction(context, object, kScrollPartThumb, line)) {
+                shown = line;
+                redraw();
+            }
+        }
+        return;
+    }
+    // An arrow or a page area steps at once, then again while the button
+    // is held over it: after a first pause, every few ticks.
+    if (TextScrollAction(context, object, part, 0))
+        redraw();
+    uint32_t last = input.ticks();
+    uint32_t pause = kTextBarFirstRepeatTicks;
+    while (input.held(&mouse)) {
+        if (bars->PartAt(mouse, true) != part || input.ticks() - last < pause)
+            continue;
+        if (!TextScrollAction(context, object, part, 0))
+            continue;   // at the end: the press goes on without moving
+        redraw();
+        last = input.ticks();
+        pause = kTextBarRepeatTicks;
+    }
 }
 
 bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches)
@@ -689,12 +800,8 @@ bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches
         return false;
     const int32_t last = std::max(0, info.lineCount - info.visibleLines);
     const int32_t first = std::clamp(info.firstLine - notches, 0, last);
-    const int32_t offset = first * info.lineHeight;
-    if (offset != object.TextScrollOffset() && offset <= 32767) {
-        object.SetTextScrollOffset(int16_t(offset));
-        object.MarkDirty(/*force=*/false);
-        object.Invalidate(/*force=*/false);
-    }
+    if (first != info.firstLine)
+        (void)TextScrollAction(context, object, kScrollPartThumb, first);   // moved or not, the wheel was over text
     return true;
 }
 

@@ -76,6 +76,12 @@ double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const V
 // when the variable holds none.
 hier::HListRecord* TabListOfObject(const VFormObject& object);
 
+// The tab of a tab control whose row lies under the point (window
+// coordinates of the context's window): its number from 0, and its
+// rectangle in *tab; -1 off the tab row, between tabs or for another
+// object.
+int32_t TabAtPoint(VFormContext& context, VFormObject& object, Point point, Rect* tab);
+
 // The lines of a multi-line text object (a field or a variable shown as
 // text, not being typed into, in a rectangle higher than one and a half
 // lines), measured in its font as its drawing wraps them: the first line
@@ -94,6 +100,21 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
 // thumb the line thumbLine), kept between its first line and the last
 // page; the object is drawn again. True when the text moved.
 bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine);
+
+// Follows a press on a multi-line text object's vertical scroll bar until
+// the release: an arrow or a page area steps at once and repeats while the
+// button is held over it (the first repeat after kTextBarFirstRepeatTicks,
+// then every kTextBarRepeatTicks); the thumb follows the mouse from where
+// it was taken. The object is drawn at each move.
+// held answers whether the button is still down and where the mouse is
+// (at the release: where it was released); ticks is the clock.
+constexpr uint32_t kTextBarFirstRepeatTicks = 18;
+constexpr uint32_t kTextBarRepeatTicks = 6;
+struct TextBarInput {
+    std::function<bool(Point* mouse)> held;
+    std::function<uint32_t()> ticks;
+};
+void TrackTextScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input);
 
 // The wheel over a multi-line text object: its text moves by the notches
 // in lines (positive, away from the user, towards its first line), kept

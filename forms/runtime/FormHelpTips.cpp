@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/process/TipWindow.h"
+#include "forms/appearance/VIObj.h"
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/grid/GridView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -69,7 +71,54 @@ bool ShowListBoxHeaderTip(VFormObject& object, WindowPtr window, Point mouse)
     return shown;
 }
 
+// A tab control's tip: the tab under the mouse shows its own tip beside
+// it, while the mouse lies on the tab row.
+bool ShowTabTip(VFormObject& object, VFormContext& context, WindowPtr window, Point mouse)
+{
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    Point local = mouse;
+    TbGlobalToLocal(&local);
+    TbSetPort(saved);
+    Rect tab{};
+    const int32_t index = TabAtPoint(context, object, local, &tab);
+    unsigned char text[256];
+    if (index < 0 || !TabTipText(*object.Description(), index, context.TableNumber(), text))
+        return false;
+    TbSetPort(TbGetWindowPort(window));
+    Point topLeft{tab.top, tab.left};
+    Point bottomRight{tab.bottom, tab.right};
+    TbLocalToGlobal(&topLeft);
+    TbLocalToGlobal(&bottomRight);
+    TbSetPort(saved);
+    return ShowTipWindow(std::string(reinterpret_cast<const char*>(text + 1), text[0]),
+        Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h}, 0, 0);
+}
+
 } // namespace
+
+bool TabTipText(const FormObject& o, int32_t tab, int16_t table, unsigned char* out)
+{
+    int16_t list = o.helpList;
+    if (list == 0 && o.helpTip != 0) {
+        DesignTipsManager& manager = StructureTipsManager();
+        manager.MarkStale();
+        std::string text;
+        int16_t item = 0;
+        // A tip without text names no list.
+        (void)manager.GetTipTextValue(o.helpTip, &list, &item, &text, /*resolve=*/false);
+        if (list == 0 && !text.empty() && text.size() < 256) {
+            unsigned char pascal[256];
+            pascal[0] = uint8_t(text.size());
+            std::memcpy(pascal + 1, text.data(), text.size());
+            if (!ParseTipListRef(pascal, &list, &item))
+                list = 0;
+        }
+    }
+    if (list != 0)
+        return tab < 32767 && GetHelpTipText(0, list, int16_t(tab + 1), table, 0, out, 255);
+    return GetHelpTipText(o.helpTip, 0, 0, table, 0, out, 255);
+}
 
 bool VFormObject::ShowHelpTip(Point mouse)
 {
@@ -88,6 +137,8 @@ bool VFormObject::ShowHelpTip(Point mouse)
     (void)TbFindWindow(mouse, &under); // only the window matters, not the part
     if (window == nullptr || under != window)
         return false;
+    if (type == kTipSourceActiveType && TrackedControlKind(*this) == kKindTabControl)
+        return ShowTabTip(*this, *fContext, window, mouse);
     // A field's tip is read in its table's context.
     int16_t table = fContext->TableNumber();
     int16_t field = 0;

@@ -6,6 +6,8 @@
 #include "forms/runtime/VFormObject.h"
 
 #include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_EditorDrawing.h"
+#include "forms/appearance/VI_ObjectOwner.h"
 
 #include "app/process/WindowTable.h"
 
@@ -671,6 +673,47 @@ void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureSt
         painter.FillRectXYWH(destination.left, destination.top, width, height);
         painter.SetFillPattern(kPatternSolid);
     }
+}
+
+std::vector<uint8_t> BevelPictureBytes(const unsigned char* reference)
+{
+    const std::string text(reinterpret_cast<const char*>(reference + 1), reference[0]);
+    if (text.size() >= 2 && (text[0] == ':' || text[0] == '?')) {
+        const int32_t id = FieldNumber(text.substr(1));
+        if (id < INT16_MIN || id > INT16_MAX)
+            return {};
+        return StripResource(kPictType, int16_t(id), /*structureOnly=*/true);
+    }
+    return text.empty() ? std::vector<uint8_t>{} : VariablePicture(text);
+}
+
+VI_ObjectOwner& BevelPictureSource()
+{
+    class Source : public VI_ObjectOwner {
+    public:
+        bool BevelPicture(const unsigned char* reference, std::vector<uint8_t>* picture) override
+        {
+            *picture = BevelPictureBytes(reference);
+            return !picture->empty();
+        }
+    };
+    static Source source;
+    return source;
+}
+
+bool DrawEditorPictureStrip(VPainter& painter, const VI_EditorObject& object)
+{
+    if (object.kind != kKindPictureMenu && object.kind != kKindPictureButton)
+        return false;
+    unsigned char format[256];
+    format[0] = uint8_t(std::min<size_t>(object.format.size(), 255));
+    std::memcpy(format + 1, object.format.data(), format[0]);
+    PictureStrip strip;
+    ParsePictureFormat(format, object.kind == kKindPictureMenu, ParameterSeparator(), &strip);
+    strip.picture = object.picture;
+    // A menu shows its first cell, a button its value's (0) cell.
+    DrawPictureCell(painter, object.bounds, strip, 1, /*disabled=*/false);
+    return true;
 }
 
 void DrawPictureObject(VPainter& painter, VFormObject& object)

@@ -20,6 +20,8 @@
 class VFormContext;
 class VFormObject;
 class VPainter;
+struct VI_EditorObject;
+class VI_ObjectOwner;
 
 // The display kinds of active objects drawn here.
 constexpr uint8_t kKindPictureMenu = 17;
@@ -93,6 +95,18 @@ int32_t CyclePictureButtonValue(const PictureStrip& strip, int32_t value);
 // destination (a grey frame without a picture), greyed when disabled.
 void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureStrip& strip, int32_t n,
     bool disabled);
+// The picture a bevel button's reference (Pascal) names, its bytes: ":n"
+// picture n of the picture library, "?n" the structure's picture n (both
+// the structure's pictures), else the picture variable of that name ("<>"
+// before an interprocess one); empty for none.
+std::vector<uint8_t> BevelPictureBytes(const unsigned char* reference);
+// The owner the looks ask for a bevel button's pictures (BevelPictureBytes)
+// while they draw it; nothing else of the object.
+VI_ObjectOwner& BevelPictureSource();
+// The form editor's picture button or picture menu (its display kind, its
+// format text and its picture's bytes): the first cell, enabled, over its
+// rectangle. False for another kind.
+bool DrawEditorPictureStrip(VPainter& painter, const VI_EditorObject& object);
 // Draws a picture button or picture menu in its rectangle: the cell of its
 // value (a button's value + 1), the rollover cell while the mouse is over
 // a button that has one.

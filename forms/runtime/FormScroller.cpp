@@ -160,6 +160,23 @@ int32_t VFormScroller::ValueAt(Point point, bool vertical) const
     return std::clamp<int32_t>(int32_t(int64_t(at) * bar.maximum / (track - length)), 0, bar.maximum);
 }
 
+int32_t VFormScroller::ValueDraggedBy(int32_t value, int32_t pixels, bool vertical) const
+{
+    const Rect rect = vertical ? VerticalRect() : HorizontalRect();
+    const Bar& bar = vertical ? fV : fH;
+    int32_t start = 0;
+    int32_t length = 0;
+    Thumb(rect, bar, vertical, &start, &length);
+    const int32_t along = vertical ? int32_t(rect.bottom) - rect.top : int32_t(rect.right) - rect.left;
+    const int32_t across = vertical ? int32_t(rect.right) - rect.left : int32_t(rect.bottom) - rect.top;
+    const int32_t travel = along - 2 * std::min(across, along / 2) - length;
+    if (length == 0 || travel <= 0 || bar.maximum <= 0)
+        return bar.value;
+    const int64_t from = int64_t(std::clamp(value, 0, bar.maximum)) * travel / bar.maximum;
+    const int64_t to = std::clamp<int64_t>(from + pixels, 0, travel);
+    return int32_t((to * bar.maximum + travel / 2) / travel);
+}
+
 void VFormScroller::DrawBar(VPainter& painter, const Rect& rect, const Bar& bar, bool vertical) const
 {
     const int32_t width = int32_t(rect.right) - rect.left;

@@ -55,6 +55,9 @@ public:
     int16_t PartAt(Point point, bool vertical) const;
     // The value the thumb stands for when its middle is at the point.
     int32_t ValueAt(Point point, bool vertical) const;
+    // The value the thumb stands for once dragged by the pixels along the
+    // bar from where it showed the value (kept within 0 and the maximum).
+    int32_t ValueDraggedBy(int32_t value, int32_t pixels, bool vertical) const;
 
     void Draw(VPainter& painter) const;
 

@@ -922,6 +922,24 @@ void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsi
     // The password font shows a bullet for every character typed.
     box.SetOption(kTextEditOptionPassword, o.font == kTbPasswordFont);
     box.Resize(width, height, /*redraw=*/0);
+    if (const int32_t caret = box.GetSelectionActive(); caret != fEditCaret) {
+        // A caret moved by typing or by a key keeps its line in view; the
+        // scroll bar moves the lines while it stays.
+        fEditCaret = caret;
+        const int32_t lineHeight = box.GetLineHeight();
+        int32_t y = 0;
+        box.GetCaretPoint(nullptr, &y);
+        if (lineHeight > 0) {
+            const int32_t line = y / lineHeight;
+            const int32_t shown = std::max(1, height / lineHeight);
+            const int32_t top = box.GetTopLine();
+            if (line < top)
+                box.SetTopLine(line);
+            else if (line >= top + shown)
+                box.SetTopLine(line - shown + 1);
+            fTextScroll = int16_t(std::min(box.GetTopLine() * lineHeight, 32767));
+        }
+    }
     {
         VPainterClipSaver clip(painter);
         painter.ClipToRect(VShape(rect.left, rect.top, width, height), /*intersect=*/true);
@@ -1059,8 +1077,15 @@ void VFormObject::DrawActive(VPainter& painter)
             fContext != nullptr && fContext->HasControlFocus(this));
         break;
     }
-    case kDisplayPopup: {
-        if (DrawThroughLooks(painter, kKindDropDownList))
+    case kDisplayPopup:
+    case kKindDropDownList:
+    case kKindPopupAsCombo: {
+        // The format "!" keeps a drop-down list out of the looks: its own
+        // box, as a pop-up's without a look.
+        unsigned char format[256];
+        GetDisplayFormat(format);
+        const bool plain = kind != kDisplayPopup && format[0] == 1 && format[1] == '!';
+        if (!plain && DrawThroughLooks(painter, kind == kDisplayPopup ? kKindDropDownList : kind))
             break;
         const Rect textArea = DrawPopupBox(painter, rect);
         std::string text;
@@ -1116,9 +1141,7 @@ void VFormObject::DrawActive(VPainter& painter)
     case kKindBevelButton:
     case kKindStickyBevel:
     case kKindStickyBevelOther:
-    case kKindDropDownList:
     case kKindButtonGrid:
-    case kKindPopupAsCombo:
     case kKindSplitter:
         // The controls the looks draw whole.
         DrawThroughLooks(painter, kind);
@@ -1150,6 +1173,9 @@ bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
 {
     LookFacts look;
     FillLookFacts(lookKind, &look);
+    // A bevel button's pictures come from its references.
+    if (lookKind == kKindBevelButton || lookKind == kKindStickyBevel || lookKind == kKindStickyBevelOther)
+        look.facts.owner = &BevelPictureSource();
     return CurrentFormControlLooks().DrawLookControl(painter, look.facts);
 }
 

@@ -253,6 +253,8 @@ private:
     int16_t fAlignment = 0;
     int16_t fFirstTab = 0;
     int16_t fTextScroll = 0;
+    // Where the caret of the object's edit box stood at its last drawing.
+    int32_t fEditCaret = -1;
     std::unique_ptr<VFormScroller> fTextBars;
     // A static text's references as last drawn.
     std::string fShownText;

@@ -8,7 +8,8 @@
 // clicks on the bar's lower arrow move the text two lines up; the frame
 // then matches tests/data/kqclient-form-borders.png. Escape ends the entry
 // and the method shows the text's length: the clicks on the bar typed
-// nothing into it.
+// nothing into it. The tab control below them shows its tip on its tab
+// row.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -43,6 +44,26 @@ TEST_F(FormBordersTest, BordersShowAndTheScrollBarMovesTheText)
         std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-borders.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-borders-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The tab control below the borders names a help tip: while the mouse
+// rests on its tab row the tab under it shows the tip beside it.
+TEST_F(FormBordersTest, ATabShowsTheTabControlsTipOnItsRow)
+{
+    const std::string tip = "kqclient: tip shown: Each tab names a side of the building\n";
+    std::ofstream(fFolder + "/kq-borders-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    // The tab control lies from (30, 170) to (290, 210) on the screen: over
+    // its panel, then over its first tab.
+    SendInput("move 60 204\nmove 40 180\n");
+    ASSERT_TRUE(ReadUntil(&client, tip, &output)) << output;
+    SendInput("key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("kqclient: tip shown: "), output.find(tip)) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 } // namespace formborders

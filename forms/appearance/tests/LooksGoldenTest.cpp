@@ -145,6 +145,34 @@ TEST_F(LooksFactsTest, PlatinumTintsKeepHueAndTakeTheRampsLightness)
     EXPECT_EQ(back.blue, 0xDDDD);
 }
 
+TEST_F(LooksFactsTest, HsvConversionsGoThereAndBack)
+{
+    const struct {
+        VI_RGB8 colour;
+        double hue, saturation, value;
+    } cases[] = {
+        {{255, 0, 0}, 0, 1, 1},
+        {{0, 255, 0}, 1.0 / 3, 1, 1},
+        {{0, 0, 128}, 2.0 / 3, 1, 128 / 255.0},
+        {{255, 255, 0}, 1.0 / 6, 1, 1},
+        {{128, 128, 128}, 0, 0, 128 / 255.0},
+        {{0, 0, 0}, 0, 0, 0},
+        {{200, 40, 120}, 5.5 / 6, 160 / 200.0, 200 / 255.0},
+    };
+    for (const auto& c : cases) {
+        VI_HSV hsv;
+        RGBToHSV(c.colour, &hsv);
+        EXPECT_NEAR(hsv.hue, c.hue, 1e-9) << int32_t(c.colour.red) << "," << int32_t(c.colour.green);
+        EXPECT_NEAR(hsv.saturation, c.saturation, 1e-9);
+        EXPECT_NEAR(hsv.value, c.value, 1e-9);
+        VI_RGB8 back;
+        HSVToRGB(hsv, &back);
+        EXPECT_EQ(back.red, c.colour.red);
+        EXPECT_EQ(back.green, c.colour.green);
+        EXPECT_EQ(back.blue, c.colour.blue);
+    }
+}
+
 TEST_F(LooksFactsTest, ThePrinterPrintsDefaultColoursBlackOnWhite)
 {
     VIObj ctl;

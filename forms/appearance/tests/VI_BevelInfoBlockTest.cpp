@@ -4,9 +4,13 @@
 
 #include "LookTestSupport.h"
 #include "forms/appearance/VI_Handler.h"
+#include "forms/appearance/VI_Manager.h"
+#include "forms/appearance/VIObj.h"
+#include "platform/native/NativeDC.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +129,38 @@ TEST_F(BevelTest, StylesThatDoNotTrack)
     VI_BevelInfoBlock bevel;
     bevel.style = 2;
     EXPECT_TRUE(bevel.IsTrackable());
+}
+
+// A link's title (field 12) is underlined while the button is pressed,
+// and drawn plain in the normal state.
+TEST_F(BevelTest, ALinksTitleIsUnderlinedWhilePressed)
+{
+    auto painter = NewPainter(120, 30);
+    const auto draw = [&](const char* parameters, int32_t hilite) {
+        painter->SetFillRGB(0xFF, 0xFF, 0xFF);
+        painter->FillRectXYWH(0, 0, 120, 30);
+        VIObj ctl;
+        ctl.desc.partCode = kPartBevelButton;
+        ctl.desc.kind = kKindBevelButton;
+        ctl.desc.bounds = At(0, 0, 120, 30);
+        ctl.UpdateGeometry();
+        ctl.SetTitleCString(parameters);
+        ctl.desc.flags = uint8_t(kFlagActive | kFlagEnabled);
+        ctl.desc.foreColorCode = -1;
+        ctl.desc.backColorCode = -2;
+        ctl.hiliteState = hilite;
+        DrawControl(*painter, ctl, Look2000());
+        const NativeBitmapRef bitmap = painter->GetBitmap();
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                pixels.push_back(NativeBitmapGetPixel(bitmap, x, y));
+        return pixels;
+    };
+    const char* const link = "Link;;;5;1;0;2;4;4;0;0;1";
+    const char* const plain = "Link;;;5;1;0;2;4;4;0;0;0";
+    EXPECT_NE(draw(link, kHilitePressed), draw(plain, kHilitePressed)) << "pressed: underlined";
+    EXPECT_EQ(draw(link, kHiliteNormal), draw(plain, kHiliteNormal)) << "normal: plain";
 }
 
 } // namespace

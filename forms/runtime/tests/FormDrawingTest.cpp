@@ -10,11 +10,13 @@
 
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/FormScroller.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_EditorDrawing.h"
 #include "forms/appearance/VI_Manager.h"
 
 #include "language/runtime/VarRef.h"
@@ -22,6 +24,7 @@
 
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/WindowLayerHooks.h"
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
@@ -556,6 +559,302 @@ TEST_F(FormDrawingTest, TheTextScrollBarsPartsMoveItsLines)
     EXPECT_EQ(text->TextScrollBars()->VerticalMaximum(), last);
     // A click on the bar through the form's press lands on the object.
     EXPECT_EQ(fContext->FindObjectAt(Point{30, 48}, /*activeOnly=*/false), text);
+}
+
+// The tab under a point counts only on the tab row: not on the object's
+// top line, nor on its panel, nor over another object.
+TEST_F(FormDrawingTest, ATabIsFoundOnlyOnTheTabRow)
+{
+    SetVariable("vTab", LongCell(1));
+    FormBuilder form(1);
+    FormObject* tabs = form.AddActive(1, Rect{10, 10, 70, 230}, "vTab", kKindTabControl);
+    tabs->title = "North;South;East";
+    tabs->font = kSansFont;
+    tabs->fontSize = 12;
+    FormObject* other = form.AddActive(1, Rect{80, 10, 98, 120}, "vOther", kDisplayCheckBox);
+    Show(form, 240, 110);
+    VFormObject* control = fContext->ObjectOf(tabs);
+    ASSERT_NE(control, nullptr);
+    Rect first{};
+    ASSERT_EQ(TabAtPoint(*fContext, *control, Point{18, 16}, &first), 0);
+    EXPECT_EQ(first.left, 12) << "the first tab starts 2 pixels in";
+    const struct {
+        const char* name;
+        Point point;   // {v, h}
+        int32_t tab;
+    } cases[] = {
+        {"the second tab", {18, int16_t(first.right + 6)}, 1},
+        {"the object's top line", {11, 16}, -1},
+        {"the panel below the row", {50, 16}, -1},
+        {"past the last tab", {18, 226}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TabAtPoint(*fContext, *control, c.point, nullptr), c.tab);
+    }
+    EXPECT_EQ(TabAtPoint(*fContext, *fContext->ObjectOf(other), Point{88, 20}, nullptr), -1) << "no tab control";
+}
+
+// A press held on the bar's lower arrow steps at once, again after the
+// first pause and then at the repeat rate, only while the mouse stays on
+// the arrow; the thumb follows the mouse from where it was taken.
+TEST_F(FormDrawingTest, AHeldArrowRepeatsAndTheThumbFollowsTheMouse)
+{
+    SetVariable("vNotes", TextValue("a b c d e f g h i j k l m n o p q r s t u v w x y z"));
+    FormBuilder form(1);
+    FormObject* notes = form.AddActive(1, Rect{10, 10, 60, 40}, "vNotes", kDisplayEnterable);
+    notes->font = kSansFont;
+    notes->fontSize = 12;
+    notes->verticalBar = true;
+    Show(form, 120, 120);
+    VFormObject* text = fContext->ObjectOf(notes);
+    ASSERT_NE(text, nullptr);
+    TextLineInfo info;
+    ASSERT_TRUE(GetTextLineInfo(*fContext, *text, &info));
+    const int32_t last = info.lineCount - info.visibleLines;
+    ASSERT_GT(last, 5);
+    const Rect bar = text->TextScrollBars()->VerticalRect();
+    const Point arrow{int16_t(bar.bottom - 4), int16_t(bar.left + 8)};
+    const Point onText{30, 20};
+    struct Step {
+        uint32_t tick;
+        Point mouse;
+        bool down;
+    };
+    // The press (the first step), then what the mouse does until its
+    // release.
+    const auto track = [&](Point press, const std::vector<Step>& steps) {
+        size_t at = 0;
+        uint32_t now = 0;
+        const TextBarInput input{[&](Point* mouse) {
+                                     const Step& step = steps[std::min(at++, steps.size() - 1)];
+                                     now = step.tick;
+                                     *mouse = step.mouse;
+                                     return step.down;
+                                 },
+            [&] { return now; }};
+        TrackTextScrollBar(*fContext, *text, press, input);
+        return text->TextScrollOffset() / info.lineHeight;
+    };
+    const uint32_t first = kTextBarFirstRepeatTicks, then = kTextBarRepeatTicks;
+    EXPECT_EQ(track(arrow, {{first - 1, arrow, true}, {first, arrow, true}, {first + then - 1, arrow, true},
+                               {first + then, arrow, true}, {first + 4 * then, onText, true},
+                               {first + 5 * then, onText, false}}),
+        3)
+        << "the press, the first repeat, one more; none off the arrow";
+    // The thumb: where the bar's part under the mouse is the thumb.
+    const auto thumb = [&] {
+        text->TextScrollBars();
+        for (int16_t v = bar.top; v < bar.bottom; ++v)
+            if (text->TextScrollBars()->PartAt(Point{v, int16_t(bar.left + 8)}, true) == kScrollPartThumb)
+                return Point{v, int16_t(bar.left + 8)};
+        return Point{0, 0};
+    };
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    Point taken = thumb();
+    ASSERT_NE(taken.v, 0);
+    EXPECT_EQ(track(taken, {{1, taken, true}, {2, taken, false}}), 3) << "taken and let go in place";
+    EXPECT_EQ(track(taken, {{1, Point{int16_t(bar.bottom + 60), taken.h}, true},
+                               {2, Point{int16_t(bar.bottom + 60), taken.h}, false}}),
+        last)
+        << "dragged past the bar's end";
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    taken = thumb();
+    EXPECT_EQ(track(taken, {{1, Point{int16_t(bar.top - 60), taken.h}, true}, {2, Point{int16_t(bar.top - 60), taken.h}, false}}),
+        0)
+        << "dragged above its start";
+}
+
+// The form editor's picture buttons and picture menus show the first cell
+// of their picture over their rectangle; one without its picture shows
+// the empty frame; other kinds are not drawn here.
+TEST_F(FormDrawingTest, TheEditorsPictureStripsShowTheirFirstCell)
+{
+    VOffscreenPainter source(48, 32, 32);
+    const uint8_t colours[4][3] = {{0xDD, 0x08, 0x06}, {0x00, 0x00, 0xD4}, {0x00, 0x80, 0x11}, {0xFC, 0xF3, 0x05}};
+    for (int32_t cell = 0; cell < 4; ++cell) {
+        source.SetFillRGB(colours[cell][0], colours[cell][1], colours[cell][2]);
+        source.FillRectXYWH((cell % 2) * 24, (cell / 2) * 16, 24, 16);
+    }
+    std::unique_ptr<VPictData> pict(source.MakePictData());
+    ASSERT_NE(pict, nullptr);
+    Handle data = pict->GetPictHandle();
+    const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(*data),
+        reinterpret_cast<const uint8_t*>(*data) + TbGetHandleSize(data));
+    FormBuilder form(1);
+    Show(form, 200, 60);
+    VPainter painter(TbGetPortDC(TbGetWindowPort(fWindow)), /*prepare=*/true);
+    const struct {
+        uint8_t kind;
+        const char* format;
+        bool picture;
+        bool drawn;
+    } objects[] = {
+        {kKindPictureButton, "2;2;?1;0;0", true, true},
+        {kKindPictureMenu, "2;2;?1;4;4;0", true, true},
+        {kKindPictureButton, "2;2;?1;0;0", false, true},
+        {kKindBevelButton, "", true, false},
+    };
+    int16_t left = 10;
+    for (const auto& o : objects) {
+        VI_EditorObject object;
+        object.bounds = Rect{10, left, 42, int16_t(left + 40)};
+        object.kind = o.kind;
+        object.format = o.format;
+        if (o.picture)
+            object.picture = bytes;
+        EXPECT_EQ(DrawEditorPictureStrip(painter, object), o.drawn) << int32_t(o.kind);
+        left = int16_t(left + 48);
+    }
+    ExpectGolden(Pixels(), "editor-picture-strips");
+}
+
+// A form whose one object is being typed into through the box.
+class EditingContext : public VFormContext {
+public:
+    explicit EditingContext(VFrameTextEdit* box) : VFormContext(int16_t(1)), fBox(box) {}
+    VFrameTextEdit* EditBoxOf(const VFormObject* object) const override
+    {
+        return object != nullptr && object->Description() != nullptr && object->Description()->verticalBar ? fBox
+                                                                                                            : nullptr;
+    }
+
+private:
+    VFrameTextEdit* fBox;
+};
+
+// A text typed into keeps its caret's line in view as the caret moves; the
+// scroll bar then shows and moves the edit box's lines, and a line scrolled
+// away by the bar stays so until the caret moves again.
+TEST_F(FormDrawingTest, TheTextTypedIntoScrollsToItsCaretAndWithItsBar)
+{
+    VFrameTextEdit box(nullptr, kTextEditCreateVisible, nullptr, nullptr);
+    std::u16string text;
+    for (int32_t line = 1; line <= 12; ++line)
+        text += (line > 1 ? u"\r" : u"") + std::u16string(u"line ") + char16_t(u'a' + line);
+    box.SetCharacters(text, kTextEditReplaceAll);
+    SetVariable("vNotes", TextValue("unused while typed into"));
+    FormBuilder form(1);
+    FormObject* notes = form.AddActive(1, Rect{10, 10, 70, 100}, "vNotes", kDisplayEnterable);
+    notes->font = kSansFont;
+    notes->fontSize = 12;
+    notes->verticalBar = true;
+    fContext = std::make_unique<EditingContext>(&box);
+    ASSERT_TRUE(fContext->TakeFormRecord(form.Release(), 201));
+    fWindow = TbNewWindow(nullptr, Rect{30, 10, 130, 150}, reinterpret_cast<const unsigned char*>("\x04" "Form"), true,
+        0, TbInFront(), false, 0);
+    ASSERT_NE(fWindow, nullptr);
+    fContext->SetHostWindow(fWindow);
+    fContext->SetAreaWidth(140);
+    fContext->SetAreaHeight(100);
+    VFormObject* object = fContext->ObjectOf(notes);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    TextLineInfo info;
+    ASSERT_TRUE(GetTextLineInfo(*fContext, *object, &info)) << "the edit box's lines";
+    EXPECT_EQ(info.lineCount, 12);
+    ASSERT_GT(info.visibleLines, 1);
+    ASSERT_LT(info.visibleLines, 12);
+    const int32_t last = 12 - info.visibleLines;
+    EXPECT_EQ(box.GetTopLine(), 0);
+    // The caret at the text's end: its line comes into view.
+    box.SetSelection(box.GetTextLength(), box.GetTextLength());
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    EXPECT_EQ(box.GetTopLine(), last);
+    EXPECT_EQ(object->TextScrollBars()->VerticalValue(), last) << "the bar shows the box's first line";
+    EXPECT_EQ(object->TextScrollBars()->VerticalMaximum(), last);
+    // The bar's upper page moves the box's lines, and they stay.
+    EXPECT_TRUE(TextScrollAction(*fContext, *object, kScrollPartBackPage, 0));
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    EXPECT_EQ(box.GetTopLine(), std::max(0, last - info.visibleLines));
+    // A character typed at the end brings the caret's line back.
+    box.HandleKey(u'x', 0);
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    EXPECT_EQ(box.GetTopLine(), last);
+    EXPECT_EQ(object->TextScrollOffset(), last * info.lineHeight);
+    fContext.reset();   // before the box it draws
+}
+
+// Bevel buttons show the image of their state from their picture (four
+// images stacked): normal the first, a sticky one that is on the second,
+// a disabled one the fourth; the title beside the icon or none.
+TEST_F(FormDrawingTest, BevelButtonsShowTheirPicturesImageOfTheirState)
+{
+    VOffscreenPainter source(16, 64, 32);
+    const uint8_t colours[4][3] = {{0xDD, 0x08, 0x06}, {0x00, 0x00, 0xD4}, {0x00, 0x80, 0x11}, {0xFC, 0xF3, 0x05}};
+    for (int32_t image = 0; image < 4; ++image) {
+        source.SetFillRGB(colours[image][0], colours[image][1], colours[image][2]);
+        source.FillRectXYWH(0, image * 16, 16, 16);
+        source.SetFillRGB(0xFF, 0xFF, 0xFF);
+        source.FillRectXYWH(4, image * 16 + 4, 8, 8);
+    }
+    std::unique_ptr<VPictData> pict(source.MakePictData());
+    ASSERT_NE(pict, nullptr);
+    Handle data = pict->GetPictHandle();
+    const int32_t size = TbGetHandleSize(data);
+    Handle picture = TbNewHandle(size);
+    ASSERT_NE(picture, nullptr);
+    std::memcpy(*picture, *data, size_t(size));
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellPicture);
+    SetCellLong(&cell, kCellDataSizeOffset, size);
+    SetCellHandle(&cell, kCellDataHandleOffset, picture);
+    SetVariable("vBevelPic", cell);
+    SetVariable("vOff", LongCell(0));
+    SetVariable("vOn", LongCell(1));
+    FormBuilder form(1);
+    auto bevel = [&](Rect bounds, const char* variable, uint8_t kind, const char* title) {
+        FormObject* o = form.AddActive(1, bounds, variable, kind);
+        o->title = title;
+        o->font = kSansFont;
+        o->fontSize = 12;
+        return o;
+    };
+    // Title, picture, background, title position, title shown, icon shown,
+    // style, margins, icon offset, pop-up kind.
+    bevel(Rect{10, 10, 40, 120}, "vOff", kKindBevelButton, "Icon;vBevelPic;;3;1;1;2;4;4;0;0");
+    bevel(Rect{10, 130, 40, 170}, "vOn", kKindStickyBevel, ";vBevelPic;;5;0;1;2;4;4;0;0");
+    // A variable marked disabled disables its object.
+    ValueCell dimmed = LongCell(0);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("vDimmed"), &dimmed, /*marker=*/1));
+    FormObject* disabled = bevel(Rect{10, 180, 40, 220}, "vDimmed", kKindBevelButton, ";vBevelPic;;5;0;1;2;4;4;0;0");
+    bevel(Rect{50, 10, 80, 120}, "vOff", kKindBevelButton, "None;vNoPicture;;3;1;1;2;4;4;0;0");
+    Show(form, 230, 90);
+    ASSERT_TRUE(fContext->ObjectOf(disabled)->IsDisabled());
+    ExpectGolden(Pixels(), "form-bevel-pictures");
+}
+
+// A drop-down list whose format is "!" keeps out of the looks: it draws
+// its own box, the same for a drop-down list and a pop-up shown as a combo
+// box, unlike the look's drawing of the same drop-down list.
+TEST_F(FormDrawingTest, ADropDownListFormattedWithABangDrawsItsOwnBox)
+{
+    SetVariable("vCity", TextValue("Lyon"));
+    FormBuilder form(1);
+    const struct {
+        uint8_t kind;
+        const char* format;
+    } popups[] = {{kKindDropDownList, "!"}, {kKindPopupAsCombo, "!"}, {kKindDropDownList, ""}};
+    int16_t top = 10;
+    for (const auto& p : popups) {
+        FormObject* o = form.AddActive(1, Rect{top, 10, int16_t(top + 22), 150}, "vCity", p.kind);
+        o->font = kSansFont;
+        o->fontSize = 12;
+        FormBuilder::Format(o, p.format);
+        top = int16_t(top + 30);
+    }
+    Show(form, 160, 100);
+    const NativeBitmapRef bitmap = Pixels();
+    const auto row = [&](int32_t top) {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = top; y < top + 22; ++y)
+            for (int32_t x = 10; x < 150; ++x)
+                pixels.push_back(NativeBitmapGetPixel(bitmap, x, y));
+        return pixels;
+    };
+    EXPECT_EQ(row(10), row(40)) << "both draw the plain box";
+    EXPECT_NE(row(10), row(70)) << "the look draws another";
 }
 
 } // namespace
