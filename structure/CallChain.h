@@ -103,7 +103,11 @@ public:
 
 private:
     AStackEntry EntryAt(int32_t index) const;
-    void SetEntryAt(int32_t index, const AStackEntry& entry);
+    // The top entry where it lies (null on an empty chain), valid until the
+    // chain grows.
+    AStackEntry* TopEntry() const;
+    // The owner's current local set, as the hooks answer it.
+    void* OwnersLocals() const;
 
     AStackDescArray fEntries;
     int32_t fCounter = 0;
