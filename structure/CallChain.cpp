@@ -100,6 +100,15 @@ AStackDescArray::AStackDescArray()
 {
 }
 
+int32_t AStackDescArray::AppendEntry()
+{
+    const int32_t count = GetCount();
+    if (count >= Capacity() && Reserve(1, /*withStep=*/true) < 0)
+        return -1;
+    SetCount(count + 1);
+    return count;
+}
+
 AStackDescArray::~AStackDescArray()
 {
     for (int32_t i = 0; i < GetCount(); ++i) {
@@ -133,7 +142,7 @@ AStackEntry* AStack::TopEntry() const
     const int32_t count = fEntries.GetCount();
     if (count == 0)
         return nullptr;
-    return static_cast<AStackEntry*>(fEntries.GetDataPtr()) + (count - 1);
+    return fEntries.Entries() + (count - 1);
 }
 
 void* AStack::OwnersLocals() const
@@ -146,12 +155,12 @@ void* AStack::OwnersLocals() const
 int32_t AStack::Push(ACodeDesc* descriptor)
 {
     void* locals = fEntries.GetCount() > 0 ? OwnersLocals() : nullptr;
-    const int32_t at = fEntries.AppendSpace(1, /*zeroFill=*/false);
+    const int32_t at = fEntries.AppendEntry();
     if (at < 0) {
         delete descriptor;
         return -1;
     }
-    auto* entries = static_cast<AStackEntry*>(fEntries.GetDataPtr());
+    AStackEntry* entries = fEntries.Entries();
     if (at > 0)
         entries[at - 1].locals = locals;
     entries[at] = AStackEntry{nullptr, 0, nullptr, descriptor, 0};
@@ -164,7 +173,7 @@ int32_t AStack::Pop()
     if (top == nullptr)
         return -1;
     delete top->descriptor;
-    fEntries.DeleteLast();
+    fEntries.DropLastEntry();
     return ++fCounter;
 }
 
