@@ -100,6 +100,15 @@ AStackDescArray::AStackDescArray()
 {
 }
 
+int32_t AStackDescArray::AppendEntry()
+{
+    const int32_t count = GetCount();
+    if (count >= Capacity() && Reserve(1, /*withStep=*/true) < 0)
+        return -1;
+    SetCount(count + 1);
+    return count;
+}
+
 AStackDescArray::~AStackDescArray()
 {
     for (int32_t i = 0; i < GetCount(); ++i) {
@@ -128,70 +137,73 @@ AStackEntry AStack::EntryAt(int32_t index) const
     return entry;
 }
 
-void AStack::SetEntryAt(int32_t index, const AStackEntry& entry)
+AStackEntry* AStack::TopEntry() const
 {
-    if (index < 0 || index >= Count())
-        return;
-    fEntries.Lock();
-    std::memcpy(static_cast<uint8_t*>(fEntries.GetDataPtr()) + size_t(index) * sizeof(AStackEntry), &entry,
-        sizeof(AStackEntry));
-    fEntries.Unlock();
+    const int32_t count = fEntries.GetCount();
+    if (count == 0)
+        return nullptr;
+    return fEntries.Entries() + (count - 1);
 }
 
+void* AStack::OwnersLocals() const
+{
+    return sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+}
+
+// The entries are read and written where they lie: a call's push, bind,
+// unbind and pop touch the top entry in place and copy no entry in or out.
 int32_t AStack::Push(ACodeDesc* descriptor)
 {
-    int32_t count = Count();
-    if (count > 0) {
-        AStackEntry top = EntryAt(count - 1);
-        top.locals = sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
-        SetEntryAt(count - 1, top);
-    }
-    AStackEntry entry = {nullptr, 0, nullptr, descriptor, 0};
-    if (fEntries.Add(&entry) < 0) {
+    void* locals = fEntries.GetCount() > 0 ? OwnersLocals() : nullptr;
+    const int32_t at = fEntries.AppendEntry();
+    if (at < 0) {
         delete descriptor;
         return -1;
     }
+    AStackEntry* entries = fEntries.Entries();
+    if (at > 0)
+        entries[at - 1].locals = locals;
+    entries[at] = AStackEntry{nullptr, 0, nullptr, descriptor, 0};
     return ++fCounter;
 }
 
 int32_t AStack::Pop()
 {
-    int32_t count = Count();
-    if (count == 0)
+    AStackEntry* top = TopEntry();
+    if (top == nullptr)
         return -1;
-    AStackEntry top = EntryAt(count - 1);
-    delete top.descriptor;
-    fEntries.DeleteLast();
+    delete top->descriptor;
+    fEntries.DropLastEntry();
     return ++fCounter;
 }
 
 void AStack::BindTop(void* methodContext)
 {
-    int32_t count = Count();
-    if (count == 0)
+    if (fEntries.GetCount() == 0)
         return;
-    AStackEntry top = EntryAt(count - 1);
-    top.methodContext = methodContext;
-    top.key = fCounter;
-    top.locals = sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
-    top.eventContext = sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
-    if (top.descriptor != nullptr) {
+    // The owner's answers first: the entry is then written where it lies.
+    void* locals = OwnersLocals();
+    const int32_t eventContext =
+        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+    AStackEntry* top = TopEntry();
+    top->methodContext = methodContext;
+    top->key = fCounter;
+    top->locals = locals;
+    top->eventContext = eventContext;
+    if (ACodeDesc* descriptor = top->descriptor; descriptor != nullptr) {
         if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
-            top.descriptor->SetCodeId(sHooks.methodContextCodeId(methodContext, sHooks.context));
-        top.descriptor->LoadCode();
+            descriptor->SetCodeId(sHooks.methodContextCodeId(methodContext, sHooks.context));
+        descriptor->LoadCode();
     }
-    SetEntryAt(count - 1, top);
     ++fCounter;
 }
 
 void AStack::UnbindTop()
 {
-    int32_t count = Count();
-    if (count == 0)
+    AStackEntry* top = TopEntry();
+    if (top == nullptr)
         return;
-    AStackEntry top = EntryAt(count - 1);
-    top.methodContext = nullptr;
-    SetEntryAt(count - 1, top);
+    top->methodContext = nullptr;
     ++fCounter;
 }
 
@@ -335,12 +347,14 @@ int32_t PushProcCall(int32_t value, bool byCodeId)
 {
     if (CompiledMode())
         return 1;
-    if (AStack* chain = CurrentChain(); chain != nullptr && chain->Count() == 0)
+    AStack* chain = CurrentChain();
+    if (chain == nullptr)
+        return -1;
+    if (chain->Count() == 0)
         chain->SetKeepTitle(false);
-    bool dialog = InDialogContext();
-    return PushMade([&]() -> ACodeDesc* {
-        return dialog ? new (std::nothrow) AProcDesc(0, false) : new (std::nothrow) AProcDesc(value, byCodeId);
-    });
+    ACodeDesc* descriptor = InDialogContext() ? new (std::nothrow) AProcDesc(0, false)
+                                              : new (std::nothrow) AProcDesc(value, byCodeId);
+    return descriptor != nullptr ? chain->Push(descriptor) : -1;
 }
 
 int32_t PushProcCallByName(const unsigned char* name)

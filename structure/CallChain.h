@@ -61,10 +61,23 @@ void SetCallChainHooks(const CallChainHooks& hooks);
 const CallChainHooks& CurrentCallChainHooks();
 
 // The entries of a chain; deletes every entry's descriptor when destroyed.
-class AStackDescArray : public VArray {
+class AStackDescArray final : public VArray {
 public:
     AStackDescArray();
     ~AStackDescArray() override;
+    // One more entry at the end, its bytes left for the caller to write
+    // (the storage grows by the grow step); its index, or -1 when no room
+    // could be made (nothing changed).
+    int32_t AppendEntry();
+    // Drops the last entry (its descriptor is the caller's to delete).
+    void DropLastEntry()
+    {
+        if (GetCount() > 0)
+            SetCount(GetCount() - 1);
+    }
+    // The entries where they lie (null before the first), valid until the
+    // array grows.
+    AStackEntry* Entries() const { return static_cast<AStackEntry*>(GetDataPtr()); }
 };
 
 class AStack : public VObject {
@@ -103,7 +116,11 @@ public:
 
 private:
     AStackEntry EntryAt(int32_t index) const;
-    void SetEntryAt(int32_t index, const AStackEntry& entry);
+    // The top entry where it lies (null on an empty chain), valid until the
+    // chain grows.
+    AStackEntry* TopEntry() const;
+    // The owner's current local set, as the hooks answer it.
+    void* OwnersLocals() const;
 
     AStackDescArray fEntries;
     int32_t fCounter = 0;

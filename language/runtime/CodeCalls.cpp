@@ -1472,7 +1472,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
         ReleaseFoundMethod(found);
         return;
     }
-    ResetCell(reinterpret_cast<ValueCell*>(*cells));
+    ResetCellFields(reinterpret_cast<ValueCell*>(*cells));
     for (int16_t i = 0; i < count; ++i) {
         ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i + 1;
         CopyCellFields(cell, &arguments[i]);

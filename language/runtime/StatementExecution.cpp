@@ -595,7 +595,7 @@ void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned c
 
 void NoteVariableTarget(uint8_t kind)
 {
-    sFieldSlot = FieldSlot{};
+    sFieldSlot.found = false;   // its reference is written whole whenever it is found
     sAccessKind = kind;
     sArrayIndex = -1;
     sElementIndex = -1;
@@ -622,7 +622,7 @@ void CloseLocalVariableSet(void* previous)
 
 void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* context)
 {
-    sFieldSlot = FieldSlot{};
+    sFieldSlot.found = false;   // its reference is written whole whenever it is found
     sArrayIndex = -1;
     sElementIndex = -1;
     sAccessKind = kProcessVariable;

@@ -91,6 +91,44 @@ TEST_F(CallChainTest, LocalsAreFoundByTheKeyOfTheirFrame)
     EXPECT_FALSE(fChain->FindEntry(reinterpret_cast<void*>(100), &frame));
 }
 
+
+// Calls nested deeper than the chain's first storage: each entry keeps what
+// its push, bind and the next push gave it while the chain grows, and the
+// pops give every frame back in order.
+TEST_F(CallChainTest, ADeepChainKeepsEveryFrameAcrossItsGrowth)
+{
+    constexpr int kDepth = 37;
+    std::vector<int32_t> keys;
+    for (int i = 1; i <= kDepth; ++i) {
+        sProcess.locals = 1000 + i;   // the caller's set, saved in its entry by this push
+        ASSERT_GT(PushProcCall(i, true), 0);
+        sProcess.locals = i;          // the callee's own set
+        BindTopCall(reinterpret_cast<void*>(intptr_t(i)));
+        keys.push_back(fChain->TopKey());
+    }
+    ASSERT_EQ(fChain->Count(), kDepth);
+    for (int i = 1; i <= kDepth; ++i) {
+        AStackEntry frame;
+        ASSERT_TRUE(fChain->GetFrame(i - 1, &frame));
+        EXPECT_EQ(frame.methodContext, reinterpret_cast<void*>(intptr_t(i)));
+        EXPECT_EQ(frame.descriptor->CodeId(), i);
+        EXPECT_EQ(frame.key, keys[size_t(i - 1)]);
+        const void* saved = i < kDepth ? Locals(1000 + i + 1) : Locals(kDepth);
+        EXPECT_EQ(fChain->FindLocalsByKey(keys[size_t(i - 1)]), saved) << "frame " << i;
+    }
+    for (int i = kDepth; i >= 1; --i) {
+        UnbindTopCall();
+        AStackEntry unbound;
+        EXPECT_FALSE(fChain->FindEntry(reinterpret_cast<void*>(intptr_t(i)), &unbound));
+        EXPECT_GT(PopCallChainEntry(), 0);
+        EXPECT_EQ(fChain->Count(), i - 1);
+        if (i > 1) {
+            AStackEntry frame;
+            ASSERT_TRUE(fChain->GetFrame(i - 2, &frame));
+            EXPECT_EQ(frame.methodContext, reinterpret_cast<void*>(intptr_t(i - 1))) << "the caller's frame is whole";
+        }
+    }
+}
 TEST_F(CallChainTest, CompiledCodeLeavesTheChainAlone)
 {
     sProcess.compiled = true;
