@@ -23,6 +23,7 @@
 // One thread: the fiber of the process whose form was pressed.
 #pragma once
 
+#include "framework/ui/VKQEvent.h"
 #include "framework/ui/VView.h"
 
 #include "platform/toolbox/TbPort.h"
@@ -30,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class VDragDropDragger;
 class VDragDropProperties;
@@ -244,6 +246,49 @@ int32_t FindStructureDropItem(TbWindowRecord* window, Point globalPoint);
 // within half a row of its top or bottom edge moves one row that way, when
 // it can; *scrolled tells whether it did.
 int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool* scrolled = nullptr);
+
+// --- text dragged out of a text object ---
+
+// The flavour of dragged text.
+constexpr const char* kTextDragFlavor = "TEXT";
+
+// Fills the source side of the drag record for the object (null: none)
+// whose drag starts at the position (row or element, -1 none).
+void RecordDragSourceInfo(VDragDropDragger& drag, VFormObject* object, int32_t position);
+
+// Text dropped on a text object, held by the input context of the object's
+// form until it takes its next event (at once when the drag was its own):
+// the object becomes the current one and the text goes into its edit box
+// where the mouse was released; a control then hears the after-edit event.
+class FrameTextEditDropEvent : public VKQEvent {
+public:
+    // point: the release in the form window's coordinates; option: the
+    // edit box's four drop-state bytes.
+    FrameTextEditDropEvent(saisierec& context, const FormObject* target, std::u16string text, Point point,
+        const uint8_t option[4]);
+
+    bool Perform() override { return Deliver(); }
+    // Whether the text went in.
+    bool Deliver();
+
+    const FormObject* Target() const { return fTarget; }
+    const std::u16string& Text() const { return fText; }
+
+private:
+    saisierec& fContext;
+    const FormObject* fTarget;
+    std::u16string fText;
+    Point fPoint;
+    uint8_t fOption[4] = {};
+};
+
+// A press at the point (window coordinates) on the selected text of the
+// object the context types into: when the mouse moves kDragStartDistance
+// before the button goes up, the selected text is dragged and may be
+// dropped on any object of an input form that takes typing. True when a
+// drag ran; false when the press is no text drag (the button went up
+// first: the press is a click).
+bool StartTextDrag(saisierec& context, Point local);
 
 // --- starting a drag and running the drop ---
 

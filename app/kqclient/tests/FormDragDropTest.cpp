@@ -94,4 +94,51 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     EXPECT_TRUE(rowMismatch.empty()) << rowMismatch;
 }
 
+// With a file "kq-drag-rows" the start-up shows the Customers "DragRows"
+// form: the word of the first box, selected as the box takes the focus, is
+// pressed, moved 4 pixels and released over the customer's name, where it
+// goes in (the name hears its change when Tab leaves it); chosen again by a
+// click, the word is dragged into the last box, whose method hears the
+// after-edit event. Then two rows of the first array list are dragged onto
+// the second, whose method hears each drop and adds the row chosen; while
+// the second drag is over it the list and the row under the mouse are
+// outlined (tests/data/kqclient-form-drag-array.png).
+TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
+{
+    std::ofstream(fFolder + "/kq-drag-rows") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    std::string script;
+    // The selected word onto the customer's name; Tab leaves the name.
+    script += PointerLine("press", H(16), V(19)) + PointerLine("move", H(16), V(23))
+        + PointerLine("move", H(150), V(49)) + PointerLine("release", H(150), V(49)) + kqtest::kTabKey;
+    // A click chooses the word again; it goes into the last box.
+    script += PointerLine("press", H(100), V(19)) + PointerLine("release", H(100), V(19));
+    script += PointerLine("press", H(16), V(19)) + PointerLine("move", H(16), V(23))
+        + PointerLine("move", H(150), V(79)) + PointerLine("release", H(150), V(79));
+    // The second and third elements onto the second list; the rows are
+    // about 15 pixels high.
+    script += PointerLine("press", H(40), V(122)) + PointerLine("move", H(40), V(126))
+        + PointerLine("move", H(200), V(108)) + PointerLine("release", H(200), V(108));
+    const std::string shot = fFolder + "/drag-array.png";
+    script += PointerLine("press", H(40), V(137)) + PointerLine("move", H(40), V(141))
+        + PointerLine("move", H(200), V(110)) + PointerLine("move", H(202), V(110)) + "screenshot " + shot + "\n"
+        + PointerLine("release", H(202), V(110));
+    script += kqtest::kEscapeKey + kqtest::kQuitKeys;
+    SendInput(script);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Drag rows: into Kyiv, rows Zed Bo Dragan Cy Dropp, events change edit drop drop\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The installed fonts' anti-aliasing: a channel may move by 48, and 1 %
+    // of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-array.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-array-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
 } // namespace formdragdrop

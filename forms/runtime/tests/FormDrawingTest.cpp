@@ -8,7 +8,9 @@
 // object, and only its object, drawn again.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormScroller.h"
 #include "forms/runtime/VFormObject.h"
@@ -17,6 +19,7 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_Manager.h"
 
+#include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
 
@@ -559,3 +562,106 @@ TEST_F(FormDrawingTest, TheTextScrollBarsPartsMoveItsLines)
 }
 
 } // namespace
+
+namespace {
+
+// A text array variable of the items (element 0 first), its selected
+// element the given one.
+void SetTextArray(const char* name, const std::vector<std::string>& items, int16_t selected)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    ASSERT_TRUE(DeclareArrayVariable(&cell, kCellText, int32_t(items.size()) - 1, false, 0, false));
+    for (size_t i = 0; i < items.size(); ++i) {
+        unsigned char text[256];
+        text[0] = uint8_t(items[i].size());
+        std::memcpy(text + 1, items[i].data(), items[i].size());
+        ASSERT_EQ(TextToValue(text, &cell, int32_t(i), 0), 0);
+    }
+    SetCellWord(&cell, kCellArrayCurrentOffset, selected);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(name), &cell));
+}
+
+} // namespace
+
+// Array lists: the elements one per row from the first visible one, the
+// selected element highlighted (form-array-lists.png). A list of 10
+// elements 45 pixels high in 15-pixel rows shows 3 rows and scrolls at
+// most to element 8 at the top; with element 6 first, the fourth row is
+// element 9; a point below the last element finds none (-1) and the line
+// under it; choosing an element writes the array's selection back.
+TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
+{
+    std::vector<std::string> ten = {""};
+    for (int i = 1; i <= 10; ++i)
+        ten.push_back("Element " + std::to_string(i));
+    SetTextArray("aTen", ten, 2);
+    SetTextArray("aThree", {"", "Kyiv", "Lima", "Oslo"}, 0);
+    FormBuilder form(1);
+    FormObject* tenList = form.AddActive(1, Rect{10, 10, 55, 150}, "aTen", kDisplayArrayList);
+    FormObject* longList = form.AddActive(1, Rect{70, 10, 145, 150}, "aTen", kDisplayArrayList);
+    FormObject* threeList = form.AddActive(1, Rect{10, 170, 100, 300}, "aThree", kDisplayArrayList);
+    for (FormObject* o : {tenList, longList, threeList}) {
+        o->font = kSansFont;
+        o->fontSize = 12;
+        o->lineHeight = 15;
+    }
+    Show(form, 320, 160);
+    ExpectGolden(Pixels(), "form-array-lists");
+
+    VFormObject_Array* ten45 = ArrayListOf(fContext->ObjectOf(tenList));
+    VFormObject_Array* ten75 = ArrayListOf(fContext->ObjectOf(longList));
+    VFormObject_Array* three = ArrayListOf(fContext->ObjectOf(threeList));
+    ASSERT_NE(ten45, nullptr);
+    ASSERT_NE(ten75, nullptr);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(ArrayListOf(nullptr), nullptr);
+    EXPECT_EQ(ten45->GetRowHeight(), 15);
+    EXPECT_EQ(ten45->VisibleRows(), 3);
+    EXPECT_TRUE(ten45->ScrollBy(100));
+    EXPECT_EQ(ten45->FirstVisible(), 7);
+    EXPECT_FALSE(ten45->ScrollBy(1));
+    EXPECT_TRUE(ten45->ScrollBy(-100));
+    EXPECT_EQ(ten45->FirstVisible(), 0);
+
+    // Element 6 first: the fourth row (its middle) is element 9.
+    ten75->ApplyListSetting(6, /*force=*/true);
+    EXPECT_EQ(ten75->FirstVisible(), 5);
+    Rect row{};
+    EXPECT_EQ(ten75->ElementAt(Point{int16_t(70 + 3 * 15 + 7), 40}, &row), 9);
+    EXPECT_EQ(row.top, 70 + 3 * 15);
+    EXPECT_EQ(row.bottom, 70 + 4 * 15);
+    // An element in sight is not moved to without force.
+    ten75->ApplyListSetting(7, /*force=*/false);
+    EXPECT_EQ(ten75->FirstVisible(), 5);
+
+    // The drop rows of the three-element list, from global points.
+    struct Case {
+        int16_t v;
+        int32_t element;
+        int16_t top;
+    };
+    for (const Case& c : {Case{12, 1, 10}, Case{40, 3, 40}, Case{60, -1, 55}, Case{98, -1, 55}}) {
+        SCOPED_TRACE(c.v);
+        TbSetPort(TbGetWindowPort(fWindow));
+        Point global{c.v, 200};
+        TbLocalToGlobal(&global);
+        Rect rect{};
+        EXPECT_EQ(FindDropRow(*three, global, &rect), c.element);
+        EXPECT_EQ(rect.top, c.top);
+    }
+
+    // Choosing writes the selection back; a number past the last chooses
+    // none; the same choice again changes nothing.
+    int32_t count = 0, selected = 0;
+    ASSERT_TRUE(three->ReadArray(&count, &selected));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(selected, 0);
+    EXPECT_TRUE(three->SetSelectedElement(2));
+    EXPECT_FALSE(three->SetSelectedElement(2));
+    ASSERT_TRUE(three->ReadArray(&count, &selected));
+    EXPECT_EQ(selected, 2);
+    EXPECT_TRUE(three->SetSelectedElement(4));
+    ASSERT_TRUE(three->ReadArray(&count, &selected));
+    EXPECT_EQ(selected, 0);
+}
