@@ -7,6 +7,7 @@
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -143,7 +144,7 @@ uint8_t DragOptionsOf(const FormObject& o)
 DragRecordBytes gDragRecord{};
 
 struct Receiver {
-    saisierec* context = nullptr;
+    VFormContext* context = nullptr;
     DragRecordBytes record{};
     bool received = false;
     bool pending = false;
@@ -228,6 +229,121 @@ Point DragPoint(const VDragDropDragger& drag)
     return Point{int16_t(y + dy), int16_t(x + dx)};
 }
 
+// A frame of two pixels inside the rectangle, drawn in XOR: drawn again it
+// is gone.
+void XorOutline(VPainter& painter, const Rect& r)
+{
+    for (int16_t inset = 0; inset < 2; ++inset) {
+        const int32_t width = int32_t(r.right) - r.left - 2 * inset;
+        const int32_t height = int32_t(r.bottom) - r.top - 2 * inset;
+        if (width > 0 && height > 0)
+            painter.XorFrameRectXYWH(r.left + inset, r.top + inset, width, height);
+    }
+}
+
+// An object of a list form's row as a drop target: it takes what its
+// options take; the drop position is the row (from 1).
+class FrameKQListRow : public FrameKQ {
+public:
+    FrameKQListRow(VView* desk, VFormListContext& list, VFormObject& object, int32_t row)
+        : FrameKQ(desk, ListRowScreenBounds(list, object, row))
+        , fList(list)
+        , fObject(object)
+        , fRow(row)
+        , fProperties(MakeObjectDragProperties(object))
+    {
+    }
+
+    VFormObject& Object() const { return fObject; }
+    int32_t Row() const { return fRow; }
+    VDragDropProperties* GetDragDropProperties() const override { return fProperties.get(); }
+
+    bool AcceptsDrag(VDragDropDragger* drag, const VPoint&) override
+    {
+        // The list runs in a process of its own: its methods are not asked
+        // while another process drags; its flavours decide.
+        return drag != nullptr && fProperties != nullptr && fProperties->AcceptsDrag(drag) && fObject.IsShown();
+    }
+
+    void TrackDrag(VDragDropDragger* drag, const VPoint&, int32_t code, const DragDropInfo&) override
+    {
+        if (drag == nullptr)
+            return;
+        // The row's outline, in XOR: drawn again as the mouse leaves, it is
+        // gone.
+        if ((code == kDragEntered || code == kDragLeft) && (code == kDragEntered) != fOutlined) {
+            FormWindowDrawing drawing(fList);
+            if (drawing.Painter() != nullptr) {
+                const Rect rows = fList.RowsRect();
+                const int32_t top = rows.top + (fRow - fList.TopRow()) * fList.RowHeight();
+                XorOutline(*drawing.Painter(), Rect{int16_t(std::max<int32_t>(top, rows.top)), rows.left,
+                    int16_t(std::min<int32_t>(top + fList.RowHeight(), rows.bottom)), rows.right});
+            }
+            fOutlined = code == kDragEntered;
+        }
+        if (code == kDragLeft)
+            return;
+        SetDropPosition(fRow + 1);
+        drag->SetSourceRect(ListRowScreenBounds(fList, fObject, fRow));
+    }
+
+    void BeginDrag(VDragDropDragger&, Point) override {}
+    void RecordDragSource(VDragDropDragger&) override {}
+
+    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override
+    {
+        Receiver* receiver = ReceiverOf(&fList);
+        if (receiver == nullptr)
+            return;
+        DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+        uint8_t* bytes = record.data();
+        bytes[kDragDelivered] = 1;
+        bytes[kDragDropRunning] = 0;
+        Put32(bytes + kDragTargetRef, ObjectReferenceNumber(fList, fObject.Description()));
+        Put32(bytes + 6, 0);
+        Put32(bytes + kDragDropPosition, fRow + 1);
+        const Point mouse = DragPoint(drag);
+        if (source != nullptr) {
+            int32_t sx = 0, sy = 0, dx = 0, dy = 0;
+            source->GetGlobalOrigin(&sx, &sy);
+            drag.GetDelta(&dx, &dy);
+            Put16(bytes + kDragOutlineV, int16_t(sy + dy));
+            Put16(bytes + kDragOutlineH, int16_t(sx + dx));
+        }
+        Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
+        Put16(bytes + kDragMouseV, mouse.v);
+        Put16(bytes + kDragMouseH, mouse.h);
+        DataReferenceBytes reference{};
+        GetDataReference(fObject.Description(), &fList, &reference);
+        std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
+        receiver->record = record;
+        receiver->received = true;
+        receiver->pending = true;
+    }
+
+private:
+    static VRect ListRowScreenBounds(VFormListContext& list, const VFormObject& object, int32_t row)
+    {
+        Rect r = list.RowObjectRect(object, row);
+        WindowPtr window = list.FindFrame();
+        if (window != nullptr) {
+            GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(window));
+            Point topLeft{r.top, r.left};
+            TbLocalToGlobal(&topLeft);
+            TbSetPort(saved);
+            r = Rect{topLeft.v, topLeft.h, int16_t(topLeft.v + (r.bottom - r.top)), int16_t(topLeft.h + (r.right - r.left))};
+        }
+        return VRect(r.left, r.top, std::max(int32_t(r.right) - r.left, 1), std::max(int32_t(r.bottom) - r.top, 1));
+    }
+
+    VFormListContext& fList;
+    VFormObject& fObject;
+    int32_t fRow;
+    std::unique_ptr<VDragDropProperties> fProperties;
+    bool fOutlined = false;
+};
+
 // The frames a drag made for its targets: children of the drag's desk,
 // which owns them; one a form object.
 class DropFrameLocatorKQ : public VDropFrameLocator {
@@ -254,6 +370,24 @@ public:
             frame->GetGlobalOrigin(&ox, &oy);
             return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
         }
+        // On a list form, the object of the row under the mouse.
+        // The list's selection is its own process's: the row is found by
+        // its place, and the list checks it holds a record when it runs
+        // the drop.
+        if (auto* list = dynamic_cast<VFormListContext*>(context); list != nullptr) {
+            const Point local = ToLocal(window, global);
+            const Rect rows = list->RowsRect();
+            const int32_t row = TbPtInRect(local, rows)
+                ? list->TopRow() + (int32_t(local.v) - rows.top) / std::max<int32_t>(list->RowHeight(), 1)
+                : -1;
+            VFormObject* object = row >= 0 ? list->RowObjectAt(local, row) : nullptr;
+            if (object == nullptr || !ObjectTakesDrops(*object))
+                return nullptr;
+            FrameKQListRow* frame = ListRowFrame(*list, *object, row);
+            int32_t ox = 0, oy = 0;
+            frame->GetGlobalOrigin(&ox, &oy);
+            return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
+        }
         // The topmost object under the mouse decides: when it refuses
         // there is no target, even if one below it would take the drag.
         VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
@@ -275,6 +409,16 @@ public:
         return frame;
     }
 
+    FrameKQListRow* ListRowFrame(VFormListContext& list, VFormObject& object, int32_t row)
+    {
+        for (FrameKQListRow* frame : fRowFrames)
+            if (&frame->Object() == &object && frame->Row() == row)
+                return frame;
+        auto* frame = new FrameKQListRow(fDesk, list, object, row);
+        fRowFrames.push_back(frame);
+        return frame;
+    }
+
     FrameKQStruct* StructureFrame(WindowPtr window)
     {
         for (FrameKQStruct* frame : fStructureFrames)
@@ -289,20 +433,8 @@ private:
     VView* fDesk;
     std::vector<FrameKQObject*> fFrames;
     std::vector<FrameKQStruct*> fStructureFrames;
+    std::vector<FrameKQListRow*> fRowFrames;
 };
-
-
-// A frame of two pixels inside the rectangle, drawn in XOR: drawn again it
-// is gone.
-void XorOutline(VPainter& painter, const Rect& r)
-{
-    for (int16_t inset = 0; inset < 2; ++inset) {
-        const int32_t width = int32_t(r.right) - r.left - 2 * inset;
-        const int32_t height = int32_t(r.bottom) - r.top - 2 * inset;
-        if (width > 0 && height > 0)
-            painter.XorFrameRectXYWH(r.left + inset, r.top + inset, width, height);
-    }
-}
 
 // Runs the object's method with the event and answers its result ($0 read
 // as a long integer; 0 when it has no method or sets none).
@@ -1085,7 +1217,7 @@ bool StartTextDrag(saisierec& context, Point local)
     return true;
 }
 
-void RegisterDropReceiver(saisierec& context)
+void RegisterDropReceiver(VFormContext& context)
 {
     if (ReceiverOf(&context) != nullptr)
         return;
@@ -1094,7 +1226,7 @@ void RegisterDropReceiver(saisierec& context)
     gReceivers.push_back(receiver);
 }
 
-void ForgetDropReceiver(const saisierec& context)
+void ForgetDropReceiver(const VFormContext& context)
 {
     for (Receiver& r : gReceivers)
         if (r.context == &context && r.textDrop != nullptr) {
@@ -1106,7 +1238,7 @@ void ForgetDropReceiver(const saisierec& context)
         gReceivers.end());
 }
 
-bool RunPendingDrop(saisierec& context)
+bool RunPendingDrop(VFormContext& context)
 {
     Receiver* receiver = ReceiverOf(&context);
     if (receiver != nullptr && receiver->textDrop != nullptr) {
@@ -1127,8 +1259,15 @@ bool RunPendingDrop(saisierec& context)
     if (object == nullptr)
         return false;
     receiver->record[kDragDropRunning] = 1;
-    // A notice: the method's answer stops nothing here.
-    (void)context.Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
+    if (auto* list = dynamic_cast<VFormListContext*>(&context); list != nullptr) {
+        // A list form's row (from 1) is the drop position.
+        int32_t position = 0;
+        std::memcpy(&position, receiver->record.data() + kDragDropPosition, sizeof position);
+        list->RunRowDrop(*object, position - 1);
+    } else if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr) {
+        // A notice: the method's answer stops nothing here.
+        (void)input->Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
+    }
     // What the drop changed in the target shows at once.
     if (context.ObjectOf(description) == object) {
         const Rect area = object->GetLocalRect();
@@ -1139,7 +1278,7 @@ bool RunPendingDrop(saisierec& context)
     return true;
 }
 
-const DragRecordBytes* ReceivedDragRecord(const saisierec& context)
+const DragRecordBytes* ReceivedDragRecord(const VFormContext& context)
 {
     for (const Receiver& r : gReceivers)
         if (r.context == &context && r.received)

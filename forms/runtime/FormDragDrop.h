@@ -318,14 +318,18 @@ public:
 void SetDropReceiverFinder(DropReceiverFinder* finder);
 DropReceiverFinder* CurrentDropReceiverFinder();
 
-// The input contexts a drag may drop on: each one that takes events is
-// known by its window until it goes.
-void RegisterDropReceiver(saisierec& context);
-void ForgetDropReceiver(const saisierec& context);
+// The contexts a drag may drop on, input forms and list forms: each one
+// that takes events is known by its window until it goes. On a list form
+// the drop falls on an object of the row under the mouse; its drop
+// position is the row (from 1).
+void RegisterDropReceiver(VFormContext& context);
+void ForgetDropReceiver(const VFormContext& context);
 
 // Runs the drop a drag left for the context: the drop event to the
-// target object's and the form's methods. False when none waited.
-bool RunPendingDrop(saisierec& context);
+// target object's and the form's methods (on a list form with the row
+// made current and its record loaded), or the text dropped. False when
+// none waited.
+bool RunPendingDrop(VFormContext& context);
 // The drop record the context received last (its drop running or run),
 // null when none; kept until the next drop.
-const DragRecordBytes* ReceivedDragRecord(const saisierec& context);
+const DragRecordBytes* ReceivedDragRecord(const VFormContext& context);

@@ -492,6 +492,56 @@ FormObject* VFormListContext::CellAt(Point point, int32_t row)
     return found;
 }
 
+VFormObject* VFormListContext::RowObjectAt(Point point, int32_t row)
+{
+    if (row < 0)
+        return nullptr;
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    VFormObject* found = nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        if ((o->kind != FormObjectKind::kField && o->kind != FormObjectKind::kActive
+                && o->kind != FormObjectKind::kListGrid)
+            || BandOf(o) != Band::kRow)
+            continue;
+        if (VFormObject* object = ObjectOf(o);
+            object != nullptr && object->IsShown() && TbPtInRect(point, object->GetLocalRect()))
+            found = object;
+    }
+    fDrawRow = kept;
+    return found;
+}
+
+Rect VFormListContext::RowObjectRect(const VFormObject& object, int32_t row)
+{
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    const Rect rect = object.GetLocalRect();
+    fDrawRow = kept;
+    return rect;
+}
+
+void VFormListContext::RunRowDrop(VFormObject& object, int32_t row)
+{
+    const int16_t table = TableNumber();
+    if (row < 0 || row >= RecordCount())
+        return;
+    SelectRow(row);
+    if (!LoadRowRecord(table, row))
+        return;
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    LastLanguageError = 0;
+    // A notice: what the method answers is read from LastLanguageError.
+    (void)object.RunObjectScript(kFormEventDrop);
+    if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, kFormEventDrop, nullptr))
+        RunFormMethod(kFormEventDrop, -1, 0);
+    LastLanguageError = 0;
+    fDrawRow = kept;
+    UnloadCurrentRecord(table);
+    InvalRect(RowRect(row));
+}
+
 FormObject* VFormListContext::NextRowCell(FormObject* cell, bool backwards) const
 {
     FormObject* previous = nullptr;
