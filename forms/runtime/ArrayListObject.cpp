@@ -2,6 +2,7 @@
 
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
@@ -83,7 +84,7 @@ int32_t VFormObject_Array::GetRowHeight()
 
 int32_t VFormObject_Array::VisibleRows()
 {
-    const Rect r = GetLocalRect();
+    const Rect r = RowsArea();
     const int32_t height = GetRowHeight();
     return std::max<int32_t>((int32_t(r.bottom) - r.top + height - 1) / height, 0);
 }
@@ -129,7 +130,7 @@ bool VFormObject_Array::SetSelectedElement(int32_t element)
 
 int32_t VFormObject_Array::ElementAt(Point local, Rect* rowRect)
 {
-    const Rect r = GetLocalRect();
+    const Rect r = RowsArea();
     const int32_t height = GetRowHeight();
     const int32_t row = std::max<int32_t>((int32_t(local.v) - r.top) / height, 0);
     const int32_t top = r.top + row * height;
@@ -141,7 +142,7 @@ int32_t VFormObject_Array::ElementAt(Point local, Rect* rowRect)
 
 Rect VFormObject_Array::LineBelowLast()
 {
-    const Rect r = GetLocalRect();
+    const Rect r = RowsArea();
     int32_t count = 0, selected = 0;
     (void)ReadArray(&count, &selected);   // no array: no rows, the line at the top
     const int32_t shown = std::max<int32_t>(count - fFirstVisible, 0);
@@ -149,14 +150,70 @@ Rect VFormObject_Array::LineBelowLast()
     return Rect{int16_t(top), int16_t(r.left + 1), int16_t(top + 2), r.right};
 }
 
+int32_t VFormObject_Array::LastFirstVisible(int32_t count)
+{
+    const Rect r = RowsArea();
+    const int32_t rows = std::max<int32_t>((int32_t(r.bottom) - r.top) / GetRowHeight(), 0);
+    return std::max(count - rows, 0);
+}
+
+VFormScroller* VFormObject_Array::ScrollBar()
+{
+    if (!Description()->verticalBar)
+        return nullptr;
+    if (fBar == nullptr)
+        fBar = std::make_unique<VFormScroller>(/*vertical=*/true, /*horizontal=*/false, /*visible=*/true);
+    Rect content = GetLocalRect();
+    content.right = int16_t(std::max<int32_t>(content.left, content.right - kFormScrollBarWidth));
+    fBar->Relayout(content);
+    fBar->Show(!IsHidden());
+    return fBar.get();
+}
+
+Rect VFormObject_Array::RowsArea()
+{
+    Rect r = GetLocalRect();
+    if (Description()->verticalBar)
+        r.right = int16_t(std::max<int32_t>(r.left, r.right - kFormScrollBarWidth));
+    return r;
+}
+
+bool VFormObject_Array::ScrollByPart(int16_t part, int32_t thumbValue)
+{
+    int32_t count = 0, selected = 0;
+    if (!ReadArray(&count, &selected))
+        return false;
+    const int32_t most = LastFirstVisible(count);
+    const int32_t page = VisibleRows();
+    int32_t first = fFirstVisible;
+    switch (part) {
+    case kScrollPartBackArrow: first -= 1; break;
+    case kScrollPartForwardArrow: first += 1; break;
+    case kScrollPartBackPage: first -= page; break;
+    case kScrollPartForwardPage: first += page; break;
+    case kScrollPartThumb: first = thumbValue; break;
+    default: return false;
+    }
+    return ScrollBy(std::clamp(first, 0, most) - fFirstVisible);
+}
+
+bool VFormObject_Array::PressScrollBar(Point local)
+{
+    VFormScroller* bar = ScrollBar();
+    bool vertical = false;
+    if (bar == nullptr || !bar->HitTest(local, &vertical) || !vertical)
+        return false;
+    // A press on the bar moves the rows or nothing; it is the bar's either way.
+    (void)ScrollByPart(bar->PartAt(local, true), bar->ValueAt(local, true));
+    return true;
+}
+
 bool VFormObject_Array::ScrollBy(int32_t lines)
 {
     int32_t count = 0, selected = 0;
     if (!ReadArray(&count, &selected))
         return false;
-    const Rect r = GetLocalRect();
-    const int32_t rows = std::max<int32_t>((int32_t(r.bottom) - r.top) / GetRowHeight(), 1);
-    const int32_t most = std::max(count - rows, 0);
+    const int32_t most = LastFirstVisible(count);
     const int32_t first = std::clamp(fFirstVisible + lines, 0, most);
     if (first == fFirstVisible)
         return false;
@@ -214,7 +271,8 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
     if (IsHidden())
         return;
     const FormObject& o = *Description();
-    const Rect r = GetLocalRect();
+    const Rect whole = GetLocalRect();
+    const Rect r = RowsArea();
     UseRowFont(painter, o);
     if (o.lineHeight <= 0)
         fRowHeight = std::max<int32_t>(
@@ -225,8 +283,9 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
     painter.FillRectXYWH(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
     ValueCell cell;
     bool owned = false;
+    int32_t count = 0;
     if (GetValue(&cell, &owned) && IsListedArray(CellType(&cell))) {
-        const int32_t count = std::max(ArrayLastIndex(&cell), 0);
+        count = std::max(ArrayLastIndex(&cell), 0);
         const int32_t selected = CellWord(&cell, kCellArrayCurrentOffset);
         fFirstVisible = std::clamp(fFirstVisible, 0, std::max(count - 1, 0));
         for (int32_t top = r.top, element = fFirstVisible + 1; top < r.bottom && element <= count;
@@ -238,9 +297,14 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
         }
     }
     ReleaseValue(&cell, owned);
+    // The bar shows where the rows are.
+    if (VFormScroller* bar = ScrollBar(); bar != nullptr) {
+        (void)bar->UpdateVertical(fFirstVisible, LastFirstVisible(count), VisibleRows());   // drawn as it is either way
+        bar->Draw(painter);
+    }
     // The list's frame.
     painter.SetLineRGB(0x80, 0x80, 0x80);
-    painter.FrameRectXYWH(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
+    painter.FrameRectXYWH(whole.left, whole.top, int32_t(whole.right) - whole.left, int32_t(whole.bottom) - whole.top);
 }
 
 VFormObject_Array* ArrayListOf(VFormObject* object)
@@ -261,6 +325,12 @@ bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& 
         return false;
     if (array->IsDisabled())
         return true;
+    // The scroll bar moves the rows; no event.
+    if (array->PressScrollBar(local)) {
+        const Rect area = array->GetLocalRect();
+        context.DrawArea(&area);
+        return true;
+    }
     const int32_t element = array->ElementAt(local, nullptr);
     int32_t count = 0, selected = 0;
     const bool listed = array->ReadArray(&count, &selected);

@@ -4,7 +4,7 @@
 // selected element, written back to the variable) and runs the object
 // method's click (a double click on the element already chosen runs the
 // double click); a click below the last element chooses none. The wheel
-// scrolls the rows. An object with drag options drags the row it was
+// and the object's vertical bar, when it shows one, scroll the rows. An object with drag options drags the row it was
 // pressed on, and takes drops on its rows (the drop position is the
 // element, -1 below the last one).
 // One thread: the fiber of the process whose form shows it.
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+class VFormScroller;
 class saisierec;
 
 // The display kind of an active object shown as an array list. The stored
@@ -55,6 +56,19 @@ public:
     // Scrolls the rows by lines (positive: towards the end), kept inside
     // the array; true when the first row moved.
     bool ScrollBy(int32_t lines);
+    // The scroll bar along the object's right edge, inside it, when the
+    // object shows a vertical bar (null: none); its value is the first
+    // visible element, its maximum the count less the rows shown whole.
+    VFormScroller* ScrollBar();
+    // The rows' rectangle: the object's, less the scroll bar.
+    Rect RowsArea();
+    // A part of the scroll bar pressed: an arrow moves a row, the page
+    // parts the rows that show (a part of one counted), the thumb goes to
+    // thumbValue; kept inside the array. True when the first row moved.
+    bool ScrollByPart(int16_t part, int32_t thumbValue);
+    // A press at the point (window coordinates) on the scroll bar moves
+    // the rows by the part under it; false when the point is not on it.
+    bool PressScrollBar(Point local);
     // Shows the element (negative: the selected one): without force only
     // when it is out of sight; it then becomes the first row.
     void ApplyListSetting(int32_t element, bool force);
@@ -64,8 +78,12 @@ public:
 private:
     void DrawRow(VPainter& painter, const ValueCell& array, int32_t element, const Rect& rowRect, bool selected);
 
+    // The count less the rows shown whole, at least 0.
+    int32_t LastFirstVisible(int32_t count);
+
     int32_t fRowHeight = -1;
     int32_t fFirstVisible = 0;
+    std::unique_ptr<VFormScroller> fBar;
 };
 
 // The array list an object is, null for any other object.

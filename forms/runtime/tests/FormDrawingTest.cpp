@@ -606,6 +606,7 @@ TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
         o->fontSize = 12;
         o->lineHeight = 15;
     }
+    tenList->verticalBar = true;
     Show(form, 320, 160);
     ExpectGolden(Pixels(), "form-array-lists");
 
@@ -623,6 +624,27 @@ TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
     EXPECT_FALSE(ten45->ScrollBy(1));
     EXPECT_TRUE(ten45->ScrollBy(-100));
     EXPECT_EQ(ten45->FirstVisible(), 0);
+    // Its scroll bar: the rows end at the bar; page down from 6 goes to 7,
+    // page up from 7 to 4, an arrow a row, the thumb where it is left.
+    ASSERT_NE(ten45->ScrollBar(), nullptr);
+    EXPECT_EQ(ten45->RowsArea().right, 150 - kFormScrollBarWidth);
+    EXPECT_EQ(three->ScrollBar(), nullptr);
+    ASSERT_TRUE(ten45->ScrollBy(6));
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartForwardPage, 0));
+    EXPECT_EQ(ten45->FirstVisible(), 7);
+    EXPECT_FALSE(ten45->ScrollByPart(kScrollPartForwardArrow, 0));
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartBackPage, 0));
+    EXPECT_EQ(ten45->FirstVisible(), 4);
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartBackArrow, 0));
+    EXPECT_EQ(ten45->FirstVisible(), 3);
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartThumb, 99));
+    EXPECT_EQ(ten45->FirstVisible(), 7);
+    // A press on the bar's upper arrow moves a row back; one beside the
+    // bar is no press of the bar.
+    EXPECT_TRUE(ten45->PressScrollBar(Point{12, 145}));
+    EXPECT_EQ(ten45->FirstVisible(), 6);
+    EXPECT_FALSE(ten45->PressScrollBar(Point{12, 100}));
+    ASSERT_TRUE(ten45->ScrollBy(-100));
 
     // Element 6 first: the fourth row (its middle) is element 9.
     ten75->ApplyListSetting(6, /*force=*/true);
