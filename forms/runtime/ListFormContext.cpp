@@ -2,6 +2,7 @@
 // its prefetch, the current row and scrolling by rows.
 #include "forms/runtime/ListFormContext.h"
 
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
@@ -78,7 +79,11 @@ VFormListContext::VFormListContext(int16_t table) : VFormContext(table, /*list=*
 {
 }
 
-VFormListContext::~VFormListContext() = default;
+VFormListContext::~VFormListContext()
+{
+    // A drop left for a list that goes finds it no more.
+    ForgetDropReceiver(*this);
+}
 
 bool VFormListContext::LoadListForm(int16_t position)
 {

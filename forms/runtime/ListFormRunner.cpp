@@ -394,6 +394,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     TbSelectWindow(window->Window());
     list->BroadcastEvent(kFormEventLoad, false);
     window->Draw();
+    // The list takes drops from the moment it shows.
+    RegisterDropReceiver(*list);
     // The list is shown and waits for input.
     CurrentInputFormDelegate().EntryReady(request.table);
 
@@ -419,9 +421,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             list->RunFormMethod(kFormEventTimer, 0, 0);
         if (run.ended)
             break;   // the method ended the list
-        // The list takes drops while it takes events; a drop a drag left
-        // runs before the next event.
-        RegisterDropReceiver(*list);
+        // A drop a drag left runs before the next event.
         (void)RunPendingDrop(*list);   // the loop goes on either way
         TbEventRecord event{};
         if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kListSleep)) {
