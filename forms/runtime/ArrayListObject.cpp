@@ -16,12 +16,16 @@
 
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/util/Dates.h"
+#include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbSystem.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,10 +33,11 @@ namespace {
 constexpr int32_t kChosenBack = 0x0A246A;
 constexpr int32_t kChosenText = 0xFFFFFF;
 
-// The arrays a list shows: every one-dimensional array of values.
+// The arrays a list shows: every one-dimensional array (pictures and
+// pointers show no text).
 bool IsListedArray(uint8_t type)
 {
-    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
+    return (type >= kCellRealArray && type <= kCellBooleanArray) || type == kCellTimeArray;
 }
 
 void UseRowFont(VPainter& painter, const FormObject& o)
@@ -57,6 +62,65 @@ struct LastClick {
     uint32_t when = 0;
 };
 LastClick gLastClick;
+
+// Element n of the array as its row shows it, with the display format:
+// numbers in the number format, a text's first line (with a format, the
+// text cut to 80 characters in the text format), a boolean as the part of
+// the format before or after its ';' (the common words without one), dates
+// and times in the format's number (dates 4 and times 1 without one).
+void ElementText(const ValueCell& array, int32_t n, const unsigned char* format, unsigned char out[256])
+{
+    out[0] = 0;
+    const uint8_t type = CellType(&array);
+    if (type == kCellBooleanArray) {
+        ValueCell element;
+        ResetCell(&element);
+        GetArrayElementValue(&array, n, -1, /*copy=*/false, &element);
+        const bool on = element.bytes[kCellValueOffset] != 0;
+        const std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
+        const size_t semicolon = f.find(';');
+        if (semicolon == std::string::npos) {
+            GetBooleanText(on, out);
+            return;
+        }
+        const std::string part = on ? f.substr(0, semicolon) : f.substr(semicolon + 1);
+        out[0] = uint8_t(std::min<size_t>(part.size(), 255));
+        std::memcpy(out + 1, part.data(), out[0]);
+        return;
+    }
+    if (type == kCellDateArray || type == kCellTimeArray) {
+        ValueCell element;
+        ResetCell(&element);
+        GetArrayElementValue(&array, n, -1, /*copy=*/false, &element);
+        const int16_t number = format[0] == 0 ? (type == kCellDateArray ? 4 : 1) : (format[1] < 32 ? format[1] : format[0]);
+        if (type == kCellDateArray) {
+            VDateRecord date;
+            std::memcpy(&date, element.bytes + kCellDateOffset, sizeof date);
+            FormatDate(date, out, number);
+        } else {
+            FormatTime(CellLong(&element, kCellValueOffset), out, int16_t(number & 7));
+        }
+        return;
+    }
+    ValueToText(&array, n, out, 256, 0);
+    if (type == kCellRealArray || type == kCellIntegerArray || type == kCellLongintArray) {
+        if (format[0] != 0)
+            ApplyNumberFormat(out, format);
+        return;
+    }
+    if (format[0] != 0) {
+        out[0] = std::min<uint8_t>(out[0], 80);
+        // A text the format does not fit shows as it is.
+        (void)ApplyTextFormat(out, format);
+        return;
+    }
+    // A text shows its first line.
+    for (int32_t i = 1; i <= out[0]; ++i)
+        if (out[i] == '\r' || out[i] == '\n') {
+            out[0] = uint8_t(i - 1);
+            break;
+        }
+}
 
 } // namespace
 
@@ -246,14 +310,10 @@ void VFormObject_Array::DrawRow(VPainter& painter, const ValueCell& array, int32
 {
     const FormObject& o = *Description();
     unsigned char text[256] = {};
-    ValueToText(&array, element, text, int16_t(sizeof text), 0);
-    // A text shows its first line.
-    int32_t length = text[0];
-    for (int32_t i = 1; i <= text[0]; ++i)
-        if (text[i] == '\r' || text[i] == '\n') {
-            length = i - 1;
-            break;
-        }
+    unsigned char format[256] = {};
+    GetDisplayFormat(format);
+    ElementText(array, element, format, text);
+    const int32_t length = text[0];
     unsigned char fontName[256] = {};
     TbGetFontName(o.font, fontName);
     VFormDataRecord data;

@@ -585,7 +585,8 @@ void SetTextArray(const char* name, const std::vector<std::string>& items, int16
 } // namespace
 
 // Array lists: the elements one per row from the first visible one, the
-// selected element highlighted (form-array-lists.png). A list of 10
+// selected element highlighted, numbers and booleans in their display
+// formats (form-array-lists.png). A list of 10
 // elements 45 pixels high in 15-pixel rows shows 3 rows and scrolls at
 // most to element 8 at the top; with element 6 first, the fourth row is
 // element 9; a point below the last element finds none (-1) and the line
@@ -597,11 +598,29 @@ TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
         ten.push_back("Element " + std::to_string(i));
     SetTextArray("aTen", ten, 2);
     SetTextArray("aThree", {"", "Kyiv", "Lima", "Oslo"}, 0);
+    // Reals and booleans in their display formats.
+    ValueCell reals;
+    ResetCell(&reals);
+    ASSERT_TRUE(DeclareArrayVariable(&reals, kCellReal, 2, false, 0, false));
+    ValueCell bools;
+    ResetCell(&bools);
+    ASSERT_TRUE(DeclareArrayVariable(&bools, kCellBoolean, 2, false, 0, false));
+    for (int32_t i = 1; i <= 2; ++i) {
+        const unsigned char* number = i == 1 ? reinterpret_cast<const unsigned char*>("\x04" "1234") : reinterpret_cast<const unsigned char*>("\x03" "0.5");
+        ASSERT_EQ(TextToValue(number, &reals, i, 0), 0);
+        ASSERT_EQ(TextToValue(reinterpret_cast<const unsigned char*>(i == 1 ? "\x04" "True" : "\x05" "False"), &bools, i, 0), 0);
+    }
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("aReals"), &reals));
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("aBools"), &bools));
     FormBuilder form(1);
     FormObject* tenList = form.AddActive(1, Rect{10, 10, 55, 150}, "aTen", kDisplayArrayList);
     FormObject* longList = form.AddActive(1, Rect{70, 10, 145, 150}, "aTen", kDisplayArrayList);
     FormObject* threeList = form.AddActive(1, Rect{10, 170, 100, 300}, "aThree", kDisplayArrayList);
-    for (FormObject* o : {tenList, longList, threeList}) {
+    FormObject* realList = form.AddActive(1, Rect{110, 170, 145, 245}, "aReals", kDisplayArrayList);
+    FormBuilder::Format(realList, "###,##0.00");
+    FormObject* boolList = form.AddActive(1, Rect{110, 250, 145, 310}, "aBools", kDisplayArrayList);
+    FormBuilder::Format(boolList, "On;Off");
+    for (FormObject* o : {tenList, longList, threeList, realList, boolList}) {
         o->font = kSansFont;
         o->fontSize = 12;
         o->lineHeight = 15;
