@@ -100,9 +100,13 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
 // goes in (the name hears its change when Tab leaves it); chosen again by a
 // click, the word is dragged into the last box, whose method hears the
 // after-edit event. Then two rows of the first array list are dragged onto
-// the second, whose method hears each drop and adds the row chosen; while
-// the second drag is over it the list and the row under the mouse are
-// outlined (tests/data/kqclient-form-drag-array.png).
+// the second, whose method hears each drop, adds the row chosen and
+// scrolls it to the top; while the second drag is over it the list and the
+// row under the mouse are outlined (tests/data/kqclient-form-drag-array.png).
+// The first row is then dragged onto the second city of a list form shown
+// by another process, whose row is outlined
+// (tests/data/kqclient-form-drag-list.png) and whose name's method hears
+// the drop with that city's record loaded.
 TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
 {
     std::ofstream(fFolder + "/kq-drag-rows") << "check\n";
