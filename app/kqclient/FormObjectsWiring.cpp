@@ -5,6 +5,7 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -223,6 +224,9 @@ private:
             if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
                 // A line out of range leaves the subform as it is.
                 (void)subform->ScrollToLine(request.values[0], request.flag);
+            else if (VFormObject_Array* array = ArrayListOf(&object))
+                // An array list shows the element (none given: the one chosen).
+                array->ApplyListSetting(request.values[0], request.flag);
             break;
         }
     }

@@ -1,6 +1,8 @@
 // Presses on a form's standard controls, through the looks' trackers.
 #include "forms/runtime/FormControlClicks.h"
 
+#include "forms/runtime/FormWindowDrawing.h"
+
 #include "forms/runtime/FormScroller.h"
 
 #include "forms/runtime/FormDropDownList.h"
@@ -159,32 +161,6 @@ public:
 private:
     VFormContext& fContext;
     VFormObject& fObject;
-};
-
-
-// The window's port made current, and a painter on it, for as long as a
-// press is followed.
-class WindowDrawing {
-public:
-    explicit WindowDrawing(VFormContext& context)
-    {
-        fSaved = TbGetPort();
-        WindowPtr window = context.FindFrame();
-        GrafPtr port = window != nullptr ? TbGetWindowPort(window) : nullptr;
-        NativeDeviceContext* dc = port != nullptr ? TbGetPortDC(port) : nullptr;
-        if (dc != nullptr) {
-            TbSetPort(port);
-            fPainter = std::make_unique<VPainter>(dc, /*prepare=*/true);
-        }
-    }
-    ~WindowDrawing() { TbSetPort(fSaved); }
-    WindowDrawing(const WindowDrawing&) = delete;
-    WindowDrawing& operator=(const WindowDrawing&) = delete;
-    VPainter* Painter() const { return fPainter.get(); }
-
-private:
-    GrafPtr fSaved = nullptr;
-    std::unique_ptr<VPainter> fPainter;
 };
 
 Point LocalMouse()
@@ -560,7 +536,7 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
     if (kind == 0 || handler == nullptr)
         return press;
-    WindowDrawing drawing(context);
+    FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return press;
     VPainter& painter = *drawing.Painter();
@@ -690,7 +666,7 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
     VFormObject::ReleaseValue(&cell, owned);
     if (type != kCellString && type != kCellText)
         return false;
-    WindowDrawing drawing(context);
+    FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return false;
     VPainter& painter = *drawing.Painter();
@@ -830,7 +806,7 @@ void DrawPressed(VFormContext& context, VFormObject& object, uint8_t lookKind, b
 {
     VI_Manager* manager = LookManager();
     VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
-    WindowDrawing drawing(context);
+    FormWindowDrawing drawing(context);
     if (handler == nullptr || drawing.Painter() == nullptr)
         return;
     VFormObject::LookFacts look;
@@ -949,7 +925,7 @@ ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
         break;
     case kDisplayHighlightButton:
     case kDisplayHighlightRadio: {
-        WindowDrawing drawing(context);
+        FormWindowDrawing drawing(context);
         if (drawing.Painter() == nullptr)
             return ControlPress{};
         const Rect r = object.GetLocalRect();

@@ -1,9 +1,13 @@
 #include "forms/runtime/FormDragDrop.h"
 
+#include "forms/runtime/ArrayListObject.h"
+
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -22,6 +26,7 @@
 
 #include "framework/controls/VDragDropDragger.h"
 #include "framework/controls/VDragDropProperties.h"
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRect.h"
@@ -139,10 +144,12 @@ uint8_t DragOptionsOf(const FormObject& o)
 DragRecordBytes gDragRecord{};
 
 struct Receiver {
-    saisierec* context = nullptr;
+    VFormContext* context = nullptr;
     DragRecordBytes record{};
     bool received = false;
     bool pending = false;
+    // Text dropped on one of its objects, waiting (a reference held).
+    VKQEvent* textDrop = nullptr;
 };
 std::vector<Receiver> gReceivers;
 DropReceiverFinder* gFinder = nullptr;
@@ -222,6 +229,121 @@ Point DragPoint(const VDragDropDragger& drag)
     return Point{int16_t(y + dy), int16_t(x + dx)};
 }
 
+// A frame of two pixels inside the rectangle, drawn in XOR: drawn again it
+// is gone.
+void XorOutline(VPainter& painter, const Rect& r)
+{
+    for (int16_t inset = 0; inset < 2; ++inset) {
+        const int32_t width = int32_t(r.right) - r.left - 2 * inset;
+        const int32_t height = int32_t(r.bottom) - r.top - 2 * inset;
+        if (width > 0 && height > 0)
+            painter.XorFrameRectXYWH(r.left + inset, r.top + inset, width, height);
+    }
+}
+
+// An object of a list form's row as a drop target: it takes what its
+// options take; the drop position is the row (from 1).
+class FrameKQListRow : public FrameKQ {
+public:
+    FrameKQListRow(VView* desk, VFormListContext& list, VFormObject& object, int32_t row)
+        : FrameKQ(desk, ListRowScreenBounds(list, object, row))
+        , fList(list)
+        , fObject(object)
+        , fRow(row)
+        , fProperties(MakeObjectDragProperties(object))
+    {
+    }
+
+    VFormObject& Object() const { return fObject; }
+    int32_t Row() const { return fRow; }
+    VDragDropProperties* GetDragDropProperties() const override { return fProperties.get(); }
+
+    bool AcceptsDrag(VDragDropDragger* drag, const VPoint&) override
+    {
+        // The list runs in a process of its own: its methods are not asked
+        // while another process drags; its flavours decide.
+        return drag != nullptr && fProperties != nullptr && fProperties->AcceptsDrag(drag) && fObject.IsShown();
+    }
+
+    void TrackDrag(VDragDropDragger* drag, const VPoint&, int32_t code, const DragDropInfo&) override
+    {
+        if (drag == nullptr)
+            return;
+        // The row's outline, in XOR: drawn again as the mouse leaves, it is
+        // gone.
+        if ((code == kDragEntered || code == kDragLeft) && (code == kDragEntered) != fOutlined) {
+            FormWindowDrawing drawing(fList);
+            if (drawing.Painter() != nullptr) {
+                const Rect rows = fList.RowsRect();
+                const int32_t top = rows.top + (fRow - fList.TopRow()) * fList.RowHeight();
+                XorOutline(*drawing.Painter(), Rect{int16_t(std::max<int32_t>(top, rows.top)), rows.left,
+                    int16_t(std::min<int32_t>(top + fList.RowHeight(), rows.bottom)), rows.right});
+            }
+            fOutlined = code == kDragEntered;
+        }
+        if (code == kDragLeft)
+            return;
+        SetDropPosition(fRow + 1);
+        drag->SetSourceRect(ListRowScreenBounds(fList, fObject, fRow));
+    }
+
+    void BeginDrag(VDragDropDragger&, Point) override {}
+    void RecordDragSource(VDragDropDragger&) override {}
+
+    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override
+    {
+        Receiver* receiver = ReceiverOf(&fList);
+        if (receiver == nullptr)
+            return;
+        DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+        uint8_t* bytes = record.data();
+        bytes[kDragDelivered] = 1;
+        bytes[kDragDropRunning] = 0;
+        Put32(bytes + kDragTargetRef, ObjectReferenceNumber(fList, fObject.Description()));
+        Put32(bytes + 6, 0);
+        Put32(bytes + kDragDropPosition, fRow + 1);
+        const Point mouse = DragPoint(drag);
+        if (source != nullptr) {
+            int32_t sx = 0, sy = 0, dx = 0, dy = 0;
+            source->GetGlobalOrigin(&sx, &sy);
+            drag.GetDelta(&dx, &dy);
+            Put16(bytes + kDragOutlineV, int16_t(sy + dy));
+            Put16(bytes + kDragOutlineH, int16_t(sx + dx));
+        }
+        Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
+        Put16(bytes + kDragMouseV, mouse.v);
+        Put16(bytes + kDragMouseH, mouse.h);
+        DataReferenceBytes reference{};
+        GetDataReference(fObject.Description(), &fList, &reference);
+        std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
+        receiver->record = record;
+        receiver->received = true;
+        receiver->pending = true;
+    }
+
+private:
+    static VRect ListRowScreenBounds(VFormListContext& list, const VFormObject& object, int32_t row)
+    {
+        Rect r = list.RowObjectRect(object, row);
+        WindowPtr window = list.FindFrame();
+        if (window != nullptr) {
+            GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(window));
+            Point topLeft{r.top, r.left};
+            TbLocalToGlobal(&topLeft);
+            TbSetPort(saved);
+            r = Rect{topLeft.v, topLeft.h, int16_t(topLeft.v + (r.bottom - r.top)), int16_t(topLeft.h + (r.right - r.left))};
+        }
+        return VRect(r.left, r.top, std::max(int32_t(r.right) - r.left, 1), std::max(int32_t(r.bottom) - r.top, 1));
+    }
+
+    VFormListContext& fList;
+    VFormObject& fObject;
+    int32_t fRow;
+    std::unique_ptr<VDragDropProperties> fProperties;
+    bool fOutlined = false;
+};
+
 // The frames a drag made for its targets: children of the drag's desk,
 // which owns them; one a form object.
 class DropFrameLocatorKQ : public VDropFrameLocator {
@@ -248,6 +370,24 @@ public:
             frame->GetGlobalOrigin(&ox, &oy);
             return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
         }
+        // On a list form, the object of the row under the mouse.
+        // The list's selection is its own process's: the row is found by
+        // its place, and the list checks it holds a record when it runs
+        // the drop.
+        if (auto* list = dynamic_cast<VFormListContext*>(context); list != nullptr) {
+            const Point local = ToLocal(window, global);
+            const Rect rows = list->RowsRect();
+            const int32_t row = TbPtInRect(local, rows)
+                ? list->TopRow() + (int32_t(local.v) - rows.top) / std::max<int32_t>(list->RowHeight(), 1)
+                : -1;
+            VFormObject* object = row >= 0 ? list->RowObjectAt(local, row) : nullptr;
+            if (object == nullptr || !ObjectTakesDrops(*object))
+                return nullptr;
+            FrameKQListRow* frame = ListRowFrame(*list, *object, row);
+            int32_t ox = 0, oy = 0;
+            frame->GetGlobalOrigin(&ox, &oy);
+            return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
+        }
         // The topmost object under the mouse decides: when it refuses
         // there is no target, even if one below it would take the drag.
         VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
@@ -269,6 +409,16 @@ public:
         return frame;
     }
 
+    FrameKQListRow* ListRowFrame(VFormListContext& list, VFormObject& object, int32_t row)
+    {
+        for (FrameKQListRow* frame : fRowFrames)
+            if (&frame->Object() == &object && frame->Row() == row)
+                return frame;
+        auto* frame = new FrameKQListRow(fDesk, list, object, row);
+        fRowFrames.push_back(frame);
+        return frame;
+    }
+
     FrameKQStruct* StructureFrame(WindowPtr window)
     {
         for (FrameKQStruct* frame : fStructureFrames)
@@ -283,43 +433,8 @@ private:
     VView* fDesk;
     std::vector<FrameKQObject*> fFrames;
     std::vector<FrameKQStruct*> fStructureFrames;
+    std::vector<FrameKQListRow*> fRowFrames;
 };
-
-// The window's port current with a painter on it while the feedback draws.
-class FeedbackDrawing {
-public:
-    explicit FeedbackDrawing(VFormContext& context)
-    {
-        fSaved = TbGetPort();
-        WindowPtr window = context.FindFrame();
-        GrafPtr port = window != nullptr ? TbGetWindowPort(window) : nullptr;
-        NativeDeviceContext* dc = port != nullptr ? TbGetPortDC(port) : nullptr;
-        if (dc != nullptr) {
-            TbSetPort(port);
-            fPainter = std::make_unique<VPainter>(dc, /*prepare=*/true);
-        }
-    }
-    ~FeedbackDrawing() { TbSetPort(fSaved); }
-    FeedbackDrawing(const FeedbackDrawing&) = delete;
-    FeedbackDrawing& operator=(const FeedbackDrawing&) = delete;
-    VPainter* Painter() const { return fPainter.get(); }
-
-private:
-    GrafPtr fSaved = nullptr;
-    std::unique_ptr<VPainter> fPainter;
-};
-
-// A frame of two pixels inside the rectangle, drawn in XOR: drawn again it
-// is gone.
-void XorOutline(VPainter& painter, const Rect& r)
-{
-    for (int16_t inset = 0; inset < 2; ++inset) {
-        const int32_t width = int32_t(r.right) - r.left - 2 * inset;
-        const int32_t height = int32_t(r.bottom) - r.top - 2 * inset;
-        if (width > 0 && height > 0)
-            painter.XorFrameRectXYWH(r.left + inset, r.top + inset, width, height);
-    }
-}
 
 // Runs the object's method with the event and answers its result ($0 read
 // as a long integer; 0 when it has no method or sets none).
@@ -503,6 +618,19 @@ int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool*
     *rowRect = rect;
     if (scrolled != nullptr)
         *scrolled = false;
+    if (VFormObject_Array* array = ArrayListOf(&object); array != nullptr) {
+        // An array list's element under the mouse; below the last one, the
+        // line under it.
+        WindowPtr window = object.Context()->FindFrame();
+        int32_t count = 0, selected = 0;
+        if (window == nullptr || !array->ReadArray(&count, &selected))
+            return -1;
+        const int32_t element = array->ElementAt(ToLocal(window, globalPoint), rowRect);
+        if (element <= count)
+            return element;
+        *rowRect = array->LineBelowLast();
+        return -1;
+    }
     if (hier::HListRecord* list = HierListOfObject(object);
         list != nullptr && list->laidOut != 0 && list->listMode == 1 && list->rowHeight > 0) {
         WindowPtr window = object.Context()->FindFrame();
@@ -581,7 +709,7 @@ void FrameKQObject::DrawFeedback(int32_t row, const Rect& rowRect)
         const Rect area = fObject.GetLocalRect();
         context.DrawArea(&area);
     }
-    FeedbackDrawing drawing(context);
+    FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return;
     XorOutline(*drawing.Painter(), Inflated(fObject.GetLocalRect(), 3));
@@ -650,21 +778,27 @@ void FrameKQObject::BeginDrag(VDragDropDragger& drag, Point globalPress)
     RecordDragSource(drag);
 }
 
-void FrameKQObject::RecordDragSource(VDragDropDragger& drag)
+void RecordDragSourceInfo(VDragDropDragger& drag, VFormObject* object, int32_t position)
 {
     DragRecordBytes& record = gDragRecord;
     record.fill(0);
     uint8_t* bytes = record.data();
-    const FormObject* description = fObject.Description();
+    const FormObject* description = object != nullptr ? object->Description() : nullptr;
+    VFormContext* context = object != nullptr ? object->Context() : nullptr;
     Put32(bytes + kDragDropPosition, -1);
-    Put32(bytes + kDragSourceRef, ObjectReferenceNumber(*fObject.Context(), description));
-    Put32(bytes + kDragSourcePosition, GetDragPosition());
+    Put32(bytes + kDragSourceRef, context != nullptr ? ObjectReferenceNumber(*context, description) : 0);
+    Put32(bytes + kDragSourcePosition, position);
     Put16(bytes + kDragSourceProcess, CurrentProcessNumber());
     Put32(bytes + kDragDataWord, int32_t(drag.GetDragFlags()));
     DataReferenceBytes reference{};
-    GetDataReference(description, fObject.Context(), &reference);
+    GetDataReference(description, context, &reference);
     std::memcpy(bytes + kDragSourceData, reference.data(), reference.size());
     FillPluginDragSource(description, &record);
+}
+
+void FrameKQObject::RecordDragSource(VDragDropDragger& drag)
+{
+    RecordDragSourceInfo(drag, &fObject, GetDragPosition());
 }
 
 void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
@@ -887,7 +1021,203 @@ bool DragFormObjectAt(VFormContext& context, Point local)
     return true;
 }
 
-void RegisterDropReceiver(saisierec& context)
+// --- text dragged out of a text object ---
+
+namespace {
+
+// A text object as the source or the target of dragged text: it offers the
+// selected text, or takes text where it may be typed.
+class FrameKQText : public FrameKQ {
+public:
+    FrameKQText(VView* desk, VFormObject& object, bool source)
+        : FrameKQ(desk, ScreenBounds(object))
+        , fObject(object)
+        , fProperties(std::make_unique<VDragDropProperties>())
+    {
+        fProperties->AddDragFlags(kFormObjectDragKind);
+        VStr<63> name;
+        name.FromCString(kTextDragFlavor, 1);
+        (void)fProperties->AddFlavor(source ? 1 : 0, source ? 0 : 1, name);   // short of memory: no flavour, no drop
+    }
+
+    VFormObject& Object() const { return fObject; }
+    VDragDropProperties* GetDragDropProperties() const override { return fProperties.get(); }
+
+    bool AcceptsDrag(VDragDropDragger* drag, const VPoint&) override
+    {
+        if (drag == nullptr || !fProperties->AcceptsDrag(drag) || !fObject.IsShown() || fObject.IsDisabled())
+            return false;
+        auto* input = dynamic_cast<saisierec*>(fObject.Context());
+        return input != nullptr && ReceiverOf(input) != nullptr && input->IsObjectEnterable(fObject.Description());
+    }
+
+    void TrackDrag(VDragDropDragger* drag, const VPoint&, int32_t code, const DragDropInfo&) override
+    {
+        if (drag == nullptr)
+            return;
+        // The object's outline, drawn in XOR: drawn again as the mouse
+        // leaves, it is gone.
+        if (code == kDragEntered || code == kDragLeft) {
+            if ((code == kDragEntered) != fOutlined) {
+                FormWindowDrawing drawing(*fObject.Context());
+                if (drawing.Painter() != nullptr)
+                    XorOutline(*drawing.Painter(), Inflated(fObject.GetLocalRect(), 3));
+                fOutlined = code == kDragEntered;
+            }
+        }
+        if (code != kDragLeft)
+            drag->SetSourceRect(ScreenBounds(fObject));
+    }
+
+    void BeginDrag(VDragDropDragger& drag, Point) override { RecordDragSource(drag); }
+    void RecordDragSource(VDragDropDragger& drag) override { RecordDragSourceInfo(drag, &fObject, -1); }
+
+    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override
+    {
+        auto* input = dynamic_cast<saisierec*>(fObject.Context());
+        Receiver* receiver = input != nullptr ? ReceiverOf(input) : nullptr;
+        auto* from = dynamic_cast<FrameKQText*>(source);
+        if (receiver == nullptr || from == nullptr || gDraggedText.empty())
+            return;
+        WindowPtr window = fObject.Context()->FindFrame();
+        if (window == nullptr)
+            return;
+        // The edit box's drop state: whether the text comes from the same
+        // object (then it moves there) and whether a copy is asked.
+        uint8_t option[4] = {};
+        option[kDropStateSameEditor] = &from->Object() == &fObject ? 1 : 0;
+        option[kDropStateCopy] = &from->Object() == &fObject ? 0 : 1;
+        // The receiver holds the one reference the event is made with.
+        auto* event = new FrameTextEditDropEvent(*input, fObject.Description(), gDraggedText,
+            ToLocal(window, DragPoint(drag)), option);
+        if (receiver->textDrop != nullptr)
+            VKQEvent::Release(receiver->textDrop);
+        receiver->textDrop = event;
+    }
+
+    // The text the drag carries, while it runs.
+    static std::u16string gDraggedText;
+
+private:
+    VFormObject& fObject;
+    std::unique_ptr<VDragDropProperties> fProperties;
+    bool fOutlined = false;
+};
+
+std::u16string FrameKQText::gDraggedText;
+
+// Text is dropped only on text objects of the input forms: the topmost
+// object under the mouse, when it takes typing.
+class VDropFrameLocatorVFrameTextEdit : public VDropFrameLocator {
+public:
+    explicit VDropFrameLocatorVFrameTextEdit(VView* desk) : fDesk(desk) {}
+
+    VFrame* LocateTarget(VDragDropDragger* drag, VFrame*, const VPoint& point) override
+    {
+        const Point global{int16_t(point.Y()), int16_t(point.X())};
+        WindowPtr window = nullptr;
+        if (TbFindWindow(global, &window) != kTbInContent)
+            return nullptr;
+        Receiver* receiver = ReceiverOfWindow(window);
+        if (receiver == nullptr)
+            return nullptr;
+        VFormObject* object = receiver->context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
+        if (object == nullptr)
+            return nullptr;
+        FrameKQText* frame = nullptr;
+        for (FrameKQText* made : fFrames)
+            if (&made->Object() == object)
+                frame = made;
+        if (frame == nullptr) {
+            frame = new FrameKQText(fDesk, *object, /*source=*/false);
+            fFrames.push_back(frame);
+        }
+        int32_t ox = 0, oy = 0;
+        frame->GetGlobalOrigin(&ox, &oy);
+        return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
+    }
+
+private:
+    VView* fDesk;
+    std::vector<FrameKQText*> fFrames;
+};
+
+} // namespace
+
+FrameTextEditDropEvent::FrameTextEditDropEvent(saisierec& context, const FormObject* target, std::u16string text,
+    Point point, const uint8_t option[4])
+    : fContext(context), fTarget(target), fText(std::move(text)), fPoint(point)
+{
+    std::memcpy(fOption, option, sizeof fOption);
+}
+
+bool FrameTextEditDropEvent::Deliver()
+{
+    // The form may have been reloaded since: the target must still be one
+    // of its objects.
+    VFormObject* object = ObjectReferenceNumber(fContext, fTarget) != 0 ? fContext.ObjectOf(fTarget) : nullptr;
+    return object != nullptr && fContext.InsertDroppedText(*object, fText, fPoint, fOption);
+}
+
+bool StartTextDrag(saisierec& context, Point local)
+{
+    VFormObject* object = context.GetCurrentObject();
+    VFrameTextEdit* box = context.EditBox();
+    WindowPtr window = context.HostWindow();
+    if (object == nullptr || box == nullptr || window == nullptr || !object->IsShown())
+        return false;
+    const Rect rect = object->GetLocalRect();
+    if (local.v < rect.top || local.v >= rect.bottom || local.h < rect.left || local.h >= rect.right)
+        return false;
+    // Only a press on the selected text drags it.
+    int32_t start = 0, end = 0;
+    box->GetSelection(&start, &end);
+    if (start >= end)
+        return false;
+    const int32_t offset = box->CharFromPoint(int32_t(local.h) - rect.left + box->GetScrollX(), int32_t(local.v) - rect.top);
+    if (offset < start || offset > end)
+        return false;
+    RegisterDropReceiver(context);
+    Point press = local;
+    {
+        GrafPtr saved = TbGetPort();
+        TbSetPort(TbGetWindowPort(window));
+        TbLocalToGlobal(&press);
+        TbSetPort(saved);
+    }
+    bool started = false;
+    while (TbHasInputSource() && TbMouseStillDown()) {
+        int32_t h = 0, v = 0;
+        VSystem::GetMousePosition(&h, &v);
+        if (std::abs(h - press.h) >= kDragStartDistance || std::abs(v - press.v) >= kDragStartDistance) {
+            started = true;
+            break;
+        }
+    }
+    if (!started)
+        return false;
+    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+    VView desk(nullptr, &screen);
+    auto* frame = new FrameKQText(&desk, *object, /*source=*/true);
+    FrameKQText::gDraggedText = box->GetCharacters().substr(size_t(start), size_t(end - start));
+    int32_t ox = 0, oy = 0;
+    frame->GetGlobalOrigin(&ox, &oy);
+    int32_t h = 0, v = 0;
+    VSystem::GetMousePosition(&h, &v);
+    {
+        VDragDropDragger drag(frame, h - ox, v - oy, kFormObjectDragKind);
+        drag.SetDropLocator(std::make_unique<VDropFrameLocatorVFrameTextEdit>(&desk));
+        frame->BeginDrag(drag, press);
+        drag.Run();
+    }
+    FrameKQText::gDraggedText.clear();
+    // Text dropped on this form goes in now; another form takes it when it
+    // next takes an event.
+    (void)RunPendingDrop(context);   // nothing dropped here: nothing to run
+    return true;
+}
+
+void RegisterDropReceiver(VFormContext& context)
 {
     if (ReceiverOf(&context) != nullptr)
         return;
@@ -896,16 +1226,29 @@ void RegisterDropReceiver(saisierec& context)
     gReceivers.push_back(receiver);
 }
 
-void ForgetDropReceiver(const saisierec& context)
+void ForgetDropReceiver(const VFormContext& context)
 {
+    for (Receiver& r : gReceivers)
+        if (r.context == &context && r.textDrop != nullptr) {
+            VKQEvent::Release(r.textDrop);
+            r.textDrop = nullptr;
+        }
     gReceivers.erase(std::remove_if(gReceivers.begin(), gReceivers.end(),
                          [&](const Receiver& r) { return r.context == &context; }),
         gReceivers.end());
 }
 
-bool RunPendingDrop(saisierec& context)
+bool RunPendingDrop(VFormContext& context)
 {
     Receiver* receiver = ReceiverOf(&context);
+    if (receiver != nullptr && receiver->textDrop != nullptr) {
+        VKQEvent* event = receiver->textDrop;
+        receiver->textDrop = nullptr;
+        // Whether the text went in shows in the object.
+        (void)event->PerformAndMark();
+        VKQEvent::Release(event);
+        return true;
+    }
     if (receiver == nullptr || !receiver->pending)
         return false;
     receiver->pending = false;
@@ -916,8 +1259,15 @@ bool RunPendingDrop(saisierec& context)
     if (object == nullptr)
         return false;
     receiver->record[kDragDropRunning] = 1;
-    // A notice: the method's answer stops nothing here.
-    (void)context.Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
+    if (auto* list = dynamic_cast<VFormListContext*>(&context); list != nullptr) {
+        // A list form's row (from 1) is the drop position.
+        int32_t position = 0;
+        std::memcpy(&position, receiver->record.data() + kDragDropPosition, sizeof position);
+        list->RunRowDrop(*object, position - 1);
+    } else if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr) {
+        // A notice: the method's answer stops nothing here.
+        (void)input->Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
+    }
     // What the drop changed in the target shows at once.
     if (context.ObjectOf(description) == object) {
         const Rect area = object->GetLocalRect();
@@ -928,7 +1278,7 @@ bool RunPendingDrop(saisierec& context)
     return true;
 }
 
-const DragRecordBytes* ReceivedDragRecord(const saisierec& context)
+const DragRecordBytes* ReceivedDragRecord(const VFormContext& context)
 {
     for (const Receiver& r : gReceivers)
         if (r.context == &context && r.received)

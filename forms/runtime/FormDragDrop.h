@@ -23,6 +23,7 @@
 // One thread: the fiber of the process whose form was pressed.
 #pragma once
 
+#include "framework/ui/VKQEvent.h"
 #include "framework/ui/VView.h"
 
 #include "platform/toolbox/TbPort.h"
@@ -30,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class VDragDropDragger;
 class VDragDropProperties;
@@ -245,6 +247,49 @@ int32_t FindStructureDropItem(TbWindowRecord* window, Point globalPoint);
 // it can; *scrolled tells whether it did.
 int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool* scrolled = nullptr);
 
+// --- text dragged out of a text object ---
+
+// The flavour of dragged text.
+constexpr const char* kTextDragFlavor = "TEXT";
+
+// Fills the source side of the drag record for the object (null: none)
+// whose drag starts at the position (row or element, -1 none).
+void RecordDragSourceInfo(VDragDropDragger& drag, VFormObject* object, int32_t position);
+
+// Text dropped on a text object, held by the input context of the object's
+// form until it takes its next event (at once when the drag was its own):
+// the object becomes the current one and the text goes into its edit box
+// where the mouse was released; a control then hears the after-edit event.
+class FrameTextEditDropEvent : public VKQEvent {
+public:
+    // point: the release in the form window's coordinates; option: the
+    // edit box's four drop-state bytes.
+    FrameTextEditDropEvent(saisierec& context, const FormObject* target, std::u16string text, Point point,
+        const uint8_t option[4]);
+
+    bool Perform() override { return Deliver(); }
+    // Whether the text went in.
+    bool Deliver();
+
+    const FormObject* Target() const { return fTarget; }
+    const std::u16string& Text() const { return fText; }
+
+private:
+    saisierec& fContext;
+    const FormObject* fTarget;
+    std::u16string fText;
+    Point fPoint;
+    uint8_t fOption[4] = {};
+};
+
+// A press at the point (window coordinates) on the selected text of the
+// object the context types into: when the mouse moves kDragStartDistance
+// before the button goes up, the selected text is dragged and may be
+// dropped on any object of an input form that takes typing. True when a
+// drag ran; false when the press is no text drag (the button went up
+// first: the press is a click).
+bool StartTextDrag(saisierec& context, Point local);
+
 // --- starting a drag and running the drop ---
 
 // A press at the point (window coordinates) of the context's window on an
@@ -273,14 +318,18 @@ public:
 void SetDropReceiverFinder(DropReceiverFinder* finder);
 DropReceiverFinder* CurrentDropReceiverFinder();
 
-// The input contexts a drag may drop on: each one that takes events is
-// known by its window until it goes.
-void RegisterDropReceiver(saisierec& context);
-void ForgetDropReceiver(const saisierec& context);
+// The contexts a drag may drop on, input forms and list forms: each one
+// that takes events is known by its window until it goes. On a list form
+// the drop falls on an object of the row under the mouse; its drop
+// position is the row (from 1).
+void RegisterDropReceiver(VFormContext& context);
+void ForgetDropReceiver(const VFormContext& context);
 
 // Runs the drop a drag left for the context: the drop event to the
-// target object's and the form's methods. False when none waited.
-bool RunPendingDrop(saisierec& context);
+// target object's and the form's methods (on a list form with the row
+// made current and its record loaded), or the text dropped. False when
+// none waited.
+bool RunPendingDrop(VFormContext& context);
 // The drop record the context received last (its drop running or run),
 // null when none; kept until the next drop.
-const DragRecordBytes* ReceivedDragRecord(const saisierec& context);
+const DragRecordBytes* ReceivedDragRecord(const VFormContext& context);

@@ -2,6 +2,7 @@
 // mandatory-field check.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/ChoiceListEntry.h"
 
 #include "forms/runtime/EntryMenus.h"
@@ -18,6 +19,7 @@
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
@@ -345,7 +347,9 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         if (handled)
             (void)DragFormObjectAt(*this, local); // the press was the list box's already
         else
-            handled = DragFormObjectAt(*this, local) || fHierLists.HandleMouseDown(local, event)
+            handled = HandleArrayListPress(*this, local, event) || StartTextDrag(*this, local)
+                || DragFormObjectAt(*this, local)
+                || fHierLists.HandleMouseDown(local, event)
                 || HandleClick(local, event.modifiers, event.when);
         SetContextualClickFlags(false);
         return handled;
@@ -357,7 +361,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
-        if (fListBoxes.HandleWheel(local, event))
+        if (fListBoxes.HandleWheel(local, event) || HandleArrayListWheel(*this, local, int16_t(event.message & 0xFFFF)))
             return true;
         // A pop-up drawn like a combo box steps through its items.
         if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
@@ -741,6 +745,36 @@ bool saisierec::PerformEditAction(int16_t action)
         return true;
     }
     return false;
+}
+
+bool saisierec::InsertDroppedText(VFormObject& target, const std::u16string& text, Point point, const uint8_t option[4])
+{
+    FormObject* entry = target.Description();
+    if (!fModificationAllowed || !IsObjectEnterable(entry))
+        return false;
+    if (entry != fCurrent && (!GiveFocus(entry) || fCurrent != entry))
+        return false;
+    if (fEditor == nullptr)
+        return false;
+    const Rect rect = target.GetLocalRect();
+    const int32_t offset = fEditor->CharFromPoint(int32_t(point.h) - rect.left + fEditor->GetScrollX(),
+        int32_t(point.v) - rect.top);
+    VText dropped;
+    dropped.FromUniChars(reinterpret_cast<const UniChar*>(text.data()), 0, int32_t(text.size()));
+    fEditor->InsertDroppedText(dropped, offset, option);
+    SyncTypedText();
+    InvalidateCurrent();
+    // A control hears that its text was edited, as by typing; the process's
+    // self object is its own meanwhile and comes back after.
+    if (entry->kind == FormObjectKind::kActive) {
+        ProcessLanguageState* state = CurrentProcessState();
+        void* savedSelf = state != nullptr ? state->currentObject : nullptr;
+        // A notice: the method's answer stops nothing here.
+        (void)fExecutor.ExecuteFormEvent(kFormEventAfterEdit, 0, &target, nullptr, true);
+        if ((state = CurrentProcessState()) != nullptr)
+            state->currentObject = savedSelf;
+    }
+    return true;
 }
 
 bool saisierec::CheckSpelling()

@@ -233,6 +233,12 @@ public:
     FormEventExecutor& Executor() { return fExecutor; }
     // The current object's edit box (null: no current object).
     VFrameTextEdit* EditBox() const { return fCurrent != nullptr ? fEditor : nullptr; }
+    // Text dropped on the object at the point (window coordinates): the
+    // object becomes the current one and the text goes into its edit box
+    // where the point falls (option: the four drop-state bytes of the
+    // edit box); an active object then hears the after-edit event. False
+    // when the object takes no typing or the record may not change.
+    bool InsertDroppedText(VFormObject& target, const std::u16string& text, Point point, const uint8_t option[4]);
 
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     bool HasControlFocus(const VFormObject* object) const override;

@@ -2,6 +2,7 @@
 // its prefetch, the current row and scrolling by rows.
 #include "forms/runtime/ListFormContext.h"
 
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
@@ -78,7 +79,11 @@ VFormListContext::VFormListContext(int16_t table) : VFormContext(table, /*list=*
 {
 }
 
-VFormListContext::~VFormListContext() = default;
+VFormListContext::~VFormListContext()
+{
+    // A drop left for a list that goes finds it no more.
+    ForgetDropReceiver(*this);
+}
 
 bool VFormListContext::LoadListForm(int16_t position)
 {
@@ -490,6 +495,56 @@ FormObject* VFormListContext::CellAt(Point point, int32_t row)
     }
     fDrawRow = kept;
     return found;
+}
+
+VFormObject* VFormListContext::RowObjectAt(Point point, int32_t row)
+{
+    if (row < 0)
+        return nullptr;
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    VFormObject* found = nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        if ((o->kind != FormObjectKind::kField && o->kind != FormObjectKind::kActive
+                && o->kind != FormObjectKind::kListGrid)
+            || BandOf(o) != Band::kRow)
+            continue;
+        if (VFormObject* object = ObjectOf(o);
+            object != nullptr && object->IsShown() && TbPtInRect(point, object->GetLocalRect()))
+            found = object;
+    }
+    fDrawRow = kept;
+    return found;
+}
+
+Rect VFormListContext::RowObjectRect(const VFormObject& object, int32_t row)
+{
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    const Rect rect = object.GetLocalRect();
+    fDrawRow = kept;
+    return rect;
+}
+
+void VFormListContext::RunRowDrop(VFormObject& object, int32_t row)
+{
+    const int16_t table = TableNumber();
+    if (row < 0 || row >= RecordCount())
+        return;
+    SelectRow(row);
+    if (!LoadRowRecord(table, row))
+        return;
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    LastLanguageError = 0;
+    // A notice: what the method answers is read from LastLanguageError.
+    (void)object.RunObjectScript(kFormEventDrop);
+    if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, kFormEventDrop, nullptr))
+        RunFormMethod(kFormEventDrop, -1, 0);
+    LastLanguageError = 0;
+    fDrawRow = kept;
+    UnloadCurrentRecord(table);
+    InvalRect(RowRect(row));
 }
 
 FormObject* VFormListContext::NextRowCell(FormObject* cell, bool backwards) const

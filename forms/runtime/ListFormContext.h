@@ -114,6 +114,16 @@ public:
     // The enterable field object of the row template under the window
     // point in the row (null: none).
     FormObject* CellAt(Point point, int32_t row);
+    // The topmost field, variable or list box of the row template under
+    // the window point in the row (null: none), and its rectangle there
+    // (window coordinates). Neither reads the selection: another process
+    // may ask.
+    VFormObject* RowObjectAt(Point point, int32_t row);
+    Rect RowObjectRect(const VFormObject& object, int32_t row);
+    // A drop on the object in the row: the row becomes the current one and,
+    // with its record loaded, the object's method and the form method hear
+    // the drop event.
+    void RunRowDrop(VFormObject& object, int32_t row);
     // Starts typing into the first enterable cell of the row (the row
     // becomes current and shows); false when the row or the list takes no
     // typing, or the cell typed into before refused its text.

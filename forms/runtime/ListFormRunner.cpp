@@ -1,6 +1,8 @@
 // The loop that runs a list form, and the records opened from it.
 #include "forms/runtime/ListFormRunner.h"
 
+#include "forms/runtime/FormDragDrop.h"
+
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormWindow.h"
@@ -392,6 +394,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     TbSelectWindow(window->Window());
     list->BroadcastEvent(kFormEventLoad, false);
     window->Draw();
+    // The list takes drops from the moment it shows.
+    RegisterDropReceiver(*list);
     // The list is shown and waits for input.
     CurrentInputFormDelegate().EntryReady(request.table);
 
@@ -417,6 +421,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             list->RunFormMethod(kFormEventTimer, 0, 0);
         if (run.ended)
             break;   // the method ended the list
+        // A drop a drag left runs before the next event.
+        (void)RunPendingDrop(*list);   // the loop goes on either way
         TbEventRecord event{};
         if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kListSleep)) {
             switch (event.what) {
@@ -456,6 +462,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     if (!list->EndRowEditing(true))
         (void)list->EndRowEditing(false);
     EndEntryTransaction(transactionAtStart, /*keep=*/true);
+    ForgetDropReceiver(*list);
     list->BroadcastEvent(kFormEventUnload, false);
     ForgetWindow(window->Window());
     window.reset();

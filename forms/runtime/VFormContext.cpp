@@ -8,6 +8,8 @@
 // every chain ends where the record's page table says.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/ArrayListObject.h"
+
 #include "forms/runtime/FormRecordCheck.h"
 
 #include "forms/runtime/FormOffscreenWorld.h"
@@ -346,10 +348,11 @@ int32_t VFormContext::InstantiateObjects()
     const std::vector<FormPageChain>& pages = fForm->form->pages;
     for (size_t page = 0; page < pages.size(); ++page) {
         for (FormObject* o = pages[page].first; o != nullptr; o = o->next) {
-            // Subforms have a runtime object of their own.
+            // Subforms and array lists have a runtime object of their own.
             std::unique_ptr<VFormObject> object = o->kind == FormObjectKind::kSubform
                 ? NewSubformObject(this, o, int32_t(page))
-                : std::make_unique<VFormObject>(this, o, int32_t(page));
+                : IsArrayListDescription(o) ? std::make_unique<VFormObject_Array>(this, o, int32_t(page))
+                                            : std::make_unique<VFormObject>(this, o, int32_t(page));
             fObjectOf[o] = object.get();
             fObjects.push_back(std::move(object));
             if (o == pages[page].last)

@@ -94,4 +94,69 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     EXPECT_TRUE(rowMismatch.empty()) << rowMismatch;
 }
 
+// With a file "kq-drag-rows" the start-up shows the Customers "DragRows"
+// form: the word of the first box, selected as the box takes the focus, is
+// pressed, moved 4 pixels and released over the customer's name, where it
+// goes in (the name hears its change when Tab leaves it); chosen again by a
+// click, the word is dragged into the last box, whose method hears the
+// after-edit event. Then two rows of the first array list are dragged onto
+// the second, whose method hears each drop, adds the row chosen and
+// scrolls it to the top; while the second drag is over it the list and the
+// row under the mouse are outlined (tests/data/kqclient-form-drag-array.png).
+// The first row is then dragged onto the second city of a list form shown
+// by another process, whose row is outlined
+// (tests/data/kqclient-form-drag-list.png) and whose name's method hears
+// the drop with that city's record loaded.
+TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
+{
+    std::ofstream(fFolder + "/kq-drag-rows") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
+    // The entry opens beside the list.
+    const auto X = [](int32_t h) { return 400 + h; };
+    const auto Y = [](int32_t v) { return 300 + v; };
+    std::string script;
+    // The selected word onto the customer's name; Tab leaves the name.
+    script += PointerLine("press", X(16), Y(19)) + PointerLine("move", X(16), Y(23))
+        + PointerLine("move", X(150), Y(49)) + PointerLine("release", X(150), Y(49)) + kqtest::kTabKey;
+    // A click chooses the word again; it goes into the last box.
+    script += PointerLine("press", X(100), Y(19)) + PointerLine("release", X(100), Y(19));
+    script += PointerLine("press", X(16), Y(19)) + PointerLine("move", X(16), Y(23))
+        + PointerLine("move", X(150), Y(79)) + PointerLine("release", X(150), Y(79));
+    // The second and third elements onto the second list; the rows are
+    // about 15 pixels high.
+    script += PointerLine("press", X(40), Y(122)) + PointerLine("move", X(40), Y(126))
+        + PointerLine("move", X(200), Y(108)) + PointerLine("release", X(200), Y(108));
+    const std::string shot = fFolder + "/drag-array.png";
+    script += PointerLine("press", X(40), Y(137)) + PointerLine("move", X(40), Y(141))
+        + PointerLine("move", X(200), Y(110)) + PointerLine("move", X(202), Y(110)) + "screenshot " + shot + "\n"
+        + PointerLine("release", X(202), Y(110));
+    // The first element onto the second city of the list (where the
+    // forms open; a header of 20 pixels, rows of 18).
+    const std::string listShot = fFolder + "/drag-list.png";
+    script += PointerLine("press", X(40), Y(108)) + PointerLine("move", X(40), Y(112))
+        + PointerLine("move", H(50), V(20 + 18 + 9)) + PointerLine("move", H(52), V(20 + 18 + 9))
+        + "screenshot " + listShot + "\n" + PointerLine("release", H(52), V(20 + 18 + 9));
+    script += kqtest::kEscapeKey + kqtest::kQuitKeys;
+    SendInput(script);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Drag rows: into Kyiv, rows Zed Bo Dragan Cy Dropp, events change edit drop drop, list Oslo\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The installed fonts' anti-aliasing: a channel may move by 48, and 1 %
+    // of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-array.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-array-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    const std::string listMismatch = CompareScreenshot(listShot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-list.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-list-actual.png", kTolerance);
+    EXPECT_TRUE(listMismatch.empty()) << listMismatch;
+}
+
 } // namespace formdragdrop

@@ -269,7 +269,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 122u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 129u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -341,8 +341,9 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
     const std::vector<std::string> expected = {
         "table Customers", "  field Name alpha", "  field City longint -> Cities", "  field Since date",
         "  field Notes text", "  form Input", "  form List", "  form Orders", "  form Card", "  form Residents", "  form Drag",
+        "  form DragRows",
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
-        "  form Residents",
+        "  form Residents", "  form Drops",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "    field City longint -> Cities", "  field Note text", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
@@ -396,7 +397,9 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer rows", "method Customers at start",
         "method Borders check",
         "method Drag name dropped", "method Drag refused", "method Drag check", "method Drag city dropped",
-        "method AreaCheck", "method AreaProcess",
+        "method AreaCheck", "method AreaProcess", "method Drag rows check", "method Drag word edited",
+        "method Drag row dropped", "method Drag list", "method Drops list", "method City row dropped",
+        "method Drag rows form",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -8,7 +8,9 @@
 // object, and only its object, drawn again.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/FormScroller.h"
@@ -19,6 +21,7 @@
 #include "forms/appearance/VI_EditorDrawing.h"
 #include "forms/appearance/VI_Manager.h"
 
+#include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
 
@@ -858,3 +861,147 @@ TEST_F(FormDrawingTest, ADropDownListFormattedWithABangDrawsItsOwnBox)
 }
 
 } // namespace
+
+namespace {
+
+// A text array variable of the items (element 0 first), its selected
+// element the given one.
+void SetTextArray(const char* name, const std::vector<std::string>& items, int16_t selected)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    ASSERT_TRUE(DeclareArrayVariable(&cell, kCellText, int32_t(items.size()) - 1, false, 0, false));
+    for (size_t i = 0; i < items.size(); ++i) {
+        unsigned char text[256];
+        text[0] = uint8_t(items[i].size());
+        std::memcpy(text + 1, items[i].data(), items[i].size());
+        ASSERT_EQ(TextToValue(text, &cell, int32_t(i), 0), 0);
+    }
+    SetCellWord(&cell, kCellArrayCurrentOffset, selected);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(name), &cell));
+}
+
+} // namespace
+
+// Array lists: the elements one per row from the first visible one, the
+// selected element highlighted, numbers and booleans in their display
+// formats (form-array-lists.png). A list of 10
+// elements 45 pixels high in 15-pixel rows shows 3 rows and scrolls at
+// most to element 8 at the top; with element 6 first, the fourth row is
+// element 9; a point below the last element finds none (-1) and the line
+// under it; choosing an element writes the array's selection back.
+TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
+{
+    std::vector<std::string> ten = {""};
+    for (int i = 1; i <= 10; ++i)
+        ten.push_back("Element " + std::to_string(i));
+    SetTextArray("aTen", ten, 2);
+    SetTextArray("aThree", {"", "Kyiv", "Lima", "Oslo"}, 0);
+    // Reals and booleans in their display formats.
+    ValueCell reals;
+    ResetCell(&reals);
+    ASSERT_TRUE(DeclareArrayVariable(&reals, kCellReal, 2, false, 0, false));
+    ValueCell bools;
+    ResetCell(&bools);
+    ASSERT_TRUE(DeclareArrayVariable(&bools, kCellBoolean, 2, false, 0, false));
+    for (int32_t i = 1; i <= 2; ++i) {
+        const unsigned char* number = i == 1 ? reinterpret_cast<const unsigned char*>("\x04" "1234") : reinterpret_cast<const unsigned char*>("\x03" "0.5");
+        ASSERT_EQ(TextToValue(number, &reals, i, 0), 0);
+        ASSERT_EQ(TextToValue(reinterpret_cast<const unsigned char*>(i == 1 ? "\x04" "True" : "\x05" "False"), &bools, i, 0), 0);
+    }
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("aReals"), &reals));
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("aBools"), &bools));
+    FormBuilder form(1);
+    FormObject* tenList = form.AddActive(1, Rect{10, 10, 55, 150}, "aTen", kDisplayArrayList);
+    FormObject* longList = form.AddActive(1, Rect{70, 10, 145, 150}, "aTen", kDisplayArrayList);
+    FormObject* threeList = form.AddActive(1, Rect{10, 170, 100, 300}, "aThree", kDisplayArrayList);
+    FormObject* realList = form.AddActive(1, Rect{110, 170, 145, 245}, "aReals", kDisplayArrayList);
+    FormBuilder::Format(realList, "###,##0.00");
+    FormObject* boolList = form.AddActive(1, Rect{110, 250, 145, 310}, "aBools", kDisplayArrayList);
+    FormBuilder::Format(boolList, "On;Off");
+    for (FormObject* o : {tenList, longList, threeList, realList, boolList}) {
+        o->font = kSansFont;
+        o->fontSize = 12;
+        o->lineHeight = 15;
+    }
+    tenList->verticalBar = true;
+    Show(form, 320, 160);
+    ExpectGolden(Pixels(), "form-array-lists");
+
+    VFormObject_Array* ten45 = ArrayListOf(fContext->ObjectOf(tenList));
+    VFormObject_Array* ten75 = ArrayListOf(fContext->ObjectOf(longList));
+    VFormObject_Array* three = ArrayListOf(fContext->ObjectOf(threeList));
+    ASSERT_NE(ten45, nullptr);
+    ASSERT_NE(ten75, nullptr);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(ArrayListOf(nullptr), nullptr);
+    EXPECT_EQ(ten45->GetRowHeight(), 15);
+    EXPECT_EQ(ten45->VisibleRows(), 3);
+    EXPECT_TRUE(ten45->ScrollBy(100));
+    EXPECT_EQ(ten45->FirstVisible(), 7);
+    EXPECT_FALSE(ten45->ScrollBy(1));
+    EXPECT_TRUE(ten45->ScrollBy(-100));
+    EXPECT_EQ(ten45->FirstVisible(), 0);
+    // Its scroll bar: the rows end at the bar; page down from 6 goes to 7,
+    // page up from 7 to 4, an arrow a row, the thumb where it is left.
+    ASSERT_NE(ten45->ScrollBar(), nullptr);
+    EXPECT_EQ(ten45->RowsArea().right, 150 - kFormScrollBarWidth);
+    EXPECT_EQ(three->ScrollBar(), nullptr);
+    ASSERT_TRUE(ten45->ScrollBy(6));
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartForwardPage, 0));
+    EXPECT_EQ(ten45->FirstVisible(), 7);
+    EXPECT_FALSE(ten45->ScrollByPart(kScrollPartForwardArrow, 0));
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartBackPage, 0));
+    EXPECT_EQ(ten45->FirstVisible(), 4);
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartBackArrow, 0));
+    EXPECT_EQ(ten45->FirstVisible(), 3);
+    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartThumb, 99));
+    EXPECT_EQ(ten45->FirstVisible(), 7);
+    // A press on the bar's upper arrow moves a row back; one beside the
+    // bar is no press of the bar.
+    EXPECT_TRUE(ten45->PressScrollBar(Point{12, 145}));
+    EXPECT_EQ(ten45->FirstVisible(), 6);
+    EXPECT_FALSE(ten45->PressScrollBar(Point{12, 100}));
+    ASSERT_TRUE(ten45->ScrollBy(-100));
+
+    // Element 6 first: the fourth row (its middle) is element 9.
+    ten75->ApplyListSetting(6, /*force=*/true);
+    EXPECT_EQ(ten75->FirstVisible(), 5);
+    Rect row{};
+    EXPECT_EQ(ten75->ElementAt(Point{int16_t(70 + 3 * 15 + 7), 40}, &row), 9);
+    EXPECT_EQ(row.top, 70 + 3 * 15);
+    EXPECT_EQ(row.bottom, 70 + 4 * 15);
+    // An element in sight is not moved to without force.
+    ten75->ApplyListSetting(7, /*force=*/false);
+    EXPECT_EQ(ten75->FirstVisible(), 5);
+
+    // The drop rows of the three-element list, from global points.
+    struct Case {
+        int16_t v;
+        int32_t element;
+        int16_t top;
+    };
+    for (const Case& c : {Case{12, 1, 10}, Case{40, 3, 40}, Case{60, -1, 55}, Case{98, -1, 55}}) {
+        SCOPED_TRACE(c.v);
+        TbSetPort(TbGetWindowPort(fWindow));
+        Point global{c.v, 200};
+        TbLocalToGlobal(&global);
+        Rect rect{};
+        EXPECT_EQ(FindDropRow(*three, global, &rect), c.element);
+        EXPECT_EQ(rect.top, c.top);
+    }
+
+    // Choosing writes the selection back; a number past the last chooses
+    // none; the same choice again changes nothing.
+    int32_t count = 0, selected = 0;
+    ASSERT_TRUE(three->ReadArray(&count, &selected));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(selected, 0);
+    EXPECT_TRUE(three->SetSelectedElement(2));
+    EXPECT_FALSE(three->SetSelectedElement(2));
+    ASSERT_TRUE(three->ReadArray(&count, &selected));
+    EXPECT_EQ(selected, 2);
+    EXPECT_TRUE(three->SetSelectedElement(4));
+    ASSERT_TRUE(three->ReadArray(&count, &selected));
+    EXPECT_EQ(selected, 0);
+}

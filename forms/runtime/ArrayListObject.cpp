@@ -1,0 +1,429 @@
+#include "forms/runtime/ArrayListObject.h"
+
+#include "forms/runtime/FormDragDrop.h"
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormScroller.h"
+#include "forms/runtime/FormWindowDrawing.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObjectRef.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+#include "structure/FormObjects.h"
+
+#include "framework/graphics/FormDataDrawing.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/util/Dates.h"
+#include "framework/util/NumberFormats.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The colours of the chosen row (0x00RRGGBB).
+constexpr int32_t kChosenBack = 0x0A246A;
+constexpr int32_t kChosenText = 0xFFFFFF;
+
+// The arrays a list shows: every one-dimensional array (pictures and
+// pointers show no text).
+bool IsListedArray(uint8_t type)
+{
+    return (type >= kCellRealArray && type <= kCellBooleanArray) || type == kCellTimeArray;
+}
+
+void UseRowFont(VPainter& painter, const FormObject& o)
+{
+    unsigned char name[256] = {};
+    TbGetFontName(o.font, name);
+    if (name[0] != 0) {
+        VStr<255> font;
+        font.FromMacPString(name);
+        painter.SetFontName(font);
+    } else {
+        painter.UseStandardFont(0);
+    }
+    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    painter.SetFontStyle(o.style & 0x0F);
+}
+
+// The last click on an array list, for the double click.
+struct LastClick {
+    const VFormObject* object = nullptr;
+    int32_t element = 0;
+    uint32_t when = 0;
+};
+LastClick gLastClick;
+
+// Element n of the array as its row shows it, with the display format:
+// numbers in the number format, a text's first line (with a format, the
+// text cut to 80 characters in the text format), a boolean as the part of
+// the format before or after its ';' (the common words without one), dates
+// and times in the format's number (dates 4 and times 1 without one).
+void ElementText(const ValueCell& array, int32_t n, const unsigned char* format, unsigned char out[256])
+{
+    out[0] = 0;
+    const uint8_t type = CellType(&array);
+    if (type == kCellBooleanArray) {
+        ValueCell element;
+        ResetCell(&element);
+        GetArrayElementValue(&array, n, -1, /*copy=*/false, &element);
+        const bool on = element.bytes[kCellValueOffset] != 0;
+        const std::string f(reinterpret_cast<const char*>(format + 1), format[0]);
+        const size_t semicolon = f.find(';');
+        if (semicolon == std::string::npos) {
+            GetBooleanText(on, out);
+            return;
+        }
+        const std::string part = on ? f.substr(0, semicolon) : f.substr(semicolon + 1);
+        out[0] = uint8_t(std::min<size_t>(part.size(), 255));
+        std::memcpy(out + 1, part.data(), out[0]);
+        return;
+    }
+    if (type == kCellDateArray || type == kCellTimeArray) {
+        ValueCell element;
+        ResetCell(&element);
+        GetArrayElementValue(&array, n, -1, /*copy=*/false, &element);
+        const int16_t number = format[0] == 0 ? (type == kCellDateArray ? 4 : 1) : (format[1] < 32 ? format[1] : format[0]);
+        if (type == kCellDateArray) {
+            VDateRecord date;
+            std::memcpy(&date, element.bytes + kCellDateOffset, sizeof date);
+            FormatDate(date, out, number);
+        } else {
+            FormatTime(CellLong(&element, kCellValueOffset), out, int16_t(number & 7));
+        }
+        return;
+    }
+    ValueToText(&array, n, out, 256, 0);
+    if (type == kCellRealArray || type == kCellIntegerArray || type == kCellLongintArray) {
+        if (format[0] != 0)
+            ApplyNumberFormat(out, format);
+        return;
+    }
+    if (format[0] != 0) {
+        out[0] = std::min<uint8_t>(out[0], 80);
+        // A text the format does not fit shows as it is.
+        (void)ApplyTextFormat(out, format);
+        return;
+    }
+    // A text shows its first line.
+    for (int32_t i = 1; i <= out[0]; ++i)
+        if (out[i] == '\r' || out[i] == '\n') {
+            out[0] = uint8_t(i - 1);
+            break;
+        }
+}
+
+} // namespace
+
+VFormObject_Array::VFormObject_Array(VFormContext* context, FormObject* description, int32_t page)
+    : VFormObject(context, description, page)
+{
+}
+
+int32_t VFormObject_Array::GetRowHeight()
+{
+    if (fRowHeight > 0)
+        return fRowHeight;
+    if (Description()->lineHeight > 0)
+        return fRowHeight = Description()->lineHeight;
+    FormWindowDrawing drawing(*Context());
+    if (drawing.Painter() == nullptr)
+        return 16;   // not measured: the next drawing measures
+    VPainter& painter = *drawing.Painter();
+    UseRowFont(painter, *Description());
+    const int32_t height = painter.GetFontAscent() + painter.GetFontDescent()
+        + std::max<int32_t>(0, painter.GetFontLeading());
+    fRowHeight = std::max(height, 1);
+    return fRowHeight;
+}
+
+int32_t VFormObject_Array::VisibleRows()
+{
+    const Rect r = RowsArea();
+    const int32_t height = GetRowHeight();
+    return std::max<int32_t>((int32_t(r.bottom) - r.top + height - 1) / height, 0);
+}
+
+bool VFormObject_Array::ReadArray(int32_t* count, int32_t* selected) const
+{
+    *count = 0;
+    *selected = 0;
+    ValueCell cell;
+    bool owned = false;
+    if (!GetValue(&cell, &owned) || !IsListedArray(CellType(&cell))) {
+        ReleaseValue(&cell, owned);
+        return false;
+    }
+    *count = std::max(ArrayLastIndex(&cell), 0);
+    *selected = CellWord(&cell, kCellArrayCurrentOffset);
+    ReleaseValue(&cell, owned);
+    return true;
+}
+
+bool VFormObject_Array::SetSelectedElement(int32_t element)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(this);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
+        || !IsListedArray(CellType(&cell)))
+        return false;
+    const int32_t count = std::max(ArrayLastIndex(&cell), 0);
+    if (element < 0 || element > count || element > 32767)
+        element = 0;
+    if (CellWord(&cell, kCellArrayCurrentOffset) == element)
+        return false;
+    SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(element));
+    const bool set = SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter);
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/false);
+    return set;
+}
+
+int32_t VFormObject_Array::ElementAt(Point local, Rect* rowRect)
+{
+    const Rect r = RowsArea();
+    const int32_t height = GetRowHeight();
+    const int32_t row = std::max<int32_t>((int32_t(local.v) - r.top) / height, 0);
+    const int32_t top = r.top + row * height;
+    if (rowRect != nullptr)
+        *rowRect = Rect{int16_t(top), int16_t(r.left + 1), int16_t(std::min<int32_t>(top + height, r.bottom - 1)),
+            r.right};
+    return row + fFirstVisible + 1;
+}
+
+Rect VFormObject_Array::LineBelowLast()
+{
+    const Rect r = RowsArea();
+    int32_t count = 0, selected = 0;
+    (void)ReadArray(&count, &selected);   // no array: no rows, the line at the top
+    const int32_t shown = std::max<int32_t>(count - fFirstVisible, 0);
+    const int32_t top = std::min<int32_t>(r.top + shown * GetRowHeight(), r.bottom - 2);
+    return Rect{int16_t(top), int16_t(r.left + 1), int16_t(top + 2), r.right};
+}
+
+int32_t VFormObject_Array::LastFirstVisible(int32_t count)
+{
+    const Rect r = RowsArea();
+    const int32_t rows = std::max<int32_t>((int32_t(r.bottom) - r.top) / GetRowHeight(), 0);
+    return std::max(count - rows, 0);
+}
+
+VFormScroller* VFormObject_Array::ScrollBar()
+{
+    if (!Description()->verticalBar)
+        return nullptr;
+    if (fBar == nullptr)
+        fBar = std::make_unique<VFormScroller>(/*vertical=*/true, /*horizontal=*/false, /*visible=*/true);
+    Rect content = GetLocalRect();
+    content.right = int16_t(std::max<int32_t>(content.left, content.right - kFormScrollBarWidth));
+    fBar->Relayout(content);
+    fBar->Show(!IsHidden());
+    return fBar.get();
+}
+
+Rect VFormObject_Array::RowsArea()
+{
+    Rect r = GetLocalRect();
+    if (Description()->verticalBar)
+        r.right = int16_t(std::max<int32_t>(r.left, r.right - kFormScrollBarWidth));
+    return r;
+}
+
+bool VFormObject_Array::ScrollByPart(int16_t part, int32_t thumbValue)
+{
+    int32_t count = 0, selected = 0;
+    if (!ReadArray(&count, &selected))
+        return false;
+    const int32_t most = LastFirstVisible(count);
+    const int32_t page = VisibleRows();
+    int32_t first = fFirstVisible;
+    switch (part) {
+    case kScrollPartBackArrow: first -= 1; break;
+    case kScrollPartForwardArrow: first += 1; break;
+    case kScrollPartBackPage: first -= page; break;
+    case kScrollPartForwardPage: first += page; break;
+    case kScrollPartThumb: first = thumbValue; break;
+    default: return false;
+    }
+    return ScrollBy(std::clamp(first, 0, most) - fFirstVisible);
+}
+
+bool VFormObject_Array::PressScrollBar(Point local)
+{
+    VFormScroller* bar = ScrollBar();
+    bool vertical = false;
+    if (bar == nullptr || !bar->HitTest(local, &vertical) || !vertical)
+        return false;
+    // A press on the bar moves the rows or nothing; it is the bar's either way.
+    (void)ScrollByPart(bar->PartAt(local, true), bar->ValueAt(local, true));
+    return true;
+}
+
+bool VFormObject_Array::ScrollBy(int32_t lines)
+{
+    int32_t count = 0, selected = 0;
+    if (!ReadArray(&count, &selected))
+        return false;
+    const int32_t most = LastFirstVisible(count);
+    const int32_t first = std::clamp(fFirstVisible + lines, 0, most);
+    if (first == fFirstVisible)
+        return false;
+    fFirstVisible = first;
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/false);
+    return true;
+}
+
+void VFormObject_Array::ApplyListSetting(int32_t element, bool force)
+{
+    int32_t count = 0, selected = 0;
+    if (!ReadArray(&count, &selected))
+        return;
+    if (element < 0)
+        element = selected;
+    if (element < 1 || element > count)
+        return;
+    if (!force && element > fFirstVisible && element <= fFirstVisible + VisibleRows())
+        return;
+    if (element - 1 == fFirstVisible)
+        return;
+    fFirstVisible = element - 1;
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/false);
+}
+
+void VFormObject_Array::DrawRow(VPainter& painter, const ValueCell& array, int32_t element, const Rect& rowRect,
+    bool selected)
+{
+    const FormObject& o = *Description();
+    unsigned char text[256] = {};
+    unsigned char format[256] = {};
+    GetDisplayFormat(format);
+    ElementText(array, element, format, text);
+    const int32_t length = text[0];
+    unsigned char fontName[256] = {};
+    TbGetFontName(o.font, fontName);
+    VFormDataRecord data;
+    data.rect = rowRect;
+    data.fontName = fontName;
+    data.fontSize = o.fontSize > 0 ? o.fontSize : 12;
+    data.face = o.style;
+    data.foreColor = selected ? kChosenText : o.foreColor;
+    data.backColor = selected ? kChosenBack : o.backColor;
+    DrawObjectValueText(painter, data, reinterpret_cast<const char*>(text + 1), length, 0);
+}
+
+void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
+{
+    if (IsHidden())
+        return;
+    const FormObject& o = *Description();
+    const Rect whole = GetLocalRect();
+    const Rect r = RowsArea();
+    UseRowFont(painter, o);
+    if (o.lineHeight <= 0)
+        fRowHeight = std::max<int32_t>(
+            painter.GetFontAscent() + painter.GetFontDescent() + std::max<int32_t>(0, painter.GetFontLeading()), 1);
+    const int32_t height = GetRowHeight();
+    const uint32_t back = uint32_t(o.backColor);
+    painter.SetFillRGB(uint8_t(back >> 16), uint8_t(back >> 8), uint8_t(back));
+    painter.FillRectXYWH(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
+    ValueCell cell;
+    bool owned = false;
+    int32_t count = 0;
+    if (GetValue(&cell, &owned) && IsListedArray(CellType(&cell))) {
+        count = std::max(ArrayLastIndex(&cell), 0);
+        const int32_t selected = CellWord(&cell, kCellArrayCurrentOffset);
+        fFirstVisible = std::clamp(fFirstVisible, 0, std::max(count - 1, 0));
+        for (int32_t top = r.top, element = fFirstVisible + 1; top < r.bottom && element <= count;
+             top += height, ++element) {
+            const Rect row{int16_t(top), int16_t(r.left + 1), int16_t(std::min<int32_t>(top + height, r.bottom - 1)),
+                int16_t(r.right - 1)};
+            if (row.bottom > row.top)
+                DrawRow(painter, cell, element, row, element == selected);
+        }
+    }
+    ReleaseValue(&cell, owned);
+    // The bar shows where the rows are.
+    if (VFormScroller* bar = ScrollBar(); bar != nullptr) {
+        (void)bar->UpdateVertical(fFirstVisible, LastFirstVisible(count), VisibleRows());   // drawn as it is either way
+        bar->Draw(painter);
+    }
+    // The list's frame.
+    painter.SetLineRGB(0x80, 0x80, 0x80);
+    painter.FrameRectXYWH(whole.left, whole.top, int32_t(whole.right) - whole.left, int32_t(whole.bottom) - whole.top);
+}
+
+VFormObject_Array* ArrayListOf(VFormObject* object)
+{
+    return dynamic_cast<VFormObject_Array*>(object);
+}
+
+bool IsArrayListDescription(const FormObject* description)
+{
+    return description != nullptr && description->kind == FormObjectKind::kActive
+        && description->objectType == kDisplayArrayList;
+}
+
+bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& event)
+{
+    VFormObject_Array* array = ArrayListOf(context.FindObjectAt(local, /*activeOnly=*/true));
+    if (array == nullptr || !array->IsShown())
+        return false;
+    if (array->IsDisabled())
+        return true;
+    // The scroll bar moves the rows; no event.
+    if (array->PressScrollBar(local)) {
+        const Rect area = array->GetLocalRect();
+        context.DrawArea(&area);
+        return true;
+    }
+    const int32_t element = array->ElementAt(local, nullptr);
+    int32_t count = 0, selected = 0;
+    const bool listed = array->ReadArray(&count, &selected);
+    const int32_t chosen = listed && element >= 1 && element <= count ? element : 0;
+    const bool changed = listed && array->SetSelectedElement(chosen);
+    if (changed) {
+        const Rect area = array->GetLocalRect();
+        context.DrawArea(&area);
+    }
+    // A second click on the same element soon after the first is a double
+    // click; one that changes the choice never is.
+    const bool twice = !changed && gLastClick.object == array && gLastClick.element == chosen
+        && event.when - gLastClick.when <= TbGetDoubleClickTime();
+    gLastClick = {array, chosen, event.when};
+    // The row is dragged when the object drags and the mouse moves on.
+    if (chosen != 0 && DragFormObjectAt(context, local)) {
+        gLastClick = {};
+        return true;
+    }
+    // A notice: the method's answer stops nothing here.
+    (void)context.Executor().ExecuteFormEvent(twice ? kFormEventDoubleClick : kFormEventClick, 0, array, nullptr, true);
+    return true;
+}
+
+bool HandleArrayListWheel(saisierec& context, Point local, int32_t delta)
+{
+    VFormObject_Array* array = ArrayListOf(context.FindObjectAt(local, /*activeOnly=*/true));
+    if (array == nullptr || !array->IsShown())
+        return false;
+    const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+    if (delta != 0 && array->ScrollBy(-notches)) {
+        const Rect area = array->GetLocalRect();
+        context.DrawArea(&area);
+    }
+    return true;
+}
