@@ -458,7 +458,7 @@ int32_t TabAtPoint(VFormContext& context, VFormObject& object, Point point, Rect
     VI_Manager* manager = LookManager();
     if (manager == nullptr || manager->GetHandler(-1) == nullptr)
         return -1;
-    WindowDrawing drawing(context);
+    FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return -1;
     VPainter& painter = *drawing.Painter();
