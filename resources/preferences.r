@@ -58,3 +58,22 @@ resource 'PFPG' 9 "Options"
     word 9
     pstring "Database/Options"
 end
+
+# The method editor's syntax kinds, in the order of its styles on the
+# Method Editor page of the Database Properties.
+resource 'STR#' 186 "Syntax kinds"
+    "Plain text"
+    "Keywords"
+    "Commands"
+    "Functions"
+    "Constants"
+    "Tables and fields"
+    "Local variables"
+    "Process variables"
+    "Interprocess variables"
+    "Methods"
+    "Plug-in commands"
+    "Comments"
+    "Strings"
+    "Errors"
+end

@@ -17,6 +17,9 @@ extern const char* const kPageSetupForm;   // "PageSetup"
 // *value unchanged.
 bool ReadPrintDialogNumber(const std::string& text, int32_t* value);
 
-// True when accepted; the values are then what the dialog left.
-bool RunPrintJobDialog(int32_t* copies, int32_t* destination, std::string* fileName);
+// True when accepted; the values are then what the dialog left. With a
+// preview flag the dialog shows its preview check box ticked as the flag
+// says and leaves the flag as the box was left; without one the box is
+// hidden.
+bool RunPrintJobDialog(int32_t* copies, int32_t* destination, std::string* fileName, bool* preview = nullptr);
 bool RunPageSetupDialog(std::string* paperName, int32_t* orientation, int32_t* scale);

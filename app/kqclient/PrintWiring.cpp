@@ -3,6 +3,7 @@
 #include "app/kqclient/PrintWiring.h"
 
 #include "app/dialogs/PrintDialogs.h"
+#include "app/shell/NativeDialogs.h"
 
 #include "language/commands/PrintCommands.h"
 
@@ -118,7 +119,12 @@ public:
     void ClosePrintForm(void* form) override { delete static_cast<FormWindow*>(form); }
     bool RunPrintJobDialog(PrintDialogSettings* settings) override
     {
-        return ::RunPrintJobDialog(&settings->copies, &settings->destination, &settings->fileName);
+        // The form printing of the user environment asks for the preview box.
+        ConfigurePrintDialogHook(/*installing=*/true, settings);
+        const bool accepted = ::RunPrintJobDialog(&settings->copies, &settings->destination, &settings->fileName,
+            settings->previewBox ? &settings->preview : nullptr);
+        ConfigurePrintDialogHook(/*installing=*/false, settings);
+        return accepted;
     }
     bool RunPageSetupDialog(PrintDialogSettings* settings) override
     {

@@ -22,7 +22,10 @@ constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
 constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
-    "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap"};
+    "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms"};
+// The form editor's seven display switches.
+constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"vFEShow1", "vFEShow2", "vFEShow3",
+    "vFEShow4", "vFEShow5", "vFEShow6", "vFEShow7"};
 // The web server's context time-out that means none, in ticks.
 constexpr int32_t kNoWebTimeout = 2147483646;
 constexpr int32_t kTicksPerMinute = 3600;
@@ -400,6 +403,7 @@ public:
             + Switch(web.soapAllowed) + " " + web.soapService + " " + web.soapNamespace + " " + web.soapPrefix
             + ", pages " + std::to_string(web.charSet) + " " + Switch(web.convertCharacters) + " "
             + Switch(web.pageCache) + " " + std::to_string(web.pageCacheBytes / 1024));
+        PresetEditorPages(preset, *values);
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -490,7 +494,58 @@ public:
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
         ReadWebPages(record, &values->web);
+        ReadEditorPages(record, values);
         return true;
+    }
+    // The method editor's and the form editor's pages.
+    static void PresetEditorPages(DialogRecord* preset, const DatabasePropertiesValues& values)
+    {
+        const MethodEditorSettings& method = values.methodEditor;
+        SetDialogText(preset, "vMEIndent", values.indentation);
+        SetDialogText(preset, "vMEStyles", values.syntaxStyles);
+        SetDialogText(preset, "vMEKinds", values.syntaxKindNames);
+        SetDialogText(preset, "vMELines", Switch(method.showLineNumbers));
+        SetDialogText(preset, "vMEFold", Switch(method.expandCollapse));
+        SetDialogText(preset, "vMEDrag", Switch(method.allowDrag));
+        SetDialogText(preset, "vMENoAhead", Switch(method.noTypeAhead));
+        const FormEditorSettings& formEditor = values.formEditor;
+        SetDialogText(preset, "vFEMagnet", Switch(formEditor.autoMagnet));
+        SetDialogText(preset, "vFEColor", std::to_string(formEditor.colour + 1));
+        SetDialogText(preset, "vFEStep", std::to_string(formEditor.moveStep));
+        SetDialogText(preset, "vFEScroll", formEditor.autoScroll ? "2" : "1");
+        std::string display;
+        for (int32_t i = 0; i < kFormEditorDisplaySwitches; ++i) {
+            SetDialogText(preset, kFormDisplayNames[i], Switch(formEditor.display[i]));
+            display += Switch(formEditor.display[i]);
+        }
+        SetDialogText(preset, "vFEMarker", Switch(formEditor.defaultMarker));
+        Report("properties editors: indentation " + values.indentation + ", styles " + values.syntaxStyles
+            + ", switches " + Switch(method.showLineNumbers) + Switch(method.expandCollapse) + Switch(method.allowDrag)
+            + Switch(method.noTypeAhead) + ", form editor " + Switch(formEditor.autoMagnet) + " "
+            + std::to_string(formEditor.colour + 1) + " " + std::to_string(formEditor.moveStep) + " "
+            + (formEditor.autoScroll ? "2" : "1") + " " + display + " " + Switch(formEditor.defaultMarker));
+    }
+    // Texts are taken as typed (the store refuses styles and an indentation
+    // that do not read); a number that is not one keeps the stored value.
+    static void ReadEditorPages(DialogRecord* record, DatabasePropertiesValues* values)
+    {
+        values->indentation = GetDialogText(record, "vMEIndent");
+        values->syntaxStyles = GetDialogText(record, "vMEStyles");
+        MethodEditorSettings& method = values->methodEditor;
+        ReadSwitch(record, "vMELines", &method.showLineNumbers);
+        ReadSwitch(record, "vMEFold", &method.expandCollapse);
+        ReadSwitch(record, "vMEDrag", &method.allowDrag);
+        ReadSwitch(record, "vMENoAhead", &method.noTypeAhead);
+        FormEditorSettings& formEditor = values->formEditor;
+        ReadSwitch(record, "vFEMagnet", &formEditor.autoMagnet);
+        formEditor.colour = int16_t(BoundedOf(GetDialogText(record, "vFEColor"), INT16_MIN + 1, INT16_MAX,
+                                formEditor.colour + 1) - 1);
+        formEditor.moveStep =
+            int16_t(BoundedOf(GetDialogText(record, "vFEStep"), INT16_MIN, INT16_MAX, formEditor.moveStep));
+        formEditor.autoScroll = BoundedOf(GetDialogText(record, "vFEScroll"), 1, 2, formEditor.autoScroll ? 2 : 1) == 2;
+        for (int32_t i = 0; i < kFormEditorDisplaySwitches; ++i)
+            ReadSwitch(record, kFormDisplayNames[i], &formEditor.display[i]);
+        ReadSwitch(record, "vFEMarker", &formEditor.defaultMarker);
     }
     // Numbers are taken as typed (the store refuses ports and counts that
     // do not fit); an address that is not one keeps the stored address.

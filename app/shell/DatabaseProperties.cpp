@@ -250,6 +250,17 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->networkPort = ReadNetworkPort();
     values->web = ReadWebServerSettings();
     values->storedWeb = values->web;
+    values->methodEditor = ReadMethodEditorSettings();
+    values->syntaxStyles = SyntaxStylesText(values->methodEditor);
+    values->indentation = std::to_string(values->methodEditor.indentation);
+    values->syntaxKindNames.clear();
+    for (int16_t kind = 1; kind <= kSyntaxKindCount; ++kind) {
+        unsigned char name[256];
+        TbGetIndString(name, kSyntaxKindNamesList, kind);
+        values->syntaxKindNames += (kind == 1 ? "" : ", ") + std::to_string(kind) + " "
+            + std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
+    values->formEditor = ReadFormEditorSettings();
 }
 
 void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
@@ -310,6 +321,21 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (WriteFontSettings(values.fonts, &refused) < 0)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    // The editors' settings: a style list or an indentation that does not
+    // read keeps the stored ones.
+    MethodEditorSettings methodEditor = values.methodEditor;
+    if (!ParseSyntaxStylesText(values.syntaxStyles, &methodEditor, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    else if (!IndentationOfText(values.indentation, &methodEditor.indentation))
+        values.refused += (values.refused.empty() ? "" : "; ") + std::string("the indentation is not a number from 1 to 99");
+    else
+        (void)WriteMethodEditorSettings(methodEditor);   // without a preferences file the editor keeps its defaults
+    const FormEditorSettings& form = values.formEditor;
+    if (form.colour < 0 || form.colour > kColourIndexMax || form.moveStep < 1 || form.moveStep > kMoveStepMax)
+        values.refused += (values.refused.empty() ? "" : "; ")
+            + std::string("the form editor's colour is not from 1 to 256 or its step from 1 to 100");
+    else
+        (void)WriteFormEditorSettings(form);   // the same
     // A sort order chosen anew (within the list) stores its code.
     const int32_t sortOrders = int32_t(SortOrderNames().size());
     if (values.clientSortOrder != ItemOfSortOrderCode(values.clientSortCode) && values.clientSortOrder >= 1

@@ -10,6 +10,7 @@
 // held across it.
 #pragma once
 
+#include "app/shell/EditorSettings.h"
 #include "app/shell/PreferencePages.h"
 #include "app/shell/WebServerSettings.h"
 
@@ -45,7 +46,9 @@ constexpr int16_t kAccessPage = 8;
 constexpr int16_t kOptionsPage = 9;
 constexpr int16_t kWebPage = 10;
 constexpr int16_t kSoapPage = 11;
-constexpr int16_t kPropertiesPageCount = 11;
+constexpr int16_t kMethodEditorPage = 12;
+constexpr int16_t kFormEditorPage = 13;
+constexpr int16_t kPropertiesPageCount = 13;
 
 // The structure header's switches of the Options page, in its order: the
 // flags word's print titles (0x1000), remember (0x0200 clear), integrate
@@ -154,6 +157,14 @@ struct DatabasePropertiesValues {
     // changed since the dialog opened are written.
     WebServerSettings web;
     WebServerSettings storedWeb;
+    // The method editor's and the form editor's settings (the client's
+    // preferences file): the styles as "style/colour" per syntax kind, the
+    // indentation as typed.
+    MethodEditorSettings methodEditor;
+    std::string syntaxStyles;
+    std::string indentation;
+    std::string syntaxKindNames;   // the kinds as "1 name, 2 name, ..."
+    FormEditorSettings formEditor;
     // What could not be stored, for the user (empty when all was).
     std::string refused;
 };

@@ -1,4 +1,6 @@
 #include "app/shell/ShellProgram.h"
+
+#include "app/shell/ProgramExtensions.h"
 #include "app/shell/EventLog.h"
 
 #include "app/shell/ApplicationEnvironment.h"
@@ -736,6 +738,8 @@ void StartShellServices(DisplayFrame* frame)
 {
     const int32_t startupDialect = StartLayersBeforeFramework();
     FrameworkStartup(nullptr, startupDialect);
+    // The extension files come before the program's own resources.
+    (void)OpenProgramExtensionFiles();   // none: the program's file alone
     StartLayerServices();
     RegisterFrameLayerHooks();
     RegisterShellWindowServices();
@@ -766,6 +770,7 @@ void StartShellServices(DisplayFrame* frame)
 void StopShellServices()
 {
     StopEventLog();
+    CloseProgramExtensionFiles();
     SetSchedulerEventSource({});
     SetSchedulerEventRouter(nullptr, nullptr);
     DisposePendingUpdates();

@@ -15,12 +15,14 @@
 #include "app/process/ProcessScheduler.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -43,7 +45,34 @@ constexpr uint8_t kF10KeyCode = 109;
 constexpr uint8_t kF1KeyCode = 122;
 constexpr uint8_t kFunctionKeyChar = 16;
 
+// The Design environment's menus and submenus.
+constexpr int16_t kDesignNewSubmenu = 141;
+constexpr int16_t kDesignOpenSubmenu = 142;
+constexpr int16_t kDesignStyleSubmenu = 151;
+constexpr int16_t kDesignStyleItem = 11;
+constexpr int16_t kDesignModeMenu = 1501;
+constexpr int16_t kDesignRunMenu = 1502;
+constexpr int16_t kDesignMenu = 1600;
+constexpr int16_t kDesignMenuTextsList = 190;
+constexpr int16_t kDesignMenuTextItem = 6;
+constexpr int16_t kDesignMenuTextTarget = 7;
+constexpr int16_t kDesignAlignSubmenu = 46;
+// The layout editor's and the picture and text editors' menus.
+constexpr int16_t kLayoutMenu = 289;
+constexpr int16_t kLayoutDrawingMenu = 288;
+constexpr int16_t kEditorFontMenu = 281;
+constexpr int16_t kFontMenuTextsList = 70;
+constexpr int16_t kEditorSizeMenu = 282;
+constexpr int16_t kPictureEditorMenu = 331;
+constexpr int16_t kEditorEditMenu = 332;
+constexpr int16_t kTextEditorMenu = 333;
+
 VKQMenuBar* sBars[kStandardBarCount + 1] = {};
+// The menus of each fixed bar in order (its StandardMenuSet), read by
+// FindMenuItem for the Design menus.
+constexpr size_t kMenuSetSlots = 18;
+using MenuSet = std::array<MenuHandle, kMenuSetSlots>;
+MenuSet sSets[kStandardBarCount + 1] = {};
 bool sBarHidden = false;
 std::vector<MenuHandle> sMenus;   // every menu the shell loaded, disposed at release
 MenuHandle sWindowsMenu = nullptr;
@@ -112,6 +141,15 @@ MenuHandle MakeApplicationMenu()
     if (text[0] != 0)
         (void)TbSetMenuItemText(menu, 1, text);   // the placeholder stays when memory is short
     return menu;
+}
+
+// The menu of the id among a fixed bar's menus, or null.
+MenuHandle MenuOfSet(int16_t index, int16_t id)
+{
+    for (MenuHandle menu : sSets[index])
+        if (menu != nullptr && TbGetMenuID(menu) == id)
+            return menu;
+    return nullptr;
 }
 
 } // namespace
@@ -206,6 +244,101 @@ void VKQMenuBar::Clear()
 
 // --- the fixed bars ---
 
+namespace {
+
+// The menus of a fixed bar, in order, and what a design bar adds to the
+// toolbox's submenus.
+struct FixedBar {
+    int16_t index;
+    std::vector<MenuHandle> menus;
+};
+
+// Makes a new list current, puts the menus into it and wraps a copy of it
+// as the bar of the index; the slots of the set are kept for FindMenuItem.
+bool MakeFixedBar(const FixedBar& fixed)
+{
+    Handle list = TbNewHandleClear(kTbMenuListHeader);
+    if (list == nullptr)
+        return false;
+    Handle saved = TbGetMenuBarList();
+    TbSetMenuBarList(list);
+    bool complete = true;
+    MenuSet& set = sSets[fixed.index];
+    set.fill(nullptr);
+    size_t slot = 0;
+    for (MenuHandle menu : fixed.menus) {
+        complete = complete && menu != nullptr;
+        if (menu == nullptr)
+            continue;
+        complete = TbInsertMenu(menu, kTbInsertAtEnd) == kTbNoErr && complete;
+        if (slot < set.size())
+            set[slot++] = menu;
+    }
+    sBars[fixed.index] = new VKQMenuBar(kMenuBarCopy);
+    TbClearMenuBar();
+    TbSetMenuBarList(saved);
+    TbDisposeHandle(list);
+    return complete && sBars[fixed.index]->MenuList() != nullptr;
+}
+
+// A menu made in code and filled with the names of the fonts the drawing
+// layer has (the system's 'FONT' resources on the original platform).
+MenuHandle MakeFontMenu()
+{
+    unsigned char title[256];
+    TbGetIndString(title, kFontMenuTextsList, 1);
+    if (title[0] == 0)
+        std::memcpy(title, "\x04" "Font", 5);
+    MenuHandle menu = TbNewMenu(kEditorFontMenu, title);
+    if (menu == nullptr)
+        return nullptr;
+    sMenus.push_back(menu);
+    for (int16_t number : TbFontFamilyNumbers()) {
+        unsigned char name[256];
+        TbGetFontName(number, name);
+        // Names are set after a placeholder so that none is read as a
+        // metacharacter; a font memory cannot hold is left out.
+        if (name[0] != 0 && TbAppendMenuItemRecord(menu, reinterpret_cast<const unsigned char*>("\x01" "a"), 0, 0, 0, 0))
+            (void)TbSetMenuItemText(menu, TbCountMenuItems(menu), name);   // memory short: the placeholder stays
+    }
+    return menu;
+}
+
+// The Design environment's menus (bars 2, 3 and 4) with their submenus.
+bool LoadDesignMenus(std::vector<MenuHandle>* design)
+{
+    bool complete = true;
+    MenuHandle newMenu = LoadSubmenu(kDesignNewSubmenu);
+    TbDeleteMenuItem(newMenu, 1);
+    complete = newMenu != nullptr && LoadSubmenu(kDesignOpenSubmenu) != nullptr && complete;
+    MenuHandle file = Load(kDesignFileMenu);
+    complete = file != nullptr && complete;
+    Attach(file, 1, kDesignNewSubmenu);
+    Attach(file, 2, kDesignOpenSubmenu);
+    complete = LoadSubmenu(kDesignStyleSubmenu) != nullptr && complete;
+    MenuHandle edit = Load(kDesignEditMenu);
+    Attach(edit, kDesignStyleItem, kDesignStyleSubmenu);
+    MenuHandle mode = Load(kDesignModeMenu);
+    MenuHandle run = Load(kDesignRunMenu);
+    complete = LoadSubmenu(161) != nullptr && LoadSubmenu(162) != nullptr && complete;
+    MenuHandle designMenu = Load(kDesignMenu);
+    Attach(designMenu, 1, 161);
+    Attach(designMenu, 2, 162);
+    *design = {file, edit, mode, run, designMenu};
+    for (MenuHandle menu : *design)
+        complete = complete && menu != nullptr;
+    // Item 7 of the Design menu, from the texts; item 1 of Run only while
+    // the open database runs compiled code (none is open at start-up).
+    unsigned char text[256];
+    TbGetIndString(text, kDesignMenuTextsList, kDesignMenuTextItem);
+    if (designMenu != nullptr && text[0] != 0)
+        (void)TbSetMenuItemText(designMenu, kDesignMenuTextTarget, text);   // memory short: the resource's text stays
+    TbDisableMenuItem(run, 1);
+    return complete;
+}
+
+} // namespace
+
 bool BuildStandardMenuBars()
 {
     if (sBars[kUserEnvironmentBar] != nullptr)
@@ -217,51 +350,81 @@ bool BuildStandardMenuBars()
     TbSetMenuBarList(building);
 
     MenuHandle application = MakeApplicationMenu();
-    MenuHandle file = nullptr;
     bool complete = application != nullptr;
+    // The Windows menu and Help end every bar that has them.
+    sWindowsMenu = Load(kWindowsMenu);
+    sHelpMenu = Load(kHelpMenuId);
+    InitHelpMenu(sHelpMenu);
+    // The application environment's Edit menu goes into no fixed bar.
+    sApplicationEditMenu = Load(kApplicationEditMenu);
+    complete = complete && sApplicationEditMenu != nullptr;
+
+    // The Design environment (bar 2), with the form editor's Object menu
+    // (bar 4), and the layout editor's bar (3).
+    std::vector<MenuHandle> design;
+    complete = LoadDesignMenus(&design) && complete;
+    std::vector<MenuHandle> menus{application};
+    menus.insert(menus.end(), design.begin(), design.end());
+    const std::vector<MenuHandle> tail{sWindowsMenu, sHelpMenu};
+    auto withTail = [&tail](std::vector<MenuHandle> list) {
+        list.insert(list.end(), tail.begin(), tail.end());
+        return list;
+    };
+    complete = MakeFixedBar({kDesignBar, withTail(menus)}) && complete;
+    MenuHandle object = Load(kDesignObjectMenu);
+    complete = LoadSubmenu(kDesignAlignSubmenu) != nullptr && complete;
+    Attach(object, 1, kDesignAlignSubmenu);
+    std::vector<MenuHandle> objectMenus = menus;
+    objectMenus.push_back(object);
+    complete = MakeFixedBar({kDesignObjectBar, withTail(objectMenus)}) && complete;
+
+    MenuHandle font = MakeFontMenu();
+    MenuHandle sizes = Load(kEditorSizeMenu);
+    // The palettes and the font list hang on the Drawing menu's items 1 to
+    // 4; they are submenus of every bar (the forms' pop-ups use them too).
+    (void)BuildShellPaletteMenus();   // a bar without them still shows its menus
+    MenuHandle drawing = Load(kLayoutDrawingMenu);
+    const int16_t palettes[][2] = {{1, kTextColourPalette}, {2, kFillColourPalette}, {3, kPenColourPalette},
+        {4, kPatternPalette}};
+    for (const auto& pair : palettes)
+        Attach(drawing, pair[0], pair[1]);
+    for (int16_t id : {int16_t(105), int16_t(106), int16_t(109), int16_t(107)})
+        complete = LoadSubmenu(id) != nullptr && complete;
+    std::vector<MenuHandle> layout = menus;
+    layout.push_back(Load(kLayoutMenu));
+    layout.push_back(drawing);
+    complete = MakeFixedBar({kLayoutEditorBar, withTail(layout)}) && complete;
+    // The picture and text editors' bars.
+    MenuHandle editorEdit = Load(kEditorEditMenu);
+    complete = MakeFixedBar({kPictureEditorBar, {application, Load(kPictureEditorMenu), editorEdit, font, sizes}})
+        && complete;
+    complete = MakeFixedBar({kTextEditorBar, {application, Load(kTextEditorMenu), editorEdit, font, sizes}})
+        && complete;
+
+    // The User environment (bar 1).
     for (int i = 0; i < 3; ++i) {
         MenuHandle submenu = LoadSubmenu(kFileSubmenus[i]);
         complete = complete && submenu != nullptr;
         if (i == 0)
             TbDeleteMenuItem(submenu, 2);
     }
-    file = Load(kUserFileMenu);
+    MenuHandle file = Load(kUserFileMenu);
     complete = complete && file != nullptr;
     TbDeleteMenuItem(file, 1);
     for (int i = 0; i < 3; ++i)
         Attach(file, kFileSubmenuItems[i], kFileSubmenus[i]);
     std::vector<MenuHandle> bar{application, file};
-    for (int16_t id : {kUserEditMenu, int16_t(1702), kRecordsMenu}) {
+    for (int16_t id : {kUserEditMenu, int16_t(1702), kRecordsMenu})
         bar.push_back(Load(id));
-        complete = complete && bar.back() != nullptr;
-    }
     complete = LoadSubmenu(kTablesSubmenu) != nullptr && complete;
     MenuHandle tools = Load(kToolsMenu);
     Attach(tools, kTablesItem, kTablesSubmenu);
     bar.push_back(tools);
     bar.push_back(Load(1801));
-    sWindowsMenu = Load(kWindowsMenu);
-    bar.push_back(sWindowsMenu);
-    // Help, the last menu; the help files found are listed in it.
-    sHelpMenu = Load(kHelpMenuId);
-    bar.push_back(sHelpMenu);
-    InitHelpMenu(sHelpMenu);
     for (int i = 0; i < kTrimmedItems; ++i)
         TbDeleteMenuItem(file, kFirstTrimmedItem);
-    // The application environment's Edit menu goes into no fixed bar.
-    sApplicationEditMenu = Load(kApplicationEditMenu);
-    complete = complete && sApplicationEditMenu != nullptr;
-    for (MenuHandle menu : bar) {
-        complete = complete && menu != nullptr;
-        if (menu != nullptr)
-            complete = TbInsertMenu(menu, kTbInsertAtEnd) == kTbNoErr && complete;
-    }
-    TbDisableMenuItem(TbGetMenuHandle(kRecordsMenu), 1);
-    // The layout editor's palettes and font menu, kept as submenus; a bar
-    // without them still shows its menus.
-    (void)BuildShellPaletteMenus();
-    sBars[kUserEnvironmentBar] = new VKQMenuBar(kMenuBarCopy);
-    TbClearMenuBar();
+    complete = MakeFixedBar({kUserEnvironmentBar, withTail(bar)}) && complete;
+    TbDisableMenuItem(FindMenuItem(MakeMenuCommand(kRecordsMenu, 1), nullptr), 1);
     TbSetMenuBarList(saved);
     TbDisposeHandle(building);
     return complete;
@@ -333,6 +496,8 @@ void ReleaseStandardMenuBars()
     ReleaseShellPaletteMenus();
     TbSetMenuBarList(nullptr);
     TbSetMenuBarHeight(0);
+    for (MenuSet& set : sSets)
+        set.fill(nullptr);
     for (VKQMenuBar*& bar : sBars) {
         (void)VKQMenuBar::Release(bar);   // the count left is of no interest
         bar = nullptr;
@@ -370,7 +535,14 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
     case 172:
     case 173:
     case 174:
-    case kTablesSubmenu: {
+    case kTablesSubmenu:
+    case kDesignNewSubmenu:
+    case kDesignOpenSubmenu:
+    case kDesignStyleSubmenu:
+    case 161:
+    case 162: {
+        // The submenus, loaded once, of the User environment's and the
+        // Design environment's bars.
         for (MenuHandle loaded : sMenus)
             if (TbGetMenuID(loaded) == id)
                 menu = loaded;
@@ -385,6 +557,16 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
         if (VKQMenuBar* bar = StandardMenuBar(kUserEnvironmentBar))
             menu = bar->GetMenuHandle(id);
         break;
+    case kDesignObjectMenu:
+        menu = MenuOfSet(kDesignObjectBar, id);
+        break;
+    case kDesignFileMenu:
+    case kDesignEditMenu:
+    case kDesignModeMenu:
+    case kDesignRunMenu:
+    case kDesignMenu:
+        menu = MenuOfSet(kDesignBar, id);
+        break;
     case kWindowsMenu:
         menu = sWindowsMenu;
         break;
@@ -395,7 +577,7 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
         menu = sApplicationEditMenu;
         break;
     default:
-        break;   // the Design and editor bars are not built
+        break;   // the editor bars' own menus are their editors'
     }
     if (menu != nullptr && (number < 1 || number > TbCountMenuItems(menu)))
         menu = nullptr;

@@ -2,11 +2,13 @@
 // bar is a toolbox menu list wrapped in a reference-counted VKQMenuBar; the
 // current list of the toolbox is the one the display draws across the top
 // of the frame. At start-up the shell loads its own 'MENU' resources and
-// builds the User environment's bar (index 1) and the palette submenus
-// (PaletteMenus.h), and keeps the application environment's Edit menu for
-// the application's bars (ApplicationMenuBars.h); the Design and editor bars
-// (indexes 2 to 6) belong to the design environment and are not built here
-// (StandardMenuBar answers null for them). A menu command is one 32-bit
+// builds the six fixed bars: the User environment's (index 1), the Design
+// environment's (2), the layout editor's (3), the Design bar with the form
+// editor's Object menu (4) and the picture and text editors' bars (5, 6),
+// with the palette submenus (PaletteMenus.h); it keeps the application
+// environment's Edit menu for the application's bars
+// (ApplicationMenuBars.h). The design windows that show bars 2 to 6 and
+// update their items belong to the design environment. A menu command is one 32-bit
 // word: the menu id in the high 16 bits, the item in the low 16 bits.
 // One thread; nothing here yields, except the menu tracking loops, which
 // let the other processes run while a menu is open once
@@ -26,6 +28,11 @@ constexpr int16_t kMenuBarCopy = 1;      // a copy of the toolbox's current list
 constexpr int16_t kMenuBarCurrent = 2;   // the toolbox's current list itself
 // The fixed bars.
 constexpr int16_t kUserEnvironmentBar = 1;
+constexpr int16_t kDesignBar = 2;
+constexpr int16_t kLayoutEditorBar = 3;
+constexpr int16_t kDesignObjectBar = 4;
+constexpr int16_t kPictureEditorBar = 5;
+constexpr int16_t kTextEditorBar = 6;
 constexpr int16_t kStandardBarCount = 6;
 // The height of the menu bar in the frame while a bar is shown.
 constexpr int16_t kShellMenuBarHeight = 20;
@@ -35,6 +42,11 @@ constexpr int16_t kUserFileMenu = 1700;
 constexpr int16_t kUserEditMenu = 1701;
 constexpr int16_t kUserQuitItem = 11;
 constexpr int16_t kUserPreferencesItem = 12;
+// The Design environment's File (Quit at 13), Edit (Preferences at 15) and
+// Object menus.
+constexpr int16_t kDesignFileMenu = 1400;
+constexpr int16_t kDesignEditMenu = 1500;
+constexpr int16_t kDesignObjectMenu = 300;
 // The Edit menu of the application environment, put into the application's
 // own bars; item 10 shows the clipboard.
 constexpr int16_t kApplicationEditMenu = 1704;
@@ -76,7 +88,7 @@ private:
     bool fFlags[2] = {true, true};
 };
 
-// Loads the shell's menus and builds the User environment's bar (once).
+// Loads the shell's menus and builds the fixed bars (once).
 // False when a menu is missing from the resources.
 bool BuildStandardMenuBars();
 // The fixed bar of the index, null when not built.
@@ -106,6 +118,12 @@ void EnableMenuCommand(int32_t command, bool enable);
 bool IsMenuCommandEnabled(int32_t command);
 void CheckMenuCommand(int32_t command, bool checked);
 void SetMenuCommandText(int32_t command, const unsigned char* text);
+// Puts the standard items of the Design menus back to their base state;
+// each design window's menu update runs it before it enables the items the
+// window supports. frontWindowClosable: the front window is the clipboard,
+// a design window or an internal dialog (File's Close); searchFieldActive:
+// the main toolbar's search field has set Cut, Copy and Paste, which stay.
+void UpdateStandardMenuItems(bool frontWindowClosable, bool searchFieldActive);
 // The Quit item's command (0 when it is disabled and only enabled is asked).
 int32_t QuitCommand(bool onlyEnabled);
 int32_t MakeMenuCommand(int16_t menu, int16_t item);

@@ -30,6 +30,11 @@ struct PrintDialogSettings {
     int32_t copies = 1;
     int32_t destination = 1;       // 1 the printer's spool folder, 2 a file
     std::string fileName;          // the file of destination 2
+    // The print preview's check box in the print job dialog: shown when
+    // previewBox is set (the form printing of the user environment asks
+    // for it), ticked as preview says and left there by the user.
+    bool previewBox = false;
+    bool preview = false;
 };
 
 class PrintCommandDelegate {

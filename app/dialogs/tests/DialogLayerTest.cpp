@@ -7,6 +7,7 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/PrintDialogs.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "app/process/PendingUpdates.h"
@@ -584,3 +585,82 @@ TEST_F(DialogLayerTest, ADialogObjectOpenedModelessEndsByItsEventsOrWithItsProce
 }
 
 } // namespace
+
+// The print job dialog with and without the print preview's check box: a
+// click on the box turns the flag over and the dialog, accepted, leaves it
+// so; without a flag the box is hidden and a click where it would be
+// changes nothing.
+namespace {
+
+struct PrintJobRun {
+    bool withPreview = false;
+    bool preview = false;
+    bool accepted = false;
+};
+PrintJobRun* sPrintJob = nullptr;
+
+void PrintJobProcess(void*)
+{
+    DialogRun& run = *sRun;
+    run.opened = true;
+    int32_t copies = 1;
+    int32_t destination = 1;
+    std::string file;
+    // The window is the front one once the dialog shows.
+    run.window = nullptr;
+    sPrintJob->accepted = RunPrintJobDialog(&copies, &destination, &file,
+        sPrintJob->withPreview ? &sPrintJob->preview : nullptr);
+    run.finished = true;
+    EndCurrentProcess();
+}
+
+} // namespace
+
+TEST_F(DialogLayerTest, ThePrintJobDialogsPreviewBoxTurnsTheFlagOver)
+{
+    struct Case {
+        bool withPreview;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {{true, true, false}, {true, false, true}, {false, true, true}};
+    for (const Case& c : cases) {
+        PrintJobRun job;
+        job.withPreview = c.withPreview;
+        job.preview = c.before;
+        sPrintJob = &job;
+        DialogRun run;
+        // The box's middle (the form's 14 to 166 across, 139 to 157 down),
+        // then Return.
+        run.answer_ = [](const Rect& content) { return std::vector<TbEventRecord>{Click(content, 20, 148), Key(13)}; };
+        sRun = &run;
+        ASSERT_EQ(CreateProcessFiber(&PrintJobProcess, 1, 0, true), 1);
+        ASSERT_EQ(CreateProcessFiber(
+                      [](void*) {
+                          // The counter answers once the dialog's window is in front.
+                          DialogRun& r = *sRun;
+                          while (!r.finished) {
+                              if (r.window == nullptr && TbFrontWindow() != nullptr)
+                                  r.window = TbFrontWindow();
+                              else if (r.window != nullptr && ++r.stepsWhileOpen == kStepsBeforeAnswer)
+                                  for (const TbEventRecord& event : r.answer_(TbGetWindowContentRect(r.window)))
+                                      EXPECT_TRUE(QueueProcessEvent(event, 1));
+                              YieldNow();
+                          }
+                          EndCurrentProcess();
+                      },
+                      1, 0, true),
+            2);
+        int steps = 0;
+        while (AnyInUse() && steps < 2000) {
+            ++gTestTicks;
+            RunSchedulerStep(/*pollEvents=*/false);
+            ++steps;
+        }
+        EXPECT_FALSE(AnyInUse()) << "the dialog never ended";
+        sRun = nullptr;
+        sPrintJob = nullptr;
+        EXPECT_TRUE(job.accepted) << c.withPreview << c.before;
+        EXPECT_EQ(job.preview, c.after) << c.withPreview << c.before;
+    }
+}

@@ -17,7 +17,9 @@
 // group written; a changed text comparison is asked for, and a refusal
 // returns to the dialog with its edits. The Web and SOAP pages store the
 // web server's settings in the structure for every client; a port that
-// does not fit is refused with a message and nothing of them written.
+// does not fit is refused with a message and nothing of them written. The
+// Method Editor and Form Editor pages keep the editors' settings in the
+// typing client's preferences; styles that do not read are refused.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -66,7 +68,7 @@ std::string Click(const Placed& w, int32_t h, int32_t v)
 // The page buttons, down the dialog's left side.
 std::string PageButton(const Placed& w, int32_t page)
 {
-    return Click(w, 69, 51 + 24 * (page - 1));
+    return Click(w, 69, 45 + 20 * (page - 1));
 }
 
 // Steps that change nothing, so that the dialog has drawn what came before
@@ -671,6 +673,76 @@ TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     ExpectSettings(settings, stored);
     from = other.output.size();
+    Send(other, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    Finish(&other);
+}
+
+// The editors' pages: the defaults shown, then the indentation, the styles
+// of the fourteen kinds, a switch and the form editor's magnet, colour and
+// step typed and accepted come back at the next opening of the same
+// client and not of another; a style list short of kinds is refused and
+// changes nothing.
+TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferences)
+{
+    const auto editors = [](const Client& client, size_t from) {
+        const size_t at = client.output.find("kqclient: properties editors: ", from);
+        return at == std::string::npos ? std::string() : client.output.substr(at, client.output.find('\n', at) - at);
+    };
+    const std::string defaults = "kqclient: properties editors: indentation 20, styles "
+                                 "0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1, switches 1110, form "
+                                 "editor 0 1 1 2 1111111 0";
+    const std::string styles = "1/5, 2/3, 0/1, 4/9, 0/1, 0/1, 0/1, 0/1, 0/1, 0/1, 0/1, 0/1, 16/2, 1/256";
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    size_t from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(editors(first, from), defaults);
+    from = first.output.size();
+    Send(first, PageButton(window, 12) + Repeated(kBackspaceKey, 4) + TypedKeys("25") + kTabKey
+            + Repeated(kBackspaceKey, 80) + TypedKeys(styles) + Repeated(kTabKey, 4) + kBackspaceKey + TypedKeys("1")
+            + PageButton(window, 13) + kBackspaceKey + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 4)
+            + TypedKeys("5") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("8") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    const std::string stored = "kqclient: properties editors: indentation 25, styles "
+                               "1/5,2/3,0/1,4/9,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,16/2,1/256, switches 1111, form "
+                               "editor 1 5 8 2 1111111 0";
+    from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(editors(first, from), stored);
+    from = first.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, PageButton(window, 12) + Settle() + "screenshot " + shots + "/page12.png\n" + PageButton(window, 13)
+            + Settle() + "screenshot " + shots + "/page13.png\n" + kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    ExpectPage(shots + "/page12.png", window, "database-properties-method-editor");
+    ExpectPage(shots + "/page13.png", window, "database-properties-form-editor");
+
+    // Styles short of kinds are refused; the stored ones stay.
+    from = first.output.size();
+    Send(first, kProperties);
+    ASSERT_TRUE(ReadAfter(&first, kShown, from)) << first.output;
+    Send(first, PageButton(window, 12) + kTabKey + Repeated(kBackspaceKey, 80) + TypedKeys("1/5, 2/3") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: alert: Not stored: the styles need 14 pairs of style/colour.\n", from))
+        << first.output;
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog shown: attention at", from)) << first.output;
+    Send(first, kReturnKey);
+    from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(editors(first, from), stored);
+    Send(first, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    Finish(&first);
+
+    // Another machine keeps its own.
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    from = other.output.size();
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    EXPECT_EQ(editors(other, from), defaults);
     Send(other, kEscapeKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
     Finish(&other);

@@ -12,10 +12,12 @@
 #include "app/process/tests/ShellTestSupport.h"
 
 #include "platform/display/HeadlessFrame.h"
+#include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeMessage.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -87,7 +89,8 @@ TEST_F(StandardMenuBarsTest, MenuCommandsAreFoundOnlyInsideTheirMenus)
         bool found;
     };
     const Case cases[] = {{1700, 11, true}, {1700, 0, false}, {1700, 12, false}, {1701, 12, true}, {172, 2, true},
-        {172, 3, false}, {1601, 1, true}, {1601, 6, false}, {1500, 1, false}, {999, 1, false}};
+        {172, 3, false}, {1601, 1, true}, {1601, 6, false}, {1500, 1, true}, {1500, 16, false}, {141, 4, true}, {141, 5, false},
+        {300, 23, true}, {1502, 1, true}, {331, 1, false}, {999, 1, false}};
     for (const Case& c : cases) {
         int16_t item = -1;
         const bool found = FindMenuItem(MakeMenuCommand(c.menu, c.item), &item) != nullptr;
@@ -104,6 +107,148 @@ TEST_F(StandardMenuBarsTest, MenuCommandsAreFoundOnlyInsideTheirMenus)
     EnableMenuCommand(quit, true);
     CheckMenuCommand(MakeMenuCommand(1801, 2), true);
     EXPECT_EQ(TbGetItemMark(FindMenuItem(MakeMenuCommand(1801, 2), nullptr), 2), kTbCheckMark);
+}
+
+// Anti-aliased text may move a channel by 48 and 1 % of the pixels.
+constexpr ImageTolerance kTolerance = {48, 0.01};
+
+std::vector<int16_t> BarMenuIds(int16_t index)
+{
+    VKQMenuBar* bar = StandardMenuBar(index);
+    std::vector<int16_t> ids;
+    for (int16_t n = 1; bar != nullptr && bar->GetMenuAt(n) != nullptr; ++n)
+        ids.push_back(TbGetMenuID(bar->GetMenuAt(n)));
+    return ids;
+}
+
+TEST_F(StandardMenuBarsTest, TheDesignAndEditorBarsHoldTheirMenusInOrder)
+{
+    struct Case {
+        int16_t index;
+        std::vector<int16_t> ids;
+    };
+    const Case cases[] = {
+        {kDesignBar, {1, 1400, 1500, 1501, 1502, 1600, 1601, 16490}},
+        {kLayoutEditorBar, {1, 1400, 1500, 1501, 1502, 1600, 289, 288, 1601, 16490}},
+        {kDesignObjectBar, {1, 1400, 1500, 1501, 1502, 1600, 300, 1601, 16490}},
+        {kPictureEditorBar, {1, 331, 332, 281, 282}},
+        {kTextEditorBar, {1, 333, 332, 281, 282}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BarMenuIds(c.index), c.ids) << "bar " << c.index;
+    // Submenus by the item that opens them.
+    const int16_t attached[][3] = {{1400, 1, 141}, {1400, 2, 142}, {1500, 11, 151}, {1600, 1, 161}, {1600, 2, 162},
+        {288, 1, 101}, {288, 2, 103}, {288, 3, 104}, {288, 4, 108}};
+    ShowStandardMenuBar(kLayoutEditorBar);
+    for (const auto& a : attached) {
+        MenuHandle menu = TbGetMenuHandle(a[0]);
+        ASSERT_NE(menu, nullptr) << a[0];
+        MenuHandle submenu = TbItemSubmenu(menu, a[1]);
+        ASSERT_NE(submenu, nullptr) << a[0] << "/" << a[1];
+        EXPECT_EQ(TbGetMenuID(submenu), a[2]);
+    }
+    EXPECT_EQ(TbGetMenuID(TbItemSubmenu(StandardMenuBar(kDesignObjectBar)->GetMenuHandle(300), 1)), 46);
+    EXPECT_EQ(TbCountMenuItems(TbGetMenuHandle(141)), 4) << "its item 1 went";
+    EXPECT_EQ(ItemText(TbGetMenuHandle(1600), 7), "Toolbox...") << "item 6 of the design texts";
+    EXPECT_FALSE(TbIsMenuItemEnabled(TbGetMenuHandle(1502), 1)) << "no database runs compiled code";
+    for (int16_t id : {int16_t(105), int16_t(106), int16_t(107), int16_t(109), int16_t(110)})
+        EXPECT_NE(TbGetMenuHandle(id), nullptr) << id;
+    // The editors' font menu lists the fonts the drawing layer has.
+    MenuHandle font = StandardMenuBar(kPictureEditorBar)->GetMenuHandle(281);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(TbCountMenuItems(font), int16_t(TbFontFamilyNumbers().size()));
+    // The Design commands are found in the Design bars whichever bar shows.
+    ShowStandardMenuBar(kUserEnvironmentBar);
+    EXPECT_NE(FindMenuItem(MakeMenuCommand(kDesignFileMenu, 13), nullptr), nullptr);
+    EXPECT_EQ(ItemText(FindMenuItem(MakeMenuCommand(kDesignFileMenu, 13), nullptr), 13), "Quit");
+    EXPECT_EQ(ItemText(FindMenuItem(MakeMenuCommand(kDesignEditMenu, 15), nullptr), 15), "Preferences...");
+}
+
+TEST_F(StandardMenuBarsTest, TheStandardItemsGoBackToTheirBaseState)
+{
+    // Every item the update sets, first turned the other way.
+    struct Case {
+        int16_t menu;
+        int16_t item;
+        bool enabled;
+    };
+    const Case fixed[] = {{1400, 6, false}, {1400, 8, false}, {1400, 10, true}, {1400, 11, false}, {1600, 8, false},
+        {300, 22, false}, {300, 23, false}, {1400, 13, true}, {1500, 15, true}, {1500, 1, false}, {1500, 2, false},
+        {1500, 7, false}, {1500, 8, false}, {1500, 10, true}, {1500, 13, true}, {151, 1, false}, {151, 4, false},
+        {151, 6, false}, {151, 8, false}, {1501, 1, true}};
+    for (bool closable : {false, true}) {
+        for (bool search : {false, true}) {
+            for (const Case& c : fixed)
+                EnableMenuCommand(MakeMenuCommand(c.menu, c.item), !c.enabled);
+            for (int16_t item : {int16_t(4), int16_t(5), int16_t(6)})
+                EnableMenuCommand(MakeMenuCommand(kDesignEditMenu, item), true);
+            EnableMenuCommand(MakeMenuCommand(kDesignFileMenu, 4), !closable);
+            CheckMenuCommand(MakeMenuCommand(1501, 1), false);
+            CheckMenuCommand(MakeMenuCommand(1501, 3), true);
+            UpdateStandardMenuItems(closable, search);
+            for (const Case& c : fixed)
+                EXPECT_EQ(IsMenuCommandEnabled(MakeMenuCommand(c.menu, c.item)), c.enabled) << c.menu << "/" << c.item;
+            EXPECT_EQ(IsMenuCommandEnabled(MakeMenuCommand(kDesignFileMenu, 4)), closable);
+            for (int16_t item : {int16_t(4), int16_t(5), int16_t(6)})
+                EXPECT_EQ(IsMenuCommandEnabled(MakeMenuCommand(kDesignEditMenu, item)), search)
+                    << "the search field's Cut, Copy and Paste stay; item " << item;
+            EXPECT_EQ(TbGetItemMark(FindMenuItem(MakeMenuCommand(1501, 1), nullptr), 1), kTbCheckMark);
+            EXPECT_EQ(TbGetItemMark(FindMenuItem(MakeMenuCommand(1501, 3), nullptr), 3), 0);
+        }
+    }
+}
+
+// The Design bar in the frame after the standard update, its Edit menu
+// opened from the keyboard, as tests/data/design-bar-edit.png shows: Undo,
+// Redo, Cut to Clear and Select All dim, Find, Show Clipboard and
+// Preferences enabled, Style with its submenu's arrow.
+TEST_F(StandardMenuBarsTest, TheDesignBarsEditMenuMatchesTheGoldenImage)
+{
+    TbResetInputState();
+    TbResetEventQueue();
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(480, 320);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    ShowStandardMenuBar(kDesignBar);
+    UpdateStandardMenuItems(/*frontWindowClosable=*/false, /*searchFieldActive=*/false);
+    struct Watch {
+        HeadlessFrame* frame;
+        std::string failure;
+        bool captured = false;
+    } watch{frame.get(), {}, false};
+    TbSetMenuTrackStepHook(
+        [](void* context) {
+            auto* w = static_cast<Watch*>(context);
+            const TbMenuTrackState& state = TbGetMenuTrackState();
+            if (w->captured || w->frame->CountPendingInput() > 0 || state.depth < 1
+                || TbGetMenuID(state.levels[0].menu) != kDesignEditMenu)
+                return;
+            w->captured = true;
+            w->frame->Refresh();
+            const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/design-bar-edit.png";
+            PngImage expected;
+            if (!LoadPng(golden, &expected)) {
+                w->failure = "no golden image at " + golden + "; the rendering is in "
+                    + WriteMismatch(w->frame->Surface(), expected, kTolerance.channelDelta, KQ_TEST_OUTPUT_DIR,
+                        "design-bar-edit");
+            } else {
+                const ImageComparison comparison = CompareWithImage(w->frame->Surface(), expected, kTolerance.channelDelta);
+                if (!comparison.Within(kTolerance))
+                    w->failure = std::to_string(comparison.differing) + " pixels differ; see "
+                        + WriteMismatch(w->frame->Surface(), expected, kTolerance.channelDelta, KQ_TEST_OUTPUT_DIR,
+                            "design-bar-edit");
+            }
+            w->frame->PostKey(kNativeKeyEscape, true, 27);
+        },
+        &watch);
+    EXPECT_EQ(TbMenuKeyboardSelect(3), 0) << "Escape chooses nothing";
+    TbSetMenuTrackStepHook(nullptr, nullptr);
+    EXPECT_TRUE(watch.captured);
+    EXPECT_EQ(watch.failure, "");
+    TbSetMenuBarList(nullptr);
+    frame.reset();
+    TbResetEventQueue();
+    TbResetInputState();
 }
 
 TEST_F(StandardMenuBarsTest, CtrlWithAnItemsKeyGivesItsCommand)

@@ -1,0 +1,62 @@
+// The extension resource files of the extensions folder: only names ending
+// in ".kxr" in any case, opened so that the one whose name sorts first is
+// searched first, a damaged one left out, and all closed again.
+#include "app/shell/ProgramExtensions.h"
+
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kTextType = 0x54455854;   // 'TEXT'
+
+void MakeResourceFile(const std::string& path, int16_t id, const char* text)
+{
+    TbCreateResFile(path.c_str());
+    const int16_t refNum = TbOpenResFile(path.c_str());
+    ASSERT_NE(refNum, -1) << path;
+    Handle data = TbNewHandle(int32_t(std::strlen(text)));
+    std::memcpy(*data, text, std::strlen(text));
+    TbAddResource(data, kTextType, id, reinterpret_cast<const unsigned char*>("\0"));
+    TbCloseResFile(refNum);
+}
+
+std::string TextOf(int16_t id)
+{
+    Handle data = TbGetResource(kTextType, id);
+    return data != nullptr ? std::string(*data, size_t(TbGetHandleSize(data))) : std::string("(none)");
+}
+
+} // namespace
+
+TEST(ProgramExtensionsTest, TheFirstNameIsSearchedFirstAndOnlyExtensionFilesOpen)
+{
+    char pattern[] = "/tmp/kq-extensions-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    MakeResourceFile(folder + "/b.kxr", 9001, "from b");
+    MakeResourceFile(folder + "/A.KXR", 9001, "from A");
+    MakeResourceFile(folder + "/b.kxr", 9002, "only in b");
+    MakeResourceFile(folder + "/c.rsr", 9003, "not an extension");
+    std::ofstream(folder + "/d.kxr") << "no resource file at all";
+    std::ofstream(folder + "/.kxr") << "a name that is only the extension";
+    EXPECT_EQ(ListProgramExtensionFiles(folder), (std::vector<std::string>{"A.KXR", "b.kxr", "d.kxr"}));
+    EXPECT_TRUE(ListProgramExtensionFiles(folder + "/missing").empty());
+
+    const int16_t before = TbCurResFile();
+    EXPECT_EQ(OpenProgramExtensionFiles(folder), 2) << "the damaged one is left out";
+    EXPECT_EQ(TextOf(9001), "from A") << "the first name is searched first";
+    EXPECT_EQ(TextOf(9002), "only in b") << "then the next";
+    EXPECT_EQ(TextOf(9003), "(none)");
+    CloseProgramExtensionFiles();
+    EXPECT_EQ(TextOf(9001), "(none)") << "closed again";
+    TbUseResFile(before);
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
