@@ -1,0 +1,85 @@
+// A plug-in area on a form, in the built kqclient against the built
+// kqserver serving the sample, with the test plug-in installed: with a file
+// "kq-form-area" in its temporary folder the start-up shows the Salaries
+// "Area" form over a new salary. Its area is the test plug-in's area
+// routine, which declares the extended initialisation (602, answered 2304,
+// then 607), is initialised for a record that may be modified (16 with 1
+// and its page), takes the focus (101 to event 20) and draws its text
+// through the host. A click gives it the focus (21, 40) and the click
+// itself (1), at which the plug-in sets the area's own focus (597), sets
+// and reads back its drag-and-drop properties (524, 525) and asks for an
+// area that is not there (525: -1); a key reaches it with the character's
+// top bit set; Tab, which it leaves to the form (112), moves the focus on
+// (22, 41); Escape ends the entry, the areas hear how the record ends (70)
+// and are released (17 with 130). The alert shows the cancelled entry and
+// the private data the area's variable holds. The frame, taken before the
+// click, matches tests/data/kqclient-form-area.png.
+#include "app/kqclient/tests/TestPluginSample.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FormAreaTest : public kqtest::TestPluginSampleTest {};
+
+// Native virtual keys: 65 A, 9 Tab, 27 Escape, 17 Ctrl, 81 Q.
+TEST_F(FormAreaTest, AFormsPluginAreaIsInitialisedDrawnClickedTypedIntoLeftAndReleased)
+{
+    OfferPluginArchives();
+    int32_t status = -1;
+    std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    InstallTestPlugin();
+    std::ofstream(fFolder + "/tmp/kq-form-area") << "area\n";
+
+    const std::string script = fFolder + "/input";
+    const std::string shot = fFolder + "/form-area.png";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
+    output.clear();
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    {
+        // The form lies 20 pixels right of and 40 below its place in the
+        // window: the area from (30, 50) to (270, 150).
+        std::ofstream(script + ".part") << "screenshot " << shot
+                                        << "\nclick 150 100\nkey 65 65\nkey 9 9\nkey 27 27\n"
+                                           "keydown 17\nkey 81 113\nkeyup 17\n";
+    }
+    fs::rename(script + ".part", script);
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    // Cancelled (OK 0); the area's private data 0x4B70 in its variable.
+    EXPECT_NE(output.find("kqclient: alert: Form area: 0 19312\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+
+    std::ifstream in(fFolder + "/tmp/kq-form-area-events");
+    std::string log;
+    std::getline(in, log);
+    std::vector<std::string> items;
+    std::stringstream list(log);
+    for (std::string item; std::getline(list, item, ',');)
+        if (item != "0" && item != "6")
+            items.push_back(item);
+    // Idle time and drawing come in between, in either order.
+    const std::vector<std::string> expected = {"602", "607", "16/1/1", "20", "21", "40", "1", "597:0", "524:0",
+        "525:0/copy", "525?:-1", "3/65+", "3/9+", "22", "41", "70", "17/130"};
+    EXPECT_EQ(items, expected) << log;
+    EXPECT_NE(log.find(",6"), std::string::npos) << log;
+    EXPECT_NE(log.find(",0"), std::string::npos) << log;
+
+    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
+    // when a channel moves by more than 48, and 1 % of the pixels may differ.
+    ExpectGolden(shot, "kqclient-form-area");
+}
+
+} // namespace
