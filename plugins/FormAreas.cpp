@@ -3,6 +3,7 @@
 #include "plugins/FormAreas.h"
 
 #include "plugins/PluginCommands.h"
+#include "plugins/PluginNotifiers.h"
 #include "plugins/Plugins.h"
 
 #include "framework/controls/VDragDropProperties.h"
@@ -146,6 +147,11 @@ bool AcceptAreaDragProperties(const uint8_t* bytes, int32_t size)
     // The properties block's own reader says whether it is whole.
     VDragDropProperties properties;
     return properties.Replace(bytes, size) == 0;
+}
+
+void FormAreaAccess::SetWatches(int32_t, VPlugInNotifierList* list)
+{
+    delete list;
 }
 
 void SetFormAreaAccess(FormAreaAccess* access)

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+class VPlugInNotifierList;
+
 // What the properties block says of an area's description.
 struct AreaDescriptionFacts {
     int16_t font = 0;
@@ -64,6 +66,15 @@ public:
     virtual bool GetDragProperties(int32_t areaReference, std::vector<uint8_t>* out) = 0;
     virtual bool SetDragProperties(int32_t areaReference, const std::vector<uint8_t>& bytes) = 0;
     virtual bool SetOwnFocus(int32_t areaReference, bool on) = 0;
+    // The area's change watches: *list the area's list (null: none); false
+    // when the form has no area of that reference. SetWatches gives the
+    // area the list (taken over; null: none), the one before deleted.
+    virtual bool FindWatches(int32_t, VPlugInNotifierList** list)
+    {
+        *list = nullptr;
+        return false;
+    }
+    virtual void SetWatches(int32_t, VPlugInNotifierList* list);
     // The drag-and-drop properties of the object other than a plug-in area
     // whose rectangle holds the point (window coordinates); false when no
     // object holds it.

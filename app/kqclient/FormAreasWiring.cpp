@@ -34,7 +34,8 @@ PluginAreaTarget TargetOf(const VFormObject_Plugin& area)
     unsigned char routine[32];
     area.RoutineName(routine);
     target.routine = FindAreaRoutine(routine);
-    target.rect = area.AreaRect();
+    // Event 29 prints into the rectangle its sender kept for it.
+    target.rect = gAreaEvent.what == kFormAreaPrint ? area.printRect : area.AreaRect();
     area.AreaName(target.name);
     target.privateData = area.privateData;
     target.activePair = area.activePair;
@@ -113,6 +114,10 @@ public:
     {
         ::FillAreaProperties(FactsOf(area), block);
     }
+    void NotifyWatches(VFormObject_Plugin& area) override
+    {
+        NotifyPluginArea(static_cast<VPlugInNotifierList*>(area.watches.get()), area.privateData);
+    }
 };
 ProgramPluginAreas sAreas;
 
@@ -154,6 +159,21 @@ public:
             return false;
         area->keyboardFocus = on;
         return true;
+    }
+    bool FindWatches(int32_t reference, VPlugInNotifierList** list) override
+    {
+        VFormObject_Plugin* area = FindFormArea(reference);
+        *list = area != nullptr ? static_cast<VPlugInNotifierList*>(area->watches.get()) : nullptr;
+        return area != nullptr;
+    }
+    void SetWatches(int32_t reference, VPlugInNotifierList* list) override
+    {
+        VFormObject_Plugin* area = FindFormArea(reference);
+        if (area == nullptr) {
+            delete list;
+            return;
+        }
+        area->watches = PluginAreaWatches(list, [](void* owned) { delete static_cast<VPlugInNotifierList*>(owned); });
     }
     bool ObjectDragPropertiesAt(Point point, std::vector<uint8_t>* out) override
     {

@@ -226,6 +226,19 @@ void VFormObject_Plugin::InitArea(int32_t mode)
     }
 }
 
+void VFormObject_Plugin::InitForPrinting()
+{
+    fFullRedraw = false;
+    fInitialised = true;
+    focusable = false;
+    offscreen = false;
+    sAreaRect = Context()->GetContentRect(true);
+    sDelegate->InitPluginAreaObject(*this, -1, 0, FormTableOrOne(), 1);
+    SetCode(kFormAreaPrintBegin);
+    Deliver();
+    noUpdate = gAreaEvent.message == kFormAreaNoDrawing;
+}
+
 void VFormObject_Plugin::ReleaseArea(int32_t mode)
 {
     if (mode == 1 || !fInitialised)
@@ -355,7 +368,7 @@ void VFormObject_Plugin::DrawObject(VPainter& painter, int32_t)
 
 void VFormObject_Plugin::DrawOnWindow(const Rect& area)
 {
-    if (!fInitialised || noUpdate || !IsShown())
+    if (!fInitialised || (noUpdate && !printing) || !IsShown())
         return;
     WindowPtr window = Context()->FindFrame();
     if (window == nullptr)
@@ -367,6 +380,11 @@ void VFormObject_Plugin::DrawOnWindow(const Rect& area)
     StPortSetter setter(port);
     ClipSaver clip(port);
     clip.ClipToRect(visible);
+    if (printing) {
+        Print();
+        TbWindowDrawn(window);
+        return;
+    }
     const bool full = fFullRedraw && fNesting == 0;
     if (full)
         fFullRedraw = false;
@@ -392,7 +410,8 @@ void VFormObject_Plugin::Print()
     SetCode(kFormAreaPrintHeight);
     Deliver();
     const Rect r = GetLocalRect();
-    const int32_t height = std::clamp<int32_t>(gAreaEvent.message, 0, int32_t(r.bottom) - r.top);
+    const int32_t needed = gAreaEvent.message;
+    const int32_t height = std::clamp<int32_t>(needed, 0, int32_t(r.bottom) - r.top);
     printRect = Rect{r.top, r.left, int16_t(r.top + height), r.right};
     SetCode(kFormAreaPrint);
     Deliver();
@@ -559,6 +578,16 @@ void InitPluginAreas(VFormContext& context, int32_t mode)
 void ReleasePluginAreas(VFormContext& context, int32_t mode)
 {
     ForEachArea(context, [mode](VFormObject_Plugin& area) { area.ReleaseArea(mode); });
+}
+
+void InitPluginAreasForPrinting(VFormContext& context)
+{
+    ForEachArea(context, [](VFormObject_Plugin& area) { area.InitForPrinting(); });
+}
+
+void SetPluginAreasPrinting(VFormContext& context, bool printing)
+{
+    ForEachArea(context, [printing](VFormObject_Plugin& area) { area.printing = printing; });
 }
 
 void DrawPluginAreas(VFormContext& context, const Rect& area)

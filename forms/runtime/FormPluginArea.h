@@ -58,6 +58,7 @@ constexpr int32_t kFormAreaKeepsFocus = 103;
 constexpr int32_t kFormAreaDrawAgain = 112;
 constexpr int32_t kFormAreaSendFormEvent = 301;
 constexpr int32_t kFormAreaProgramCloses = 130;
+constexpr int32_t kFormAreaNoDrawing = 104;
 constexpr int16_t kFormAreaYes = 1;
 constexpr int16_t kFormAreaMoreInit = 2304;
 constexpr int16_t kFormAreaSkipInit = 1536;
@@ -165,7 +166,14 @@ public:
     void GetEditMenuState(int32_t editMenu);
 
     // --- printing ---
+    // The area of a form opened for printing: initialised (16 with message
+    // -1), then told (27; answer 104: it gets no draw events).
+    void InitForPrinting();
+    // 28 asks the height the area needs, 29 prints it into the area's
+    // rectangle cut to that height (printRect).
     void Print();
+    // While the form prints, the area draws by 28 and 29 instead of 6.
+    bool printing = false;
 
     // --- VFormObject ---
     bool IsActiveObject() const override { return fInitialised; }
@@ -211,6 +219,9 @@ void RequestAreaContextRedraw();
 // InitArea).
 void InitPluginAreas(VFormContext& context, int32_t mode);
 void ReleasePluginAreas(VFormContext& context, int32_t mode);
+// The areas of a form opened for printing, and the printing switch.
+void InitPluginAreasForPrinting(VFormContext& context);
+void SetPluginAreasPrinting(VFormContext& context, bool printing);
 // Every area of the context shown in the area (window coordinates) draws
 // itself.
 void DrawPluginAreas(VFormContext& context, const Rect& area);

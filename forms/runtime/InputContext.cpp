@@ -434,10 +434,15 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
 
 void saisierec::Idle()
 {
-    // The plug-in areas shown get their idle time.
-    for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
-        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(entry)))
-            area->Idle();
+    // The plug-in areas refresh (their watches, the record, their wish to
+    // be drawn again; those of other pages hear of the record only), and
+    // those shown get their idle time.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current()))) {
+            area->UpdateIfNeeded();
+            if (area->IsShown())
+                area->Idle();
+        }
     TrackHelpTips(*this);
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());

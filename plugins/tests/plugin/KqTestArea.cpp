@@ -167,7 +167,15 @@ void FormLog(const std::string& item)
 // The host's area operations on this area, at its first click: its own
 // focus byte (597), its drag-and-drop properties set and read back (524,
 // 525), and those of the object at a point (536, the area's own corner: an
-// area is no such object).
+// area is no such object), and a watch of the form's text variable.
+void FormNotified(int32_t, const int32_t* identifiers, int32_t count)
+{
+    std::string item = "n:";
+    for (int32_t i = 0; i < count; ++i)
+        item += (i != 0 ? "/" : "") + std::to_string(identifiers[i]);
+    FormLog(item);
+}
+
 void AreaOperations(int32_t reference)
 {
     Call call;
@@ -196,6 +204,16 @@ void AreaOperations(int32_t reference)
     b.param1 = reference + 1;
     sArea.host(525, &b);
     FormLog("525?:" + std::to_string(b.error));
+    // A watch of the form's text variable (5).
+    Fresh(call);
+    b.pointer = reinterpret_cast<void*>(intptr_t(reference));
+    b.dataHandle = reinterpret_cast<Handle>(&FormNotified);
+    const char* name = "vAreaText";
+    b.name[0] = uint8_t(std::strlen(name));
+    std::memcpy(b.name + 1, name, b.name[0]);
+    b.param2 = 5;
+    sArea.host(500, &b);
+    FormLog("500:" + std::to_string(b.error));
 }
 
 void WriteFormLogFile()
@@ -214,7 +232,8 @@ void WriteFormLogFile()
 
 // The form's area: it takes the focus (101 to event 20), accepts every
 // record change (1 to 69), leaves Tab, Return and Escape to the form (112),
-// draws its text through the host and logs each event; the log goes to
+// draws its text through the host, prints it into 40 pixels of height (28,
+// 29) when its form prints and logs each event; the log goes to
 // "kq-form-area-events" in the temporary folder when the area is released.
 void FormAreaRoutine(AreaEvent* event, const AreaRect& rect, int32_t* privateData)
 {
@@ -269,6 +288,34 @@ void FormAreaRoutine(AreaEvent* event, const AreaRect& rect, int32_t* privateDat
         FormLog("3/" + std::to_string(character) + ((uint32_t(event->message) & 0x80000000u) != 0 ? "+" : ""));
         if (character == 9 || character == 13 || character == 3 || character == 27)
             event->message = kKeyNotHandled;
+        return;
+    }
+    case 27:
+        // A form being printed: the area only prints.
+        FormLog("27");
+        event->message = 104;
+        return;
+    case 28:
+        FormLog("28");
+        event->message = 40;
+        return;
+    case 29: {
+        FormLog("29/" + std::to_string(rect.bottom - rect.top));
+        Call call;
+        HostParamBlock& b = Fresh(call);
+        const std::string text = "Kq form area printed";
+        void* handle = NewHostHandle(text);
+        if (handle == nullptr)
+            return;
+        b.dataHandle = static_cast<Handle>(handle);
+        b.dataLength = int32_t(text.size());
+        b.param1 = rect.left + 4;
+        b.param2 = rect.top + 4;
+        b.param3 = rect.right - 4;
+        b.param4 = rect.bottom - 4;
+        b.wordValue = 1;
+        sArea.host(534, &b);
+        DisposeHostHandle(handle);
         return;
     }
     case 69:
