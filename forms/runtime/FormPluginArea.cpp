@@ -101,12 +101,12 @@ void RequestAreaContextRedraw()
     sRedrawAsked = true;
 }
 
-void SetPluginChosenFormEvent(uint8_t code)
+void SetPlugInAnswerEventCode(uint8_t code)
 {
     sChosenEvent = code;
 }
 
-uint8_t PluginChosenFormEvent()
+uint8_t PlugInAnswerEventCode()
 {
     return sChosenEvent;
 }

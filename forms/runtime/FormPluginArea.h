@@ -227,7 +227,7 @@ void SetPluginAreasPrinting(VFormContext& context, bool printing);
 void DrawPluginAreas(VFormContext& context, const Rect& area);
 // Each area of every page: the record state (input event 70).
 void SendPluginRecordState(VFormContext& context, bool cancelling);
-// The chosen form event a plug-in sets (selector of the plug-in interface)
-// and its reset.
-void SetPluginChosenFormEvent(uint8_t code);
-uint8_t PluginChosenFormEvent();
+// The form event a plug-in area raises when its plug-in answers 301: 19 at
+// start and again after each such event; set for the next answer.
+void SetPlugInAnswerEventCode(uint8_t code);
+uint8_t PlugInAnswerEventCode();

@@ -10,16 +10,18 @@
 // and reads back its drag-and-drop properties (524, 525), asks for an area
 // that is not there (525: -1) and watches the form's number (500); the
 // mouse moved over it is event 18; a key reaches it with the character's
-// top bit set; Tab, which it leaves to the form (112), moves the focus on
-// (22, 41); a number typed there and Tab bring the focus back by the
-// keyboard (the own-focus byte: 21, 40), and the area's refresh tells it
-// that the number changed (n:5); Escape, left to the form too, ends the
-// entry, the areas hear how the record ends (70) and are released (17 with
-// 130). The alert shows the cancelled entry, the private data the area's
-// variable holds and the number. The form is then printed into a file: the
-// area is initialised for printing (16 with -1), answers 104 to 27 and
-// prints by 28 and 29. The frame, taken before the click, matches
-// tests/data/kqclient-form-area.png.
+// top bit set, and B, answered 301, runs the object method for form event
+// 19 (the click did not: an area that takes the focus gets no event 4).
+// Tab, which it leaves to the form (112), moves the focus on (22, 41); a
+// number typed there and Tab bring the focus back by the keyboard (the
+// own-focus byte: 21, 40), and the area's refresh tells it that the number
+// changed (n:5); Escape, left to the form too, ends the entry, the areas
+// hear how the record ends (70) and are released (17 with 130). The alert
+// shows the cancelled entry, the private data the area's variable holds,
+// the number and the events the object method ran for. The form is then
+// printed into a file: the area is initialised for printing (16 with -1),
+// answers 104 to 27 and prints by 28 and 29. The frame, taken before the
+// click, matches tests/data/kqclient-form-area.png.
 #include "app/kqclient/tests/TestPluginSample.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -58,14 +60,14 @@ TEST_F(FormAreaTest, AFormsPluginAreaIsInitialisedDrawnClickedTypedIntoLeftAndRe
         // The form lies 20 pixels right of and 40 below its place in the
         // window: the area from (30, 50) to (270, 150).
         std::ofstream(script + ".part") << "screenshot " << shot
-                                        << "\nclick 150 100\nmove 160 110\nkey 65 65\nkey 9 9\nkey 55 55\nkey 9 9\nkey 27 27\n"
-                                           "keydown 17\nkey 81 113\nkeyup 17\n";
+                                        << "\nclick 150 100\nmove 160 110\nkey 65 65\nkey 66 66\nkey 9 9\n"
+                                           "key 55 55\nkey 9 9\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     }
     fs::rename(script + ".part", script);
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     // Cancelled (OK 0); the area's private data 0x4B70 in its variable.
-    EXPECT_NE(output.find("kqclient: alert: Form area: 0 19312 7\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Form area: 0 19312 7 19;\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Form area printed: 1\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 
@@ -79,7 +81,7 @@ TEST_F(FormAreaTest, AFormsPluginAreaIsInitialisedDrawnClickedTypedIntoLeftAndRe
             items.push_back(item);
     // Idle time and drawing come in between, in either order.
     const std::vector<std::string> expected = {"602", "607", "16/1/1", "20", "21", "40", "1", "597:0", "524:0",
-        "525:0/copy", "525?:-1", "500:0", "18", "3/65+", "3/9+", "22", "41", "21", "40", "n:5", "3/27+", "70",
+        "525:0/copy", "525?:-1", "500:0", "18", "3/65+", "3/66+", "3/9+", "22", "41", "21", "40", "n:5", "3/27+", "70",
         "17/130",
         // The form printed: initialised for printing, told so (104: no
         // draws), the height asked and the area printed into 40 pixels.

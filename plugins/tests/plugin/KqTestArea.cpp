@@ -232,6 +232,7 @@ void WriteFormLogFile()
 
 // The form's area: it takes the focus (101 to event 20), accepts every
 // record change (1 to 69), leaves Tab, Return and Escape to the form (112),
+// asks for a form event on B (301),
 // draws its text through the host, prints it into 40 pixels of height (28,
 // 29) when its form prints and logs each event; the log goes to
 // "kq-form-area-events" in the temporary folder when the area is released.
@@ -288,6 +289,9 @@ void FormAreaRoutine(AreaEvent* event, const AreaRect& rect, int32_t* privateDat
         FormLog("3/" + std::to_string(character) + ((uint32_t(event->message) & 0x80000000u) != 0 ? "+" : ""));
         if (character == 9 || character == 13 || character == 3 || character == 27)
             event->message = kKeyNotHandled;
+        // B asks for the form event the program chose (19).
+        if (character == 'B')
+            event->message = 301;
         return;
     }
     case 27:
