@@ -124,7 +124,7 @@ public:
     void ClosePrintForm(void* form) override
     {
         auto* window = static_cast<FormWindow*>(form);
-        ReleasePluginAreas(window->Context(), 0);
+        window->Context().ReleasePluginAreas(0);
         delete window;
     }
     bool RunPrintJobDialog(PrintDialogSettings* settings) override

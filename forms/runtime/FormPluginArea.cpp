@@ -480,6 +480,18 @@ void VFormObject_Plugin::OnMouseMove(Point point)
         SendChosenFormEvent();
 }
 
+void VFormObject_Plugin::HandleWheel(int16_t what, int32_t message, Point point, uint16_t modifiers)
+{
+    if (!fInitialised)
+        return;
+    const Rect r = AreaRect();
+    SetCode(what, message, 0);
+    gAreaEvent.whereV = int16_t(point.v - r.top);
+    gAreaEvent.whereH = int16_t(point.h - r.left);
+    gAreaEvent.modifiers = int16_t(modifiers);
+    Deliver();
+}
+
 void VFormObject_Plugin::Idle()
 {
     if (!fInitialised || !IsShown())
@@ -569,16 +581,6 @@ void VFormObject_Plugin::GetEditMenuState(int32_t editMenu)
 }
 
 // --- the form's areas ---
-
-void InitPluginAreas(VFormContext& context, int32_t mode)
-{
-    ForEachArea(context, [mode](VFormObject_Plugin& area) { area.InitArea(mode); });
-}
-
-void ReleasePluginAreas(VFormContext& context, int32_t mode)
-{
-    ForEachArea(context, [mode](VFormObject_Plugin& area) { area.ReleaseArea(mode); });
-}
 
 void InitPluginAreasForPrinting(VFormContext& context)
 {

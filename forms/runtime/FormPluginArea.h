@@ -152,6 +152,8 @@ public:
     // A key; answers the message the plug-in left (112: not handled).
     int32_t HandleKeyDown(uint8_t character, uint16_t modifiers);
     void OnMouseMove(Point point);
+    // A wheel's event, its point in window coordinates.
+    void HandleWheel(int16_t what, int32_t message, Point point, uint16_t modifiers);
     void Idle();
 
     // --- focus ---
@@ -215,10 +217,6 @@ VFormObject_Plugin* CurrentPluginArea();
 Rect CurrentAreaRect();
 void RequestAreaContextRedraw();
 
-// The form areas of every page, initialised or released (the modes of
-// InitArea).
-void InitPluginAreas(VFormContext& context, int32_t mode);
-void ReleasePluginAreas(VFormContext& context, int32_t mode);
 // The areas of a form opened for printing, and the printing switch.
 void InitPluginAreasForPrinting(VFormContext& context);
 void SetPluginAreasPrinting(VFormContext& context, bool printing);

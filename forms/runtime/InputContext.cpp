@@ -250,7 +250,7 @@ void saisierec::Start()
     SetPage(1);
     UpdateContentSize(true);
     // The plug-in areas are ready before the methods hear of the load.
-    InitPluginAreas(*this, 0);
+    InitPluginAreas(0);
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
 }
@@ -269,7 +269,7 @@ void saisierec::Close()
     ComputeActionStates(states);
     CurrentEntryMenuDelegate().ApplyActionStates(states);
     BroadcastEvent(kFormEventUnload, false);
-    ReleasePluginAreas(*this, 0);
+    ReleasePluginAreas(0);
 }
 
 void saisierec::ContinueWithRecord(bool modificationAllowed)
@@ -363,6 +363,12 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbGlobalToLocal(&local);
         if (fListBoxes.HandleWheel(local, event))
             return true;
+        // A plug-in area takes the wheel over it as it comes.
+        if (VFormObject_Plugin* area = PluginAreaOf(FindObjectAt(local, /*activeOnly=*/true));
+            area != nullptr && area->Initialised()) {
+            area->HandleWheel(event.what, int32_t(event.message), local, event.modifiers);
+            return true;
+        }
         // A pop-up drawn like a combo box steps through its items.
         if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
             popup != nullptr && TrackedControlKind(*popup) == kKindPopupAsCombo) {

@@ -942,3 +942,17 @@ void VFormContext::UpdateForm()
         UpdateContentSize(true);
     --fUpdateGuard;
 }
+
+void VFormContext::InitPluginAreas(int32_t mode)
+{
+    for (VFormObjectIterator it(fForm); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->InitArea(mode);
+}
+
+void VFormContext::ReleasePluginAreas(int32_t mode)
+{
+    for (VFormObjectIterator it(fForm); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->ReleaseArea(mode);
+}

@@ -9,9 +9,11 @@
 // itself (1), at which the plug-in sets the area's own focus (597), sets
 // and reads back its drag-and-drop properties (524, 525), asks for an area
 // that is not there (525: -1) and watches the form's number (500); the
-// mouse moved over it is event 18; a key reaches it with the character's
-// top bit set, and B, answered 301, runs the object method for form event
-// 19 (the click did not: an area that takes the focus gets no event 4).
+// mouse moved over it is event 18, the wheel over it 39; a key reaches it
+// with the character's top bit set, and B, answered 301, runs the object
+// method for form event 19 (the click did not: an area that takes the
+// focus gets no event 4); Ctrl+C, which it leaves to the menus (112), comes
+// back as the edit command Copy (32).
 // Tab, which it leaves to the form (112), moves the focus on (22, 41); a
 // number typed there and Tab bring the focus back by the keyboard (the
 // own-focus byte: 21, 40), and the area's refresh tells it that the number
@@ -60,8 +62,9 @@ TEST_F(FormAreaTest, AFormsPluginAreaIsInitialisedDrawnClickedTypedIntoLeftAndRe
         // The form lies 20 pixels right of and 40 below its place in the
         // window: the area from (30, 50) to (270, 150).
         std::ofstream(script + ".part") << "screenshot " << shot
-                                        << "\nclick 150 100\nmove 160 110\nkey 65 65\nkey 66 66\nkey 9 9\n"
-                                           "key 55 55\nkey 9 9\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
+                                        << "\nclick 150 100\nmove 160 110\nwheel 150 100 -120\nkey 65 65\n"
+                                           "key 66 66\nkeydown 17\nkey 67 99\nkeyup 17\nkey 9 9\nkey 55 55\n"
+                                           "key 9 9\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     }
     fs::rename(script + ".part", script);
     output += ReadToEnd(&client, &status);
@@ -81,8 +84,8 @@ TEST_F(FormAreaTest, AFormsPluginAreaIsInitialisedDrawnClickedTypedIntoLeftAndRe
             items.push_back(item);
     // Idle time and drawing come in between, in either order.
     const std::vector<std::string> expected = {"602", "607", "16/1/1", "20", "21", "40", "1", "597:0", "524:0",
-        "525:0/copy", "525?:-1", "500:0", "18", "3/65+", "3/66+", "3/9+", "22", "41", "21", "40", "n:5", "3/27+", "70",
-        "17/130",
+        "525:0/copy", "525?:-1", "500:0", "18", "39", "3/65+", "3/66+", "3/99+", "32", "3/9+", "22", "41", "21",
+        "40", "n:5", "3/27+", "70", "17/130",
         // The form printed: initialised for printing, told so (104: no
         // draws), the height asked and the area printed into 40 pixels.
         "602", "607", "16/0/1", "27", "28", "29/40", "17/130"};

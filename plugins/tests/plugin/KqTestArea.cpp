@@ -232,7 +232,7 @@ void WriteFormLogFile()
 
 // The form's area: it takes the focus (101 to event 20), accepts every
 // record change (1 to 69), leaves Tab, Return and Escape to the form (112),
-// asks for a form event on B (301),
+// asks for a form event on B (301), leaves keys with Ctrl to the menus,
 // draws its text through the host, prints it into 40 pixels of height (28,
 // 29) when its form prints and logs each event; the log goes to
 // "kq-form-area-events" in the temporary folder when the area is released.
@@ -292,6 +292,9 @@ void FormAreaRoutine(AreaEvent* event, const AreaRect& rect, int32_t* privateDat
         // B asks for the form event the program chose (19).
         if (character == 'B')
             event->message = 301;
+        // Keys with Ctrl held are left to the menus.
+        if ((event->modifiers & kControlKey) != 0)
+            event->message = kKeyNotHandled;
         return;
     }
     case 27:
