@@ -32,8 +32,6 @@
 #include <memory>
 #include <vector>
 
-AreaEventRecord gAreaEvent;
-
 namespace {
 
 constexpr int32_t kTitleLimit = 80;

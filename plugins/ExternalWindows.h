@@ -13,6 +13,7 @@
 // thread: each window is served only while its owning process is current.
 #pragma once
 
+#include "framework/core/AreaEventRecord.h"
 #include "platform/toolbox/TbTypes.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -21,20 +22,6 @@
 struct TbEventRecord;
 class VPlugInNotifierList;
 
-// The area event record: one for the whole program, 16 bytes; the plug-ins
-// read and write it, so its layout is an interface.
-#pragma pack(push, 1)
-struct AreaEventRecord {
-    int16_t what = 0;
-    int32_t message = 0;
-    int32_t when = 0;
-    int16_t whereV = 0;
-    int16_t whereH = 0;
-    int16_t modifiers = 0;
-};
-#pragma pack(pop)
-static_assert(sizeof(AreaEventRecord) == 16);
-extern AreaEventRecord gAreaEvent;
 
 // Event codes of the area protocol that external windows send.
 constexpr int16_t kAreaEventIdle = 0;

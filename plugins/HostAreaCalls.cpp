@@ -3,6 +3,7 @@
 #include "plugins/HostAreaCalls.h"
 
 #include "plugins/ExternalWindows.h"
+#include "plugins/FormAreas.h"
 #include "plugins/PluginNotifiers.h"
 #include "plugins/Plugins.h"
 
@@ -44,17 +45,38 @@ void ShortTextName(const HostParamBlock& block, unsigned char* out)
     std::memcpy(out + 1, block.shortText, out[0]);
 }
 
-// Offers a new watch to the area: its list takes it (and the routine given),
-// or a new list is made for it. Without such an area the watch is dropped.
+// The watches of a plug-in area of the current form: *list its list (null:
+// none); false when the form has no area of the block's reference.
+bool FindFormAreaWatches(const HostParamBlock& block, VPlugInNotifierList** list)
+{
+    FormAreaAccess* access = CurrentFormAreaAccess();
+    *list = nullptr;
+    return access != nullptr && access->FindWatches(AreaReference(block), list);
+}
+
+// Offers a new watch to the area, a plug-in area of the current form or an
+// external window: its list takes it (and the routine given), or a new list
+// is made for it. Without such an area the watch is dropped.
 void OfferWatch(HostParamBlock& block, std::unique_ptr<PlugInNotifier> notifier)
 {
+    auto entry = reinterpret_cast<PluginNotifyProc>(block.dataHandle);
+    VPlugInNotifierList* list = nullptr;
+    if (FindFormAreaWatches(block, &list)) {
+        if (list == nullptr) {
+            list = new VPlugInNotifierList(entry, CurrentPluginCall());
+            CurrentFormAreaAccess()->SetWatches(AreaReference(block), list);
+        } else {
+            list->SetEntry(entry);
+        }
+        list->Add(std::move(notifier));
+        return;
+    }
     const int16_t index = FindExternalWindowOfArea(AreaReference(block));
     if (index == 0) {
         block.error = kHostErrNoArea;
         return;
     }
-    auto entry = reinterpret_cast<PluginNotifyProc>(block.dataHandle);
-    VPlugInNotifierList* list = ExternalWindowNotifiers(index);
+    list = ExternalWindowNotifiers(index);
     if (list == nullptr) {
         list = new VPlugInNotifierList(entry, CurrentPluginCall());
         SetExternalWindowNotifiers(index, list);
@@ -147,6 +169,14 @@ void HostWatchSelectionCall(HostParamBlock& block)
 
 void HostRemoveWatchCall(HostParamBlock& block)
 {
+    if (VPlugInNotifierList* list = nullptr; FindFormAreaWatches(block, &list)) {
+        if (list == nullptr)
+            return;
+        list->RemoveIdentifier(block.param1);
+        if (list->Empty())
+            CurrentFormAreaAccess()->SetWatches(AreaReference(block), nullptr);
+        return;
+    }
     const int16_t index = FindExternalWindowOfArea(AreaReference(block));
     VPlugInNotifierList* list = ExternalWindowNotifiers(index);
     if (list == nullptr)
@@ -158,6 +188,11 @@ void HostRemoveWatchCall(HostParamBlock& block)
 
 void HostResynchroniseWatchCall(HostParamBlock& block)
 {
+    if (VPlugInNotifierList* list = nullptr; FindFormAreaWatches(block, &list)) {
+        if (list != nullptr)
+            list->ResynchroniseIdentifier(block.param1);
+        return;
+    }
     const int16_t index = FindExternalWindowOfArea(AreaReference(block));
     if (VPlugInNotifierList* list = ExternalWindowNotifiers(index))
         list->ResynchroniseIdentifier(block.param1);

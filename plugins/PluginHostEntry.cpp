@@ -7,6 +7,7 @@
 
 #include "plugins/PluginDialogCalls.h"
 #include "plugins/HostAreaCalls.h"
+#include "plugins/FormAreas.h"
 
 
 #include "plugins/HostLanguageCalls.h"
@@ -1026,10 +1027,13 @@ constexpr Route kRoutes[] = {
     { 510, FieldAggregateCall },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
+    { 524, HostSetAreaDragPropertiesCall },
+    { 525, HostGetAreaDragPropertiesCall },
     { 531, CenturySettings },
     { 533, TableAccessAnswer },
     { 534, HostDrawWrappedTextCall },
     { 535, CanAccessData },
+    { 536, HostObjectDragPropertiesCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
     { 559, GetSubfieldValueCall },
@@ -1037,6 +1041,7 @@ constexpr Route kRoutes[] = {
     { 567, HostActiveProcessCall },
     { 585, HostReadReferenceCall },
     { 586, HostWriteReferenceCall },
+    { 597, HostSetAreaOwnFocusCall },
     { 605, HostSemaphoreValueCall },
     { 606, HostFileDigestCall },
 };

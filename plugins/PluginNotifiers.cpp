@@ -160,6 +160,7 @@ void NotifyPluginArea(VPlugInNotifierList* list, int32_t areaReference)
     if (const PluginRecord* record = PluginAt(list->Plugin()); record != nullptr && record->resourceFile >= 0)
         TbUseResFile(record->resourceFile);
     MemAlertEnabled = 0;
+    StPluginAreaCall call;
     list->Entry()(areaReference, identifiers.data(), int32_t(identifiers.size()));
     MemAlertEnabled = alert;
     TbUseResFile(resourceFile);

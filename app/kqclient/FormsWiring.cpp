@@ -5,6 +5,7 @@
 #include "plugins/PluginNotifiers.h"
 
 #include "app/kqclient/EntryChecksWiring.h"
+#include "app/kqclient/FormAreasWiring.h"
 #include "app/kqclient/RelatedEntryWiring.h"
 #include "app/kqclient/FormContextWiring.h"
 #include "app/kqclient/FormObjectsWiring.h"
@@ -197,6 +198,7 @@ void RegisterFormsWiring()
     SetEntryFormDelegate(sEntryForms);
     SetSubrecordFormDelegate(sSubrecordForms);
     RegisterFormObjectsWiring();
+    RegisterFormAreasWiring();
     RegisterFormContextWiring();
     RegisterListBoxWiring();
     SetInputFormDelegate(sInputForms);
@@ -263,6 +265,7 @@ void UnregisterFormsWiring()
     ResetEntryFormDelegate();
     UnregisterListBoxWiring();
     ResetSubrecordFormDelegate();
+    UnregisterFormAreasWiring();
     UnregisterFormObjectsWiring();
     UnregisterFormContextWiring();
     ResetOffscreenDrawing();

@@ -8,6 +8,7 @@
 #include "language/commands/PrintCommands.h"
 
 #include "forms/appearance/VI_Manager.h"
+#include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -87,6 +88,8 @@ public:
         *width = window->Width();
         *height = window->Height();
         *formContext = &window->Context();
+        // The form's plug-in areas are initialised for printing.
+        InitPluginAreasForPrinting(window->Context());
         return window.release();
     }
     void SendPrintEvent(void* form, uint8_t event) override
@@ -106,7 +109,10 @@ public:
             TbSetPort(TbGetWindowPort(window->Window()));
             TbInvalRect(Rect{0, 0, int16_t(std::min(height, 32767)), int16_t(std::min(width, 32767))});
             TbSetPort(saved);
+            // The plug-in areas print (28, 29) instead of drawing.
+            SetPluginAreasPrinting(window->Context(), true);
             window->Draw();
+            SetPluginAreasPrinting(window->Context(), false);
             pixels = window->Pixels();
         }
         if (pixels.size() != size_t(width) * size_t(height))
@@ -116,7 +122,12 @@ public:
                 page.SetPixel(x + column, y + row - top,
                     NativePixelToColor(pixels[size_t(row) * size_t(width) + size_t(column)]));
     }
-    void ClosePrintForm(void* form) override { delete static_cast<FormWindow*>(form); }
+    void ClosePrintForm(void* form) override
+    {
+        auto* window = static_cast<FormWindow*>(form);
+        window->Context().ReleasePluginAreas(0);
+        delete window;
+    }
     bool RunPrintJobDialog(PrintDialogSettings* settings) override
     {
         // The form printing of the user environment asks for the preview box.

@@ -2,6 +2,8 @@
 // states of the standard actions it gives the menus.
 #include "forms/runtime/EntryMenus.h"
 
+#include "forms/runtime/FormPluginArea.h"
+
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
@@ -109,6 +111,9 @@ bool saisierec::HandleMenuEvent(const TbEventRecord& event)
     ComputeActionStates(states);
     EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
     menus.ApplyActionStates(states);
+    // A plug-in area with the focus enables the edit items itself.
+    if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
+        area->GetEditMenuState(kEntryApplicationEditMenu);
     const int32_t command = menus.MenuCommandForEvent(event);
     if (command == 0)
         return (event.modifiers & kTbCommandKeyModifier) != 0 || event.what == kTbMouseDownEvent;
@@ -193,6 +198,13 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[kActionAddInList] = modifiable ? 1 : 0;
         states[kActionModifySubrecord] = modifiable && highlighted ? 1 : 0;
         states[kActionDeleteSubrecord] = modifiable && highlighted ? 1 : 0;
+    }
+    // A plug-in area with the focus: its plug-in sets the edit items.
+    if (PluginAreaOf(GetCurrentObject()) != nullptr) {
+        for (int16_t action = kActionUndo; action <= kActionSelectAll; ++action)
+            states[action] = kEntryActionStateLeave;
+        states[kActionRedo] = kEntryActionStateLeave;
+        return;
     }
     VFrameTextEdit* edit = EditBox();
     // Without a current object, the current subform's cell typed into, or

@@ -12,6 +12,7 @@
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormHelpTips.h"
 #include "forms/runtime/FormPictureControls.h"
+#include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -250,6 +251,8 @@ void saisierec::Start()
     fStarted = true;
     SetPage(1);
     UpdateContentSize(true);
+    // The plug-in areas are ready before the methods hear of the load.
+    InitPluginAreas(0);
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
 }
@@ -268,6 +271,7 @@ void saisierec::Close()
     ComputeActionStates(states);
     CurrentEntryMenuDelegate().ApplyActionStates(states);
     BroadcastEvent(kFormEventUnload, false);
+    ReleasePluginAreas(0);
 }
 
 void saisierec::ContinueWithRecord(bool modificationAllowed)
@@ -363,6 +367,12 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbGlobalToLocal(&local);
         if (fListBoxes.HandleWheel(local, event) || HandleArrayListWheel(*this, local, int16_t(event.message & 0xFFFF)))
             return true;
+        // A plug-in area takes the wheel over it as it comes.
+        if (VFormObject_Plugin* area = PluginAreaOf(FindObjectAt(local, /*activeOnly=*/true));
+            area != nullptr && area->Initialised()) {
+            area->HandleWheel(event.what, int32_t(event.message), local, event.modifiers);
+            return true;
+        }
         // A pop-up drawn like a combo box steps through its items.
         if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
             popup != nullptr && TrackedControlKind(*popup) == kKindPopupAsCombo) {
@@ -394,6 +404,9 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
                 Point local = event.where;
                 TbGlobalToLocal(&local);
                 fListBoxes.HandleMouseMoved(local);
+                // A plug-in area hears of the mouse over it.
+                if (VFormObject_Plugin* area = PluginAreaOf(FindObjectAt(local, /*activeOnly=*/true)))
+                    area->OnMouseMove(local);
             }
             return false;
         }
@@ -417,6 +430,13 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
             return false;
         DrawArea(nullptr);
         return true;
+    case kTbActivateEvent:
+        // The plug-in area with the focus follows its window's activation.
+        if (TbWindowFromNumber(event.message) != HostWindow())
+            return false;
+        if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
+            area->SetActive((event.modifiers & kTbActiveFlag) != 0, /*focused=*/true);
+        return false;
     default:
         return false;
     }
@@ -424,6 +444,15 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
 
 void saisierec::Idle()
 {
+    // The plug-in areas refresh (their watches, the record, their wish to
+    // be drawn again; those of other pages hear of the record only), and
+    // those shown get their idle time.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current()))) {
+            area->UpdateIfNeeded();
+            if (area->IsShown())
+                area->Idle();
+        }
     TrackHelpTips(*this);
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
@@ -436,6 +465,11 @@ void saisierec::Idle()
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
     const bool command = (modifiers & kTbCommandKeyModifier) != 0;
+    // A plug-in area with the focus takes the key first; one it leaves
+    // (112) goes on as any other.
+    if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
+        if (area->HandleKeyDown(character, modifiers) != kFormAreaDrawAgain)
+            return true;
     // A subform's cell being typed into takes the keys, Tab, Return and
     // Escape included. Tab goes on to the next cell, then to the next row's
     // first; past the last row's last cell (the first row's first, with
@@ -556,6 +590,12 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     if (object->IsDisabled())
         return true;   // a disabled object takes no press
     FormObject* entry = object->Description();
+    if (VFormObject_Plugin* area = PluginAreaOf(object)) {
+        // An area that takes the focus gets it first, then the click.
+        if (area->CanEnter(1) && entry != fCurrent && (!GiveFocus(entry) || fCurrent != entry))
+            return true;
+        return area->HandleMouseDown(point, modifiers, when != 0 ? when : TbTickCount());
+    }
     if (IsSplitterObject(entry, nullptr)) {
         // The splitter follows the mouse until the release; the objects
         // around it move and grow, and its method hears of each move.
@@ -711,6 +751,22 @@ bool saisierec::PerformEditAction(int16_t action)
         {kActionCopy, kEditMsgCopy}, {kActionPaste, kEditMsgPaste}, {kActionClear, kEditMsgClear},
         {kActionSelectAll, kEditMsgSelectAll},
     };
+    // A plug-in area with the focus takes the edit commands as its events.
+    if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject())) {
+        static constexpr struct {
+            int16_t action;
+            int16_t what;
+        } kAreaEvents[] = {
+            {kActionUndo, 30}, {kActionCut, 31}, {kActionCopy, 32}, {kActionPaste, 33}, {kActionClear, 34},
+            {kActionSelectAll, 35}, {kActionRedo, 36},
+        };
+        for (const auto& entry : kAreaEvents)
+            if (entry.action == action) {
+                area->SendEditEvent(entry.what);
+                return true;
+            }
+        return false;
+    }
     // The list box that has the keys takes the command first (its edited
     // cell, or Select All over its rows).
     for (const auto& entry : kMessages)
@@ -833,8 +889,15 @@ bool saisierec::ShowRequestedPage()
     if (page == CurrentPage() || page > PageCount() || !LeaveCurrentObject())
         return false;
     fPopupKeys = nullptr;
+    // The plug-in areas hear of the page left, then of the page shown.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->DisposeNativeParts(page);
     // A page out of range is not shown.
     (void)SetPage(page);
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->CreateNativeParts(page);
     UpdateContentSize(true);
     (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
     InvalRect(GetContentRect(false));
@@ -865,6 +928,8 @@ bool saisierec::GiveFocus(FormObject* entry)
     LoadTypedText(object);
     // A notice: the method's answer stops nothing here.
     (void)fExecutor.ExecuteFormEvent(kFormEventGettingFocus, 0, object, nullptr, true);
+    if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
+        area->OnGettingFocus();
     --fFocusDepth;
     RevealRect(object->GetRect());
     InvalidateCurrent();
@@ -913,6 +978,9 @@ bool saisierec::LeaveCurrentObject()
         fCurrent = nullptr;
         return true;
     }
+    // A plug-in area may refuse to let the focus go (answer 103).
+    if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && !area->ValidateEdit(/*leaving=*/true))
+        return false;
     ++fFocusDepth;
     bool changed = false;
     if (fText != fTextAtFocus && fModificationAllowed && object->Description()->kind == FormObjectKind::kField) {
@@ -1054,8 +1122,9 @@ void saisierec::LoadTypedText(VFormObject* object)
         (void)object->GetChoiceText(&text);   // an array without it shows nothing
     DropEditor();
     fFilter.reset();
-    // A control with the focus takes its keys without a text typed into it.
-    if (IsKeyControl(*object)) {
+    // A control with the focus, or a plug-in area, takes its keys without a
+    // text typed into it.
+    if (IsKeyControl(*object) || PluginAreaOf(object) != nullptr) {
         fText.clear();
         fTextAtFocus.clear();
         return;
@@ -1335,7 +1404,7 @@ void saisierec::InvalidateFocusFrame(const VFormObject& object)
 bool saisierec::HasControlFocus(const VFormObject* object) const
 {
     return fCurrent != nullptr && object != nullptr && object->Description() == fCurrent && fEditor == nullptr
-        && !fEndRequested && IsKeyControl(*object);
+        && !fEndRequested && (IsKeyControl(*object) || dynamic_cast<const VFormObject_Plugin*>(object) != nullptr);
 }
 
 VFrameTextEdit* saisierec::EditBoxOf(const VFormObject* object) const

@@ -1,6 +1,8 @@
 // The loop that runs an input form, and the record's save or drop.
 #include "forms/runtime/InputFormRunner.h"
 
+#include "forms/runtime/FormPluginArea.h"
+
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
 
@@ -117,6 +119,9 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             ShowPending(window);
         }
     }
+    // The plug-in areas hear how the record ends.
+    if (entry.TableNumber() > 0 && GetTableState(entry.TableNumber()) != nullptr)
+        SendPluginRecordState(entry, entry.CancelRequested());
 }
 
 // Loads the record at the selection's position for an entry: with its

@@ -16,6 +16,7 @@
 #include "forms/runtime/VFormObject.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/Subform.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -348,11 +349,17 @@ int32_t VFormContext::InstantiateObjects()
     const std::vector<FormPageChain>& pages = fForm->form->pages;
     for (size_t page = 0; page < pages.size(); ++page) {
         for (FormObject* o = pages[page].first; o != nullptr; o = o->next) {
-            // Subforms and array lists have a runtime object of their own.
-            std::unique_ptr<VFormObject> object = o->kind == FormObjectKind::kSubform
-                ? NewSubformObject(this, o, int32_t(page))
-                : IsArrayListDescription(o) ? std::make_unique<VFormObject_Array>(this, o, int32_t(page))
-                                            : std::make_unique<VFormObject>(this, o, int32_t(page));
+            // Subforms, array lists and plug-in areas have a runtime object
+            // of their own.
+            std::unique_ptr<VFormObject> object;
+            if (o->kind == FormObjectKind::kSubform)
+                object = NewSubformObject(this, o, int32_t(page));
+            else if (IsArrayListDescription(o))
+                object = std::make_unique<VFormObject_Array>(this, o, int32_t(page));
+            else if (IsPlugInAreaObject(o))
+                object = std::make_unique<VFormObject_Plugin>(this, o, int32_t(page));
+            else
+                object = std::make_unique<VFormObject>(this, o, int32_t(page));
             fObjectOf[o] = object.get();
             fObjects.push_back(std::move(object));
             if (o == pages[page].last)
@@ -455,6 +462,10 @@ bool VFormContext::IsObjectEnterable(FormObject* entry) const
     VFormObject* object = entry != nullptr ? ObjectOf(entry) : nullptr;
     if (object == nullptr || !object->IsShown() || !object->IsActiveObject() || object->IsDisabled())
         return false;
+    // A plug-in area by the keyboard when it takes the focus and the
+    // keyboard's too.
+    if (const auto* area = dynamic_cast<const VFormObject_Plugin*>(object))
+        return area->CanEnter(2);
     // A field takes entry unless its entry byte says otherwise; an active
     // object when its entry byte is set and it is a variable shown as text.
     if (entry->kind == FormObjectKind::kField)
@@ -866,6 +877,8 @@ void VFormContext::DrawArea(const Rect* rect)
         DrawAreaContent(painter, area);
     }
     EndOffscreenDrawing();
+    // The plug-in areas draw themselves over what reached the window.
+    DrawPluginAreas(*this, area);
     TbSetPort(saved);
 }
 
@@ -933,4 +946,18 @@ void VFormContext::UpdateForm()
     if (fComputedSerial != fLayoutSerial)
         UpdateContentSize(true);
     --fUpdateGuard;
+}
+
+void VFormContext::InitPluginAreas(int32_t mode)
+{
+    for (VFormObjectIterator it(fForm); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->InitArea(mode);
+}
+
+void VFormContext::ReleasePluginAreas(int32_t mode)
+{
+    for (VFormObjectIterator it(fForm); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->ReleaseArea(mode);
 }

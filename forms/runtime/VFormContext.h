@@ -226,6 +226,13 @@ public:
     // content size follows the layout.
     void UpdateForm();
 
+    // --- plug-in areas ---
+    // The plug-in areas of every page initialise (release) their areas:
+    // mode 1 those inside a list's row area, any other mode those outside
+    // it (0 a form on screen, 2 a form laid out only).
+    void InitPluginAreas(int32_t mode);
+    void ReleasePluginAreas(int32_t mode);
+
 private:
     void Init(int16_t table, bool list);
     void DisposeForm();

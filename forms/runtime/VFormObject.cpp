@@ -403,8 +403,10 @@ void VFormObject::MarkDirty(bool force)
 
 void VFormObject::UpdateIfNeeded()
 {
-    if (fPage != 0 && fPage != fContext->CurrentPage())
+    if (fPage != 0 && fPage != fContext->CurrentPage()) {
+        UpdateOffPage();
         return;
+    }
     const bool marked = fNeedsRedraw;
     fNeedsRedraw = false;
     if (UpdateDisplay(marked))

@@ -122,6 +122,9 @@ public:
     // invalidated.
     void UpdateIfNeeded();
     virtual bool UpdateDisplay(bool marked);
+    // The idle-time refresh of an object of another page than the one
+    // shown: nothing (a plug-in area hears of the record there).
+    virtual void UpdateOffPage() {}
     // The 32-byte set of characters that move the focus on (3, 9, 13).
     virtual void GetExitKeys(uint8_t set[32]) const;
 

@@ -165,6 +165,8 @@ std::vector<std::vector<int32_t>> sNotified;
 void Notified(int32_t area, const int32_t* identifiers, int32_t count)
 {
     EXPECT_EQ(area, 77);
+    // The notification runs as a call into the plug-in.
+    EXPECT_TRUE(InPluginAreaCall());
     sNotified.emplace_back(identifiers, identifiers + count);
 }
 
@@ -183,6 +185,7 @@ TEST(PluginNotifiersTest, StampsAreComparedAndIdentifiersReportedPerWatch)
     NotifyPluginArea(&list, 77);
     ASSERT_EQ(sNotified.size(), 1u);
     EXPECT_EQ(sNotified[0], std::vector<int32_t>({5, 5, 6}));
+    EXPECT_FALSE(InPluginAreaCall()) << "the flag is back as it was";
     // A change undone before the check is not reported.
     sStamp = 3;
     sStamp = 2;

@@ -269,7 +269,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 129u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 131u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -349,7 +349,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "    field City longint -> Cities", "  field Note text", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "  form Entry",
-        "  form Choices", "  form Keys", "  form Borders",
+        "  form Choices", "  form Keys", "  form Borders", "  form Area",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
@@ -400,6 +400,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method AreaCheck", "method AreaProcess", "method Drag rows check", "method Drag word edited",
         "method Drag row dropped", "method Drag list", "method Drops list", "method City row dropped",
         "method Drag rows form",
+        "method FormAreaCheck", "method Form area event",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -151,6 +151,193 @@ void WriteLogFile()
     }
 }
 
+// --- the area of a form (the object named "vPlugArea") ---
+
+constexpr int32_t kFormAreaData = 0x4B70;
+std::string sFormLog;
+bool sFormIdleSeen = false;
+
+void FormLog(const std::string& item)
+{
+    if (!sFormLog.empty())
+        sFormLog += ",";
+    sFormLog += item;
+}
+
+// The host's area operations on this area, at its first click: its own
+// focus byte (597), its drag-and-drop properties set and read back (524,
+// 525), and those of the object at a point (536, the area's own corner: an
+// area is no such object), and a watch of the form's text variable.
+void FormNotified(int32_t, const int32_t* identifiers, int32_t count)
+{
+    std::string item = "n:";
+    for (int32_t i = 0; i < count; ++i)
+        item += (i != 0 ? "/" : "") + std::to_string(identifiers[i]);
+    FormLog(item);
+}
+
+void AreaOperations(int32_t reference)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = reinterpret_cast<void*>(intptr_t(reference));
+    b.switch1 = 1;
+    sArea.host(597, &b);
+    FormLog("597:" + std::to_string(b.error));
+    // A properties block without flavours: version 1, its header alone.
+    std::string properties(26, '\0');
+    properties[0] = 1;
+    void* handle = NewHostHandle(properties);
+    Fresh(call);
+    b.param1 = reference;
+    b.pointer = handle;
+    sArea.host(524, &b);
+    FormLog("524:" + std::to_string(b.error));
+    DisposeHostHandle(handle);
+    Fresh(call);
+    b.param1 = reference;
+    sArea.host(525, &b);
+    FormLog("525:" + std::to_string(b.error) + (b.pointer != nullptr ? "/copy" : "/none"));
+    if (b.pointer != nullptr)
+        DisposeHostHandle(b.pointer);
+    Fresh(call);
+    b.param1 = reference + 1;
+    sArea.host(525, &b);
+    FormLog("525?:" + std::to_string(b.error));
+    // A watch of the form's text variable (5).
+    Fresh(call);
+    b.pointer = reinterpret_cast<void*>(intptr_t(reference));
+    b.dataHandle = reinterpret_cast<Handle>(&FormNotified);
+    const char* name = "vAreaText";
+    b.name[0] = uint8_t(std::strlen(name));
+    std::memcpy(b.name + 1, name, b.name[0]);
+    b.param2 = 5;
+    sArea.host(500, &b);
+    FormLog("500:" + std::to_string(b.error));
+}
+
+void WriteFormLogFile()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != 0 ? folder : "/tmp";
+    if (path.back() != '/')
+        path += '/';
+    path += "kq-form-area-events";
+    if (FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs(sFormLog.c_str(), file);
+        std::fputs("\n", file);
+        std::fclose(file);
+    }
+}
+
+// The form's area: it takes the focus (101 to event 20), accepts every
+// record change (1 to 69), leaves Tab, Return and Escape to the form (112),
+// asks for a form event on B (301), leaves keys with Ctrl to the menus,
+// draws its text through the host, prints it into 40 pixels of height (28,
+// 29) when its form prints and logs each event; the log goes to
+// "kq-form-area-events" in the temporary folder when the area is released.
+void FormAreaRoutine(AreaEvent* event, const AreaRect& rect, int32_t* privateData)
+{
+    switch (event->what) {
+    case 0:
+        if (!sFormIdleSeen)
+            FormLog("0");
+        sFormIdleSeen = true;
+        return;
+    case 602:
+        FormLog("602");
+        // Asks for the second part of the extended initialisation.
+        event->modifiers = 2304;
+        return;
+    case 16:
+        *privateData = kFormAreaData;
+        FormLog("16/" + std::to_string(event->modifiers) + "/" + std::to_string(event->whereH));
+        return;
+    case 20:
+        FormLog("20");
+        event->message = 101;
+        return;
+    case 6: {
+        FormLog("6");
+        Call call;
+        HostParamBlock& b = Fresh(call);
+        const std::string text = "Kq form area";
+        void* handle = NewHostHandle(text);
+        if (handle == nullptr)
+            return;
+        b.dataHandle = static_cast<Handle>(handle);
+        b.dataLength = int32_t(text.size());
+        b.param1 = rect.left + 4;
+        b.param2 = rect.top + 4;
+        b.param3 = rect.right - 4;
+        b.param4 = rect.bottom - 4;
+        b.wordValue = 1;
+        sArea.host(534, &b);
+        DisposeHostHandle(handle);
+        return;
+    }
+    case 1: {
+        static bool first = true;
+        FormLog("1");
+        if (first)
+            AreaOperations(*privateData);
+        first = false;
+        return;
+    }
+    case 3: {
+        const int32_t character = event->message & 0xFF;
+        FormLog("3/" + std::to_string(character) + ((uint32_t(event->message) & 0x80000000u) != 0 ? "+" : ""));
+        if (character == 9 || character == 13 || character == 3 || character == 27)
+            event->message = kKeyNotHandled;
+        // B asks for the form event the program chose (19).
+        if (character == 'B')
+            event->message = 301;
+        // Keys with Ctrl held are left to the menus.
+        if ((event->modifiers & kControlKey) != 0)
+            event->message = kKeyNotHandled;
+        return;
+    }
+    case 27:
+        // A form being printed: the area only prints.
+        FormLog("27");
+        event->message = 104;
+        return;
+    case 28:
+        FormLog("28");
+        event->message = 40;
+        return;
+    case 29: {
+        FormLog("29/" + std::to_string(rect.bottom - rect.top));
+        Call call;
+        HostParamBlock& b = Fresh(call);
+        const std::string text = "Kq form area printed";
+        void* handle = NewHostHandle(text);
+        if (handle == nullptr)
+            return;
+        b.dataHandle = static_cast<Handle>(handle);
+        b.dataLength = int32_t(text.size());
+        b.param1 = rect.left + 4;
+        b.param2 = rect.top + 4;
+        b.param3 = rect.right - 4;
+        b.param4 = rect.bottom - 4;
+        b.wordValue = 1;
+        sArea.host(534, &b);
+        DisposeHostHandle(handle);
+        return;
+    }
+    case 69:
+        FormLog("69");
+        event->modifiers = 1;
+        return;
+    case 72: return;
+    case 17:
+        FormLog("17/" + std::to_string(event->message));
+        WriteFormLogFile();
+        return;
+    default: FormLog(std::to_string(event->what)); return;
+    }
+}
+
 void AreaRoutine(PluginCommandParameters* call)
 {
     if (call->count != 4)
@@ -158,6 +345,11 @@ void AreaRoutine(PluginCommandParameters* call)
     auto* event = static_cast<AreaEvent*>(call->arguments[0]);
     const auto* rect = static_cast<const AreaRect*>(call->arguments[1]);
     auto* privateData = static_cast<int32_t*>(call->arguments[3]);
+    const auto* areaName = static_cast<const unsigned char*>(call->arguments[2]);
+    if (areaName[0] == 9 && std::memcmp(areaName + 1, "vPlugArea", 9) == 0) {
+        FormAreaRoutine(event, *rect, privateData);
+        return;
+    }
     if (event->what == 16) {
         // Each area its own private data; the first one is the one the
         // commands watch and close.

@@ -1,0 +1,211 @@
+// The form areas' sending, initialisation and properties block through the
+// plug-in layer, and the current form's areas found for the host entry
+// point's area operations.
+#include "app/kqclient/FormAreasWiring.h"
+
+#include "plugins/ExternalWindows.h"
+#include "plugins/FormAreas.h"
+#include "plugins/PluginNotifiers.h"
+
+#include "forms/runtime/FormPluginArea.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/VFormContext.h"
+
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/TableState.h"
+#include "structure/FormObjects.h"
+
+#include "framework/controls/VDragDropProperties.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <cstring>
+
+namespace {
+
+// The routine's name (the object's title) found among the loaded plug-ins'
+// commands; the area's rectangle, name, private data and pairing bytes.
+PluginAreaTarget TargetOf(const VFormObject_Plugin& area)
+{
+    PluginAreaTarget target;
+    unsigned char routine[32];
+    area.RoutineName(routine);
+    target.routine = FindAreaRoutine(routine);
+    // Event 29 prints into the rectangle its sender kept for it.
+    target.rect = gAreaEvent.what == kFormAreaPrint ? area.printRect : area.AreaRect();
+    area.AreaName(target.name);
+    target.privateData = area.privateData;
+    target.activePair = area.activePair;
+    target.selectedPair = area.selectedPair;
+    return target;
+}
+
+void TakeBack(VFormObject_Plugin& area, const PluginAreaTarget& target)
+{
+    area.privateData = target.privateData;
+    area.activePair = target.activePair;
+    area.selectedPair = target.selectedPair;
+}
+
+// The variable named like the area holds its private data as a Longint.
+void PublishPrivateData(const VFormObject_Plugin& area)
+{
+    unsigned char name[32];
+    area.AreaName(name);
+    if (name[0] == 0)
+        return;
+    ValueCell cell;
+    if (GetVariableByName(nullptr, kProcessVariableKind, name, &cell) && CellType(&cell) == kCellLongint
+        && CellLong(&cell, kCellValueOffset) == area.privateData)
+        return;
+    ValueCell value{};
+    SetCellType(&value, kCellLongint);
+    SetCellLong(&value, kCellValueOffset, area.privateData);
+    // A variable the process cannot hold under that name keeps what it had.
+    (void)SetVariableByName(nullptr, kProcessVariableKind, name, &value);
+}
+
+AreaDescriptionFacts FactsOf(const VFormObject_Plugin& area)
+{
+    const FormObject& o = *area.Description();
+    AreaDescriptionFacts facts;
+    facts.font = o.font;
+    facts.alignment = uint8_t(area.GetAlignment());
+    facts.size = o.fontSize;
+    facts.style = o.style;
+    facts.foreColor = o.foreColor;
+    facts.backColor = o.backColor;
+    facts.savedData = &area.savedData;
+    facts.draggable = (o.dragOptions & kDragOptionSource) != 0;
+    if (WindowPtr window = area.Context()->FindFrame())
+        facts.windowNumber = TbGetWindowNumber(window);
+    return facts;
+}
+
+class ProgramPluginAreas final : public PluginAreaDelegate {
+public:
+    void SendAreaEvent(VFormObject_Plugin& area, int16_t mode) override
+    {
+        PluginAreaTarget target = TargetOf(area);
+        SendPlugInAreaEvent(&target, mode);
+        TakeBack(area, target);
+        if (target.routine != 0)
+            PublishPrivateData(area);
+    }
+    void InitPluginAreaObject(VFormObject_Plugin& area, int32_t message, int16_t modifiers, int32_t when,
+        int16_t whereH) override
+    {
+        PluginAreaTarget target = TargetOf(area);
+        StPluginAreaCall call;
+        ::InitPluginAreaObject(&target, FactsOf(area), 0, message, modifiers, when, whereH);
+        TakeBack(area, target);
+        if (target.routine != 0)
+            PublishPrivateData(area);
+        // The record shown now causes no record-change event.
+        const int16_t table = area.Context()->TableNumber();
+        if (when >= 1 && when == table)
+            if (const TableState* state = GetTableState(table))
+                area.recordCounter = int16_t(state->recordChanges);
+    }
+    void FillAreaProperties(const VFormObject_Plugin& area, uint8_t block[kAreaPropertiesSize]) override
+    {
+        ::FillAreaProperties(FactsOf(area), block);
+    }
+    void NotifyWatches(VFormObject_Plugin& area) override
+    {
+        NotifyPluginArea(static_cast<VPlugInNotifierList*>(area.watches.get()), area.privateData);
+    }
+};
+ProgramPluginAreas sAreas;
+
+// The form whose areas the host's operations name: the running entry's.
+VFormObject_Plugin* FindFormArea(int32_t reference)
+{
+    saisierec* entry = CurrentInputContext();
+    if (entry == nullptr)
+        return nullptr;
+    for (VFormObjectIterator it(entry->FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(entry->ObjectOf(it.Current()));
+            area != nullptr && area->Initialised() && area->privateData == reference)
+            return area;
+    return nullptr;
+}
+
+class ProgramFormAreaAccess final : public FormAreaAccess {
+public:
+    bool GetDragProperties(int32_t reference, std::vector<uint8_t>* out) override
+    {
+        VFormObject_Plugin* area = FindFormArea(reference);
+        if (area == nullptr)
+            return false;
+        *out = area->dragProperties;
+        return true;
+    }
+    bool SetDragProperties(int32_t reference, const std::vector<uint8_t>& bytes) override
+    {
+        VFormObject_Plugin* area = FindFormArea(reference);
+        if (area == nullptr)
+            return false;
+        area->dragProperties = bytes;
+        return true;
+    }
+    bool SetOwnFocus(int32_t reference, bool on) override
+    {
+        VFormObject_Plugin* area = FindFormArea(reference);
+        if (area == nullptr)
+            return false;
+        area->keyboardFocus = on;
+        return true;
+    }
+    bool FindWatches(int32_t reference, VPlugInNotifierList** list) override
+    {
+        VFormObject_Plugin* area = FindFormArea(reference);
+        *list = area != nullptr ? static_cast<VPlugInNotifierList*>(area->watches.get()) : nullptr;
+        return area != nullptr;
+    }
+    void SetWatches(int32_t reference, VPlugInNotifierList* list) override
+    {
+        VFormObject_Plugin* area = FindFormArea(reference);
+        if (area == nullptr) {
+            delete list;
+            return;
+        }
+        area->watches = PluginAreaWatches(list, [](void* owned) { delete static_cast<VPlugInNotifierList*>(owned); });
+    }
+    bool ObjectDragPropertiesAt(Point point, std::vector<uint8_t>* out) override
+    {
+        saisierec* entry = CurrentInputContext();
+        VFormObject* object = entry != nullptr ? entry->FindObjectAt(point, /*activeOnly=*/false) : nullptr;
+        if (object == nullptr || PluginAreaOf(object) != nullptr)
+            return false;
+        // An object's properties: a block without flavours whose drag-kind
+        // flags are its drag options.
+        out->clear();
+        const int32_t options = object->Description()->dragOptions;
+        if (options != 0) {
+            out->assign(size_t(kDragPropertiesHeaderSize), 0);
+            const int16_t version = kDragPropertiesVersion;
+            std::memcpy(out->data(), &version, sizeof version);
+            std::memcpy(out->data() + 18, &options, sizeof options);
+        }
+        return true;
+    }
+};
+ProgramFormAreaAccess sAccess;
+
+} // namespace
+
+void RegisterFormAreasWiring()
+{
+    SetPluginAreaDelegate(sAreas);
+    SetFormAreaAccess(&sAccess);
+}
+
+void UnregisterFormAreasWiring()
+{
+    SetFormAreaAccess(nullptr);
+    ResetPluginAreaDelegate();
+}

@@ -1,0 +1,191 @@
+// The plug-in area object of a form against a recording plug-in layer: the
+// events it sends and what it makes of the answers (the focus taken and
+// kept, the offscreen option, a key's character with its top bit, the page
+// events, the release), and DeliverAreaEvent's state during a call.
+#include "forms/runtime/FormPluginArea.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace formtest;
+
+namespace {
+
+struct Sent {
+    AreaEventRecord event;
+    int16_t mode;
+    bool inCall;
+    bool current;
+};
+
+// Records every event and answers by event code (message, modifiers).
+class RecordingAreas final : public PluginAreaDelegate {
+public:
+    void SendAreaEvent(VFormObject_Plugin& area, int16_t mode) override
+    {
+        sent.push_back({gAreaEvent, mode, InPluginAreaCall(), CurrentPluginArea() == &area});
+        if (auto it = answers.find(gAreaEvent.what); it != answers.end()) {
+            gAreaEvent.message = it->second.first;
+            gAreaEvent.modifiers = it->second.second;
+        }
+    }
+    void InitPluginAreaObject(VFormObject_Plugin&, int32_t message, int16_t modifiers, int32_t when,
+        int16_t whereH) override
+    {
+        AreaEventRecord init;
+        init.what = 16;
+        init.message = message;
+        init.modifiers = modifiers;
+        init.when = when;
+        init.whereH = whereH;
+        sent.push_back({init, kFormAreaSendInit, false, false});
+    }
+    void FillAreaProperties(const VFormObject_Plugin&, uint8_t block[kAreaPropertiesSize]) override
+    {
+        std::fill(block, block + kAreaPropertiesSize, 0);
+    }
+    std::vector<int16_t> Codes() const
+    {
+        std::vector<int16_t> codes;
+        for (const Sent& s : sent)
+            codes.push_back(s.event.what);
+        return codes;
+    }
+
+    std::vector<Sent> sent;
+    std::map<int16_t, std::pair<int32_t, int16_t>> answers;
+};
+
+class FormPluginAreaTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetPluginAreaDelegate(fAreas);
+        FormBuilder form(2);
+        fDescription = form.AddActive(1, Rect{10, 10, 110, 210}, "vArea", 11);
+        fDescription->title = "KqtArea";
+        form.AddActive(2, Rect{10, 10, 30, 100}, "vOther", 0, /*entry=*/true);
+        fContext = std::make_unique<VFormContext>(int16_t(1));
+        ASSERT_TRUE(fContext->TakeFormRecord(form.Release(), 101));
+        fArea = PluginAreaOf(fContext->ObjectOf(fDescription));
+        ASSERT_NE(fArea, nullptr) << "the factory makes an area object for display kind 11";
+    }
+    void TearDown() override { ResetPluginAreaDelegate(); }
+
+    RecordingAreas fAreas;
+    FormObject* fDescription = nullptr;
+    std::unique_ptr<VFormContext> fContext;
+    VFormObject_Plugin* fArea = nullptr;
+};
+
+TEST_F(FormPluginAreaTest, InitialisationSendsSixteenThenTwentyWhoseAnswerSetsTheOptions)
+{
+    const struct {
+        int32_t answer;
+        bool focusable;
+        bool offscreen;
+    } cases[] = {{0, false, false}, {101, true, false}, {0x0100 | 101, true, true}, {0x0100, false, true}};
+    for (const auto& c : cases) {
+        fAreas.sent.clear();
+        fAreas.answers[20] = {c.answer, 0};
+        fArea->InitArea(0);
+        ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{16, 20})) << c.answer;
+        // A form without an input context may be modified; the table has
+        // no record state here, so the table number is 1; the area's page.
+        EXPECT_EQ(int32_t(fAreas.sent[0].event.modifiers), 1);
+        EXPECT_EQ(int32_t(fAreas.sent[0].event.when), 1);
+        EXPECT_EQ(int32_t(fAreas.sent[0].event.whereH), 1);
+        EXPECT_TRUE(fArea->Initialised());
+        EXPECT_EQ(fArea->focusable, c.focusable) << c.answer;
+        EXPECT_EQ(fArea->offscreen, c.offscreen) << c.answer;
+        EXPECT_EQ(fArea->CanEnter(1), c.focusable);
+        EXPECT_FALSE(fArea->CanEnter(2)) << "the keyboard needs the own-focus byte";
+    }
+    fArea->keyboardFocus = true;
+    fArea->focusable = true;
+    EXPECT_TRUE(fArea->CanEnter(2));
+}
+
+TEST_F(FormPluginAreaTest, AnAreaThatIsNotInitialisedGetsNothingAndReleaseSendsSeventeenOnce)
+{
+    fArea->ReleaseArea(0);
+    EXPECT_FALSE(fArea->HandleMouseDown(Point{20, 20}, 0, 0));
+    EXPECT_TRUE(fAreas.sent.empty());
+    fArea->InitArea(0);
+    fAreas.sent.clear();
+    fArea->ReleaseArea(0);
+    fArea->ReleaseArea(0);
+    ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{17}));
+    EXPECT_EQ(fAreas.sent[0].mode, kFormAreaSendDeinit);
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.message), kFormAreaProgramCloses);
+    EXPECT_FALSE(fArea->Initialised());
+}
+
+TEST_F(FormPluginAreaTest, AKeysCharacterArrivesWithItsTopBitAndTheAnswerIsHandedBack)
+{
+    fArea->InitArea(0);
+    fAreas.sent.clear();
+    fAreas.answers[3] = {kFormAreaDrawAgain, 0};
+    EXPECT_EQ(fArea->HandleKeyDown(65, 0), kFormAreaDrawAgain);
+    ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{3}));
+    EXPECT_EQ(uint32_t(int32_t(fAreas.sent[0].event.message)), 0x80000041u);
+    // Sent as a call into the area, which is the current one meanwhile.
+    EXPECT_TRUE(fAreas.sent[0].inCall);
+    EXPECT_TRUE(fAreas.sent[0].current);
+    EXPECT_FALSE(InPluginAreaCall());
+    EXPECT_EQ(CurrentPluginArea(), nullptr);
+}
+
+TEST_F(FormPluginAreaTest, AnAreaThatAnswers103KeepsTheFocusAndOneThatDoesNotIsDeselected)
+{
+    fArea->InitArea(0);
+    fArea->OnGettingFocus();
+    fArea->OnGettingFocus();
+    EXPECT_EQ(fArea->activeState, 1);
+    fAreas.sent.clear();
+    fAreas.answers[22] = {kFormAreaKeepsFocus, 0};
+    EXPECT_FALSE(fArea->ValidateEdit(/*leaving=*/true));
+    EXPECT_EQ(fArea->activeState, 1) << "still active";
+    fAreas.answers.erase(22);
+    EXPECT_TRUE(fArea->ValidateEdit(/*leaving=*/true));
+    EXPECT_EQ(fArea->activeState, 0);
+    EXPECT_EQ(fAreas.Codes(), (std::vector<int16_t>{22, 22, 41}));
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.message), 0) << "leaving";
+    // An area that is not active has nothing to validate.
+    fAreas.sent.clear();
+    EXPECT_TRUE(fArea->ValidateEdit(/*leaving=*/true));
+    EXPECT_TRUE(fAreas.sent.empty());
+}
+
+TEST_F(FormPluginAreaTest, PageChangesCarryTheNewPageAndThePageLeftThenShown)
+{
+    fArea->InitArea(0);
+    fAreas.sent.clear();
+    fArea->DisposeNativeParts(2);
+    (void)fContext->SetPage(2);   // the page exists
+    fArea->CreateNativeParts(2);
+    fArea->DisposeNativeParts(0);
+    fArea->CreateNativeParts(0);
+    ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{71, 71}));
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.when), 2);
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.whereH), 1);
+    EXPECT_EQ(int32_t(fAreas.sent[1].event.when), 2);
+    EXPECT_EQ(int32_t(fAreas.sent[1].event.whereH), 2);
+}
+
+TEST_F(FormPluginAreaTest, TheEditCommandsAndTheEditMenuAreAreaEvents)
+{
+    for (int16_t what : {30, 31, 32, 33, 34, 35, 36})
+        fArea->SendEditEvent(what);
+    fArea->GetEditMenuState(1701);
+    EXPECT_EQ(fAreas.Codes(), (std::vector<int16_t>{30, 31, 32, 33, 34, 35, 36, 43}));
+    EXPECT_EQ(int32_t(fAreas.sent.back().event.message), 1701);
+}
+
+} // namespace
