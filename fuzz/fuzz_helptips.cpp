@@ -1,8 +1,9 @@
 // Fuzz target: the structure's help tips, which come from the structure on
-// the server: the tips' index ('LiHe') and a tip's text ('HEKQ'), which may
-// be a string-list reference. Whatever an index reads as, writing it and
-// reading that again must give the same entries, and nothing may be read
-// outside the input.
+// the server: the tips' index ('LiHe'), a tip's text ('HEKQ'), which may
+// be a string-list reference, and a field's help resource (plain or styled
+// text). Whatever an index reads as, writing it and reading that again must
+// give the same entries, a field's help text is never longer than its
+// bytes, and nothing may be read outside the input.
 #include "fuzz/FuzzSupport.h"
 
 #include "language/runtime/HelpTips.h"
@@ -34,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(text + 1, data, text[0]);
     int16_t list = 0, item = 0;
     if (ParseTipListRef(text, &list, &item) && (list < 0 || item < 0 || text[1] != ':'))
+        std::abort();
+    // The bytes as a field's help resource.
+    if (ReadHelpResourceText(data, size).size() > size)
         std::abort();
     return 0;
 }

@@ -41,4 +41,5 @@ resource 'STR#' 400 "Structure opening"
     ""
     ""
     "This structure was made in a format this client does not open."
+    "The methods of this structure are there only as compiled code, which this client cannot run. Open the structure that holds their code."
 end

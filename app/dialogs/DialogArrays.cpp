@@ -738,7 +738,7 @@ void FreeListTree(hier::HListRecord* list)
 
 } // namespace
 
-void FillDialogVariableWithTableList(DialogRecord* record, const std::string& name, int16_t table)
+void FillDialogVariableWithTableList(DialogRecord* record, const std::string& name, int16_t table, bool customView)
 {
     if (record == nullptr || record->variables == nullptr || name.empty())
         return;
@@ -747,19 +747,26 @@ void FillDialogVariableWithTableList(DialogRecord* record, const std::string& na
     hier::HListRecord* list = hier::HListNewLanguageList(kTableListTextLength);
     if (list == nullptr)
         return;
-    const int16_t count = structure != nullptr ? structure->CountTables() : int16_t(0);
-    for (int16_t number = 1; number <= count; ++number) {
+    hier::FieldListOptions options;
+    options.customOrder = customView;
+    // The tables a user may see: hidden tables and tables without a visible
+    // field stay out, as in the table names the dialogs list.
+    for (const TableFieldList& visible : BuildTableFieldLists(customView)) {
+        const int16_t number = visible.table;
         if (table > 0 && number != table)
             continue;
         unsigned char text[32] = {};
-        structure->TableName(number, text);
+        if (customView)
+            GetTableDisplayName(structure->TableDef(number), text, 0);
+        else
+            structure->TableName(number, text);
         text[0] = std::min<uint8_t>(text[0], kTableListTextLength);
         hier::HListItem* item = hier::HListAppendItem(list, text, 0, 0, number, 0, 0, 0, &list->firstItem,
             &list->lastItem);
         hier::HListRecord* fields = item != nullptr ? hier::HListNewLanguageList(kTableListTextLength) : nullptr;
         if (fields == nullptr)
             break;   // memory short: the tables listed so far stay
-        hier::BuildFieldList(structure->TableDef(number), fields, hier::FieldListOptions{});
+        hier::BuildFieldList(structure->TableDef(number), fields, options);
         hier::HListSort(fields, /*ascending=*/true);
         if (!hier::HListAttachSubList(list, item, fields))
             hier::HListFreeLanguageList(fields);

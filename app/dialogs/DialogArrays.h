@@ -137,13 +137,15 @@ void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name
 
 // --- hierarchical lists of the structure held in a variable ---
 // The variable holds (as a long integer) the reference of a new list of the
-// structure's tables, the one numbered so or all of them for 0 or less,
-// each with its fields as a sub-list, both levels by name. A table's item
+// structure's tables a user may see (hidden tables and tables without a
+// visible field left out), the one numbered so or all of them for 0 or
+// less, each with its visible fields as a sub-list, both levels by name;
+// with customView the titles and field order of the first title list. A table's item
 // has kind 0 and the table's number as data; a field's item the field's
 // number as kind and its table's number as data (0 under a subtable). A
 // list the variable held before is disposed of first. The lists are the
 // language's, so that the dialog's list objects show them.
-void FillDialogVariableWithTableList(DialogRecord* record, const std::string& name, int16_t table);
+void FillDialogVariableWithTableList(DialogRecord* record, const std::string& name, int16_t table, bool customView);
 // Disposes of the list the variable holds, with its sub-lists; the
 // variable then holds 0. Nothing when it holds no list.
 void DisposeDialogVariableList(DialogRecord* record, const std::string& name);

@@ -570,7 +570,9 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         FillDialogArrayWithFieldNames(record, name, block.table, excluded, block.param4 == kHostVirtualNumbering);
         return true;
     }
-    case 235: FillDialogVariableWithTableList(record, name, block.table); return true;
+    case 235:
+        FillDialogVariableWithTableList(record, name, block.table, block.param4 == kHostVirtualNumbering);
+        return true;
     case 236: DisposeDialogVariableList(record, name); return true;
     case 237: DropSource(record, block); return true;
     case 238:

@@ -6,6 +6,7 @@
 #include "app/shell/NativeDialogs.h"
 
 #include "language/commands/PrintCommands.h"
+#include "language/runtime/SubformForms.h"
 
 #include "forms/appearance/VI_Manager.h"
 #include "forms/runtime/FormPluginArea.h"
@@ -81,6 +82,9 @@ public:
         std::copy_n(form.data(), name[0], name + 1);
         if (!context->LoadFormByName(name))
             return nullptr;
+        // The related tables print afterwards with the forms the form's
+        // subforms show.
+        SelectSubformForms(context->FormRecord());
         int16_t error = 0;
         std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), "print: " + form, &error);
         if (window == nullptr)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/process/ProcessScheduler.h"
+
 #include "framework/core/VStr.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
@@ -25,6 +27,7 @@ struct TipState {
     uint32_t showTick = 0;
     bool enabled = true;
     TipWindowObserver observer;
+    uint32_t (*ticks)() = nullptr;
 };
 
 TipState& State()
@@ -33,10 +36,15 @@ TipState& State()
     return state;
 }
 
+uint32_t TipTicks()
+{
+    return State().ticks != nullptr ? State().ticks() : TbTickCount();
+}
+
 // Ticks from then to now; negative while then lies ahead.
 int32_t TicksSince(uint32_t then)
 {
-    return int32_t(TbTickCount() - then);
+    return int32_t(TipTicks() - then);
 }
 
 Point TipMousePosition()
@@ -100,7 +108,9 @@ Rect KeepRectOnScreen(Rect rect)
 bool ShowTipWindow(const std::string& given, const Rect& objectRect, int16_t h, int16_t v)
 {
     TipState& s = State();
-    if (!s.enabled || s.window != nullptr || given.empty())
+    // Nor while the event loop is busy drawing a window or running a click's
+    // call-in: the tip would come up inside it.
+    if (!s.enabled || s.window != nullptr || given.empty() || EventPollSuspendCount != 0)
         return false;
     s.text = given.substr(0, 255);
     s.objectRect = Rect{std::min(objectRect.top, objectRect.bottom), std::min(objectRect.left, objectRect.right),
@@ -129,7 +139,7 @@ bool ShowTipWindow(const std::string& given, const Rect& objectRect, int16_t h, 
     TbBeginUpdate(s.window);
     DrawTipWindow();
     TbEndUpdate(s.window);
-    s.showTick = TbTickCount();
+    s.showTick = TipTicks();
     s.delay = 0;
     if (s.observer.shown != nullptr)
         s.observer.shown(s.text, s.observer.context);
@@ -144,10 +154,10 @@ void HideTipWindow(bool suppress)
     TbDisposeWindow(s.window);
     s.window = nullptr;
     if (suppress) {
-        s.restTick = TbTickCount() + uint32_t(kTipSuppressTicks);
+        s.restTick = TipTicks() + uint32_t(kTipSuppressTicks);
     } else {
         s.lastMouse = Point{-1000, -1000};
-        s.restTick = TbTickCount();
+        s.restTick = TipTicks();
     }
     if (s.observer.hidden != nullptr)
         s.observer.hidden(s.observer.context);
@@ -161,7 +171,7 @@ bool TipDelayElapsed()
         s.lastMouse = mouse;
         // A suppressed rest stays ahead until its time.
         if (TicksSince(s.restTick) >= 0)
-            s.restTick = TbTickCount();
+            s.restTick = TipTicks();
         return false;
     }
     return s.window == nullptr && TicksSince(s.restTick) > s.delay;
@@ -200,7 +210,7 @@ int32_t TipEventFilter(const TbEventRecord& event)
         return 0;
     }
     HideTipWindow(/*suppress=*/false);
-    s.restTick = TbTickCount();
+    s.restTick = TipTicks();
     s.delay = kTipDelayAfterInput;
     return 0;
 }
@@ -262,4 +272,9 @@ bool TipsEnabled()
 void SetTipWindowObserver(const TipWindowObserver& observer)
 {
     State().observer = observer;
+}
+
+void SetTipTickSource(uint32_t (*ticks)())
+{
+    State().ticks = ticks;
 }

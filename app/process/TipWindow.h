@@ -33,7 +33,8 @@ constexpr int32_t kTipWindowRefCon = 0x54495053;   // 'TIPS'
 // Shows the text (Mac text, at most 255 characters) near the object's
 // rectangle (global coordinates) at (h, v), or, when both are 0, 16
 // pixels right of and below the mouse. Nothing when tips are off, a tip is
-// shown already, or the text is empty. True when the tip shows.
+// shown already, the text is empty, or the event loop is busy (a window's
+// update or a click's call-in under way). True when the tip shows.
 bool ShowTipWindow(const std::string& text, const Rect& objectRect, int16_t h, int16_t v);
 // Closes the tip window; without suppress the next rest starts now, with
 // it no tip shows for a long time.
@@ -62,3 +63,6 @@ struct TipWindowObserver {
     void* context = nullptr;
 };
 void SetTipWindowObserver(const TipWindowObserver& observer);
+// The clock the tip's timing reads (null: the toolbox's ticks), so that a
+// test can let the ticks pass at once.
+void SetTipTickSource(uint32_t (*ticks)());

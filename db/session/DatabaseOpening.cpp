@@ -5,6 +5,7 @@
 
 #include "db/QuerySettings.h"
 
+#include "structure/MethodCode.h"
 #include "structure/Modules.h"
 #include "structure/PasswordLogIn.h"
 #include "structure/PasswordModule.h"
@@ -113,6 +114,19 @@ bool StructureHas(uint32_t type, int16_t id)
 {
     std::vector<uint8_t> data;
     return StructureBytes(type, id, &data);
+}
+
+// The structure's methods are there only as natively compiled code: its
+// compiled code and not one method's tokenized code.
+bool HoldsOnlyCompiledCode()
+{
+    if (StructureFile() == nullptr || !StructureHas(kCompiledCodeType, 0))
+        return false;
+    const int16_t saved = PseudoCurResFile();
+    PseudoUseResFile(sOpen.structureRef);
+    const int16_t tokenized = PseudoCountResources(kMethodCodeType, /*includeScrambled=*/true);
+    PseudoUseResFile(saved);
+    return tokenized == 0;
 }
 
 int16_t WriteStructureBytes(uint32_t type, int16_t id, const std::vector<uint8_t>& data)
@@ -323,6 +337,10 @@ int16_t OpenSteps(ServerRecord& record)
     if (compiled && CheckCompiledCode() == kCompiledCodeMissing) {
         Alert(kCompiledCodeAlertList, 7);
         return Fail(kCompiledCodeMissing, true);
+    }
+    if (!compiled && HoldsOnlyCompiledCode()) {
+        Alert(kStructureAlertList, kCompiledCodeOnlyAlertItem);
+        return Fail(kErrCompiledCodeOnly, true);
     }
     std::vector<uint8_t> names;
     std::vector<uint8_t> header;

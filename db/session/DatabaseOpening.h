@@ -61,6 +61,12 @@ constexpr int16_t kErrStructureNotValid = -9989;
 // A structure whose menus are still in the old form ('MEKQ' 0): this
 // client does not convert them, and leaves them as they are.
 constexpr int16_t kErrOldMenus = -10531;
+// A structure whose methods are there only as natively compiled code
+// ('MX86' 0 and no method's tokenized code): this client runs methods from
+// their tokenized code alone, so it refuses the structure (alert 13 of list
+// 400) rather than open it with methods that cannot run.
+constexpr int16_t kErrCompiledCodeOnly = -10540;
+constexpr int16_t kCompiledCodeOnlyAlertItem = 13;
 // Not a structure the client can read (no 'PRKQ' 0 or no 'WNKQ' 0).
 constexpr int16_t kErrNoStructureHeader = -192;
 

@@ -130,7 +130,10 @@ bool VFormObject::ShowHelpTip(Point mouse)
         return window != nullptr && under == window && ShowListBoxHeaderTip(*this, window, mouse);
     }
     const uint8_t type = Type();
-    if (o == nullptr || (type != kTipSourceFieldType && type != kTipSourceActiveType) || (o->helpTip == 0 && o->helpList == 0))
+    // A field without a help reference shows its field's help text, when
+    // the structure keeps one.
+    if (o == nullptr || (type != kTipSourceFieldType && type != kTipSourceActiveType)
+        || (type != kTipSourceFieldType && o->helpTip == 0 && o->helpList == 0))
         return false;
     WindowPtr window = fContext != nullptr ? fContext->HostWindow() : nullptr;
     WindowPtr under = nullptr;

@@ -52,7 +52,10 @@ void RunCommandHandler(int16_t command, ValueCell* result, MethodFrame* callFram
 {
     CommandHandler handler = CommandHandlerFor(command);
     if (handler == nullptr) {
-        RaiseCommandError(kErrCommandNotAvailable);
+        // Past the language's commands, numbers without an operation are
+        // the dispatcher's to ignore.
+        if (command < kFirstOperationNumber && command > -kFirstOperationNumber)
+            RaiseCommandError(kErrCommandNotAvailable);
         return;
     }
     CommandFrame frame;

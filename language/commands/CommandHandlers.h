@@ -12,6 +12,9 @@ struct CommandFrame;
 struct MethodFrame;
 struct ValueCell;
 
+// From this number up, the dispatcher's internal operations: a number
+// without one does nothing (below it, kErrCommandNotAvailable).
+constexpr int16_t kFirstOperationNumber = 2048;
 // The highest command number a handler can be registered for.
 constexpr int16_t kMaxCommandNumber = 4095;
 

@@ -1,6 +1,8 @@
 // The command library's hooks over the runtime's variable layer.
 #include "language/commands/LanguageCommands.h"
 
+#include "language/commands/InternalOperations.h"
+
 #include "language/commands/ArrayCommands.h"
 #include "language/commands/BlobCommands.h"
 #include "language/commands/ChannelCommands.h"
@@ -154,6 +156,7 @@ void StartLanguageCommands()
     RegisterErrorHandlerCommands();
     RegisterSessionCommands();
     RegisterRecordCommands();
+    RegisterInternalOperations();
     RegisterEntryCommands();
     RegisterEventWatcherCommands();
     RegisterFirstWatcherCommands();

@@ -10,6 +10,8 @@
 #include "language/runtime/TextReferences.h"
 #include "platform/toolbox/TbMemory.h"
 #include "structure/FormLoader.h"
+#include "structure/OpenStructure.h"
+#include "protocol/VStructure.h"
 
 namespace {
 
@@ -497,7 +499,6 @@ DesignTipsManager& StructureTipsManager()
 bool GetHelpTipText(int16_t tip, int16_t list, int16_t item, int16_t table, int16_t field, unsigned char* out,
     int16_t maximum)
 {
-    (void)field;   // the structure keeps no field help texts here
     out[0] = 0;
     std::string text;
     if (tip != 0) {
@@ -506,6 +507,8 @@ bool GetHelpTipText(int16_t tip, int16_t list, int16_t item, int16_t table, int1
         (void)manager.GetTipTextValue(tip, nullptr, nullptr, &text, /*resolve=*/true);
     } else if (list != 0) {
         text = ResolvedListText(list, item);
+    } else if (table > 0 && field > 0) {
+        text = FieldHelpText(table, field);
     }
     if (text.empty() || maximum <= 1)
         return false;
@@ -516,4 +519,89 @@ bool GetHelpTipText(int16_t tip, int16_t list, int16_t item, int16_t table, int1
         ExpandPStringReferences(pascal, 255, &tableNumber, &tableNumber, /*resolveListReference=*/0);
     TipsToPascal(TipsFromPascal(pascal), out, maximum - 1);
     return out[0] != 0;
+}
+
+namespace {
+
+constexpr uint32_t kStyledHelpMark = 0x4845434F;   // 'HECO'
+constexpr uint32_t kStyledHelpVersion = 128;
+
+// Reads fixed-size numbers in one byte order, never past the end.
+class HelpBytes {
+public:
+    HelpBytes(const uint8_t* bytes, size_t size, bool bigEndian) : fBytes(bytes), fSize(size), fBig(bigEndian) {}
+    bool Read32(size_t at, uint32_t* value) const
+    {
+        if (at > fSize || fSize - at < 4)
+            return false;
+        const uint8_t* p = fBytes + at;
+        *value = fBig ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                      : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+        return true;
+    }
+    // Up to length characters from at, as many as the bytes hold.
+    std::string Text(size_t at, uint32_t length) const
+    {
+        if (at >= fSize)
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(fBytes + at), std::min<size_t>(length, fSize - at));
+    }
+
+private:
+    const uint8_t* fBytes;
+    size_t fSize;
+    bool fBig;
+};
+
+} // namespace
+
+std::string ReadHelpResourceText(const uint8_t* bytes, size_t size)
+{
+    if (bytes == nullptr || size < 4)
+        return std::string();
+    const uint8_t high = bytes[2];
+    const uint8_t low = bytes[3];
+    if (high == 0 && low == 0)
+        return std::string();
+    if ((high == 0 && low == 1) || (high == 1 && low == 0)) {
+        const HelpBytes in(bytes, size, /*bigEndian=*/high == 0);
+        uint32_t length = 0;
+        if (!in.Read32(4, &length))
+            return std::string();
+        return in.Text(8, length);
+    }
+    // The styled stream: its mark tells its byte order.
+    for (const bool big : {true, false}) {
+        const HelpBytes in(bytes, size, big);
+        uint32_t mark = 0;
+        uint32_t version = 0;
+        uint32_t scrap = 0;
+        uint32_t length = 0;
+        if (!in.Read32(0, &mark) || mark != kStyledHelpMark)
+            continue;
+        if (!in.Read32(4, &version) || version != kStyledHelpVersion || !in.Read32(8, &scrap))
+            return std::string();
+        if (scrap > size - 12 || !in.Read32(12 + size_t(scrap), &length))
+            return std::string();
+        return in.Text(16 + size_t(scrap), length);
+    }
+    return std::string();
+}
+
+std::string FieldHelpText(int16_t table, int16_t field)
+{
+    const VStructure* structure = OpenStructure();
+    const TableDirectoryEntry* entry = structure != nullptr ? structure->DirectoryEntry(table) : nullptr;
+    if (entry == nullptr || field < 1 || PseudoStructureFile() == nullptr)
+        return std::string();
+    const uint32_t type = kFieldHelpTypePrefix | uint16_t(entry->definitionId);
+    TipsStructureFileUse use;
+    Handle data = PseudoGetResource(type, field, false);
+    if (data == nullptr || *data == nullptr)
+        return std::string();
+    PseudoLockResource(data);
+    std::string text = ReadHelpResourceText(reinterpret_cast<const uint8_t*>(*data),
+        size_t(std::max<int32_t>(TbGetHandleSize(data), 0)));
+    PseudoUnlockResource(data);
+    return text;
 }

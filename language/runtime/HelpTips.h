@@ -132,10 +132,24 @@ private:
 // The program's manager of the structure's tips.
 DesignTipsManager& StructureTipsManager();
 
+// The help text the structure keeps for a field of a table: the resource of
+// type 'H', 'E' and the table's comment key (its definition's resource id),
+// with the field's number as id. Empty when there is none.
+constexpr uint32_t kFieldHelpTypePrefix = 0x48450000;   // 'HE' and the key
+std::string FieldHelpText(int16_t table, int16_t field);
+// The text of such a resource's bytes: word 0 at offset 2, empty; word 1,
+// plain text (a 32-bit length at offset 4, the characters from offset 8);
+// otherwise the comment editor's styled stream ('HECO', 128, the style
+// scrap's size and bytes, the text's length and the text). Both words and
+// lengths are read in the order the 'HECO' mark or the word 1 shows (either
+// byte order). A length past the bytes gives what the bytes hold; a stream
+// that does not start with its mark gives nothing. Never reads past size.
+std::string ReadHelpResourceText(const uint8_t* bytes, size_t size);
+
 // The text a help reference shows (at most maximum - 1 characters, out a
 // Pascal string): the tip's text when tip is not 0, else item of the
 // structure's string list when list is not 0, else the field's help text
-// (table, field: none here, see below); then its "<...>" references are
-// expanded in the table's context. False when the text is empty.
+// when a field is given; then its "<...>" references are expanded in the
+// table's context. False when the text is empty.
 bool GetHelpTipText(int16_t tip, int16_t list, int16_t item, int16_t table, int16_t field, unsigned char* out,
     int16_t maximum);

@@ -518,3 +518,8 @@ void ReportErrorTexts(int16_t code, const unsigned char* message, const unsigned
         third != nullptr ? third : kEmpty, /*handlerTest=*/true, showing, code);
     LastLanguageError = code;
 }
+
+bool IsErrorHandlerInstalled()
+{
+    return HandlerInstalled();
+}

@@ -89,6 +89,9 @@ int16_t ShowRuntimeErrorAlert(int16_t code, int16_t table, Handle statement, int
 // The alert's message (at most 255 characters) for the same arguments.
 void LanguageErrorMessage(int16_t code, int16_t table, const uint8_t* expected, int16_t count, unsigned char* out);
 
+// Whether the running process has an error handler installed.
+bool IsErrorHandlerInstalled();
+
 // --- the command reporters (message index of list 91, code) ---
 void ReportRuntimeError(int16_t messageIndex, int16_t code);
 void ShowErrorText(int16_t messageIndex, int16_t code);

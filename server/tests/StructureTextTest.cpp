@@ -574,6 +574,11 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"help-tip Hint " + std::string(256, 'x') + "\n",
             "line 5: expected: help-tip NAME TEXT (a name of 1 to 15 characters, a text of 1 to 255)"},
         {"help-tip Hint One\nhelp-tip Hint Two\n", "line 6: the help tip \"Hint\" is given twice"},
+        {"field-help T.Nowhere Text\n", "line 5: field-help names a field of a table above, not T.Nowhere"},
+        {"field-help TA Text\n", "line 5: expected: field-help TABLE.FIELD TEXT (a text of 1 to 255 characters)"},
+        {"field-help T.A " + std::string(256, 'x') + "\n",
+            "line 5: expected: field-help TABLE.FIELD TEXT (a text of 1 to 255 characters)"},
+        {"field-help T.A One\nfield-help T.A Two\n", "line 6: the help of T.A is given twice"},
         {"choice-list Towns Brest " + std::string(256, 'x') + "\n",
             "line 5: a choice list's items have 1 to 255 characters"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=checkbox aB 20\n end\nend\n",
@@ -676,6 +681,23 @@ TEST(StructureTextForms, HelpTipLinesStoreTheTipsAndObjectsNameThem)
         tips.push_back(o->helpTip);
     EXPECT_EQ(tips, (std::vector<int16_t>{2, 1, 0}));
     DisposeFormChain(&loaded);
+}
+
+// A field's help text: the resource 'H', 'E' and its table's definition id,
+// with the field's number as id, which the client's reader reads back.
+TEST(StructureTextForms, FieldHelpLinesKeepTheTextUnderTheTablesKey)
+{
+    const std::string text = "table T\n field A alpha\nend\ntable U\n field B alpha\n field C alpha\nend\n"
+                             "field-help U.C \"The C of a U\"\n";
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+    std::vector<StructureResource> resources;
+    ASSERT_EQ(ParseFormsText(text, description, &resources, &error), 0) << error;
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].type, kFieldHelpTypePrefix | 2u);
+    EXPECT_EQ(resources[0].id, 2);
+    EXPECT_EQ(ReadHelpResourceText(resources[0].data.data(), resources[0].data.size()), "The C of a U");
 }
 
 // A picture the structure keeps: its header words in the order asked for,

@@ -118,6 +118,9 @@ const char* const kFormTextHelp =
     "                                    to 255 characters, where <EXPRESSION>\n"
     "                                    shows the value; numbers 1, 2, ... in\n"
     "                                    the order of the lines)\n"
+    "  field-help TABLE.FIELD TEXT       the help text a field of a table shows\n"
+    "                                    as its tip when its form object names\n"
+    "                                    none (a text of 1 to 255 characters)\n"
     "  picture-resource ID HEX           a picture the structure keeps as its\n"
     "                                    'PICT' resource ID (1 to 32767), its bytes\n"
     "                                    in hexadecimal as a picture file holds\n"
@@ -136,6 +139,7 @@ constexpr int16_t kFirstDialogFormId = 15001;
 constexpr const char* kPictureResourceKeyword = "picture-resource";
 constexpr const char* kChoiceListKeyword = "choice-list";
 constexpr const char* kHelpTipKeyword = "help-tip";
+constexpr const char* kFieldHelpKeyword = "field-help";
 // The longest item text of a choice list written here.
 constexpr size_t kChoiceItemTextMax = 255;
 constexpr uint32_t kPictureResourceType = 0x50494354;   // 'PICT'
@@ -377,6 +381,11 @@ public:
     bool HelpTip(const std::vector<std::string>& words, std::string* reason);
     // The tips' index ('LiHe' 0), when there are tips.
     bool FinishHelpTips(std::string* reason);
+    // "field-help TABLE.FIELD TEXT": the help text the table keeps for the
+    // field, as plain text (the word 1, a 32-bit length, the characters,
+    // big-endian) in the resource 'H', 'E' and the table's definition id,
+    // with the field's number as id.
+    bool FieldHelp(const std::vector<std::string>& words, std::string* reason);
     // Reads the program's own forms ("dialog-layout NAME") instead of the
     // table's: their names, by id, go to names.
     void ReadDialogLayouts(std::vector<std::pair<int16_t, std::string>>* names) { fDialogNames = names; }
@@ -430,6 +439,39 @@ bool LayoutParser::HelpTip(const std::vector<std::string>& words, std::string* r
     fTips.push_back({words[1], number});
     fResources->push_back({kTipTextType, number, std::vector<uint8_t>(words[2].begin(), words[2].end())});
     return true;
+}
+
+bool LayoutParser::FieldHelp(const std::vector<std::string>& words, std::string* reason)
+{
+    const size_t dot = words.size() == 3 ? words[1].find('.') : std::string::npos;
+    if (dot == std::string::npos || words[2].empty() || words[2].size() > 255) {
+        *reason = "expected: field-help TABLE.FIELD TEXT (a text of 1 to 255 characters)";
+        return false;
+    }
+    const std::string tableName = words[1].substr(0, dot);
+    const std::string fieldName = words[1].substr(dot + 1);
+    for (size_t t = 0; t < fStructure.tables.size(); ++t) {
+        if (fStructure.tables[t].name != tableName)
+            continue;
+        const std::vector<FieldDescription>& fields = fStructure.tables[t].fields;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].name != fieldName)
+                continue;
+            // A main table's definition is kept under its number.
+            const uint32_t type = kFieldHelpTypePrefix | uint16_t(t + 1);
+            for (const StructureResource& r : *fResources)
+                if (r.type == type && r.id == int16_t(f + 1)) {
+                    *reason = "the help of " + words[1] + " is given twice";
+                    return false;
+                }
+            std::vector<uint8_t> bytes = {0, 0, 0, 1, 0, 0, 0, uint8_t(words[2].size())};
+            bytes.insert(bytes.end(), words[2].begin(), words[2].end());
+            fResources->push_back({type, int16_t(f + 1), std::move(bytes)});
+            return true;
+        }
+    }
+    *reason = "field-help names a field of a table above, not " + words[1];
+    return false;
 }
 
 bool LayoutParser::FinishHelpTips(std::string* reason)
@@ -1487,7 +1529,8 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
     if (words.empty())
         return *depth > 0;
     if (*depth == 0) {
-        if (words[0] == kPictureResourceKeyword || words[0] == kChoiceListKeyword || words[0] == kHelpTipKeyword)
+        if (words[0] == kPictureResourceKeyword || words[0] == kChoiceListKeyword || words[0] == kHelpTipKeyword
+            || words[0] == kFieldHelpKeyword)
             return true;
         if (words[0] != kLayoutKeyword)
             return false;
@@ -1545,6 +1588,13 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
         }
         if (depth == 0 && words[0] == kHelpTipKeyword) {
             if (!parser.HelpTip(words, &reason)) {
+                *error = "line " + std::to_string(number) + ": " + reason;
+                return -1;
+            }
+            continue;
+        }
+        if (depth == 0 && words[0] == kFieldHelpKeyword) {
+            if (!parser.FieldHelp(words, &reason)) {
                 *error = "line " + std::to_string(number) + ": " + reason;
                 return -1;
             }

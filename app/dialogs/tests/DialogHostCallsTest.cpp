@@ -558,20 +558,24 @@ private:
     std::vector<StructureResource> fResources;
 };
 
-// The structure's tables with their fields as a hierarchical list held in a
-// dialog's variable: both levels by name, one table alone when asked, the
-// selected item's table and field read back, the list disposed of.
+// The structure's tables a user may see with their visible fields as a
+// hierarchical list held in a dialog's variable: both levels by name (a
+// hidden table, a table whose only field is invisible and an invisible
+// field left out), one table alone when asked, the selected item's table
+// and field read back, the list disposed of.
 TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
 {
     RegisterValueCellServices();
     StructureDescription description;
     for (const auto& [table, fields] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"Zoo", {"Name", "Age"}}, {"Animals", {"Kind"}}}) {
+             {"Zoo", {"Name", "Age", "-Keeper"}}, {"Animals", {"Kind"}}, {"-Vault", {"Gold"}}, {"Attic", {"-Box"}}}) {
         TableDescription t;
-        t.name = table;
+        t.invisible = table[0] == '-';
+        t.name = t.invisible ? table.substr(1) : table;
         for (const std::string& name : fields) {
             FieldDescription f;
-            f.name = name;
+            f.invisible = name[0] == '-';
+            f.name = f.invisible ? name.substr(1) : name;
             f.type = kFieldAlpha;
             t.fields.push_back(f);
         }
@@ -619,6 +623,12 @@ TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(texts(list->firstItem), "Animals");
     EXPECT_EQ(hier::HListLiveCount(), lists + 2) << "the table's list and its fields'";
+    // A hidden table asked for alone gives an empty list.
+    one.table = 3;
+    (void)Call(235, one);
+    list = hier::HListFromRef(Call(207, Named(dialog, "vTables")).longValue);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->firstItem, nullptr);
     (void)Call(236, Named(dialog, "vTables"));
     EXPECT_EQ(hier::HListLiveCount(), lists);
     EXPECT_EQ(Call(207, Named(dialog, "vTables")).longValue, 0);

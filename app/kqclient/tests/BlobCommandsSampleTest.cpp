@@ -1,6 +1,7 @@
 // BLOBs in the built kqclient against the built kqserver serving the sample:
 // the start-up's "BlobsCheck" compresses a text by both methods and expands
-// it again, and writes numbers into a BLOB in both byte orders; then it
+// it again, keeps it compressed in an order on the server, loads and expands
+// it, and writes numbers into a BLOB in both byte orders; then it
 // writes a document in a folder of its own, reads it back, lists, deletes.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -23,6 +24,9 @@ TEST_F(BlobCommandsSampleTest, ATextComesBackFromEitherCompressionAndNumbersFrom
         "variable vBlobBack = True",
         "variable vBlobMethod2 = 2",
         "variable vBlobBack2 = True",
+        // Kept compressed in a record on the server and loaded again.
+        "variable vBlobStoredMethod = 1",
+        "variable vBlobStoredBack = True",
         "variable vBlobLongint = 1000",
         "variable vBlobInteger = -2",
         "variable vBlobBytes = 6",

@@ -4,8 +4,10 @@
 // logged in (Bob, of the Clerks, is refused the Managers' Salaries by the
 // client itself, Alice reads them), and the layer's reports, error word, OK
 // variable, busy counts, array sort and progress exchange reach the
-// language runtime and the shell.
+// language runtime and the shell; the dispatcher's field operations work on
+// the current record.
 #include "app/kqclient/DatabaseClientWiring.h"
+#include "app/kqclient/StructureDefinitionsWiring.h"
 
 #include "app/process/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"
@@ -13,11 +15,18 @@
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/TableState.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/InternalOperations.h"
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 #include "db/session/DatabaseOpening.h"
 
+#include "structure/OpenStructure.h"
 #include "structure/PasswordLogIn.h"
 #include "structure/SecurityHooks.h"
 #include "structure/UserAccess.h"
@@ -50,7 +59,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int16_t kCustomers = 1;
+constexpr int16_t kOrders = 3;
 constexpr int16_t kSalaries = 4;
+constexpr int16_t kOrderTotal = 2;
+constexpr int16_t kOrderNote = 5;
 constexpr int16_t kCustomerName = 1;
 constexpr int16_t kSalaryPerson = 1;
 constexpr int16_t kSalaryAmount = 2;
@@ -315,6 +327,91 @@ TEST_F(DatabaseClientWiringTest, ReportsAndCountsReachTheLanguageAndTheShell)
     EXPECT_EQ(RunQuery(kCustomers, 0), 0);
     EXPECT_EQ(EndedProgressExchanges(), exchanges + 1);
     EXPECT_EQ(LastLanguageError, 0);
+}
+
+// The dispatcher's field operations as compiled code calls them, on an
+// order of the sample in memory: a field read into a cell that keeps its
+// type, a field written, one character of the note read and replaced (a
+// position outside the text changes nothing, and the field is still
+// written back and the record marked modified).
+TEST_F(DatabaseClientWiringTest, CompiledCodesFieldOperationsReadAndWriteTheCurrentRecord)
+{
+    ASSERT_EQ(Open("Alice", "alice-pw"), 0);
+    // The structure the program shares with the language at its opening.
+    SetOpenStructure(const_cast<VStructure*>(DatabaseStructure()));
+    CodeStructureHooks structure;
+    FillStructureDefinitions(&structure);
+    structure.tableCount = [](void*) { return DatabaseStructure()->CountTables(); };
+    SetCodeStructureHooks(structure);
+    RegisterValueCellServices();
+    RegisterInternalOperations();
+    ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kOrders, false, false));
+    TableState* state = GetTableState(kOrders);
+    FieldValue note;
+    note.block = TbNewHandle(3);
+    std::memcpy(*note.block, "Abc", 3);
+    note.blockLength = 3;
+    SetRecordFieldValue(state->definition, state->record, kOrderNote, note);
+    auto token = [](int16_t field) {
+        std::vector<uint8_t> bytes(8, 0);
+        bytes[0] = TokField;
+        const int16_t table = kOrders;
+        std::memcpy(bytes.data() + 2, &field, 2);
+        std::memcpy(bytes.data() + 4, &table, 2);
+        return bytes;
+    };
+    auto number = [](double value) {
+        ValueCell cell;
+        ResetCell(&cell);
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, value);
+        return cell;
+    };
+    auto run = [](int16_t operation, std::vector<void*> slots) {
+        RunCommandHandler(operation, nullptr, nullptr, slots.data(), int16_t(slots.size()));
+    };
+    std::vector<uint8_t> total = token(kOrderTotal);
+    std::vector<uint8_t> text = token(kOrderNote);
+
+    // Written from a real, read into a long integer cell that stays one.
+    ValueCell written = number(42);
+    run(kOperationWriteField, {total.data(), &written});
+    ValueCell read;
+    ResetCell(&read);
+    SetCellType(&read, kCellLongint);
+    run(kOperationReadField, {total.data(), &read});
+    EXPECT_EQ(CellType(&read), kCellLongint);
+    EXPECT_EQ(CellLong(&read, kCellValueOffset), 42);
+
+    // The note's first character, then one past its end (left as it was).
+    ValueCell character;
+    ResetCell(&character);
+    ValueCell position = number(0);
+    run(kOperationGetFieldChar, {text.data(), &character, &position});
+    EXPECT_EQ(ValueToLong(&character), 65);
+    position = number(3);
+    run(kOperationGetFieldChar, {text.data(), &character, &position});
+    EXPECT_EQ(ValueToLong(&character), 65);
+
+    ValueCell code = number(122);
+    position = number(1);
+    run(kOperationSetFieldChar, {text.data(), &code, &position});
+    state->modified = 0;
+    position = number(10);
+    run(kOperationSetFieldChar, {text.data(), &code, &position});
+    EXPECT_EQ(state->modified, 1) << "written back even when no byte changed";
+    FieldValue after;
+    GetRecordFieldValue(state->definition, state->record, kOrderNote, &after);
+    ASSERT_NE(after.block, nullptr);
+    EXPECT_EQ(std::string(*after.block, size_t(after.blockLength)), "Azc");
+
+    for (int16_t n = kInternalOperationFirst; n <= kInternalOperationLast; ++n)
+        (void)RegisterCommandHandler(n, nullptr);   // the table as it was
+    UnloadCurrentRecord(kOrders);
+    SetCodeStructureHooks({});
+    ReleaseStructureDefinitions();
+    SetOpenStructure(nullptr);
+    Close();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // help tip (the sample's help-tip line, which the structure keeps as its
 // tips' index and text) shows beside the mouse in the help background
 // colour, as the golden image tests/data/kqclient-help-tip.png shows; a
-// key closes it. A list box's header shows the tip its column names.
+// key closes it. The name field, which names no tip, shows the help text
+// the table keeps for its field. A list box's header shows the tip its
+// column names.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -78,6 +80,26 @@ TEST_F(HelpTipsSampleTest, TheCityFieldsTipShowsWhenTheMouseRestsAndAKeyClosesIt
     // The title showed no tip: the first tip is the city field's.
     EXPECT_EQ(output.find("kqclient: tip shown: "), output.find(kCityTip)) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// The name field names no tip: resting over it shows the help text the
+// Customers table keeps for its Name field.
+TEST_F(HelpTipsSampleTest, AFieldWithoutATipShowsTheHelpItsTableKeeps)
+{
+    const std::string path = fFolder + "/input";
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &fClient, {}, {"KQ_HEADLESS_INPUT=" + path}), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: the application environment runs\n", &output)) << output;
+    Send(kNewCustomer, &output);
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: form ready: Customers\n", &output)) << output;
+    Send(PointerLine("move", kTitleH, kTitleV) + PointerLine("move", kCityH, kCityV - 24), &output);
+    ASSERT_TRUE(
+        ReadUntil(&fClient, "kqclient: tip shown: The customer's name, as the orders name the customer\n", &output))
+        << output;
+    Send(std::string(kEscapeKey) + kQuitKeys, &output);
+    int32_t status = -1;
+    output += ReadToEnd(&fClient, &status);
+    EXPECT_EQ(status, 0) << output;
 }
 
 // The People list's Name header (Ctrl+U, Cities > People list) shows the

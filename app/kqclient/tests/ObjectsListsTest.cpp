@@ -256,7 +256,7 @@ TEST_F(ObjectsListsTest, TheListsHoldTheServedStructuresNamesSorted)
     EXPECT_EQ(Describe(customers->firstItem), "City,Name,Notes,Since");
     const HListItem* orders = hier::HListFindItemByRef(tables, 3, 0);
     ASSERT_NE(orders, nullptr);
-    EXPECT_EQ(Describe(hier::HListChildren(orders)), "Customer,Lines{City,Item,Price,Quantity},Note,Paid,Total")
+    EXPECT_EQ(Describe(hier::HListChildren(orders)), "Customer,Lines{City,Item,Price,Quantity},Note,Paid,Receipt,Total")
         << "a subtable lists its own fields";
 
     HListRecord* forms = Lists().AcquireTableFormsList();

@@ -1,8 +1,13 @@
 // The tip window's rules that need no waiting: one tip at a time, beside
 // the mouse and on the screen; a null event closes it when the mouse
 // leaves the object and the rest starts anew; a key closes it and the next
-// tip waits its delay; no tip while tips are off or for an empty text.
+// tip waits its delay; no tip while tips are off, for an empty text or while
+// the event loop is busy. With the tip's clock in the test's hands: a tip
+// shown for more than 300 ticks closes and none shows for a long time;
+// after a key the next waits 45 ticks of rest.
 #include "app/process/TipWindow.h"
+
+#include "app/process/ProcessScheduler.h"
 
 #include "platform/display/HeadlessFrame.h"
 
@@ -13,6 +18,12 @@
 #include <gtest/gtest.h>
 
 namespace tip_window_test {
+
+uint32_t sTicks = 1000;
+uint32_t TestTicks()
+{
+    return sTicks;
+}
 
 class TipWindowTest : public ::testing::Test {
 protected:
@@ -29,6 +40,8 @@ protected:
     }
     void TearDown() override
     {
+        SetTipTickSource(nullptr);
+        EventPollSuspendCount = 0;
         HideTipWindow(false);
         SetTipsEnabled(true);
         TbDisposeAllWindows();
@@ -80,6 +93,39 @@ TEST_F(TipWindowTest, ATipShowsBesideTheMouseAndClosesWhenTheMouseLeavesOrAKeyIs
     EXPECT_FALSE(ShowTipWindow("Off", object, 0, 0));
     SetTipsEnabled(true);
     EXPECT_FALSE(ShowTipWindow("", object, 0, 0));
+}
+
+TEST_F(TipWindowTest, ATipClosesAfterThreeHundredTicksAndNoneShowsForALongTime)
+{
+    SetTipTickSource(&TestTicks);
+    const Rect object{90, 100, 110, 300};
+    ASSERT_TRUE(ShowTipWindow("Long", object, 0, 0));
+    sTicks += kTipLongestShow;
+    (void)TipEventFilter(Event(kTbNullEvent));
+    EXPECT_TRUE(IsTipWindowShown()) << "300 ticks is not more than 300";
+    sTicks += 1;
+    (void)TipEventFilter(Event(kTbNullEvent));
+    EXPECT_FALSE(IsTipWindowShown());
+    // Suppressed: the mouse rests, but the rest lies far ahead.
+    EXPECT_FALSE(TipDelayElapsed()) << "the mouse's place is taken";
+    sTicks += 1000;
+    EXPECT_FALSE(TipDelayElapsed());
+    sTicks += uint32_t(kTipSuppressTicks);
+    EXPECT_TRUE(TipDelayElapsed()) << "the suppression is over";
+
+    // After a key the next tip waits 45 ticks of rest.
+    (void)TipEventFilter(Event(kTbKeyDownEvent));
+    EXPECT_FALSE(TipDelayElapsed());
+    sTicks += kTipDelayAfterInput;
+    EXPECT_FALSE(TipDelayElapsed()) << "45 ticks is not more than 45";
+    sTicks += 1;
+    EXPECT_TRUE(TipDelayElapsed());
+
+    // No tip while the event loop is busy with a window's update.
+    ++EventPollSuspendCount;
+    EXPECT_FALSE(ShowTipWindow("Busy", object, 0, 0));
+    --EventPollSuspendCount;
+    EXPECT_TRUE(ShowTipWindow("Free", object, 0, 0));
 }
 
 } // namespace tip_window_test

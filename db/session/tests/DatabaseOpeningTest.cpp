@@ -13,6 +13,7 @@
 
 #include "server/ServerResourceStore.h"
 
+#include "structure/MethodCode.h"
 #include "structure/PasswordLogIn.h"
 #include "structure/SecurityHooks.h"
 #include "structure/UserAccess.h"
@@ -346,7 +347,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "  form Residents", "  form Drops",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
-        "    field City longint -> Cities", "  field Note text", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
+        "    field City longint -> Cities", "  field Note text", "  field Receipt blob", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "  form Entry",
         "  form Choices", "  form Keys", "  form Borders", "  form Area",
@@ -499,6 +500,19 @@ TEST_F(DatabaseOpeningTest, AStructureTheClientCannotUseIsClosedAgainWithItsMess
         {"no method table",
             [](ServerResourceStore& store, int32_t ref) { ASSERT_EQ(store.Remove(ref, FourCC("TPKQ"), 0, 1), 0); },
             kErrStructureMissing, {0, 0}, {6, kErrStructureMissing}},
+        {"methods there only as compiled code",
+            [](ServerResourceStore& store, int32_t ref) {
+                const uint8_t code[4] = {0x90, 0x90, 0x90, 0xC3};
+                ASSERT_EQ(store.Put(ref, kCompiledCodeType, 0, code, 4, 1), 0);
+                while (store.CountOfType(ref, kMethodCodeType) > 0) {
+                    std::vector<uint8_t> data;
+                    int16_t id = 0;
+                    uint32_t stamp = 0;
+                    ASSERT_EQ(store.GetIndexed(ref, kMethodCodeType, 1, &data, &id, &stamp), 0);
+                    ASSERT_EQ(store.Remove(ref, kMethodCodeType, id, 1), 0);
+                }
+            },
+            kErrCompiledCodeOnly, {kStructureAlertList, kCompiledCodeOnlyAlertItem}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

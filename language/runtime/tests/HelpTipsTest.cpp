@@ -14,8 +14,38 @@
 #include "language/runtime/tests/LanguageTestStructure.h"
 #include "platform/toolbox/TbMemory.h"
 #include "structure/tests/StructureFileFixture.h"
+#include "structure/OpenStructure.h"
+#include "structure/StructureWriter.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace help_tips_test {
+
+class MemoryStructureSource : public VStructureSource {
+public:
+    explicit MemoryStructureSource(const std::vector<StructureResource>& resources)
+    {
+        for (const StructureResource& r : resources)
+            fResources[{r.type, r.id}] = r.data;
+    }
+    int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        const auto found = fResources.find({type, id});
+        if (found == fResources.end())
+            return kErrStructureMissing;
+        *data = found->second;
+        return 0;
+    }
+
+private:
+    std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> fResources;
+};
 
 class HelpTipsTest : public StructureFileTest {
 protected:
@@ -213,6 +243,96 @@ TEST_F(HelpTipsTest, StringListReferencesGiveTheListsItems)
     EXPECT_EQ(item, 3);
     EXPECT_FALSE(manager.GetTipListRef(byText, &list, &item));
     manager.Close();
+}
+
+// A field's help resource as the structure keeps it: plain in either byte
+// order, the comment editor's styled stream in either byte order, an empty
+// one, and damaged ones, which give what their bytes hold or nothing.
+std::vector<uint8_t> Be32(uint32_t v)
+{
+    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+std::vector<uint8_t> Le32(uint32_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+std::vector<uint8_t> Chars(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST(FieldHelpBytesTest, PlainAndStyledTextsReadInEitherOrder)
+{
+    const std::vector<uint8_t> scrap = {0, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {
+        {"plain, big-endian", Join({{0, 0, 0, 1}, Be32(4), Chars("City")}), "City"},
+        {"plain, little-endian", Join({{0, 0, 1, 0}, Le32(4), Chars("City")}), "City"},
+        {"empty", {0, 0, 0, 0, 9, 9}, ""},
+        {"styled, big-endian", Join({Be32(0x4845434F), Be32(128), Be32(uint32_t(scrap.size())), scrap, Be32(5),
+                                   Chars("Towns"), Be32(0), Be32(0), Be32(0), Be32(0)}),
+            "Towns"},
+        {"styled, little-endian", Join({Le32(0x4845434F), Le32(128), Le32(0), Le32(3), Chars("Map")}), "Map"},
+        {"a length past the bytes", Join({{0, 0, 0, 1}, Be32(400), Chars("Cut")}), "Cut"},
+        {"a scrap past the bytes", Join({Be32(0x4845434F), Be32(128), Be32(0xFFFFFFF0), Be32(3)}), ""},
+        {"another version", Join({Be32(0x4845434F), Be32(129), Be32(0), Be32(3), Chars("Map")}), ""},
+        {"no mark", Join({Be32(0x41424344), Be32(128), Be32(0), Be32(3), Chars("Map")}), ""},
+        {"too short", {0, 0, 0}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadHelpResourceText(c.bytes.data(), c.bytes.size()), c.text) << c.what;
+}
+
+// A field without a tip or a list shows the help text its table keeps for
+// it, cut to the maximum; another field of the table shows none.
+TEST_F(HelpTipsTest, AFieldShowsTheHelpTextItsTableKeeps)
+{
+    StructureDescription description;
+    TableDescription table;
+    table.name = "Towns";
+    for (const char* name : {"Name", "Code"}) {
+        FieldDescription field;
+        field.name = name;
+        field.type = kFieldAlpha;
+        table.fields.push_back(field);
+    }
+    description.tables.push_back(table);
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    MemoryStructureSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    SetOpenStructure(structure.get());
+    const uint16_t key = uint16_t(structure->DirectoryEntry(1)->definitionId);
+    const std::vector<uint8_t> help = Join({{0, 0, 0, 1}, Be32(15), Chars("The town's name")});
+    Handle h = TbNewHandle(int32_t(help.size()));
+    std::memcpy(*h, help.data(), help.size());
+    const int16_t saved = PseudoCurResFile();
+    PseudoUseResFile(fRef);
+    PseudoAddResource(h, kFieldHelpTypePrefix | key, 1);
+    PseudoUseResFile(saved);
+
+    EXPECT_EQ(FieldHelpText(1, 1), "The town's name");
+    unsigned char shown[256];
+    EXPECT_TRUE(GetHelpTipText(0, 0, 0, 1, 1, shown, 255));
+    EXPECT_EQ(PascalText(shown), "The town's name");
+    EXPECT_TRUE(GetHelpTipText(0, 0, 0, 1, 1, shown, 9));
+    EXPECT_EQ(PascalText(shown), "The town");
+    EXPECT_FALSE(GetHelpTipText(0, 0, 0, 1, 2, shown, 255));
+    EXPECT_FALSE(GetHelpTipText(0, 0, 0, 2, 1, shown, 255)) << "no such table";
+    SetOpenStructure(nullptr);
+    EXPECT_EQ(FieldHelpText(1, 1), "") << "no open structure";
 }
 
 } // namespace help_tips_test
