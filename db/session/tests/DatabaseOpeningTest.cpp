@@ -269,7 +269,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 122u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 124u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -397,6 +397,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Borders check",
         "method Drag name dropped", "method Drag refused", "method Drag check", "method Drag city dropped",
         "method AreaCheck", "method AreaProcess",
+        "method RequestsCheck", "method Catch request error",
     };
     EXPECT_EQ(listing, expected);
 }
