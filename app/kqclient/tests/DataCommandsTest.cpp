@@ -57,7 +57,7 @@ TEST_F(DataCommandsTest, AMethodsRequestsAreAnsweredAsTheServerAllowsThem)
 {
     ExpectOutputOnEveryRun({
         "variable vRequestName = True",
-        "variable vRequestOK = 1",
+        "variable vSentOK = 1",
         "variable vRequestCount = True",
         "variable vLookInput = 1",
         "variable vLookUnchanged = 5",
@@ -66,7 +66,7 @@ TEST_F(DataCommandsTest, AMethodsRequestsAreAnsweredAsTheServerAllowsThem)
     int32_t status = -1;
     const std::string bob = RunClient("Bob", "bob-pw", &status);
     EXPECT_EQ(status, 0) << bob;
-    for (const char* line : {"variable vRequestOK = 0", "variable vRequestErrors = -9991;48;48;7;60;"})
+    for (const char* line : {"variable vSentOK = 0", "variable vRequestErrors = -9991;48;48;7;60;"})
         EXPECT_NE(bob.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << bob;
     EXPECT_EQ(bob.find("variable vRequestCount"), std::string::npos) << bob;
 }
