@@ -69,9 +69,11 @@ public:
 // subtable Streets (Street alpha, Houses long integer).
 const VStructure* FuzzStructure()
 {
-    static std::unique_ptr<VStructure> sStructure;
+    // Kept to the very end: the tables' states, destroyed at exit, still
+    // reach their definitions (a subtable's among them).
+    static VStructure* sStructure = nullptr;
     if (sStructure != nullptr)
-        return sStructure.get();
+        return sStructure;
     StructureDescription description;
     TableDescription table;
     table.name = "Cities";
@@ -101,9 +103,11 @@ const VStructure* FuzzStructure()
     ResourceSource source;
     for (const StructureResource& r : resources)
         source.resources[{ r.type, r.id }] = r.data;
-    if (VStructure::Load(source, &sStructure) != 0)
+    std::unique_ptr<VStructure> loaded;
+    if (VStructure::Load(source, &loaded) != 0)
         std::abort();
-    return sStructure.get();
+    sStructure = loaded.release();
+    return sStructure;
 }
 
 bool GuardIntact(const uint8_t* buffer)
