@@ -2007,6 +2007,16 @@ void HostRecordCallSeeds(MakeBlock block)
         field.type = type;
         table.fields.push_back(field);
     }
+    FieldDescription streets;
+    streets.name = "Streets";
+    streets.type = kFieldSubtable;
+    for (const auto& [name, type] : { std::pair<const char*, uint8_t>{ "Street", kFieldAlpha }, { "Houses", kFieldLongInteger } }) {
+        FieldDescription field;
+        field.name = name;
+        field.type = type;
+        streets.subtableFields.push_back(field);
+    }
+    table.fields.push_back(streets);
     description.tables.push_back(table);
     std::vector<StructureResource> resources;
     std::string error;
@@ -2042,6 +2052,21 @@ void HostRecordCallSeeds(MakeBlock block)
     Seed("hostcalls", "set-of-selection", withTable(41, 0, "$plugAll", ""));
     Seed("hostcalls", "set-used", withTable(42, 0, "$plugAll", ""));
     Seed("hostcalls", "set-empty", withTable(44, 0, "$plugOne", ""));
+    // The structure calls on the subtable field (4) and on its field list
+    // (table 0, the true list given by flag 8), and on a forged address.
+    auto onField = [&](uint8_t index, uint8_t flags, int16_t tableNumber, int16_t fieldNumber) {
+        std::string bytes{ char(index), '\0', char(flags) };
+        std::string b = block(0, 0, 0, "");
+        std::memcpy(&b[offsetof(HostParamBlock, table)], &tableNumber, sizeof tableNumber);
+        std::memcpy(&b[offsetof(HostParamBlock, field)], &fieldNumber, sizeof fieldNumber);
+        return bytes + b;
+    };
+    Seed("hostcalls", "subtable-field-list", onField(59, 0, 1, 4));
+    Seed("hostcalls", "field-list-count", onField(58, 8, 0, 0));
+    Seed("hostcalls", "field-list-field", onField(59, 8, 0, 2));
+    Seed("hostcalls", "field-list-relation", onField(60, 8, 0, 1));
+    Seed("hostcalls", "field-list-words", onField(61, 8, 0, 3));
+    Seed("hostcalls", "field-list-forged", onField(59, 1, 0, 1));
 }
 
 

@@ -9,7 +9,10 @@
 // a plug-in that gives a buffer states its size truly. The record and set
 // operations run on a small structure of one table (alpha, long integer,
 // text): a record image handed back (27) and tokens printed back (185)
-// are a handle holding the rest of the input. Nothing may crash, and no buffer is written past its end.
+// are a handle holding the rest of the input. The structure calls that
+// read a subtable's field list with table 0 (10, 12, 131, 353) get the true
+// list or any other address. Nothing may crash, and no buffer is written
+// past its end.
 #include "fuzz/FuzzSupport.h"
 
 #include "plugins/PluginHostEntry.h"
@@ -17,6 +20,7 @@
 #include "db/TableState.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 #include "structure/StructureWriter.h"
 
 #include "framework/core/HostParamBlock.h"
@@ -39,7 +43,11 @@ constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169
     // Resources of a file that is not open (index 46 on).
     310, 311, 318, 319, 321, 324, 326, 348, 392,
     // Tokens printed back as text (index 55), reference records (56, 57).
-    185, 585, 586 };
+    185, 585, 586,
+    // The structure calls that take a subtable's field list with table 0
+    // (index 58 on).
+    10, 12, 131, 353 };
+constexpr size_t kFirstFieldListCall = 58;
 constexpr size_t kBufferSize = 512;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
@@ -57,12 +65,15 @@ public:
     std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> resources;
 };
 
-// One table: Name (alpha), Number (long integer), Notes (text).
+// One table: Name (alpha), Number (long integer), Notes (text), and a
+// subtable Streets (Street alpha, Houses long integer).
 const VStructure* FuzzStructure()
 {
-    static std::unique_ptr<VStructure> sStructure;
+    // Kept to the very end: the tables' states, destroyed at exit, still
+    // reach their definitions (a subtable's among them).
+    static VStructure* sStructure = nullptr;
     if (sStructure != nullptr)
-        return sStructure.get();
+        return sStructure;
     StructureDescription description;
     TableDescription table;
     table.name = "Cities";
@@ -74,6 +85,16 @@ const VStructure* FuzzStructure()
         field.type = type;
         table.fields.push_back(field);
     }
+    FieldDescription streets;
+    streets.name = "Streets";
+    streets.type = kFieldSubtable;
+    for (const auto& [name, type] : { std::pair<const char*, uint8_t>{ "Street", kFieldAlpha }, { "Houses", kFieldLongInteger } }) {
+        FieldDescription field;
+        field.name = name;
+        field.type = type;
+        streets.subtableFields.push_back(field);
+    }
+    table.fields.push_back(streets);
     description.tables.push_back(table);
     std::vector<StructureResource> resources;
     std::string error;
@@ -82,9 +103,11 @@ const VStructure* FuzzStructure()
     ResourceSource source;
     for (const StructureResource& r : resources)
         source.resources[{ r.type, r.id }] = r.data;
-    if (VStructure::Load(source, &sStructure) != 0)
+    std::unique_ptr<VStructure> loaded;
+    if (VStructure::Load(source, &loaded) != 0)
         std::abort();
-    return sStructure.get();
+    sStructure = loaded.release();
+    return sStructure;
 }
 
 bool GuardIntact(const uint8_t* buffer)
@@ -146,6 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if ((flags & 4) != 0)
         block.dataHandle = reinterpret_cast<Handle>(second);
+    // The structure calls may get the subtable's true field list (bit 3,
+    // with neither buffer nor handle): any other address is the plug-in's
+    // buffer, a handle or null, which they must refuse.
+    const size_t index = data[0] % (sizeof kSelectors / sizeof kSelectors[0]);
+    if (index >= kFirstFieldListCall && (flags & 3) == 0 && (flags & 8) != 0)
+        block.pointer = FuzzStructure()->TableDef(1)->Subtable(4);
     // The sizes a plug-in states for its own buffers and handles.
     if (absolute == 424 && block.param2 == 0 && (block.param1 == 3 || block.param1 == 5))
         block.param4 = std::clamp<int32_t>(block.param4, 0, int32_t(kBufferSize));
@@ -157,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!GuardIntact(first) || !GuardIntact(second))
         std::abort();
     // What the call made, and the handle made here, are released.
-    Handle out = static_cast<Handle>(block.pointer);
+    // A field list handed back is the structure's own, never released.
+    Handle out = index >= kFirstFieldListCall ? nullptr : static_cast<Handle>(block.pointer);
     if (out != nullptr && out != made && TbIsLiveHandle(out))
         TbDisposeHandle(out);
     if (made != nullptr && TbIsLiveHandle(made))

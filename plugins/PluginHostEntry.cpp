@@ -104,9 +104,55 @@ void CountTables(HostParamBlock& block)
     block.param1 = structure != nullptr ? structure->CountTables() : 0;
 }
 
+// A subtable's field list as a plug-in holds it (in the block's pointer,
+// with table 0): the address of the subtable's definition, which the open
+// structure owns. An address is only taken when it is one of the
+// structure's subtable definitions; it is never read otherwise.
+const VTableDef* FindSubtable(const VTableDef* table, const void* list, int32_t depth)
+{
+    constexpr int32_t kDeepestSubtable = 32;
+    if (table == nullptr || depth > kDeepestSubtable)
+        return nullptr;
+    for (int16_t field = 1; field <= table->CountFields(); ++field) {
+        if (table->FieldType(field) != kFieldSubtable)
+            continue;
+        const VTableDef* subtable = table->Subtable(field);
+        if (subtable != nullptr && subtable == list)
+            return subtable;
+        if (const VTableDef* found = FindSubtable(subtable, list, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// The fields an operation that accepts a subtable reads: the table's, or
+// with table 0 the subtable field list in the pointer.
+const VTableDef* FieldsOf(HostParamBlock& block)
+{
+    if (block.table != 0)
+        return TableDefOf(block.table, block);
+    const VStructure* structure = Structure();
+    for (int16_t table = 1; structure != nullptr && block.pointer != nullptr && table <= structure->CountTables();
+         ++table)
+        if (const VTableDef* found = FindSubtable(structure->TableDef(table), block.pointer, 0))
+            return found;
+    block.error = kHostErrBadTable;
+    return nullptr;
+}
+
+const VTableDef* FieldOf(HostParamBlock& block)
+{
+    const VTableDef* definition = FieldsOf(block);
+    if (definition != nullptr && !definition->IsValidField(block.field)) {
+        block.error = kHostErrBadField;
+        return nullptr;
+    }
+    return definition;
+}
+
 void CountFields(HostParamBlock& block)
 {
-    if (const VTableDef* definition = TableDefOf(block.table, block))
+    if (const VTableDef* definition = FieldsOf(block))
         block.param1 = definition->CountFields();
 }
 
@@ -125,7 +171,7 @@ void TableProperties(HostParamBlock& block)
 
 void FieldProperties(HostParamBlock& block)
 {
-    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    const VTableDef* definition = FieldOf(block);
     if (definition == nullptr)
         return;
     unsigned char name[32];
@@ -135,6 +181,9 @@ void FieldProperties(HostParamBlock& block)
     block.param3 = (definition->FieldOptions(block.field) & kFieldOptionIndexed) != 0 ? 1 : 0;
     // The attribute word: bit 8 an invisible field.
     block.param4 = (definition->FieldFlags(block.field) & kFieldInvisible) != 0 ? (1 << 8) : 0;
+    // A subtable field hands its field list on, for the calls that accept one.
+    const bool subtable = definition->FieldType(block.field) == kFieldSubtable;
+    block.pointer = subtable ? static_cast<void*>(definition->Subtable(block.field)) : nullptr;
 }
 
 void FieldFromName(HostParamBlock& block)
@@ -173,7 +222,7 @@ void FieldFromName(HostParamBlock& block)
 
 void FieldRelation(HostParamBlock& block)
 {
-    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    const VTableDef* definition = FieldOf(block);
     if (definition == nullptr)
         return;
     block.param1 = definition->RelatedTable(block.field);
@@ -185,7 +234,7 @@ void FieldRelation(HostParamBlock& block)
 // The relation words alone (the choice list is not looked at).
 void FieldRelationWords(HostParamBlock& block)
 {
-    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    const VTableDef* definition = FieldOf(block);
     if (definition == nullptr)
         return;
     const bool subtable = definition->FieldType(block.field) == kFieldSubtable;

@@ -9,6 +9,8 @@
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/StringLists.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
 #include "structure/MethodCode.h"
 #include "structure/Modules.h"
 #include "structure/StructureArrays.h"
@@ -848,24 +850,111 @@ int16_t WriteCodeDescWithKind(VStreamVIT& stream, const ACodeDesc& descriptor)
     return err != 0 ? err : descriptor.Write(stream);
 }
 
+std::unique_ptr<ACodeDesc> NewCodeDescriptor(int32_t kind)
+{
+    switch (kind) {
+    case kCodeDescProc: return std::unique_ptr<ACodeDesc>(new (std::nothrow) AProcDesc());
+    case kCodeDescScriptDyna: return std::unique_ptr<ACodeDesc>(new (std::nothrow) AScriptDynaDesc());
+    case kCodeDescLayout: return std::unique_ptr<ACodeDesc>(new (std::nothrow) ALayoutDesc());
+    case kCodeDescFileFormula: return std::unique_ptr<ACodeDesc>(new (std::nothrow) AFileFormulaDesc());
+    case kCodeDescDBProc: return std::unique_ptr<ACodeDesc>(new (std::nothrow) ADBProcDesc());
+    case kCodeDescTrigger: return std::unique_ptr<ACodeDesc>(new (std::nothrow) ATriggerDesc());
+    default: return nullptr;
+    }
+}
+
 int16_t ReadCodeDescWithKind(VStreamVIT& stream, std::unique_ptr<ACodeDesc>* out)
 {
     out->reset();
     int16_t kind = 0;
     if (int16_t err = stream.GetWord(&kind); err != 0)
         return err;
-    std::unique_ptr<ACodeDesc> descriptor;
-    switch (kind) {
-    case kCodeDescProc: descriptor = std::make_unique<AProcDesc>(); break;
-    case kCodeDescScriptDyna: descriptor = std::make_unique<AScriptDynaDesc>(); break;
-    case kCodeDescLayout: descriptor = std::make_unique<ALayoutDesc>(); break;
-    case kCodeDescFileFormula: descriptor = std::make_unique<AFileFormulaDesc>(); break;
-    case kCodeDescDBProc: descriptor = std::make_unique<ADBProcDesc>(); break;
-    case kCodeDescTrigger: descriptor = std::make_unique<ATriggerDesc>(); break;
-    default: return -1;
-    }
+    std::unique_ptr<ACodeDesc> descriptor = NewCodeDescriptor(kind);
+    if (descriptor == nullptr)
+        return -1;
     int16_t err = descriptor->Read(stream);
     if (err == 0)
         *out = std::move(descriptor);
     return err;
+}
+
+std::unique_ptr<ACodeDesc> FindTableCodeDescriptor(VTableDef* table, int16_t codeId)
+{
+    if (table == nullptr || codeId == 0)
+        return nullptr;
+    if (table->CodeId() == codeId)
+        return std::make_unique<AFileFormulaDesc>(table);
+    const VFormList* forms = table->Forms();
+    for (int16_t position = 1; forms != nullptr && position <= forms->CountForms(); ++position)
+        if (forms->FormCodeId(position) == codeId)
+            return std::make_unique<ALayoutDesc>(table, position);
+    return nullptr;
+}
+
+namespace {
+
+// The first field or active object of the chain (a group's members
+// included) whose method has the code id.
+const FormObject* FindObjectWithMethod(const FormObject* chain, int16_t codeId, int32_t depth)
+{
+    for (const FormObject* object = chain; object != nullptr && depth <= kMaxFormGroupDepth;
+         object = object->next) {
+        const bool withMethod = object->kind == FormObjectKind::kField || object->kind == FormObjectKind::kActive;
+        if (withMethod && GetObjectCodeId(object) == codeId)
+            return object;
+        if (const FormObject* member = FindObjectWithMethod(object->members, codeId, depth + 1))
+            return member;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<ACodeDesc> FindObjectCodeDescriptor(VTableDef* table, int16_t codeId)
+{
+    const VFormList* forms = table != nullptr ? table->Forms() : nullptr;
+    if (forms == nullptr || codeId == 0)
+        return nullptr;
+    for (int16_t position = 1; position <= forms->CountForms(); ++position) {
+        if (LoadFormResource(forms->FormId(position), nullptr, false, nullptr) != 0)
+            continue;
+        FormObject* form = TakeLastLoadedForm();
+        if (form == nullptr || form->form == nullptr)
+            continue;
+        const FormObject* object = nullptr;
+        for (const FormPageChain& page : form->form->pages) {
+            object = FindObjectWithMethod(page.first, codeId, 0);
+            if (object != nullptr)
+                break;
+        }
+        std::unique_ptr<ACodeDesc> found;
+        if (object != nullptr) {
+            FormObjectIdentity identity;
+            identity.kind = uint8_t(object->kind);
+            identity.methodCodeId = codeId;
+            identity.originTable = object->originTable;
+            identity.originFormId = object->originFormId;
+            GetObjectName(table, object, identity.name, kObjectNameCapacity);
+            found = std::make_unique<AScriptDynaDesc>(table, position, identity);
+        }
+        DisposeFormChain(&form);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ACodeDesc> FindCodeDescriptor(int16_t codeId, VTableDef* table)
+{
+    if (table != nullptr) {
+        if (std::unique_ptr<ACodeDesc> found = FindTableCodeDescriptor(table, codeId))
+            return found;
+        return FindObjectCodeDescriptor(table, codeId);
+    }
+    int32_t count = 0;
+    const uint8_t* methods = ProjectMethods(&count);
+    for (int32_t number = 1; methods != nullptr && number <= count; ++number)
+        if (LoadI16(methods + int64_t(number - 1) * kProjectMethodEntrySize + kProjectMethodCodeId) == codeId)
+            return std::make_unique<AProcDesc>(number, false);
+    return nullptr;
 }

@@ -286,6 +286,23 @@ private:
     const void* fExpression = nullptr;
 };
 
+// A new, empty descriptor of the kind's class (kinds 1 to 5 and 7); null
+// for any other kind or when memory is short.
+std::unique_ptr<ACodeDesc> NewCodeDescriptor(int32_t kind);
+
+// The descriptor of the code with the id. With a table: the table's own
+// code or a form method of its forms (FindTableCodeDescriptor), else an
+// object method of its forms (FindObjectCodeDescriptor). Without one: the
+// project method of that code id. Null when none has it.
+std::unique_ptr<ACodeDesc> FindCodeDescriptor(int16_t codeId, VTableDef* table);
+// The table's own code (its code id), else the form method of its first
+// form with the id; null when neither.
+std::unique_ptr<ACodeDesc> FindTableCodeDescriptor(VTableDef* table, int16_t codeId);
+// The method of the first field or active object of the table's forms
+// (each form loaded in turn, its pages walked, and let go) whose method has
+// the id; null when none.
+std::unique_ptr<ACodeDesc> FindObjectCodeDescriptor(VTableDef* table, int16_t codeId);
+
 // The kind as a 16-bit value, then the descriptor's own form.
 [[nodiscard]] int16_t WriteCodeDescWithKind(VStreamVIT& stream, const ACodeDesc& descriptor);
 // Reads a stored kind and a descriptor of that kind (kinds 1 to 5 and 7

@@ -201,3 +201,32 @@ void SetFirstWordOfElement(Handle handles, int16_t value, int32_t index)
         return;
     std::memcpy(*element, &value, 2);
 }
+
+void CollectRelatedTablesOfEntry(const VStructure* structure, const std::vector<int32_t>& entry,
+    int16_t startTable, std::vector<int16_t>* out)
+{
+    if (structure == nullptr || !structure->IsValidTable(startTable))
+        return;
+    const VTableDef* start = structure->TableDef(startTable);
+    for (auto value = entry.rbegin(); value != entry.rend(); ++value) {
+        const int16_t table = int16_t(uint32_t(*value) >> 16);
+        const int16_t field = int16_t(uint32_t(*value) & 0xFFFF);
+        if (table == 0 || table == startTable || !structure->IsValidTable(table))
+            continue;
+        const VTableDef* fields = structure->TableDef(table);
+        if (fields == nullptr || !fields->IsValidField(field))
+            continue;
+        std::vector<int16_t> visited;
+        if (FindRelationToTable(structure, start, table, false, &visited) > 0
+            && std::find(out->begin(), out->end(), table) == out->end())
+            out->push_back(table);
+    }
+}
+
+void CollectRelatedTables(const VStructure* structure, const std::vector<std::vector<int32_t>>& entries,
+    int16_t startTable, std::vector<int16_t>* out)
+{
+    out->clear();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        CollectRelatedTablesOfEntry(structure, *entry, startTable, out);
+}

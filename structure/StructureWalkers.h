@@ -35,6 +35,17 @@ int16_t CountRelationFields(const VTableDef* definition);
 // first level, fields whose many-to-one relation is automatic.
 int16_t FindRelationToTable(const VStructure* structure, const VTableDef* definition, int16_t targetTable,
     bool skipAutomatic, std::vector<int16_t>* visited);
+// The tables a chain of many-to-one relations from the starting table
+// reaches, for the relation values of an entry (from the last): a value
+// holds a table number in its high 16 bits (0: the starting table itself,
+// which is passed over) and a field number of that table in its low 16
+// bits (a field outside the table passes the value over). Each table is
+// added to out once.
+void CollectRelatedTablesOfEntry(const VStructure* structure, const std::vector<int32_t>& entry,
+    int16_t startTable, std::vector<int16_t>* out);
+// out emptied, then the tables of every entry, from the last.
+void CollectRelatedTables(const VStructure* structure, const std::vector<std::vector<int32_t>>& entries,
+    int16_t startTable, std::vector<int16_t>* out);
 // The 1-based position of the first form of the table with the id, and its
 // 270-byte entry; -1 (entry null) when absent.
 int16_t FindFormEntryById(const VTableDef* definition, int16_t formId, const uint8_t** entry);

@@ -17,6 +17,7 @@
 #include "structure/OpenStructure.h"
 
 #include "protocol/VStructure.h"
+#include "protocol/FieldTypes.h"
 #include "protocol/VTableDef.h"
 
 #include "framework/util/ValueCell.h"
@@ -787,10 +788,13 @@ void DisposeDialogVariableList(DialogRecord* record, const std::string& name)
     StoreListReference(record, name, 0);
 }
 
-bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t* table, int16_t* field)
+bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t* table, int16_t* field,
+    const VTableDef** fieldList)
 {
     *table = 0;
     *field = 0;
+    if (fieldList != nullptr)
+        *fieldList = nullptr;
     hier::HListRecord* list = VariableList(record, name);
     if (list == nullptr)
         return false;
@@ -802,8 +806,18 @@ bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t*
         *table = int16_t(item->data);
         return true;
     }
-    *table = item->data == 0 ? int16_t(-1) : int16_t(item->data);
     *field = item->kind;
+    *table = item->data == 0 ? int16_t(-1) : int16_t(item->data);
+    const VStructure* structure = OpenStructure();
+    const VTableDef* definition = structure != nullptr && item->data > 0 && item->data <= INT16_MAX
+            && structure->IsValidTable(int16_t(item->data))
+        ? structure->TableDef(int16_t(item->data))
+        : nullptr;
+    if (definition != nullptr && definition->FieldType(item->kind) == kFieldSubtable) {
+        *table = -1;
+        if (fieldList != nullptr)
+            *fieldList = definition->Subtable(item->kind);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct DialogRecord;
+class VTableDef;
 struct ValueCell;
 
 constexpr uint32_t kTextListType = 0x54585423;   // 'TXT#'
@@ -150,7 +151,11 @@ void FillDialogVariableWithTableList(DialogRecord* record, const std::string& na
 // variable then holds 0. Nothing when it holds no list.
 void DisposeDialogVariableList(DialogRecord* record, const std::string& name);
 // The table and field of the selected item of the variable's list: a
-// field (its table, its number; table -1 for a subtable's field), a table
-// (its number, field 0). False (both 0) when the variable holds no list or
-// nothing is selected.
-bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t* table, int16_t* field);
+// field (its table, its number), a table (its number, field 0). A subtable
+// field answers table -1, its number, and in *fieldList (when given) the
+// subtable's field list: its definition, which the open structure owns
+// (the structure calls of plug-ins take it back with table 0); any other
+// item leaves null there. False (both 0) when the variable holds no list
+// or nothing is selected.
+bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t* table, int16_t* field,
+    const VTableDef** fieldList = nullptr);

@@ -575,10 +575,14 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         return true;
     case 236: DisposeDialogVariableList(record, name); return true;
     case 237: DropSource(record, block); return true;
-    case 238:
-        // The selection's table and field (0, 0: nothing selected).
-        (void)DialogListSelection(record, name, &block.table, &block.field);
+    case 238: {
+        // The selection's table and field (0, 0: nothing selected); a
+        // subtable field's list in the pointer, else null.
+        const VTableDef* fieldList = nullptr;
+        (void)DialogListSelection(record, name, &block.table, &block.field, &fieldList); // nothing selected: the zeros it left
+        block.pointer = const_cast<VTableDef*>(fieldList);
         return true;
+    }
     case 241: {
         Handle text = HandleOf(block.pointer);
         if (text != nullptr && *text != nullptr) {

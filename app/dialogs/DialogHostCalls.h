@@ -19,8 +19,10 @@
 //                 ended the pass there
 //   name          a text (Pascal) in or out; 201: the form's name
 //   table         the table of 225 and 235 (235: 0 or less for every
-//                 table); 238 answers the selected item's table (-1 under
-//                 a subtable) and field
+//                 table); 238 answers the selected item's table (-1 for a
+//                 subtable field) and field, and in pointer the subtable
+//                 field's field list (null for any other item), which the
+//                 structure calls take back with table 0
 //   param1        261: answers the dialog shown in the window at pointer
 //                 (0: none); 408: the group code the windows leave; 90:
 //                 answers the process that owns the window

@@ -25,6 +25,8 @@
 #include <memory>
 #include <system_error>
 
+#include <unistd.h>
+
 const char* const kOpenFileForm = "OpenFile";
 const char* const kSaveFileForm = "SaveFile";
 
@@ -164,6 +166,12 @@ FileDialogBrowser::Outcome FileDialogBrowser::Resolve(const std::string& name, s
     if (full.size() > 1 && full.back() == '/')
         full.pop_back();
     if (IsFolder(full)) {
+        std::error_code error;
+        fs::directory_iterator listing(full, error);
+        if (error) {
+            *chosen = full;
+            return Outcome::kUnreadableFolder;
+        }
         fFolder = full;
         Reload();
         return Outcome::kEnteredFolder;
@@ -426,6 +434,9 @@ protected:
                 return 1;
             }
             break;
+        case FileDialogBrowser::Outcome::kUnreadableFolder:
+            ShowAttentionAlert("The folder \"" + MacNameOf(chosen) + "\" cannot be read.");
+            break;
         case FileDialogBrowser::Outcome::kNothing:
             break;
         }
@@ -526,8 +537,15 @@ private:
     bool Accept(const std::string& path)
     {
         std::error_code error;
-        if (!fSaving)
-            return fs::is_regular_file(path, error);
+        if (!fSaving) {
+            if (!fs::is_regular_file(path, error))
+                return false;
+            if (access(path.c_str(), R_OK) != 0) {
+                ShowAttentionAlert("The document \"" + MacNameOf(path) + "\" cannot be read.");
+                return false;
+            }
+            return true;
+        }
         const fs::path target(path);
         const std::string leaf = target.filename().string();
         if (leaf.empty() || leaf.find_first_of("*?") != std::string::npos
@@ -584,8 +602,11 @@ private:
             folder = fRows[size_t(selected)].path;
         } else if (!typed.empty()) {
             std::string document;
-            if (fBrowser.Resolve(NativeNameOf(typed), &document) == FileDialogBrowser::Outcome::kEnteredFolder)
+            const FileDialogBrowser::Outcome outcome = fBrowser.Resolve(NativeNameOf(typed), &document);
+            if (outcome == FileDialogBrowser::Outcome::kEnteredFolder)
                 folder = fBrowser.Folder();
+            else if (outcome == FileDialogBrowser::Outcome::kUnreadableFolder)
+                ShowAttentionAlert("The folder \"" + MacNameOf(document) + "\" cannot be read.");
         } else {
             folder = fBrowser.Folder();
         }

@@ -54,9 +54,11 @@ public:
     // Goes to the parent folder; false at the root.
     bool GoUp();
     // What the name (relative to the folder, or absolute) designates: a
-    // folder (entered: true, *chosen untouched), else the full path of a
-    // document in *chosen (false). Empty names designate nothing.
-    enum class Outcome { kNothing, kEnteredFolder, kDocument };
+    // folder (entered, *chosen untouched), else the full path of a document
+    // in *chosen. Empty names designate nothing. A folder the user may not
+    // read is not entered: the folder shown stays, and its path is in
+    // *chosen (kUnreadableFolder).
+    enum class Outcome { kNothing, kEnteredFolder, kDocument, kUnreadableFolder };
     Outcome Resolve(const std::string& name, std::string* chosen);
     // Whether a document's name passes the patterns (case ignored).
     bool Allows(const std::string& name) const;

@@ -10,6 +10,8 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VShape.h"
 
+#include "db/FormObjectServices.h"
+
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 
@@ -20,6 +22,7 @@
 #include "platform/toolbox/TbWindowTracking.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -118,6 +121,24 @@ Rect PlaceProcessScrollBars(WindowPtr window, const Rect& rect, TbControlRecord*
         horizontal->bounds = Rect{rect.bottom, int16_t(rect.left - 1),
             int16_t(rect.bottom + kUtilityScrollBarWidth), int16_t(rect.right + 1)};
     return kept;
+}
+
+bool ControlHasMarkerTitle(const TbControlRecord* control)
+{
+    return control != nullptr
+        && std::memcmp(control->title, kNativeControlMarker, sizeof kNativeControlMarker) == 0;
+}
+
+void PrintNativeControlToPort(TbControlRecord* control, TbPortRecord* port)
+{
+    if (control == nullptr || control->visible == kTbControlHidden)
+        return;
+    const GrafPtr previous = TbGetPort();
+    if (port != nullptr)
+        TbSetPort(port);
+    TbDrawControl(control);
+    if (port != nullptr)
+        TbSetPort(previous);
 }
 
 void SetControlDimmed(TbControlRecord* control, bool dimmed)

@@ -2,7 +2,7 @@
 // floating windows by owner or by kind, a window's title and contents, a
 // window grown by the mouse within limits, scroll bars placed beside a
 // rectangle, a control dimmed, a rectangle followed by the mouse with
-// inversion, and the icon box's button. The design environment's editors
+// inversion, the icon box's button, and controls drawn into a port. The design environment's editors
 // and the developer tools call them; nothing in the user's program does
 // yet. One thread.
 #pragma once
@@ -42,6 +42,17 @@ Rect PlaceProcessScrollBars(WindowPtr window, const Rect& rect, TbControlRecord*
     TbControlRecord* horizontal);
 // The bars' thickness.
 constexpr int16_t kUtilityScrollBarWidth = 16;
+
+// Whether the control carries the marker title (bytes C5 B9 BE) of the
+// scroll bars the program's own trees and hierarchical lists make, which
+// are drawn by PrintNativeControlToPort rather than where they stand.
+bool ControlHasMarkerTitle(const TbControlRecord* control);
+// Draws a visible control into the port (null: the current one) through
+// its own routine, the current port put back after. No control lives in a
+// window of its own here: every control draws through the toolbox into
+// whatever port is current, so printing one into a form's or a picture's
+// port is that drawing. A hidden control or null draws nothing.
+void PrintNativeControlToPort(TbControlRecord* control, TbPortRecord* port);
 
 // Dims the control (or makes it active again); null is ignored.
 void SetControlDimmed(TbControlRecord* control, bool dimmed);

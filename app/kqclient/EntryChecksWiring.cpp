@@ -1,5 +1,7 @@
 #include "app/kqclient/EntryChecksWiring.h"
 
+#include "app/dialogs/WindowUtilities.h"
+
 #include "forms/runtime/EntryChecks.h"
 
 #include "language/runtime/ChoiceLists.h"
@@ -68,6 +70,9 @@ void RegisterEntryChecksWiring()
     SetEntryValidationHooks(FormEntryValidationHooks());
     FormObjectHooks objects;
     objects.loadChoiceList = entry_checks_wiring::LoadChoiceList;
+    objects.printNativeControlToPort = [](TbControlRecord* control, TbPortRecord* port, void*) {
+        PrintNativeControlToPort(control, port);
+    };
     SetFormObjectHooks(objects);
     NamedFormatHooks formats = {};
     formats.lookUp = entry_checks_wiring::LookUpNamedFormat;

@@ -6,10 +6,13 @@
 
 #include "framework/util/DoubleByteScript.h"
 
+#include "platform/toolbox/TbDebug.h"
 #include "platform/toolbox/TbNumbers.h"
 #include "platform/toolbox/TbScript.h"
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -437,4 +440,59 @@ void PStrTrimSpaces(unsigned char* string)
         if (string[i] < 32 && IsSingleByteAt(string, i))
             string[i] = '_';
     }
+}
+
+namespace {
+
+void AppendText(unsigned char* string, const char* text)
+{
+    for (; *text != 0 && string[0] < kPStrMaxLength; ++text)
+        string[++string[0]] = uint8_t(*text);
+}
+
+// The names of the keys 138 to 156 (null: none).
+const char* const kNamedKeys[] = {"Home", "End", "Page Up", "Page Down", "Left Arrow", "Right Arrow", "Up Arrow",
+    "Down Arrow", nullptr, nullptr, nullptr, "Back Space", "Del", "Ins", "Enter", "Esc", "?", nullptr, "Break"};
+constexpr int16_t kFirstNamedKey = 138;
+constexpr int16_t kFirstNumPadKey = 128;
+constexpr int16_t kFirstFunctionKey = 158;
+constexpr int16_t kLastFunctionKey = 169;
+
+} // namespace
+
+void AppendShortcutText(unsigned char* string, int16_t keyCode, bool control, bool alt, bool shift)
+{
+    AppendText(string, "\t");
+    if (control)
+        AppendText(string, "Ctrl+");
+    if (alt)
+        AppendText(string, "Alt+");
+    if (shift)
+        AppendText(string, "Shift+");
+    char key[8] = {};
+    if (keyCode >= -1 && keyCode <= 90) {
+        if (string[0] < kPStrMaxLength)
+            string[++string[0]] = uint8_t(keyCode);
+        return;
+    }
+    if (keyCode >= kFirstNumPadKey && keyCode < kFirstNumPadKey + 10) {
+        AppendText(string, "NumPad");
+        key[0] = char('0' + (keyCode - kFirstNumPadKey));
+        AppendText(string, key);
+        return;
+    }
+    if (keyCode >= kFirstFunctionKey && keyCode <= kLastFunctionKey) {
+        std::snprintf(key, sizeof key, "F%d", keyCode - kFirstFunctionKey + 1);
+        AppendText(string, key);
+        return;
+    }
+    constexpr int16_t kUnnamedA = 155;
+    constexpr int16_t kUnnamedB = 157;
+    if (keyCode == kUnnamedA || keyCode == kUnnamedB) {
+        TbDebugString(reinterpret_cast<const unsigned char*>("\x18Shortcut not implemented"));
+        return;
+    }
+    const int32_t named = keyCode - kFirstNamedKey;
+    if (named >= 0 && named < int32_t(std::size(kNamedKeys)) && kNamedKeys[named] != nullptr)
+        AppendText(string, kNamedKeys[named]);
 }

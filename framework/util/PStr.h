@@ -141,6 +141,16 @@ int32_t HexPStrToLong(const unsigned char* string);
 // character but the last character by "_".
 void PStrTrimSpaces(unsigned char* string);
 
+// Appends to a 256-byte string the text a menu shows for a shortcut: a
+// tab, "Ctrl+", "Alt+" and "Shift+" for the modifiers held (in that order),
+// then the key of the framework's key code: codes -1 to 90 as the
+// character of that code, 128 to 137 "NumPad" and the digit, 158 to 169 F1
+// to F12, and the names of Home, End, Page Up, Page Down, the arrows, Back
+// Space, Del, Ins, Enter, Esc, Help ('?') and Break. Any other code adds no
+// key (155 and 157 tell the debugging messages "Shortcut not
+// implemented"). The result is cut at 255 characters.
+void AppendShortcutText(unsigned char* string, int16_t keyCode, bool control, bool alt, bool shift);
+
 // --- inline definitions ---
 
 template <typename... Items>

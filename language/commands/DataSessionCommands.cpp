@@ -5,6 +5,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/OutsidePrograms.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/UserNameLookup.h"
 #include "language/commands/VariableArguments.h"
@@ -21,6 +22,7 @@
 #include "structure/Modules.h"
 
 #include "protocol/RecordBuffer.h"
+#include "protocol/RequestFrames.h"
 #include "protocol/SharedRequestCodes.h"
 
 #include "framework/files/CPseudoResFile.h"
@@ -31,6 +33,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -236,8 +240,48 @@ void CmdStartBackup(CommandFrame*)
     SetOKStatus(answer.Error() == 0 ? 1 : 0);
 }
 
+void CmdSendRequest(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    if (frame->result != nullptr) {
+        ResetCell(frame->result);
+        SetCellType(frame->result, kCellBlob);
+    }
+    const int32_t code = GetArgLong(frame, 1);
+    const std::string data = ArgBytes(frame, 2);
+    const int32_t length = GetArgLong(frame, 3);
+    const int32_t sendDescription = GetArgLong(frame, 4);
+    const int32_t replyDescription = GetArgLong(frame, 5);
+    if (LastLanguageError != 0)
+        return;
+    // These exchanges keep the connection for the progress and the rows
+    // that follow their reply; the command would leave it held.
+    constexpr int32_t kContinuingCodes[] = {req_search, req_sort, req_selret, req_searchinsel, req_join};
+    const bool continuing = std::find(std::begin(kContinuingCodes), std::end(kContinuingCodes), code)
+        != std::end(kContinuingCodes);
+    if (code < 1 || code > INT16_MAX || continuing || length < 0 || size_t(length) > data.size()
+        || sendDescription < INT16_MIN || sendDescription > INT16_MAX || replyDescription < INT16_MIN
+        || replyDescription > INT16_MAX) {
+        RaiseCommandError(kErrRequestRefused);
+        return;
+    }
+    RequestResult answer = SendServerRequest(int16_t(code), length > 0 ? data.data() : nullptr, length,
+        int16_t(sendDescription), int16_t(replyDescription));
+    const int16_t error = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
+    if (frame->result != nullptr && reply.Get() != nullptr && *reply.Get() != nullptr) {
+        const int32_t size = TbGetHandleSize(reply.Get());
+        SetCellLong(frame->result, kCellDataSizeOffset, size);
+        SetCellHandle(frame->result, kCellDataHandleOffset, reply.Release());
+    }
+    SetOKStatus(error == 0 ? 1 : 0);
+    if (error != 0)
+        ReportRuntimeError(kMessageRequestFailed, error);
+}
+
 void RegisterDataSessionCommands()
 {
+    RegisterCommand(kCommandSendRequest, CmdSendRequest);
     RegisterCommand(kCommandStartBackup, CmdStartBackup);
     RegisterCommand(kCommandModuleResourceNumber, CmdModuleResourceNumber);
     RegisterCommand(kCommandSetLogFile, CmdSetLogFile);

@@ -23,6 +23,7 @@ constexpr int16_t kCommandStructureUserValue = 826;
 constexpr int16_t kCommandSetLogFile = 345;
 constexpr int16_t kCommandStartBackup = 887;
 constexpr int16_t kCommandModuleResourceNumber = 699;
+constexpr int16_t kCommandSendRequest = 297;
 // The runtime message of a log file the server refused.
 constexpr int16_t kMessageLogFileRefused = 91;
 
@@ -32,6 +33,13 @@ constexpr int16_t kReqUnprotectTable = 96;        // req_deprotecr
 constexpr int16_t kReqCountUsers = 101;          // req_nbusers
 constexpr int16_t kReqCountUserProcesses = 102;  // req_nbuserprocess
 constexpr int16_t kReqIsDatabaseLocked = 190;    // req_isdatabaselocked
+// The runtime message of a request the server did not carry out.
+constexpr int16_t kMessageRequestFailed = 92;
+// A request a method may not send as it stands: a code outside the
+// request codes, a length beyond its data, or a code whose exchange goes
+// on after its reply (a query, a sort, a selection's return, a search in
+// the selection, a join), which a method cannot carry on.
+constexpr int16_t kErrRequestRefused = 48;
 // The run-time message of a failed validation.
 constexpr int16_t kMessageValidationFailed = 80;
 
@@ -68,6 +76,16 @@ void CmdSetLogFile(CommandFrame* frame);
 // keeps that resource of the module (the module's map), the number itself
 // when no module or map entry gives another.
 void CmdModuleResourceNumber(CommandFrame* frame);
+// Code; data (a BLOB, or a text's characters); length; send description;
+// reply description: sends the first length bytes of the data as that
+// request and answers the reply's bytes as a BLOB (empty when the server
+// sent none). The bytes go as the method gives them, converted to the
+// server's order by the send description (0: as they are), and the reply
+// is converted by the reply description; the server checks the link's
+// rights on every request as for any other. OK 1 when the server answered
+// without error; an error is runtime error 92 with its code. A request the
+// method may not send (kErrRequestRefused) sends nothing.
+void CmdSendRequest(CommandFrame* frame);
 // The server writes a whole copy of the records; OK 1 when it did.
 void CmdStartBackup(CommandFrame* frame);
 // The 32-bit value of the structure's 'dusr' resource -1 (0 without one).

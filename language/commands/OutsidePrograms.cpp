@@ -57,47 +57,6 @@ void DropEndedEnvironments()
     }
 }
 
-std::string CellBytes(const ValueCell* cell)
-{
-    switch (CellType(cell)) {
-    case kCellText: {
-        const int16_t length = CellWord(cell, kCellTextLengthOffset);
-        Handle text = CellHandle(cell, kCellTextHandleOffset);
-        if (text == nullptr || *text == nullptr || length <= 0)
-            return {};
-        return std::string(*text, size_t(std::min<int32_t>(length, TbGetHandleSize(text))));
-    }
-    case kCellBlob: {
-        const int32_t size = CellLong(cell, kCellDataSizeOffset);
-        Handle data = CellHandle(cell, kCellDataHandleOffset);
-        if (data == nullptr || *data == nullptr || size <= 0)
-            return {};
-        return std::string(*data, size_t(std::min<int32_t>(size, TbGetHandleSize(data))));
-    }
-    default: {
-        unsigned char pascal[256] = {};
-        if (!ValueToPString(cell, pascal))
-            return {};
-        return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
-    }
-    }
-}
-
-// Argument n as bytes: a text's characters, a BLOB's bytes, any other
-// value as its text; a variable argument's current value.
-std::string ArgBytes(const CommandFrame* frame, int16_t n)
-{
-    if (ArgRecord(frame, n) == nullptr || IsArgOmitted(frame, n))
-        return {};
-    if (const ValueCell* value = ArgValue(frame, n))
-        return CellBytes(value);
-    if (GetVarArg(frame, n) == nullptr)
-        return {};
-    std::string bytes = LastLanguageError == 0 ? CellBytes(VariableValueCell()) : std::string();
-    ReleaseVariableValue(false);
-    return bytes;
-}
-
 // Stores bytes into variable argument n: a BLOB takes them all, a text (or
 // a variable without a value yet) at most kLaunchTextLimit characters, any
 // other type nothing.
@@ -198,7 +157,46 @@ std::string ReadToEnd(VProcessLauncher& launcher, bool error)
     }
 }
 
+std::string CellBytes(const ValueCell* cell)
+{
+    switch (CellType(cell)) {
+    case kCellText: {
+        const int16_t length = CellWord(cell, kCellTextLengthOffset);
+        Handle text = CellHandle(cell, kCellTextHandleOffset);
+        if (text == nullptr || *text == nullptr || length <= 0)
+            return {};
+        return std::string(*text, size_t(std::min<int32_t>(length, TbGetHandleSize(text))));
+    }
+    case kCellBlob: {
+        const int32_t size = CellLong(cell, kCellDataSizeOffset);
+        Handle data = CellHandle(cell, kCellDataHandleOffset);
+        if (data == nullptr || *data == nullptr || size <= 0)
+            return {};
+        return std::string(*data, size_t(std::min<int32_t>(size, TbGetHandleSize(data))));
+    }
+    default: {
+        unsigned char pascal[256] = {};
+        if (!ValueToPString(cell, pascal))
+            return {};
+        return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+    }
+    }
+}
+
 } // namespace
+
+std::string ArgBytes(const CommandFrame* frame, int16_t n)
+{
+    if (ArgRecord(frame, n) == nullptr || IsArgOmitted(frame, n))
+        return {};
+    if (const ValueCell* value = ArgValue(frame, n))
+        return CellBytes(value);
+    if (GetVarArg(frame, n) == nullptr)
+        return {};
+    std::string bytes = LastLanguageError == 0 ? CellBytes(VariableValueCell()) : std::string();
+    ReleaseVariableValue(false);
+    return bytes;
+}
 
 void CmdLaunchExternalProcess(CommandFrame* frame)
 {

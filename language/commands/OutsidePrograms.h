@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct CommandFrame;
 
@@ -27,6 +28,10 @@ constexpr int16_t kCommandShowNotification = 910;
 constexpr int32_t kLaunchTextLimit = 32000;
 // The most pairs Set environment variable keeps for one process.
 constexpr int32_t kLaunchEnvironmentLimit = 1024;
+
+// Argument n as bytes: a text's characters, a BLOB's bytes, any other
+// value as its text; a variable argument's current value.
+std::string ArgBytes(const CommandFrame* frame, int16_t n);
 
 // Command line {; input {; output variable {; error variable}}}: OK = 1
 // when the program started.

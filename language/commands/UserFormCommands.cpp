@@ -5,14 +5,17 @@
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/UserFormFile.h"
+#include "language/commands/VariableArguments.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/VariableSets.h"
 
 #include "db/TableState.h"
 #include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
 #include "structure/UserAccess.h"
 
 #include "protocol/VFormList.h"
@@ -22,6 +25,7 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -139,8 +143,63 @@ void CmdUserForm(CommandFrame* frame)
         ReportErrorMessageOrEmpty(error, nullptr);
 }
 
+namespace {
+
+// Whether the form keeps a look of its own, which its objects would draw
+// in instead of the application's. Stored forms have no such setting: the
+// looks are the application's (or the design environment's) alone.
+bool FormKeepsOwnLook(const FormObject*)
+{
+    return false;
+}
+
+} // namespace
+
+void CmdFormLookProperty(CommandFrame* frame)
+{
+    if (frame->argumentCount <= 0)
+        return;
+    int16_t next = 1;
+    const int16_t table = OptionalTableArgument(frame, &next);
+    const VStructure* structure = DatabaseStructure();
+    VTableDef* definition = structure != nullptr && table > 0 ? structure->TableDef(table) : nullptr;
+    if (definition == nullptr)
+        return;
+    unsigned char formName[256] = {};
+    if (next <= frame->argumentCount)
+        GetArgPString(frame, next, formName);
+    constexpr uint8_t kLongestFormName = 80;
+    if (formName[0] > kLongestFormName)
+        formName[0] = kLongestFormName;
+    const int16_t position = formName[0] != 0 ? FindNameInNameList(definition, formName) : 0;
+    const VFormList* forms = definition->Forms();
+    if (forms == nullptr || position <= 0 || forms->EntryAt(position) == nullptr)
+        return;
+    if (LoadFormResource(forms->FormId(position), nullptr, true, formName) != 0)
+        return;
+    FormObject* form = TakeLastLoadedForm();
+    if (form == nullptr)
+        return;
+    const bool ownLook = FormKeepsOwnLook(form);
+    DisposeFormChain(&form);
+    const int32_t selector = GetArgLong(frame, int16_t(next + 1));
+    const int16_t variable = int16_t(next + 2);
+    if (LastLanguageError != 0 || GetVarArg(frame, variable) == nullptr)
+        return;
+    const uint8_t type = LastLanguageError == 0 ? CellType(VariableValueCell()) : kCellUndefined;
+    ReleaseVariableValue(false);
+    if (LastLanguageError != 0 || selector != 0)
+        return;
+    if (type != kCellReal && type != kCellInteger && type != kCellLongint && type != kCellLong64) {
+        RaiseCommandError(kErrLookVariableType);
+        return;
+    }
+    SetVarArgLong(frame, variable, ownLook ? 0 : 1);
+}
+
 void RegisterUserFormCommands()
 {
+    RegisterCommand(kCommandFormLookProperty, CmdFormLookProperty);
     for (int16_t command : {kCommandCreateUserForm, kCommandUserFormList, kCommandDeleteUserForm})
         RegisterCommand(command, CmdUserForm);
 }

@@ -9,6 +9,8 @@
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
+#include "protocol/VTableDef.h"
+
 #include "framework/core/VBlob.h"
 #include "framework/core/VDate.h"
 #include "db/engine/VEngine.h"
@@ -186,6 +188,54 @@ TEST_P(EngineBridgeTest, StructureQuestionsAnswerFromTheOpenStructure)
     EXPECT_TRUE(fEngine->RealToVirtualField(&virtualTable, &virtualField));
     EXPECT_EQ(virtualTable, kCities);
     EXPECT_EQ(virtualField, kCityName);
+}
+
+// A subtable field hands its field list on; the structure calls that
+// accept one read it with table 0, and refuse any other address.
+TEST_P(EngineBridgeTest, ASubtablesFieldListIsReadWithTableZero)
+{
+    const VTableDef* orders = Definition(kCustomers)->Subtable(kCustomerOrders);
+    ASSERT_NE(orders, nullptr);
+    HostParamBlock field = NewClearedHostBlock();
+    field.table = kCustomers;
+    field.field = kCustomerOrders;
+    CallPluginEntry(12, &field);
+    EXPECT_EQ(field.error, 0);
+    EXPECT_EQ(field.pointer, orders);
+    field.field = kCustomerName;
+    CallPluginEntry(12, &field);
+    EXPECT_EQ(field.pointer, nullptr) << "no list for another field";
+
+    HostParamBlock count = NewClearedHostBlock();
+    count.pointer = const_cast<VTableDef*>(orders);
+    CallPluginEntry(10, &count);
+    EXPECT_EQ(count.error, 0);
+    EXPECT_EQ(count.param1, orders->CountFields());
+    unsigned char expected[32] = {};
+    orders->FieldName(1, expected);
+    for (int16_t selector : {12, 131, 353}) {
+        HostParamBlock inner = NewClearedHostBlock();
+        inner.pointer = const_cast<VTableDef*>(orders);
+        inner.field = 1;
+        CallPluginEntry(selector, &inner);
+        EXPECT_EQ(inner.error, 0) << selector;
+        if (selector == 12)
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(inner.name + 1), inner.name[0]),
+                std::string(reinterpret_cast<char*>(expected + 1), expected[0]));
+        // 12 answers in the pointer (null for a field that is no subtable).
+        inner.pointer = const_cast<VTableDef*>(orders);
+        inner.field = int16_t(orders->CountFields() + 1);
+        CallPluginEntry(selector, &inner);
+        EXPECT_EQ(inner.error, kHostErrBadField) << selector;
+        // An address that is no subtable's list, and none at all.
+        for (void* forged : {static_cast<void*>(&inner), static_cast<void*>(nullptr)}) {
+            HostParamBlock wrong = NewClearedHostBlock();
+            wrong.pointer = forged;
+            wrong.field = 1;
+            CallPluginEntry(selector, &wrong);
+            EXPECT_EQ(wrong.error, kHostErrBadTable) << selector;
+        }
+    }
 }
 
 TEST_P(EngineBridgeTest, RecordsOfTheSelectionAreReachedByPosition)

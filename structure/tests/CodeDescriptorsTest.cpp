@@ -40,6 +40,8 @@ protected:
     {
         StructureDescription description = SampleStructure();
         description.tables[0].forms.push_back(kLongFormName);
+        // The second form ("List") has a form method.
+        description.tables[0].formMethods = {0, 500};
         std::vector<StructureResource> resources;
         std::string error;
         ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
@@ -119,6 +121,48 @@ std::unique_ptr<VStructure> CodeDescriptorsTest::sStructure;
 std::vector<uint8_t> CodeDescriptorsTest::sMethods;
 std::array<int16_t, 10> CodeDescriptorsTest::sDatabaseMethods;
 ModuleMgr* CodeDescriptorsTest::sModules = nullptr;
+
+// A descriptor of each kind with a stored form, none for the others; a
+// stream holding kind 6 gives none.
+TEST_F(CodeDescriptorsTest, DescriptorsAreMadeByKind)
+{
+    for (int32_t kind : {1, 2, 3, 4, 5, 7}) {
+        std::unique_ptr<ACodeDesc> made = NewCodeDescriptor(kind);
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(made->Kind(), kind);
+    }
+    for (int32_t kind : {0, 6, 8, -1})
+        EXPECT_EQ(NewCodeDescriptor(kind), nullptr) << kind;
+    VHandleStreamVIT out;
+    ASSERT_EQ(out.PutWord(6), 0);
+    VHandleStreamVIT in;
+    in.AttachHandle(out.DetachHandle());
+    std::unique_ptr<ACodeDesc> back;
+    EXPECT_NE(ReadCodeDescWithKind(in, &back), 0);
+    EXPECT_EQ(back, nullptr);
+}
+
+// Code found by its id: a project method without a table, a form method
+// of the table's forms with one; an id nobody has gives nothing.
+TEST_F(CodeDescriptorsTest, CodeIsFoundByItsId)
+{
+    std::unique_ptr<ACodeDesc> method = FindCodeDescriptor(301, nullptr);
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->Kind(), kCodeDescProc);
+    EXPECT_EQ(NameOf(*method), "Close day");
+    EXPECT_EQ(FindCodeDescriptor(999, nullptr), nullptr);
+    std::unique_ptr<ACodeDesc> form = FindCodeDescriptor(500, fCustomers);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Kind(), kCodeDescLayout);
+    EXPECT_EQ(form->CodeId(), 500);
+    EXPECT_EQ(FindTableCodeDescriptor(fCustomers, 999), nullptr);
+    EXPECT_EQ(FindCodeDescriptor(999, fCustomers), nullptr) << "no form of the table loads here";
+    if (fCustomers->CodeId() != 0) {
+        std::unique_ptr<ACodeDesc> own = FindTableCodeDescriptor(fCustomers, fCustomers->CodeId());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->Kind(), kCodeDescFileFormula);
+    }
+}
 
 TEST_F(CodeDescriptorsTest, DescriptorsAreEqualByKindAndCodeId)
 {

@@ -79,6 +79,27 @@ TEST_F(StructureWalkersTest, RelationsAreCountedAndFollowed)
     EXPECT_EQ(FindRelationToTable(fStructure.get(), fStructure->TableDef(2), 1, false, &visited), -1);
 }
 
+// The tables a starting table reaches through the relation values of
+// entries, the entries and their values walked from the last; the starting
+// table itself, a field outside its table and a table no chain reaches
+// are passed over, and each table is kept once.
+TEST_F(StructureWalkersTest, RelatedTablesAreCollectedOnceEachFromTheLastEntry)
+{
+    const auto value = [](int16_t table, int16_t field) { return int32_t(uint32_t(table) << 16 | uint16_t(field)); };
+    const std::vector<std::vector<int32_t>> entries = {
+        {value(2, 1), value(3, 1), value(2, 99)},
+        {value(0, 1), value(3, 1), value(1, 1)},
+    };
+    std::vector<int16_t> out = {7};
+    CollectRelatedTables(fStructure.get(), entries, 1, &out);
+    EXPECT_EQ(out, (std::vector<int16_t>{3, 2}));
+    // From Regions only Cities is reached: nothing leads back to Customers.
+    CollectRelatedTables(fStructure.get(), entries, 3, &out);
+    EXPECT_EQ(out, (std::vector<int16_t>{2}));
+    CollectRelatedTables(fStructure.get(), entries, 9, &out);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST_F(StructureWalkersTest, FormEntriesAreFoundById)
 {
     const uint8_t* entry = nullptr;

@@ -25,6 +25,7 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/VFormContext.h"
@@ -581,6 +582,17 @@ TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
         }
         description.tables.push_back(t);
     }
+    // Zoo's third field is a subtable of keepers.
+    FieldDescription keepers;
+    keepers.name = "Keepers";
+    keepers.type = kFieldSubtable;
+    for (const char* name : {"Keeper", "Shift"}) {
+        FieldDescription f;
+        f.name = name;
+        f.type = kFieldAlpha;
+        keepers.subtableFields.push_back(f);
+    }
+    description.tables[0].fields.push_back(keepers);
     std::vector<StructureResource> resources;
     std::string error;
     ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
@@ -603,14 +615,22 @@ TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(texts(list->firstItem), "Animals,Zoo");
     hier::HListItem* zoo = list->firstItem->next;
-    EXPECT_EQ(texts(hier::HListChildren(zoo)), "Age,Name");
+    EXPECT_EQ(texts(hier::HListChildren(zoo)), "Age,Keepers,Name");
     HostParamBlock nothing = Call(238, Named(dialog, "vTables"));
     EXPECT_EQ(nothing.table, 0);
-    hier::HListItem* name = hier::HListChildren(zoo)->next;
+    hier::HListItem* name = hier::HListChildren(zoo)->next->next;
     ASSERT_TRUE(hier::HListSelectItem(list, name, 0, nullptr));
     HostParamBlock selected = Call(238, Named(dialog, "vTables"));
     EXPECT_EQ(selected.table, 1);
     EXPECT_EQ(selected.field, 1);
+    EXPECT_EQ(selected.pointer, nullptr);
+    // A subtable field: table -1 and the subtable's field list, which the
+    // structure calls read with table 0.
+    ASSERT_TRUE(hier::HListSelectItem(list, hier::HListChildren(zoo)->next, 0, nullptr));
+    selected = Call(238, Named(dialog, "vTables"));
+    EXPECT_EQ(selected.table, -1);
+    EXPECT_EQ(selected.field, 3);
+    EXPECT_EQ(selected.pointer, structure->TableDef(1)->Subtable(3));
     ASSERT_TRUE(hier::HListSelectItem(list, zoo, 0, nullptr));
     selected = Call(238, Named(dialog, "vTables"));
     EXPECT_EQ(selected.table, 1);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,53 @@ TEST_F(FileDialogsTest, TheSelectionMovesWithinTheListAndNamesResolveAgainstTheF
     FileDialogBrowser root("/", "*.*");
     EXPECT_FALSE(root.GoUp());
     EXPECT_EQ(root.FolderName(), "/");
+}
+
+// A folder the user may not read is not entered: the folder shown stays
+// and its path comes back for the dialog's alert. The check runs as a user
+// the folder shuts out: the test's own when it is not the superuser (who
+// reads every folder), else, in a child process, the unprivileged "nobody".
+TEST_F(FileDialogsTest, AFolderTheUserMayNotReadIsNotEntered)
+{
+    namespace fs = std::filesystem;
+    const std::string locked = fFolder + "/locked";
+    fs::create_directories(locked);
+    std::ofstream(locked + "/secret.txt") << "x";
+    fs::permissions(fFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+            | fs::perms::others_read | fs::perms::others_exec);
+    const bool superuser = geteuid() == 0;
+    fs::permissions(locked, superuser ? fs::perms::owner_all : fs::perms::none);
+    const auto check = [&]() -> int {
+        FileDialogBrowser browser(fFolder, "*.*");
+        if (!browser.Reload())
+            return 1;
+        std::string chosen;
+        if (browser.Resolve("locked", &chosen) != FileDialogBrowser::Outcome::kUnreadableFolder)
+            return 2;
+        if (chosen != locked || browser.Folder() != fFolder)
+            return 3;
+        // The folder shown is still listed.
+        return browser.Rows().empty() ? 4 : 0;
+    };
+    int result = 0;
+    if (!superuser) {
+        result = check();
+    } else {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(5);
+            _exit(check());
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        result = WEXITSTATUS(status);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(result, 0);
 }
 
 TEST(DocumentTypeListTest, ItemsGiveCodesAndWildcardsLetEverythingThrough)

@@ -1,7 +1,8 @@
 // The editors' window and control utilities: the walks that pass over
 // floating windows by owner or by kind, a window's title, a dimmed
 // control drawn again only when its state changes, the grouped windows
-// hidden at once, scroll bars placed beside a rectangle, a press followed
+// hidden at once, scroll bars placed beside a rectangle, controls printed
+// into a port and known by their marker title, a press followed
 // with no mouse to follow, and the icon box's button drawn within its
 // rectangle (golden icon-box-buttons.png).
 #include "app/dialogs/WindowUtilities.h"
@@ -131,6 +132,46 @@ TEST_F(WindowUtilitiesTest, TitlesDimmedControlsGroupsAndScrollBars)
     EXPECT_FALSE(TbIsWindowVisible(tools));
     EXPECT_TRUE(IsWindowHiddenByGroup(tools));
     EXPECT_TRUE(TbIsWindowVisible(window)) << "a window of no group stays";
+}
+
+// The ports controls were drawn into.
+std::vector<GrafPtr> sDrawnInto;
+void RecordPort(TbControlRecord*, void*)
+{
+    sDrawnInto.push_back(TbGetPort());
+}
+
+// A control is printed into the port given (the current one put back
+// after), or into the current one; a hidden control prints nothing. The
+// marker title is the three bytes of the program's own scroll bars.
+TEST_F(WindowUtilitiesTest, ControlsArePrintedIntoAPortAndKnownByTheirMarkerTitle)
+{
+    TbPortRecord current{};
+    TbPortRecord target{};
+    TbOpenPort(&target);
+    TbOpenPort(&current);
+    const unsigned char marker[] = {3, 0xC5, 0xB9, 0xBE};
+    TbControlRecord* bar = TbNewControl(Rect{0, 0, 40, 16}, marker, true, &RecordPort, nullptr);
+    TbControlRecord* button = TbNewControl(Rect{0, 0, 20, 80}, reinterpret_cast<const unsigned char*>("\x02OK"),
+        true, &RecordPort, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(ControlHasMarkerTitle(bar));
+    EXPECT_FALSE(ControlHasMarkerTitle(button));
+    EXPECT_FALSE(ControlHasMarkerTitle(nullptr));
+
+    sDrawnInto.clear();
+    PrintNativeControlToPort(bar, &target);
+    EXPECT_EQ(TbGetPort(), &current);
+    PrintNativeControlToPort(bar, nullptr);
+    TbSetControlVisibility(button, kTbControlHidden);
+    PrintNativeControlToPort(button, &target);
+    PrintNativeControlToPort(nullptr, &target);
+    EXPECT_EQ(sDrawnInto, (std::vector<GrafPtr>{&target, &current}));
+    TbDisposeControl(bar);
+    TbDisposeControl(button);
+    TbClosePort(&current);
+    TbClosePort(&target);
 }
 
 TEST_F(WindowUtilitiesTest, APressWithNoMouseToFollowEndsWhereItBegan)

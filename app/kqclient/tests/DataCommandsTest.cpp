@@ -5,7 +5,9 @@
 // moves to the first, last and previous records of a selection sorted
 // ascending, sorts on two fields, by a formula and by an index, and queries
 // with two criteria joined by "or" and by a formula within a selection. A second run finds
-// the records the first one saved and answers the same.
+// the records the first one saved and answers the same. "RequestsCheck"
+// sends requests as a method gives them, reads a form's look property and
+// calls a command the command table gives no handler.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,28 @@ TEST_F(DataCommandsTest, TheSampleQueriesWalksAndSortsTheCities)
         "variable vDataWithin = 2",
     };
     ExpectOutputOnEveryRun(expected);
+}
+
+// Alice's requests are answered; Bob's count of Salaries is refused by the
+// server, as every request on that table is. A length beyond the data and
+// a query are refused before anything is sent (48); a text variable for
+// the look property is error 7, command 175 error 60.
+TEST_F(DataCommandsTest, AMethodsRequestsAreAnsweredAsTheServerAllowsThem)
+{
+    ExpectOutputOnEveryRun({
+        "variable vRequestName = True",
+        "variable vSentOK = 1",
+        "variable vRequestCount = True",
+        "variable vLookInput = 1",
+        "variable vLookUnchanged = 5",
+        "variable vRequestErrors = 48;48;7;60;",
+    });
+    int32_t status = -1;
+    const std::string bob = RunClient("Bob", "bob-pw", &status);
+    EXPECT_EQ(status, 0) << bob;
+    for (const char* line : {"variable vSentOK = 0", "variable vRequestErrors = -9991;48;48;7;60;"})
+        EXPECT_NE(bob.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << bob;
+    EXPECT_EQ(bob.find("variable vRequestCount"), std::string::npos) << bob;
 }
 
 } // namespace

@@ -808,3 +808,44 @@ TEST_F(PStrDoubleByteTest, TrimSpacesKeepsBytesOfDoubleByteCharacters)
         EXPECT_EQ(S(s.data()), c.expected);
     }
 }
+
+// The text a menu shows for a shortcut: the modifiers in their order, then
+// the key by its code; codes without a name add only the tab.
+TEST(AppendShortcutTextTest, ModifiersThenTheKeysNameOrCharacter)
+{
+    struct Case {
+        int16_t code;
+        bool control;
+        bool alt;
+        bool shift;
+        const char* text;
+    };
+    const Case cases[] = {
+        {65, true, false, true, "\tCtrl+Shift+A"},
+        {65, true, true, true, "\tCtrl+Alt+Shift+A"},
+        {131, false, false, false, "\tNumPad3"},
+        {160, false, true, false, "\tAlt+F3"},
+        {169, false, false, false, "\tF12"},
+        {9, false, false, false, "\t\t"},
+        {138, false, false, false, "\tHome"},
+        {149, false, false, false, "\tBack Space"},
+        {154, false, false, false, "\t?"},
+        {156, false, false, false, "\tBreak"},
+        {155, true, false, false, "\tCtrl+"},
+        {146, false, false, false, "\t"},
+        {200, false, false, false, "\t"},
+    };
+    for (const Case& c : cases) {
+        unsigned char text[256] = {4, 'M', 'e', 'n', 'u'};
+        AppendShortcutText(text, c.code, c.control, c.alt, c.shift);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), std::string("Menu") + c.text)
+            << c.code;
+    }
+    // A full string takes nothing more.
+    unsigned char full[256];
+    full[0] = 254;
+    std::memset(full + 1, 'x', 254);
+    AppendShortcutText(full, 160, true, true, true);
+    EXPECT_EQ(full[0], 255);
+    EXPECT_EQ(full[255], '\t');
+}
