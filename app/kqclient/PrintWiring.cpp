@@ -8,6 +8,10 @@
 #include "language/commands/PrintCommands.h"
 #include "language/runtime/SubformForms.h"
 
+#include "plugins/HostPrinterCalls.h"
+
+#include "framework/core/SchedulerHooks.h"
+
 #include "forms/appearance/VI_Manager.h"
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/FormWindow.h"
@@ -151,14 +155,44 @@ ProgramPrintCommands sPrintCommands;
 
 } // namespace
 
+namespace {
+
+// The print sessions share the printer with the plug-ins: one process at
+// a time holds it.
+class ProcessPrinterAccess : public VPrinterAccess {
+public:
+    bool Take(bool wait, bool* heldAlready) override
+    {
+        HostParamBlock block{};
+        if (wait)
+            HostTakePrinterCall(block);
+        else
+            HostTryPrinterCall(block);
+        // The holder before the call: none, this process, or another.
+        const int32_t current = SchedulerCurrentProcess();
+        *heldAlready = block.param1 == current;
+        return wait || block.param1 == 0 || block.param1 == current;
+    }
+    void Give() override
+    {
+        HostParamBlock block{};
+        HostReleasePrinterCall(block);
+    }
+};
+ProcessPrinterAccess sPrinterAccessOfProcesses;
+
+} // namespace
+
 void RegisterPrintWiring()
 {
     SetPrintCommandDelegate(sPrintCommands);
+    SetPrinterAccess(&sPrinterAccessOfProcesses);
 }
 
 void UnregisterPrintWiring()
 {
     FinishOpenPrintJob();
+    SetPrinterAccess(nullptr);
     ResetPrintCommandDelegate();
 }
 

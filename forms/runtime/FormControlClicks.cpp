@@ -638,6 +638,55 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     return press;
 }
 
+bool IsBooleanField(const VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || o->kind != FormObjectKind::kField)
+        return false;
+    ValueCell cell;
+    bool owned = false;
+    const bool boolean = object.GetValue(&cell, &owned) && CellType(&cell) == kCellBoolean;
+    VFormObject::ReleaseValue(&cell, owned);
+    return boolean;
+}
+
+bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
+    const std::function<bool(bool)>& store)
+{
+    double old = 0;
+    uint8_t type = kCellUndefined;
+    if (object.IsDisabled() || !IsBooleanField(object) || !ReadNumber(object, &old, &type))
+        return false;
+    VI_Manager* manager = LookManager();
+    VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
+    if (handler == nullptr)
+        return false;
+    WindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return false;
+    VPainter& painter = *drawing.Painter();
+    VFormObject::LookFacts look;
+    object.FillBooleanFieldFacts(old != 0, &look);
+    VIObj ctl;
+    ctl.SetFromFormObject(look.facts);
+    ctl.UpdateGeometry();
+    TrackedOwner owner(context, object);
+    ctl.owner = &owner;
+    UseObjectFont(painter, *object.Description());
+    // The tracker's own answer says nothing the description does not.
+    (void)TrackObject(painter, ctl, point, handler);
+    ctl.owner = nullptr;
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    if (ctl.accepted != kAcceptedInside)
+        return false;
+    // A three-state pair's third state is no boolean: it stands for true.
+    const bool value = ctl.desc.value != 0;
+    if (!store(value))
+        return false;
+    return value != (old != 0);
+}
+
 bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info)
 {
     const FormObject* o = object.Description();

@@ -46,6 +46,16 @@ uint8_t TrackedControlKind(const VFormObject& object);
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
 
+// A press on a boolean field: the look follows it on the field's two radio
+// buttons (its format "Yes;No" names them) or its check box, and on a
+// release inside, store takes the value chosen (the caller puts it into
+// the record's field). Whether the value changed: the click event (4)
+// follows. False, with nothing stored, for an object that shows no
+// boolean field or without the looks.
+bool IsBooleanField(const VFormObject& object);
+bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
+    const std::function<bool(bool)>& store);
+
 // The object's value as a number (false, 0, when it shows none); stores
 // a number into the variable the object shows (a long integer or integer
 // variable keeps its kind, the number rounded; any other becomes a real),

@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -658,6 +659,20 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     }
     if (!IsObjectEnterable(entry))
         return true;
+    if (IsBooleanField(*object)) {
+        // A boolean field is chosen, not typed into: the text typed
+        // elsewhere is stored first, then its buttons follow the press.
+        if (!fModificationAllowed || (fCurrent != nullptr && fCurrent != entry && !LeaveCurrentObject()))
+            return true;
+        const bool changed = ClickBooleanPair(*this, *object, point,
+            [this, entry](bool value) { return StoreBooleanInField(*this, *entry, value); });
+        if (changed) {
+            // Notices: the method's answers stop nothing here.
+            (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
+            (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);
+        }
+        return true;
+    }
     const bool newFocus = entry != fCurrent;
     if (newFocus && (!GiveFocus(entry) || fCurrent != entry))
         return true;
@@ -1285,7 +1300,12 @@ bool MandatoryTextMissing(const VFormContext& context, const FormObject& o, cons
     return true;
 }
 
-bool StoreTextInField(const VFormContext& context, const FormObject& o, const std::string& text)
+namespace {
+
+// Stores the cell (the caller's to clear) into the object's field of its
+// table's current record, marked changed.
+bool StoreCellOfObject(const VFormContext& context, const FormObject& o,
+    const std::function<bool(Handle, int16_t, ValueCell*)>& make)
 {
     Handle definition = nullptr;
     const int16_t field = FieldOfObject(context, o, &definition);
@@ -1295,7 +1315,7 @@ bool StoreTextInField(const VFormContext& context, const FormObject& o, const st
     if (target.record == nullptr)
         return false;
     ValueCell typedCell;
-    if (!TypedCellOfText(definition, field, text, &typedCell))
+    if (!make(definition, field, &typedCell))
         return false;
     const int16_t stored = StoreCellInField(definition, target.record, field, &typedCell);
     ClearCell(&typedCell);
@@ -1308,6 +1328,27 @@ bool StoreTextInField(const VFormContext& context, const FormObject& o, const st
         SetBitInBuffer(target.record->assignedFields, field, true);
     }
     return true;
+}
+
+} // namespace
+
+bool StoreTextInField(const VFormContext& context, const FormObject& o, const std::string& text)
+{
+    return StoreCellOfObject(context, o, [&text](Handle definition, int16_t field, ValueCell* cell) {
+        return TypedCellOfText(definition, field, text, cell);
+    });
+}
+
+bool StoreBooleanInField(const VFormContext& context, const FormObject& o, bool value)
+{
+    return StoreCellOfObject(context, o, [value](Handle definition, int16_t field, ValueCell* cell) {
+        ResetCell(cell);
+        if (StructureFieldType(definition, field) != kFieldBoolean)
+            return false;
+        SetCellType(cell, kCellBoolean);
+        cell->bytes[kCellValueOffset] = value ? 1 : 0;
+        return true;
+    });
 }
 
 bool saisierec::StoreTypedText(VFormObject* object)

@@ -114,6 +114,9 @@ InputFormDelegate& CurrentInputFormDelegate();
 // the object shows no field that takes typing, there is no record, or the
 // text is no value of that type.
 bool StoreTextInField(const VFormContext& context, const FormObject& object, const std::string& text);
+// Stores a boolean chosen on a boolean field object (its radio buttons or
+// check box) into the field the same way.
+bool StoreBooleanInField(const VFormContext& context, const FormObject& object, bool value);
 // Whether the text, read as a value of the field's type, would leave a
 // mandatory field of the object empty (a real of 0 counts as empty, a
 // Boolean never is); its message was then shown, as the input form's

@@ -972,9 +972,13 @@ void VFormObject::DrawField(VPainter& painter)
             DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
                 /*focused=*/false);
     } else if (type == kCellBoolean) {
-        const int32_t state = cell.bytes[kCellValueOffset] != 0 ? kLookStateOn : kLookStateNormal;
-        CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false, o.font, o.fontSize,
-            o.style);
+        const bool on = cell.bytes[kCellValueOffset] != 0;
+        LookFacts look;
+        FillBooleanFieldFacts(on, &look);
+        // Without the looks, the classic check box.
+        if (!CurrentFormControlLooks().DrawLookControl(painter, look.facts))
+            CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, on ? kLookStateOn : kLookStateNormal,
+                o.title, false, o.font, o.fontSize, o.style);
     } else {
         DrawValueText(painter, o.foreColor, o.backColor);
         DrawTextScrollBars(painter);
@@ -1089,17 +1093,7 @@ void VFormObject::DrawActive(VPainter& painter)
         const bool plain = kind != kDisplayPopup && format[0] == 1 && format[1] == '!';
         if (!plain && DrawThroughLooks(painter, kind == kDisplayPopup ? kKindDropDownList : kind))
             break;
-        const Rect textArea = DrawPopupBox(painter, rect);
-        std::string text;
-        GetChoiceText(&text);
-        unsigned char font[256];
-        FontNameOf(o.font, font);
-        VFormDataRecord data;
-        data.rect = textArea;
-        data.fontName = font;
-        data.fontSize = o.fontSize;
-        data.face = o.style;
-        DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
+        DrawOwnPopupBox(painter, rect);
         break;
     }
     case kDisplayHighlightButton:
@@ -1148,19 +1142,28 @@ void VFormObject::DrawActive(VPainter& painter)
         // The controls the looks draw whole.
         DrawThroughLooks(painter, kind);
         break;
-    case kKindComboBox:
-        DrawThroughLooks(painter, kind);
+    case kKindComboBox: {
+        // The format "!" keeps it out of the looks too: the drop-down
+        // list's own box, its text typed into in the box's text area.
+        unsigned char format[256];
+        GetDisplayFormat(format);
+        const bool plain = format[0] == 1 && format[1] == '!';
+        Rect area = ComboTextArea(*this);
+        if (plain)
+            area = DrawOwnPopupBox(painter, rect);
+        else
+            DrawThroughLooks(painter, kind);
         // Being typed into, its text area shows the edit box.
         if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
             unsigned char font[256];
             FontNameOf(o.font, font);
-            const Rect area = ComboTextArea(*this);
             // Over the look's text: the area's own background first.
             painter.SetFillRGB(0xFF, 0xFF, 0xFF);
             painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
             DrawEditBox(painter, *box, font, &area);
         }
         break;
+    }
     default:
         // Display kinds of the other controls draw with their own objects.
         break;
@@ -1171,6 +1174,23 @@ void VFormObject::DrawActive(VPainter& painter)
         DrawBorder(painter, kind);
 }
 
+Rect VFormObject::DrawOwnPopupBox(VPainter& painter, const Rect& rect)
+{
+    const FormObject& o = *fDescription;
+    const Rect textArea = DrawPopupBox(painter, rect);
+    std::string text;
+    GetChoiceText(&text);
+    unsigned char font[256];
+    FontNameOf(o.font, font);
+    VFormDataRecord data;
+    data.rect = textArea;
+    data.fontName = font;
+    data.fontSize = o.fontSize;
+    data.face = o.style;
+    DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
+    return textArea;
+}
+
 bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
 {
     LookFacts look;
@@ -1179,6 +1199,37 @@ bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
     if (lookKind == kKindBevelButton || lookKind == kKindStickyBevel || lookKind == kKindStickyBevelOther)
         look.facts.owner = &BevelPictureSource();
     return CurrentFormControlLooks().DrawLookControl(painter, look.facts);
+}
+
+void VFormObject::FillBooleanFieldFacts(bool value, LookFacts* out) const
+{
+    const FormObject& o = *fDescription;
+    out->rect = GetLocalRect();
+    // The labels of the two buttons are the format's; without a ";" the
+    // check box shows the object's title.
+    unsigned char format[256];
+    GetDisplayFormat(format);
+    const bool pair = std::memchr(format + 1, ';', format[0]) != nullptr;
+    unsigned char* title = out->title;
+    if (pair) {
+        std::memcpy(title, format, size_t(format[0]) + 1);
+    } else {
+        title[0] = uint8_t(std::min<size_t>(o.title.size(), 255));
+        std::memcpy(title + 1, o.title.data(), title[0]);
+    }
+    VI_FormObjectFacts& facts = out->facts;
+    facts.type = kFormObjectField;
+    facts.booleanField = true;
+    facts.bounds = &out->rect;
+    facts.title = title;
+    facts.fontId = o.font;
+    facts.fontSize = o.fontSize;
+    facts.fontStyle = o.style;
+    facts.foreColorCode = -1;
+    facts.backColorCode = -2;
+    facts.disabled = IsDisabled();
+    facts.valueLong = value ? 1 : 0;
+    facts.valueBool = value;
 }
 
 void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const

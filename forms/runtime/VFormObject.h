@@ -192,6 +192,10 @@ public:
         unsigned char choice[256] = {};
     };
     void FillLookFacts(uint8_t lookKind, LookFacts* out) const;
+    // A boolean field as the looks draw and track it: two radio buttons
+    // named by the halves of its format "Yes;No", else a check box of its
+    // title; the value 1 for true.
+    void FillBooleanFieldFacts(bool value, LookFacts* out) const;
     // Whether the other object is of this one's radio group: both radio
     // buttons, highlight radio buttons or radio bevel buttons of the same
     // kind, and, while radio buttons are grouped by number, of the same
@@ -232,6 +236,9 @@ private:
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);
+    // A pop-up's own box with the text it shows, out of the looks; the
+    // box's text area.
+    Rect DrawOwnPopupBox(VPainter& painter, const Rect& rect);
     // The local rectangle with the room of the object's scroll bars.
     Rect RectWithBars() const;
     // A text object's scroll bars, their values from its text as drawn.

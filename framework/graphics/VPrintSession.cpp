@@ -2,7 +2,10 @@
 #include "framework/graphics/VPrintSession.h"
 
 #include "framework/core/VStream.h"
+#include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VPrinterPainter.h"
+
+#include "platform/toolbox/TbMemory.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeFont.h"
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -98,6 +102,299 @@ bool VPrintSession_Root::NextPage()
 }
 
 void VPrintSession_Root::EndDocument() {}
+
+// --- the print record ---
+
+namespace {
+
+bool IsPrintRecord(Handle record)
+{
+    return record != nullptr && *record != nullptr && TbGetHandleSize(record) == kPrintRecordSize;
+}
+
+int16_t BigWord(const uint8_t* p)
+{
+    return int16_t(uint16_t(p[0] << 8 | p[1]));
+}
+
+void PutBigWord(uint8_t* p, int32_t v)
+{
+    p[0] = uint8_t(uint32_t(v) >> 8);
+    p[1] = uint8_t(v);
+}
+
+void ReadRect(Handle record, int32_t offset, PrintRect* rect)
+{
+    *rect = PrintRect{};
+    if (!IsPrintRecord(record))
+        return;
+    const auto* p = reinterpret_cast<const uint8_t*>(*record) + offset;
+    *rect = PrintRect{BigWord(p), BigWord(p + 2), BigWord(p + 4), BigWord(p + 6)};
+}
+
+// The idle routines the records name by number (from 1).
+std::vector<PrintIdleProc>& IdleRoutines()
+{
+    static std::vector<PrintIdleProc> routines;
+    return routines;
+}
+PrintIdleProc sPreviousIdle = nullptr;
+PrintIdleProc sCurrentIdle = nullptr;
+
+VPrinterAccess* sPrinterAccess = nullptr;
+
+} // namespace
+
+Handle NewPrintRecord()
+{
+    return TbNewHandleClear(kPrintRecordSize);
+}
+
+Handle NewPrintRecordFromData(const uint8_t data[kPrintRecordSize])
+{
+    Handle record = TbNewHandle(kPrintRecordSize);
+    if (record != nullptr)
+        std::memcpy(*record, data, kPrintRecordSize);
+    return record;
+}
+
+void ClearPrintRecordData(uint8_t data[kPrintRecordSize])
+{
+    std::memset(data, 0, kPrintRecordSize);
+}
+
+void CopyPrintRecordData(Handle record, uint8_t data[kPrintRecordSize])
+{
+    if (IsPrintRecord(record))
+        std::memcpy(data, *record, kPrintRecordSize);
+}
+
+Handle ClonePrintRecord(Handle record)
+{
+    if (!IsPrintRecord(record))
+        return nullptr;
+    Handle copy = record;
+    return TbHandToHand(&copy) == 0 ? copy : nullptr;
+}
+
+Handle ClonePrintRecordB(Handle record)
+{
+    return ClonePrintRecord(record);
+}
+
+Handle ClonePrintRecordOf(Handle record)
+{
+    return ClonePrintRecord(GetPrintRecordHandle(record));
+}
+
+Handle GetPrintRecordHandle(Handle record)
+{
+    return record;
+}
+
+void DisposePrintRecord(Handle* record)
+{
+    Handle held = *record;
+    *record = nullptr;
+    if (held != nullptr)
+        TbDisposeHandle(held);
+}
+
+void GetPrintPageRect(Handle record, PrintRect* rect)
+{
+    ReadRect(record, kPrintRecordPageRect, rect);
+}
+
+void GetPrintPaperRect(Handle record, PrintRect* rect)
+{
+    ReadRect(record, kPrintRecordPaperRect, rect);
+}
+
+bool SetPrintIdleProc(Handle record, PrintIdleProc routine)
+{
+    if (!IsPrintRecord(record))
+        return false;
+    auto& routines = IdleRoutines();
+    uint32_t number = 0;
+    if (routine != nullptr) {
+        auto found = std::find(routines.begin(), routines.end(), routine);
+        if (found == routines.end()) {
+            routines.push_back(routine);
+            found = routines.end() - 1;
+        }
+        number = uint32_t(found - routines.begin()) + 1;
+    }
+    sPreviousIdle = GetPrintIdleProc(record);
+    sCurrentIdle = routine;
+    auto* p = reinterpret_cast<uint8_t*>(*record) + kPrintRecordIdleSlot;
+    PutBigWord(p, int32_t(number >> 16));
+    PutBigWord(p + 2, int32_t(number & 0xFFFF));
+    return true;
+}
+
+PrintIdleProc GetPrintIdleProc(Handle record)
+{
+    if (!IsPrintRecord(record))
+        return nullptr;
+    const auto* p = reinterpret_cast<const uint8_t*>(*record) + kPrintRecordIdleSlot;
+    const uint32_t number = uint32_t(uint16_t(BigWord(p))) << 16 | uint16_t(BigWord(p + 2));
+    const auto& routines = IdleRoutines();
+    // A number the program never gave (a record from elsewhere) names none.
+    return number >= 1 && number <= routines.size() ? routines[number - 1] : nullptr;
+}
+
+PrintIdleProc PreviousPrintIdleProc()
+{
+    return sPreviousIdle;
+}
+
+PrintIdleProc CurrentPrintIdleProc()
+{
+    return sCurrentIdle;
+}
+
+bool WritePrintRecordRects(Handle record, const VPrintSession_Root& session, int32_t dotsPerInch, std::string* error)
+{
+    if (!IsPrintRecord(record)) {
+        *error = "the print record is no block of 120 bytes";
+        return false;
+    }
+    if (dotsPerInch <= 0 || dotsPerInch > 9600) {
+        *error = "a print record's resolution is from 1 to 9600 dots per inch, not " + std::to_string(dotsPerInch);
+        return false;
+    }
+    // Hundredths of a millimetre into dots, rounded.
+    const auto dots = [dotsPerInch](int64_t v) { return (v * dotsPerInch * 2 + (v < 0 ? -2540 : 2540)) / 5080; };
+    int32_t width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
+    session.GetScaledPaperSize(&width, &height);
+    session.GetScaledMargins(&left, &top, &right, &bottom);
+    const int64_t page[4] = {0, 0, dots(int64_t(height) - top - bottom), dots(int64_t(width) - left - right)};
+    const int64_t paper[4] = {-dots(top), -dots(left), dots(int64_t(height) - top), dots(int64_t(width) - left)};
+    for (const int64_t v : {page[2], page[3], paper[0], paper[1], paper[2], paper[3]}) {
+        if (v < -32768 || v > 32767) {
+            *error = "the page does not fit a print record: " + std::to_string(v) + " dots at "
+                + std::to_string(dotsPerInch) + " dots per inch is beyond a 16-bit coordinate";
+            return false;
+        }
+    }
+    auto* p = reinterpret_cast<uint8_t*>(*record);
+    for (int32_t i = 0; i < 4; ++i) {
+        PutBigWord(p + kPrintRecordPageRect + 2 * i, int32_t(page[i]));
+        PutBigWord(p + kPrintRecordPaperRect + 2 * i, int32_t(paper[i]));
+    }
+    return true;
+}
+
+void SetPrinterAccess(VPrinterAccess* access)
+{
+    sPrinterAccess = access;
+}
+
+// --- the session ---
+
+void VPrintSession_Root::SetFirstPage(int32_t page)
+{
+    fFirstPage = page;
+    fDriverSettings = false;
+}
+
+void VPrintSession_Root::SetLastPage(int32_t page)
+{
+    fLastPage = page;
+    fDriverSettings = false;
+}
+
+void VPrintSession_Root::SetCopies(int32_t copies)
+{
+    fCopies = copies;
+    fDriverSettings = false;
+}
+
+void VPrintSession_Root::SetMaxPage(int32_t page)
+{
+    fMaxPage = page;
+    fDriverSettings = false;
+}
+
+void VPrintSession_Root::GetScaledPrintableSize(int32_t* width, int32_t* height) const
+{
+    GetPrintableSize(width, height);
+    *width = *width * fSettings.scale / 100;
+    *height = *height * fSettings.scale / 100;
+}
+
+void VPrintSession_Root::GetScaledDeviceMargins(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) const
+{
+    GetDeviceMargins(left, top, right, bottom);
+    *left = *left * fSettings.scale / 100;
+    *top = *top * fSettings.scale / 100;
+    *right = *right * fSettings.scale / 100;
+    *bottom = *bottom * fSettings.scale / 100;
+}
+
+void VPrintSession_Root::SetPaperSizeInPixels(int32_t width, int32_t height)
+{
+    const int32_t dpiX = std::max<int32_t>(1, ScreenLogPixelsX());
+    const int32_t dpiY = std::max<int32_t>(1, ScreenLogPixelsY());
+    fSettings.paperCode = 0;
+    fSettings.paperWidth = int32_t(std::lround(std::clamp(width * 2540.0 / dpiX, 0.0, 2147483647.0)));
+    fSettings.paperHeight = int32_t(std::lround(std::clamp(height * 2540.0 / dpiY, 0.0, 2147483647.0)));
+    fDriverSettings = false;
+    ApplySettings();
+}
+
+void VPrintSession_Root::ApplySettings()
+{
+    ClampMarginsToDevice();
+    if (!fSnapshotTaken)
+        return;
+    const VPrintSettings& a = fSettings;
+    const VPrintSettings& b = fSnapshot;
+    const bool same = a.paperCode == b.paperCode && a.landscape == b.landscape && a.paperWidth == b.paperWidth
+        && a.paperHeight == b.paperHeight && a.deviceLeft == b.deviceLeft && a.deviceRight == b.deviceRight
+        && a.deviceTop == b.deviceTop && a.deviceBottom == b.deviceBottom && a.scale == b.scale;
+    if (same)
+        return;
+    // The platform blocks described the settings read; they would now
+    // contradict the new ones.
+    fMacBlock.clear();
+    fWindowsBlock.clear();
+    fCustomBlock.clear();
+    fSnapshotTaken = false;
+}
+
+void VPrintSession_Root::AcceptDriverSettings()
+{
+    fDriverSettings = true;
+    ApplySettings();
+}
+
+bool VPrintSession_Root::OpenPrinterAccess(bool wait)
+{
+    if (fPrinterUse > 0) {
+        ++fPrinterUse;
+        return true;
+    }
+    bool heldAlready = false;
+    const bool taken = sPrinterAccess == nullptr || sPrinterAccess->Take(wait, &heldAlready);
+    fPrinterOwned = heldAlready;
+    fPrinterUse = taken ? 1 : 0;
+    return taken;
+}
+
+void VPrintSession_Root::ClosePrinterAccess()
+{
+    if (fPrinterUse == 1) {
+        // A printer the process held before the session took it stays
+        // the process's.
+        if (sPrinterAccess != nullptr && !fPrinterOwned)
+            sPrinterAccess->Give();
+        fPrinterUse = 0;
+        return;
+    }
+    if (fPrinterUse > 0)
+        --fPrinterUse;
+}
 
 void VPrintSession_Root::ApplyPaperCode()
 {
@@ -482,6 +779,24 @@ struct VPdfPrintSession::Output {
 
 VPdfPrintSession::VPdfPrintSession() = default;
 
+void VPdfPrintSession::SetPaperSource(int32_t bin)
+{
+    if ((bin >= 1 && bin <= 15) || bin >= 256)
+        fPaperSource = bin;
+}
+
+void VPdfPrintSession::SetColorMode(int32_t mode)
+{
+    if (mode == 1 || mode == 2)
+        fColorMode = mode;
+}
+
+void VPdfPrintSession::SetDuplex(int32_t mode)
+{
+    if (mode >= 1 && mode <= 3)
+        fDuplex = mode;
+}
+
 VPdfPrintSession::~VPdfPrintSession()
 {
     if (fDocumentStarted)
@@ -532,6 +847,11 @@ VPainter* VPdfPrintSession::StartDocument(const std::string& /*name*/)
         fError = "the paper size has no page";
         return nullptr;
     }
+    // The job holds the printer until it ends.
+    if (!OpenPrinterAccess(/*wait=*/true)) {
+        fError = "the printer is another process's";
+        return nullptr;
+    }
     // The page in whole points (A4: 595 x 842), so that every pixel of the
     // page bitmap falls on a whole point of the page.
     fPageWidth = int32_t(std::lround(widthPt));
@@ -540,12 +860,14 @@ VPainter* VPdfPrintSession::StartDocument(const std::string& /*name*/)
     fOutput->document = NativePdfCreate(fOutputFile, fPageWidth, fPageHeight, &fError);
     if (fOutput->document == nullptr) {
         fOutput.reset();
+        ClosePrinterAccess();
         return nullptr;
     }
     StartPageBitmap();
     if (fPainter == nullptr) {
         fError = "no page bitmap";
         fOutput.reset();
+        ClosePrinterAccess();
         return nullptr;
     }
     fDocumentStarted = true;
@@ -598,4 +920,5 @@ void VPdfPrintSession::EndDocument()
         fOutput->document = nullptr;
     }
     fOutput.reset();
+    ClosePrinterAccess();
 }

@@ -8,6 +8,7 @@
 
 #include "framework/core/VObject.h"
 #include "framework/graphics/MemoryBitmapDC.h"
+#include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,75 @@ constexpr uint32_t kPrintMaxStoredBlock = 1u << 20;
 constexpr int32_t kPrintOutputNone = 0;
 constexpr int32_t kPrintOutputPrinter = 1;
 constexpr int32_t kPrintOutputFile = 2;
+
+// --- the print record ---
+// The page setup that forms, labels and reports keep: a block of exactly
+// 120 bytes in the published layout of the classic print record. The
+// program reads and writes the page rectangle (offset 8), the paper
+// rectangle (offset 16, relative to the page's corner), each as top, left,
+// bottom, right in signed 16-bit big-endian words of printer dots, and
+// the idle slot (offset 70, 32 bits); the other bytes are copied whole.
+constexpr int32_t kPrintRecordSize = 120;
+constexpr int32_t kPrintRecordPageRect = 8;
+constexpr int32_t kPrintRecordPaperRect = 16;
+constexpr int32_t kPrintRecordIdleSlot = 70;
+
+struct PrintRect {
+    int32_t top = 0;
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t right = 0;
+    bool operator==(const PrintRect& other) const = default;
+};
+
+// A new all-zero record, or one holding a copy of 120 bytes; null when
+// memory runs out.
+Handle NewPrintRecord();
+Handle NewPrintRecordFromData(const uint8_t data[kPrintRecordSize]);
+void ClearPrintRecordData(uint8_t data[kPrintRecordSize]);
+// The record's bytes (nothing for null or a block of another size).
+void CopyPrintRecordData(Handle record, uint8_t data[kPrintRecordSize]);
+// A copy of the record (the source stays the caller's); null when it
+// fails. The three are one: where they are called from differs.
+Handle ClonePrintRecord(Handle record);
+Handle ClonePrintRecordB(Handle record);
+Handle ClonePrintRecordOf(Handle record);
+// The record of a page setup is its handle itself.
+Handle GetPrintRecordHandle(Handle record);
+// Clears the variable, then disposes of the record it held.
+void DisposePrintRecord(Handle* record);
+// The page or paper rectangle; empty for null or a damaged record.
+void GetPrintPageRect(Handle record, PrintRect* rect);
+void GetPrintPaperRect(Handle record, PrintRect* rect);
+// The routine the printing layer calls while it prints. A 32-bit slot
+// holds no 64-bit address: the slot keeps the routine's number in the
+// program's table of idle routines. The routine that was there stays
+// callable (PreviousPrintIdleProc) from the new one.
+using PrintIdleProc = void (*)();
+bool SetPrintIdleProc(Handle record, PrintIdleProc routine);
+PrintIdleProc GetPrintIdleProc(Handle record);
+PrintIdleProc PreviousPrintIdleProc();
+PrintIdleProc CurrentPrintIdleProc();
+
+class VPrintSession_Root;
+// Writes the session's page (inside its page margins) and paper at the
+// resolution into the record. Refused, with the record left as it was and
+// the reason in error, when a rectangle does not fit 16-bit words, or the
+// record is no 120-byte block.
+bool WritePrintRecordRects(Handle record, const VPrintSession_Root& session, int32_t dotsPerInch, std::string* error);
+
+// --- printer use ---
+// Whose the printer is: the processes take it in turn (the running
+// program's process layer answers; without one it is always free).
+class VPrinterAccess {
+public:
+    virtual ~VPrinterAccess() = default;
+    // Takes the printer for the current process: waiting until no other
+    // holds it, or only when it is free. heldAlready: it held it before.
+    virtual bool Take(bool wait, bool* heldAlready) = 0;
+    virtual void Give() = 0;
+};
+void SetPrinterAccess(VPrinterAccess* access);
 
 // The paper size of a Windows paper code (1 to 68) in hundredths of a
 // millimetre; 0 by 0 for codes without a fixed size and codes outside.
@@ -105,13 +175,55 @@ public:
     // Empties the settings (the page margins stay); answers -1.
     int32_t ClearSettings();
 
-    void SetFirstPage(int32_t page) { fFirstPage = page; }
-    void SetLastPage(int32_t page) { fLastPage = page; }
-    void SetCopies(int32_t copies) { fCopies = copies; }
+    // The page range, the copies and the highest page the print dialog
+    // offers; set by the program, they are no longer the driver's.
+    void SetFirstPage(int32_t page);
+    void SetLastPage(int32_t page);
+    void SetCopies(int32_t copies);
+    void SetMaxPage(int32_t page);
+    int32_t GetMaxPage() const { return fMaxPage; }
+    int32_t GetCopies() const { return fCopies; }
     int32_t GetFirstPage() const { return fFirstPage; }
     int32_t GetLastPage() const { return fLastPage; }
     int32_t GetPageCount() const { return fPageCount; }
     int32_t GetCurrentPage() const { return fCurrentPage; }
+
+    // The name the session keeps for its owner (at most 255 characters).
+    void SetStoredName(const std::string& name) { fStoredName = name.substr(0, 255); }
+    const std::string& GetStoredName() const { return fStoredName; }
+
+    // The paper bin (7 when none is set; only 1 to 15 or 256 and more are
+    // taken), the colour mode (1 monochrome, 2 colour, -1 not set) and the
+    // duplex mode (1 simplex, 2 long edge, 3 short edge; -1 not set). The
+    // root keeps none.
+    virtual int32_t GetPaperSource() const { return 0; }
+    virtual void SetPaperSource(int32_t) {}
+    virtual int32_t GetColorMode() const { return -1; }
+    virtual void SetColorMode(int32_t) {}
+    virtual int32_t GetDuplex() const { return -1; }
+    virtual void SetDuplex(int32_t) {}
+
+    // The sizes as printed: multiplied by scale / 100.
+    void GetScaledPrintableSize(int32_t* width, int32_t* height) const;
+    void GetScaledDeviceMargins(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) const;
+    // A custom paper of the size in screen pixels (at the screen's
+    // resolution, 72 dots per inch when none is known).
+    void SetPaperSizeInPixels(int32_t width, int32_t height);
+    // Makes the fields and the printer's settings agree: each page margin
+    // at least its device margin; settings that no longer are those read
+    // drop the stored platform blocks.
+    virtual void ApplySettings();
+    // The settings came from the printer (its driver or a dialog).
+    void AcceptDriverSettings();
+    bool HasDriverSettings() const { return fDriverSettings; }
+
+    // The printer taken for the current process, nested: the outermost
+    // end gives it back.
+    bool BeginPrinterUse() { return OpenPrinterAccess(/*wait=*/true); }
+    void EndPrinterUse() { ClosePrinterAccess(); }
+    bool OpenPrinterAccess(bool wait);
+    void ClosePrinterAccess();
+    int32_t PrinterUseDepth() const { return fPrinterUse; }
 
     virtual void SetOutput(int32_t kind, const std::string& fileName);
     virtual void GetOutput(int32_t* kind, std::string* fileName) const;
@@ -164,6 +276,9 @@ protected:
     std::string fOutputFile;
     bool fDocumentStarted = false;
     VPainter* fClientPainter = nullptr;
+    std::string fStoredName;
+    int32_t fPrinterUse = 0;
+    bool fPrinterOwned = false;
 };
 
 // The virtual printer: every page is drawn at 72 dots per inch (one painter
@@ -192,6 +307,12 @@ public:
     // The virtual printer's information context: its resolution is the
     // page bitmap's.
     NativeDCRef GetPrinterDC() override;
+    int32_t GetPaperSource() const override { return fPaperSource; }
+    void SetPaperSource(int32_t bin) override;
+    int32_t GetColorMode() const override { return fColorMode; }
+    void SetColorMode(int32_t mode) override;
+    int32_t GetDuplex() const override { return fDuplex; }
+    void SetDuplex(int32_t mode) override;
 
 private:
     bool EmitPage();
@@ -205,4 +326,7 @@ private:
     int32_t fPageWidth = 0;
     int32_t fPageHeight = 0;
     std::string fError;
+    int32_t fPaperSource = 7;
+    int32_t fColorMode = -1;
+    int32_t fDuplex = -1;
 };

@@ -260,13 +260,45 @@ struct Rect {
     int32_t bottom = 0;
 };
 
+const Paper* PaperById(int16_t id);
+
+// The print record's paper, orientation and copies in a session's
+// settings (the page margins 0: the commands keep their own).
+void RecordIntoSession(VPrintSession_Root& session)
+{
+    VPrintSettings settings;
+    session.ExportSettings(&settings);
+    const bool landscape = sRecord.orientation == 2;
+    settings.paperCode = PaperById(sRecord.paperId) != nullptr ? sRecord.paperId : int16_t(-1);
+    settings.landscape = landscape ? 1 : 0;
+    settings.paperWidth = (landscape ? sRecord.paperHeight : sRecord.paperWidth) * 10;
+    settings.paperHeight = (landscape ? sRecord.paperWidth : sRecord.paperHeight) * 10;
+    settings.scale = 100;
+    settings.marginLeft = settings.marginRight = settings.marginTop = settings.marginBottom = 0;
+    settings.deviceLeft = settings.deviceRight = settings.deviceTop = settings.deviceBottom = 0;
+    session.ImportSettings(settings);
+    session.SetCopies(std::max(1, sRecord.copies));
+    session.SetPaperSource(sRecord.sourceId);
+    session.SetColorMode(sRecord.color);
+    session.SetStoredName(sRecord.documentName);
+}
+
+// The page setup as the forms keep it: the print record of the printer's
+// settings, at the virtual printer's 72 dots per inch.
+Handle sPageSetup = nullptr;
+
 Rect PaperRect()
 {
-    int32_t w = ToPoints(sRecord.paperWidth);
-    int32_t h = ToPoints(sRecord.paperHeight);
-    if (sRecord.orientation == 2)
-        std::swap(w, h);
-    return {0, 0, w, h};
+    if (sPageSetup == nullptr)
+        sPageSetup = NewPrintRecord();
+    VPrintSession_Root session;
+    RecordIntoSession(session);
+    std::string error;
+    PrintRect paper;
+    // The commands' papers are at most 200 inches a side: they always fit.
+    if (WritePrintRecordRects(sPageSetup, session, 72, &error))
+        GetPrintPaperRect(sPageSetup, &paper);
+    return {0, 0, paper.right - paper.left, paper.bottom - paper.top};
 }
 
 Rect PageRect()
@@ -341,18 +373,10 @@ bool OpenPrintDocument()
     if (JobOpen())
         return true;
     auto session = std::make_unique<VPdfPrintSession>();
-    VPrintSettings settings;
-    session->ExportSettings(&settings);
-    const bool landscape = sRecord.orientation == 2;
-    settings.paperCode = PaperById(sRecord.paperId) != nullptr ? sRecord.paperId : int16_t(-1);
-    settings.landscape = landscape ? 1 : 0;
-    settings.paperWidth = (landscape ? sRecord.paperHeight : sRecord.paperWidth) * 10;
-    settings.paperHeight = (landscape ? sRecord.paperWidth : sRecord.paperHeight) * 10;
-    settings.scale = 100;
-    session->ImportSettings(settings);
-    session->SetCopies(std::max(1, sRecord.copies));
+    RecordIntoSession(*session);
     session->SetFirstPage(1);
     session->SetLastPage(kJobPageLimit);
+    session->SetMaxPage(kJobPageLimit);
     const std::string file =
         sRecord.destination == 2 && !sRecord.destinationFile.empty() ? sRecord.destinationFile : SpoolFile();
     session->SetOutput(kPrintOutputFile, file);

@@ -270,7 +270,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 133u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 135u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -348,6 +348,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "    field City longint -> Cities", "  field Note text", "  field Receipt blob", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
+        "  form Paid",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts", "  form Controls",
         "  form Entry",
         "  form Choices", "  form Keys", "  form Borders", "  form Area",
@@ -403,6 +404,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Drag rows form",
         "method FormAreaCheck", "method Form area event",
         "method RequestsCheck", "method Catch request error",
+        "method Paid check", "method Paid clicked",
     };
     EXPECT_EQ(listing, expected);
 }

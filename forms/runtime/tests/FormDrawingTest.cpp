@@ -829,8 +829,9 @@ TEST_F(FormDrawingTest, BevelButtonsShowTheirPicturesImageOfTheirState)
 }
 
 // A drop-down list whose format is "!" keeps out of the looks: it draws
-// its own box, the same for a drop-down list and a pop-up shown as a combo
-// box, unlike the look's drawing of the same drop-down list.
+// its own box, the same for a drop-down list, a pop-up shown as a combo
+// box and a combo box, unlike the look's drawing of the same drop-down
+// list.
 TEST_F(FormDrawingTest, ADropDownListFormattedWithABangDrawsItsOwnBox)
 {
     SetVariable("vCity", TextValue("Lyon"));
@@ -838,7 +839,8 @@ TEST_F(FormDrawingTest, ADropDownListFormattedWithABangDrawsItsOwnBox)
     const struct {
         uint8_t kind;
         const char* format;
-    } popups[] = {{kKindDropDownList, "!"}, {kKindPopupAsCombo, "!"}, {kKindDropDownList, ""}};
+    } popups[] = {{kKindDropDownList, "!"}, {kKindPopupAsCombo, "!"}, {kKindDropDownList, ""}, {kKindComboBox, "!"},
+        {kKindComboBox, ""}};
     int16_t top = 10;
     for (const auto& p : popups) {
         FormObject* o = form.AddActive(1, Rect{top, 10, int16_t(top + 22), 150}, "vCity", p.kind);
@@ -847,7 +849,7 @@ TEST_F(FormDrawingTest, ADropDownListFormattedWithABangDrawsItsOwnBox)
         FormBuilder::Format(o, p.format);
         top = int16_t(top + 30);
     }
-    Show(form, 160, 100);
+    Show(form, 160, 160);
     const NativeBitmapRef bitmap = Pixels();
     const auto row = [&](int32_t top) {
         std::vector<uint32_t> pixels;
@@ -858,6 +860,8 @@ TEST_F(FormDrawingTest, ADropDownListFormattedWithABangDrawsItsOwnBox)
     };
     EXPECT_EQ(row(10), row(40)) << "both draw the plain box";
     EXPECT_NE(row(10), row(70)) << "the look draws another";
+    EXPECT_EQ(row(10), row(100)) << "a combo box formatted so draws the plain box too";
+    EXPECT_NE(row(10), row(130)) << "a combo box's look draws another";
 }
 
 } // namespace

@@ -7,12 +7,16 @@
 #include "framework/core/VHandleStream.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VPtrStream.h"
+#include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VPainter.h"
+
+#include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -259,3 +263,214 @@ TEST(VPrintSessionTest, TheVirtualPrinterWritesAPdfOfThePapersSize)
 }
 
 } // namespace
+
+namespace {
+
+void IdleOne() {}
+void IdleTwo() {}
+
+} // namespace
+
+// The print record helpers over 120-byte records: made empty or from
+// bytes, copied apart from their source, disposed through their variable,
+// read as empty rectangles when null or of another size; the idle slot
+// names its routine and keeps the one before it callable.
+TEST(VPrintSessionTest, PrintRecordsAreMadeCopiedReadAndDisposed)
+{
+    uint8_t bytes[kPrintRecordSize];
+    for (int32_t i = 0; i < kPrintRecordSize; ++i)
+        bytes[i] = uint8_t(i);
+    Handle empty = NewPrintRecord();
+    Handle filled = NewPrintRecordFromData(bytes);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(filled, nullptr);
+    uint8_t out[kPrintRecordSize];
+    CopyPrintRecordData(empty, out);
+    EXPECT_EQ(Bytes(out, out + kPrintRecordSize), Bytes(kPrintRecordSize, 0));
+    Handle copy = ClonePrintRecordOf(filled);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, filled);
+    (*filled)[9] = 0x7F;
+    CopyPrintRecordData(copy, out);
+    EXPECT_EQ(Bytes(out, out + kPrintRecordSize), Bytes(bytes, bytes + kPrintRecordSize)) << "a copy stands apart";
+    ClearPrintRecordData(out);
+    EXPECT_EQ(Bytes(out, out + kPrintRecordSize), Bytes(kPrintRecordSize, 0));
+
+    Handle wrongSize = TbNewHandleClear(64);
+    const struct {
+        Handle record;
+        PrintRect page;
+        PrintRect paper;
+    } rects[] = {
+        {nullptr, {}, {}},
+        {wrongSize, {}, {}},
+        {copy, {0x0809, 0x0A0B, 0x0C0D, 0x0E0F}, {0x1011, 0x1213, 0x1415, 0x1617}},
+    };
+    for (const auto& c : rects) {
+        PrintRect page{1, 1, 1, 1};
+        PrintRect paper{1, 1, 1, 1};
+        GetPrintPageRect(c.record, &page);
+        GetPrintPaperRect(c.record, &paper);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(paper, c.paper);
+    }
+    EXPECT_EQ(ClonePrintRecord(nullptr), nullptr);
+    EXPECT_EQ(ClonePrintRecordB(wrongSize), nullptr);
+
+    EXPECT_TRUE(SetPrintIdleProc(empty, IdleOne));
+    EXPECT_TRUE(SetPrintIdleProc(empty, IdleTwo));
+    EXPECT_EQ(GetPrintIdleProc(empty), &IdleTwo);
+    EXPECT_EQ(PreviousPrintIdleProc(), &IdleOne);
+    EXPECT_EQ(CurrentPrintIdleProc(), &IdleTwo);
+    EXPECT_FALSE(SetPrintIdleProc(wrongSize, IdleOne));
+    (*filled)[kPrintRecordIdleSlot] = 0x7F;   // a number the program never gave
+    EXPECT_EQ(GetPrintIdleProc(filled), nullptr);
+
+    for (Handle* record : {&empty, &filled, &copy}) {
+        DisposePrintRecord(record);
+        EXPECT_EQ(*record, nullptr);
+    }
+    TbDisposeHandle(wrongSize);
+}
+
+// The page (inside the page margins) and the paper (from the page's
+// corner) written at a resolution; what does not fit 16-bit words is
+// refused with its reason and leaves the record as it was.
+TEST(VPrintSessionTest, APrintRecordTakesThePageAndPaperOrRefusesWhatDoesNotFit)
+{
+    const struct {
+        int16_t paperCode;
+        bool landscape;
+        int32_t dotsPerInch;
+        bool written;
+        PrintRect page;
+        PrintRect paper;
+        const char* error;
+    } cases[] = {
+        // A4 (21000 x 29700) with 10 mm margins at 72 dpi: 28 dots a margin.
+        {9, false, 72, true, {0, 0, 785, 539}, {-28, -28, 814, 567}, ""},
+        {9, true, 72, true, {0, 0, 539, 785}, {-28, -28, 567, 814}, ""},
+        {9, false, 300, true, {0, 0, 3272, 2244}, {-118, -118, 3390, 2362}, ""},
+        // Tabloid (27940 x 43180) at 1200 dpi: 20400 dots high.
+        {3, false, 1200, true, {0, 0, 19455, 12255}, {-472, -472, 19928, 12728}, ""},
+        // A3 (42000 high) at 2400 dpi: the page alone is 37795 dots high.
+        {8, false, 2400, false, {}, {}, "the page does not fit a print record: 37795 dots at 2400 dots per inch"},
+        {9, false, 0, false, {}, {}, "a print record's resolution is from 1 to 9600 dots per inch, not 0"},
+    };
+    for (const auto& c : cases) {
+        VPrintSession_Root session;
+        session.SetPaperCode(c.paperCode);
+        session.SetLandscape(c.landscape);
+        session.SetMargins(1000, 1000, 1000, 1000);
+        Handle record = NewPrintRecord();
+        std::string error;
+        EXPECT_EQ(WritePrintRecordRects(record, session, c.dotsPerInch, &error), c.written) << error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        PrintRect page;
+        PrintRect paper;
+        GetPrintPageRect(record, &page);
+        GetPrintPaperRect(record, &paper);
+        EXPECT_EQ(page, c.page) << c.paperCode << " at " << c.dotsPerInch;
+        EXPECT_EQ(paper, c.paper) << c.paperCode << " at " << c.dotsPerInch;
+        DisposePrintRecord(&record);
+    }
+    VPrintSession_Root session;
+    Handle small = TbNewHandleClear(64);
+    std::string error;
+    EXPECT_FALSE(WritePrintRecordRects(small, session, 72, &error));
+    EXPECT_EQ(error, "the print record is no block of 120 bytes");
+    TbDisposeHandle(small);
+}
+
+// The session's simple settings: the stored name, the highest page, the
+// paper bin, colour and duplex of the virtual printer (the root keeps
+// none), the sizes as printed at a scale, a paper given in screen pixels,
+// the driver's settings, and the printer's use nested.
+TEST(VPrintSessionTest, TheSimpleSettingsKeepWhatTheyAreGiven)
+{
+    VPdfPrintSession pdf;
+    VPrintSession_Root root;
+    const struct {
+        int32_t set;
+        int32_t source;
+        int32_t color;
+        int32_t duplex;
+    } bins[] = {{0, 7, -1, -1}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 2, 3}, {15, 15, 2, 3}, {16, 15, 2, 3},
+        {255, 15, 2, 3}, {256, 256, 2, 3}, {-1, 256, 2, 3}};
+    for (const auto& c : bins) {
+        pdf.SetPaperSource(c.set);
+        pdf.SetColorMode(c.set);
+        pdf.SetDuplex(c.set);
+        root.SetPaperSource(c.set);
+        root.SetColorMode(c.set);
+        root.SetDuplex(c.set);
+        EXPECT_EQ(pdf.GetPaperSource(), c.source) << c.set;
+        EXPECT_EQ(pdf.GetColorMode(), c.color) << c.set;
+        EXPECT_EQ(pdf.GetDuplex(), c.duplex) << c.set;
+        EXPECT_EQ(root.GetPaperSource(), 0);
+        EXPECT_EQ(root.GetColorMode(), -1);
+        EXPECT_EQ(root.GetDuplex(), -1);
+    }
+
+    root.SetStoredName(std::string(300, 'n'));
+    EXPECT_EQ(root.GetStoredName(), std::string(255, 'n'));
+    root.AcceptDriverSettings();
+    EXPECT_TRUE(root.HasDriverSettings());
+    root.SetMaxPage(12);
+    EXPECT_EQ(root.GetMaxPage(), 12);
+    EXPECT_FALSE(root.HasDriverSettings()) << "set by the program";
+
+    // A4 at 50 %: the stored sizes are doubled, the printed ones A4's.
+    VPrintSession_Root scaled;
+    VPrintSettings settings;
+    scaled.ExportSettings(&settings);
+    settings.deviceLeft = settings.deviceRight = 400;
+    settings.deviceTop = settings.deviceBottom = 600;
+    scaled.ImportSettings(settings);
+    scaled.SetScale(50);
+    int32_t w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
+    scaled.GetScaledPrintableSize(&w, &h);
+    EXPECT_EQ(w, 21000 - 1000);   // the device margins took the 5 mm page margins
+    EXPECT_EQ(h, 29700 - 1200);
+    scaled.GetScaledDeviceMargins(&l, &t, &r, &b);
+    EXPECT_EQ((std::vector<int32_t>{l, t, r, b}), (std::vector<int32_t>{500, 600, 500, 600}));
+
+    // 720 by 360 screen pixels at the screen's resolution (96 dots per
+    // inch: 7.5 by 3.75 inches).
+    VPrintSession_Root custom;
+    custom.SetPaperSizeInPixels(720, 360);
+    EXPECT_EQ(custom.GetPaperCode(), 0);
+    custom.GetPaperSize(&w, &h);
+    EXPECT_EQ(w, std::lround(720 * 2540.0 / ScreenLogPixelsX()));
+    EXPECT_EQ(h, std::lround(360 * 2540.0 / ScreenLogPixelsY()));
+
+    // Nested use: only the outermost end gives the printer back.
+    EXPECT_TRUE(root.BeginPrinterUse());
+    EXPECT_TRUE(root.OpenPrinterAccess(/*wait=*/false));
+    EXPECT_EQ(root.PrinterUseDepth(), 2);
+    root.EndPrinterUse();
+    EXPECT_EQ(root.PrinterUseDepth(), 1);
+    root.ClosePrinterAccess();
+    root.ClosePrinterAccess();
+    EXPECT_EQ(root.PrinterUseDepth(), 0);
+}
+
+// Settings read from a stored form keep its platform blocks while they
+// stay as read; applied after a change, the blocks that described the old
+// settings are dropped.
+TEST(VPrintSessionTest, ChangedSettingsDropTheStoredBlocksWhenApplied)
+{
+    // A Mac block after the user chunk.
+    Bytes stored = StoredForm();
+    Long(&stored, kPrintChunkMac);
+    Long(&stored, 4);
+    Long(&stored, 0xCAFEF00D);
+    VPrintSession_Root session;
+    EXPECT_EQ(Read(session, stored), 0);
+    ASSERT_EQ(session.StoredBlock(kPrintChunkMac).size(), 4u);
+    session.ApplySettings();
+    EXPECT_EQ(session.StoredBlock(kPrintChunkMac).size(), 4u) << "the settings are as read";
+    session.SetLandscape(true);
+    session.AcceptDriverSettings();
+    EXPECT_TRUE(session.StoredBlock(kPrintChunkMac).empty());
+}
