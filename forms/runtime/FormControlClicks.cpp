@@ -661,7 +661,7 @@ bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
     VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
     if (handler == nullptr)
         return false;
-    WindowDrawing drawing(context);
+    FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return false;
     VPainter& painter = *drawing.Painter();
