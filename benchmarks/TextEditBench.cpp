@@ -8,6 +8,10 @@
 //     Latin, Arabic, Hebrew, Thai and CJK;
 //   BM_TextEditKeystroke/32768: the same text as one line (the worst case:
 //     the whole paragraph is laid out again).
+//   BM_NativeEditKeystroke/80 and /32768: the same keystrokes as the
+//     running program gives them to a focused field: the key's native
+//     messages through the edit control's window, which posts the process
+//     a native event, taken from the queue and handed back to the frame.
 //   BM_RichTextEditorKeystroke/32768: the one-line text in the rich-text
 //     editor (the text areas of forms), its keystrokes through the editor
 //     and the redrawn line of its field.
@@ -17,14 +21,20 @@
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VRTFTextEditor.h"
 
+#include "framework/ui/ShellProcessHooks.h"
+#include "framework/ui/VKQEvent.h"
+#include "framework/ui/VKQEventQueue.h"
 #include "framework/ui/VKeySwitch.h"
 
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VRect.h"
 
 #include "framework/core/KeyCodes.h"
+#include "framework/core/SchedulerHooks.h"
 
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativeMessage.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +111,77 @@ void BM_TextEditKeystroke(benchmark::State& state)
     NativeFontDelete(font);
 }
 BENCHMARK(BM_TextEditKeystroke)->Arg(80)->Arg(kTextUnits)->Unit(benchmark::kMicrosecond);
+
+VKQEvent* gCurrentEvent = nullptr;
+
+void BM_NativeEditKeystroke(benchmark::State& state)
+{
+    VShellProcessHooks hooks;
+    hooks.currentEvent = [](void*) { return gCurrentEvent; };
+    SetShellProcessHooks(hooks);
+    VKQEventQueue* queue = GetProcessEventQueue(kSchedulerDefaultProcess);
+    NativeFontDescription description;
+    std::strcpy(description.faceName, "DejaVu Sans");
+    description.height = -16;
+    NativeFontRef font = NativeFontCreate(description);
+    VRect bounds{0, 0, 1200, 800};
+    VFrameTextEdit edit(nullptr, kTextEditCreateVisible, &bounds, nullptr);
+    edit.SetTextFont(font);
+    edit.GainFocus();
+    edit.GetNativeEdit().SetMaxLength(2 * kTextUnits);
+    edit.SetCharacters(Text(int32_t(state.range(0))), kTextEditReplaceAll);
+    const int32_t middle = kTextUnits / 2;
+    edit.SetSelection(middle, middle);
+    VOffscreenPainter painter(1200, 800, 32);
+    edit.DrawContent(painter);
+
+    // A key through the window: its messages, the posted event taken and
+    // handed to the frame as the process does.
+    auto keystroke = [&](uint16_t virtualKey, char16_t character) {
+        NativeMessage down{};
+        down.kind = NativeMessageKind::kKeyDown;
+        down.virtualKey = virtualKey;
+        NativeMessage typed = down;
+        typed.kind = NativeMessageKind::kChar;
+        typed.virtualKey = 0;
+        typed.character = character;
+        TbEventRecord record{};
+        record.what = kTbKeyDownEvent;
+        record.message = uint32_t(character < 0x80 ? character : 0);
+        edit.GetNativeEdit().TakeKeyMessages(record, down, typed, kSchedulerDefaultProcess);
+        gCurrentEvent = queue->PopFront();
+        if (gCurrentEvent == nullptr)
+            return;
+        edit.DoKey(VKeySwitch(gCurrentEvent->Record(), false));
+        VKQEvent::Release(gCurrentEvent);
+        gCurrentEvent = nullptr;
+    };
+    keystroke('X', u'x');
+    const bool typed = edit.GetTextLength() == kTextUnits + 1;
+    keystroke(kNativeKeyBackspace, 8);
+    if (!typed || edit.GetTextLength() != kTextUnits) {
+        state.SkipWithError("the keystrokes did not change the text as typed");
+        NativeFontDelete(font);
+        SetShellProcessHooks({});
+        return;
+    }
+    bool type = true;
+    for (auto _ : state) {
+        if (type)
+            keystroke('X', u'x');
+        else
+            keystroke(kNativeKeyBackspace, 8);
+        int32_t caret = 0;
+        edit.GetSelection(&caret, nullptr);
+        edit.DrawLine(painter, edit.LineOfIndex(caret));
+        type = !type;
+    }
+    state.SetItemsProcessed(state.iterations());
+    edit.SetTextFont(nullptr);
+    NativeFontDelete(font);
+    SetShellProcessHooks({});
+}
+BENCHMARK(BM_NativeEditKeystroke)->Arg(80)->Arg(kTextUnits)->Unit(benchmark::kMicrosecond);
 
 void BM_RichTextEditorKeystroke(benchmark::State& state)
 {

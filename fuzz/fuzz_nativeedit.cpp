@@ -8,11 +8,15 @@
 // dropped text never takes the text past the maximum length; a password
 // never reaches the clipboard; every link found stands in the text and is
 // one the browser may be given or none; the frame draws (bullets for a
-// password) without fault.
+// password) without fault. The typed half also comes as the input method's
+// composition, drawn in place, and typed again through the control's window
+// as native events.
 #include "framework/controls/NativeTextEdit.h"
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/ui/NativeMessageConversion.h"
 #include "framework/ui/VKeySwitch.h"
+#include "framework/ui/VNativeEvent.h"
 
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VRect.h"
@@ -21,7 +25,9 @@
 #include "framework/core/VText.h"
 
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativeMessage.h"
 #include "platform/native/NativeSpell.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +94,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         edit.DoKey(VKeySwitch(unit, 0, false, false, false));
     Check(withinLimit());
     Draw(edit);
+
+    // The same units as an input method gives them: shown in place as its
+    // composition (drawn), then typed through the control's window, each a
+    // native event carrying the unit.
+    control.TakeComposition(typed, int32_t(properties >> 4) % (int32_t(typed.size()) + 1));
+    Draw(edit);
+    control.TakeComposition(std::u16string(), 0);
+    for (char16_t unit : typed) {
+        NativeMessage down{};
+        down.kind = NativeMessageKind::kKeyDown;
+        down.window = &control;
+        NativeMessage character = down;
+        character.kind = NativeMessageKind::kChar;
+        character.character = unit;
+        TbEventRecord record{};
+        record.what = kTbKeyDownEvent;
+        uint8_t toolboxChar = 0;
+        uint16_t modifiers = 0;
+        TranslateNativeChar(0, unit, &modifiers, &toolboxChar, nullptr);
+        record.message = toolboxChar;
+        auto* event = new VNativeEvent(record, down, &character);
+        (void)control.HandleKeyEvent(record, event);   // the caret's answer is not checked
+        VKQEvent::Release(event);
+    }
+    Check(withinLimit());
 
     scrap.Clear();
     VText text;

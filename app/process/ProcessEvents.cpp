@@ -8,6 +8,7 @@
 #include "app/process/TipWindow.h"
 #include "app/process/WindowLayerDelegate.h"
 #include "app/process/WindowTable.h"
+#include "framework/ui/NativeFocusWindow.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/files/PseudoResManager.h"
@@ -662,8 +663,11 @@ bool DeliverProcessEvent(const TbEventRecord& record, int16_t n)
         return false;
     process->idleEventCalls = 0;
     process->lastEventTick = SchedulerTicks();
-    // The process was checked to be in use just above.
-    (void)QueueProcessEvent(record, n);
+    // A key for the native control with the focus goes through its window,
+    // which posts the process an event of its own; any other event is
+    // queued as it is (the process was checked to be in use just above).
+    if (!DispatchKeyToNativeFocusWindow(record, n))
+        (void)QueueProcessEvent(record, n);
     if (process->waitingForEvent && !process->inUpdateCallIn && ExclusiveProcessNumber == 0 && !process->paused)
         // A process created meanwhile is served by the scheduler's own step.
         (void)SwitchToProcess(n);

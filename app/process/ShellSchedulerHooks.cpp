@@ -45,6 +45,7 @@ void RegisterSchedulerHooks()
     VShellProcessHooks shell;
     shell.processEventQueue = &ProcessQueueHook;
     shell.postEvent = [](VKQEvent* event, int16_t process, void*) { return QueueEventObject(event, process); };
+    shell.currentEvent = [](void*) { return GetCurrentProcessEvent(); };
     SetShellProcessHooks(shell);
 }
 

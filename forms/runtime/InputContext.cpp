@@ -39,6 +39,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/controls/NativeTextEdit.h"
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VRTFTextEditor.h"
 #include "framework/controls/VInputFilter.h"
@@ -1153,6 +1154,9 @@ void saisierec::LoadTypedText(VFormObject* object)
         fEditor = fOwnEditor.get();
     }
     fEditor->GainFocus();
+    // The input method's composition shows in the field as it changes.
+    fEditor->GetNativeEdit().SetRedrawHandler(
+        [](void* self) { static_cast<saisierec*>(self)->InvalidateCurrent(); }, this);
     fFilter.reset();
     if (!o.entryFilter.empty())
         fFilter = std::make_unique<VCompositeInputFilter>(TextEditUnitsOfMacText(o.entryFilter));

@@ -2,6 +2,8 @@
 // the notices it passes up.
 #include "framework/controls/CTxtWinHost.h"
 
+#include "platform/native/NativeMessage.h"
+
 #include <algorithm>
 
 namespace {
@@ -202,4 +204,78 @@ int32_t CTxtWinHost::ClickedLink(int32_t start, int32_t end, bool controlDown) c
         return 0;
     EditLinkNotice notice{start, end, controlDown};
     return Notify(kEditNotifyLink, &notice);
+}
+
+// --- the message entry ---
+
+int32_t CTxtWinHost::WheelLines(int32_t wheelDelta, int32_t linesPerNotch)
+{
+    // Truncated: a part of a notch scrolls nothing.
+    return wheelDelta / -kNativeWheelNotch * linesPerNotch;
+}
+
+int32_t CTxtWinHost::DialogCode(uint16_t virtualKey, bool withMessage)
+{
+    int32_t code = kEditDialogWantChars | kEditDialogWantTab | kEditDialogWantArrows;
+    if (Has(kEditStyleMultiline))
+        code |= kEditDialogWantAllKeys;
+    if (!Has(kEditStyleSaveSelection))
+        code |= kEditDialogHasSetSel;
+    if (withMessage) {
+        fFlags |= kEditHostInDialog;
+        if (virtualKey == kNativeKeyBackspace)
+            code |= kEditDialogWantAllKeys;
+    }
+    return code;
+}
+
+int32_t CTxtWinHost::HandleDialogKey(uint16_t virtualKey, bool shiftDown, bool controlDown)
+{
+    if (!InDialog())
+        return kEditHostPassOn;
+    switch (virtualKey) {
+    case kNativeKeyEscape:
+        Notify(kEditNotifyDialogClose, nullptr);
+        return kEditHostHandled;
+    case kNativeKeyTab: {
+        int32_t previous = shiftDown ? 1 : 0;
+        Notify(kEditNotifyNextControl, &previous);
+        return kEditHostHandled;
+    }
+    case kNativeKeyReturn:
+        if (controlDown || Has(kEditStyleWantReturn))
+            return kEditHostPassOn;
+        // Without a default button the key is the text's.
+        return Notify(kEditNotifyDefaultButton, nullptr) != 0 ? kEditHostHandled : kEditHostPassOn;
+    default:
+        return kEditHostPassOn;
+    }
+}
+
+int32_t CTxtWinHost::HandleDialogChar(uint16_t character, bool controlDown) const
+{
+    if (!InDialog() || controlDown)
+        return kEditHostPassOn;
+    if (character == u'\t')
+        return kEditHostHandled;
+    if ((character == u'\n' || character == u'\r') && !Has(kEditStyleWantReturn))
+        return kEditHostHandled;
+    return kEditHostPassOn;
+}
+
+int32_t CTxtWinHost::ProcessMessage(const NativeMessage& message, bool shiftDown, bool controlDown)
+{
+    switch (message.kind) {
+    case NativeMessageKind::kKeyDown:
+        return HandleDialogKey(message.virtualKey, shiftDown, controlDown);
+    case NativeMessageKind::kChar:
+        return HandleDialogChar(message.character, controlDown);
+    case NativeMessageKind::kMouseWheel: {
+        int32_t lines = WheelLines(message.wheelDelta, kWheelLinesPerNotch);
+        Notify(kEditNotifyLineScroll, &lines);
+        return kEditHostHandled;
+    }
+    default:
+        return kEditHostPassOn;
+    }
 }

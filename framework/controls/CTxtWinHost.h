@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+struct NativeMessage;
+
 // Style bits.
 constexpr uint32_t kEditStyleMultiline = 0x4;
 constexpr uint32_t kEditStylePassword = 0x20;
@@ -42,6 +44,7 @@ constexpr uint32_t kEditExStyleRightToLeft = 0x3000;
 
 // Host flags.
 constexpr uint32_t kEditHostBorder = 0x1;
+constexpr uint32_t kEditHostInDialog = 0x8;
 constexpr uint32_t kEditHostAutoWordSelection = 0x10;
 constexpr uint32_t kEditHostCustomBackColour = 0x100;
 constexpr uint32_t kEditHostWordWrap = 0x2000;
@@ -66,6 +69,27 @@ constexpr int32_t kEditNotifyDropFiles = 0x703;
 constexpr int32_t kEditNotifyLink = 0x70B;
 constexpr int32_t kEditNotifyDragDropDone = 0x70C;
 constexpr int32_t kEditNotifyDropQuery = 0x500;
+// The notices of the dialog keys and of the wheel, to the control, which
+// acts for the parent: the dialog closes (Escape); the focus moves on (Tab;
+// data: an int32_t, 1 to move back); the default button is pressed (Enter;
+// the answer says whether there is one); lines scroll (data: an int32_t,
+// the lines, positive towards the end).
+constexpr int32_t kEditNotifyDialogClose = 0x10;
+constexpr int32_t kEditNotifyNextControl = 0x28;
+constexpr int32_t kEditNotifyDefaultButton = 0x400;
+constexpr int32_t kEditNotifyLineScroll = 0xB6;
+
+// Answers of DialogCode: the keys the control wants for itself.
+constexpr int32_t kEditDialogWantArrows = 0x1;
+constexpr int32_t kEditDialogWantTab = 0x2;
+constexpr int32_t kEditDialogWantAllKeys = 0x4;
+constexpr int32_t kEditDialogHasSetSel = 0x8;
+constexpr int32_t kEditDialogWantChars = 0x80;
+
+// Answers of the message entry: the host handled the message, or the text
+// services get it.
+constexpr int32_t kEditHostHandled = 0;
+constexpr int32_t kEditHostPassOn = 1;
 
 // The maximum length a host starts with, and the one a limit of 0 gives.
 constexpr int32_t kEditHostDefaultMaxLength = 0x7FFF;
@@ -172,6 +196,29 @@ public:
     void SetExtent(int32_t width, int32_t height);
     int32_t ExtentWidth() const { return fExtentWidth; }
     int32_t ExtentHeight() const { return fExtentHeight; }
+
+    // --- the message entry ---
+    // The control's input messages: the dialog keys (key-downs and
+    // characters) and the wheel (lines per notch of the wheel as the
+    // desktop sets them) are the host's; every other message, and a key the
+    // host does not keep, answers kEditHostPassOn: the text services take it.
+    int32_t ProcessMessage(const NativeMessage& message, bool shiftDown, bool controlDown);
+    // The keys the control wants in a dialog (kEditDialog*); asked with a
+    // message, the host knows it is in a dialog from then on.
+    int32_t DialogCode(uint16_t virtualKey, bool withMessage);
+    bool InDialog() const { return (fFlags & kEditHostInDialog) != 0; }
+    // kEditHostHandled when the key acted on the dialog: Escape closes it,
+    // Tab moves the focus (Shift: back), Enter without Control and without
+    // Enter inserting a line break presses the default button when there is
+    // one. Outside a dialog every key passes on.
+    int32_t HandleDialogKey(uint16_t virtualKey, bool shiftDown, bool controlDown);
+    // kEditHostHandled (swallowed) for Tab, and for line feed and Enter
+    // without Enter inserting a line break, in a dialog without Control.
+    int32_t HandleDialogChar(uint16_t character, bool controlDown) const;
+    // The lines a wheel turn scrolls (positive towards the end): whole
+    // notches only, away from the user towards the start.
+    static int32_t WheelLines(int32_t wheelDelta, int32_t linesPerNotch);
+    static constexpr int32_t kWheelLinesPerNotch = 3;
 
     // --- notices ---
     int32_t Notify(int32_t code, void* data) const;

@@ -4,19 +4,28 @@
 
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/ui/NativeMessageConversion.h"
 #include "framework/ui/ShellProcessHooks.h"
+#include "framework/ui/VFrame.h"
+#include "framework/ui/VView.h"
 #include "framework/ui/VKeySwitch.h"
 #include "framework/ui/VNativeEvent.h"
 
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VShape.h"
 
 #include "framework/core/KeyCodes.h"
+#include "framework/core/VCursor.h"
 #include "framework/core/SchedulerHooks.h"
 
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeFont.h"
 #include "platform/native/NativeKeyboard.h"
 #include "platform/native/NativeRtf.h"
 #include "platform/native/NativeSpawn.h"
 #include "platform/native/NativeSpell.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 
 #include <algorithm>
@@ -39,6 +48,88 @@ bool ControlKeyDown()
     NativeKeyboardState state;
     NativeGetKeyboardState(&state);
     return (state.keys[kNativeKeyControl] & kNativeKeyDownBit) != 0;
+}
+
+// The program-wide mark that a button-up has reached the text (shared by
+// every control, as the window procedure can run inside another's wait).
+bool sButtonUpDelivered = false;
+
+void FillBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
+{
+    if (right <= left || bottom <= top)
+        return;
+    // The DC's fill leaves out the last column and row.
+    NativeBrushRef brush = NativeBrushCreateSolid(colour);
+    NativeDCFillRectangle(dc, left, top, right + 1, bottom + 1, brush);
+    NativeBrushDelete(brush);
+}
+
+// The classic colours of the frame and the scroll bars (0x00BBGGRR).
+constexpr uint32_t kWindowFrameColour = 0x000000;
+constexpr uint32_t kButtonFaceColour = 0xC0C0C0;
+constexpr uint32_t kButtonShadowColour = 0x808080;
+constexpr uint32_t kButtonHighlightColour = 0xFFFFFF;
+constexpr uint32_t kScrollTrackColour = 0xE0E0E0;
+
+// The edit keys of the virtual keys the text services read from key-downs.
+uint16_t EditCharOfVirtualKey(uint16_t key)
+{
+    switch (key) {
+    case kNativeKeyHome: return kEditCharHome;
+    case kNativeKeyEnd: return kEditCharEnd;
+    case kNativeKeyPageUp: return kEditCharPageUp;
+    case kNativeKeyPageDown: return kEditCharPageDown;
+    case kNativeKeyLeft: return kEditCharLeft;
+    case kNativeKeyRight: return kEditCharRight;
+    case kNativeKeyUp: return kEditCharUp;
+    case kNativeKeyDown: return kEditCharDown;
+    case kNativeKeyDelete: return kEditCharDelete;
+    default: return 0;
+    }
+}
+
+// A scroll bar: its track, the arrows' boxes at both ends and the thumb
+// at the fraction shown (first and count of total).
+void DrawScrollBar(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, bool vertical,
+    int32_t first, int32_t shown, int32_t total)
+{
+    FillBox(dc, left, top, right, bottom, kScrollTrackColour);
+    const int32_t breadth = vertical ? right - left : bottom - top;
+    const int32_t length = vertical ? bottom - top : right - left;
+    auto box = [&](int32_t from, int32_t to) {
+        const int32_t l = vertical ? left : left + from;
+        const int32_t t = vertical ? top + from : top;
+        const int32_t r = vertical ? right : left + to;
+        const int32_t b = vertical ? top + to : bottom;
+        FillBox(dc, l, t, r, b, kButtonFaceColour);
+        FillBox(dc, l, t, r, t + 1, kButtonHighlightColour);
+        FillBox(dc, l, t, l + 1, b, kButtonHighlightColour);
+        FillBox(dc, l, b - 1, r, b, kButtonShadowColour);
+        FillBox(dc, r - 1, t, r, b, kButtonShadowColour);
+    };
+    box(0, breadth);
+    box(length - breadth, length);
+    const int32_t track = length - 2 * breadth;
+    if (total <= 0 || shown >= total || track <= breadth)
+        return;
+    const int32_t thumb = std::max(breadth / 2, int32_t(int64_t(track) * shown / total));
+    const int32_t at = breadth + int32_t(int64_t(track - thumb) * std::clamp(first, 0, total - shown) / (total - shown));
+    box(at, at + thumb);
+}
+
+// The sunken frame: the inner ring in the window-frame and button-face
+// colours inside the bounds, the outer in the shadow and highlight
+// colours around them.
+void DrawSunkenFrame(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    FillBox(dc, left, top, right, top + 1, kWindowFrameColour);
+    FillBox(dc, left, top, left + 1, bottom, kWindowFrameColour);
+    FillBox(dc, left + 1, bottom - 1, right, bottom, kButtonFaceColour);
+    FillBox(dc, right - 1, top + 1, right, bottom, kButtonFaceColour);
+    FillBox(dc, left - 1, top - 1, right + 1, top, kButtonShadowColour);
+    FillBox(dc, left - 1, top - 1, left, bottom + 1, kButtonShadowColour);
+    FillBox(dc, left - 1, bottom, right + 1, bottom + 1, kButtonHighlightColour);
+    FillBox(dc, right, top - 1, right + 1, bottom + 1, kButtonHighlightColour);
 }
 
 } // namespace
@@ -115,7 +206,10 @@ NativeTextEdit::NativeTextEdit(VFrameTextEdit& engine, uint32_t flags, int32_t l
     SetMargins(leftMargin, rightMargin);
 }
 
-NativeTextEdit::~NativeTextEdit() = default;
+NativeTextEdit::~NativeTextEdit()
+{
+    ClearNativeFocusWindow(this);
+}
 
 // --- properties ---
 
@@ -252,6 +346,8 @@ int32_t NativeTextEdit::GetProperty(int32_t property) const
 
 void NativeTextEdit::SetSelTextColor(uint32_t colour) { fEngine.SetColorRef(colour, kTextEditScopeSelection); }
 void NativeTextEdit::SetAllTextColor(uint32_t colour) { fEngine.SetColorRef(colour, kTextEditScopeAll); }
+void NativeTextEdit::SetSelBackColor(uint32_t colour) { fEngine.SetBackColorRef(colour, kTextEditScopeSelection); }
+void NativeTextEdit::SetAllBackColor(uint32_t colour) { fEngine.SetBackColorRef(colour, kTextEditScopeAll); }
 void NativeTextEdit::SetSelAutoColor() { fEngine.SetColorRef(fInfo.textColour, kTextEditScopeSelection); }
 void NativeTextEdit::SetAllAutoColor() { fEngine.SetColorRef(fInfo.textColour, kTextEditScopeAll); }
 void NativeTextEdit::SetSelBold(bool on) { fEngine.SetBold(on, kTextEditScopeSelection); }
@@ -281,18 +377,44 @@ int16_t NativeTextEdit::GetAllStrikeout() const { return Effect(kNativeRichStrik
 
 void NativeTextEdit::SetSelFont(const char* face, int32_t size, int32_t)
 {
+    // The character set is the face's: nothing to set of its own.
     if (face != nullptr)
         fEngine.SetFontName(face, kTextEditScopeSelection);
     if (size > 0)
         fEngine.SetFontSize(size, kTextEditScopeSelection);
 }
 
-void NativeTextEdit::SetAllFont(const char* face, int32_t size, int32_t)
+void NativeTextEdit::SetAllFont(const char* face, int32_t size, int32_t charSet)
 {
+    // Asked for another character set, a text in a symbol face keeps it:
+    // its characters stand for the symbols of that face alone.
+    if (face != nullptr && charSet != -1) {
+        std::string current;
+        int32_t currentSet = 0;
+        (void)FontOf(kTextEditScopeAll, &current, nullptr, &currentSet);   // mixed or not, the set read counts
+        if (currentSet == kNativeCharSetSymbol && FindInstalledFont(face) != kNativeCharSetSymbol)
+            face = nullptr;
+    }
     if (face != nullptr)
         fEngine.SetFontName(face, kTextEditScopeAll);
     if (size > 0)
         fEngine.SetFontSize(size, kTextEditScopeAll);
+}
+
+int32_t NativeTextEdit::FindInstalledFont(const std::string& face)
+{
+    struct Search {
+        const std::string* face;
+        int32_t charSet;
+    } search{&face, -1};
+    (void)NativeFontEnumerateFamilies(   // the count is not needed
+        [](const NativeFontFamilyInfo& family, void* context) {
+            auto* s = static_cast<Search*>(context);
+            if (s->charSet == -1 && *s->face == family.faceName)
+                s->charSet = family.symbol != 0 ? kNativeCharSetSymbol : kNativeCharSetDefault;
+        },
+        &search);
+    return search.charSet;
 }
 
 bool NativeTextEdit::GetSelFont(std::string* face, int32_t* size, int32_t* charSet) const
@@ -313,9 +435,10 @@ bool NativeTextEdit::FontOf(int32_t scope, std::string* face, int32_t* size, int
         *face = format.face;
     if (size != nullptr)
         *size = format.sizeTwips / kTwipsPerPoint;
-    // The text is Unicode: every face takes the default character set.
+    // The text is Unicode: the set is the face's.
     if (charSet != nullptr)
-        *charSet = 1;
+        *charSet = FindInstalledFont(format.face) == kNativeCharSetSymbol ? kNativeCharSetSymbol
+                                                                          : kNativeCharSetDefault;
     return (uniform & (kNativeRichMaskFace | kNativeRichMaskSize)) != (kNativeRichMaskFace | kNativeRichMaskSize);
 }
 
@@ -331,6 +454,8 @@ int32_t NativeTextEdit::GetAlignment() const
 
 void NativeTextEdit::SetAlignment(int32_t alignment, bool keepSelection)
 {
+    if (fMirrored && (alignment == kNativeEditAlignLeft || alignment == kNativeEditAlignRight))
+        alignment = alignment == kNativeEditAlignLeft ? kNativeEditAlignRight : kNativeEditAlignLeft;
     const NativeRichAlign align = alignment == kNativeEditAlignRight ? NativeRichAlign::kRight
         : alignment == kNativeEditAlignCentre                         ? NativeRichAlign::kCentre
         : alignment == kNativeEditAlignLeft                           ? NativeRichAlign::kLeft
@@ -469,7 +594,12 @@ void NativeTextEdit::Show(bool show, bool activate)
 {
     if (show && (fInfo.style & kEditStyleVisible) == 0) {
         fInfo.style |= kEditStyleVisible;
-        fEngine.SetVisible(true);
+        // With redraw off the control shows without drawing: its owner
+        // draws it (DrawWindowInto, DrawTextInto).
+        if (fRedrawOff != 0)
+            fEngine.SetEditorVisibleQuietly(true);
+        else
+            fEngine.SetVisible(true);
         if (activate)
             Activate(true);
     } else if (!show && (fInfo.style & kEditStyleVisible) != 0) {
@@ -540,11 +670,141 @@ void NativeTextEdit::DrawRect(VPainter& painter)
     fEngine.DrawContent(painter);
 }
 
+void NativeTextEdit::DrawWindowInto(VPainter& painter)
+{
+    NativeDCRef dc = painter.GetDC();
+    if (!IsVisible() || dc == nullptr)
+        return;
+    const int32_t x = painter.GetOriginX();
+    const int32_t y = painter.GetOriginY();
+    const int32_t width = fEngine.GetWidth();
+    const int32_t height = fEngine.GetHeight();
+    const bool vertical = (fInfo.style & kEditStyleVScroll) != 0;
+    const bool horizontal = (fInfo.style & kEditStyleHScroll) != 0;
+    const bool leftBar = vertical && (fInfo.extendedStyle & kEditExStyleLeftScrollBar) != 0;
+    const int32_t textLeft = leftBar ? kScrollBarBreadth : 0;
+    const int32_t textRight = width - (vertical && !leftBar ? kScrollBarBreadth : 0);
+    const int32_t textBottom = height - (horizontal ? kScrollBarBreadth : 0);
+    if (fInfo.transparent == 0)
+        FillBox(dc, x, y, x + width, y + height, 0xFFFFFF);
+    {
+        VPainterClipSaver clip(painter);
+        painter.ClipToRect(VShape(textLeft, 0, textRight - textLeft, textBottom), /*intersect=*/true);
+        VPainterOriginGuard origin(painter, textLeft, 0);
+        fEngine.DrawContent(painter);
+    }
+    const int32_t lines = fEngine.GetLineCount();
+    const int32_t shownLines = std::max(1, textBottom / std::max(1, fEngine.GetLineHeight()));
+    if (vertical) {
+        const int32_t left = leftBar ? x : x + width - kScrollBarBreadth;
+        DrawScrollBar(dc, left, y, left + kScrollBarBreadth, y + textBottom, true, fEngine.GetTopLine(), shownLines,
+            lines);
+    }
+    if (horizontal)
+        DrawScrollBar(dc, x + textLeft, y + textBottom, x + textRight, y + height, false, fEngine.GetScrollX(),
+            textRight - textLeft, std::max(fEngine.GetTextWidth(), textRight - textLeft));
+    if ((fInfo.style & kEditStyleSunken) != 0)
+        DrawSunkenFrame(dc, x, y, x + width, y + height);
+}
+
+void NativeTextEdit::DrawTextInto(VPainter& painter, bool mirroredTarget)
+{
+    const int32_t saved = GetAlignment();
+    int32_t drawn = saved;
+    int32_t shift = 0;
+    if (GetProperty(kNativeEditPropRichText) == 0 && mirroredTarget
+        && (saved == kNativeEditAlignLeft || saved == kNativeEditAlignRight)) {
+        drawn = saved == kNativeEditAlignLeft ? kNativeEditAlignRight : kNativeEditAlignLeft;
+    } else if (saved == kNativeEditAlignRight && !(fHost->Flags() & kEditHostWordWrap)) {
+        // Trailing spaces keep their width at the right edge: the line is
+        // drawn from the left at the place its whole width ends there.
+        const std::u16string& text = fEngine.GetCharacters();
+        if (!text.empty() && text.back() == u' ') {
+            const int32_t natural = fEngine.GetTextWidth() + fHost->InsetLeft() + fHost->InsetRight();
+            shift = fEngine.GetWidth() - std::min(natural, fEngine.GetWidth());
+            drawn = kNativeEditAlignLeft;
+        }
+    }
+    const bool mirrored = fMirrored;
+    fMirrored = false;   // the alignment set for the drawing is the one drawn
+    if (drawn != saved)
+        SetAlignment(drawn, /*keepSelection=*/false);
+    {
+        VPainterOriginGuard origin(painter, shift, 0);
+        fEngine.DrawContent(painter);
+    }
+    if (drawn != saved)
+        SetAlignment(saved, /*keepSelection=*/false);
+    fMirrored = mirrored;
+}
+
 bool NativeTextEdit::FinishComposition()
 {
-    // The input method's text comes in committed (the display layer shows
-    // no composition in the control): nothing stays open to complete.
+    // A composition open in the control is given up: the input method
+    // commits it (its text then comes typed) or drops it; the answer says
+    // whether the input method ever gave this control text.
+    if (!fEngine.GetComposition().empty())
+        TakeComposition(std::u16string(), 0);
     return fImeUsed;
+}
+
+// --- focus, input method and cursor ---
+
+void NativeTextEdit::NoteFocus(bool focused)
+{
+    if (focused) {
+        SetNativeFocusWindow(this);
+        return;
+    }
+    ClearNativeFocusWindow(this);
+    if (!fEngine.GetComposition().empty())
+        fEngine.SetComposition(std::u16string(), 0);
+}
+
+bool NativeTextEdit::TakeKeyMessages(const TbEventRecord& event, const NativeMessage& keyDown,
+    const NativeMessage& character, int16_t process)
+{
+    NativeMessage down = keyDown;
+    down.window = this;
+    NativeMessage typed = character;
+    typed.window = this;
+    fDispatchRecord = &event;
+    fDispatchProcess = process;
+    const int32_t posted = fPosted;
+    (void)ControlWindowProc(down);   // the window procedure answers 0
+    if (typed.kind != NativeMessageKind::kNone && fPosted == posted)
+        (void)ControlWindowProc(typed);   // likewise
+    fDispatchRecord = nullptr;
+    fDispatchProcess = 0;
+    return fPosted != posted;
+}
+
+void NativeTextEdit::TakeComposition(const std::u16string& text, int32_t cursor)
+{
+    if (!text.empty())
+        fImeUsed = true;
+    if (text == fEngine.GetComposition() && cursor == fEngine.GetCompositionCursor())
+        return;
+    fEngine.SetComposition(text, cursor);
+    if (fRedrawHandler != nullptr)
+        fRedrawHandler(fRedrawData);
+    else
+        fEngine.InvalidateAll(kInvalidateLater);
+}
+
+void NativeTextEdit::SetRedrawHandler(void (*handler)(void* data), void* data)
+{
+    fRedrawHandler = handler;
+    fRedrawData = data;
+}
+
+int32_t NativeTextEdit::CursorAt(int32_t x, int32_t y) const
+{
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    fHost->GetClientRect(&left, &top, &right, &bottom);
+    if (fHost->Has(kEditStyleReadOnly) || x < left || x >= right || y < top || y >= bottom)
+        return kCursorArrow;
+    return kCursorIBeam;
 }
 
 // --- input routing ---
@@ -596,13 +856,20 @@ uint16_t NativeTextEdit::MacCharToVirtualKey(uint8_t character)
 
 void NativeTextEdit::PostToProcess(const NativeMessage& message, const NativeMessage* following)
 {
-    int16_t target = SchedulerFrontProcess();
+    // The process the scheduler gave the key, else the active one, else
+    // the owner.
+    int16_t target = fDispatchProcess != 0 ? fDispatchProcess : SchedulerFrontProcess();
     if (target == 0)
         target = fOwnerProcess;
-    // Made with one reference, ours; the queue takes its own.
-    auto* event = new VNativeEvent(message, following);
-    PostEventToProcess(event, target);
+    // Made with one reference, ours; the queue takes its own. A key's event
+    // keeps the toolbox's record of it.
+    auto* event = fDispatchRecord != nullptr ? new VNativeEvent(*fDispatchRecord, message, following)
+                                             : new VNativeEvent(message, following);
+    // A process without a queue (it ended) loses the event, as its own
+    // queue would.
+    (void)PostEventToProcess(event, target);
     VKQEvent::Release(event);
+    ++fPosted;
 }
 
 int32_t NativeTextEdit::ControlWindowProc(const NativeMessage& message)
@@ -624,16 +891,41 @@ int32_t NativeTextEdit::ControlWindowProc(const NativeMessage& message)
         return 0;
     case NativeMessageKind::kLeftButtonDown:
         fButtonDown = message;
+        fDownSeen = true;
         PostToProcess(message, nullptr);
         return 0;
     case NativeMessageKind::kLeftButtonDoubleClick:
         fDoubleClick = message;
+        fDoubleClickSeen = true;
         PostToProcess(message, nullptr);
         return 0;
     case NativeMessageKind::kLeftButtonUp:
         fButtonUp = message;
         PostToProcess(message, nullptr);
+        // Which press the release closes: the first one still waiting for
+        // it, else the double click's.
+        if (fDownSeen && !fUpPendingForDown) {
+            fUpPendingForDown = true;
+            fDownSeen = false;
+        } else {
+            fUpPendingForDoubleClick = fDoubleClickSeen;
+            fDoubleClickSeen = false;
+        }
+        if (!fUpPendingForDown && !fUpPendingForDoubleClick) {
+            // The owner handled the press already: the release goes to the
+            // text now.
+            sButtonUpDelivered = true;
+            return SendToHost(message, 0);
+        }
         return 0;
+    case NativeMessageKind::kMouseWheel: {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        fHost->GetClientRect(&left, &top, &right, &bottom);
+        // Outside the client area the wheel is the parent's.
+        if (message.clientH < left || message.clientH > right || message.clientV < top || message.clientV > bottom)
+            return kEditHostPassOn;
+        return SendToHost(message, 0);
+    }
     default:
         return 0;
     }
@@ -644,19 +936,164 @@ int32_t NativeTextEdit::HandleKeyEvent(const TbEventRecord& event, const VNative
     if (event.what != kTbKeyDownEvent && event.what != kKQAutoKeyEvent)
         return 0;
     const uint8_t character = uint8_t(event.message & 0xFF);
-    if (character == kEditCharReturn && !fHost->Has(kEditStyleWantReturn))
+    const VKeySwitch key = TextEditKeyOfToolboxKey(character, event.modifiers, fHost->Has(kEditStyleWantReturn));
+    const uint8_t modifiers = key.GetModifierFlags();
+    NativeMessage keyDown{};
+    keyDown.kind = NativeMessageKind::kKeyDown;
+    keyDown.window = this;
+    NativeMessage typed{};
+    typed.kind = NativeMessageKind::kChar;
+    typed.window = this;
+    if (character == kEditCharReturn) {
+        // Only a control whose Enter inserts a line break takes it.
+        if (fHost->Has(kEditStyleWantReturn)) {
+            keyDown.virtualKey = kNativeKeyReturn;
+            typed.character = kEditCharReturn;
+            if (SendToHost(keyDown, modifiers) == kEditHostPassOn)
+                (void)SendToHost(typed, modifiers);   // the text services' answer says nothing more
+        }
         return RestoreCaret();
-    NativeMessage charMessage{};
-    if (native != nullptr)
-        native->GetCharMessage(&charMessage);
-    if (charMessage.kind == NativeMessageKind::kChar && !IsMacControlChar(character) && charMessage.character >= 32) {
-        // The character the native message carries: a character the form's
-        // methods changed in the event reaches the text as they left it.
-        fEngine.TakeKey(VKeySwitch(charMessage.character, 0, event.modifiers));
+    }
+    // The command keys are the editor's own (undo, the clipboard, word moves).
+    const bool command = (event.modifiers & kTbCommandKeyModifier) != 0;
+    NativeMessage nativeDown{};
+    NativeMessage nativeChar{};
+    if (native != nullptr) {
+        native->GetKeyDownMessage(&nativeDown);
+        native->GetCharMessage(&nativeChar);
+    }
+    const uint16_t converted = TextEditCharacterOf(key);
+    if (!command && nativeDown.kind == NativeMessageKind::kKeyDown && !IsMacControlChar(character)
+        && character != kEditCharBackspace) {
+        // The character as typed (any script); a character the form's
+        // methods changed in the event (the toolbox's byte is no longer
+        // the typed one's) reaches the text as they left it.
+        typed = nativeChar;
+        typed.kind = NativeMessageKind::kChar;
+        typed.window = this;
+        uint8_t expected = 0;
+        uint16_t ignored = 0;
+        if (nativeChar.kind != NativeMessageKind::kNone)
+            TranslateNativeChar(nativeDown.virtualKey, nativeChar.character, &ignored, &expected, nullptr);
+        if (nativeChar.kind == NativeMessageKind::kNone || expected != character)
+            typed.character = converted;
+        (void)SendToHost(typed, modifiers);   // the text services' answer says nothing more
+    } else if (IsMacControlChar(character) && !command) {
+        keyDown.virtualKey = MacCharToVirtualKey(character);
+        if (keyDown.virtualKey != 0)
+            (void)SendToHost(keyDown, modifiers);   // likewise
+    } else if (character == kEditCharBackspace && !command) {
+        keyDown.virtualKey = kNativeKeyBackspace;
+        typed.character = kEditCharBackspace;
+        if (SendToHost(keyDown, modifiers) == kEditHostPassOn)
+            (void)SendToHost(typed, modifiers);   // likewise
     } else {
-        fEngine.TakeKey(TextEditKeyOfToolboxKey(character, event.modifiers, fHost->Has(kEditStyleWantReturn)));
+        // Command keys and the rest: the editor reads the toolbox's key.
+        fEngine.HandleKey(converted, modifiers);
     }
     return RestoreCaret();
+}
+
+bool NativeTextEdit::HandleMouseEvent(const TbEventRecord& event, const VNativeEvent* native)
+{
+    if (event.what != kTbMouseDownEvent && event.what != kTbMouseUpEvent)
+        return false;
+    if (native == nullptr) {
+        // A toolbox click: its point and keys, pressed and released.
+        NativeMessage press{};
+        press.kind = NativeMessageKind::kLeftButtonDown;
+        press.window = this;
+        press.clientH = event.where.h;
+        press.clientV = event.where.v;
+        press.mouseKeys = uint16_t(((event.modifiers & kTbShiftKeyModifier) != 0 ? kNativeMouseShiftKey : 0)
+            | ((event.modifiers & kTbCommandKeyModifier) != 0 ? kNativeMouseControlKey : 0));
+        if (event.what == kTbMouseDownEvent)
+            (void)SendToHost(press, 0);   // the text services' answer says nothing more
+        press.kind = NativeMessageKind::kLeftButtonUp;
+        (void)SendToHost(press, 0);   // likewise
+        return true;
+    }
+    NativeMessage down{};
+    NativeMessage doubleClick{};
+    if (event.what == kTbMouseDownEvent) {
+        native->GetButtonDownMessage(&down);
+        native->GetDoubleClickMessage(&doubleClick);
+    } else {
+        native->GetButtonUpMessage(&down);
+    }
+    bool lastPending = false;
+    auto deliver = [&](const NativeMessage& press, bool& pending, bool& seen) {
+        lastPending = pending;
+        pending = false;
+        seen = false;
+        (void)SendToHost(press, 0);   // likewise
+        if (lastPending) {
+            // The release came before the owner handled the press.
+            NativeMessage release = press;
+            release.kind = NativeMessageKind::kLeftButtonUp;
+            (void)SendToHost(release, 0);   // likewise
+        }
+    };
+    if (down.kind != NativeMessageKind::kNone)
+        deliver(down, fUpPendingForDown, fDownSeen);
+    if (doubleClick.kind != NativeMessageKind::kNone)
+        deliver(doubleClick, fUpPendingForDoubleClick, fDoubleClickSeen);
+    const bool none = down.kind == NativeMessageKind::kNone && doubleClick.kind == NativeMessageKind::kNone;
+    sButtonUpDelivered = none || lastPending;
+    // The owner follows the drag (the text has the press); a release not
+    // yet delivered closes the press now.
+    if (!sButtonUpDelivered && event.what == kTbMouseDownEvent && !TbIsButtonDown(kTbLeftButton)) {
+        NativeMessage release = doubleClick.kind != NativeMessageKind::kNone ? doubleClick : down;
+        release.kind = NativeMessageKind::kLeftButtonUp;
+        (void)SendToHost(release, 0);   // likewise
+        sButtonUpDelivered = true;
+    }
+    return sButtonUpDelivered;
+}
+
+const VNativeEvent* NativeTextEdit::NativeEventFor(const TbEventRecord* record, uint8_t character) const
+{
+    const auto* native = dynamic_cast<const VNativeEvent*>(RunningProcessEvent());
+    if (native == nullptr)
+        return nullptr;
+    const TbEventRecord& own = native->Record();
+    if (record != nullptr
+            ? own.what != record->what || own.message != record->message || own.when != record->when
+            : (own.what != kTbKeyDownEvent && own.what != kKQAutoKeyEvent) || (own.message & 0xFF) != character)
+        return nullptr;
+    NativeMessage down{};
+    native->GetKeyDownMessage(&down);
+    return down.window == this ? native : nullptr;
+}
+
+int32_t NativeTextEdit::SendToHost(const NativeMessage& message, uint8_t modifiers)
+{
+    const int32_t answer = fHost->ProcessMessage(message, (modifiers & kKeyShiftDown) != 0,
+        (modifiers & kKeyCommandDown) != 0 || ControlKeyDown());
+    if (answer == kEditHostPassOn)
+        TextServicesMessage(message, modifiers);
+    return answer;
+}
+
+void NativeTextEdit::TextServicesMessage(const NativeMessage& message, uint8_t modifiers)
+{
+    switch (message.kind) {
+    case NativeMessageKind::kKeyDown:
+        if (const uint16_t key = EditCharOfVirtualKey(message.virtualKey); key != 0)
+            fEngine.HandleKey(key, modifiers);
+        return;
+    case NativeMessageKind::kChar:
+    case NativeMessageKind::kSysChar:
+        fEngine.HandleKey(message.character, modifiers);
+        return;
+    case NativeMessageKind::kLeftButtonDown:
+    case NativeMessageKind::kLeftButtonDoubleClick:
+        fEngine.ClickAt(message.clientH, message.clientV, (message.mouseKeys & kNativeMouseShiftKey) != 0,
+            (message.mouseKeys & kNativeMouseControlKey) != 0);
+        return;
+    default:
+        return;   // a release ends a press the text already placed
+    }
 }
 
 bool NativeTextEdit::HandleLinkClick(int32_t index, bool controlDown)
@@ -695,6 +1132,25 @@ int32_t NativeTextEdit::HostNotify(int32_t code, void* data, void* window)
             ? format.link
             : NativeSpellUtf8Of(engine->LinkTextAt(notice->start));
         return OpenEditLink(target) ? 1 : 0;
+    }
+    case kEditNotifyLineScroll: {
+        if (control == nullptr || data == nullptr)
+            return 0;
+        control->fScrolled = true;
+        engine->SetTopLine(engine->GetTopLine() + *static_cast<const int32_t*>(data));
+        return 0;
+    }
+    case kEditNotifyDialogClose:
+    case kEditNotifyNextControl:
+    case kEditNotifyDefaultButton: {
+        // The dialog's keys go to the parent, which closes, moves the focus
+        // or presses its default button.
+        VView* parent = engine != nullptr ? engine->GetParent() : nullptr;
+        if (parent == nullptr)
+            return 0;
+        const bool back = code == kEditNotifyNextControl && data != nullptr && *static_cast<const int32_t*>(data) != 0;
+        const uint8_t key = code == kEditNotifyDialogClose ? 27 : code == kEditNotifyNextControl ? 9 : 3;
+        return parent->DoKey(TextEditKeyOfToolboxKey(key, back ? kTbShiftKeyModifier : 0)) != kKeyNotHandled ? 1 : 0;
     }
     case kEditNotifyDropQuery: {
         const auto* notice = static_cast<const EditDropNotice*>(data);

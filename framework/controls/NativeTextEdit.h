@@ -19,6 +19,8 @@
 
 #include "framework/controls/CTxtWinHost.h"
 
+#include "framework/ui/NativeFocusWindow.h"
+
 #include "framework/core/VObject.h"
 #include "platform/native/NativeMessage.h"
 
@@ -129,7 +131,7 @@ struct NativeEditCreateInfo {
     int32_t richText = 0;
 };
 
-class NativeTextEdit : public VObject {
+class NativeTextEdit : public VObject, public NativeInputWindow {
 public:
     // The handler of dropped text (the control, the text, its length in
     // bytes, its kind, the point, the handler's data word); non-zero takes
@@ -158,6 +160,9 @@ public:
     // --- character formats (selection or all) ---
     void SetSelTextColor(uint32_t colour);
     void SetAllTextColor(uint32_t colour);
+    // The colour behind the characters (0x00BBGGRR).
+    void SetSelBackColor(uint32_t colour);
+    void SetAllBackColor(uint32_t colour);
     void SetSelAutoColor();
     void SetAllAutoColor();
     void SetSelBold(bool on);
@@ -176,15 +181,25 @@ public:
     int16_t GetAllItalic() const;
     int16_t GetAllUnderline() const;
     int16_t GetAllStrikeout() const;
-    // A face (null: unchanged), a size in points (-1: unchanged); the
-    // character set is not kept (the text is Unicode).
+    // A face (null: unchanged), a size in points (-1: unchanged). The text
+    // is Unicode, so a character set chooses no code page: it is the face's
+    // (kNativeCharSetSymbol for a symbol font, kNativeCharSetDefault for
+    // any other), and asked for a symbol set the text keeps its symbol
+    // face; any other set given changes nothing.
     void SetSelFont(const char* face, int32_t size, int32_t charSet);
     void SetAllFont(const char* face, int32_t size, int32_t charSet);
     // True when a part is mixed.
     bool GetSelFont(std::string* face, int32_t* size, int32_t* charSet) const;
     bool GetAllFont(std::string* face, int32_t* size, int32_t* charSet) const;
+    // The character set of an installed face (kNativeCharSetSymbol or
+    // kNativeCharSetDefault); -1 for a face not installed.
+    static int32_t FindInstalledFont(const std::string& face);
     int32_t GetAlignment() const;
+    // A mirrored control (its context laid out right to left) takes left
+    // for right and right for left.
     void SetAlignment(int32_t alignment, bool keepSelection);
+    void SetMirrored(bool mirrored) { fMirrored = mirrored; }
+    bool IsMirrored() const { return fMirrored; }
     void SetBackgroundColor(uint32_t colour);
 
     // --- selection and edit commands ---
@@ -241,9 +256,37 @@ public:
     void GetNaturalSize(int32_t* width, int32_t* height) const;
     // Draws the text into the painter at its origin.
     void DrawRect(VPainter& painter);
+    // The control as the screen shows it, into another painter at its
+    // origin: the field (or, transparent, what is there already), the text
+    // in the area the scroll bars leave (a bar's width off the right, or
+    // the left for a left scroll bar, and off the bottom), the scroll bars
+    // and, sunken, the frame. Nothing while hidden.
+    void DrawWindowInto(VPainter& painter);
+    // The text alone, for printing and metafiles, in the bounds at the
+    // painter's origin: a plain-text control drawn into a mirrored painter
+    // swaps its left and right alignments for the drawing; a right-aligned
+    // line ending in spaces keeps their width at the right edge.
+    void DrawTextInto(VPainter& painter, bool mirroredTarget);
+    // The scroll bars' breadth, and the sunken frame's colours.
+    static constexpr int32_t kScrollBarBreadth = 16;
     // Completes an open composition of the input method; true when the
     // input method has given this control text.
     bool FinishComposition();
+
+    // --- focus, input method and cursor ---
+    // The control's window gains (the native window with the focus) or
+    // loses the focus.
+    void NoteFocus(bool focused);
+    bool TakeKeyMessages(const TbEventRecord& event, const NativeMessage& keyDown,
+        const NativeMessage& character, int16_t process) override;
+    // The composition goes to the text, shown in place; the owner redraws
+    // through the redraw handler.
+    void TakeComposition(const std::u16string& text, int32_t cursor) override;
+    void SetRedrawHandler(void (*handler)(void* data), void* data);
+    // The cursor over a point of the control (WM_SETCURSOR's choice): the
+    // arrow over read-only text or outside the client area, else the
+    // I-beam (kCursorArrow, kCursorIBeam).
+    int32_t CursorAt(int32_t x, int32_t y) const;
 
     // --- input routing ---
     // The window procedure: key-downs of event keys, characters and
@@ -251,8 +294,19 @@ public:
     // process (the owner process without one). Answers 0.
     int32_t ControlWindowProc(const NativeMessage& message);
     // A key event of the owner (its native event, or null) handed to the
-    // engine; answers RestoreCaret's answer.
+    // engine through the host; answers RestoreCaret's answer.
     int32_t HandleKeyEvent(const TbEventRecord& event, const VNativeEvent* native);
+    // A mouse event of the owner (kinds button down and up): with its
+    // native event, the press (and the double click) go to the text, and a
+    // release that came before the owner handled the press follows it at
+    // once; without one, the event's point (the control's coordinates)
+    // goes to the text as a press and a release with its Shift and command
+    // keys. Answers whether the release has reached the text.
+    bool HandleMouseEvent(const TbEventRecord& event, const VNativeEvent* native);
+    // The running process's event when it is this control's native event
+    // of the record (without one, of a key event of the character, a
+    // toolbox byte); null otherwise.
+    const VNativeEvent* NativeEventFor(const TbEventRecord* record, uint8_t character) const;
     // A click on a link at the index: opened when the link may open.
     bool HandleLinkClick(int32_t index, bool controlDown);
     // A drop offer: the drop handler sees the first form offered.
@@ -266,6 +320,10 @@ public:
     static uint16_t MacCharToVirtualKey(uint8_t character);
 
 private:
+    // The host's message entry, then the text services (the engine) for
+    // what the host passes on; modifiers as VKeySwitch keeps them.
+    int32_t SendToHost(const NativeMessage& message, uint8_t modifiers);
+    void TextServicesMessage(const NativeMessage& message, uint8_t modifiers);
     bool CallDropHandler(const void* text, int32_t length, NativeEditDropKind kind, int32_t x, int32_t y);
     int16_t Effect(uint32_t effect, int32_t scope) const;
     bool FontOf(int32_t scope, std::string* face, int32_t* size, int32_t* charSet) const;
@@ -290,6 +348,20 @@ private:
     NativeMessage fButtonDown{};
     NativeMessage fButtonUp{};
     NativeMessage fDoubleClick{};
+    // The mouse hand-over between the window and the owner.
+    bool fUpPendingForDown = false;
+    bool fDownSeen = false;
+    bool fUpPendingForDoubleClick = false;
+    bool fDoubleClickSeen = false;
+    bool fMirrored = false;
+    // Events the window posted (a count, so a dispatch knows it posted).
+    int32_t fPosted = 0;
+    // While the scheduler dispatches a key to the window: its record and
+    // the process it goes to.
+    const TbEventRecord* fDispatchRecord = nullptr;
+    int16_t fDispatchProcess = 0;
+    void (*fRedrawHandler)(void*) = nullptr;
+    void* fRedrawData = nullptr;
 };
 
 // Opens a link (UTF-8) in the web browser (KQ_WEB_BROWSER, else

@@ -6,6 +6,7 @@
 #include "framework/controls/VInputFilter.h"
 
 #include "framework/ui/VKeySwitch.h"
+#include "framework/ui/VNativeEvent.h"
 
 #include "framework/graphics/VPainter.h"
 
@@ -342,10 +343,40 @@ int16_t VFrameTextEdit::DoKey(const VKeySwitch& key)
 int16_t VFrameTextEdit::TakeKey(const VKeySwitch& key)
 {
     const uint16_t character = TextEditCharacterOf(key);
-    HandleKey(character, key.GetModifierFlags());
+    TbEventRecord event{};
+    // The key of the control's own native event (the key's record, or,
+    // for a key its owner made from the event's character, that
+    // character): the control hands it to the text.
+    // Return keeps the frame's own handling, which the owners of a
+    // single-line field rely on.
+    const bool hasRecord = key.GetEventRecord(&event) && event.what != kTbNullEvent;
+    const VNativeEvent* native = character != kEditCharReturn
+        ? fNative->NativeEventFor(hasRecord ? &event : nullptr, key.GetChar())
+        : nullptr;
+    if (native != nullptr)
+        (void)fNative->HandleKeyEvent(native->Record(), native);   // the caret is put back by the drawing
+    else
+        HandleKey(character, key.GetModifierFlags());
     if (!IsTextEditNavigationKey(character) && !fNative->Host().Has(kEditStyleReadOnly))
         fChanged = 1;
     return 0;
+}
+
+void VFrameTextEdit::GainFocus()
+{
+    VFrame::GainFocus();
+    fNative->NoteFocus(true);
+}
+
+void VFrameTextEdit::LoseFocus(VFrame* newFocus)
+{
+    fNative->NoteFocus(false);
+    VFrame::LoseFocus(newFocus);
+}
+
+int32_t VFrameTextEdit::GetCursorId(const VClic& click) const
+{
+    return fNative->CursorAt(click.X(), click.Y());
 }
 
 void VFrameTextEdit::Idle()
@@ -489,12 +520,23 @@ void VFrameTextEdit::ForwardClick(VClic& click)
 
 void VFrameTextEdit::TakeClick(VClic& click)
 {
+    TbEventRecord event{};
+    event.what = kTbMouseDownEvent;
+    event.where.h = int16_t(std::clamp<int32_t>(click.X(), -32768, 32767));
+    event.where.v = int16_t(std::clamp<int32_t>(click.Y(), -32768, 32767));
+    event.modifiers = uint16_t((click.IsShiftKey() ? kTbShiftKeyModifier : 0)
+        | (click.IsCommandKey() ? kTbCommandKeyModifier : 0));
+    (void)fNative->HandleMouseEvent(event, nullptr);   // the answer only tells of a native event's button-up
+}
+
+void VFrameTextEdit::ClickAt(int32_t x, int32_t y, bool shift, bool command)
+{
     int32_t caretX = 0;
-    const int32_t index = HitPoint(click.X() - fMarginLeft + fScrollX, click.Y() + fTopLine * GetLineHeight(), &caretX);
+    const int32_t index = HitPoint(x - fMarginLeft + fScrollX, y + fTopLine * GetLineHeight(), &caretX);
     // A click on a link opens it (the control says when).
-    if (!click.IsShiftKey() && fNative->HandleLinkClick(index, click.IsCommandKey()))
+    if (!shift && fNative->HandleLinkClick(index, command))
         return;
-    if (click.IsShiftKey())
+    if (shift)
         Place(fSelStart == fSelEnd ? fActive : fAnchor, index);
     else
         Place(index, index);
@@ -1264,6 +1306,22 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     const NativeTextLayout& layout = *lineLayout.pieces.front().layout;
     const bool pieced = lineLayout.pieces.size() > 1;
     const bool focused = IsFocused();
+    // The colours behind the characters that have one, under the
+    // selection.
+    if (fRich != nullptr && end > start) {
+        int32_t at = 0;
+        for (const NativeRichRun& run : fRich->Runs()) {
+            const int32_t from = std::max(at, start);
+            const int32_t to = std::min(at + run.length, end);
+            at += run.length;
+            if (from < to && run.format.backColour != kNativeRichAutoBackColour) {
+                for (const NativeLayoutSpan& span : lineLayout.SelectionSpans(from - start, to - start))
+                    FillBox(dc, left + span.left, top, left + span.right, top + lineHeight, run.format.backColour);
+            }
+            if (at >= end)
+                break;
+        }
+    }
     // The selection: its part on this line, and the line break when the
     // selection goes over it.
     if (fSelStart != fSelEnd && (focused || fSelectionWithoutFocus)) {
@@ -1340,12 +1398,54 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
 
     // The caret: a bar one pixel wide at its place, while the frame has the
     // focus and nothing is selected.
-    if (focused && fSelStart == fSelEnd && fActive >= start && fActive <= end) {
+    if (focused && (fSelStart == fSelEnd || !fComposition.empty()) && fActive >= start && fActive <= end) {
         int32_t caretX = lineLayout.CaretX(fActive - start);
         if (fCaretIndex == fActive)
             caretX = fCaretX;
-        FillBox(dc, left + caretX, top, left + caretX + 1, top + lineHeight, kTextEditTextColor);
+        if (!fComposition.empty())
+            DrawComposition(dc, left + caretX, top, lineHeight);
+        else
+            FillBox(dc, left + caretX, top, left + caretX + 1, top + lineHeight, kTextEditTextColor);
     }
+}
+
+void VFrameTextEdit::SetComposition(const std::u16string& text, int32_t cursor)
+{
+    fComposition = text;
+    fCompositionCursor = std::clamp(cursor, 0, int32_t(text.size()));
+}
+
+void VFrameTextEdit::DrawComposition(NativeDCRef dc, int32_t caretLeft, int32_t top, int32_t lineHeight)
+{
+    // Over the spot: the composition on the field's colour from the caret
+    // on, a line under it, and its cursor a bar as the caret is.
+    const auto* units = reinterpret_cast<const uint16_t*>(fComposition.data());
+    const int32_t count = int32_t(fComposition.size());
+    NativeFontRef previous = fShownFont != nullptr ? NativeDCSelectFont(dc, fShownFont) : nullptr;
+    int32_t width = count * kTextEditCharWidth;
+    int32_t height = 0;
+    int32_t cursorX = fCompositionCursor * kTextEditCharWidth;
+    if (fShownFont != nullptr) {
+        (void)NativeDCGetTextExtent(dc, units, count, &width, &height);   // a failure keeps the cells' width
+        (void)NativeDCGetTextExtent(dc, units, fCompositionCursor, &cursorX, &height);   // likewise
+    }
+    FillBox(dc, caretLeft, top, caretLeft + width + 1, top + lineHeight, fBackColour);
+    const NativeBackMode mode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
+    const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
+    const uint32_t align = NativeDCSetTextAlign(dc, kNativeTextAlignLeft | kNativeTextAlignTop);
+    if (fShownFont != nullptr) {
+        NativeDCTextOut(dc, caretLeft, top, units, count);
+    } else {
+        std::vector<int32_t> cells(size_t(count), kTextEditCharWidth);
+        NativeDCExtTextOut(dc, caretLeft, top, 0, nullptr, units, count, cells.data());
+    }
+    NativeDCSetTextAlign(dc, align);
+    NativeDCSetTextColor(dc, colour);
+    NativeDCSetBackMode(dc, mode);
+    if (previous != nullptr)
+        NativeDCSelectFont(dc, previous);
+    FillBox(dc, caretLeft, top + lineHeight - 2, caretLeft + width, top + lineHeight - 1, kTextEditTextColor);
+    FillBox(dc, caretLeft + cursorX, top, caretLeft + cursorX + 1, top + lineHeight, kTextEditTextColor);
 }
 
 // --- character styles ---
@@ -1421,6 +1521,13 @@ int16_t VFrameTextEdit::SetFontSize(int32_t size, int32_t scope)
     NativeCharFormat format;
     format.sizeTwips = std::clamp(size == 0 ? kDefaultPoints : size, 1, 1638) * kTwipsPerPoint;
     return ApplyStyle(format, kNativeRichMaskSize, scope);
+}
+
+int16_t VFrameTextEdit::SetBackColorRef(uint32_t colour, int32_t scope)
+{
+    NativeCharFormat format;
+    format.backColour = colour == kNativeRichAutoBackColour ? colour : colour & 0x00FFFFFF;
+    return ApplyStyle(format, kNativeRichMaskBackColour, scope);
 }
 
 int16_t VFrameTextEdit::SetColorRef(uint32_t colour, int32_t scope)

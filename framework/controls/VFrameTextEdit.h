@@ -61,6 +61,7 @@ class VPoint;
 class VRect;
 class NativeTextLayout;
 struct NativeFont;
+struct NativeDeviceContext;
 
 // Creation flag: the editor starts visible.
 constexpr uint32_t kTextEditCreateVisible = 0x40000;
@@ -139,8 +140,18 @@ public:
     int16_t DoKey(const VKeySwitch& key) override;
     // Hands the keystroke to the editor; every key but a navigation key
     // (Home, End, Page Up, Page Down, the arrows) sets the changed flag.
-    // Answers 0 (taken).
+    // A key that came through the edit control's window (the running
+    // process's event is its native event) goes back through the control
+    // (NativeTextEdit::HandleKeyEvent), which gives the text the character
+    // as typed. Answers 0 (taken).
     int16_t TakeKey(const VKeySwitch& key);
+    // The frame's control becomes the native window with the focus, and
+    // leaves it (the composition shown goes with it).
+    void GainFocus() override;
+    void LoseFocus(VFrame* newFocus) override;
+    // The I-beam over the text, the arrow over read-only text (the
+    // control's answer).
+    int32_t GetCursorId(const VClic& click) const override;
     // The filter keystrokes and clicks pass through (not owned; null: none).
     void SetInputFilter(VInputFilter* filter) { fFilter = filter; }
     VInputFilter* GetInputFilter() const { return fFilter; }
@@ -178,9 +189,13 @@ public:
     // A click in local coordinates, through the input filter when there is
     // one, else TakeClick.
     virtual void ForwardClick(VClic& click);
-    // The caret goes to the character under the click; with Shift the
-    // selection is extended to it.
+    // The click goes to the edit control as a toolbox click
+    // (NativeTextEdit::HandleMouseEvent), which hands it to ClickAt.
     void TakeClick(VClic& click);
+    // The caret goes to the character under the point (local coordinates);
+    // with Shift the selection is extended to it; a click on a link opens
+    // it when the control says so.
+    void ClickAt(int32_t x, int32_t y, bool shift, bool command);
     // Mode kTextEditReplaceAll replaces the whole text (the caret then at
     // its start), kTextEditReplaceSelection the selection (the caret after
     // the new characters); other modes do nothing.
@@ -254,6 +269,9 @@ public:
     int16_t SetFontSize(int32_t size, int32_t scope);
     // 0x00BBGGRR.
     int16_t SetColorRef(uint32_t colour, int32_t scope);
+    // The colour behind the characters (0x00BBGGRR), or
+    // kNativeRichAutoBackColour: the field's.
+    int16_t SetBackColorRef(uint32_t colour, int32_t scope);
     // The state (0 or 1) when it is the same over the range: result 0; a
     // mixed range answers 1 and leaves state alone; another scope gives
     // state 0 and result 0.
@@ -340,6 +358,19 @@ public:
     // The widest line's width.
     int32_t GetTextWidth() const;
     NativeCharFormat GetCharFormatAt(int32_t index) const;
+    // Shown without being drawn (the control's redraw is off: its owner
+    // draws it).
+    void SetEditorVisibleQuietly(bool visible)
+    {
+        SetHidden(!visible);
+        SetVisibleFlag(visible);
+    }
+    // The input method's composition, shown in place: drawn at the caret
+    // over the text (the text itself unchanged), underlined, with its own
+    // cursor (UTF-16 units from its start). Empty: none.
+    void SetComposition(const std::u16string& text, int32_t cursor);
+    const std::u16string& GetComposition() const { return fComposition; }
+    int32_t GetCompositionCursor() const { return fCompositionCursor; }
     // The web address the index stands in ("http://", "https://",
     // "ftp://", "mailto:" or "www." up to the next space); empty for none.
     std::u16string LinkTextAt(int32_t index) const;
@@ -352,6 +383,8 @@ protected:
     void ReplaceRange(int32_t start, int32_t end, const std::u16string& units);
 
 private:
+    // The composition over the caret's line (DrawLine).
+    void DrawComposition(NativeDeviceContext* dc, int32_t caretLeft, int32_t top, int32_t lineHeight);
     // The property of an option bit (0 for none).
     static int32_t OptionProperty(uint32_t option);
     // The units the lines lay out and draw: the text, or a password's
@@ -456,6 +489,8 @@ private:
     // What a password shows: a bullet a unit (remade when the length changes).
     mutable std::u16string fBullets;
     std::unique_ptr<NativeTextEdit> fNative;
+    std::u16string fComposition;
+    int32_t fCompositionCursor = 0;
     bool fRightToLeft = false;
     uint8_t fChanged = 0;
     bool fModifiedMark = false;

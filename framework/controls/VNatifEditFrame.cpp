@@ -144,6 +144,11 @@ int16_t VNatifEditFrame::HandleKey(const VKeySwitch& key)
     return 0;
 }
 
+int32_t VNatifEditFrame::GetCursorId(const VClic& click) const
+{
+    return fEdit->GetCursorId(click);
+}
+
 void VNatifEditFrame::Idle()
 {
     // The focus manager's hook for plug-in areas: the field counts as changed.

@@ -40,6 +40,9 @@ public:
     bool OnMouseDown(VClic& click) override;
     int16_t DoKey(const VKeySwitch& key) override;
     void Idle() override;
+    // The field's control chooses: the arrow over read-only text, else the
+    // I-beam.
+    int32_t GetCursorId(const VClic& click) const override;
     void GainFocus() override;
     void LoseFocus(VFrame* newFocus) override;
     void OnActivate(bool active) override;

@@ -53,3 +53,8 @@ bool PostEventToProcess(VKQEvent* event, int16_t process)
     queue->Append(event);
     return true;
 }
+
+VKQEvent* RunningProcessEvent()
+{
+    return sHooks.currentEvent != nullptr ? sHooks.currentEvent(sHooks.context) : nullptr;
+}

@@ -19,6 +19,9 @@ struct VShellProcessHooks {
     // false when the process has no queue. Unset, the event is appended to
     // the process's queue.
     bool (*postEvent)(VKQEvent* event, int16_t process, void* context) = nullptr;
+    // The event the running process handles now (not retained); null for
+    // none. Unset: none.
+    VKQEvent* (*currentEvent)(void* context) = nullptr;
     void* context = nullptr;
 };
 // An empty table restores the one-process answers.
@@ -31,3 +34,5 @@ VKQEventQueue* GetCurrentProcessEventQueue();
 // caller keeps and releases its own). False, with nothing queued, for a null
 // event or a process without a queue.
 bool PostEventToProcess(VKQEvent* event, int16_t process);
+// The event the running process handles now; null for none.
+VKQEvent* RunningProcessEvent();

@@ -7,6 +7,17 @@
 VNativeEvent::VNativeEvent(const NativeMessage& message, const NativeMessage* following)
     : VKQEvent(ConvertedRecord(message, following))
 {
+    KeepMessages(message, following);
+}
+
+VNativeEvent::VNativeEvent(const TbEventRecord& record, const NativeMessage& message, const NativeMessage* following)
+    : VKQEvent(record)
+{
+    KeepMessages(message, following);
+}
+
+void VNativeEvent::KeepMessages(const NativeMessage& message, const NativeMessage* following)
+{
     const NativeMessageKind nextKind = following != nullptr ? following->kind : NativeMessageKind::kNone;
     switch (message.kind) {
     case NativeMessageKind::kKeyDown:

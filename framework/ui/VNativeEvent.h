@@ -12,6 +12,9 @@ class VNativeEvent : public VKQEvent {
 public:
     // Built from the message and the one that followed it (null for none).
     VNativeEvent(const NativeMessage& message, const NativeMessage* following);
+    // The same messages for an event whose record is given (the toolbox's
+    // record of the key they came with).
+    VNativeEvent(const TbEventRecord& record, const NativeMessage& message, const NativeMessage* following);
 
     // Each copies one role's message to the destination and answers it.
     NativeMessage* GetKeyDownMessage(NativeMessage* out) const;
@@ -22,6 +25,7 @@ public:
     NativeMessage* GetDoubleClickMessage(NativeMessage* out) const;
 
 private:
+    void KeepMessages(const NativeMessage& message, const NativeMessage* following);
     static TbEventRecord ConvertedRecord(const NativeMessage& message, const NativeMessage* following);
     static NativeMessage* CopyOut(const NativeMessage& block, NativeMessage* out);
 

@@ -2,6 +2,7 @@
 #include "framework/ui/WindowLayerHooks.h"
 
 #include "framework/ui/FrameWindowHooks.h"
+#include "framework/ui/NativeFocusWindow.h"
 #include "framework/ui/NativeMessageConversion.h"
 #include "framework/ui/VFocusMgr.h"
 #include "framework/ui/VWindow.h"
@@ -178,6 +179,9 @@ void RegisterWindowLayerHooks()
 
     DisplayKeyHooks keys;
     keys.translate = TranslateKey;
+    keys.compose = [](const std::u16string& text, int32_t cursor, void*) {
+        DispatchCompositionToNativeFocusWindow(text, cursor);
+    };
     SetDisplayKeyHooks(keys);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeMessage.h"
+#include "platform/native/NativeSystem.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -102,11 +103,62 @@ DisplayCursorKind CursorKindNow()
     return DisplayCursorKind::kCustom;
 }
 
+// The native messages of the key events the frame posted and nobody took
+// yet, oldest first; events taken from the toolbox's queue by other readers
+// leave theirs behind, so the list keeps its newest entries only.
+struct KeyMessages {
+    TbEventRecord event;
+    NativeMessage keyDown;
+    NativeMessage character;
+};
+std::vector<KeyMessages> sKeyMessages;
+constexpr size_t kKeyMessagesKept = 64;
+
+void KeepKeyMessages(const TbEventRecord& event, const DisplayInput& input)
+{
+    KeyMessages kept{};
+    kept.event = event;
+    kept.keyDown.kind = NativeMessageKind::kKeyDown;
+    kept.keyDown.time = NativeMillisecondCount();
+    kept.keyDown.cursorH = event.where.h;
+    kept.keyDown.cursorV = event.where.v;
+    kept.keyDown.virtualKey = input.virtualKey;
+    kept.keyDown.wasDown = input.repeat;
+    if (input.character != 0) {
+        kept.character = kept.keyDown;
+        kept.character.kind = (event.modifiers & kTbOptionKeyModifier) != 0 && !input.altGr
+                && TbIsKeyDown(int16_t(kNativeKeyAlt))
+            ? NativeMessageKind::kSysChar
+            : NativeMessageKind::kChar;
+        kept.character.virtualKey = 0;
+        kept.character.character = input.character;
+    }
+    if (sKeyMessages.size() >= kKeyMessagesKept)
+        sKeyMessages.erase(sKeyMessages.begin());
+    sKeyMessages.push_back(kept);
+}
+
 } // namespace
 
 void SetDisplayKeyHooks(const DisplayKeyHooks& hooks)
 {
     sKeyHooks = hooks;
+}
+
+bool TakeDisplayKeyMessages(const TbEventRecord& event, NativeMessage* keyDown, NativeMessage* character)
+{
+    for (auto it = sKeyMessages.begin(); it != sKeyMessages.end(); ++it) {
+        const TbEventRecord& kept = it->event;
+        if (kept.what != event.what || kept.message != event.message || kept.when != event.when
+            || kept.modifiers != event.modifiers)
+            continue;
+        *keyDown = it->keyDown;
+        *character = it->character;
+        // Those before it were taken by other readers of the queue.
+        sKeyMessages.erase(sKeyMessages.begin(), it + 1);
+        return true;
+    }
+    return false;
 }
 
 // --- life ---
@@ -409,6 +461,12 @@ void DisplayFrame::DeliverText(const std::u16string& text, uint16_t virtualKey)
     }
 }
 
+void DisplayFrame::DeliverComposition(const std::u16string& text, int32_t cursor)
+{
+    if (sKeyHooks.compose != nullptr)
+        sKeyHooks.compose(text, std::clamp<int32_t>(cursor, 0, int32_t(text.size())), sKeyHooks.context);
+}
+
 void DisplayFrame::Deliver(const DisplayInput& input)
 {
     const Point where{Clamp16(input.v), Clamp16(input.h)};
@@ -461,6 +519,8 @@ void DisplayFrame::Deliver(const DisplayInput& input)
             DefaultTranslate(input.virtualKey, input.character, &character, &keyCode);
         event.what = !input.down ? kTbKeyUpEvent : (input.repeat ? kTbAutoKeyEvent : kTbKeyDownEvent);
         event.message = uint32_t(character) | (uint32_t(keyCode) << 8);
+        if (input.down)
+            KeepKeyMessages(event, input);
         TbPostEventRecord(event);
         return;
     }

@@ -22,6 +22,8 @@
 
 struct NativeBitmap;
 struct NativeDeviceContext;
+struct NativeMessage;
+struct TbEventRecord;
 struct TbRegion;
 
 enum class DisplayKind : int32_t {
@@ -69,12 +71,24 @@ struct DisplayInput {
 // framework registers its keyboard translation; without it the character
 // is the typed one below 0x80 (else 0) and the key code the virtual key's
 // low byte.
+// The input method's composition (the text it holds before committing it,
+// empty once committed or abandoned, and its cursor in UTF-16 units) goes
+// to compose, which shows it in place; unset, it is not shown.
 struct DisplayKeyHooks {
     void (*translate)(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
         uint8_t* outKeyCode, void* context) = nullptr;
+    void (*compose)(const std::u16string& text, int32_t cursor, void* context) = nullptr;
     void* context = nullptr;
 };
 void SetDisplayKeyHooks(const DisplayKeyHooks& hooks);
+
+// The native messages of a key-down event the frame posted: the key-down
+// itself and the character it typed (UTF-16; kind kNone when it typed
+// none), as the native window with the focus gets them. Taken once, when
+// the event is taken from the toolbox's queue; false for an event the frame
+// kept no messages for (a key-up, an event another layer posted, one
+// already taken).
+bool TakeDisplayKeyMessages(const TbEventRecord& event, NativeMessage* keyDown, NativeMessage* character);
 
 class DisplayFrame {
 public:
@@ -129,6 +143,9 @@ public:
     // letter after it): each UTF-16 unit delivered as a key press that
     // typed it.
     void DeliverText(const std::u16string& text, uint16_t virtualKey = 0);
+    // The input method's composition changed (empty: committed or
+    // abandoned); cursor in UTF-16 units of the text.
+    void DeliverComposition(const std::u16string& text, int32_t cursor);
 
     // Delivers one piece of input to the toolbox layer: the input state,
     // then the event record. A move to a new position posts a mouse-moved

@@ -134,6 +134,10 @@ bool HeadlessFrame::TakeNativeInput()
         DeliverText(step.text);
         return true;
     }
+    if (step.composes) {
+        DeliverComposition(step.text, step.compositionCursor);
+        return true;
+    }
     DisplayInput input = step.input;
     if (input.kind == DisplayInputKind::kKey && input.down && input.character == 0) {
         // The key types what it types in the active layout; Ctrl and Alt

@@ -9,6 +9,7 @@ namespace {
 constexpr int32_t kCoordinateLimit = 32767;
 constexpr int32_t kKeyLimit = 255;
 constexpr int32_t kCharacterLimit = 0xFFFF;
+constexpr int32_t kCompositionLimit = 1024;   // characters before the cursor
 
 // Reads a number within 0 .. limit (negative down to -limit for coordinates).
 bool Number(std::istringstream& in, int32_t low, int32_t high, int32_t* out)
@@ -204,6 +205,13 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScrip
             HeadlessScriptStep step;
             step.typesText = true;
             if (!Utf16OfUtf8(RestOfLine(in), &step.text) || step.text.empty())
+                return false;
+            inputs.push_back(std::move(step));
+        } else if (verb == "compose") {
+            HeadlessScriptStep step;
+            step.composes = true;
+            if (!Number(in, 0, kCompositionLimit, &step.compositionCursor)
+                || !Utf16OfUtf8(RestOfLine(in), &step.text) || step.compositionCursor > int32_t(step.text.size()))
                 return false;
             inputs.push_back(std::move(step));
         } else if (verb == "close") {

@@ -13,6 +13,10 @@
 //   layout NAME       (the user switches the keyboard to one of them)
 //   text TEXT         (an input method's composed text, UTF-8: the rest of
 //                      the line, typed at once)
+//   compose CURSOR [TEXT]   (the input method's composition so far, UTF-8:
+//                      the rest of the line, shown in place with its cursor
+//                      CURSOR characters from its start; without TEXT the
+//                      composition ends, its text committed by a text line)
 // A key line without CHAR types what the key types in the active layout
 // (German and French have tables here; Ctrl and Alt held are AltGr there).
 //   screenshot PATH   (the screen as it is then, saved as PNG; the rest of
@@ -39,6 +43,8 @@ struct HeadlessScriptStep {
     uint16_t layout = 0;             // the layout switched to, when not 0
     bool typesText = false;          // the step types text at once
     std::u16string text;
+    bool composes = false;           // the step shows text as the composition
+    int32_t compositionCursor = 0;
 };
 
 // The steps of the script, in order; false (out left alone) for a bad line.

@@ -466,9 +466,17 @@ bool SdlFrame::TakeNativeInput()
             Deliver(input);
             break;
         }
+        case SDL_TEXTEDITING:
+            // The input method's composition so far, shown in place until
+            // it commits (its cursor counts characters: those kept here
+            // are one UTF-16 unit each).
+            DeliverComposition(Utf16Units(event.edit.text), event.edit.start);
+            break;
         case SDL_TEXTINPUT:
             // A key's character, or what an input method or a dead key
-            // composed: every character of it is typed.
+            // composed: every character of it is typed, in place of the
+            // composition shown.
+            DeliverComposition(std::u16string(), 0);
             DeliverText(Utf16Units(event.text.text), fState->pendingTextKey);
             fState->pendingTextKey = 0;
             break;

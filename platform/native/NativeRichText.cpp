@@ -262,6 +262,8 @@ int16_t NativeRichText::SetCharFormat(int32_t start, int32_t end, const NativeCh
             f.colour = format.colour;
         if (mask & kNativeRichMaskLink)
             f.link = format.link;
+        if (mask & kNativeRichMaskBackColour)
+            f.backColour = format.backColour;
         const uint32_t effects = (mask >> kNativeRichMaskEffectsShift) & 0xFF;
         f.effects = (f.effects & ~effects) | (format.effects & effects);
         if (!(f.effects & kNativeRichLink))
@@ -292,6 +294,8 @@ NativeCharFormat NativeRichText::GetCharFormat(int32_t start, int32_t end, uint3
                 same &= ~kNativeRichMaskColour;
             if (f.link != first.link)
                 same &= ~kNativeRichMaskLink;
+            if (f.backColour != first.backColour)
+                same &= ~kNativeRichMaskBackColour;
             same &= ~NativeRichEffectMask(f.effects ^ first.effects);
         }
         at += run.length;

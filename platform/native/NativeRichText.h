@@ -33,6 +33,7 @@ constexpr uint32_t kNativeRichMaskFace = 0x0001;
 constexpr uint32_t kNativeRichMaskSize = 0x0002;
 constexpr uint32_t kNativeRichMaskColour = 0x0004;
 constexpr uint32_t kNativeRichMaskLink = 0x0008;     // the link target
+constexpr uint32_t kNativeRichMaskBackColour = 0x0010;
 constexpr uint32_t kNativeRichMaskEffectsShift = 8;  // effect bit e is mask bit e << 8
 constexpr uint32_t kNativeRichMaskAll = 0xFFFFFFFF;
 
@@ -41,11 +42,15 @@ constexpr uint32_t NativeRichEffectMask(uint32_t effects)
     return effects << kNativeRichMaskEffectsShift;
 }
 
+// The colour behind characters without one of their own.
+constexpr uint32_t kNativeRichAutoBackColour = 0xFFFFFFFF;
+
 struct NativeCharFormat {
     std::string face = "Arial";   // font family name (UTF-8)
     int32_t sizeTwips = 240;      // 20 twips a point
     uint32_t effects = 0;         // kNativeRich* effect bits
     uint32_t colour = 0;          // 0x00BBGGRR
+    uint32_t backColour = 0xFFFFFFFF;   // 0x00BBGGRR behind the text; kNativeRichAutoBackColour: none
     std::string link;             // the target of a link (with kNativeRichLink)
     bool operator==(const NativeCharFormat&) const = default;
 };

@@ -86,6 +86,8 @@ std::string NativeRtfWrite(const NativeRichText& text, int32_t start, int32_t en
     for (const NativeRichRun& run : fragment.runs) {
         fontIndex(run.format.face);
         colourIndex(run.format.colour);
+        if (run.format.backColour != kNativeRichAutoBackColour)
+            colourIndex(run.format.backColour);
     }
 
     std::string body;
@@ -114,6 +116,8 @@ std::string NativeRtfWrite(const NativeRichText& text, int32_t start, int32_t en
         const NativeCharFormat& f = fragment.runs[runIndex].format;
         std::string group = "{\\plain\\f" + std::to_string(fontIndex(f.face)) + "\\fs"
             + std::to_string(f.sizeTwips / kTwipsPerHalfPoint) + "\\cf" + std::to_string(colourIndex(f.colour));
+        if (f.backColour != kNativeRichAutoBackColour)
+            group += "\\highlight" + std::to_string(colourIndex(f.backColour));
         if (f.effects & kNativeRichBold)
             group += "\\b";
         if (f.effects & kNativeRichItalic)
@@ -537,6 +541,11 @@ void RtfReader::ControlWord(const std::string& word, bool hasParam, int32_t para
     if (word == "fs") {
         if (hasParam && param > 0 && param <= 3276)
             f.sizeTwips = param * kTwipsPerHalfPoint;
+        return;
+    }
+    if (word == "highlight" || word == "cb" || word == "chcbpat") {
+        // Entry 0 (or none) is no colour of its own.
+        f.backColour = param > 0 && size_t(param) < fColours.size() ? fColours[size_t(param)] : kNativeRichAutoBackColour;
         return;
     }
     if (word == "cf") {

@@ -21,6 +21,8 @@
 #include "framework/controls/VEditBox.h"
 #include "framework/controls/VPushButton.h"
 #include "framework/controls/VSpace.h"
+#include "framework/controls/VProgressCallBack.h"
+#include "framework/controls/VProgressIndicator.h"
 #include "framework/controls/VStatusBar.h"
 #include "framework/controls/VTextBox.h"
 #include "framework/controls/VTextDropDown.h"
@@ -461,6 +463,47 @@ TEST_F(ToolbarDockingTest, BarsAreBuiltFromTheDockDescriptionAndFramedAroundTheC
     EXPECT_EQ(content->Frame().Y(), 0);
     EXPECT_TRUE(dock->ShowBar(501, true));
     EXPECT_EQ(dock->GetTopMargin(), 26);
+}
+
+// A long operation's progress shows on the status bar only once it has
+// lasted longer than the indicator's delay, counting what came before.
+TEST_F(ToolbarDockingTest, AStatusBarShowsProgressOnlyAfterTheDelay)
+{
+    AddDock();
+    VDockView* dock = NewDock();
+    dock->SetContentFrame(new VView(dock));
+    dock->LoadBars(fPainter.get(), fFile.get(), 500);
+    VStatusBar* status = dock->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    auto nextTick = [] {
+        // A tick is a sixtieth of a second: the wait is that long at most.
+        const uint32_t start = VSystem::GetTicks();
+        while (VSystem::GetTicks() == start) {
+        }
+    };
+    {
+        VStatusBarProgressIndicator slow(status, nullptr, 0, 0, 100, 3600);
+        EXPECT_FALSE(slow.Progress(5));
+        EXPECT_FALSE(slow.IsShown());
+        EXPECT_EQ(status->GetProgress(), nullptr);
+    }
+    EXPECT_EQ(status->GetProgress(), nullptr) << "a short operation leaves the bar alone";
+    {
+        VStatusBarProgressIndicator quick(status, nullptr, 0, 0, 100, 0);
+        EXPECT_FALSE(quick.Progress(3));
+        nextTick();
+        EXPECT_FALSE(quick.Progress(4)) << "the indicator never asks to stop";
+        ASSERT_NE(status->GetProgress(), nullptr);
+        EXPECT_EQ(status->GetProgress()->GetValue(), 7) << "the first position counts what came before";
+        quick.Progress(2);
+        EXPECT_EQ(status->GetProgress()->GetValue(), 9);
+    }
+    EXPECT_EQ(status->GetProgress(), nullptr) << "the display ends with the indicator";
+    status->SetVisible(false);
+    VStatusBarProgressIndicator hidden(status, nullptr, 0, 0, 100, 0);
+    nextTick();
+    hidden.Progress(1);
+    EXPECT_EQ(status->GetProgress(), nullptr) << "a hidden bar ignores all progress";
 }
 
 TEST_F(ToolbarDockingTest, TopBarsMoveAsideOrBelowAndStayInsideTheView)

@@ -176,4 +176,18 @@ TEST(KeyboardScriptTest, BadLayoutAndTextLinesAreRefused)
     EXPECT_EQ(steps[2].text, u"a b");
 }
 
+TEST(KeyboardScriptTest, CompositionLinesCarryTheirTextAndCursor)
+{
+    std::vector<HeadlessScriptStep> steps;
+    for (const char* bad : {"compose\n", "compose x ab\n", "compose 3 ab\n", "compose -1 ab\n", "compose 1 \xC3\n"})
+        EXPECT_FALSE(ParseHeadlessInputScript(bad, &steps)) << bad;
+    ASSERT_TRUE(ParseHeadlessInputScript("compose 1 \xE6\x97\xA5\xE6\x9C\xAC\ncompose 0\n", &steps));
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_TRUE(steps[0].composes);
+    EXPECT_EQ(steps[0].text, u"\u65E5\u672C");
+    EXPECT_EQ(steps[0].compositionCursor, 1);
+    EXPECT_TRUE(steps[1].composes);
+    EXPECT_TRUE(steps[1].text.empty()) << "the composition ends";
+}
+
 } // namespace keyboardlayouts
