@@ -582,7 +582,7 @@ TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
         }
         description.tables.push_back(t);
     }
-    // Zoo's third field is a subtable of keepers.
+    // Zoo's fourth field is a subtable of keepers.
     FieldDescription keepers;
     keepers.name = "Keepers";
     keepers.type = kFieldSubtable;
@@ -629,8 +629,8 @@ TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
     ASSERT_TRUE(hier::HListSelectItem(list, hier::HListChildren(zoo)->next, 0, nullptr));
     selected = Call(238, Named(dialog, "vTables"));
     EXPECT_EQ(selected.table, -1);
-    EXPECT_EQ(selected.field, 3);
-    EXPECT_EQ(selected.pointer, structure->TableDef(1)->Subtable(3));
+    EXPECT_EQ(selected.field, 4);
+    EXPECT_EQ(selected.pointer, structure->TableDef(1)->Subtable(4));
     ASSERT_TRUE(hier::HListSelectItem(list, zoo, 0, nullptr));
     selected = Call(238, Named(dialog, "vTables"));
     EXPECT_EQ(selected.table, 1);
