@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,6 +92,74 @@ TEST_F(DocumentCommandsTest, ModesAndMissingDocuments)
     // A missing document: open and delete report -43.
     EXPECT_EQ(Run({"$doc:=Open document(" + Quoted("none.txt") + ")"}), -43);
     EXPECT_EQ(Run({"Delete document(" + Quoted("none.txt") + ")"}), -43);
+}
+
+// Documents and folders the system refuses the user: each command gives
+// its error (the permission error -54; a delete that fails, -47) and the
+// files stay as they were. The checks
+// run as a user the modes shut out: the test's own when it is not the
+// superuser (whom no mode stops), else, in a child process, "nobody".
+TEST_F(DocumentCommandsTest, WhatTheSystemRefusesGivesThePermissionError)
+{
+    namespace fs = std::filesystem;
+    { std::ofstream(fFolder + "/shut.txt") << "shut"; }
+    fs::create_directories(fFolder + "/shut");
+    { std::ofstream(fFolder + "/shut/kept.txt") << "kept"; }
+    fs::permissions(fFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+            | fs::perms::others_all);
+    fs::permissions(fFolder + "/shut.txt", fs::perms::none);
+    fs::permissions(fFolder + "/shut", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+            | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::vector<std::string> refused[] = {
+        {"$doc:=Open document(" + Quoted("shut.txt") + ")"},
+        {"$doc:=Open document(" + Quoted("shut.txt") + ";2)"},
+        {"$doc:=Append document(" + Quoted("shut.txt") + ")"},
+        {"$doc:=Create document(" + Quoted("shut/new.txt") + ")"},
+        {"Delete document(" + Quoted("shut/kept.txt") + ")"},
+        {"Create folder(" + Quoted("shut/inner") + ")"},
+    };
+    const int16_t expected[] = {-54, -54, -54, -54, -47, -54};
+    // Each command's error, as the refused user got it.
+    const auto check = [&]() {
+        std::vector<int16_t> errors;
+        for (const std::vector<std::string>& lines : refused)
+            errors.push_back(Run(lines));
+        return errors;
+    };
+    std::vector<int16_t> errors;
+    if (geteuid() != 0) {
+        errors = check();
+    } else {
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(channel[0]);
+            constexpr uid_t kNobody = 65534;
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(1);
+            const std::vector<int16_t> got = check();
+            const ssize_t size = ssize_t(got.size() * sizeof(int16_t));
+            _exit(write(channel[1], got.data(), size_t(size)) == size ? 0 : 1);
+        }
+        close(channel[1]);
+        errors.resize(std::size(refused));
+        const ssize_t size = ssize_t(errors.size() * sizeof(int16_t));
+        EXPECT_EQ(read(channel[0], errors.data(), size_t(size)), size);
+        close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_EQ(errors[i], expected[i]) << refused[i][0];
+    fs::permissions(fFolder + "/shut.txt", fs::perms::owner_all);
+    fs::permissions(fFolder + "/shut", fs::perms::owner_all);
+    EXPECT_EQ(Contents("shut.txt"), "shut");
+    EXPECT_EQ(Contents("shut/kept.txt"), "kept");
+    EXPECT_FALSE(fs::exists(fFolder + "/shut/new.txt"));
+    EXPECT_FALSE(fs::exists(fFolder + "/shut/inner"));
 }
 
 TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
