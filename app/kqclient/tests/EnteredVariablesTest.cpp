@@ -78,11 +78,13 @@ method "Listed check"
     aTypedPick{1}:="one"
     aTypedPick{2}:="two"
     aTypedPick{3}:="three"
-    For($i;1;2)
-        Prepare new record([Typing])
-        [Typing]Word:="w"+Value to text($i)
-        Save record([Typing])
-    End for
+    If(Records in table([Typing])=0)
+        For($i;1;2)
+            Prepare new record([Typing])
+            [Typing]Word:="w"+Value to text($i)
+            Save record([Typing])
+        End for
+    End if
     Select all records([Typing])
     Sort by fields([Typing]Word)
     First record([Typing])
@@ -101,8 +103,8 @@ protected:
 };
 
 // The form's window shows its objects 20 pixels right of their places in
-// the form and, in a session's first entry on a new server, 60 below them;
-// in the entries after that its window sits 20 pixels higher.
+// the form and 40 below them (the Typed form after its first entry) or 60
+// (the first entry, and the Listed form's entries).
 std::string ClickAt(int32_t formTop, int32_t formLeft, int32_t windowTop = 40)
 {
     return PointerLine("click", formLeft + 20 + 5, formTop + windowTop + 8);
@@ -122,7 +124,8 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
     };
     const std::string longText(300, 'l');
     const Case cases[] = {
-        // The first entry, left at once, places the form's window.
+        // The first entry, left at once: its window lies lower than the
+        // later entries' ones.
         {"first entry", kEscapeKey, "Typed: text (4) text, string string, word , OK 0"},
         {"text variable, Tab", TypedKeys("typed") + kTabKey + kEscapeKey,
             "Typed: text (5) typed, string string, word , OK 0"},
@@ -168,20 +171,34 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
 namespace entered_variables_test {
 
 // The next record of the loop starts the array list at its top with no
-// element chosen: the second row chosen on the first record is gone on the
-// second.
+// element chosen: the second row, chosen on the first record, is still
+// chosen when OK ends the entry there, and gone on the second record.
 TEST_F(EnteredVariablesTest, TheNextRecordStartsTheArrayListWithNothingChosen)
 {
     std::ofstream(fFolder + "/kq-sample-checks") << "checks\n";
-    NativeChildProcess client;
-    std::string output;
-    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Lena", "alice-pw"));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
-    // The second row (20 pixels down the list), then Next, then OK.
-    SendInput(ClickAt(30, 10, 60) + ClickAt(80, 10, 60) + ClickAt(80, 110, 60) + kQuitKeys);
-    FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Listed: pick 0, word w2, OK 1\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* alert;
+    };
+    // The second row lies 20 pixels down the list; the window shows the
+    // form 60 pixels below its place on the screen in both runs.
+    const Case cases[] = {
+        {"chosen, OK", ClickAt(30, 10, 60) + ClickAt(80, 110, 60), "Listed: pick 2, word w1, OK 1"},
+        {"chosen, Next, OK", ClickAt(30, 10, 60) + ClickAt(80, 10, 60) + ClickAt(80, 110, 60),
+            "Listed: pick 0, word w2, OK 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Lena", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
+        SendInput(c.keys + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    }
 }
 
 } // namespace entered_variables_test
