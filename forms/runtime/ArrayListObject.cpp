@@ -7,6 +7,7 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
+#include "forms/appearance/VI_Manager.h"
 
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/ValueCellText.h"
@@ -15,7 +16,10 @@
 #include "structure/FormObjects.h"
 
 #include "framework/graphics/FormDataDrawing.h"
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VShape.h"
 #include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
@@ -33,11 +37,19 @@ namespace {
 constexpr int32_t kChosenBack = 0x0A246A;
 constexpr int32_t kChosenText = 0xFFFFFF;
 
-// The arrays a list shows: every one-dimensional array (pictures and
-// pointers show no text).
+// The arrays a list shows: every one-dimensional array (pointers show
+// nothing in their rows, pictures their pictures).
 bool IsListedArray(uint8_t type)
 {
     return (type >= kCellRealArray && type <= kCellBooleanArray) || type == kCellTimeArray;
+}
+
+// Whether the form is being drawn for the printer: the printer's look is
+// the application's while a form prints.
+bool DrawnForPrinter()
+{
+    const VI_Manager* manager = LookManager();
+    return manager != nullptr && manager->applicationLook == kLookPrinter;
 }
 
 void UseRowFont(VPainter& painter, const FormObject& o)
@@ -309,9 +321,40 @@ void VFormObject_Array::DrawRow(VPainter& painter, const ValueCell& array, int32
     bool selected)
 {
     const FormObject& o = *Description();
-    unsigned char text[256] = {};
     unsigned char format[256] = {};
     GetDisplayFormat(format);
+    if (CellType(&array) == kCellPictureArray) {
+        // A picture row shows its picture by the display format, on the
+        // row's colours.
+        const uint32_t back = uint32_t(selected ? kChosenBack : o.backColor);
+        painter.SetFillRGB(uint8_t(back >> 16), uint8_t(back >> 8), uint8_t(back));
+        painter.FillRectXYWH(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
+            int32_t(rowRect.bottom) - rowRect.top);
+        ValueCell picture;
+        ResetCell(&picture);
+        GetArrayElementValue(&array, element, -1, /*copy=*/false, &picture);
+        const Handle data = CellHandle(&picture, kCellDataHandleOffset);
+        const int32_t size = data != nullptr ? CellLong(&picture, kCellDataSizeOffset) : 0;
+        const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        if (size >= kMinQuickDrawPicture && QuickDrawPictureSize(bytes, size, &width, &height)) {
+            // Played on the row's colour, clipped to the row; without a
+            // format the picture is centred and shrunk to fit.
+            VPainterClipSaver clip(painter);
+            painter.ClipToRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
+                                   int32_t(rowRect.bottom) - rowRect.top),
+                /*intersect=*/true);
+            const int16_t pictureFormat = PictureDisplayFormat(format);
+            PlayQuickDrawPicture(painter, bytes, size,
+                PlacePictureInFormat(pictureFormat != 0 && pictureFormat != kPictureFormatTiled
+                        ? pictureFormat
+                        : kPictureFormatProportionalCentred,
+                    width, height, rowRect));
+        }
+        return;
+    }
+    unsigned char text[256] = {};
     ElementText(array, element, format, text);
     const int32_t length = text[0];
     unsigned char fontName[256] = {};
@@ -331,12 +374,20 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
     if (IsHidden())
         return;
     const FormObject& o = *Description();
-    const Rect whole = GetLocalRect();
-    const Rect r = RowsArea();
+    const bool printing = DrawnForPrinter();
+    Rect whole = GetLocalRect();
+    Rect r = RowsArea();
     UseRowFont(painter, o);
+    const int32_t lineHeight =
+        std::max<int32_t>(painter.GetFontAscent() + painter.GetFontDescent() + std::max<int32_t>(0, painter.GetFontLeading()), 1);
     if (o.lineHeight <= 0)
-        fRowHeight = std::max<int32_t>(
-            painter.GetFontAscent() + painter.GetFontDescent() + std::max<int32_t>(0, painter.GetFontLeading()), 1);
+        fRowHeight = lineHeight;
+    // On paper a list lower than a line of its font grows upwards to a
+    // whole line, so that its first element prints.
+    if (printing && int32_t(r.bottom) - r.top < lineHeight) {
+        r.top = int16_t(r.bottom - lineHeight);
+        whole.top = r.top;
+    }
     const int32_t height = GetRowHeight();
     const uint32_t back = uint32_t(o.backColor);
     painter.SetFillRGB(uint8_t(back >> 16), uint8_t(back >> 8), uint8_t(back));
@@ -353,7 +404,7 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
             const Rect row{int16_t(top), int16_t(r.left + 1), int16_t(std::min<int32_t>(top + height, r.bottom - 1)),
                 int16_t(r.right - 1)};
             if (row.bottom > row.top)
-                DrawRow(painter, cell, element, row, element == selected);
+                DrawRow(painter, cell, element, row, element == selected && !printing);
         }
     }
     ReleaseValue(&cell, owned);
@@ -362,9 +413,22 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
         (void)bar->UpdateVertical(fFirstVisible, LastFirstVisible(count), VisibleRows());   // drawn as it is either way
         bar->Draw(painter);
     }
-    // The list's frame.
+    // A border the form gives the list is the looks' (the printer's look
+    // on paper); without one the list keeps its thin frame.
+    if (BorderStyle() != 0) {
+        DrawBorder(painter, kDisplayNonEnterable);
+        return;
+    }
     painter.SetLineRGB(0x80, 0x80, 0x80);
     painter.FrameRectXYWH(whole.left, whole.top, int32_t(whole.right) - whole.left, int32_t(whole.bottom) - whole.top);
+}
+
+void VFormObject_Array::PrepareForRecord()
+{
+    // Each record starts with the list at its top and nothing chosen.
+    fFirstVisible = 0;
+    (void)SetSelectedElement(0);   // unchanged when nothing was chosen: nothing to write back
+    MarkDirty(/*force=*/false);
 }
 
 VFormObject_Array* ArrayListOf(VFormObject* object)

@@ -73,6 +73,10 @@ public:
     // when it is out of sight; it then becomes the first row.
     void ApplyListSetting(int32_t element, bool force);
 
+    // A record shown in the list's input form starts the list at its top
+    // with no element chosen.
+    void PrepareForRecord();
+
     void DrawObject(VPainter& painter, int32_t mode) override;
 
 private:

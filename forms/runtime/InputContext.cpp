@@ -22,6 +22,7 @@
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueOperators.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
@@ -53,6 +54,7 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindowTracking.h"
@@ -290,10 +292,13 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fPostAction = 0;
     fNewRecord = false;
     fModificationAllowed = modificationAllowed;
-    // The subforms list the new record's subrecords from the top.
+    // The subforms list the new record's subrecords from the top; the
+    // array lists start at their tops with nothing chosen.
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
         if (auto* subform = dynamic_cast<VFormObject_Subform*>(ObjectOf(it.Current())))
             subform->PrepareForRecord();
+        else if (VFormObject_Array* array = ArrayListOf(ObjectOf(it.Current())))
+            array->PrepareForRecord();
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
     InvalRect(GetContentRect(false));
@@ -1212,6 +1217,23 @@ void saisierec::SyncTypedText()
 
 namespace {
 
+// The typed text as a Text value (to be cleared by the caller), cut only
+// at the longest text a value holds. False when memory is short.
+bool TextCellOfTyped(const std::string& text, ValueCell* cell)
+{
+    ResetCell(cell);
+    const size_t length = std::min<size_t>(text.size(), size_t(kMaxOperatorText));
+    Handle characters = TbNewHandle(int32_t(length));
+    if (characters == nullptr)
+        return false;
+    if (length > 0)
+        std::memcpy(*characters, text.data(), length);
+    SetCellType(cell, kCellText);
+    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(cell, kCellTextHandleOffset, characters);
+    return true;
+}
+
 // Reads the text as a value of the field's type into the cell (to be
 // cleared by the caller); texts become a Text value, which the field store
 // takes for alpha and text fields. False when the field takes no typing or
@@ -1223,8 +1245,9 @@ bool TypedCellOfText(Handle definition, int16_t field, const std::string& text, 
     switch (StructureFieldType(definition, field)) {
     case kFieldAlpha:
     case kFieldText:
-        type = kCellText;
-        break;
+        // The whole text: a text field keeps more than a line's 255
+        // characters, an alpha field cuts it to its own length.
+        return TextCellOfTyped(text, typedCell);
     case kFieldReal:
     case kFieldInteger:
     case kFieldLongint:
@@ -1372,13 +1395,28 @@ bool saisierec::StoreTypedText(VFormObject* object)
         unsigned char name[256] = {};
         ActiveVariableName(o, name);
         ValueCell current;
-        if (name[0] == 0 || !GetVariableByName(nullptr, kProcessVariableKind, name, &current))
+        if (name[0] == 0 || name[0] >= sizeof(VarRef::name)
+            || !GetVariableByName(nullptr, kProcessVariableKind, name, &current))
             return false;
-        // Only values kept in the cell itself: a text variable's handle
-        // stays the variable's.
+        // The current value is the variable's own (a shallow copy): it is
+        // read for its type only.
         const uint8_t type = CellType(&current);
-        if (type != kCellString && type != kCellReal && type != kCellLongint && type != kCellInteger
-            && type != kCellDate && type != kCellTime && type != kCellBoolean)
+        if (type == kCellString || type == kCellText || type == kCellFixedString) {
+            // The whole typed text goes in as a Text value; the variable
+            // converts it to its own kind (a String keeps what fits) and
+            // keeps a copy, so ours is released here.
+            ValueCell textCell;
+            if (!TextCellOfTyped(fText, &textCell))
+                return false;
+            VarRef reference;
+            std::memcpy(reference.name, name, size_t(name[0]) + 1);
+            reference.kind = kProcessVariableKind;
+            const bool stored = AssignVariableByRef(nullptr, kProcessVariableKind, reference, &textCell, false, false);
+            ClearCell(&textCell);
+            return stored;
+        }
+        if (type != kCellReal && type != kCellLongint && type != kCellInteger && type != kCellDate
+            && type != kCellTime && type != kCellBoolean)
             return false;
         ValueCell typedCell;
         ResetCell(&typedCell);

@@ -221,6 +221,9 @@ public:
 
 protected:
     int32_t ValueStamp() const;
+    // The border of a field or a variable and its focus ring, through the
+    // looks (lookKind 0 an object typed into, 1 one that is not).
+    void DrawBorder(VPainter& painter, uint8_t lookKind);
 
 private:
     void DrawShape(VPainter& painter);
@@ -243,9 +246,6 @@ private:
     Rect RectWithBars() const;
     // A text object's scroll bars, their values from its text as drawn.
     void DrawTextScrollBars(VPainter& painter);
-    // The border of a field or a variable and its focus ring, through the
-    // looks (lookKind 0 an object typed into, 1 one that is not).
-    void DrawBorder(VPainter& painter, uint8_t lookKind);
 
     FormObject* fDescription;
     VFormContext* fContext;

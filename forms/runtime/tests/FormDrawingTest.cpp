@@ -21,6 +21,7 @@
 #include "forms/appearance/VI_EditorDrawing.h"
 #include "forms/appearance/VI_Manager.h"
 
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
@@ -1008,4 +1009,91 @@ TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
     EXPECT_TRUE(three->SetSelectedElement(4));
     ASSERT_TRUE(three->ReadArray(&count, &selected));
     EXPECT_EQ(selected, 0);
+}
+
+namespace {
+
+// A picture of a solid colour with a white square in its middle.
+std::unique_ptr<VPictData> SquarePicture(uint8_t r, uint8_t g, uint8_t b)
+{
+    VOffscreenPainter source(20, 16, 32);
+    source.SetFillRGB(r, g, b);
+    source.FillRectXYWH(0, 0, 20, 16);
+    source.SetFillRGB(0xFF, 0xFF, 0xFF);
+    source.FillRectXYWH(7, 5, 6, 6);
+    return std::unique_ptr<VPictData>(source.MakePictData());
+}
+
+// The pixel at the window point, as 0x00RRGGBB.
+uint32_t PixelAt(NativeBitmapRef bitmap, int32_t h, int32_t v)
+{
+    return NativeBitmapPixels(bitmap)[size_t(v) * size_t(NativeBitmapWidth(bitmap)) + size_t(h)] & 0xFFFFFF;
+}
+
+} // namespace
+
+// Picture arrays show each element's picture in its row, proportionally
+// centred without a display format, the chosen row on the chosen colour;
+// a list with a border gets the looks' border instead of its thin frame
+// (form-array-list-pictures.png). On paper no row is chosen, and a list
+// lower than a line of its font grows upwards to a whole line.
+TEST_F(FormDrawingTest, ArrayListsDrawPicturesInTheirRowsAndPrintWithoutTheChoice)
+{
+    const std::unique_ptr<VPictData> pictures[] = {
+        SquarePicture(0xDD, 0x08, 0x06), SquarePicture(0x00, 0x80, 0x11), SquarePicture(0x00, 0x00, 0xD4)};
+    ValueCell array;
+    ResetCell(&array);
+    ASSERT_TRUE(DeclareArrayVariable(&array, kCellPicture, 3, false, 0, false));
+    for (int32_t i = 1; i <= 3; ++i) {
+        ASSERT_NE(pictures[i - 1], nullptr);
+        Handle data = pictures[i - 1]->GetPictHandle();
+        ValueCell picture;
+        ResetCell(&picture);
+        SetCellType(&picture, kCellPicture);
+        SetCellLong(&picture, kCellDataSizeOffset, TbGetHandleSize(data));
+        SetCellHandle(&picture, kCellDataHandleOffset, data);
+        CurrentProcessVariables()->currentIndex = i;
+        ASSERT_TRUE(ArrayElementAssign(&array, &picture));   // the array keeps a copy
+    }
+    SetCellWord(&array, kCellArrayCurrentOffset, 2);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("aPictures"), &array));
+    SetTextArray("aWords", {"", "Kyiv", "Lima"}, 1);
+
+    FormBuilder form(1);
+    FormObject* pictureList = form.AddActive(1, Rect{10, 10, 100, 90}, "aPictures", kDisplayArrayList);
+    FormObject* scaled = form.AddActive(1, Rect{10, 110, 100, 190}, "aPictures", kDisplayArrayList);
+    FormBuilder::Format(scaled, std::string(1, '\x02'));   // scaled to fit
+    FormObject* bordered = form.AddActive(1, Rect{10, 210, 60, 300}, "aWords", kDisplayArrayList);
+    bordered->borderStyle = 4;
+    FormObject* low = form.AddActive(1, Rect{80, 210, 88, 300}, "aWords", kDisplayArrayList);
+    for (FormObject* o : {pictureList, scaled, bordered, low}) {
+        o->font = kSansFont;
+        o->fontSize = 12;
+    }
+    pictureList->lineHeight = 30;
+    scaled->lineHeight = 30;
+    Show(form, 320, 120);
+    ExpectGolden(Pixels(), "form-array-list-pictures");
+    // The second row is chosen: its edge beside the picture is the chosen
+    // colour; the first is the list's own background.
+    EXPECT_EQ(PixelAt(Pixels(), 13, 10 + 30 + 2), 0x0A246Au);
+    EXPECT_EQ(PixelAt(Pixels(), 13, 12), 0xFFFFFFu);
+
+    // Printed: the chosen row of the bordered list shows on white, and the
+    // low list shows its first word above its top.
+    EXPECT_EQ(PixelAt(Pixels(), 270, 13), 0x0A246Au);
+    VI_Manager* manager = LookManager();
+    ASSERT_NE(manager, nullptr);
+    const int16_t saved = manager->applicationLook;
+    manager->applicationLook = kLookPrinter;
+    TbSetPort(TbGetWindowPort(fWindow));
+    TbInvalRect(Rect{0, 0, 120, 320});
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    manager->applicationLook = saved;
+    EXPECT_EQ(PixelAt(Pixels(), 270, 13), 0xFFFFFFu);
+    int32_t inked = 0;
+    for (int32_t h = 213; h < 260; ++h)
+        for (int32_t v = 74; v < 80; ++v)
+            inked += PixelAt(Pixels(), h, v) != 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(inked, 10) << "the low list's first word prints above its top";
 }

@@ -1,0 +1,204 @@
+// The real kqclient, headless against kqserver serving the sample with a
+// small table of the test's own: its "Typed" form shows a Text variable, a
+// String variable of 20 characters and an alpha field, each enterable, and
+// an OK button. The user types into one of them and leaves it by Tab, by a
+// click on another object or by OK; the method that opened the form then
+// reads what the variables and the field hold. Leaving by Tab or a click
+// and then cancelling with Escape shows that the text was stored as the
+// object was left, not by the accept.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace entered_variables_test {
+
+using kqtest::kEscapeKey;
+using kqtest::kQuitKeys;
+using kqtest::kTabKey;
+using kqtest::PointerLine;
+using kqtest::TypedKeys;
+
+// Tess (Alice's password) starts a process that shows the form over a new
+// record and reports after it.
+const char* const kTypingStructure = R"(
+table Typing
+    field Word alpha length 40
+    form Typed
+    form Listed
+end
+
+form-layout Typing Typed
+    font 3 "Liberation Sans"
+    page
+        active 10 10 30 300 vTypedText 0 font 3 size 12 entry
+        active 40 10 60 300 vTypedStr 0 font 3 size 12 entry
+        field 70 10 90 300 Word font 3 size 12 entry
+        active 100 10 124 100 bOK 2 title OK
+    end
+end
+
+method "Typed start"
+    $typing:=New process("Typed check";32000;"Typed check")
+end method
+
+method "Typed check"
+    vTypedText:="text"
+    String variables(20;vTypedStr)
+    vTypedStr:="string"
+    Set input form([Typing];"Typed")
+    Add record([Typing])
+    vTypedOut:=""
+    vTypedOut:=vTypedStr
+    vTypedWord:=""
+    If(OK=1)
+        vTypedWord:=[Typing]Word
+    End if
+    Show alert("Typed: text ("+Value to text(Text length(vTypedText))+") "+vTypedText+", string "+vTypedOut+", word "+vTypedWord+", OK "+Value to text(OK))
+end method
+
+form-layout Typing Listed
+    font 3 "Liberation Sans"
+    page
+        active 10 10 70 200 aTypedPick 30 font 3 size 12
+        active 80 10 104 100 bNext 2 title Next
+        active 80 110 104 200 bOK 2 title OK
+    end
+end
+
+method "Listed start"
+    $listing:=New process("Listed check";32000;"Listed check")
+end method
+
+method "Listed check"
+    Text array(aTypedPick;3)
+    aTypedPick{1}:="one"
+    aTypedPick{2}:="two"
+    aTypedPick{3}:="three"
+    If(Records in table([Typing])=0)
+        For($i;1;2)
+            Prepare new record([Typing])
+            [Typing]Word:="w"+Value to text($i)
+            Save record([Typing])
+        End for
+    End if
+    Select all records([Typing])
+    Sort by fields([Typing]Word)
+    First record([Typing])
+    Set input form([Typing];"Listed")
+    Modify record([Typing])
+    Show alert("Listed: pick "+Value to text(aTypedPick)+", word "+[Typing]Word+", OK "+Value to text(OK))
+end method
+
+user Lena password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Listed start"
+user Tess password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Typed start"
+)";
+
+class EnteredVariablesTest : public ServedSampleTest {
+protected:
+    EnteredVariablesTest() { fStructureOptions = kTypingStructure; }
+};
+
+// The form's window shows its objects 20 pixels right of their places in
+// the form and 40 below them (the Typed form after its first entry) or 60
+// (the first entry, and the Listed form's entries).
+std::string ClickAt(int32_t formTop, int32_t formLeft, int32_t windowTop = 40)
+{
+    return PointerLine("click", formLeft + 20 + 5, formTop + windowTop + 8);
+}
+const std::string kClickText = ClickAt(10, 10);
+const std::string kClickString = ClickAt(40, 10);
+const std::string kClickWord = ClickAt(70, 10);
+const std::string kClickOK = ClickAt(100, 10);
+
+TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
+{
+    std::ofstream(fFolder + "/kq-sample-checks") << "checks\n";
+    struct Case {
+        const char* name;
+        std::string keys;   // once the form waits for input; the text object has the focus
+        std::string alert;
+    };
+    const std::string longText(300, 'l');
+    const Case cases[] = {
+        // The first entry, left at once: its window lies lower than the
+        // later entries' ones.
+        {"first entry", kEscapeKey, "Typed: text (4) text, string string, word , OK 0"},
+        {"text variable, Tab", TypedKeys("typed") + kTabKey + kEscapeKey,
+            "Typed: text (5) typed, string string, word , OK 0"},
+        {"text variable, click", TypedKeys("typed") + kClickWord + kEscapeKey,
+            "Typed: text (5) typed, string string, word , OK 0"},
+        {"text variable, OK", TypedKeys("typed") + kClickOK, "Typed: text (5) typed, string string, word , OK 1"},
+        // More than a line's 255 characters stay whole in a Text variable.
+        {"long text, Tab", TypedKeys(longText) + kTabKey + kEscapeKey, "Typed: text (300) " + longText.substr(0, 200)},
+        {"string variable, Tab", kTabKey + TypedKeys("strung") + kTabKey + kEscapeKey,
+            "Typed: text (4) text, string strung, word , OK 0"},
+        {"string variable, click", kClickString + TypedKeys("strung") + kClickText + kEscapeKey,
+            "Typed: text (4) text, string strung, word , OK 0"},
+        {"string variable, OK", kClickString + TypedKeys("strung") + kClickOK,
+            "Typed: text (4) text, string strung, word , OK 1"},
+        // A String variable keeps what its length holds.
+        {"string variable, too long", kClickString + TypedKeys("abcdefghijklmnopqrstuvwxyz") + kClickOK,
+            "Typed: text (4) text, string abcdefghijklmnopqrst, word , OK 1"},
+        {"alpha field, OK", kClickWord + TypedKeys("worded") + kClickOK,
+            "Typed: text (4) text, string string, word worded, OK 1"},
+        {"alpha field, Tab", kClickWord + TypedKeys("worded") + kTabKey + kClickOK,
+            "Typed: text (4) text, string string, word worded, OK 1"},
+        {"alpha field, click", kClickWord + TypedKeys("worded") + kClickText + kClickOK,
+            "Typed: text (4) text, string string, word worded, OK 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Tess", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
+        SendInput(c.keys + kQuitKeys);
+        FinishScripted(&client, &output);
+        // An alert shows the first 255 characters of a long text: its
+        // length tells that it is whole.
+        EXPECT_NE(output.find("kqclient: alert: " + c.alert), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+}
+
+} // namespace entered_variables_test
+
+namespace entered_variables_test {
+
+// The next record of the loop starts the array list at its top with no
+// element chosen: the second row, chosen on the first record, is still
+// chosen when OK ends the entry there, and gone on the second record.
+TEST_F(EnteredVariablesTest, TheNextRecordStartsTheArrayListWithNothingChosen)
+{
+    std::ofstream(fFolder + "/kq-sample-checks") << "checks\n";
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* alert;
+    };
+    // The second row lies 20 pixels down the list; the window shows the
+    // form 60 pixels below its place on the screen in both runs.
+    const Case cases[] = {
+        {"chosen, OK", ClickAt(30, 10, 60) + ClickAt(80, 110, 60), "Listed: pick 2, word w1, OK 1"},
+        {"chosen, Next, OK", ClickAt(30, 10, 60) + ClickAt(80, 10, 60) + ClickAt(80, 110, 60),
+            "Listed: pick 0, word w2, OK 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Lena", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
+        SendInput(c.keys + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    }
+}
+
+} // namespace entered_variables_test
