@@ -119,7 +119,7 @@ TEST_F(RelatedEntryTest, TheListsAddActionSavesANewCustomerThatTheListShowsLast)
 {
     const std::string shot = fFolder + "/added.png";
     const std::string output = RunScriptedInForm(kCustomerList, "Customers",
-        kAddCustomer + TypedKeys("Zoe") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + "screenshot " + shot + "\n"
+        kAddCustomer + TypedKeys("Zoe") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + "idle\nscreenshot " + shot + "\n"
             + kEscapeKey + kQuitKeys);
     ExpectLinesAndNoError(output, {"alert: Customers listed: 36", "form ready: Customers",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe"});
@@ -154,7 +154,7 @@ TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndT
         {"kqclient: form ready: Customers", kOrderForCustomer},
         {"kqclient: form ready: Orders", TypedKeys("Customer 0") + kTabKey},
         {"kqclient: dialog shown: Select Record ",
-            kDownKey + kDownKey + "screenshot " + chosen + "\n" + kReturnKey + TypedKeys("12") + kReturnKey,
+            kDownKey + kDownKey + "idle\nscreenshot " + chosen + "\n" + kReturnKey + TypedKeys("12") + kReturnKey,
             /*answersDialog=*/true},
         {"kqclient: method Order for customer ran", kEscapeKey}, {"kqclient: alert: List OK", kQuitKeys}};
     bool allRan = false;

@@ -225,8 +225,8 @@ TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
     // edit box with the typed text and the caret, not highlighted.
     const std::string cell = fFolder + "/related-subform-cell.png";
     const std::string output = RunOrders(kAddButton + TypedKeys("104") + kReturnKey
-        + ClickRow(1) + "screenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypedKeys("Soon")
-        + "screenshot " + cell + "\n" + kEscapeKey + kEscapeKey + kQuitKeys);
+        + ClickRow(1) + "idle\nscreenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypedKeys("Soon")
+        + "idle\nscreenshot " + cell + "\n" + kEscapeKey + kEscapeKey + kQuitKeys);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-related-subform.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-related-subform-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
