@@ -151,7 +151,7 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
     const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDownKey) + kDownKey + "idle\nscreenshot " + firstShot
-        + "\n" + kPageDown + "idle\nscreenshot " + scrolled + "\n" + kEscapeKey + kQuitKeys);
+        + "\n" + kPageDown + "idle\nscreenshot " + scrolled + "\n" + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     // The header heard its display event, and each row drawn its own with
     // its record loaded: the first page of 12 rows, the rows the moves
@@ -197,7 +197,7 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     const std::string shot = fFolder + "/highlighted.png";
     const std::string output = RunScripted(kCustomerList, kListShown,
         ClickRowWith(17, 0) + ClickRowWith(16, 6) + "move 600 500\nidle\nscreenshot " + shot + "\n"
-            + kEscapeKey + kQuitKeys,
+            + kEscapeKey + kQuitWhenIdle,
         {"TMPDIR=" + temporary});
     ExpectLinesAndNoError(output, {"alert: Customers highlighted: 10",
                             "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
@@ -228,7 +228,7 @@ TEST_F(ListFormsTest, HighlightedCustomersBelowThePageComeIntoViewUnlessTheStarS
             std::ofstream(temporary + "/kq-list-reveal-star") << "on";
         const std::string shot = fFolder + "/" + c.name + ".png";
         const std::string output = RunScripted(kCustomerList, kListShown,
-            "move 600 500\nidle\nscreenshot " + shot + "\n" + kEscapeKey + kQuitKeys, {"TMPDIR=" + temporary});
+            "move 600 500\nidle\nscreenshot " + shot + "\n" + kEscapeKey + kQuitWhenIdle, {"TMPDIR=" + temporary});
         ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
         ExpectGolden(shot, c.golden);
     }
@@ -242,7 +242,7 @@ TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCan
     const std::string shot = fFolder + "/changed.png";
     const std::string output = RunScripted(kCustomerList, kListShown, DoubleClickRow(0) + TypedKeys("Abe")
         + kEscapeKey + DoubleClickRow(0) + TypedKeys("Zed") + kReturnKey + "idle\nscreenshot " + shot + "\n" + kEscapeKey
-        + kQuitKeys);
+        + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
     EXPECT_EQ(output.find("Abe"), std::string::npos) << output;
     ExpectGolden(shot, "kqclient-customer-list-changed");
@@ -274,7 +274,7 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuitKeys);
+        const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuitWhenIdle);
         ExpectLinesAndNoError(output, {c.expected});
     }
 }
@@ -316,7 +316,7 @@ TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
         SetUp();
         const std::string shot = fFolder + "/list.png";
         const std::string output =
-            RunScripted(kCustomerList, kListShown, c.script + "idle\nscreenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
+            RunScripted(kCustomerList, kListShown, c.script + "idle\nscreenshot " + shot + "\n" + kEscapeKey + kQuitWhenIdle);
         ExpectLinesAndNoError(output, c.expected);
         if (c.golden[0] != '\0')
             ExpectGolden(shot, c.golden);
@@ -347,7 +347,7 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
         + "idle\nscreenshot " + bobOpen + "\n");
     ASSERT_TRUE(WaitForFile(bobOpen));
     // Alice saves her change, closes her list and ends.
-    SendScript(aliceScript, TypedKeys("Zed") + kReturnKey + kEscapeKey + kQuitKeys);
+    SendScript(aliceScript, TypedKeys("Zed") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     int32_t status = -1;
     aliceOutput += ReadToEnd(&alice, &status);
     EXPECT_EQ(status, 0) << aliceOutput;
@@ -355,7 +355,7 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     // Bob opens the row again and closes it: his list shows Alice's name
     // as hers did, and ends.
     const std::string bobAgain = fFolder + "/bob-again.png";
-    SendScript(bobScript, DoubleClickRow(0) + "idle\n" + kEscapeKey + "idle\nscreenshot " + bobAgain + "\n" + kEscapeKey + kQuitKeys);
+    SendScript(bobScript, DoubleClickRow(0) + "idle\n" + kEscapeKey + "idle\nscreenshot " + bobAgain + "\n" + kEscapeKey + kQuitWhenIdle);
     bobOutput += ReadToEnd(&bob, &status);
     EXPECT_EQ(status, 0) << bobOutput;
     ExpectLinesAndNoError(bobOutput, {"alert: The record 0 of [Customers] is in use by another user: it is shown read-only.",
@@ -387,7 +387,7 @@ TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
     const std::string output = RunScripted(kCustomerRows, "alert: Customer rows: 3",
         kReturnKey + TypedKeys("Customer 03") + kReturnKey + kEscapeKey + kReturnKey + TypedKeys("Anna")
             + kReturnKey + kDownKey + Click(nameH, row1) + "move 600 500\n" + TypedKeys("Zed") + "idle\nscreenshot "
-            + typed + "\n" + kEscapeKey + kAddHere + TypedKeys("Bea") + kReturnKey + kEscapeKey + kQuitKeys);
+            + typed + "\n" + kEscapeKey + kAddHere + TypedKeys("Bea") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: Rows OK: 0; customers: 4; first: Anna; second: Bea; changes: 2"});
     EXPECT_EQ(output.find("form ready: Customers\n", output.find("form ready: ") + 1), std::string::npos)
         << "no input form opened\n" << output;
@@ -406,9 +406,9 @@ protected:
 TEST_F(ListFormsInTransactionTest, TheRowsTypedIntoAreKeptWhenTheListEnds)
 {
     const std::string typed = RunScripted(kCustomerRows, "alert: Customer rows: 3",
-        kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey + kQuitKeys);
+        kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(typed, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 1"});
-    const std::string again = RunScripted(kCustomerRows, "alert: Customer rows: 3", kEscapeKey + kQuitKeys);
+    const std::string again = RunScripted(kCustomerRows, "alert: Customer rows: 3", kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(again, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 0"});
 }
 
