@@ -316,14 +316,21 @@ bool DisplayFrame::WaitForInput(int32_t timeoutMs)
     if (fDirty)
         Refresh();
     SyncCursor();
+    // A caller that may wait has nothing else to do: the scheduler sleeps
+    // only when no process is ready and no server request is under way, and
+    // the toolbox's tracking loops wait for the user.
+    fWaitingIdle = timeoutMs > 0;
     // Both questions are asked every time: a wake post is consumed even when
     // input came with it.
     bool arrived = TakeNativeInput();
     arrived = DrainWake() || arrived;
-    if (arrived || timeoutMs <= 0)
+    if (arrived || timeoutMs <= 0) {
+        fWaitingIdle = false;
         return arrived;
+    }
     WaitNative(timeoutMs, fWakeDescriptor);
     arrived = TakeNativeInput();
+    fWaitingIdle = false;
     return DrainWake() || arrived;
 }
 

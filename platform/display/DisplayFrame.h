@@ -183,6 +183,9 @@ protected:
 
     // Takes native input that is already there; true when any was taken.
     virtual bool TakeNativeInput() = 0;
+    // True inside a WaitForInput whose caller may wait: the program is idle,
+    // waiting for input with nothing left to do.
+    bool WaitingIdle() const { return fWaitingIdle; }
     // Blocks until native input or the wake descriptor is readable, or the
     // time-out ends.
     virtual void WaitNative(int32_t timeoutMs, int wakeDescriptor) = 0;
@@ -222,6 +225,7 @@ private:
     TbRegion* fOutline = nullptr;
     int fWakeDescriptor = -1;
     bool fDirty = true;
+    bool fWaitingIdle = false;   // inside a WaitForInput that may wait
     DisplayCursorKind fCursor = DisplayCursorKind::kArrow;
     uint32_t fCursorChanges = 0xFFFFFFFFu;
     std::string fClipboardText;

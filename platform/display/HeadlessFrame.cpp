@@ -107,6 +107,15 @@ bool HeadlessFrame::TakeNativeInput()
 {
     if (fPending.empty())
         TakeInputScript();
+    // An idle step holds the steps after it until the program waits with
+    // nothing to do; then the next step is taken at once.
+    while (!fPending.empty() && fPending.front().waitsForIdle) {
+        if (!WaitingIdle())
+            return false;
+        fPending.pop_front();
+        if (fPending.empty())
+            TakeInputScript();
+    }
     if (fPending.empty())
         return false;
     const HeadlessScriptStep step = fPending.front();
@@ -179,6 +188,7 @@ void HeadlessFrame::PostText(const std::u16string& text)
 
 void HeadlessFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)
 {
+    // (A waiting caller is idle, so an idle step at the front goes too.)
     if (!fPending.empty())
         return;
     pollfd wake{wakeDescriptor, POLLIN, 0};

@@ -214,6 +214,12 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScrip
                 || !Utf16OfUtf8(RestOfLine(in), &step.text) || step.compositionCursor > int32_t(step.text.size()))
                 return false;
             inputs.push_back(std::move(step));
+        } else if (verb == "idle") {
+            if (!AtEnd(in))
+                return false;
+            HeadlessScriptStep step;
+            step.waitsForIdle = true;
+            inputs.push_back(std::move(step));
         } else if (verb == "close") {
             if (!AtEnd(in))
                 return false;

@@ -23,6 +23,11 @@
 //                      the line is the path)
 //   clipboard TEXT    (another program puts the rest of the line on the
 //                      clipboard as its text; "\n" stands for a line end)
+//   idle              (the steps after it wait until the program waits for
+//                      input with nothing left to do: no event queued, no
+//                      process ready, no server request under way; a
+//                      screenshot or a key that depends on what the input
+//                      before it started comes after one)
 // Blank lines and lines starting with '#' are skipped. A script with a bad
 // line is refused whole.
 #pragma once
@@ -45,6 +50,7 @@ struct HeadlessScriptStep {
     std::u16string text;
     bool composes = false;           // the step shows text as the composition
     int32_t compositionCursor = 0;
+    bool waitsForIdle = false;       // the step only waits for the program to be idle
 };
 
 // The steps of the script, in order; false (out left alone) for a bad line.

@@ -67,4 +67,12 @@ inline const std::string kEndKey = "key 35 4\n";
 // Ctrl+Q ends the program.
 inline const std::string kQuitKeys = WithControl("key 81 113\n");
 
+// The steps after it wait until the program waits with nothing to do
+// (HeadlessInputScript.h): a screenshot of what the input before it did, or
+// a key that must not overtake that work.
+inline const std::string kIdle = "idle\n";
+// Ctrl+Q once the program has done what the input before it asked (a quit
+// typed ahead would end the session under a method still at work).
+inline const std::string kQuitWhenIdle = kIdle + kQuitKeys;
+
 } // namespace kqtest

@@ -150,8 +150,8 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     // Down twice makes the third row current; Page Down scrolls a page on.
     const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
-    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDownKey) + kDownKey + "screenshot " + firstShot
-        + "\n" + kPageDown + "screenshot " + scrolled + "\n" + kEscapeKey + kQuitKeys);
+    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDownKey) + kDownKey + "idle\nscreenshot " + firstShot
+        + "\n" + kPageDown + "idle\nscreenshot " + scrolled + "\n" + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     // The header heard its display event, and each row drawn its own with
     // its record loaded: the first page of 12 rows, the rows the moves
@@ -196,8 +196,8 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     std::ofstream(temporary + "/kq-list-highlight") << "on";
     const std::string shot = fFolder + "/highlighted.png";
     const std::string output = RunScripted(kCustomerList, kListShown,
-        ClickRowWith(17, 0) + ClickRowWith(16, 6) + "move 600 500\nscreenshot " + shot + "\n"
-            + kEscapeKey + kQuitKeys,
+        ClickRowWith(17, 0) + ClickRowWith(16, 6) + "move 600 500\nidle\nscreenshot " + shot + "\n"
+            + kEscapeKey + kQuitWhenIdle,
         {"TMPDIR=" + temporary});
     ExpectLinesAndNoError(output, {"alert: Customers highlighted: 10",
                             "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
@@ -228,7 +228,7 @@ TEST_F(ListFormsTest, HighlightedCustomersBelowThePageComeIntoViewUnlessTheStarS
             std::ofstream(temporary + "/kq-list-reveal-star") << "on";
         const std::string shot = fFolder + "/" + c.name + ".png";
         const std::string output = RunScripted(kCustomerList, kListShown,
-            "move 600 500\nscreenshot " + shot + "\n" + kEscapeKey + kQuitKeys, {"TMPDIR=" + temporary});
+            "move 600 500\nidle\nscreenshot " + shot + "\n" + kEscapeKey + kQuitWhenIdle, {"TMPDIR=" + temporary});
         ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
         ExpectGolden(shot, c.golden);
     }
@@ -241,8 +241,8 @@ TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCan
     // shows the new name in the first row, and Escape closes it.
     const std::string shot = fFolder + "/changed.png";
     const std::string output = RunScripted(kCustomerList, kListShown, DoubleClickRow(0) + TypedKeys("Abe")
-        + kEscapeKey + DoubleClickRow(0) + TypedKeys("Zed") + kReturnKey + "screenshot " + shot + "\n" + kEscapeKey
-        + kQuitKeys);
+        + kEscapeKey + DoubleClickRow(0) + TypedKeys("Zed") + kReturnKey + "idle\nscreenshot " + shot + "\n" + kEscapeKey
+        + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
     EXPECT_EQ(output.find("Abe"), std::string::npos) << output;
     ExpectGolden(shot, "kqclient-customer-list-changed");
@@ -274,7 +274,7 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuitKeys);
+        const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuitWhenIdle);
         ExpectLinesAndNoError(output, {c.expected});
     }
 }
@@ -316,7 +316,7 @@ TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
         SetUp();
         const std::string shot = fFolder + "/list.png";
         const std::string output =
-            RunScripted(kCustomerList, kListShown, c.script + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
+            RunScripted(kCustomerList, kListShown, c.script + "idle\nscreenshot " + shot + "\n" + kEscapeKey + kQuitWhenIdle);
         ExpectLinesAndNoError(output, c.expected);
         if (c.golden[0] != '\0')
             ExpectGolden(shot, c.golden);
@@ -336,7 +336,7 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     const std::string aliceOpen = fFolder + "/alice-open.png";
     SendScript(aliceScript, kCustomerList);
     ASSERT_TRUE(WaitForForm(&alice, kListShown, &aliceOutput)) << aliceOutput;
-    SendScript(aliceScript, DoubleClickRow(0) + "screenshot " + aliceOpen + "\n");
+    SendScript(aliceScript, DoubleClickRow(0) + "idle\nscreenshot " + aliceOpen + "\n");
     ASSERT_TRUE(WaitForFile(aliceOpen));
     ASSERT_TRUE(StartScripted("Bob", "bob-pw", "bob", &bob, &bobOutput, &bobScript)) << bobOutput;
     // Bob opens it too: read-only; his typing changes nothing.
@@ -344,10 +344,10 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     SendScript(bobScript, kCustomerList);
     ASSERT_TRUE(WaitForForm(&bob, kListShown, &bobOutput)) << bobOutput;
     SendScript(bobScript, DoubleClickRow(0) + TypedKeys("Bob") + kReturnKey
-        + "screenshot " + bobOpen + "\n");
+        + "idle\nscreenshot " + bobOpen + "\n");
     ASSERT_TRUE(WaitForFile(bobOpen));
     // Alice saves her change, closes her list and ends.
-    SendScript(aliceScript, TypedKeys("Zed") + kReturnKey + kEscapeKey + kQuitKeys);
+    SendScript(aliceScript, TypedKeys("Zed") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     int32_t status = -1;
     aliceOutput += ReadToEnd(&alice, &status);
     EXPECT_EQ(status, 0) << aliceOutput;
@@ -355,7 +355,7 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     // Bob opens the row again and closes it: his list shows Alice's name
     // as hers did, and ends.
     const std::string bobAgain = fFolder + "/bob-again.png";
-    SendScript(bobScript, DoubleClickRow(0) + kEscapeKey + "screenshot " + bobAgain + "\n" + kEscapeKey + kQuitKeys);
+    SendScript(bobScript, DoubleClickRow(0) + "idle\n" + kEscapeKey + "idle\nscreenshot " + bobAgain + "\n" + kEscapeKey + kQuitWhenIdle);
     bobOutput += ReadToEnd(&bob, &status);
     EXPECT_EQ(status, 0) << bobOutput;
     ExpectLinesAndNoError(bobOutput, {"alert: The record 0 of [Customers] is in use by another user: it is shown read-only.",
@@ -386,8 +386,8 @@ TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
     const std::string typed = fFolder + "/rows-typed.png";
     const std::string output = RunScripted(kCustomerRows, "alert: Customer rows: 3",
         kReturnKey + TypedKeys("Customer 03") + kReturnKey + kEscapeKey + kReturnKey + TypedKeys("Anna")
-            + kReturnKey + kDownKey + Click(nameH, row1) + "move 600 500\n" + TypedKeys("Zed") + "screenshot "
-            + typed + "\n" + kEscapeKey + kAddHere + TypedKeys("Bea") + kReturnKey + kEscapeKey + kQuitKeys);
+            + kReturnKey + kDownKey + Click(nameH, row1) + "move 600 500\n" + TypedKeys("Zed") + "idle\nscreenshot "
+            + typed + "\n" + kEscapeKey + kAddHere + TypedKeys("Bea") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: Rows OK: 0; customers: 4; first: Anna; second: Bea; changes: 2"});
     EXPECT_EQ(output.find("form ready: Customers\n", output.find("form ready: ") + 1), std::string::npos)
         << "no input form opened\n" << output;
@@ -406,9 +406,9 @@ protected:
 TEST_F(ListFormsInTransactionTest, TheRowsTypedIntoAreKeptWhenTheListEnds)
 {
     const std::string typed = RunScripted(kCustomerRows, "alert: Customer rows: 3",
-        kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey + kQuitKeys);
+        kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(typed, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 1"});
-    const std::string again = RunScripted(kCustomerRows, "alert: Customer rows: 3", kEscapeKey + kQuitKeys);
+    const std::string again = RunScripted(kCustomerRows, "alert: Customer rows: 3", kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(again, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 0"});
 }
 

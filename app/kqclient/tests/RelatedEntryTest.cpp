@@ -61,7 +61,7 @@ TEST_F(RelatedEntryTest, TheCityNumberTypedFindsItsCityAndTheCustomerIsSavedWith
     // the sample, is loaded; Return saves. Change customer then shows the
     // server's record, which Escape leaves as it is.
     const std::string output = RunScriptedInForm(kNewCustomer, "Customers",
-        TypedKeys("Grace") + kTabKey + TypedKeys("20") + kTabKey + kReturnKey + kChangeCustomer + kEscapeKey + kQuitKeys);
+        TypedKeys("Grace") + kTabKey + TypedKeys("20") + kTabKey + kReturnKey + kChangeCustomer + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: Entry OK: 1; customers: 1", "alert: Entry city: Rome",
                             "alert: Change OK: 0; name: Grace; city: 20"});
     EXPECT_EQ(output.find("CreateLinkedRecord"), std::string::npos) << output;
@@ -101,7 +101,7 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
             {"kqclient: form ready: Customers", TypedKeys("Grace") + kTabKey + TypedKeys("77") + kTabKey}};
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
         steps.push_back({"kqclient: method New customer ran", kChangeCustomer + kEscapeKey});
-        steps.push_back({"kqclient: method Change customer ran", kQuitKeys});
+        steps.push_back({"kqclient: method Change customer ran", kQuitWhenIdle});
         // The dialogs' first drawings are kept: the offer matches its golden
         // image tests/data/dialog-CreateLinkedRecord.png.
         const std::string captures = fFolder + "/captures";
@@ -119,8 +119,8 @@ TEST_F(RelatedEntryTest, TheListsAddActionSavesANewCustomerThatTheListShowsLast)
 {
     const std::string shot = fFolder + "/added.png";
     const std::string output = RunScriptedInForm(kCustomerList, "Customers",
-        kAddCustomer + TypedKeys("Zoe") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + "screenshot " + shot + "\n"
-            + kEscapeKey + kQuitKeys);
+        kAddCustomer + TypedKeys("Zoe") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + "idle\nscreenshot " + shot + "\n"
+            + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"alert: Customers listed: 36", "form ready: Customers",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe"});
     ExpectGolden(shot, "kqclient-customer-list-added");
@@ -134,7 +134,7 @@ TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWh
     // whole name, which the saved order keeps.
     const std::string output = RunScriptedInForm(kCustomerList, "Customers",
         kAddCustomer + TypedKeys("Zoe Baker") + kTabKey + TypedKeys("40") + kTabKey + kReturnKey + kOrderForCustomer
-            + TypedKeys("Zoe") + kTabKey + TypedKeys("12") + kReturnKey + kEscapeKey + kQuitKeys);
+            + TypedKeys("Zoe") + kTabKey + TypedKeys("12") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(output, {"form ready: Orders", "alert: Order OK: 1; customer: Zoe Baker",
                             "alert: List OK: 0; customers: 37; first: Customer 01; last: Zoe Baker"});
     EXPECT_EQ(ServerTableLine("Orders"), "1 records");
@@ -154,9 +154,9 @@ TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndT
         {"kqclient: form ready: Customers", kOrderForCustomer},
         {"kqclient: form ready: Orders", TypedKeys("Customer 0") + kTabKey},
         {"kqclient: dialog shown: Select Record ",
-            kDownKey + kDownKey + "screenshot " + chosen + "\n" + kReturnKey + TypedKeys("12") + kReturnKey,
+            kDownKey + kDownKey + "idle\nscreenshot " + chosen + "\n" + kReturnKey + TypedKeys("12") + kReturnKey,
             /*answersDialog=*/true},
-        {"kqclient: method Order for customer ran", kEscapeKey}, {"kqclient: alert: List OK", kQuitKeys}};
+        {"kqclient: method Order for customer ran", kEscapeKey}, {"kqclient: alert: List OK", kQuitWhenIdle}};
     bool allRan = false;
     const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan, {"KQ_DIALOG_CAPTURE=" + captures});
     EXPECT_TRUE(allRan) << output;
@@ -207,7 +207,7 @@ TEST_F(RelatedEntryTest, AnOrderLinesCityNumberIsCheckedInTheLinesOwnForm)
             {"kqclient: form ready: ",
                 TypedKeys("Kiwis") + kTabKey + TypedKeys("4") + kTabKey + TypedKeys("2") + kTabKey + TypedKeys("77") + kTabKey}};
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-        steps.push_back({"kqclient: alert: Line in form", kQuitKeys});
+        steps.push_back({"kqclient: alert: Line in form", kQuitWhenIdle});
         bool allRan = false;
         const std::string output = RunSteps(steps, "Alice", "alice-pw", &allRan);
         EXPECT_TRUE(allRan) << output;

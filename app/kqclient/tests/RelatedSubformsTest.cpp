@@ -95,12 +95,12 @@ TEST_F(RelatedSubformsTest, TheSubformAddsChangesAndDeletesTheCustomersOrdersOnT
     // from the top again, 111 highlighted); 103's row and Delete; Return
     // saves the customer.
     const std::string script = kAddButton + TypedKeys("104") + kReturnKey + ClickRow(0)
-        + ClickRow(0) + TypedKeys("111") + kReturnKey + ClickRow(2) + kDeleteButton + kReturnKey + kQuitKeys;
+        + ClickRow(0) + TypedKeys("111") + kReturnKey + ClickRow(2) + kDeleteButton + kReturnKey + kQuitWhenIdle;
     const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101,104,111,") << output;
 
     // Another client finds the same orders on the server.
-    const std::string second = RunOrders(std::string(kEscapeKey) + kQuitKeys);
+    const std::string second = RunOrders(std::string(kEscapeKey) + kQuitWhenIdle);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 0; totals: 101,104,111,") << second;
 }
 
@@ -126,7 +126,7 @@ TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSav
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunOrders(c.keys + kQuitKeys);
+        const std::string output = RunOrders(c.keys + kQuitWhenIdle);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
 }
@@ -137,7 +137,7 @@ TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
     // it; 102's total retyped and Escape drops it; then the customer form
     // is cancelled: the order saved when its cell was left stays.
     const std::string script = ClickTotal(0) + TypedKeys("121") + kTabKey
-        + TypedKeys("rush") + kReturnKey + ClickTotal(1) + TypedKeys("9") + kEscapeKey + kEscapeKey + kQuitKeys;
+        + TypedKeys("rush") + kReturnKey + ClickTotal(1) + TypedKeys("9") + kEscapeKey + kEscapeKey + kQuitWhenIdle;
     const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 0; totals: 102,103,121rush,") << output;
 
@@ -145,7 +145,7 @@ TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
     // left by a click on another row's cell keeps its text; Return keeps
     // the last one, and a second Return accepts the customer.
     const std::string second = RunOrders(ClickTotal(0) + kTabKey + TypedKeys("late")
-        + ClickTotal(1) + TypedKeys("7") + kReturnKey + kReturnKey + kQuitKeys);
+        + ClickTotal(1) + TypedKeys("7") + kReturnKey + kReturnKey + kQuitWhenIdle);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 1; totals: 7,103,121late,") << second;
 }
 
@@ -155,7 +155,7 @@ TEST_F(RelatedSubformsTest, TheEditMenuActsOnTheCellTypedIntoElseClearsTheHighli
     // typed into clears the text, not the row, and Escape drops it; then
     // 102's row highlighted and Clear deletes its order.
     const std::string script = ClickTotal(0) + kCopy + kTabKey + kPaste + kReturnKey
-        + ClickTotal(2) + kClear + kEscapeKey + ClickRow(1) + kClear + kReturnKey + kQuitKeys;
+        + ClickTotal(2) + kClear + kEscapeKey + ClickRow(1) + kClear + kReturnKey + kQuitWhenIdle;
     const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101101,103,") << output;
 }
@@ -164,7 +164,7 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
 {
     // Four orders first.
     const std::string added = RunOrders(kAddButton + TypedKeys("104") + kReturnKey
-        + kReturnKey + kQuitKeys);
+        + kReturnKey + kQuitWhenIdle);
     ASSERT_EQ(OrdersAlert(added), "kqclient: alert: Customer orders OK: 1; totals: 101,102,103,104,") << added;
     struct Case {
         const char* name;
@@ -190,7 +190,7 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
         std::filesystem::remove(fFolder + "/tmp/kq-subform-scroll");
         std::filesystem::remove(fFolder + "/tmp/kq-subform-focus");
         std::ofstream(fFolder + "/tmp/" + c.file) << "yes\n";
-        const std::string output = RunOrders(c.keys + kQuitKeys);
+        const std::string output = RunOrders(c.keys + kQuitWhenIdle);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
 }
@@ -207,7 +207,7 @@ TEST_F(RelatedSubformsTest, TheListFormScrollsToTheLineTheMethodAsksFor)
     std::ofstream(fFolder + "/tmp/kq-list-scroll") << "yes\n";
     const std::string firstRow = Click(60, 24 + 10);
     const std::string output = RunInForm("keydown 17\nkey 76 108\nkeyup 17\n", "Customers",
-        firstRow + firstRow + TypedKeys("Twenty") + kReturnKey + kEscapeKey + kQuitKeys);
+        firstRow + firstRow + TypedKeys("Twenty") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     EXPECT_NE(output.find("kqclient: alert: List OK: 0; customers: 36; first: Customer 01; last: Twenty\n"),
         std::string::npos)
         << output;
@@ -225,8 +225,8 @@ TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
     // edit box with the typed text and the caret, not highlighted.
     const std::string cell = fFolder + "/related-subform-cell.png";
     const std::string output = RunOrders(kAddButton + TypedKeys("104") + kReturnKey
-        + ClickRow(1) + "screenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypedKeys("Soon")
-        + "screenshot " + cell + "\n" + kEscapeKey + kEscapeKey + kQuitKeys);
+        + ClickRow(1) + "idle\nscreenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypedKeys("Soon")
+        + "idle\nscreenshot " + cell + "\n" + kEscapeKey + kEscapeKey + kQuitWhenIdle);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-related-subform.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-related-subform-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -47,6 +48,9 @@ protected:
     {
         if (fServer) {
             EXPECT_EQ(fServer->Stop(), 0);
+            // A failed test shows what the server saw.
+            if (HasFailure())
+                std::fprintf(stderr, "the server's log:\n%s\n", fServer->Log().c_str());
         }
         std::error_code error;
         std::filesystem::remove_all(fFolder, error);

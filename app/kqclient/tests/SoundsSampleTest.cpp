@@ -6,9 +6,11 @@
 // sound's samples as the method wrote them. A driver that cannot start
 // leaves the program silent and its end clean.
 #include "app/kqclient/tests/ServedSampleTest.h"
+#include "platform/display/AudioOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,10 +40,12 @@ TEST_F(SoundsSampleTest, SoundsFromAResourceAndAFileReachTheAudioDevice)
         const char* gate;
         const char* driver;
         std::vector<uint8_t> played;   // empty: nothing played
+        size_t frameBytes;             // a frame of the sound's format
+        uint8_t silence;               // the format's silent sample byte
     } cases[] = {
-        {"kq-sound-resource", "disk", std::vector<uint8_t>(resourceSamples.begin(), resourceSamples.end())},
-        {"kq-sound-file", "disk", WaveSamples()},
-        {"kq-sound-file", "no-such-driver", {}},
+        {"kq-sound-resource", "disk", std::vector<uint8_t>(resourceSamples.begin(), resourceSamples.end()), 1, 0x80},
+        {"kq-sound-file", "disk", WaveSamples(), 4, 0},
+        {"kq-sound-file", "no-such-driver", {}, 4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.gate) + " through " + c.driver);
@@ -60,8 +64,20 @@ TEST_F(SoundsSampleTest, SoundsFromAResourceAndAFileReachTheAudioDevice)
         }
         std::ifstream file(device, std::ios::binary);
         const std::vector<uint8_t> written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_GE(written.size(), c.played.size());
-        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + std::ptrdiff_t(c.played.size())), c.played);
+        // The device plays whole buffers, and plays silence while it is
+        // paused: SDL's device thread may play silent buffers between the
+        // device's opening and the start of the sound queued on it (more
+        // likely on a busy machine). After them come the sound's samples.
+        const size_t buffer = size_t(kDeviceBufferFrames) * c.frameBytes;
+        size_t start = 0;
+        while (start + buffer <= written.size()
+            && std::all_of(written.begin() + std::ptrdiff_t(start), written.begin() + std::ptrdiff_t(start + buffer),
+                [&c](uint8_t b) { return b == c.silence; }))
+            start += buffer;
+        ASSERT_GE(written.size() - start, c.played.size());
+        EXPECT_EQ(std::vector<uint8_t>(written.begin() + std::ptrdiff_t(start),
+                      written.begin() + std::ptrdiff_t(start + c.played.size())),
+            c.played);
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(SubformRowsTest, TabGoesOnFromARowsLastCellToTheNextRowAndThenOutOfTheSub
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitKeys);
+        const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitWhenIdle);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
@@ -104,7 +104,7 @@ TEST_F(SubformRowsTest, ADoubleClickBelowTheRowsAddsAnOrderInPlaceWhoseTotalIsTy
     const std::string empty = ClickTotal(2);
     const std::string output = RunScriptedInForm(kCustomerOrders, "Customers",
         ClickRow(2) + kDeleteButton + empty + empty + TypedKeys("150") + kTabKey + TypedKeys("new") + kReturnKey
-            + kReturnKey + kQuitKeys);
+            + kReturnKey + kQuitWhenIdle);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101,102,150new,") << output;
     // The added order's load, its save at once; each cell left changed,
     // then saved; last the customer's save, which its subforms hear too.
@@ -112,7 +112,7 @@ TEST_F(SubformRowsTest, ADoubleClickBelowTheRowsAddsAnOrderInPlaceWhoseTotalIsTy
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    const std::string second = RunScriptedInForm(kCustomerOrders, "Customers", kEscapeKey + kQuitKeys);
+    const std::string second = RunScriptedInForm(kCustomerOrders, "Customers", kEscapeKey + kQuitWhenIdle);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 0; totals: 101,102,150new,") << second;
 }
 
@@ -148,7 +148,7 @@ TEST_F(SubformRowsTest, AnOrdersTotalTypedInItsRowTakesTheFieldsEntryFilterAndRa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitKeys);
+        const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitWhenIdle);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
         EXPECT_EQ(CountLines(output, belowMinimum), c.refusals) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
@@ -188,7 +188,7 @@ TEST_F(SubformRowsTest, ACustomersNameTypedInItsRowIsRefusedAsTheCustomerFormRef
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScriptedInForm(kCustomerOrders, "Cities", c.keys + kQuitKeys);
+        const std::string output = RunScriptedInForm(kCustomerOrders, "Cities", c.keys + kQuitWhenIdle);
         const size_t at = output.find("kqclient: alert: City residents OK: ");
         EXPECT_EQ(at == std::string::npos ? "<no line>" : output.substr(at, output.find('\n', at) - at), c.alert)
             << output;
@@ -236,7 +236,7 @@ TEST_F(SubformRowsInTransactionTest, TheRowsChangesAreKeptOnlyWhenTheCustomerIsA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitKeys);
+        const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitWhenIdle);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }

@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -261,6 +263,38 @@ TEST_F(HeadlessFrameTest, WakePostAndInputEndTheWaitAtOnce)
     ASSERT_TRUE(TbWaitNextEvent(kTbEveryEvent, &event, 600, nullptr));
     EXPECT_EQ(event.what, kTbKeyDownEvent);
     EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
+}
+
+TEST_F(HeadlessFrameTest, AnIdleStepHoldsTheScriptUntilTheProgramWaitsWithNothingToDo)
+{
+    // A polling caller (a process ready, a server request under way) gets
+    // the keys before the idle step and nothing after it, however often it
+    // polls; the first caller that may wait gets the next key at once.
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("kq-idle-script-" + std::to_string(getpid()))).string();
+    ASSERT_TRUE(std::ofstream(script) << "key 65 97\nidle\nidle\nkey 66 98\n");
+    setenv("KQ_HEADLESS_INPUT", script.c_str(), 1);
+    std::vector<uint32_t> keys;
+    auto takeKeys = [&keys] {
+        TbEventRecord event{};
+        while (TbGetNextEvent(kTbEveryEvent, &event)) {
+            if (event.what == kTbKeyDownEvent)
+                keys.push_back(event.message & 0xFF);
+        }
+    };
+    for (int32_t i = 0; i < 100; ++i)
+        fFrame->WaitForInput(0);
+    takeKeys();
+    EXPECT_EQ(keys, std::vector<uint32_t>{'a'});
+    EXPECT_EQ(fFrame->CountPendingInput(), 4) << "both idle steps and the B key wait";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fFrame->WaitForInput(10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "taken without waiting";
+    takeKeys();
+    EXPECT_EQ(keys, (std::vector<uint32_t>{'a', 'b'}));
+    unsetenv("KQ_HEADLESS_INPUT");
+    std::vector<HeadlessScriptStep> steps;
+    EXPECT_FALSE(ParseHeadlessInputScript("idle 1\n", &steps));
 }
 
 TEST_F(HeadlessFrameTest, CursorIsRecordedAsCurrent)
