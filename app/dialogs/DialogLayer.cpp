@@ -1,5 +1,6 @@
 // The dialog-by-name layer.
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogObjectSets.h"
 
 #include "app/dialogs/DialogDragDrop.h"
 
@@ -983,8 +984,15 @@ void ResizeDialogWindow(DialogRecord* record, int32_t width, int32_t height)
     if (width == oldWidth && height == oldHeight)
         return;
     TbSizeWindow(record->window, int16_t(width), int16_t(height), /*update=*/true);
-    ResizeFormObjects(*record->context, oldWidth, oldHeight, record->followsWidth ? width - oldWidth : 0,
-        record->followsHeight ? height - oldHeight : 0);
+    // The window's right and bottom edges move: the objects of every page,
+    // and those shown on all of them, follow as their flags say.
+    VFormContext& context = *record->context;
+    for (int32_t page = 0; page <= context.PageCount(); ++page) {
+        if (record->followsWidth)
+            ShiftObjectsAcrossVertical(context, oldWidth, page, width - oldWidth, 0);
+        if (record->followsHeight)
+            ShiftObjectsAcrossHorizontal(context, oldHeight, page, height - oldHeight);
+    }
     record->context->SetAreaWidth(int16_t(width));
     record->context->SetAreaHeight(int16_t(height));
     RedrawDialog(record);

@@ -143,6 +143,10 @@ public:
         CaptureFirstDrawing(name, record.window);
         const Rect content = TbGetWindowContentRect(record.window);
         WriteLine("dialog shown: " + name + " at " + std::to_string(content.left) + " " + std::to_string(content.top));
+        // The program's own alerts say what no method wrote: their message
+        // (only read: the reader takes a record it may change).
+        if (name.rfind("attention", 0) == 0)
+            WriteLine("dialog message: " + GetDialogText(const_cast<DialogRecord*>(&record), "mess0"));
     }
 };
 ProgramDialogHost sHost;

@@ -64,6 +64,15 @@ bool Keep(VMenu* menu, int16_t id)
 
 } // namespace
 
+VCustomMenu* CreatePalettePopupMenu(VFrame* owner, int16_t menuId, int32_t kind)
+{
+    switch (kind) {
+    case 0: return new VColorMenu(owner, menuId, nullptr);
+    case 2: return new VPatternMenu(owner, menuId, nullptr);
+    default: return nullptr;
+    }
+}
+
 bool BuildShellPaletteMenus()
 {
     if (sPalettes != nullptr)
@@ -73,11 +82,11 @@ bool BuildShellPaletteMenus()
     bool complete = true;
     for (int16_t id : {kTextColourPalette, kFillColourPalette, kPenColourPalette}) {
         owner->Add(id);
-        auto* menu = new VColorMenu(owner, id, nullptr);
+        VCustomMenu* menu = CreatePalettePopupMenu(owner, id, 0);
         complete = Keep(menu, id) && menu->IsPaletteLoaded() && complete;
     }
     owner->Add(kPatternPalette);
-    auto* patterns = new VPatternMenu(owner, kPatternPalette, nullptr);
+    VCustomMenu* patterns = CreatePalettePopupMenu(owner, kPatternPalette, 2);
     complete = Keep(patterns, kPatternPalette) && patterns->IsPaletteLoaded() && complete;
     owner->Add(kFontListMenu);
     complete = Keep(new VFontMenu(owner, kFontListMenu, /*fontList=*/true), kFontListMenu) && complete;

@@ -10,11 +10,21 @@
 
 #include <cstdint>
 
+class VCustomMenu;
+class VFrame;
+
 constexpr int16_t kTextColourPalette = 101;
 constexpr int16_t kFillColourPalette = 103;
 constexpr int16_t kPenColourPalette = 104;
 constexpr int16_t kPatternPalette = 108;
 constexpr int16_t kFontListMenu = 110;
+
+// The palette pop-up menu of a kind, the framework's own palette menu for
+// the owner's command numbered by the id (not yet built into the toolbox):
+// 0 the 16 x 16 colour grid, 2 the 6 x 6 pattern grid. The other kinds (1,
+// a colour grid in two sections, 3, line widths) are the layout and
+// structure editors' own: null, as for any unknown kind.
+VCustomMenu* CreatePalettePopupMenu(VFrame* owner, int16_t menuId, int32_t kind);
 
 // Builds the menus (once) from the framework's resource file; false when a
 // menu could not take its id or its palette is missing.

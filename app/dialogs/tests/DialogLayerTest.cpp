@@ -7,6 +7,7 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogObjectSets.h"
 #include "app/dialogs/PrintDialogs.h"
 #include "app/dialogs/WindowKinds.h"
 
@@ -20,6 +21,12 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
 
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/display/tests/PngTestSupport.h"
+#include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -27,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -662,5 +670,92 @@ TEST_F(DialogLayerTest, ThePrintJobDialogsPreviewBoxTurnsTheFlagOver)
         sPrintJob = nullptr;
         EXPECT_TRUE(job.accepted) << c.withPreview << c.before;
         EXPECT_EQ(job.preview, c.after) << c.withPreview << c.before;
+    }
+}
+
+// A dialog's window made larger and smaller: each object follows the right
+// and bottom edges as its resize flags say (the OK button moves with both,
+// the message grows across, the frame grows both ways, the title stays), a
+// move by nothing touches nothing, and the grown dialog's shapes draw as
+// tests/data/dialog-daccord-grown.png (the layer alone draws the form's
+// shapes; its controls and texts are the program's wiring's: channel
+// delta 48, 0.5 % of the pixels).
+std::string Sides(const Rect& r)
+{
+    return std::to_string(r.top) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " "
+        + std::to_string(r.right);
+}
+
+TEST_F(DialogLayerTest, AResizedDialogsObjectsFollowItsEdgesAsTheirFlagsSay)
+{
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    DialogRecord* preset = NewDialogVariables(true);
+    SetDialogText(preset, "mess0", "Grown across and down.");
+    DialogRecord* dialog = OpenDialog("daccord", kDialogModal, preset);
+    ASSERT_NE(dialog, nullptr) << LastDialogError();
+    FormObject* ok = FindDialogObject(dialog, "bOK");
+    FormObject* message = FindDialogObject(dialog, "mess0");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(message, nullptr);
+    FormObject* frameShape = nullptr;
+    for (VFormObjectIterator it(dialog->context->FormRecord()); it.Current() != nullptr; it.Next())
+        if (it.Current()->kind == FormObjectKind::kRectangle && frameShape == nullptr)
+            frameShape = it.Current();
+    ASSERT_NE(frameShape, nullptr);
+    ok->resizeFlags = kResizeMoveH | kResizeMoveV;
+    message->resizeFlags = kResizeGrowH;
+    frameShape->resizeFlags = kResizeGrowH | kResizeGrowV;
+    const Rect okBefore = ok->bounds;
+    const Rect messageBefore = message->bounds;
+    const Rect frameBefore = frameShape->bounds;
+    const Rect content = TbGetWindowContentRect(dialog->window);
+    const int32_t width = content.right - content.left;
+    const int32_t height = content.bottom - content.top;
+
+    // Nothing moves by nothing, on any page.
+    for (int32_t page = 0; page <= dialog->context->PageCount(); ++page)
+        ShiftObjectsAcrossVertical(*dialog->context, width, page, 0, 0);
+    EXPECT_EQ(Sides(ok->bounds), Sides(okBefore));
+
+    struct Case {
+        int32_t dh, dv;
+    };
+    for (const Case c : {Case{60, 30}, Case{-20, -10}}) {
+        SCOPED_TRACE(c.dh);
+        ResizeDialogWindow(dialog, width + c.dh, height + c.dv);
+        EXPECT_EQ(Sides(ok->bounds), Sides(Rect{int16_t(okBefore.top + c.dv), int16_t(okBefore.left + c.dh),
+                                         int16_t(okBefore.bottom + c.dv), int16_t(okBefore.right + c.dh)}));
+        EXPECT_EQ(Sides(message->bounds), Sides(Rect{messageBefore.top, messageBefore.left, messageBefore.bottom,
+                                              int16_t(messageBefore.right + c.dh)}));
+        EXPECT_EQ(Sides(frameShape->bounds), Sides(Rect{frameBefore.top, frameBefore.left,
+                                                 int16_t(frameBefore.bottom + c.dv), int16_t(frameBefore.right + c.dh)}));
+        if (c.dh > 0) {
+            RedrawDialog(dialog);
+            const std::string wrong = CompareWithGolden(NativeDCGetBitmap(TbGetPortDC(TbGetWindowPort(dialog->window))),
+                std::string(KQ_TEST_DATA_DIR) + "/dialog-daccord-grown.png", KQ_TEST_OUTPUT_DIR,
+                "dialog-daccord-grown", ImageTolerance{48, 0.005});
+            EXPECT_TRUE(wrong.empty()) << wrong;
+        }
+        ResizeDialogWindow(dialog, width, height);
+        EXPECT_EQ(Sides(ok->bounds), Sides(okBefore));
+    }
+    CloseDialog(dialog);
+    TbDisposeAllWindows();
+}
+
+// The sets of events new forms and objects start with; every kind of
+// object gets the same.
+TEST(DialogObjectSetsTest, NewFormsAndObjectsTakeTheirDefaultEvents)
+{
+    const uint64_t form = DefaultFormEventSet();
+    for (const int event : {0, 10, 13, 16, 18, 21, 23, 25, 28, 38, 40, 43, 63})
+        EXPECT_TRUE((form >> event) & 1) << event;
+    for (const int event : {11, 12, 14, 15, 17, 22, 24, 29, 37, 41, 42})
+        EXPECT_FALSE((form >> event) & 1) << event;
+    for (const FormObjectKind kind : {FormObjectKind::kField, FormObjectKind::kActive, FormObjectKind::kLine}) {
+        EXPECT_EQ(DefaultObjectEventSet(kind, true), 0x009801F0ull);
+        EXPECT_EQ(DefaultObjectEventSet(kind, false), 0x009801FAull);
     }
 }

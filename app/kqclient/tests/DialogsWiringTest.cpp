@@ -20,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -666,6 +669,63 @@ TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
 // with the type's. Select folder shows the open dialog listing folders:
 // a folder's path typed and Return choose it. Escape cancels each of them:
 // nothing is chosen, OK is 0.
+// The same dialogs in a client run as an unprivileged user ("nobody",
+// through runuser, since the tests run as root): a folder that user may
+// not read, typed into the choice of documents, is not entered; the
+// attention alert says so, and the choice stays until cancelled.
+TEST_F(DialogsWiringTest, AFolderTheUserMayNotReadGivesAnAlertAndIsNotEntered)
+{
+    namespace fs = std::filesystem;
+    if (geteuid() != 0 || std::system("runuser -u nobody -- true") != 0)
+        GTEST_SKIP() << "needs root and runuser to start the client as nobody";
+    const std::string docs = fFolder + "/kq-docs";
+    fs::create_directories(docs + "/locked");
+    std::ofstream(docs + "/alpha.txt") << "text\n";
+    std::ofstream(docs + "/locked/secret.txt") << "text\n";
+    std::ofstream(fFolder + "/kq-documents-check") << "documents\n";
+    const std::string captures = fFolder + "/captures";
+    fs::create_directories(captures);
+    fs::create_directories(fFolder + "/tmp");
+    // Everything of the run is the unprivileged user's to read and write,
+    // but the locked folder (its owner's alone).
+    for (const auto& entry : fs::recursive_directory_iterator(fFolder))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(fFolder, fs::perms::all, fs::perm_options::add);
+    fs::permissions(docs + "/locked", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string wrapper = fFolder + "/kqclient-as-nobody";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec runuser -m -u nobody -- '" << fProgram << "' \"$@\"\n";
+    fs::permissions(wrapper, fs::perms::all, fs::perm_options::add);
+    fProgram = wrapper;
+    fExtraEnvironment = {"TMPDIR=" + fFolder};
+    bool typed = false;
+    bool alerted = false;
+    fAnswerer = [&](const std::string& form, const Placed&) {
+        if (form == "OpenFile" && !typed) {
+            typed = true;
+            return Typed(docs + "/locked") + kReturn;
+        }
+        if (form == "OpenFile" || form == "SaveFile")
+            return std::string(kEscape);
+        if (typed && !alerted) {
+            // The alert, then the choice it came from, cancelled.
+            alerted = true;
+            return std::string(kReturn) + kEscape;
+        }
+        return std::string(kReturn);
+    };
+    int32_t status = -1;
+    std::string errors;
+    const std::string output = RunAnswering({}, captures, &status, /*withoutUser=*/false, &errors);
+    fs::permissions(docs + "/locked", fs::perms::all, fs::perm_options::add);
+    EXPECT_EQ(status, 0) << output << errors;
+    const size_t shown = output.find("dialog shown: attention");
+    ASSERT_NE(shown, std::string::npos) << output << errors;
+    const size_t message = output.find("dialog message: The folder \"", shown);
+    ASSERT_NE(message, std::string::npos) << output;
+    EXPECT_NE(output.find("locked\" cannot be read.\n", message), std::string::npos) << output;
+    ExpectLines(output, {"alert: Selected: ; OK: 0; count: 0"});
+}
+
 TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
 {
     const std::string docs = fFolder + "/kq-docs";
