@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
 constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
-    "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms"};
+    "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms", "pgCompiler"};
 // The form editor's seven display switches.
 constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"vFEShow1", "vFEShow2", "vFEShow3",
     "vFEShow4", "vFEShow5", "vFEShow6", "vFEShow7"};
@@ -404,6 +405,7 @@ public:
             + ", pages " + std::to_string(web.charSet) + " " + Switch(web.convertCharacters) + " "
             + Switch(web.pageCache) + " " + std::to_string(web.pageCacheBytes / 1024));
         PresetEditorPages(preset, *values);
+        PresetCompilerPage(preset, *values);
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -495,7 +497,51 @@ public:
         values->serverName = GetDialogText(record, "vServerName");
         ReadWebPages(record, &values->web);
         ReadEditorPages(record, values);
+        ReadCompilerPage(record, &values->compiler);
         return true;
+    }
+    // The compiler's page; a locked block is shown as it was read.
+    static void PresetCompilerPage(DialogRecord* preset, const DatabasePropertiesValues& values)
+    {
+        const CompilerPage& page = values.compiler;
+        const std::pair<const char*, std::string> shown[] = {{"bCompBoth", Switch(page.compileBoth)},
+            {"tCompPath", std::to_string(page.compilePath)}, {"tLocalVars", std::to_string(page.localVars)},
+            {"bRangeChk", Switch(page.rangeChecking)}, {"tDefNumeric", std::to_string(page.defaultNumeric)},
+            {"tDefButton", std::to_string(page.defaultButton)}, {"tDefAlpha", std::to_string(page.defaultAlpha)},
+            {"vFixedStr", std::to_string(page.fixedString)}, {"bDoSymTable", Switch(page.symbolTable)},
+            {"bDoErrFile", Switch(page.errorFile)}};
+        std::string line;
+        for (const auto& [name, text] : shown) {
+            SetDialogText(preset, name, text);
+            line += (line.empty() ? "" : " ") + text;
+        }
+        std::string names;
+        for (int32_t i = 0; i < kCompilerMethodCount; ++i) {
+            SetDialogText(preset, CompilerNameVariable(i), page.names[i]);
+            names += (i == 0 ? "" : " ") + page.names[i];
+        }
+        Report("properties compiler: " + line + ", names " + names + (values.compilerLocked ? ", locked" : ""));
+    }
+    static std::string CompilerNameVariable(int32_t index)
+    {
+        return "vCompName" + std::to_string(index + 1);
+    }
+    // Numbers are taken as typed (the store refuses those that do not fit);
+    // a switch that is not 0 or 1 keeps its value.
+    static void ReadCompilerPage(DialogRecord* record, CompilerPage* page)
+    {
+        ReadSwitch(record, "bCompBoth", &page->compileBoth);
+        const std::pair<const char*, int32_t*> numbers[] = {{"tCompPath", &page->compilePath},
+            {"tLocalVars", &page->localVars}, {"tDefNumeric", &page->defaultNumeric},
+            {"tDefButton", &page->defaultButton}, {"tDefAlpha", &page->defaultAlpha},
+            {"vFixedStr", &page->fixedString}};
+        for (const auto& [name, value] : numbers)
+            *value = BoundedOf(GetDialogText(record, name), INT32_MIN + 1, INT32_MAX, *value);
+        ReadSwitch(record, "bRangeChk", &page->rangeChecking);
+        ReadSwitch(record, "bDoSymTable", &page->symbolTable);
+        ReadSwitch(record, "bDoErrFile", &page->errorFile);
+        for (int32_t i = 0; i < kCompilerMethodCount; ++i)
+            page->names[i] = GetDialogText(record, CompilerNameVariable(i));
     }
     // The method editor's and the form editor's pages.
     static void PresetEditorPages(DialogRecord* preset, const DatabasePropertiesValues& values)

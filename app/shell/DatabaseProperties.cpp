@@ -39,6 +39,8 @@ const bool kSlotListed = (RegisterDelegateSlot("DatabasePropertiesDelegate",
 
 constexpr uint32_t kHeaderType = FourCC("PRKQ");
 constexpr uint32_t kStylesType = FourCC("STKQ");
+constexpr uint32_t kCompilerType = FourCC("comp");
+constexpr int16_t kCompilerId = 1;
 constexpr int32_t kAutosaveOffset = 44;
 constexpr int32_t kFlagsOffset = 2;
 constexpr uint16_t kStartupBits = 0xC000;
@@ -263,6 +265,56 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->formEditor = ReadFormEditorSettings();
 }
 
+// The compiler page's values from its block (the defaults when it does
+// not read) and the stored names and switch.
+void LoadCompilerPage(Handle block, DatabasePropertiesValues* values)
+{
+    values->compilerOptions = DefaultCompilerOptions();
+    const std::vector<uint8_t> bytes = BytesOf(block);
+    (void)DecodeCompilerBlock(bytes.data(), bytes.size(), &values->compilerOptions);   // damaged: the defaults, written anew
+    values->compiler = CompilerPageOfOptions(values->compilerOptions);
+    values->compiler.errorFile = ReadCompilerErrorFileSwitch();
+    std::string names[kCompilerMethodCount];
+    ReadCompilerMethodNames(names);
+    const size_t prefix = std::strlen(kCompilerMethodPrefix);
+    for (int32_t i = 0; i < kCompilerMethodCount; ++i)
+        values->compiler.names[i] = names[i].substr(prefix);
+}
+
+// The compiler page back: its block (unless another client holds it) and
+// the names; values that do not fit are refused before anything of their
+// group is written.
+void SaveCompilerPage(DatabasePropertiesValues& values, Handle block)
+{
+    WriteCompilerErrorFileSwitch(values.compiler.errorFile);
+    if (values.compilerLocked || block == nullptr)
+        return;
+    std::string refused;
+    CompilerOptions options = values.compilerOptions;
+    if (!ApplyCompilerPage(values.compiler, &options, &refused)) {
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    } else {
+        const std::vector<uint8_t> bytes = EncodeCompilerBlock(options);
+        TbSetHandleSize(block, int32_t(bytes.size()));
+        if (TbGetHandleSize(block) == int32_t(bytes.size())) {
+            std::memcpy(*block, bytes.data(), bytes.size());
+            PseudoWriteResource(block);
+        }
+    }
+    std::vector<uint8_t> record;
+    std::string stored[kCompilerMethodCount];
+    ReadCompilerMethodNames(stored);
+    if (!BuildCompilerMethodNames(values.compiler.names, &record, &refused)) {
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+        return;
+    }
+    std::string typed[kCompilerMethodCount];
+    DecodeCompilerMethodNames(record.data(), record.size(), typed);
+    if (!std::equal(std::begin(typed), std::end(typed), std::begin(stored))
+        && !WriteCompilerMethodNames(record))
+        values.refused += (values.refused.empty() ? "" : "; ") + std::string("the compiler method names could not be written");
+}
+
 void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
 {
     bool unlimited = false;
@@ -484,6 +536,23 @@ bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
     if (!ParseStylesList(BytesOf(styles), &values.styles))
         values.stylesReadOnly = true;
     Load(BytesOf(header), &values);
+    // The compiler's block, made with the default settings when the
+    // structure has none and nobody holds it.
+    (void)PseudoGetResourceSize(kCompilerType, kCompilerId);   // only whether it exists: the error says
+    if (PseudoResError != 0 && PseudoWhoLocked(kCompilerType, kCompilerId) == 0) {
+        const std::vector<uint8_t> bytes = EncodeCompilerBlock(DefaultCompilerOptions());
+        Handle block = TbNewHandle(int32_t(bytes.size()));
+        if (block != nullptr) {
+            std::memcpy(*block, bytes.data(), bytes.size());
+            PseudoAddResource(block, kCompilerType, kCompilerId);
+            PseudoWriteResource(block);
+        }
+    }
+    ServerLockGuard compilerLock(kCompilerType, kCompilerId);
+    bool compilerByOther = false;
+    Handle compilerBlock = compilerLock.Take(&compilerByOther);
+    values.compilerLocked = compilerBlock == nullptr || compilerByOther;
+    LoadCompilerPage(compilerBlock, &values);
     // A given page, else the page shown last.
     values.page = firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage;
     const int32_t loadedComparison = values.textComparison;
@@ -502,6 +571,7 @@ bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
         sLastPage = values.page;
     if (accepted) {
         Save(values, header, values.stylesReadOnly ? nullptr : styles);
+        SaveCompilerPage(values, compilerBlock);
         if (!values.refused.empty())
             sDelegate->ShowMessage("Not stored: " + values.refused + ".");
     }

@@ -10,6 +10,7 @@
 // held across it.
 #pragma once
 
+#include "app/shell/CompilerSettings.h"
 #include "app/shell/EditorSettings.h"
 #include "app/shell/PreferencePages.h"
 #include "app/shell/WebServerSettings.h"
@@ -48,7 +49,8 @@ constexpr int16_t kWebPage = 10;
 constexpr int16_t kSoapPage = 11;
 constexpr int16_t kMethodEditorPage = 12;
 constexpr int16_t kFormEditorPage = 13;
-constexpr int16_t kPropertiesPageCount = 13;
+constexpr int16_t kCompilerPage = 14;
+constexpr int16_t kPropertiesPageCount = 14;
 
 // The structure header's switches of the Options page, in its order: the
 // flags word's print titles (0x1000), remember (0x0200 clear), integrate
@@ -165,6 +167,12 @@ struct DatabasePropertiesValues {
     std::string indentation;
     std::string syntaxKindNames;   // the kinds as "1 name, 2 name, ..."
     FormEditorSettings formEditor;
+    // The compiler's settings: the structure's block ('comp' 1, taken with
+    // its server lock; read-only while another client holds it) and
+    // compiler method names, the error-file switch of the preferences.
+    CompilerOptions compilerOptions;
+    CompilerPage compiler;
+    bool compilerLocked = false;
     // What could not be stored, for the user (empty when all was).
     std::string refused;
 };

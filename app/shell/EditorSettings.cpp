@@ -27,33 +27,6 @@ void PutWord(uint8_t* at, uint16_t value)
     std::memcpy(at, &value, 2);
 }
 
-// The whole stored record of the preferences file (empty when missing).
-std::vector<uint8_t> StoredRecord(uint32_t type)
-{
-    std::vector<uint8_t> bytes;
-    if (!OpenPrefsResFile(kPrefsReadWrite))
-        return bytes;
-    Handle copy = nullptr;
-    if (GetResourceCopy(type, kEditorSettingsId, &copy, /*pseudo=*/false) == 0 && copy != nullptr) {
-        const int32_t size = TbGetHandleSize(copy);
-        if (size > 0 && *copy != nullptr)
-            bytes.assign(reinterpret_cast<uint8_t*>(*copy), reinterpret_cast<uint8_t*>(*copy) + size);
-        TbDisposeHandle(copy);
-    }
-    ClosePrefsResFile();
-    return bytes;
-}
-
-bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes)
-{
-    if (!OpenPrefsResFile(kPrefsReadWrite))
-        return false;
-    const int16_t err = WriteResourceData(type, kEditorSettingsId, bytes.data(), int32_t(bytes.size()),
-        /*pseudo=*/false);
-    ClosePrefsResFile();
-    return err == 0;
-}
-
 // A whole number of at most nine digits; false otherwise.
 bool WholeNumber(const std::string& text, int32_t* value)
 {
@@ -80,6 +53,33 @@ std::string Trimmed(const std::string& text)
 }
 
 } // namespace
+
+std::vector<uint8_t> ReadSettingsRecord(uint32_t type, int16_t id, bool structure)
+{
+    std::vector<uint8_t> bytes;
+    if (!structure && !OpenPrefsResFile(kPrefsReadWrite))
+        return bytes;
+    Handle copy = nullptr;
+    if (GetResourceCopy(type, id, &copy, structure) == 0 && copy != nullptr) {
+        const int32_t size = TbGetHandleSize(copy);
+        if (size > 0 && *copy != nullptr)
+            bytes.assign(reinterpret_cast<uint8_t*>(*copy), reinterpret_cast<uint8_t*>(*copy) + size);
+        TbDisposeHandle(copy);
+    }
+    if (!structure)
+        ClosePrefsResFile();
+    return bytes;
+}
+
+bool WriteSettingsRecord(uint32_t type, int16_t id, const std::vector<uint8_t>& bytes, bool structure)
+{
+    if (!structure && !OpenPrefsResFile(kPrefsReadWrite))
+        return false;
+    const int16_t err = WriteResourceData(type, id, bytes.data(), int32_t(bytes.size()), structure);
+    if (!structure)
+        ClosePrefsResFile();
+    return err == 0;
+}
 
 bool DecodeMethodEditorRecord(const uint8_t* data, size_t size, MethodEditorSettings* settings)
 {
@@ -118,14 +118,14 @@ std::vector<uint8_t> EncodeMethodEditorRecord(const MethodEditorSettings& settin
 MethodEditorSettings ReadMethodEditorSettings()
 {
     MethodEditorSettings settings;
-    const std::vector<uint8_t> bytes = StoredRecord(kMethodEditorType);
+    const std::vector<uint8_t> bytes = ReadSettingsRecord(kMethodEditorType, kEditorSettingsId, /*structure=*/false);
     (void)DecodeMethodEditorRecord(bytes.data(), bytes.size(), &settings);   // missing or short: the defaults
     return settings;
 }
 
 bool WriteMethodEditorSettings(const MethodEditorSettings& settings)
 {
-    return StoreRecord(kMethodEditorType, EncodeMethodEditorRecord(settings));
+    return WriteSettingsRecord(kMethodEditorType, kEditorSettingsId, EncodeMethodEditorRecord(settings), /*structure=*/false);
 }
 
 std::string SyntaxStylesText(const MethodEditorSettings& settings)
@@ -224,12 +224,12 @@ std::vector<uint8_t> EncodeFormEditorRecord(const FormEditorSettings& settings)
 FormEditorSettings ReadFormEditorSettings()
 {
     FormEditorSettings settings;
-    const std::vector<uint8_t> bytes = StoredRecord(kFormEditorType);
+    const std::vector<uint8_t> bytes = ReadSettingsRecord(kFormEditorType, kEditorSettingsId, /*structure=*/false);
     (void)DecodeFormEditorRecord(bytes.data(), bytes.size(), &settings);   // missing or short: the defaults
     return settings;
 }
 
 bool WriteFormEditorSettings(const FormEditorSettings& settings)
 {
-    return StoreRecord(kFormEditorType, EncodeFormEditorRecord(settings));
+    return WriteSettingsRecord(kFormEditorType, kEditorSettingsId, EncodeFormEditorRecord(settings), /*structure=*/false);
 }

@@ -14,6 +14,13 @@
 #include <string>
 #include <vector>
 
+// A settings record kept whole as one resource: of the structure (through
+// the pseudo-resource layer) or of the client's preferences file. Reading
+// answers the whole record, empty when it is missing; writing adds or
+// replaces it, false when the file cannot take it.
+std::vector<uint8_t> ReadSettingsRecord(uint32_t type, int16_t id, bool structure);
+bool WriteSettingsRecord(uint32_t type, int16_t id, const std::vector<uint8_t>& bytes, bool structure);
+
 // The syntax kinds (their names are items 1 to 14 of string list 186).
 constexpr int32_t kSyntaxKindCount = 14;
 constexpr int16_t kSyntaxKindNamesList = 186;

@@ -19,7 +19,8 @@
 // web server's settings in the structure for every client; a port that
 // does not fit is refused with a message and nothing of them written. The
 // Method Editor and Form Editor pages keep the editors' settings in the
-// typing client's preferences; styles that do not read are refused.
+// typing client's preferences; styles that do not read are refused. The
+// Compiler page keeps the structure's compiler settings for every client.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -745,6 +746,94 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     EXPECT_EQ(editors(other, from), defaults);
     Send(other, kEscapeKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    Finish(&other);
+}
+
+// The Compiler page: the structure's settings block (made with the
+// defaults when the structure has none) and compiler method names reach
+// every client, the error-file switch stays with the client that set it;
+// values that do not fit are refused with a message and nothing of their
+// group written.
+TEST_F(DatabasePropertiesTest, TheCompilerPageKeepsTheStructuresCompilerSettings)
+{
+    const auto compiler = [](const Client& client, size_t from) {
+        const size_t at = client.output.find("kqclient: properties compiler: ", from);
+        return at == std::string::npos ? std::string() : client.output.substr(at, client.output.find('\n', at) - at);
+    };
+    // The page's entries in their order, each emptied and typed.
+    const auto typed = [](const std::vector<std::pair<int32_t, std::string>>& entries) {
+        std::string keys;
+        int32_t at = 0;
+        for (const auto& [entry, text] : entries) {
+            keys += Repeated(kTabKey, entry - at) + Repeated(kBackspaceKey, 30) + TypedKeys(text);
+            at = entry;
+        }
+        return keys;
+    };
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    size_t from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(compiler(first, from),
+        "kqclient: properties compiler: 0 1 1 1 1 1 1 0 0 0, names Variables Variables_Inter Arrays Arrays_Inter Methods");
+    from = first.output.size();
+    Send(first, PageButton(window, 14)
+            + typed({{0, "1"}, {1, "3"}, {2, "2"}, {3, "0"}, {4, "2"}, {5, "2"}, {6, "2"}, {7, "80"}, {8, "1"}, {9, "1"},
+                {10, " Vars "}, {11, "Vars_Inter"}, {12, "Arr"}, {13, "Arr_Inter"}, {14, "Meth"}})
+            + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    const std::string stored = "1 3 2 0 2 2 2 80 1";
+    const std::string names = ", names Vars Vars_Inter Arr Arr_Inter Meth";
+    from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(compiler(first, from), "kqclient: properties compiler: " + stored + " 1" + names);
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, PageButton(window, 14) + Settle() + "screenshot " + shots + "/page14.png\n" + kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    ExpectPage(shots + "/page14.png", window, "database-properties-compiler");
+    Finish(&first);
+
+    // Another machine: the structure's settings, its own error-file switch.
+    // Each value that does not fit is refused; the stored ones stay.
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    from = other.output.size();
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    EXPECT_EQ(compiler(other, from), "kqclient: properties compiler: " + stored + " 0" + names);
+    Send(other, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    const struct {
+        int32_t entry;
+        const char* text;
+        const char* refused;
+    } cases[] = {
+        {2, "4", "the compiler's local variables is not a choice from 1 to 3"},
+        {1, "0", "the compiler's compilation path is not a choice from 1 to 3"},
+        {7, "300", "the compiler's fixed string length is not from 1 to 255"},
+        {10, "Variables_of_the_whole_app", "the compiler method name \"Variables_of_the_whole_app\" is longer than 22 characters"},
+        {11, "Vars", "two compiler methods are named \"Vars\""},
+        {12, "Arr(s)", "the compiler method name \"Arr(s)\" is not one word"},
+        {13, "Arr-Inter", "the compiler method name \"Arr-Inter\" is not one word"},
+    };
+    for (const auto& refusal : cases) {
+        SCOPED_TRACE(refusal.text);
+        from = other.output.size();
+        Send(other, kProperties);
+        ASSERT_TRUE(ReadAfter(&other, kShown, from)) << other.output;
+        Send(other, PageButton(window, 14) + typed({{refusal.entry, refusal.text}}) + kReturnKey);
+        ASSERT_TRUE(ReadAfter(&other, std::string("kqclient: alert: Not stored: ") + refusal.refused + ".\n", from))
+            << other.output;
+        ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog shown: attention at", from)) << other.output;
+        Send(other, kReturnKey);
+        from = other.output.size();
+        ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+        EXPECT_EQ(compiler(other, from), "kqclient: properties compiler: " + stored + " 0" + names);
+        Send(other, kEscapeKey);
+        ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    }
     Finish(&other);
 }
 
