@@ -199,6 +199,9 @@ void VGridInputTextBox::SetValue(const GridCellValue& value, bool selectAll)
     const std::u16string old = fEditor->GetCharacters();
     int32_t start = 0, end = 0;
     fEditor->GetSelection(&start, &end);
+    // The text and the selection change as one batch, the control's
+    // drawing held off meanwhile.
+    VNoDrawFrameTextEdit noDraw(fEditor.get());
     if (fFilter != nullptr) {
         // The filter lays the text into its mask and places the caret on
         // its first input position itself.

@@ -126,6 +126,12 @@ public:
     // --- VTextEditorImp ---
     bool InsertText(const char* text, int32_t length, bool replaceAll) override;
     Handle CopyText(bool all) const override;
+    // The record holds its bytes as they are: the same as the plain calls.
+    Handle CopyTextRaw(bool all) const override { return CopyText(all); }
+    bool InsertTextRaw(const char* text, int32_t length, bool replaceAll) override
+    {
+        return InsertText(text, length, replaceAll);
+    }
     void DeleteText(bool all) override;
     int32_t GetTextLength(bool all) const override;
     void SetAlignment(int16_t kind) override;

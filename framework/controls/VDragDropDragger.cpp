@@ -73,7 +73,10 @@ void VDragDropDragger::Tell(VFrame* frame, int32_t x, int32_t y, int32_t code)
 void VDragDropDragger::Begin()
 {
     // The drag's information starts of kind 0 with the keys up; each step
-    // reads them again.
+    // reads them again. A drag that starts in a frame shows the drag
+    // cursor.
+    if (HasOutlineOption())
+        SetDragCursor(kDragDropCursor);
     VFrame* drop = GetDropFrame(nullptr, nullptr);
     if (drop == nullptr)
         return;

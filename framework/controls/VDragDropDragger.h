@@ -22,6 +22,8 @@ class VDragScrap;
 constexpr int32_t kDragEntered = 0;
 constexpr int32_t kDragLeft = 1;
 constexpr int32_t kDragWithinSource = 2;
+// The cursor a drag of data shows.
+constexpr int32_t kDragDropCursor = 601;
 
 // The kind of one drag and its modifier keys.
 class DragDropInfo : public VObject {

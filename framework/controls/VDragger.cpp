@@ -5,7 +5,9 @@
 #include "framework/ui/VView.h"
 
 #include "framework/graphics/VPoint.h"
+#include "framework/graphics/VRegion.h"
 
+#include "framework/core/VCursor.h"
 #include "framework/core/VSystem.h"
 
 #include "platform/toolbox/TbEventQueue.h"
@@ -41,14 +43,90 @@ VFrame* VDropFrameLocator::LocateTarget(VDragDropDragger* drag, VFrame* root, co
     return root != nullptr ? root->FindDropTargetAt(drag, point) : nullptr;
 }
 
-VDragger::VDragger() = default;
+namespace {
+
+int32_t CurrentCursorId()
+{
+    return gCursor != nullptr ? gCursor->GetCursorId() : -1;
+}
+
+// The offset between a frame's global origin and its origin of the kind.
+void OriginOffset(const VFrame* frame, int32_t originKind, int32_t* dx, int32_t* dy)
+{
+    *dx = *dy = 0;
+    if (frame == nullptr || originKind == kDragOriginGlobal)
+        return;
+    int32_t gx = 0, gy = 0, ox = 0, oy = 0;
+    frame->GetGlobalOrigin(&gx, &gy);
+    if (originKind == kDragOriginTopWindow)
+        frame->GetOriginInTopWindow(&ox, &oy);
+    else
+        frame->GetWindowOrigin(&ox, &oy);
+    *dx = gx - ox;
+    *dy = gy - oy;
+}
+
+// The frame's origin of the kind.
+void OriginOf(const VFrame* frame, int32_t originKind, int32_t* x, int32_t* y)
+{
+    if (originKind == kDragOriginTopWindow)
+        frame->GetOriginInTopWindow(x, y);
+    else if (originKind == kDragOriginWindow)
+        frame->GetWindowOrigin(x, y);
+    else
+        frame->GetGlobalOrigin(x, y);
+}
+
+} // namespace
+
+VDragger::VDragger()
+    : fDragCursor(CurrentCursorId())
+    , fSavedCursor(fDragCursor)
+{
+}
 
 VDragger::VDragger(VFrame* dragged, int32_t x, int32_t y)
     : fDragged(dragged)
     , fGrabX(x)
     , fGrabY(y)
     , fHideWhileScrolling(true)
+    , fDragCursor(CurrentCursorId())
+    , fSavedCursor(fDragCursor)
+    , fOutlineOption(true)
 {
+}
+
+void VDragger::GetGrabPointIn(VPoint& out, int32_t originKind) const
+{
+    int32_t x = 0, y = 0;
+    if (fDragged != nullptr)
+        OriginOf(fDragged, originKind, &x, &y);
+    out = VPoint(x + fGrabX, y + fGrabY);
+}
+
+void VDragger::GetDropPointIn(VPoint& out, int32_t originKind) const
+{
+    if (fDrop != nullptr) {
+        int32_t x = 0, y = 0;
+        OriginOf(fDrop, originKind, &x, &y);
+        out = VPoint(x + fDropX, y + fDropY);
+        return;
+    }
+    int32_t dx = 0, dy = 0;
+    OriginOffset(fDragged, originKind, &dx, &dy);
+    out = VPoint(fCurrentX - dx, fCurrentY - dy);
+}
+
+void VDragger::SetDragCursor(int32_t id)
+{
+    fDragCursor = id;
+    if (fTracking && gCursor != nullptr)
+        gCursor->SetCursorId(id);
+}
+
+void VDragger::SetOutline(VRegion* outline)
+{
+    fOutline.reset(outline);
 }
 
 VDragger::~VDragger() = default;
@@ -136,6 +214,9 @@ void VDragger::Run()
     fCurrentX = fStartX;
     fCurrentY = fStartY;
     LocateDropFrame();
+    fSavedCursor = CurrentCursorId();
+    if (gCursor != nullptr)
+        gCursor->SetCursorId(fDragCursor);
     Begin();
     ShowFeedback(false);
     uint16_t modifiers = WatchedModifiers();
@@ -155,6 +236,10 @@ void VDragger::Run()
         Step(x, y);
     ShowFeedback(true);
     End(fDrop);
+    // Over a frame the next mouse move shows that frame's cursor; over
+    // nothing the cursor of the start comes back.
+    if (fDrop == nullptr && gCursor != nullptr)
+        gCursor->SetCursorId(fSavedCursor);
     fTracking = false;
 }
 

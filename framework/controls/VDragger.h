@@ -19,7 +19,13 @@
 class VDragDropDragger;
 class VFrame;
 class VPoint;
+class VRegion;
 class VScrolledView;
+
+// Where a point handed out by a dragger is measured from.
+constexpr int32_t kDragOriginWindow = 1;     // the frame's window
+constexpr int32_t kDragOriginTopWindow = 2;  // the top-level window
+constexpr int32_t kDragOriginGlobal = 3;     // the frames' global space
 
 // Decides which frame under the mouse counts as the drop frame: the
 // deepest frame of the tree under the point (the tree's root coordinates).
@@ -76,6 +82,22 @@ public:
     void GetDelta(int32_t* dx, int32_t* dy) const;
     void GetStartPoint(int32_t* x, int32_t* y) const;
     bool IsTracking() const { return fTracking; }
+    // The grab point, or the mouse's place in the drop frame, measured
+    // from the origin of that kind of the dragged or the drop frame. With
+    // no drop frame the current point, moved by the offset between the
+    // dragged frame's global origin and its origin of that kind.
+    void GetGrabPointIn(VPoint& out, int32_t originKind) const;
+    void GetDropPointIn(VPoint& out, int32_t originKind) const;
+    // The cursor shown while the drag runs; applied at once during one.
+    // When the drag ends over no frame, the cursor of its start comes back.
+    void SetDragCursor(int32_t id);
+    int32_t GetDragCursor() const { return fDragCursor; }
+    // The region that outlines what is dragged, owned from then on (the
+    // previous one is deleted); null when none.
+    void SetOutline(VRegion* outline);
+    VRegion* GetOutline() const { return fOutline.get(); }
+    // Set for a drag that starts in a frame: subclasses outline the drag.
+    bool HasOutlineOption() const { return fOutlineOption; }
 
 protected:
     // The root of the tree in which drop frames are searched.
@@ -111,4 +133,8 @@ private:
     bool fHideWhileScrolling = false;
     int32_t fMouseOffsetX = 0;
     int32_t fMouseOffsetY = 0;
+    std::unique_ptr<VRegion> fOutline;
+    int32_t fDragCursor = -1;
+    int32_t fSavedCursor = -1;
+    bool fOutlineOption = false;
 };

@@ -4,6 +4,7 @@
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VKeySwitch.h"
 #include "framework/ui/VLookHandler.h"
+#include "framework/ui/WindowHostServices.h"
 
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPoint.h"
@@ -234,13 +235,16 @@ void VDropDown::RunList(VClic& click)
     fOpen = true;
     fCancelled = false;
     fCommitted = false;
+    CallHost143();
 
     int32_t idle = 0;
     int32_t lastX = -1, lastY = -1;
     while (fOpen && TbHasInputSource()) {
         TbEventRecord event{};
         fNesting = 1;
+        CallHost144();
         const bool got = TbWaitNextEvent(kTbEveryEvent, &event, kPassTicks, nullptr);
+        CallHost143();
         fNesting = 0;
         if (got && HandleListEvent(event)) {
             idle = 0;
@@ -261,6 +265,7 @@ void VDropDown::RunList(VClic& click)
             CloseList(/*cancelled=*/true);
     }
     fOpen = false;
+    CallHost144();
     DeleteList();
     fDropWindow->Close();
     fDropWindow.reset();

@@ -314,6 +314,23 @@ int16_t VFrameTextEdit::SetOption(uint32_t option, bool on)
     return property != 0 ? fNative->SetProperty(property, on ? 1 : 0) : kNativeEditPropUnknown;
 }
 
+VNoDrawFrameTextEdit::VNoDrawFrameTextEdit(VFrameTextEdit* edit)
+    : fEdit(edit)
+{
+    if (fEdit == nullptr)
+        return;
+    fWasOff = fEdit->HasOption(kTextEditOptionRedrawOff);
+    // The option is one the control always has: its answer says nothing.
+    (void)fEdit->SetOption(kTextEditOptionRedrawOff, true);
+}
+
+VNoDrawFrameTextEdit::~VNoDrawFrameTextEdit()
+{
+    if (fEdit != nullptr)
+        // The option is one the control always has: its answer says nothing.
+        (void)fEdit->SetOption(kTextEditOptionRedrawOff, fWasOff);
+}
+
 bool VFrameTextEdit::HasOption(uint32_t option) const
 {
     if (option == kTextEditOptionVisible)
@@ -1843,4 +1860,31 @@ void VFrameTextEdit::ApplyFragmentStyles(int32_t start, const NativeRichFragment
         }
         at += run.length;
     }
+}
+
+void TruncateWithEllipsis(std::u16string& text, int32_t width, NativeFont* font)
+{
+    static const std::u16string kEllipsis = u"...";
+    const auto measure = [font](const std::u16string& units, size_t count) {
+        return NativeFontTextWidth(font, reinterpret_cast<const uint16_t*>(units.data()), int32_t(count));
+    };
+    const int64_t available = int64_t(width) - measure(kEllipsis, kEllipsis.size());
+    // The longest beginning [0, lo] that fits: widths grow with the length.
+    size_t lo = 0, hi = text.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (measure(text, mid) <= available)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    size_t kept = lo;
+    if (kept == 0 && available < 0 && !text.empty())
+        kept = 1;
+    // A high surrogate whose low half would go keeps its pair (one
+    // character staying) or goes with it.
+    if (kept > 0 && kept < text.size() && text[kept - 1] >= 0xD800 && text[kept - 1] <= 0xDBFF)
+        kept = (kept == 1) ? 2 : kept - 1;
+    text.resize(std::min(kept, text.size()));
+    text += kEllipsis;
 }

@@ -334,6 +334,11 @@ public:
     // single-line control, 1 a bit of no property).
     int16_t SetOption(uint32_t option, bool on);
     bool HasOption(uint32_t option) const;
+    // A byte the control keeps for its owner; form fields set it to 1.
+    void SetHostFlag(uint8_t flag) { fHostFlag = flag; }
+    uint8_t GetHostFlag() const { return fHostFlag; }
+    // A hook that owners may call where the frame needs no work.
+    void EmptyHook() {}
 
     // --- the edit control (NativeTextEdit.h) ---
     // The frame's control: its properties (password, read-only, maximum
@@ -496,6 +501,7 @@ private:
     bool fModifiedMark = false;
     bool fSelectionWithoutFocus = false;
     bool fEditorVisible = false;
+    uint8_t fHostFlag = 0;
     uint32_t fCreationFlags = 0;
     int32_t fPointH = 0;
     int32_t fPointV = 0;
@@ -520,3 +526,24 @@ std::string MacTextOfTextEditUnits(const std::u16string& units);
 // (and with returnIsKey, Return: a new line) by their key numbers, any
 // other key by its character.
 VKeySwitch TextEditKeyOfToolboxKey(uint8_t character, uint16_t modifiers, bool returnIsKey = false);
+
+// Holds a frame's drawing off (option kTextEditOptionRedrawOff) while a
+// batch of changes is made, and puts the option back as it found it, so
+// that guards nest. With a null frame it does nothing.
+class VNoDrawFrameTextEdit {
+public:
+    explicit VNoDrawFrameTextEdit(VFrameTextEdit* edit);
+    ~VNoDrawFrameTextEdit();
+    VNoDrawFrameTextEdit(const VNoDrawFrameTextEdit&) = delete;
+    VNoDrawFrameTextEdit& operator=(const VNoDrawFrameTextEdit&) = delete;
+
+private:
+    VFrameTextEdit* fEdit;
+    bool fWasOff = false;
+};
+
+// Shortens the text to its longest beginning that fits the width together
+// with "..." and appends "...", widths measured in the font. When not even
+// the empty beginning fits, one character stays. A surrogate pair is never
+// cut in two.
+void TruncateWithEllipsis(std::u16string& text, int32_t width, NativeFont* font);

@@ -37,6 +37,7 @@ constexpr uint32_t kChoicesLongs = 0x4C4F4E47;       // 'LONG'
 constexpr uint32_t kChoicesReals = 0x5245414C;       // 'REAL'
 constexpr uint32_t kChoicesTexts = 0x54455854;       // 'TEXT'
 constexpr uint32_t kChoicesStringList = 0x53545223;  // 'STR#'
+constexpr uint32_t kChoicesResourceNames = 0x52455323; // 'RES#'
 
 constexpr int16_t kKeyTab = 9;
 constexpr int16_t kKeyReturnNumber = 13;
@@ -111,10 +112,30 @@ VTextDropDown::VTextDropDown(VView* parent, VPainter*, VResourceFile* file, int1
         break;
     }
     case kChoicesStringList:
+        // The first item names the list: its id, or, when that is not a
+        // number, its resource name.
         if (!description.items.empty()) {
-            auto* texts = new VArrayString();
-            file->AppendStringList(int16_t(std::atoi(ItemText(description.items[0]).c_str())), texts);
-            list = texts;
+            const std::string first = ItemText(description.items[0]);
+            const int16_t listId = int16_t(std::atoi(first.c_str()));
+            if (listId != 0) {
+                auto* texts = new VArrayString();
+                file->AppendStringList(listId, texts);
+                list = texts;
+            } else {
+                VStr<255> name;
+                name.FromMacPString(description.items[0].data());
+                list = file->NewStringListByName(&name);
+            }
+        }
+        break;
+    case kChoicesResourceNames:
+        // The names of the file's resources of the type the first item
+        // spells in its first four characters.
+        if (!description.items.empty() && description.items[0].size() >= 5) {
+            const std::vector<unsigned char>& item = description.items[0];
+            const uint32_t type = (uint32_t(item[1]) << 24) | (uint32_t(item[2]) << 16)
+                | (uint32_t(item[3]) << 8) | uint32_t(item[4]);
+            list = file->GetResourceNames(type);
         }
         break;
     default:

@@ -67,6 +67,14 @@ public:
     // A new handle (the caller disposes of it) with the Mac Roman bytes of
     // the whole text or of the selection; null when there is none.
     virtual Handle CopyText(bool all) const = 0;
+    // The same without conversion, for editors whose bytes are stored as
+    // they are: none by default (null, and false with nothing inserted).
+    virtual Handle CopyTextRaw(bool all) const { return nullptr; }
+    virtual bool InsertTextRaw(const char* text, int32_t length, bool replaceAll) { return false; }
+    // Calls an extension of the editor may answer; no editor has one.
+    virtual bool ExtensionQuery(int32_t selector, void* data) { return false; }
+    virtual void ExtensionNotify(int32_t selector, void* data) {}
+    virtual bool ExtensionCheck(int32_t selector, void* data, int32_t value) { return false; }
     using VFrame::GetText;
     virtual void GetText(VString& out, bool all) const;
     virtual void DeleteText(bool all) = 0;

@@ -49,6 +49,20 @@ void HostSetWindowCreationStyle(int16_t style)
     EngineServices().CallHost(kHostSelectorWindowCreationStyle, block);
 }
 
+void CallHost143()
+{
+    HostParamBlock block = ClearedBlock();
+    // Nothing is read back: the host only hears of the pass.
+    (void)EngineServices().CallHost(kHostSelectorModalPassEnded, block);
+}
+
+void CallHost144()
+{
+    HostParamBlock block = ClearedBlock();
+    // Nothing is read back: the host only hears of the pass.
+    (void)EngineServices().CallHost(kHostSelectorModalPassStarts, block);
+}
+
 int16_t CurrentProgramLookKind()
 {
     return sProgramLookKind != 0 ? sProgramLookKind : int16_t(GetPlatformLookNumber());

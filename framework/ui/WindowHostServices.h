@@ -14,6 +14,8 @@ struct TbWindowRecord;
 constexpr int16_t kHostSelectorLookKind = -164;
 constexpr int16_t kHostSelectorWindowCreationStyle = -357;
 constexpr int16_t kHostSelectorWindowActive = -418;
+constexpr int16_t kHostSelectorModalPassEnded = -143;
+constexpr int16_t kHostSelectorModalPassStarts = -144;
 
 // Window styles told to the host before a window is created.
 constexpr int16_t kHostWindowStyleNone = 0;
@@ -26,6 +28,12 @@ int16_t HostGetLookKind();
 void HostSetWindowActive(TbWindowRecord* window, bool active);
 // The style of the next window created; 0 afterwards.
 void HostSetWindowCreationStyle(int16_t style);
+
+// Told around each event pass of a loop that holds the mouse (an open
+// drop-down list): the pass ended (also once as the loop starts) and the
+// next one starts (also once as the loop ends).
+void CallHost143();
+void CallHost144();
 
 // The look kind the program draws in, as last taken from the host by a
 // window's painter (the platform's until then).

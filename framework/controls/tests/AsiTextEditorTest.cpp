@@ -118,6 +118,29 @@ TEST_F(AsiTextEditorTest, TextPastTheLimitIsRefusedWhole)
     EXPECT_FALSE(fEditor->InsertText(over.data(), int32_t(over.size()), true));
 }
 
+// The styled editor keeps its bytes as they are: the raw calls insert and
+// copy as the plain ones do; the extension calls answer nothing.
+TEST_F(AsiTextEditorTest, RawCallsInsertAndCopyTheBytesAsTheyAre)
+{
+    EXPECT_TRUE(fEditor->InsertTextRaw("caf\x8E au lait", 12, true));
+    fEditor->SetSelection(0, 4);
+    EXPECT_TRUE(fEditor->InsertTextRaw("the", 3, false));
+    EXPECT_EQ(Text(), "the au lait");
+    fEditor->SetSelection(4, 6);
+    for (const bool all : {true, false}) {
+        Handle raw = fEditor->CopyTextRaw(all);
+        Handle plain = fEditor->CopyText(all);
+        ASSERT_NE(raw, nullptr);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(std::string(*raw, size_t(TbGetHandleSize(raw))), std::string(*plain, size_t(TbGetHandleSize(plain))));
+        EXPECT_EQ(TbGetHandleSize(raw), all ? 11 : 2);
+        TbDisposeHandle(raw);
+        TbDisposeHandle(plain);
+    }
+    EXPECT_FALSE(fEditor->ExtensionQuery(1, nullptr));
+    EXPECT_FALSE(fEditor->ExtensionCheck(1, nullptr, 0));
+}
+
 TEST_F(AsiTextEditorTest, UndoTogglesWithTheSelection)
 {
     ASSERT_TRUE(fEditor->InsertText("hello", 5, true));

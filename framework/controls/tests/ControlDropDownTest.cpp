@@ -10,12 +10,15 @@
 #include "framework/controls/VTextDropDownList.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VCommand.h"
+#include "framework/ui/WindowHostServices.h"
 #include "framework/ui/WindowLayerHooks.h"
 #include "framework/ui/tests/FrameTestSupport.h"
 
 #include "framework/graphics/VRect.h"
 
+#include "framework/core/HostParamBlock.h"
 #include "framework/core/VArrayString.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 #include "platform/display/HeadlessFrame.h"
@@ -201,4 +204,42 @@ TEST_F(DropDownTest, TheListOpensAboveAFieldNearTheBottom)
     drop->SetMaximumRows(2);
     EXPECT_EQ(drop->GetListHeight(1000), 2 * kDropDownRowHeight);
     EXPECT_EQ(drop->GetListHeight(20), kDropDownRowHeight) << "what fits";
+}
+
+namespace dropdowntest {
+
+// Notes the host calls around the open list's event passes.
+class PassRecorder : public VEngineServices {
+public:
+    int32_t CallHost(int16_t selector, HostParamBlock& block) const override
+    {
+        if (selector == kHostSelectorModalPassEnded || selector == kHostSelectorModalPassStarts)
+            fCalls.push_back(selector);
+        return VEngineServices::CallHost(selector, block);
+    }
+    mutable std::vector<int16_t> fCalls;
+};
+
+} // namespace dropdowntest
+
+TEST_F(DropDownTest, TheHostHearsOfEachEventPassOfTheOpenList)
+{
+    dropdowntest::PassRecorder host;
+    SetEngineServices(&host);
+    VTextDropDown* drop = NewDropDown(30);
+    Key(27, 27);
+    VClic press(110, 10, 0, /*released=*/true);
+    EXPECT_TRUE(drop->OnMouseDown(press));
+    SetEngineServices(nullptr);
+    delete drop;
+
+    // Ended once as the loop starts, then started and ended around each
+    // pass, and started once more as it ends.
+    const std::vector<int16_t>& calls = host.fCalls;
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls.front(), kHostSelectorModalPassEnded);
+    EXPECT_EQ(calls.back(), kHostSelectorModalPassStarts);
+    EXPECT_EQ(calls.size() % 2, 0u);
+    for (size_t i = 1; i + 1 < calls.size(); ++i)
+        EXPECT_EQ(calls[i], i % 2 == 1 ? kHostSelectorModalPassStarts : kHostSelectorModalPassEnded) << i;
 }

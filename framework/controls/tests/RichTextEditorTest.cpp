@@ -205,6 +205,16 @@ TEST_F(RichTextEditorTest, ScriptedEditingOverStyledText)
     ExpectDrawing("rich-editor-styled");
 }
 
+// The rich editor has no raw form of its text: the raw calls copy nothing
+// and insert nothing, and say so.
+TEST_F(RichTextEditorTest, RawCallsCopyAndInsertNothing)
+{
+    ASSERT_TRUE(fEditor->InsertText("kept", 4, true));
+    EXPECT_EQ(fEditor->CopyTextRaw(true), nullptr);
+    EXPECT_FALSE(fEditor->InsertTextRaw("lost", 4, true));
+    EXPECT_EQ(fEditor->GetTextLength(true), 4);
+}
+
 TEST_F(RichTextEditorTest, TheChangeMessageGoesOnlyWhenModifiedIsSet)
 {
     fParent.sent.clear();

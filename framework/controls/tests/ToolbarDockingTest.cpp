@@ -392,6 +392,61 @@ TEST(ToolbarResourcesTest, DescriptionsAreReadWithinTheirBytes)
     EXPECT_EQ(bar.y, 34);
 }
 
+// A drop-down's choices from the resource file: a string list by its id or,
+// when the first item is not a number, by its name; the names of the
+// resources of the type the first item spells; nothing from a missing list.
+TEST_F(ToolbarDockingTest, ADropDownTakesItsChoicesFromStringListsAndResourceNames)
+{
+    Bytes strings = Bytes().Word(2).Text("North", 6).Text("South", 6);
+    VStr<63> listName = Text("Directions");
+    ASSERT_EQ(fFile->AddResource(0x53545223, 130, &listName, strings.data.data(), uint32_t(strings.data.size())), 130);
+    for (const auto& [id, name] : {std::pair<int16_t, const char*>{400, "Alpha"}, {401, "Beta"}}) {
+        VStr<63> resourceName = Text(name);
+        const uint8_t one = 1;
+        ASSERT_EQ(fFile->AddResource(0x5045524D, id, &resourceName, &one, 1), id);   // 'PERM'
+    }
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        const char* firstItem;
+        std::vector<std::string> choices;
+    };
+    const Case cases[] = {
+        {"a string list by id", 0x53545223, "130", {"North", "South"}},
+        {"a string list by name", 0x53545223, "Directions", {"North", "South"}},
+        {"a missing name", 0x53545223, "Nowhere", {}},
+        {"the names of a type's resources", 0x52455323, "PERM", {"Alpha", "Beta"}},
+        {"a type with no resources", 0x52455323, "NONE", {}},
+    };
+    int16_t id = 830;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VCommand* command = fRoot->Add(720 + (id - 830));
+        Bytes drop = Control(command->GetNumber(), 80, 20, "", 68 + 66);
+        std::memcpy(drop.data.data() + 58, &c.kind, 4);
+        drop.data[62] = 4;
+        const int16_t count = 1;
+        std::memcpy(drop.data.data() + 64, &count, 2);
+        drop.data[68] = uint8_t(std::strlen(c.firstItem));
+        std::memcpy(drop.data.data() + 69, c.firstItem, std::strlen(c.firstItem));
+        Add(kControlResourceDropDown, id, drop);
+        // Owned by the root.
+        (void)new VTextDropDown(fRoot.get(), fPainter.get(), fFile.get(), id, command->GetNumber());
+        std::vector<std::string> got;
+        if (VArrayValue* list = command->GetChoiceList()) {
+            for (int32_t i = 1; i <= list->GetCount(); ++i) {
+                VStr<255> text;
+                list->GetText(text, nullptr, i);
+                char buffer[256];
+                text.ToCString(buffer, int32_t(sizeof buffer), kCharSetAnsi);
+                got.emplace_back(buffer);
+            }
+        }
+        EXPECT_EQ(got, c.choices);
+        ++id;
+    }
+}
+
 TEST_F(ToolbarDockingTest, BarsAreBuiltFromTheDockDescriptionAndFramedAroundTheContent)
 {
     AddDock();

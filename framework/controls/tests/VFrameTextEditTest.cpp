@@ -201,6 +201,33 @@ TEST_F(FrameTextEditTest, TextAndSelectionTakeEveryLength)
     EXPECT_EQ(A(fEdit.GetCharacters()), "xaby");
 }
 
+// A no-draw guard holds the drawing off for its life and gives back the
+// state it found, so that guards nest; a null frame is left alone.
+TEST_F(FrameTextEditTest, NoDrawGuardsNestAndRestoreTheDrawingState)
+{
+    for (const bool offAtStart : {false, true}) {
+        SCOPED_TRACE(offAtStart ? "drawing off at the start" : "drawing on at the start");
+        fEdit.SetOption(kTextEditOptionRedrawOff, offAtStart);
+        {
+            VNoDrawFrameTextEdit outer(&fEdit);
+            EXPECT_TRUE(fEdit.HasOption(kTextEditOptionRedrawOff));
+            {
+                VNoDrawFrameTextEdit inner(&fEdit);
+                Hold("batch", 0, -1);
+                EXPECT_TRUE(fEdit.HasOption(kTextEditOptionRedrawOff));
+            }
+            EXPECT_TRUE(fEdit.HasOption(kTextEditOptionRedrawOff)) << "the outer guard still holds";
+        }
+        EXPECT_EQ(fEdit.HasOption(kTextEditOptionRedrawOff), offAtStart);
+        EXPECT_EQ(Text(), "batch") << "the changes made meanwhile stay";
+    }
+    { VNoDrawFrameTextEdit none(nullptr); }
+
+    EXPECT_EQ(fEdit.GetHostFlag(), 0);
+    fEdit.SetHostFlag(1);
+    EXPECT_EQ(fEdit.GetHostFlag(), 1);
+}
+
 TEST_F(FrameTextEditTest, ClicksPlaceTheCaretShiftExtends)
 {
     Hold("abcdef\rgh", 0, 0);
@@ -424,3 +451,47 @@ TEST_F(FrameTextEditLayoutTest, FollowsTheShapedLayoutOfItsFont)
 }
 
 } // namespace
+
+// A text cut to a width keeps its longest beginning that fits with "...":
+// measured in a real font, the result fits, and one more character would
+// not; a pair of surrogates stays whole.
+TEST_F(FrameTextEditLayoutTest, TruncationKeepsTheLongestBeginningThatFits)
+{
+    NativeFontDescription description;
+    std::strcpy(description.faceName, "DejaVu Sans");
+    description.height = -12;
+    std::unique_ptr<NativeFont, FontDeleter> font(NativeFontCreate(description));
+    ASSERT_NE(font, nullptr);
+    const auto width = [&](const std::u16string& t) {
+        return NativeFontTextWidth(font.get(), reinterpret_cast<const uint16_t*>(t.data()), int32_t(t.size()));
+    };
+    const std::u16string sentence = u"The quick brown fox jumps";
+    const int64_t dots = width(u"...");
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int32_t width;
+        std::u16string expected;   // empty: only that no pair is cut
+    };
+    const Case cases[] = {
+        {"a narrow box", sentence, int32_t(width(u"The q") + dots), u"The q..."},
+        {"a box one pixel short", sentence, int32_t(width(u"The q") + dots - 1), u"The ..."},
+        {"room for the dots alone", sentence, int32_t(dots), u"..."},
+        {"no room at all", sentence, 0, u"T..."},
+        {"an empty text", u"", 40, u"..."},
+        {"a surrogate pair at the cut", u"a\U0001F600bc", int32_t(width(u"a") + dots + 1), u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string text = c.text;
+        TruncateWithEllipsis(text, c.width, font.get());
+        if (c.expected.empty()) {
+            ASSERT_GE(text.size(), 4u);
+            const char16_t last = text[text.size() - 4];
+            EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF) << "a high surrogate without its pair";
+            EXPECT_EQ(text.substr(text.size() - 3), u"...");
+        } else {
+            EXPECT_EQ(A(text), A(c.expected));
+        }
+    }
+}
