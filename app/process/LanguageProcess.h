@@ -111,6 +111,9 @@ public:
     // Another process asked this one's forms to take the outside-call
     // event; the form that runs takes it and clears it.
     bool outsideCallPending = false;
+    // The entry of the title table (the tables' names) that names the
+    // process's main window; set to 1 when the main process starts.
+    int16_t titleIndex = 0;
 };
 
 // The call chain's routines that the processes answer: the current

@@ -12,6 +12,7 @@
 #include "app/shell/WindowProcedures.h"
 #include "app/shell/WindowServices.h"
 #include "framework/files/PseudoResManager.h"
+#include "framework/util/WindowMenuHelpers.h"
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -186,7 +187,7 @@ void HandleMouseDown(const TbEventRecord& event)
         break;
     case kTbInZoomIn:
     case kTbInZoomOut:
-        if (TbTrackBox(window, event.where, part))
+        if (TrackZoomBox(window, event.where, part))
             InvalWholeWindow(window);
         break;
     default:

@@ -6,6 +6,7 @@
 
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
+#include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -724,12 +725,8 @@ int32_t PreferencesCommand(bool onlyEnabled)
 void EnableStandardAction(int16_t action, bool enable)
 {
     int16_t item = 0;
-    if (MenuHandle menu = FindMenuItem(StandardActionCommand(action), &item)) {
-        if (enable)
-            TbEnableMenuItem(menu, item);
-        else
-            TbDisableMenuItem(menu, item);
-    }
+    if (MenuHandle menu = FindMenuItem(StandardActionCommand(action), &item))
+        SetMenuItemEnabled(menu, item, enable);
     ForEachActionItem([&](MenuHandle menu, int16_t number, int16_t carried) {
         if (carried != action || TbIsMenuItemEnabled(menu, number) == enable)
             return;

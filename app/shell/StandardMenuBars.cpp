@@ -13,6 +13,7 @@
 #include "app/shell/WindowsMenu.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "framework/util/WindowMenuHelpers.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbFontNames.h"
@@ -590,10 +591,7 @@ void EnableMenuCommand(int32_t command, bool enable)
 {
     int16_t item = 0;
     if (MenuHandle menu = FindMenuItem(command, &item)) {
-        if (enable)
-            TbEnableMenuItem(menu, item);
-        else
-            TbDisableMenuItem(menu, item);
+        SetMenuItemEnabled(menu, item, enable);
         TbDrawMenuBar();
     }
 }
@@ -672,11 +670,8 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
         (void)ShowContextHelp();   // no help: nothing happens
         return 0;
     }
-    if ((event.modifiers & kTbCommandKeyModifier) != 0) {
-        if (character >= 1 && character <= 26)
-            character = uint8_t(character + 'A' - 1);   // a control character of a letter
-        return TbMenuKey(character);
-    }
+    if ((event.modifiers & kTbCommandKeyModifier) != 0)
+        return MenuCommandFromKeyEvent(event);
     if ((event.modifiers & kTbOptionKeyModifier) != 0 && std::isalnum(character)) {
         const int16_t title = TbMenuTitleForMnemonic(character);
         return title != 0 ? TbMenuKeyboardSelect(title) : 0;

@@ -4,7 +4,9 @@
 // fiber, before the start-up methods run.
 #pragma once
 
-// Clears the tables' current-record marks (of tables with no record loaded)
+// Sets the running process's title index to 1 and, while window titles
+// follow the tables (language/runtime/WindowTitles.h), names the main
+// window after the first table. Then clears the tables' current-record marks (of tables with no record loaded)
 // and empties every table's selection. Without an open structure it does
 // nothing.
 void ResetSelectionsAtProcessStart();

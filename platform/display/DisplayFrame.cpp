@@ -392,6 +392,14 @@ void DisplayFrame::NoteClipboardChangedOutside()
     ++fClipboardOutsideChanges;
 }
 
+void DisplayFrame::SetTitle(const std::string& title)
+{
+    if (title == fTitle)
+        return;
+    fTitle = title;
+    ApplyTitle(fTitle);
+}
+
 void DisplayFrame::PostWake()
 {
     if (fWakeDescriptor >= 0) {

@@ -124,6 +124,11 @@ public:
     // and wait).
     DisplayCursorKind CurrentCursor() const { return fCursor; }
 
+    // The title of the program's main window ("KQ Client" at first). The
+    // SDL frame shows it on its window; the headless frame keeps it.
+    void SetTitle(const std::string& title);
+    const std::string& Title() const { return fTitle; }
+
     // --- the keyboard's layouts and input method ---
     // The layouts the keyboard offers (language ids, DisplayKeyboard.h; 0
     // for a layout not known by name), in the order the user switches
@@ -196,6 +201,8 @@ protected:
     // Another program changed the clipboard: the formats kept in the
     // process go.
     void NoteClipboardChangedOutside();
+    // The title changed.
+    virtual void ApplyTitle(const std::string& /*title*/) {}
     // A wake was posted (for the SDL frame's own event loop).
     virtual void OnWakePosted() {}
     // The system beep (duration in ticks, 0 for the system's own length):
@@ -232,6 +239,7 @@ private:
     std::map<std::string, std::vector<uint8_t>> fClipboardFormats;
     uint32_t fClipboardOutsideChanges = 0;
     bool fInputMethodOpen = false;
+    std::string fTitle = "KQ Client";
 
 protected:
     // The layouts the frame keeps itself (the headless frame's, as its

@@ -234,7 +234,7 @@ bool SdlFrame::Start(int32_t width, int32_t height)
 {
     if (!InitSurface(width, height))
         return false;
-    fState->window = SDL_CreateWindow("KQ Client", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+    fState->window = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
         SDL_WINDOW_RESIZABLE);
     if (fState->window == nullptr)
         return false;
@@ -260,6 +260,11 @@ void SdlFrame::Present()
         NativeBitmapWidth(surface) * 4, window->format->format, window->pixels, window->pitch);
     SDL_UnlockSurface(window);
     SDL_UpdateWindowSurface(fState->window);
+}
+
+void SdlFrame::ApplyTitle(const std::string& title)
+{
+    SDL_SetWindowTitle(fState->window, title.c_str());
 }
 
 void SdlFrame::ApplyCursor(DisplayCursorKind kind)

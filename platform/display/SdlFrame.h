@@ -38,6 +38,7 @@ protected:
     void WaitNative(int32_t timeoutMs, int wakeDescriptor) override;
     void Present() override;
     void ApplyCursor(DisplayCursorKind kind) override;
+    void ApplyTitle(const std::string& title) override;
     void OnWakePosted() override;
     // SDL has no sound of its own for it: the window flashes briefly.
     void Beep(int16_t duration) override;

@@ -9,6 +9,12 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
+#include "app/process/ProcessScheduler.h"
+#include "language/runtime/WindowTitles.h"
+#include "platform/display/HeadlessFrame.h"
+#include "protocol/VStructure.h"
+
+#include <string>
 
 namespace {
 
@@ -36,6 +42,24 @@ TEST_P(SelectionResetTest, EveryTablesSelectionIsEmptiedOnTheServerAtOnce)
     EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 0);
     EXPECT_EQ(GetTableState(kCities)->selectionSize, 0);
     EXPECT_EQ(GetSelectedRecordNumber(0, kCustomers), -1);
+}
+
+TEST_P(SelectionResetTest, TheMainWindowIsNamedAfterTheFirstTableOnlyWhileTitlesFollow)
+{
+    auto frame = HeadlessFrame::Open(320, 240);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    const int16_t process = CurrentProcessNumber();
+    SetCurrentProcessNumber(1);
+    ResetSelectionsAtProcessStart();
+    EXPECT_EQ(frame->Title(), "KQ Client") << "the switch is off";
+    unsigned char name[32] = {};
+    DatabaseStructure()->TableName(1, name);
+    SetWindowTitleSwitch(true);
+    ResetSelectionsAtProcessStart();
+    SetWindowTitleSwitch(false);
+    SetCurrentProcessNumber(process);
+    EXPECT_EQ(frame->Title(), std::string(reinterpret_cast<const char*>(name + 1), name[0]));
 }
 
 TEST(SelectionReset, WithoutAStructureNothingIsSent)

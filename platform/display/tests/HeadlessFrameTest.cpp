@@ -374,3 +374,10 @@ TEST(DisplayChoiceTest, HeadlessWhenAskedOrWithoutADisplay)
 }
 
 } // namespace
+
+TEST_F(HeadlessFrameTest, TheMainWindowKeepsItsTitle)
+{
+    EXPECT_EQ(fFrame->Title(), "KQ Client");
+    fFrame->SetTitle("Customers");
+    EXPECT_EQ(fFrame->Title(), "Customers");
+}

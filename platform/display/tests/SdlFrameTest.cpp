@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <SDL.h>
 
@@ -211,3 +212,15 @@ TEST_F(SdlFrameTest, AWakePostFromAnotherThreadEndsTheWait)
 }
 
 } // namespace
+
+TEST_F(SdlFrameTest, TheTitleReachesTheWindow)
+{
+    fFrame->SetTitle("Customers");
+    EXPECT_EQ(fFrame->Title(), "Customers");
+    // The frame's window is the one SDL window the test has open.
+    bool shown = false;
+    for (uint32_t id = 1; id < 256 && !shown; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id))
+            shown = std::string(SDL_GetWindowTitle(window)) == "Customers";
+    EXPECT_TRUE(shown);
+}

@@ -1,0 +1,30 @@
+// Dialog variables filled and read the way several dialogs repeat.
+#include "app/dialogs/DialogVariableHelpers.h"
+
+#include "app/dialogs/DialogArrays.h"
+#include "app/dialogs/DialogLayer.h"
+#include "framework/util/WindowMenuHelpers.h"
+
+#include <algorithm>
+#include <vector>
+
+void FillFontSizeList(DialogRecord* record, const std::string& name, int16_t size)
+{
+    std::vector<std::string> texts;
+    int16_t current = 0;
+    for (const int16_t listed : kFontSizeList) {
+        texts.push_back(std::to_string(listed));
+        if (listed == size)
+            current = int16_t(texts.size());
+    }
+    FillDialogArray(record, name, texts);
+    SetDialogArraySelection(record, name, current);
+}
+
+uint16_t GetDialogNumberFromText(DialogRecord* record, const std::string& name)
+{
+    const std::string text = GetDialogText(record, name);
+    unsigned char pascal[256] = {uint8_t(std::min<size_t>(text.size(), 255))};
+    std::copy(text.begin(), text.begin() + pascal[0], pascal + 1);
+    return NumberFromDigitsText(pascal);
+}
