@@ -678,6 +678,11 @@ TEST_F(DialogsWiringTest, AFolderTheUserMayNotReadGivesAnAlertAndIsNotEntered)
     namespace fs = std::filesystem;
     if (geteuid() != 0 || std::system("runuser -u nobody -- true") != 0)
         GTEST_SKIP() << "needs root and runuser to start the client as nobody";
+    // The build folder must be the unprivileged user's to reach (a checkout
+    // under a private folder is not): the test changes no folder above its
+    // own to make it so.
+    if (std::system(("runuser -u nobody -- test -x '" + fProgram + "'").c_str()) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << fProgram << ": the checkout lies under a private folder";
     const std::string docs = fFolder + "/kq-docs";
     fs::create_directories(docs + "/locked");
     std::ofstream(docs + "/alpha.txt") << "text\n";
