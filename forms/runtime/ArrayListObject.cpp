@@ -2,6 +2,7 @@
 
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/InputContext.h"
@@ -52,18 +53,11 @@ bool DrawnForPrinter()
     return manager != nullptr && manager->applicationLook == kLookPrinter;
 }
 
+// The object's font, with only the plain faces of its style (bold, italic,
+// underline, outline) in the rows.
 void UseRowFont(VPainter& painter, const FormObject& o)
 {
-    unsigned char name[256] = {};
-    TbGetFontName(o.font, name);
-    if (name[0] != 0) {
-        VStr<255> font;
-        font.FromMacPString(name);
-        painter.SetFontName(font);
-    } else {
-        painter.UseStandardFont(0);
-    }
-    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    UseObjectFont(painter, o);
     painter.SetFontStyle(o.style & 0x0F);
 }
 

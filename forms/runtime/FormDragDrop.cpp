@@ -862,6 +862,25 @@ VRect WindowScreenBounds(WindowPtr window)
     return VRect(r.left, r.top, std::max(int32_t(r.right) - r.left, 1), std::max(int32_t(r.bottom) - r.top, 1));
 }
 
+// Whether the mouse, pressed at local (the window's coordinates), moves
+// far enough from there to start a drag before it is released; press is
+// the point of the press on the screen.
+bool MouseMovesFarEnough(WindowPtr window, Point local, Point* press)
+{
+    *press = local;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbLocalToGlobal(press);
+    TbSetPort(saved);
+    while (TbHasInputSource() && TbMouseStillDown()) {
+        int32_t h = 0, v = 0;
+        VSystem::GetMousePosition(&h, &v);
+        if (std::abs(h - press->h) >= kDragStartDistance || std::abs(v - press->v) >= kDragStartDistance)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FrameKQStruct::FrameKQStruct(VView* desk, TbWindowRecord* window)
@@ -966,25 +985,10 @@ bool DragFormObjectAt(VFormContext& context, Point local)
         return false;
     if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
         RegisterDropReceiver(*input);
-    Point press = local;
-    {
-        GrafPtr saved = TbGetPort();
-        TbSetPort(TbGetWindowPort(window));
-        TbLocalToGlobal(&press);
-        TbSetPort(saved);
-    }
     // The press becomes a drag once the mouse moved far enough; released
     // before, it is a click.
-    bool started = false;
-    while (TbHasInputSource() && TbMouseStillDown()) {
-        int32_t h = 0, v = 0;
-        VSystem::GetMousePosition(&h, &v);
-        if (std::abs(h - press.h) >= kDragStartDistance || std::abs(v - press.v) >= kDragStartDistance) {
-            started = true;
-            break;
-        }
-    }
-    if (!started)
+    Point press;
+    if (!MouseMovesFarEnough(window, local, &press))
         return false;
     // The row the press chose shows before it is dragged.
     if (object->Description()->kind == FormObjectKind::kListGrid) {
@@ -1178,23 +1182,10 @@ bool StartTextDrag(saisierec& context, Point local)
     if (offset < start || offset > end)
         return false;
     RegisterDropReceiver(context);
-    Point press = local;
-    {
-        GrafPtr saved = TbGetPort();
-        TbSetPort(TbGetWindowPort(window));
-        TbLocalToGlobal(&press);
-        TbSetPort(saved);
-    }
-    bool started = false;
-    while (TbHasInputSource() && TbMouseStillDown()) {
-        int32_t h = 0, v = 0;
-        VSystem::GetMousePosition(&h, &v);
-        if (std::abs(h - press.h) >= kDragStartDistance || std::abs(v - press.v) >= kDragStartDistance) {
-            started = true;
-            break;
-        }
-    }
-    if (!started)
+    // The press becomes a drag once the mouse moved far enough; released
+    // before, it is a click.
+    Point press;
+    if (!MouseMovesFarEnough(window, local, &press))
         return false;
     const VRect screen(0, 0, 0x7FFF, 0x7FFF);
     VView desk(nullptr, &screen);
