@@ -54,13 +54,14 @@ void VGridView::DeleteColumns(int32_t first, int32_t count, bool, bool)
         return;
     count = std::min(count, GetColumnCount() - first + 1);
     // An edit in the range ends (committed); one after it moves along.
-    if (IsEditing() && editColumn >= first && editColumn < first + count)
+    if (IsEditing() && editColumn >= first && editColumn < first + count) {
         // An edit the method or the column's lists refuse is dropped with
         // the columns.
         if (!CloseEdit(editColumn, /*commit=*/true) && IsEditing())
             (void)CloseEdit(editColumn, /*commit=*/false);
-    else if (IsEditing() && editColumn >= first + count)
+    } else if (IsEditing() && editColumn >= first + count) {
         editColumn -= count;
+    }
     RestoreStretchedColumn();
     fColumns.erase(fColumns.begin() + (first - 1), fColumns.begin() + (first - 1 + count));
     headerFlags.assign(fColumns.size(), false);

@@ -430,6 +430,28 @@ TEST_F(GridWiringTest, CellsAreEditedCommittedCancelledAndLeftByTab)
     EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0", "0"}));
 }
 
+// Columns deleted around an open editor: one before it moves the edit with
+// its column, the edited one itself closes the editor, committing the text.
+TEST_F(GridWiringTest, AnOpenEditFollowsItsColumnWhenColumnsAreDeleted)
+{
+    using gridwiringediting::Typed;
+    Fill();
+    fView.PrepareRunningColumns();
+    fView.Resize(260, 120, kInvalidateNone);
+    fView.ColumnsChanged(260);
+    EventRecorder events;
+    bool redraw = false;
+    ASSERT_TRUE(fView.EnterCell(2, 3, events));
+    fView.DeleteColumns(1, 1);
+    EXPECT_TRUE(fView.IsEditCell(1, 3)) << "the ages are now the first column";
+    ASSERT_NE(fView.Editor(), nullptr);
+    EXPECT_EQ(fView.Editor()->Text(), u"35");
+    EXPECT_TRUE(fView.HandleEditKey('6', false, Typed(u'6'), events, &redraw));
+    fView.DeleteColumns(1, 1);
+    EXPECT_FALSE(fView.IsEditing());
+    EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"41", "29", "6", "29", "52"}));
+}
+
 TEST_F(GridWiringTest, ADoubleClickOnASelectedCellOpensNoEditorAndLockedColumnsStay)
 {
     Fill();
