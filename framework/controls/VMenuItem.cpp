@@ -26,7 +26,7 @@ void VMenuItem::GetText(VString& out) const
     out.Clear();
 }
 
-VMenu* VMenuItem::GetOpenedMenu() const
+VMenu* VMenuItem::PeekSubmenu() const
 {
     return GetSubmenu();
 }

@@ -222,7 +222,7 @@ void VTextMenu::FillItem(int16_t number, bool refresh)
             text[0] = 1, text[1] = ' ';   // an empty text would end the items; "-" would be a line
         key = ItemKey(item);
         mark = IsItemChecked(item) ? kTbCheckMark : uint8_t(0);
-        if (VMenu* submenu = item.GetOpenedMenu()) {
+        if (VMenu* submenu = item.PeekSubmenu()) {
             submenu->SetLook(GetLook());
             submenu->BuildNative(fPopUp);
             if (submenu->NativeMenu() != nullptr) {
@@ -277,7 +277,7 @@ void VTextMenu::DisposeNative()
     for (VMenuItem* item : fItems) {
         if (item->GetCommand() != nullptr)
             item->GetCommand()->DetachMenu(this);
-        if (VMenu* submenu = item->GetOpenedMenu())
+        if (VMenu* submenu = item->PeekSubmenu())
             submenu->DisposeNative();
     }
     VMenu::DisposeNative();

@@ -158,7 +158,7 @@ TEST_F(VTextMenuTest, TheResourceGivesTheItemsAndTheRecordShowsTheirStates)
     VTextMenu menu(&fFrame, 0, fFile.get(), 128);
     EXPECT_EQ(menu.GetCommand(), fFrame.FindCommand(10)) << "the resource's command";
     ASSERT_EQ(menu.GetItemCount(), 7) << "the colour palette item is made too";
-    EXPECT_EQ(menu.GetItem(7)->GetOpenedMenu(), nullptr) << "without a command it opens no palette";
+    EXPECT_EQ(menu.GetItem(7)->PeekSubmenu(), nullptr) << "without a command it opens no palette";
     VStr<255> text;
     menu.GetItem(4)->GetText(text);
     EXPECT_TRUE(text.CompareTextToCString("Print", 1, 0) == 0) << "a name item shows its command's name";
