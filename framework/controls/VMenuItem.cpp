@@ -26,6 +26,12 @@ void VMenuItem::GetText(VString& out) const
     out.Clear();
 }
 
+void VMenuItem::DisposeSubmenu()
+{
+    if (VMenu* submenu = PeekSubmenu())
+        submenu->DisposeNative();
+}
+
 VMenu* VMenuItem::PeekSubmenu() const
 {
     return GetSubmenu();

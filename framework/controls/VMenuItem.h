@@ -32,6 +32,8 @@ public:
     virtual VTextMenu* GetSubmenu() const { return nullptr; }
     // Any menu this item opens (a text submenu, a palette, a font list), or null.
     virtual VMenu* PeekSubmenu() const;
+    // Takes the native menu of the menu this item opens away, when it opens one.
+    void DisposeSubmenu();
 
     VTextMenu* GetMenu() const { return fMenu; }
     VCommand* GetCommand() const { return fCommand; }

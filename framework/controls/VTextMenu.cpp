@@ -48,11 +48,17 @@ VTextMenu::VTextMenu(VMenuBar* bar, int32_t commandNumber, VResourceFile* file, 
 VTextMenu::~VTextMenu()
 {
     DisposeNative();
+    DeleteItems(true);
+}
+
+void VTextMenu::DeleteItems(bool deleteThem)
+{
     std::vector<VMenuItem*> items;
     items.swap(fItems);
     for (VMenuItem* item : items) {
         item->DetachFromMenu();
-        delete item;
+        if (deleteThem)
+            delete item;
     }
 }
 
@@ -277,8 +283,7 @@ void VTextMenu::DisposeNative()
     for (VMenuItem* item : fItems) {
         if (item->GetCommand() != nullptr)
             item->GetCommand()->DetachMenu(this);
-        if (VMenu* submenu = item->PeekSubmenu())
-            submenu->DisposeNative();
+        item->DisposeSubmenu();
     }
     VMenu::DisposeNative();
 }

@@ -249,3 +249,20 @@ TEST_F(VTextMenuTest, AFullIdPoolRefusesToBuildInsteadOfReusingAnId)
     submenus.back()->BuildNative(/*popUp=*/true);
     EXPECT_NE(submenus.back()->NativeMenu(), nullptr) << "a freed id is taken again";
 }
+
+TEST_F(VTextMenuTest, EmptyingTheListDeletesTheItemsOnlyWhenAsked)
+{
+    VTextMenu menu(&fFrame, 0, fFile.get(), 128);
+    std::vector<VMenuItem*> kept;
+    for (int16_t i = 1; i <= menu.GetItemCount(); ++i)
+        kept.push_back(menu.GetItem(i));
+    menu.DeleteItems(false);
+    EXPECT_EQ(menu.GetItemCount(), 0);
+    for (VMenuItem* item : kept) {
+        EXPECT_EQ(item->GetMenu(), nullptr) << "the kept item forgot the menu";
+        delete item;
+    }
+    VTextMenu other(&fFrame, 0, fFile.get(), 128);
+    other.DeleteItems(true);
+    EXPECT_EQ(other.GetItemCount(), 0);
+}
