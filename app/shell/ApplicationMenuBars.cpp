@@ -117,6 +117,11 @@ private:
 };
 MenuIdPool sMenuIdPool;
 
+int16_t AllocateMenuId()
+{
+    return sMenuIdPool.Allocate();
+}
+
 // Gives a built menu's id back to the pool and disposes of it; it has left
 // every bar by then.
 void ReleaseCustomMenu(LoadedCustomMenu& m)
@@ -334,7 +339,7 @@ bool GetCustomMenu(const std::vector<uint8_t>& barBytes, int16_t index, MenuBarR
     LoadedCustomMenu* loaded)
 {
     std::vector<uint8_t> bytes;
-    const int16_t id = sMenuIdPool.Allocate();
+    const int16_t id = AllocateMenuId();
     if (id != 0 && LoadLibraryMenu(barBytes, index, reader, &bytes) && BuildCustomMenu(bytes, id, loaded))
         return true;
     sMenuIdPool.Free(id);
