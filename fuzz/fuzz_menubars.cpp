@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sList.assign(data + 4, data + 4 + list);
     sBar.assign(data + 4 + list, data + 4 + list + bar);
     sMenu.assign(data + 4 + list + bar, data + size);
-    if (InstallApplicationMenuBar(1, &Reader)) {
+    if (InstallProcessMenuBar(1, &Reader)) {
         for (int16_t menu = kFirstCustomMenuId; menu < kFirstCustomMenuId + 128; ++menu)
             for (int32_t item = 1; item <= 256; ++item) {
                 CustomMenuItem custom;
@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int16_t m = 1; m <= CountApplicationMenus(); ++m)
             for (int16_t j = 0; j <= TbCountMenuItems(ApplicationMenuAt(m)); ++j)
                 before.push_back(TbIsMenuItemEnabled(ApplicationMenuAt(m), j));
-        RestoreMenusAfterDialog(DimMenusForDialog(CurrentProcessNumber()));
+        RestoreItemsAfterDialog(DisableMenusForDialog(CurrentProcessNumber()));
         size_t at = 0;
         for (int16_t m = 1; m <= CountApplicationMenus(); ++m)
             for (int16_t j = 0; j <= TbCountMenuItems(ApplicationMenuAt(m)); ++j)
                 if (at >= before.size() || before[at++] != TbIsMenuItemEnabled(ApplicationMenuAt(m), j))
                     std::abort();
     }
-    ReleaseApplicationMenuBar();
+    ReleaseProcessMenuBars();
     return 0;
 }

@@ -442,7 +442,7 @@ WindowPtr OpenExternalWindowOfRoutine(int16_t routine, const Rect& bounds, const
         DisposeEntryWindow(window);
         return nullptr;
     }
-    (void)RebuildWindowsMenu();   // the menu's item count is not needed
+    RefreshWindowsMenu();
     SendCode(now, kAreaEventOptions);
     if (((gAreaEvent.message >> 8) & 0xFF) == 1)
         if (ExternalWindowEntry* entry = EntryAt(FindExternalWindowIndex(window)))
@@ -475,7 +475,7 @@ bool CloseExternalWindow(WindowPtr window, bool byProgram)
     }
     Table().erase(Table().begin() + (index - 1));
     DisposeEntryWindow(window);
-    (void)RebuildWindowsMenu();   // the menu's item count is not needed
+    RefreshWindowsMenu();
     return true;
 }
 
@@ -769,7 +769,7 @@ void RetitleExternalWindow(int16_t index, const unsigned char* title)
         std::memcpy(text + 1, entry->routineName + 1, text[0]);
     }
     TbSetWindowTitle(entry->window, text);
-    (void)RebuildWindowsMenu();   // the menu's item count is not needed
+    SetWindowsMenuTitle(entry->window);
 }
 
 void RegisterAreaWindowCommands()

@@ -5,6 +5,7 @@
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessScheduler.h"
+#include "app/shell/HelpFiles.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/QuitSequence.h"
 
@@ -234,6 +235,8 @@ void RegisterLanguageWiring()
     pluginShell.attentionAlert = &PluginAttentionAlert;
     pluginShell.runtimeError = &PluginRuntimeError;
     pluginShell.errorDialogsAllowed = [](void*) { return true; };
+    // Plug-in packages' help documents join the Help menu.
+    pluginShell.addHelpFolder = [](const char* path, void*) { AddHelpFolder(path); };
     SetPluginShellHooks(pluginShell);
     SetDatabasePluginsDelegate(sPlugins);
     SetPluginCommandDelegate(sPluginCommands);

@@ -19,6 +19,7 @@
 #include "db/session/MenuBarLibraryLock.h"
 #include "app/shell/SoundPlayback.h"
 #include "app/shell/StandardMenuBars.h"
+#include "app/shell/WindowsMenu.h"
 #include "db/session/StartupMethods.h"
 #include "forms/runtime/EntryMenus.h"
 #include "framework/controls/MenuLayer.h"
@@ -73,11 +74,11 @@ bool CurrentUserRecord(int16_t* user, UserRecord* record)
 bool InstallLibraryBar(int16_t bar)
 {
     if (bar <= 0)
-        return InstallApplicationMenuBar(bar, &SecurityStructureResource);
+        return InstallProcessMenuBar(bar, &SecurityStructureResource);
     MenuBarLibraryLock lock;
     if (lock.Error() != 0)
         return false;
-    return InstallApplicationMenuBar(bar, &SecurityStructureResource);
+    return InstallProcessMenuBar(bar, &SecurityStructureResource);
 }
 
 // The menu commands' view of the shell's menus: a process's menus are the
@@ -87,6 +88,7 @@ public:
     int16_t CountProcessMenus() override { return CountApplicationMenus(); }
     MenuHandle ProcessMenu(int16_t position) override { return ApplicationMenuAt(position); }
     int16_t CountAddedMenus() override { return ::CountAddedMenus(); }
+    int16_t MenuRefToIndex(int32_t reference) override { return ::MenuRefToIndex(reference); }
     bool InstallMenuBar(int16_t bar) override { return InstallLibraryBar(bar); }
     void ItemsInserted(int16_t position, int16_t after, int16_t count) override
     {
@@ -131,10 +133,18 @@ ProgramEntryMenus sProgramEntryMenus;
 // A modal dialog dims its process's menus while it runs.
 class ProgramDialogMenus final : public DialogMenuDelegate {
 public:
-    void* DimMenus(int16_t process) override { return DimMenusForDialog(process); }
-    void RestoreMenus(void* dimmed) override { RestoreMenusAfterDialog(static_cast<DimmedMenus*>(dimmed)); }
+    void* DimMenus(int16_t process) override { return DisableMenusForDialog(process); }
+    void RestoreMenus(void* dimmed) override { RestoreItemsAfterDialog(static_cast<SavedMenuItems*>(dimmed)); }
 };
 ProgramDialogMenus sProgramDialogMenus;
+
+// The Windows menu lists the plug-ins' windows after the others.
+class ProgramExternalWindows final : public ExternalWindowList {
+public:
+    int16_t CountExternalWindows() override { return ::CountExternalWindows(); }
+    WindowPtr ExternalWindowAt(int16_t index) override { return ::ExternalWindowAt(index); }
+};
+ProgramExternalWindows sProgramExternalWindows;
 
 // The language's sounds play through the shell.
 class ProgramSounds final : public SoundDelegate {
@@ -171,7 +181,7 @@ void RegisterMenusWiring()
         if (!InstallLibraryBar(bar))
             ShowStandardMenuBar(kUserEnvironmentBar);
     };
-    hooks.releaseMenuBars = [](void*) { ReleaseApplicationMenuBar(); };
+    hooks.releaseMenuBars = [](void*) { ReleaseProcessMenuBars(); };
     hooks.customItem = [](int32_t command, CustomMenuItem* item, void*) {
         // The About item runs the method a method gave it.
         if (command == MakeMenuCommand(kApplicationMenu, 1) && sAboutMethod[0] != 0) {
@@ -295,6 +305,7 @@ void RegisterMenusWiring()
     SetEntryMenuDelegate(sProgramEntryMenus);
     // Modal dialogs dim the menus.
     SetDialogMenuDelegate(sProgramDialogMenus);
+    SetExternalWindowList(&sProgramExternalWindows);
     // The Database Properties run their form in the dialog layer.
     SetDatabasePropertiesDelegate(ProgramDatabaseProperties());
     // Methods play sounds.
@@ -321,6 +332,7 @@ void UnregisterMenusWiring()
     AudioShutdown();
     UnregisterMenuTrackingScheduler();
     ResetDialogMenuDelegate();
+    SetExternalWindowList(nullptr);
     ResetEntryMenuDelegate();
     ResetMenuBarDelegate();
     sAboutMethod[0] = 0;

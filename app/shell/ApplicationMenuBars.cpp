@@ -6,6 +6,7 @@
 
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
+#include "structure/FormLoader.h"
 #include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
@@ -17,6 +18,15 @@
 #include <iterator>
 #include <map>
 #include <utility>
+
+// A menu of the structure built for a bar, with its items as the
+// structure gave them.
+struct LoadedCustomMenu {
+    MenuHandle menu = nullptr;
+    std::vector<CustomMenuItem> items;
+    // Each item's plain shortcut (Ctrl and the key, without Shift), 0: none.
+    std::vector<uint8_t> keys;
+};
 
 namespace {
 
@@ -39,6 +49,9 @@ constexpr uint16_t kEnabledFlag = 0x0100;
 constexpr uint16_t kSeparatorFlag = 0x0200;
 constexpr uint16_t kShortcutFlag = 0x0400;
 constexpr uint16_t kShortcutShiftFlag = 0x0020;
+constexpr uint16_t kBoldFlag = 0x8000;
+constexpr uint16_t kItalicFlag = 0x4000;
+constexpr uint16_t kUnderlineFlag = 0x2000;
 constexpr int16_t kMaxStandardAction = 33;
 constexpr int16_t kMaxInstalledMenus = 128;
 constexpr size_t kBarOptionOffset = 4;
@@ -58,18 +71,12 @@ constexpr int16_t kQuitAction = 27;
 constexpr uint8_t kQuitKey = 'Q';
 constexpr uint8_t kPreferencesKey = ',';
 
-struct LoadedMenu {
-    MenuHandle menu = nullptr;
-    std::vector<CustomMenuItem> items;
-    // Each item's plain shortcut (Ctrl and the key, without Shift), 0: none.
-    std::vector<uint8_t> keys;
-};
 
 // Each process's own bar: its number, the bar and the menus built for it.
 struct ProcessBar {
     VKQMenuBar* bar = nullptr;
     int16_t number = 0;
-    std::vector<LoadedMenu> menus;
+    std::vector<LoadedCustomMenu> menus;
 };
 std::map<int16_t, ProcessBar> sProcessBars;
 // Each process's added bar: its menus, put into the bar the process showed
@@ -78,38 +85,56 @@ std::map<int16_t, ProcessBar> sProcessBars;
 struct AddedBar {
     VKQMenuBar* target = nullptr;   // retained
     int16_t number = 0;
-    std::vector<LoadedMenu> menus;
+    std::vector<LoadedCustomMenu> menus;
 };
 std::map<int16_t, AddedBar> sAddedBars;
-// Toolbox ids 2500 + b of the custom menus in use.
+// Toolbox ids 2500 + b of the custom menus in use, shared by every bar so
+// that a command names one item whichever bar it came from. A full pool
+// gives no id rather than one that is in use already.
 constexpr size_t kMenuIdPoolSize = 4096;
-std::bitset<kMenuIdPoolSize> sMenuIdsInUse;
+class MenuIdPool {
+public:
+    // The first free id, or 0 when all are taken.
+    int16_t Allocate()
+    {
+        for (size_t b = 0; b < kMenuIdPoolSize; ++b) {
+            if (!fInUse.test(b)) {
+                fInUse.set(b);
+                return int16_t(kFirstCustomMenuId + int32_t(b));
+            }
+        }
+        return 0;
+    }
+    void Free(int16_t id)
+    {
+        const int32_t b = int32_t(id) - kFirstCustomMenuId;
+        if (b >= 0 && size_t(b) < kMenuIdPoolSize)
+            fInUse.reset(size_t(b));
+    }
 
-// The first free id, or 0 when all are taken.
+private:
+    std::bitset<kMenuIdPoolSize> fInUse;
+};
+MenuIdPool sMenuIdPool;
+
 int16_t AllocateMenuId()
 {
-    for (size_t b = 0; b < kMenuIdPoolSize; ++b) {
-        if (!sMenuIdsInUse.test(b)) {
-            sMenuIdsInUse.set(b);
-            return int16_t(kFirstCustomMenuId + int32_t(b));
-        }
-    }
-    return 0;
+    return sMenuIdPool.Allocate();
 }
 
-void FreeMenuId(int16_t id)
+// Gives a built menu's id back to the pool and disposes of it; it has left
+// every bar by then.
+void ReleaseCustomMenu(LoadedCustomMenu& m)
 {
-    const int32_t b = int32_t(id) - kFirstCustomMenuId;
-    if (b >= 0 && size_t(b) < kMenuIdPoolSize)
-        sMenuIdsInUse.reset(size_t(b));
+    sMenuIdPool.Free(TbGetMenuID(m.menu));
+    TbDisposeMenu(m.menu);
+    m.menu = nullptr;
 }
 
-void DisposeMenus(std::vector<LoadedMenu>& menus)
+void ReleaseMenuBar(std::vector<LoadedCustomMenu>& menus)
 {
-    for (LoadedMenu& m : menus) {
-        FreeMenuId(TbGetMenuID(m.menu));
-        TbDisposeMenu(m.menu);
-    }
+    for (LoadedCustomMenu& m : menus)
+        ReleaseCustomMenu(m);
     menus.clear();
 }
 
@@ -128,20 +153,13 @@ void ShowBar(VKQMenuBar* bar)
     TbDrawMenuBar();
 }
 
-// The bar of the process, when it has one and lives.
-VKQMenuBar* LiveBarOf(int16_t process)
-{
-    auto found = sProcessBars.find(process);
-    return found != sProcessBars.end() && IsProcessInUse(process) ? found->second.bar : nullptr;
-}
-
 // Shows the front process's bar, else the main process's, else the User
 // environment's.
 void ShowFrontOrMainBar()
 {
-    VKQMenuBar* bar = LiveBarOf(GetDefaultProcess(false));
+    VKQMenuBar* bar = GetProcessMenuBar(GetDefaultProcess(false));
     if (bar == nullptr)
-        bar = LiveBarOf(1);
+        bar = GetProcessMenuBar(1);
     if (bar == nullptr)
         ShowStandardMenuBar(kUserEnvironmentBar);
     else if (!bar->IsInstalled())
@@ -150,11 +168,11 @@ void ShowFrontOrMainBar()
 
 // Takes the bar and its menus away; the frame shows the front process's
 // bar when it showed this one.
-void RemoveAddedBar(int16_t process);
+void RemoveAddedMenuBar(int16_t process);
 
 void ReleaseBar(int16_t process)
 {
-    RemoveAddedBar(process);
+    RemoveAddedMenuBar(process);
     auto found = sProcessBars.find(process);
     if (found == sProcessBars.end())
         return;
@@ -166,7 +184,7 @@ void ReleaseBar(int16_t process)
         released.bar->Clear();
         (void)VKQMenuBar::Release(released.bar);   // the count left is of no interest
     }
-    DisposeMenus(released.menus);
+    ReleaseMenuBar(released.menus);
 }
 
 // The bars of processes that ended go with them.
@@ -199,53 +217,82 @@ void FieldText(const uint8_t* field, size_t width, unsigned char* out)
     std::memcpy(out + 1, field + 1, length);
 }
 
-bool BuildMenu(const std::vector<uint8_t>& bytes, int16_t id, LoadedMenu* loaded)
+// A text of the structure: a reference ":list,item" to an item of one of
+// its string lists becomes that item; an empty text the default one.
+void StructureText(unsigned char* text)
+{
+    if (text[0] > 1 && text[1] == ':')
+        ResolveStringRef(text);
+    if (text[0] == 0)
+        DefaultItemText(text);
+}
+
+// Appends the 86-byte item record to the menu as its next item: the text (a
+// separator "-"), the key (a letter raised to a capital), the style, the
+// mark, the check and the enabled state. False when memory runs short.
+bool AppendCustomMenuItem(const uint8_t* item, LoadedCustomMenu* loaded)
+{
+    uint16_t flags;
+    std::memcpy(&flags, item + kFlagsOffset, 2);
+    unsigned char text[256];
+    FieldText(item, kTextBytes, text);
+    StructureText(text);
+    if ((flags & kSeparatorFlag) != 0) {
+        text[0] = 1;
+        text[1] = '-';
+    }
+    uint8_t key = 0;
+    if ((flags & kShortcutFlag) != 0 && item[kKeyOffset] != 0 && item[kKeyOffset] != ' ') {
+        key = item[kKeyOffset];
+        if (key >= 'a' && key <= 'z')
+            key = uint8_t(key - 'a' + 'A');
+    }
+    // Bold, italic and underline as the toolbox's style bits.
+    const uint8_t style = uint8_t(((flags & kBoldFlag) != 0 ? 1 : 0) | ((flags & kItalicFlag) != 0 ? 2 : 0)
+        | ((flags & kUnderlineFlag) != 0 ? 4 : 0));
+    MenuHandle menu = loaded->menu;
+    if (!TbAppendMenuItemRecord(menu, text, 0, key, item[kMarkOffset], style))
+        return false;
+    const int16_t number = TbCountMenuItems(menu);
+    // A submenu item's mark is its submenu's id, not a check mark.
+    if (key != kTbSubmenuKey)
+        TbCheckMenuItem(menu, number, (flags & kCheckedFlag) != 0);
+    if ((flags & kEnabledFlag) != 0)
+        TbEnableMenuItem(menu, number);
+    else
+        TbDisableMenuItem(menu, number);
+    loaded->keys.push_back(key != kTbSubmenuKey && (flags & kShortcutShiftFlag) == 0 ? key : uint8_t(0));
+    CustomMenuItem custom;
+    FieldText(item + kMethodOffset, kTextBytes, custom.methodName);
+    int16_t action;
+    std::memcpy(&action, item + kActionOffset, 2);
+    custom.standardAction = action >= 0 && action <= kMaxStandardAction ? action : int16_t(0);
+    loaded->items.push_back(custom);
+    return true;
+}
+
+// Builds the toolbox menu of a 'MENK' with the id: its title (a reference
+// resolved, the default text when empty), then its items. False, nothing
+// kept, when the bytes are damaged or memory runs short.
+bool BuildCustomMenu(const std::vector<uint8_t>& bytes, int16_t id, LoadedCustomMenu* loaded)
 {
     const int16_t count = Word(bytes, 0);
     if (count < 0 || bytes.size() < kMenuHeader + kItemBytes * size_t(count))
         return false;
-    unsigned char title[kTitleBytes + 1];
+    unsigned char title[256];
     FieldText(bytes.data() + 2, kTitleBytes, title);
-    MenuHandle menu = TbNewMenu(id, title);
-    if (menu == nullptr)
+    StructureText(title);
+    loaded->menu = TbNewMenu(id, title);
+    if (loaded->menu == nullptr)
         return false;
     for (int16_t j = 0; j < count; ++j) {
-        const uint8_t* item = bytes.data() + kMenuHeader + kItemBytes * size_t(j);
-        uint16_t flags;
-        std::memcpy(&flags, item + kFlagsOffset, 2);
-        unsigned char text[kTextBytes + 1];
-        FieldText(item, kTextBytes, text);
-        if ((flags & kSeparatorFlag) != 0 || text[0] == 0) {
-            text[0] = 1;
-            text[1] = '-';
-        }
-        uint8_t key = 0;
-        if ((flags & kShortcutFlag) != 0 && item[kKeyOffset] != 0 && item[kKeyOffset] != ' ') {
-            key = item[kKeyOffset];
-            if (key >= 'a' && key <= 'z')
-                key = uint8_t(key - 'a' + 'A');
-        }
-        if (!TbAppendMenuItemRecord(menu, text, 0, key, item[kMarkOffset], 0)) {
-            TbDisposeMenu(menu);
+        if (!AppendCustomMenuItem(bytes.data() + kMenuHeader + kItemBytes * size_t(j), loaded)) {
+            TbDisposeMenu(loaded->menu);
+            *loaded = LoadedCustomMenu();
             return false;
         }
-        const int16_t number = int16_t(j + 1);
-        // A submenu item's mark is its submenu's id, not a check mark.
-        if (key != kTbSubmenuKey)
-            TbCheckMenuItem(menu, number, (flags & kCheckedFlag) != 0);
-        if ((flags & kEnabledFlag) != 0)
-            TbEnableMenuItem(menu, number);
-        else
-            TbDisableMenuItem(menu, number);
-        loaded->keys.push_back(key != kTbSubmenuKey && (flags & kShortcutShiftFlag) == 0 ? key : uint8_t(0));
-        CustomMenuItem custom;
-        FieldText(item + kMethodOffset, kTextBytes, custom.methodName);
-        int16_t action = Word(bytes, kMenuHeader + kItemBytes * size_t(j) + kActionOffset);
-        custom.standardAction = action >= 0 && action <= kMaxStandardAction ? action : int16_t(0);
-        loaded->items.push_back(custom);
     }
-    TbCalcMenuSize(menu);
-    loaded->menu = menu;
+    TbCalcMenuSize(loaded->menu);
     return true;
 }
 
@@ -262,11 +309,9 @@ bool SameTitle(const unsigned char* a, const unsigned char* b)
     return true;
 }
 
-// Reads bar number bar and builds its menus (at most the first
-// kMaxInstalledMenus) with ids from the pool; false, nothing kept, when the
-// structure has no such bar or its resources are damaged.
-bool BuildBarMenus(int16_t bar, MenuBarResourceReader reader, std::vector<uint8_t>* barBytes,
-    std::vector<LoadedMenu>* menus)
+// Reads the bar list ('LIBA' 0) and the 'BAKQ' of bar number bar (1 up);
+// false when the structure has no such bar or its bytes are damaged.
+bool LoadLibraryMenuBar(int16_t bar, MenuBarResourceReader reader, std::vector<uint8_t>* barBytes)
 {
     std::vector<uint8_t> list;
     if (reader == nullptr || bar < 1 || !reader(kBarListType, 0, &list))
@@ -278,37 +323,61 @@ bool BuildBarMenus(int16_t bar, MenuBarResourceReader reader, std::vector<uint8_
     if (barId == -1 || !reader(kBarType, barId, barBytes))
         return false;
     const int16_t menuCount = Word(*barBytes, 0);
-    if (menuCount < 0 || barBytes->size() < kBarHeader + kBarEntry * size_t(menuCount))
+    return menuCount >= 0 && barBytes->size() >= kBarHeader + kBarEntry * size_t(menuCount);
+}
+
+// Reads the 'MENK' of menu index (0 up) of a bar LoadLibraryMenuBar read.
+bool LoadLibraryMenu(const std::vector<uint8_t>& barBytes, int16_t index, MenuBarResourceReader reader,
+    std::vector<uint8_t>* menuBytes)
+{
+    return reader(kMenuType, Word(barBytes, kBarHeader + kBarEntry * size_t(index)), menuBytes);
+}
+
+// Menu index of the bar read and built with an id from the pool; false,
+// the id given back, when it is missing, damaged or the pool is full.
+bool GetCustomMenu(const std::vector<uint8_t>& barBytes, int16_t index, MenuBarResourceReader reader,
+    LoadedCustomMenu* loaded)
+{
+    std::vector<uint8_t> bytes;
+    const int16_t id = AllocateMenuId();
+    if (id != 0 && LoadLibraryMenu(barBytes, index, reader, &bytes) && BuildCustomMenu(bytes, id, loaded))
+        return true;
+    sMenuIdPool.Free(id);
+    return false;
+}
+
+// Reads bar number bar and builds its menus (at most the first
+// kMaxInstalledMenus); false, nothing kept, when the structure has no such
+// bar or its resources are damaged. Each process builds its own.
+bool LoadMenuBar(int16_t bar, MenuBarResourceReader reader, std::vector<uint8_t>* barBytes,
+    std::vector<LoadedCustomMenu>* menus)
+{
+    if (!LoadLibraryMenuBar(bar, reader, barBytes))
         return false;
-    bool built = true;
-    for (int16_t i = 0; i < menuCount && i < kMaxInstalledMenus && built; ++i) {
-        std::vector<uint8_t> bytes;
-        LoadedMenu loaded;
-        const int16_t id = AllocateMenuId();
-        built = id != 0 && reader(kMenuType, Word(*barBytes, kBarHeader + kBarEntry * size_t(i)), &bytes)
-            && BuildMenu(bytes, id, &loaded);
-        if (built)
-            menus->push_back(std::move(loaded));
-        else
-            FreeMenuId(id);
+    const int16_t menuCount = Word(*barBytes, 0);
+    for (int16_t i = 0; i < menuCount && i < kMaxInstalledMenus; ++i) {
+        LoadedCustomMenu loaded;
+        if (!GetCustomMenu(*barBytes, i, reader, &loaded)) {
+            ReleaseMenuBar(*menus);
+            return false;
+        }
+        menus->push_back(std::move(loaded));
     }
-    if (!built)
-        DisposeMenus(*menus);
-    return built;
+    return true;
 }
 
 // Takes the process's added bar out of the bar it went into and disposes
 // its menus.
-void RemoveAddedBar(int16_t process)
+void RemoveAddedMenuBar(int16_t process)
 {
     auto found = sAddedBars.find(process);
     if (found == sAddedBars.end())
         return;
     AddedBar added = std::move(found->second);
     sAddedBars.erase(found);
-    for (const LoadedMenu& m : added.menus)
+    for (const LoadedCustomMenu& m : added.menus)
         added.target->DeleteMenu(TbGetMenuID(m.menu));
-    DisposeMenus(added.menus);
+    ReleaseMenuBar(added.menus);
     if (added.target->IsInstalled())
         TbDrawMenuBar();
     (void)VKQMenuBar::Release(added.target);   // the count left is of no interest
@@ -329,43 +398,43 @@ AddedBar* AddedBarOf(int16_t process)
 
 // The current process's menus in the language's order: its own bar's,
 // then its added bar's.
-std::vector<LoadedMenu*> ProcessMenus()
+std::vector<LoadedCustomMenu*> ProcessMenus()
 {
-    std::vector<LoadedMenu*> menus;
+    std::vector<LoadedCustomMenu*> menus;
     if (ProcessBar* own = OwnBarOf(CurrentProcessNumber()))
-        for (LoadedMenu& m : own->menus)
+        for (LoadedCustomMenu& m : own->menus)
             menus.push_back(&m);
     if (AddedBar* added = AddedBarOf(CurrentProcessNumber()))
-        for (LoadedMenu& m : added->menus)
+        for (LoadedCustomMenu& m : added->menus)
             menus.push_back(&m);
     return menus;
 }
 
-LoadedMenu* ProcessMenuAt(int16_t position)
+LoadedCustomMenu* ProcessMenuAt(int16_t position)
 {
-    const std::vector<LoadedMenu*> menus = ProcessMenus();
+    const std::vector<LoadedCustomMenu*> menus = ProcessMenus();
     return position >= 1 && position <= int16_t(menus.size()) ? menus[size_t(position - 1)] : nullptr;
 }
 
-// Every item of the current process's menus that carries a standard
-// action, with its menu and number.
-template <typename Visit>
-void ForEachActionItem(Visit visit)
+// The bar currently shown to the current process: its own, else the User
+// environment's.
+VKQMenuBar* ProcessMenuBar()
 {
-    for (LoadedMenu* m : ProcessMenus()) {
-        const int16_t count = TbCountMenuItems(m->menu);
-        for (size_t j = 0; j < m->items.size() && int16_t(j + 1) <= count; ++j) {
-            const int16_t action = m->items[j].standardAction;
-            if (action > 0 && action < kMenuActionStateCount)
-                visit(m->menu, int16_t(j + 1), action);
-        }
-    }
+    const ProcessBar* own = OwnBarOf(CurrentProcessNumber());
+    return own != nullptr ? own->bar : StandardMenuBar(kUserEnvironmentBar);
+}
+
+// Whether the routed operations act on the toolbox's current bar.
+bool ProcessMenuBarShown()
+{
+    VKQMenuBar* bar = ProcessMenuBar();
+    return bar == nullptr || bar->IsInstalled();
 }
 
 // The menus of every process's bars, own and added.
-std::vector<const std::vector<LoadedMenu>*> AllLoadedMenus()
+std::vector<const std::vector<LoadedCustomMenu>*> AllLoadedCustomMenus()
 {
-    std::vector<const std::vector<LoadedMenu>*> all;
+    std::vector<const std::vector<LoadedCustomMenu>*> all;
     for (const auto& [process, entry] : sProcessBars)
         all.push_back(&entry.menus);
     for (const auto& [process, entry] : sAddedBars)
@@ -375,7 +444,7 @@ std::vector<const std::vector<LoadedMenu>*> AllLoadedMenus()
 
 // The loaded menus of bar number bar: the current process's own or added
 // bar first, else any process's.
-const std::vector<LoadedMenu>* LoadedBarMenus(int16_t bar)
+const std::vector<LoadedCustomMenu>* LoadedBarMenus(int16_t bar)
 {
     if (bar == 0)
         return nullptr;
@@ -393,21 +462,13 @@ const std::vector<LoadedMenu>* LoadedBarMenus(int16_t bar)
     return nullptr;
 }
 
-} // namespace
-
-bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
+// Makes the bar (with its number and menus) the current process's in place
+// of its previous one, which goes with its menus once the new one took its
+// place. The new one is shown when the previous one was, when the process
+// is in front, or when the front process has no bar of its own.
+void SetCurrentProcessMenuBar(VKQMenuBar* shown, int16_t number, std::vector<LoadedCustomMenu> menus)
 {
-    // The bars of processes that ended give their menu ids back first.
-    ReleaseEndedProcessBars();
-    std::vector<uint8_t> barBytes;
-    std::vector<LoadedMenu> menus;
-    if (!BuildBarMenus(bar, reader, &barBytes, &menus))
-        return false;
-    // The process's previous bar goes, and its added bar with it; the new
-    // one is shown when the process is in front, or when the front process
-    // has no bar of its own.
     const int16_t process = CurrentProcessNumber();
-    RemoveAddedBar(process);
     auto previous = sProcessBars.find(process);
     const bool wasShown = previous != sProcessBars.end() && previous->second.bar != nullptr
         && previous->second.bar->IsInstalled();
@@ -416,6 +477,35 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
         old = std::move(previous->second);
         sProcessBars.erase(previous);
     }
+    ProcessBar& entry = sProcessBars[process];
+    entry.menus = std::move(menus);
+    entry.bar = shown;
+    entry.number = number;
+    const int16_t front = GetDefaultProcess(false);
+    auto frontBar = sProcessBars.find(front);
+    if (wasShown || front == process || frontBar == sProcessBars.end() || frontBar->second.bar == nullptr
+        || !IsProcessInUse(front))
+        shown->Install();
+    // The old bar leaves once the new one took its place.
+    if (old.bar != nullptr) {
+        old.bar->Clear();
+        (void)VKQMenuBar::Release(old.bar);   // the count left is of no interest
+    }
+    ReleaseMenuBar(old.menus);
+}
+
+} // namespace
+
+bool InstallProcessMenuBar(int16_t bar, MenuBarResourceReader reader)
+{
+    // The bars of processes that ended give their menu ids back first.
+    ReleaseEndedProcessBars();
+    std::vector<uint8_t> barBytes;
+    std::vector<LoadedCustomMenu> menus;
+    if (!LoadMenuBar(bar, reader, &barBytes, &menus))
+        return false;
+    // The process's added bar goes with its previous bar.
+    RemoveAddedMenuBar(CurrentProcessNumber());
     // A program without the standard bars shows the custom menus alone.
     (void)BuildStandardMenuBars();
     auto* shown = new VKQMenuBar(kMenuBarNew);
@@ -442,7 +532,7 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
     if (edit != nullptr && !editAfterFirst)
         // A bar full of menus keeps those it has.
         (void)shown->InsertMenu(edit, kTbInsertAtEnd);
-    for (LoadedMenu& m : menus) {
+    for (LoadedCustomMenu& m : menus) {
         // A bar full of menus keeps those it has.
         (void)shown->InsertMenu(m.menu, kTbInsertAtEnd);
         if (editAfterFirst && &m == &menus.front())
@@ -452,21 +542,7 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
     // Help stays the last menu (shared, not owned).
     if (MenuHandle help = ShellHelpMenu())
         (void)shown->InsertMenu(help, kTbInsertAtEnd);
-    ProcessBar& entry = sProcessBars[process];
-    entry.menus = std::move(menus);
-    entry.bar = shown;
-    entry.number = bar;
-    const int16_t front = GetDefaultProcess(false);
-    auto frontBar = sProcessBars.find(front);
-    if (wasShown || front == process || frontBar == sProcessBars.end() || frontBar->second.bar == nullptr
-        || !IsProcessInUse(front))
-        shown->Install();
-    // The old bar leaves once the new one took its place.
-    if (old.bar != nullptr) {
-        old.bar->Clear();
-        (void)VKQMenuBar::Release(old.bar);   // the count left is of no interest
-    }
-    DisposeMenus(old.menus);
+    SetCurrentProcessMenuBar(shown, bar, std::move(menus));
     // Nothing is being edited yet: the edit actions' items are dim, the
     // clipboard can be shown.
     uint8_t states[kMenuActionStateCount];
@@ -485,14 +561,12 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item)
 {
     const int16_t id = int16_t(uint32_t(command) >> 16);
-    int32_t number = command & 0xFFFF;
-    if (number > 1000)
-        number -= 1000;   // the commands the language forms
+    const int32_t number = CustomItemToItemNumber(command & 0xFFFF);
     if (id < kFirstCustomMenuId || number < 1)
         return false;
     // Menu ids are unique across the processes' bars.
-    for (const std::vector<LoadedMenu>* menus : AllLoadedMenus()) {
-        for (const LoadedMenu& m : *menus) {
+    for (const std::vector<LoadedCustomMenu>* menus : AllLoadedCustomMenus()) {
+        for (const LoadedCustomMenu& m : *menus) {
             if (TbGetMenuID(m.menu) != id)
                 continue;
             if (number > int32_t(m.items.size()))
@@ -532,16 +606,19 @@ void SetStandardActionStates(const uint8_t* states)
             TbDisableMenuItem(menu, item);
     }
     // The process's own items that carry an action follow it.
-    ForEachActionItem([&](MenuHandle menu, int16_t number, int16_t action) {
-        const bool enabled = TbIsMenuItemEnabled(menu, number);
+    for (VKQMenuItemIterator walk; !walk.IsDone(); walk.Next()) {
+        const int16_t action = walk.CurrentAction();
+        if (action == 0)
+            continue;
+        const bool enabled = walk.IsCurrentEnabled();
         if (states[action] == 1 && !enabled)
-            TbEnableMenuItem(menu, number);
+            walk.EnableCurrent(true);
         else if (states[action] == 0 && enabled)
-            TbDisableMenuItem(menu, number);
-    });
+            walk.EnableCurrent(false);
+    }
 }
 
-void ReleaseApplicationMenuBar()
+void ReleaseProcessMenuBars()
 {
     ReleaseBar(CurrentProcessNumber());
 }
@@ -561,7 +638,7 @@ bool ShowFrontProcessMenuBar()
 {
     // A bar that still shows for a process that ended goes first.
     ReleaseEndedProcessBars();
-    VKQMenuBar* bar = LiveBarOf(GetDefaultProcess(false));
+    VKQMenuBar* bar = GetProcessMenuBar(GetDefaultProcess(false));
     if (bar == nullptr)
         return false;
     if (!bar->IsInstalled())
@@ -591,7 +668,7 @@ int16_t CountApplicationMenus()
 
 MenuHandle ApplicationMenuAt(int16_t position)
 {
-    const LoadedMenu* m = ProcessMenuAt(position);
+    const LoadedCustomMenu* m = ProcessMenuAt(position);
     return m != nullptr ? m->menu : nullptr;
 }
 
@@ -609,7 +686,7 @@ int16_t AddedMenuBarNumber()
 
 void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count)
 {
-    LoadedMenu* m = ProcessMenuAt(position);
+    LoadedCustomMenu* m = ProcessMenuAt(position);
     if (m == nullptr || count <= 0)
         return;
     std::vector<CustomMenuItem>& items = m->items;
@@ -620,12 +697,12 @@ void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count
     items.insert(items.begin() + std::ptrdiff_t(at), size_t(count), like);
     // Items the language adds carry no shortcut of the structure's.
     m->keys.insert(m->keys.begin() + std::ptrdiff_t(std::min(at, m->keys.size())), size_t(count), uint8_t(0));
-    TbDrawMenuBar();
+    DrawRoutedMenuBar();
 }
 
 void NoteApplicationItemDeleted(int16_t position, int16_t item)
 {
-    LoadedMenu* m = ProcessMenuAt(position);
+    LoadedCustomMenu* m = ProcessMenuAt(position);
     if (m == nullptr)
         return;
     std::vector<CustomMenuItem>& items = m->items;
@@ -633,52 +710,59 @@ void NoteApplicationItemDeleted(int16_t position, int16_t item)
         items.erase(items.begin() + (item - 1));
     if (item >= 1 && item <= int16_t(m->keys.size()))
         m->keys.erase(m->keys.begin() + (item - 1));
-    TbDrawMenuBar();
+    DrawRoutedMenuBar();
 }
+
+namespace {
+
+// Puts an added bar's menus into the current process's bar after its own
+// menus, before the Windows and Help menus, which stay last.
+void InstallBarMenus(const std::vector<LoadedCustomMenu>& menus)
+{
+    int16_t before = kTbInsertAtEnd;
+    if (ProcessGetMenuHandle(kWindowsMenuId) != nullptr)
+        before = kWindowsMenuId;
+    else if (ProcessGetMenuHandle(kHelpMenuId) != nullptr)
+        before = kHelpMenuId;
+    for (const LoadedCustomMenu& m : menus)
+        // A bar full of menus keeps those it has.
+        (void)ProcessInsertMenu(m.menu, before);
+}
+
+} // namespace
 
 bool SetAddedMenuBar(int16_t bar, MenuBarResourceReader reader)
 {
     const int16_t process = CurrentProcessNumber();
     if (AddedBar* added = AddedBarOf(process); added != nullptr && added->number == bar)
         return true;
-    RemoveAddedBar(process);
+    RemoveAddedMenuBar(process);
     if (bar == 0)
         return true;
-    ProcessBar* own = OwnBarOf(process);
-    VKQMenuBar* target = own != nullptr ? own->bar : StandardMenuBar(kUserEnvironmentBar);
+    VKQMenuBar* target = ProcessMenuBar();
     std::vector<uint8_t> barBytes;
-    std::vector<LoadedMenu> menus;
-    if (target == nullptr || !BuildBarMenus(bar, reader, &barBytes, &menus))
+    std::vector<LoadedCustomMenu> menus;
+    if (target == nullptr || !LoadMenuBar(bar, reader, &barBytes, &menus))
         return false;
-    // After the bar's own menus: before the Windows and Help menus, which
-    // stay last.
-    int16_t before = kTbInsertAtEnd;
-    if (target->GetMenuHandle(kWindowsMenuId) != nullptr)
-        before = kWindowsMenuId;
-    else if (target->GetMenuHandle(kHelpMenuId) != nullptr)
-        before = kHelpMenuId;
-    for (const LoadedMenu& m : menus)
-        // A bar full of menus keeps those it has.
-        (void)target->InsertMenu(m.menu, before);
+    InstallBarMenus(menus);
     (void)VKQMenuBar::Retain(target);   // the count is of no interest: the entry keeps the bar
     AddedBar& entry = sAddedBars[process];
     entry.target = target;
     entry.number = bar;
     entry.menus = std::move(menus);
-    if (target->IsInstalled())
-        TbDrawMenuBar();
+    DrawRoutedMenuBar();
     return true;
 }
 
 int32_t FindActionItemInBar(int16_t bar, int16_t action, bool onlyEnabled)
 {
-    const std::vector<LoadedMenu>* menus = LoadedBarMenus(bar);
+    const std::vector<LoadedCustomMenu>* menus = LoadedBarMenus(bar);
     if (menus == nullptr)
         return 0;
     const uint8_t key = action == kQuitAction ? kQuitKey : action == kPreferencesAction ? kPreferencesKey : uint8_t(0);
     int32_t exact = 0;
     int32_t candidate = 0;
-    for (const LoadedMenu& m : *menus) {
+    for (const LoadedCustomMenu& m : *menus) {
         const int16_t id = TbGetMenuID(m.menu);
         const int16_t count = TbCountMenuItems(m.menu);
         for (size_t j = 0; j < m.items.size() && int16_t(j + 1) <= count; ++j) {
@@ -727,14 +811,9 @@ void EnableStandardAction(int16_t action, bool enable)
     int16_t item = 0;
     if (MenuHandle menu = FindMenuItem(StandardActionCommand(action), &item))
         SetMenuItemEnabled(menu, item, enable);
-    ForEachActionItem([&](MenuHandle menu, int16_t number, int16_t carried) {
-        if (carried != action || TbIsMenuItemEnabled(menu, number) == enable)
-            return;
-        if (enable)
-            TbEnableMenuItem(menu, number);
-        else
-            TbDisableMenuItem(menu, number);
-    });
+    for (VKQMenuItemIterator walk; !walk.IsDone(); walk.Next())
+        if (walk.CurrentAction() == action && walk.IsCurrentEnabled() != enable)
+            walk.EnableCurrent(enable);
 }
 
 void GetStandardActionStates(const bool* wanted, uint8_t* states)
@@ -749,13 +828,14 @@ void GetStandardActionStates(const bool* wanted, uint8_t* states)
             continue;   // no fixed item carries it: left for the custom items
         states[action] = IsMenuCommandEnabled(command) ? 1 : 0;
     }
-    ForEachActionItem([&](MenuHandle menu, int16_t number, int16_t action) {
-        if (wanted[action] && states[action] == kMenuActionStateLeave)
-            states[action] = TbIsMenuItemEnabled(menu, number) ? 1 : 0;
-    });
+    for (VKQMenuItemIterator walk; !walk.IsDone(); walk.Next()) {
+        const int16_t action = walk.CurrentAction();
+        if (action != 0 && wanted[action] && states[action] == kMenuActionStateLeave)
+            states[action] = walk.IsCurrentEnabled() ? 1 : 0;
+    }
 }
 
-struct DimmedMenus {
+struct SavedMenuItems {
     VKQMenuBar* bar = nullptr;   // retained
     // {menu id, item}; item 0 is the whole menu.
     std::vector<std::pair<int16_t, int16_t>> items;
@@ -771,8 +851,8 @@ bool IsEditAction(int16_t action)
 // The custom items of a menu built for one of the bars (null: not custom).
 const std::vector<CustomMenuItem>* CustomItemsOf(MenuHandle menu)
 {
-    for (const std::vector<LoadedMenu>* menus : AllLoadedMenus())
-        for (const LoadedMenu& m : *menus)
+    for (const std::vector<LoadedCustomMenu>* menus : AllLoadedCustomMenus())
+        for (const LoadedCustomMenu& m : *menus)
             if (m.menu == menu)
                 return &m.items;
     return nullptr;
@@ -786,18 +866,18 @@ void DrawIfShown(VKQMenuBar* bar)
 
 } // namespace
 
-DimmedMenus* DimMenusForDialog(int16_t process)
+SavedMenuItems* DisableMenusForDialog(int16_t process)
 {
     // A modal dialog runs without the process's added bar.
-    RemoveAddedBar(process);
+    RemoveAddedMenuBar(process);
     auto found = sProcessBars.find(process);
     VKQMenuBar* bar = found != sProcessBars.end() && found->second.bar != nullptr
         ? found->second.bar
         : StandardMenuBar(kUserEnvironmentBar);
     if (bar == nullptr)
         return nullptr;
-    auto* dimmed = new DimmedMenus;
-    dimmed->bar = bar;
+    auto* saved = new SavedMenuItems;
+    saved->bar = bar;
     // The count is of no interest: the record keeps the bar.
     (void)VKQMenuBar::Retain(bar);
     for (int16_t n = 1;; ++n) {
@@ -810,7 +890,7 @@ DimmedMenus* DimMenusForDialog(int16_t process)
         if (id == kApplicationMenu) {
             if (TbIsMenuItemEnabled(menu, 1)) {
                 TbDisableMenuItem(menu, 1);
-                dimmed->items.emplace_back(id, int16_t(1));
+                AppendSavedMenuItem(id, 1, saved);
             }
             continue;
         }
@@ -818,7 +898,7 @@ DimmedMenus* DimMenusForDialog(int16_t process)
         if (items == nullptr) {
             if (TbIsMenuItemEnabled(menu, 0)) {
                 TbDisableMenuItem(menu, 0);
-                dimmed->items.emplace_back(id, int16_t(0));
+                AppendSavedMenuItem(id, 0, saved);
             }
             continue;
         }
@@ -828,29 +908,201 @@ DimmedMenus* DimMenusForDialog(int16_t process)
             if (IsEditAction(action) || !TbIsMenuItemEnabled(menu, j))
                 continue;
             TbDisableMenuItem(menu, j);
-            dimmed->items.emplace_back(id, j);
+            AppendSavedMenuItem(id, j, saved);
         }
     }
     DrawIfShown(bar);
-    return dimmed;
+    return saved;
 }
 
-void RestoreMenusAfterDialog(DimmedMenus* dimmed)
+void RestoreItemsAfterDialog(SavedMenuItems* saved)
 {
-    if (dimmed == nullptr)
+    if (saved == nullptr)
         return;
     VKQMenuBar* fixed = StandardMenuBar(kUserEnvironmentBar);
-    for (const auto& [id, item] : dimmed->items) {
+    for (const auto& [id, item] : saved->items) {
         // The program's own menus are shared by every bar and outlive a
         // process's bar (and go with the fixed bars at the program's end); a
         // custom menu is found in the bar, while it lasts.
-        MenuHandle menu = id >= kFirstCustomMenuId ? dimmed->bar->GetMenuHandle(id)
+        MenuHandle menu = id >= kFirstCustomMenuId ? saved->bar->GetMenuHandle(id)
             : fixed != nullptr                     ? fixed->GetMenuHandle(id)
                                                    : nullptr;
         if (menu != nullptr && item <= TbCountMenuItems(menu))
             TbEnableMenuItem(menu, item);
     }
-    DrawIfShown(dimmed->bar);
-    (void)VKQMenuBar::Release(dimmed->bar);   // the count left is of no interest
-    delete dimmed;
+    DrawIfShown(saved->bar);
+    (void)VKQMenuBar::Release(saved->bar);   // the count left is of no interest
+    delete saved;
+}
+
+void AppendSavedMenuItem(int16_t menuId, int16_t item, SavedMenuItems* saved)
+{
+    if (saved != nullptr)
+        saved->items.emplace_back(menuId, item);
+}
+
+// --- names and numbers ---
+
+void DefaultItemText(unsigned char* text)
+{
+    text[0] = 1;
+    text[1] = 0xCA;
+}
+
+int16_t CustomItemToItemNumber(int32_t number)
+{
+    return int16_t(number > kCustomItemBase ? number - kCustomItemBase : number);
+}
+
+int16_t MenuRefToIndex(int32_t reference)
+{
+    constexpr int32_t kLastPosition = 100;
+    constexpr int32_t kFirstAddedMenu = 2049;
+    constexpr int32_t kLastAddedMenu = 2147;
+    const int16_t count = CountApplicationMenus();
+    if (reference >= 0 && reference <= kLastPosition)
+        return reference <= count ? int16_t(reference) : int16_t(0);
+    if (reference >= kFirstAddedMenu && reference <= kLastAddedMenu) {
+        const int16_t added = CountAddedMenus();
+        const int32_t inAdded = reference - kFirstAddedMenu + 1;
+        return added > 0 && inAdded <= added ? int16_t(count - added + inAdded) : int16_t(0);
+    }
+    for (int16_t i = 1; i <= count; ++i)
+        if (TbGetMenuID(ApplicationMenuAt(i)) == reference)
+            return i;
+    return 0;
+}
+
+// --- routed menu operations ---
+
+VKQMenuBar* GetProcessMenuBar(int16_t process)
+{
+    auto found = sProcessBars.find(process);
+    return found != sProcessBars.end() && IsProcessInUse(process) ? found->second.bar : nullptr;
+}
+
+void DrawRoutedMenuBar()
+{
+    if (ProcessMenuBarShown())
+        TbDrawMenuBar();
+}
+
+void HiliteRoutedMenu(int16_t id)
+{
+    if (ProcessMenuBarShown())
+        TbHiliteMenu(id);
+}
+
+OSErr ProcessInsertMenu(MenuHandle menu, int16_t beforeId)
+{
+    VKQMenuBar* bar = ProcessMenuBar();
+    return bar == nullptr || bar->IsInstalled() ? TbInsertMenu(menu, beforeId) : bar->InsertMenu(menu, beforeId);
+}
+
+MenuHandle ProcessGetMenuHandle(int16_t id)
+{
+    VKQMenuBar* bar = ProcessMenuBar();
+    return bar == nullptr || bar->IsInstalled() ? TbGetMenuHandle(id) : bar->GetMenuHandle(id);
+}
+
+void ProcessDeleteMenu(int16_t id)
+{
+    VKQMenuBar* bar = ProcessMenuBar();
+    if (bar == nullptr || bar->IsInstalled())
+        TbDeleteMenu(id);
+    else
+        bar->DeleteMenu(id);
+}
+
+// --- the item walk ---
+
+VKQMenuItemIterator::VKQMenuItemIterator()
+{
+    const int16_t process = CurrentProcessNumber();
+    const ProcessBar* own = OwnBarOf(process);
+    StartBar(own != nullptr ? own->number : int16_t(0), true);
+    if (IsDone()) {
+        const AddedBar* added = AddedBarOf(process);
+        StartBar(added != nullptr ? added->number : int16_t(0), false);
+    }
+}
+
+void VKQMenuItemIterator::StartBar(int16_t bar, bool continueWithAdded)
+{
+    // The added bar is the process's own copy even where its own bar has
+    // the same number.
+    const AddedBar* added = continueWithAdded ? nullptr : AddedBarOf(CurrentProcessNumber());
+    fMenus = added != nullptr && added->number == bar ? &added->menus : LoadedBarMenus(bar);
+    fMenu = nullptr;
+    fMenuIndex = -1;
+    fContinue = continueWithAdded;
+    if (fMenus != nullptr && !fMenus->empty())
+        NextMenu();
+}
+
+namespace {
+
+// The items of a built menu the walk visits: those the structure gave that
+// the menu still has.
+int32_t WalkedItemCount(const LoadedCustomMenu& m)
+{
+    return std::min<int32_t>(int32_t(m.items.size()), TbCountMenuItems(m.menu));
+}
+
+} // namespace
+
+void VKQMenuItemIterator::NextMenu()
+{
+    fMenu = nullptr;
+    if (fMenus == nullptr)
+        return;
+    while (size_t(++fMenuIndex) < fMenus->size()) {
+        const LoadedCustomMenu& m = (*fMenus)[size_t(fMenuIndex)];
+        if (WalkedItemCount(m) > 0) {
+            fMenu = m.menu;
+            fItem = 0;
+            return;
+        }
+    }
+}
+
+void VKQMenuItemIterator::Next()
+{
+    if (IsDone())
+        return;
+    if (++fItem < WalkedItemCount((*fMenus)[size_t(fMenuIndex)]))
+        return;
+    NextMenu();
+    if (IsDone() && fContinue) {
+        const AddedBar* added = AddedBarOf(CurrentProcessNumber());
+        StartBar(added != nullptr ? added->number : int16_t(0), false);
+    }
+}
+
+const CustomMenuItem* VKQMenuItemIterator::CurrentItem() const
+{
+    return IsDone() ? nullptr : &(*fMenus)[size_t(fMenuIndex)].items[size_t(fItem)];
+}
+
+int16_t VKQMenuItemIterator::CurrentAction() const
+{
+    const CustomMenuItem* item = CurrentItem();
+    return item != nullptr && item->standardAction > 0 && item->standardAction < kMenuActionStateCount
+        ? item->standardAction
+        : int16_t(0);
+}
+
+void VKQMenuItemIterator::EnableCurrent(bool enable)
+{
+    if (IsDone())
+        return;
+    if (enable)
+        TbEnableMenuItem(fMenu, CurrentItemNumber());
+    else
+        TbDisableMenuItem(fMenu, CurrentItemNumber());
+}
+
+bool VKQMenuItemIterator::IsCurrentEnabled() const
+{
+    return !IsDone() && TbIsMenuItemEnabled(fMenu, CurrentItemNumber());
 }

@@ -21,6 +21,8 @@
 #pragma once
 
 #include "app/shell/ApplicationEnvironment.h"
+#include "app/shell/StandardMenuBars.h"
+#include "framework/core/VObject.h"
 #include "platform/toolbox/TbMenus.h"
 
 #include <cstdint>
@@ -31,10 +33,18 @@ using MenuBarResourceReader = bool (*)(uint32_t type, int16_t id, std::vector<ui
 
 constexpr int16_t kFirstCustomMenuId = 2500;
 
+// The text an item or a menu title left empty in the structure shows: a
+// non-breaking space of the Mac character set (no double-byte script here).
+void DefaultItemText(unsigned char* text);
+// The item number of a custom item's command: the language and the action
+// search put 1000 + the item in the low word, the menu tracking the item
+// itself; values above 1000 lose the 1000.
+int16_t CustomItemToItemNumber(int32_t number);
+
 // Builds bar number bar (1 up) from the resources and shows it in place of
 // the current one; false (nothing changed) when the structure has no such
 // bar or its resources are damaged.
-bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader);
+bool InstallProcessMenuBar(int16_t bar, MenuBarResourceReader reader);
 // The custom item a command names; false when it names none.
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item);
 // The standard action of the custom item a command names (0: none) and
@@ -46,12 +56,31 @@ int16_t ApplicationItemAction(int32_t command, bool* hasMethod);
 void SetStandardActionStates(const uint8_t* states);
 // Removes the current process's bar and disposes its menus; the frame
 // then shows the front process's bar (or the User environment's).
-void ReleaseApplicationMenuBar();
+void ReleaseProcessMenuBars();
 // Every process's bar (the program's end).
 void ReleaseAllApplicationMenuBars();
 // Shows the bar of the front process (the one that owns the front window)
 // when it has one of its own; false when it has none.
 bool ShowFrontProcessMenuBar();
+// The bar of a process in use that has one of its own, else null.
+VKQMenuBar* GetProcessMenuBar(int16_t process);
+
+// --- routed menu operations ---
+// The current process's menus are its own bar, else the User environment's
+// fixed bar. While that bar is the one the frame shows, these act on the
+// toolbox's current bar and the display operations draw; otherwise they
+// change the process's bar in place without drawing, and it shows as
+// changed when it is shown again.
+void DrawRoutedMenuBar();
+// Highlights the title of menu id in the bar shown (0: none).
+void HiliteRoutedMenu(int16_t id);
+[[nodiscard]] OSErr ProcessInsertMenu(MenuHandle menu, int16_t beforeId);
+MenuHandle ProcessGetMenuHandle(int16_t id);
+void ProcessDeleteMenu(int16_t id);
+// The index (1 up) of the current process's menu a language menu
+// reference names: 0 to 100 are positions, 2049 to 2147 the added bar's
+// menus, anything else a menu id; 0 when none answers.
+int16_t MenuRefToIndex(int32_t reference);
 
 // The number of the current process's bar (0: none), and showing it again
 // as it was left (false when the process has none).
@@ -103,6 +132,40 @@ void NoteApplicationItemDeleted(int16_t position, int16_t item);
 // items, the About item and the other menus as a whole are dimmed, and
 // what was dimmed is kept. Restoring enables exactly those again (menus
 // or items that went meanwhile are skipped) and frees what was kept.
-struct DimmedMenus;
-DimmedMenus* DimMenusForDialog(int16_t process);
-void RestoreMenusAfterDialog(DimmedMenus* dimmed);
+struct SavedMenuItems;
+struct LoadedCustomMenu;
+SavedMenuItems* DisableMenusForDialog(int16_t process);
+void RestoreItemsAfterDialog(SavedMenuItems* saved);
+// Keeps {menu id, item} (item 0: the whole menu) for the restoring.
+void AppendSavedMenuItem(int16_t menuId, int16_t item, SavedMenuItems* saved);
+
+// Walks the items of the current process's custom menus: those of bar
+// number bar and, when continuing, then those of the process's added bar.
+// Menus without items are passed over; items the language deleted are not
+// visited.
+class VKQMenuItemIterator : public VObject {
+public:
+    // Starts at the process's own bar, else its added bar.
+    VKQMenuItemIterator();
+    ~VKQMenuItemIterator() override = default;
+
+    void StartBar(int16_t bar, bool continueWithAdded);
+    void NextMenu();
+    void Next();
+    bool IsDone() const { return fMenus == nullptr || fMenu == nullptr; }
+    // The current item (null when the walk is over), its number in its
+    // menu and its standard action (0 for none).
+    const CustomMenuItem* CurrentItem() const;
+    int16_t CurrentItemNumber() const { return int16_t(fItem + 1); }
+    MenuHandle CurrentMenu() const { return fMenu; }
+    int16_t CurrentAction() const;
+    void EnableCurrent(bool enable);
+    bool IsCurrentEnabled() const;
+
+private:
+    const std::vector<LoadedCustomMenu>* fMenus = nullptr;   // the bar's menus being walked
+    MenuHandle fMenu = nullptr;
+    int32_t fMenuIndex = -1;
+    int32_t fItem = 0;
+    bool fContinue = false;
+};

@@ -166,7 +166,7 @@ bool BuildCompilerMethodNames(const std::string typed[kCompilerMethodCount], std
         unsigned char pascal[kCompilerNameMax + 1] = {};
         pascal[0] = uint8_t(names[i].size());
         std::memcpy(pascal + 1, names[i].data(), names[i].size());
-        if (own.empty() || !IsValidNameText(pascal)) {
+        if (own.empty() || !IsValidCompilerMethodName(pascal)) {
             *error = "the compiler method name \"" + own + "\" is not one word";
             return false;
         }
@@ -203,4 +203,9 @@ bool ReadCompilerErrorFileSwitch()
 void WriteCompilerErrorFileSwitch(bool on)
 {
     WriteResourceByte(kCompilerPrefsType, kErrorFileId, on ? 1 : 0);
+}
+
+bool IsValidCompilerMethodName(const unsigned char* name)
+{
+    return IsValidNameText(name);
 }

@@ -74,3 +74,6 @@ void ReadCompilerMethodNames(std::string names[kCompilerMethodCount]);
 bool WriteCompilerMethodNames(const std::vector<uint8_t>& record);
 bool ReadCompilerErrorFileSwitch();
 void WriteCompilerErrorFileSwitch(bool on);
+// Whether a compiler method's whole name (Pascal) is one word of the
+// language.
+bool IsValidCompilerMethodName(const unsigned char* name);

@@ -246,7 +246,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     if (values->customScheduler)
         std::fill(std::begin(values->schedulerPresets), std::end(values->schedulerPresets), 1);
     std::vector<AllowDenyEntry> entries;
-    (void)LoadAllowDenyList(&entries);   // a missing list shows empty
+    (void)ReadAllowDenyList(&entries);   // a missing list shows empty
     values->allowDeny = AllowDenyText(entries);
     values->storedAllowDeny = values->allowDeny;
     values->networkPort = ReadNetworkPort();

@@ -1,5 +1,6 @@
 // The base state of the Design menus' standard items, set again before each
 // design window's menu update enables what the window supports.
+#include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/StandardMenuBars.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr ItemState kLaterStates[] = {
 
 void UpdateStandardMenuItems(bool frontWindowClosable, bool searchFieldActive)
 {
-    TbHiliteMenu(0);
+    HiliteRoutedMenu(0);
     // Items missing from their menus are skipped by the command operations.
     EnableMenuCommand(MakeMenuCommand(kFile, 4), frontWindowClosable);
     for (const ItemState& state : kBaseStates)

@@ -37,6 +37,9 @@ std::vector<HelpMenuEntry> sHelpTable;
 int32_t sDatabaseHelpKind = 0;
 int32_t sDatabaseHelpFolder = 0;
 std::string sDatabaseHelpName;
+// The help folders, and whether a folder was added since InitHelpMenu.
+std::vector<std::string> sHelpFolders;
+bool sHelpFoldersAdded = false;
 
 std::string HelpListText(int16_t item)
 {
@@ -126,7 +129,9 @@ void OpenHelpInBrowser(const std::string& argument)
     (void)child.Start(request);
 }
 
-void OpenFoundHelpFile(const std::string& path, int32_t kind, int32_t context)
+} // namespace
+
+void OpenHelpDocument(const std::string& path, int32_t kind, int32_t context)
 {
     switch (kind) {
     case kHelpKindHtml:
@@ -144,6 +149,8 @@ void OpenFoundHelpFile(const std::string& path, int32_t kind, int32_t context)
         return;
     }
 }
+
+namespace {
 
 void ClearDynamicHelpItems()
 {
@@ -170,6 +177,7 @@ void PopulateHelpMenu()
             break;
         case kHelpEntryDatabase:
         case kHelpEntryFolderFile:
+        case kHelpEntryFolderDocument:
             label = prefix + entry.name;
             break;
         default:
@@ -199,7 +207,7 @@ void ResetHelpFilesDelegate()
     sHelpDelegate = &sNullHelpDelegate;
 }
 
-std::string StripExtension(const std::string& name)
+std::string StripPStrExtension(const std::string& name)
 {
     const size_t length = name.size();
     for (size_t back = 1; back <= 4 && back <= length; ++back)
@@ -220,7 +228,7 @@ std::string GetHelpBasePath(const std::string& name, int32_t folder)
     std::string base = path;
     if (base.back() != '/')
         base += '/';
-    return base + StripExtension(name);
+    return base + StripPStrExtension(name);
 }
 
 std::string MakeHelpFileUrl(const std::string& path, int32_t context)
@@ -266,7 +274,7 @@ bool OpenHelpFile(const std::string& name, int32_t* folder, int32_t* kind, int32
             *kind = k;
             *folder = f;
             if (!checkOnly)
-                OpenFoundHelpFile(path, k, context);
+                OpenHelpDocument(path, k, context);
             return true;
         }
     }
@@ -283,7 +291,7 @@ int32_t ScanDatabaseHelpFiles(std::vector<HelpMenuEntry>* entries, const std::st
     if (folder == nullptr)
         return 0;
     const std::string base = path[std::strlen(path) - 1] == '/' ? path : std::string(path) + "/";
-    const std::string database = StripExtension(databaseName);
+    const std::string database = StripPStrExtension(databaseName);
     std::vector<HelpMenuEntry> found;
     while (const dirent* item = ::readdir(folder)) {
         const std::string fileName = item->d_name;
@@ -292,7 +300,7 @@ int32_t ScanDatabaseHelpFiles(std::vector<HelpMenuEntry>* entries, const std::st
         const int32_t kind = HelpKindOfFileName(fileName);
         if (kind == 0)
             continue;
-        const std::string name = StripExtension(fileName);
+        const std::string name = StripPStrExtension(fileName);
         // The database's own help is listed apart; a name too long for the
         // table could not be opened again by it.
         if (name.empty() || name.size() > kMaxHelpName || SameHelpTextIgnoringCase(name, database))
@@ -329,6 +337,61 @@ void InitHelpMenu(MenuHandle menu)
     sDatabaseHelpKind = 0;
     sDatabaseHelpFolder = 0;
     sDatabaseHelpName.clear();
+    sHelpFoldersAdded = false;
+}
+
+void AddHelpFolder(const std::string& path)
+{
+    if (!sHelpFoldersAdded) {
+        sHelpFolders.clear();
+        sHelpFoldersAdded = true;
+    }
+    if (!path.empty() && std::find(sHelpFolders.begin(), sHelpFolders.end(), path) == sHelpFolders.end())
+        sHelpFolders.push_back(path);
+}
+
+const std::vector<std::string>& HelpFolderList()
+{
+    return sHelpFolders;
+}
+
+int32_t ScanHelpFolders(std::vector<HelpMenuEntry>* entries)
+{
+    constexpr size_t kMaxHelpPath = 255;
+    std::vector<HelpMenuEntry> found;
+    for (const std::string& folderPath : sHelpFolders) {
+        DIR* folder = ::opendir(folderPath.c_str());
+        if (folder == nullptr)
+            continue;
+        const std::string base = folderPath.back() == '/' ? folderPath : folderPath + "/";
+        while (const dirent* item = ::readdir(folder)) {
+            std::string name = item->d_name;
+            const std::string path = base + name;
+            if (!IsPlainHelpFileName(name) || !IsRegularHelpFile(path) || path.size() > kMaxHelpPath)
+                continue;
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            HelpMenuEntry entry;
+            entry.type = kHelpEntryFolderDocument;
+            entry.kind = name.find(".hlp") != std::string::npos   ? kHelpKindWinHelp
+                : name.find(".htm") != std::string::npos          ? kHelpKindHtml
+                : name.find(".chm") != std::string::npos          ? kHelpKindCompiled
+                                                                  : 0;
+            if (entry.kind == 0)
+                continue;
+            if (name.size() > kMaxHelpName)
+                name.resize(kMaxHelpName);
+            entry.name = StripPStrExtension(name);
+            entry.path = path;
+            found.push_back(std::move(entry));
+        }
+        ::closedir(folder);
+    }
+    std::stable_sort(found.begin(), found.end(),
+        [](const HelpMenuEntry& a, const HelpMenuEntry& b) { return a.name < b.name; });
+    const auto count = int32_t(found.size());
+    if (entries != nullptr)
+        entries->insert(entries->end(), found.begin(), found.end());
+    return count;
 }
 
 void RebuildHelpMenu(const std::string& databaseName)
@@ -337,10 +400,10 @@ void RebuildHelpMenu(const std::string& databaseName)
     (void)BuildStandardMenuBars();
     sHelpTable.clear();
     std::vector<HelpMenuEntry> folderFiles;
-    const int32_t others = ScanDatabaseHelpFiles(&folderFiles, databaseName);
+    const int32_t others = ScanDatabaseHelpFiles(&folderFiles, databaseName) + ScanHelpFolders(&folderFiles);
     // The database's own help: an HTML page first, else a help file of
     // another kind, so that choosing it tells why it does not open.
-    sDatabaseHelpName = StripExtension(databaseName);
+    sDatabaseHelpName = StripPStrExtension(databaseName);
     sDatabaseHelpKind = kHelpKindHtml;
     sDatabaseHelpFolder = 0;
     bool own = !sDatabaseHelpName.empty()
@@ -403,6 +466,12 @@ bool HandleHelpMenuCommand(int32_t command)
             sHelpDelegate->ShowHelpAlert("The help file \"" + entry.name + "\" is no longer there.");
         return true;
     }
+    case kHelpEntryFolderDocument:
+        if (IsRegularHelpFile(entry.path))
+            OpenHelpDocument(entry.path, entry.kind);
+        else
+            sHelpDelegate->ShowHelpAlert("The help file \"" + entry.name + "\" is no longer there.");
+        return true;
     case kHelpEntryProgram: {
         int32_t folder = kHelpFolderProgram;
         int32_t kind = 0;

@@ -1,5 +1,6 @@
-// Help: the program's own help file, the open database's help file and the
-// help files of the database's local folder, listed in the dynamic part of
+// Help: the program's own help file, the open database's help file, the
+// help files of the database's local folder and the documents of the help
+// folders plug-in packages bring, listed in the dynamic part of
 // the Help menu (the last menu of the frame's menu bar) and opened from it.
 // HTML pages (".htm") open in the web browser (the program named by
 // KQ_WEB_BROWSER, else xdg-open), given the page as its one argument, with
@@ -33,12 +34,14 @@ constexpr int32_t kHelpEntryDatabase = 2;
 constexpr int32_t kHelpEntryProgram = 3;
 constexpr int32_t kHelpEntryFolderFile = 5;
 constexpr int32_t kHelpEntryEnd = 6;
+constexpr int32_t kHelpEntryFolderDocument = 7;
 
 struct HelpMenuEntry {
     int32_t type = 0;
     int32_t kind = 0;
     int32_t folder = 0;
     std::string name;   // without extension, at most 31 characters
+    std::string path;   // a help folder's document: its full path
 };
 
 // What the help code needs of the program above: an alert with the text.
@@ -82,7 +85,23 @@ int32_t ScanDatabaseHelpFiles(std::vector<HelpMenuEntry>* entries, const std::st
 // program's folder.
 bool ProgramHelpExists();
 // Cuts the name at a '.' among its last four characters.
-std::string StripExtension(const std::string& name);
+std::string StripPStrExtension(const std::string& name);
+
+// The folders searched for help documents besides the program's and the
+// database's (the "windows" folders inside plug-in packages): the first
+// folder added after InitHelpMenu replaces those of before; a folder
+// already listed is not listed twice.
+void AddHelpFolder(const std::string& path);
+const std::vector<std::string>& HelpFolderList();
+// The help documents of those folders (a name holding ".hlp", else ".htm",
+// else ".chm", in any case), by name: their count, and their entries (type
+// 7: the name lower-cased, at most 31 characters, its extension cut, and
+// the full path) when asked. A path over 255 bytes is left out.
+int32_t ScanHelpFolders(std::vector<HelpMenuEntry>* entries);
+// Opens a help document by its full path as its kind says (an HTML page in
+// the browser; the other kinds say why they cannot open); context: the
+// page's anchor, 0 for none.
+void OpenHelpDocument(const std::string& path, int32_t kind, int32_t context = 0);
 // The help key of a form (F1): opens the database's own help when the
 // last rebuild found it, else the program's; false when there is none.
 bool ShowContextHelp();

@@ -203,7 +203,7 @@ std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entri
     return bytes;
 }
 
-int16_t LoadAllowDenyList(std::vector<AllowDenyEntry>* entries)
+int16_t ReadAllowDenyList(std::vector<AllowDenyEntry>* entries)
 {
     entries->clear();
     Handle copy = nullptr;
@@ -263,7 +263,7 @@ int16_t SaveAllowDenyList(const std::vector<AllowDenyEntry>& entries)
     if (err != 0)
         return err;
     std::vector<AllowDenyEntry> stored;
-    (void)LoadAllowDenyList(&stored);   // an unreadable list filters nothing
+    (void)ReadAllowDenyList(&stored);   // an unreadable list filters nothing
     std::vector<std::string> texts;
     for (const AllowDenyEntry& entry : stored)
         texts.push_back(std::string(entry.allow ? "+" : "-") + entry.pattern);

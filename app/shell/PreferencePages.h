@@ -56,7 +56,7 @@ bool ParseAllowDenyList(const uint8_t* data, size_t size, std::vector<AllowDenyE
 // The list's bytes; a pattern longer than 31 characters is cut.
 std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entries);
 // Reads the stored list: 0, or 100 when it cannot be read (then empty).
-int16_t LoadAllowDenyList(std::vector<AllowDenyEntry>* entries);
+int16_t ReadAllowDenyList(std::vector<AllowDenyEntry>* entries);
 // The list as text for the page: "+pattern" per record, comma separated.
 std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries);
 // The list typed in that form (spaces around the items are dropped; an

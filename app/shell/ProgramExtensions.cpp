@@ -55,7 +55,7 @@ std::vector<std::string> ListProgramExtensionFiles(const std::string& folder)
     return names;
 }
 
-int32_t OpenProgramExtensionFiles(const std::string& given)
+int32_t OpenProgramResourceFiles(const std::string& given)
 {
     const std::string folder = given.empty() ? ClientExtensionsFolder() : given;
     if (folder.empty())
@@ -73,7 +73,7 @@ int32_t OpenProgramExtensionFiles(const std::string& given)
     return opened;
 }
 
-void CloseProgramExtensionFiles()
+void CloseProgramResourceFiles()
 {
     for (auto it = sOpened.rbegin(); it != sOpened.rend(); ++it)
         TbCloseResFile(*it);

@@ -18,6 +18,6 @@ std::vector<std::string> ListProgramExtensionFiles(const std::string& folder);
 // Opens the extension files of the client's extensions folder (those of
 // the given folder when one is named) with the program's byte-order
 // converter; the first of them ends current. The number opened.
-int32_t OpenProgramExtensionFiles(const std::string& folder = std::string());
+int32_t OpenProgramResourceFiles(const std::string& folder = std::string());
 // Closes them again.
-void CloseProgramExtensionFiles();
+void CloseProgramResourceFiles();

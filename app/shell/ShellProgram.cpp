@@ -739,7 +739,7 @@ void StartShellServices(DisplayFrame* frame)
     const int32_t startupDialect = StartLayersBeforeFramework();
     FrameworkStartup(nullptr, startupDialect);
     // The extension files come before the program's own resources.
-    (void)OpenProgramExtensionFiles();   // none: the program's file alone
+    (void)OpenProgramResourceFiles();   // none: the program's file alone
     StartLayerServices();
     RegisterFrameLayerHooks();
     RegisterShellWindowServices();
@@ -770,7 +770,7 @@ void StartShellServices(DisplayFrame* frame)
 void StopShellServices()
 {
     StopEventLog();
-    CloseProgramExtensionFiles();
+    CloseProgramResourceFiles();
     SetSchedulerEventSource({});
     SetSchedulerEventRouter(nullptr, nullptr);
     DisposePendingUpdates();

@@ -11,12 +11,11 @@ constexpr uint32_t kLibraryType = FourCC("LIBA");
 
 } // namespace
 
-MenuBarLibraryLock::MenuBarLibraryLock()
+int16_t LockMenuBarLibrary()
 {
-    if (!PseudoResLayerPresent()) {
-        fError = kPseudoErrNoResource;
-        return;
-    }
+    if (!PseudoResLayerPresent())
+        return kPseudoErrNoResource;
+    int16_t error = 0;
     for (int32_t attempt = 0; attempt < kMenuBarLibraryAttempts; ++attempt) {
         if (attempt > 0) {
             SchedulerDelayCurrentProcess(kMenuBarLibraryWaitTicks);
@@ -27,29 +26,34 @@ MenuBarLibraryLock::MenuBarLibraryLock()
         if (library == nullptr && attempt == 0 && PseudoResError == kPseudoErrNoResource) {
             // The first client to load a bar makes the library's lock resource.
             Handle made = TbNewHandleClear(2);
-            if (made == nullptr) {
-                fError = kPseudoErrNoResource;
-                return;
-            }
+            if (made == nullptr)
+                return kPseudoErrNoResource;
             PseudoAddResource(made, kLibraryType, kMenuBarLibraryLockId);
             PseudoWriteResource(made);
             library = PseudoFetchResource(kLibraryType, kMenuBarLibraryLockId, &byOther, false);
         }
-        if (library == nullptr) {
-            fError = PseudoResError != 0 ? PseudoResError : int16_t(kPseudoErrNoResource);
-            return;
-        }
-        if (!byOther) {
-            fHeld = true;
-            fError = 0;
-            return;
-        }
-        fError = kRequestErrLockedByOther;
+        if (library == nullptr)
+            return PseudoResError != 0 ? PseudoResError : int16_t(kPseudoErrNoResource);
+        if (!byOther)
+            return 0;
+        error = kRequestErrLockedByOther;
     }
+    return error;
+}
+
+void UnlockMenuBarLibrary()
+{
+    PseudoReleaseOnServerID(kLibraryType, kMenuBarLibraryLockId);
+}
+
+MenuBarLibraryLock::MenuBarLibraryLock()
+    : fError(LockMenuBarLibrary())
+    , fHeld(fError == 0)
+{
 }
 
 MenuBarLibraryLock::~MenuBarLibraryLock()
 {
     if (fHeld)
-        PseudoReleaseOnServerID(kLibraryType, kMenuBarLibraryLockId);
+        UnlockMenuBarLibrary();
 }

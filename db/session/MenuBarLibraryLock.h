@@ -13,6 +13,13 @@ constexpr int16_t kMenuBarLibraryLockId = 1;
 constexpr int32_t kMenuBarLibraryWaitTicks = 30;
 constexpr int32_t kMenuBarLibraryAttempts = 10;
 
+// Takes the lock: 0 when held; kRequestErrLockedByOther when another client
+// kept it through every attempt; the pseudo resource layer's error when the
+// library could not be fetched or made (no lock is held then).
+int16_t LockMenuBarLibrary();
+void UnlockMenuBarLibrary();
+
+// Holds the lock for its lifetime.
 class MenuBarLibraryLock {
 public:
     // Takes the lock (making the resource when it is missing).
@@ -21,9 +28,7 @@ public:
     MenuBarLibraryLock(const MenuBarLibraryLock&) = delete;
     MenuBarLibraryLock& operator=(const MenuBarLibraryLock&) = delete;
 
-    // 0 when the lock is held; kRequestErrLockedByOther when another client
-    // kept it through every attempt; the pseudo resource layer's error when
-    // the library could not be fetched or made (no lock is held then).
+    // LockMenuBarLibrary's answer.
     int16_t Error() const { return fError; }
 
 private:

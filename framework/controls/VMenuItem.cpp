@@ -26,7 +26,13 @@ void VMenuItem::GetText(VString& out) const
     out.Clear();
 }
 
-VMenu* VMenuItem::GetOpenedMenu() const
+void VMenuItem::DisposeSubmenu()
+{
+    if (VMenu* submenu = PeekSubmenu())
+        submenu->DisposeNative();
+}
+
+VMenu* VMenuItem::PeekSubmenu() const
 {
     return GetSubmenu();
 }

@@ -31,7 +31,9 @@ public:
     // The text submenu this item opens, or null.
     virtual VTextMenu* GetSubmenu() const { return nullptr; }
     // Any menu this item opens (a text submenu, a palette, a font list), or null.
-    virtual VMenu* GetOpenedMenu() const;
+    virtual VMenu* PeekSubmenu() const;
+    // Takes the native menu of the menu this item opens away, when it opens one.
+    void DisposeSubmenu();
 
     VTextMenu* GetMenu() const { return fMenu; }
     VCommand* GetCommand() const { return fCommand; }
@@ -96,7 +98,7 @@ public:
     VMenuItemSub(VTextMenu* menu, int32_t commandNumber, const VString& text);
     ~VMenuItemSub() override;
     bool HasSubmenu() const override { return fOpened != nullptr; }
-    VMenu* GetOpenedMenu() const override { return fOpened; }
+    VMenu* PeekSubmenu() const override { return fOpened; }
 
 protected:
     void SetOpenedMenu(VMenu* menu) { fOpened = menu; }

@@ -48,11 +48,17 @@ VTextMenu::VTextMenu(VMenuBar* bar, int32_t commandNumber, VResourceFile* file, 
 VTextMenu::~VTextMenu()
 {
     DisposeNative();
+    DeleteItems(true);
+}
+
+void VTextMenu::DeleteItems(bool deleteThem)
+{
     std::vector<VMenuItem*> items;
     items.swap(fItems);
     for (VMenuItem* item : items) {
         item->DetachFromMenu();
-        delete item;
+        if (deleteThem)
+            delete item;
     }
 }
 
@@ -222,7 +228,7 @@ void VTextMenu::FillItem(int16_t number, bool refresh)
             text[0] = 1, text[1] = ' ';   // an empty text would end the items; "-" would be a line
         key = ItemKey(item);
         mark = IsItemChecked(item) ? kTbCheckMark : uint8_t(0);
-        if (VMenu* submenu = item.GetOpenedMenu()) {
+        if (VMenu* submenu = item.PeekSubmenu()) {
             submenu->SetLook(GetLook());
             submenu->BuildNative(fPopUp);
             if (submenu->NativeMenu() != nullptr) {
@@ -277,8 +283,7 @@ void VTextMenu::DisposeNative()
     for (VMenuItem* item : fItems) {
         if (item->GetCommand() != nullptr)
             item->GetCommand()->DetachMenu(this);
-        if (VMenu* submenu = item->GetOpenedMenu())
-            submenu->DisposeNative();
+        item->DisposeSubmenu();
     }
     VMenu::DisposeNative();
 }

@@ -42,6 +42,9 @@ public:
     void InsertItem(VMenuItem* item, int16_t position);
     void AddItem(VMenuItem* item);
     void RemoveItem(VMenuItem* item);
+    // Empties the list; with deleteThem the items are deleted too (else
+    // they are left to whoever holds them, forgetting the menu).
+    void DeleteItems(bool deleteThem);
     // The first item whose command has the number, submenus searched after
     // their item; null when none.
     VMenuItem* FindItemByCommand(int32_t number) const;

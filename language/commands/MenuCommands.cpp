@@ -25,9 +25,6 @@ const bool kMenuBarsSlotListed = (RegisterDelegateSlot("MenuBarDelegate",
     [](const void*) { return sMenuBars != &sNullMenuBars; }, nullptr), true);
 
 constexpr size_t kMaxItemLength = 255;
-constexpr int32_t kLastPlainMenuNumber = 100;
-constexpr int32_t kFirstAddedBarNumber = 2049;
-constexpr int32_t kLastAddedBarNumber = 2147;
 constexpr int32_t kFirstMenuIdAsNumber = 256;
 constexpr int32_t kLanguageItemBase = 1000;
 constexpr uint8_t kLiteralItemsByte = 1;
@@ -234,18 +231,7 @@ int16_t MenuIndexOfNumber(int32_t number)
     const taskuser* context = CurrentLanguageContext();
     if (context != nullptr && context->processKind == kWebProcessKind)
         return 0;
-    const int16_t count = sMenuBars->CountProcessMenus();
-    if (number >= 0 && number <= kLastPlainMenuNumber)
-        return number <= count ? int16_t(number) : int16_t(0);
-    if (number >= kFirstAddedBarNumber && number <= kLastAddedBarNumber) {
-        const int16_t added = sMenuBars->CountAddedMenus();
-        const int32_t inAdded = number - kFirstAddedBarNumber + 1;
-        return added > 0 && inAdded <= added ? int16_t(count - added + inAdded) : int16_t(0);
-    }
-    for (int16_t i = 1; i <= count; ++i)
-        if (TbGetMenuID(sMenuBars->ProcessMenu(i)) == number)
-            return i;
-    return 0;
+    return sMenuBars->MenuRefToIndex(number);
 }
 
 // --- the menu bar ---

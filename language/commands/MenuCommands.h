@@ -76,6 +76,10 @@ public:
     // (a second bar a form puts after the first; the language numbers its
     // menus from 2049).
     virtual int16_t CountAddedMenus() = 0;
+    // The position (1 up) of the menu a menu reference names: 0 to 100 are
+    // positions, 2049 to 2147 the added bar's menus, anything else a menu
+    // id; 0 when none answers.
+    virtual int16_t MenuRefToIndex(int32_t reference) = 0;
     // Installs the structure's menu bar of the number for the current
     // process (its items as the structure has them) and shows it; false,
     // nothing changed, when the structure has no such bar.
@@ -101,6 +105,7 @@ public:
     int16_t CountProcessMenus() override { return 0; }
     MenuHandle ProcessMenu(int16_t) override { return nullptr; }
     int16_t CountAddedMenus() override { return 0; }
+    int16_t MenuRefToIndex(int32_t) override { return 0; }
     bool InstallMenuBar(int16_t) override { return false; }
     void ItemsInserted(int16_t, int16_t, int16_t) override {}
     void ItemDeleted(int16_t, int16_t) override {}

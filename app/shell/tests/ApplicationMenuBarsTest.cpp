@@ -39,6 +39,7 @@ struct Item {
     char key = 0;
     bool shift = false;
     bool enabled = true;
+    uint16_t moreFlags = 0;   // checked, separator, styles
 };
 
 // Bar 1: two menus (ids 1 and 2) with the option; bar 2: one menu (id 3),
@@ -73,7 +74,7 @@ std::vector<uint8_t> MenuBytes(const std::string& title, const std::vector<Item>
     for (size_t j = 0; j < items.size(); ++j) {
         const size_t at = 24 + 86 * j;
         PutPascal(&bytes, at, items[j].text);
-        uint16_t flags = items[j].enabled ? 0x0100 : 0;
+        uint16_t flags = uint16_t((items[j].enabled ? 0x0100 : 0) | items[j].moreFlags);
         if (items[j].key != 0)
             flags |= items[j].shift ? 0x0420 : 0x0400;
         PutWord(&bytes, at + 64, int16_t(flags));
@@ -168,12 +169,12 @@ TEST_F(ApplicationMenuBarsTest, TheEditMenuGoesBeforeTheBarsMenusOrAfterAFileMen
         sResources.option = c.option;
         sResources.firstTitle = c.firstTitle;
         sResources.firstItems = {{"Count", 0}};
-        ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+        ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
         std::vector<std::string> expected = {"\x14", "File"};
         expected.insert(expected.end(), c.titles.begin(), c.titles.end());
         EXPECT_EQ(ShownTitles(), expected);
         EXPECT_EQ(CountApplicationMenus(), 2) << "the Edit menu is not one of the bar's own";
-        ReleaseApplicationMenuBar();
+        ReleaseProcessMenuBars();
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(ApplicationMenuBarsTest, TheActionStatesReachTheEditItemsAndTheItemsThatC
 {
     sResources.firstTitle = "Cities";
     sResources.firstItems = {{"Cut here", 18}, {"Paste here", 20}, {"No action", 0}};
-    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
     MenuHandle edit = ApplicationEditMenu();
     ASSERT_NE(edit, nullptr);
     MenuHandle own = ApplicationMenuAt(1);
@@ -222,7 +223,7 @@ TEST_F(ApplicationMenuBarsTest, AModalDialogDimsTheBarButItsEditItemsAndGivesBac
 {
     sResources.firstTitle = "Cities";
     sResources.firstItems = {{"Copy here", 19}, {"Method", 0}, {"Dim already", 0}, {"Show clipboard", 23}};
-    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
     MenuHandle own = ApplicationMenuAt(1);
     MenuHandle application = TbGetMenuHandle(kApplicationMenu);
     MenuHandle file = TbGetMenuHandle(kUserFileMenu);
@@ -245,7 +246,7 @@ TEST_F(ApplicationMenuBarsTest, AModalDialogDimsTheBarButItsEditItemsAndGivesBac
     ASSERT_EQ(ownBefore, "11101");
     ASSERT_EQ(fileBefore.substr(0, 1), "1");
 
-    DimmedMenus* outer = DimMenusForDialog(CurrentProcessNumber());
+    SavedMenuItems* outer = DisableMenusForDialog(CurrentProcessNumber());
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(states(own), "11000") << "the edit action's item stays; Show Clipboard is no edit action";
     EXPECT_FALSE(TbIsMenuItemEnabled(application, 1)) << "the About item";
@@ -253,23 +254,23 @@ TEST_F(ApplicationMenuBarsTest, AModalDialogDimsTheBarButItsEditItemsAndGivesBac
     EXPECT_EQ(states(edit), editBefore) << "the focus sets the Edit items";
     // A second dialog over the first dims nothing more; closing it first
     // leaves the first one's dimming in place.
-    DimmedMenus* inner = DimMenusForDialog(CurrentProcessNumber());
+    SavedMenuItems* inner = DisableMenusForDialog(CurrentProcessNumber());
     EXPECT_EQ(states(own), "11000");
-    RestoreMenusAfterDialog(inner);
+    RestoreItemsAfterDialog(inner);
     EXPECT_EQ(states(own), "11000");
     EXPECT_FALSE(TbIsMenuItemEnabled(file, 0));
-    RestoreMenusAfterDialog(outer);
+    RestoreItemsAfterDialog(outer);
     EXPECT_EQ(states(own), ownBefore) << "the item dim before the dialog stays dim";
     EXPECT_EQ(states(application), applicationBefore);
     EXPECT_EQ(states(file), fileBefore);
     EXPECT_EQ(states(edit), editBefore);
 
     // The bar replaced while the dialog ran: the restore skips what went.
-    DimmedMenus* replaced = DimMenusForDialog(CurrentProcessNumber());
-    ReleaseApplicationMenuBar();
-    RestoreMenusAfterDialog(replaced);
+    SavedMenuItems* replaced = DisableMenusForDialog(CurrentProcessNumber());
+    ReleaseProcessMenuBars();
+    RestoreItemsAfterDialog(replaced);
     EXPECT_TRUE(TbIsMenuItemEnabled(file, 0)) << "the shared File menu is enabled again";
-    RestoreMenusAfterDialog(nullptr);
+    RestoreItemsAfterDialog(nullptr);
 }
 
 // The language's view of the process's menus, as the program's is.
@@ -278,6 +279,7 @@ public:
     int16_t CountProcessMenus() override { return CountApplicationMenus(); }
     MenuHandle ProcessMenu(int16_t position) override { return ApplicationMenuAt(position); }
     int16_t CountAddedMenus() override { return ::CountAddedMenus(); }
+    int16_t MenuRefToIndex(int32_t reference) override { return ::MenuRefToIndex(reference); }
     bool InstallMenuBar(int16_t) override { return false; }
     void ItemsInserted(int16_t, int16_t, int16_t) override {}
     void ItemDeleted(int16_t, int16_t) override {}
@@ -291,7 +293,7 @@ TEST_F(ApplicationMenuBarsTest, TheAddedBarFollowsTheFirstAndTheLanguageNumbersI
 {
     sResources.firstTitle = "Cities";
     sResources.firstItems = {{"Count", 0}};
-    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
     ShellMenus menus;
     SetMenuBarDelegate(menus);
     ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
@@ -320,10 +322,10 @@ TEST_F(ApplicationMenuBarsTest, TheAddedBarFollowsTheFirstAndTheLanguageNumbersI
 
     // A modal dialog, or the first bar installed again, takes it away.
     ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
-    RestoreMenusAfterDialog(DimMenusForDialog(CurrentProcessNumber()));
+    RestoreItemsAfterDialog(DisableMenusForDialog(CurrentProcessNumber()));
     EXPECT_EQ(CountAddedMenus(), 0);
     ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
-    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
     EXPECT_EQ(CountAddedMenus(), 0);
     EXPECT_EQ(TbGetMenuHandle(addedId), nullptr);
     ResetMenuBarDelegate();
@@ -356,7 +358,7 @@ TEST_F(ApplicationMenuBarsTest, QuitAndPreferencesAreTheItemsOfTheirActionElseOf
         sResources.firstTitle = "Cities";
         sResources.firstItems = c.first;
         sResources.secondItems = c.second;
-        ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+        ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
         const int32_t expected = c.menu == 0 ? 0 : MakeMenuCommand(TbGetMenuID(ApplicationMenuAt(c.menu)), 1000 + c.item);
         EXPECT_EQ(FindActionItemInBar(1, c.action, c.onlyEnabled), expected);
         if (c.action == 32 && c.onlyEnabled)
@@ -364,7 +366,7 @@ TEST_F(ApplicationMenuBarsTest, QuitAndPreferencesAreTheItemsOfTheirActionElseOf
         CustomMenuItem item;
         if (expected != 0)
             EXPECT_TRUE(ApplicationMenuItem(expected, &item)) << "the command runs the item";
-        ReleaseApplicationMenuBar();
+        ReleaseProcessMenuBars();
     }
     // Without an item of its own, Quit is the File menu's, which the
     // application's bars keep; Preferences is none. The added bar is
@@ -372,7 +374,7 @@ TEST_F(ApplicationMenuBarsTest, QuitAndPreferencesAreTheItemsOfTheirActionElseOf
     sResources.firstItems = {{"Count", 0}};
     sResources.secondItems = {{"Plain", 0}};
     sResources.addedItems = {{"Options", 32}};
-    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
     EXPECT_EQ(FindStandardActionCommand(27, true), MakeMenuCommand(kUserFileMenu, kUserQuitItem));
     EXPECT_EQ(PreferencesCommand(true), 0);
     ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
@@ -385,7 +387,7 @@ TEST_F(ApplicationMenuBarsTest, TheActionsStatesAreReadAndSetOverTheFixedItemsAn
     sResources.firstTitle = "Cities";
     sResources.firstItems = {{"Cut here", 18}, {"Mine", 5}};
     sResources.addedItems = {{"Also mine", 5, 0, false, false}, {"Other", 6, 0, false, false}};
-    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
     ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
     MenuHandle own = ApplicationMenuAt(1);
     MenuHandle added = ApplicationMenuAt(3);
@@ -412,6 +414,108 @@ TEST_F(ApplicationMenuBarsTest, TheActionsStatesAreReadAndSetOverTheFixedItemsAn
     EXPECT_TRUE(TbIsMenuItemEnabled(edit, 4));
     EXPECT_TRUE(TbIsMenuItemEnabled(own, 1));
     EXPECT_EQ(read(), (std::vector<uint8_t>{1, 7, 255, 1, 255}));
+}
+
+TEST_F(ApplicationMenuBarsTest, EachItemTakesItsTextKeyStyleAndCheckFromItsRecord)
+{
+    struct Case {
+        const char* name;
+        Item item;
+        std::string text;
+        uint8_t key;
+        uint8_t style;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"a plain item", {"Count", 0}, "Count", 0, 0, false},
+        {"an empty text takes the default text", {"", 0}, "\xCA", 0, 0, false},
+        {"a separator", {"Ignored", 0, 0, false, false, 0x0200}, "-", 0, 0, false},
+        {"a lower-case key shows as a capital", {"Keyed", 0, 'k'}, "Keyed", 'K', 0, false},
+        {"bold and underline", {"Loud", 0, 0, false, true, 0x8000 | 0x2000}, "Loud", 0, 5, false},
+        {"italic", {"Slanted", 0, 0, false, true, 0x4000}, "Slanted", 0, 2, false},
+        {"checked", {"Ticked", 0, 0, false, true, 0x0080}, "Ticked", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sResources.firstTitle = "";
+        sResources.firstItems = {c.item};
+        ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
+        MenuHandle menu = ApplicationMenuAt(1);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(Title(menu), "\xCA") << "an empty title takes the default text";
+        unsigned char text[256];
+        TbGetMenuItemText(menu, 1, text);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), c.text);
+        EXPECT_EQ(TbGetItemCmd(menu, 1), c.key);
+        EXPECT_EQ(TbGetItemStyle(menu, 1) & ~kTbItemDisabledStyle, c.style);
+        EXPECT_EQ(TbGetItemMark(menu, 1) != 0, c.checked);
+        ReleaseProcessMenuBars();
+    }
+}
+
+TEST_F(ApplicationMenuBarsTest, TheRoutedOperationsChangeAHiddenBarInPlace)
+{
+    sResources.firstTitle = "Cities";
+    sResources.firstItems = {{"Count", 0}};
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
+    MenuHandle extra = TbNewMenu(4000, reinterpret_cast<const unsigned char*>("\x05" "Extra"));
+    ASSERT_NE(extra, nullptr);
+    // Shown: the toolbox's bar changes.
+    ASSERT_EQ(ProcessInsertMenu(extra, kTbInsertAtEnd), 0);
+    EXPECT_EQ(TbGetMenuHandle(4000), extra);
+    ProcessDeleteMenu(4000);
+    EXPECT_EQ(TbGetMenuHandle(4000), nullptr);
+    // Another bar shown: the process's own bar changes, the shown one not.
+    ShowStandardMenuBar(kUserEnvironmentBar);
+    const std::vector<std::string> shown = ShownTitles();
+    ASSERT_EQ(ProcessInsertMenu(extra, kTbInsertAtEnd), 0);
+    EXPECT_EQ(ShownTitles(), shown);
+    EXPECT_EQ(ProcessGetMenuHandle(4000), extra);
+    EXPECT_EQ(TbGetMenuHandle(4000), nullptr);
+    DrawRoutedMenuBar();
+    HiliteRoutedMenu(0);
+    EXPECT_EQ(ShownTitles(), shown) << "a hidden bar draws nothing";
+    ASSERT_TRUE(ShowApplicationMenuBar());
+    EXPECT_EQ(ShownTitles().back(), "Extra") << "the change shows with the bar";
+    ProcessDeleteMenu(4000);
+    EXPECT_EQ(ProcessGetMenuHandle(4000), nullptr);
+    TbDisposeMenu(extra);
+}
+
+TEST_F(ApplicationMenuBarsTest, TheItemWalkPassesMenusWithoutItemsAndGoesOnToTheAddedBar)
+{
+    sResources.firstTitle = "Cities";
+    sResources.firstItems = {{"One", 1}, {"Two", 2}};
+    sResources.secondItems = {};
+    sResources.addedItems = {{"Three", 3}, {"Out of range", 40}};
+    auto walk = [] {
+        std::vector<int16_t> actions;
+        for (VKQMenuItemIterator items; !items.IsDone(); items.Next())
+            actions.push_back(items.CurrentAction());
+        return actions;
+    };
+    EXPECT_TRUE(walk().empty()) << "a process without custom menus";
+    ASSERT_TRUE(InstallProcessMenuBar(1, &Reader));
+    EXPECT_EQ(walk(), (std::vector<int16_t>{1, 2}));
+    ASSERT_TRUE(SetAddedMenuBar(2, &Reader));
+    EXPECT_EQ(walk(), (std::vector<int16_t>{1, 2, 3, 0})) << "an action out of range counts as none";
+    VKQMenuItemIterator own;
+    own.StartBar(1, false);
+    ASSERT_FALSE(own.IsDone());
+    EXPECT_EQ(own.CurrentItemNumber(), 1);
+    own.EnableCurrent(false);
+    EXPECT_FALSE(own.IsCurrentEnabled());
+    EXPECT_FALSE(TbIsMenuItemEnabled(ApplicationMenuAt(1), 1));
+    own.Next();
+    own.Next();
+    EXPECT_TRUE(own.IsDone()) << "without continuing, the walk ends with the bar";
+    EXPECT_EQ(own.CurrentItem(), nullptr);
+    // An item the language deleted is not visited.
+    TbDeleteMenuItem(ApplicationMenuAt(1), 2);
+    NoteApplicationItemDeleted(1, 2);
+    EXPECT_EQ(walk(), (std::vector<int16_t>{1, 3, 0}));
+    EXPECT_EQ(CustomItemToItemNumber(1002), 2);
+    EXPECT_EQ(CustomItemToItemNumber(7), 7);
 }
 
 } // namespace application_menu_bars_test

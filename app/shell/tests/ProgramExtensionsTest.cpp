@@ -51,11 +51,11 @@ TEST(ProgramExtensionsTest, TheFirstNameIsSearchedFirstAndOnlyExtensionFilesOpen
     EXPECT_TRUE(ListProgramExtensionFiles(folder + "/missing").empty());
 
     const int16_t before = TbCurResFile();
-    EXPECT_EQ(OpenProgramExtensionFiles(folder), 2) << "the damaged one is left out";
+    EXPECT_EQ(OpenProgramResourceFiles(folder), 2) << "the damaged one is left out";
     EXPECT_EQ(TextOf(9001), "from A") << "the first name is searched first";
     EXPECT_EQ(TextOf(9002), "only in b") << "then the next";
     EXPECT_EQ(TextOf(9003), "(none)");
-    CloseProgramExtensionFiles();
+    CloseProgramResourceFiles();
     EXPECT_EQ(TextOf(9001), "(none)") << "closed again";
     TbUseResFile(before);
     ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);

@@ -327,6 +327,54 @@ TEST_F(StandardMenuBarsTest, TheWindowsMenuListsTheOpenWindowsAndBringsTheChosen
     SetShellWindowSystem({});
 }
 
+// The plug-ins' windows, as the plug-in layer lists them.
+class PluginWindows final : public ExternalWindowList {
+public:
+    std::vector<WindowPtr> windows;
+    int16_t CountExternalWindows() override { return int16_t(windows.size()); }
+    WindowPtr ExternalWindowAt(int16_t index) override { return windows[size_t(index - 1)]; }
+};
+
+TEST_F(StandardMenuBarsTest, TheWindowsMenuListsThePluginsWindowsLastAndRetitlesAnEntryInPlace)
+{
+    MenuHandle menu = FindMenuItem(MakeMenuCommand(kWindowsMenuId, 1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    SetShellWindowSystem(ToolboxWindowSystem());
+    InitWindowTable();
+    WindowPtr plugin = NewTitledWindow("Plug-in", 0);
+    WindowPtr back = NewTitledWindow("Back", 10);
+    WindowPtr front = NewTitledWindow("Front", 20);
+    for (WindowPtr window : {plugin, back, front})
+        RegisterWindow(/*kind=*/1, window, /*process=*/1, /*layerDrawn=*/false);
+    PluginWindows plugins;
+    plugins.windows = {plugin};
+    SetExternalWindowList(&plugins);
+    EXPECT_EQ(RebuildWindowsMenu(), 4);
+    EXPECT_EQ(ItemText(menu, 7), "Front");
+    EXPECT_EQ(ItemText(menu, 8), "Back");
+    EXPECT_TRUE(TbIsSeparatorItem(menu, 9)) << "the plug-ins' windows after a separator";
+    EXPECT_EQ(ItemText(menu, 10), "Plug-in");
+    EXPECT_TRUE(SelectWindowsMenuItem(10));
+    EXPECT_EQ(TbFrontWindow(), plugin);
+    // One window retitled: its entry alone changes, where it stands.
+    TbSetWindowTitle(back, reinterpret_cast<const unsigned char*>("\x06" "Behind"));
+    TbSetWindowTitle(plugin, reinterpret_cast<const unsigned char*>("\x05" "Tools"));
+    SetWindowsMenuTitle(back);
+    EXPECT_EQ(ItemText(menu, 8), "Behind");
+    EXPECT_EQ(ItemText(menu, 10), "Plug-in");
+    SetWindowsMenuTitle(nullptr);
+    EXPECT_EQ(ItemText(menu, 10), "Tools");
+    EXPECT_EQ(ItemText(menu, 7), "Front");
+    EXPECT_TRUE(TbIsSeparatorItem(menu, 9));
+    RefreshWindowsMenu();
+    EXPECT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1 + 4);
+    SetExternalWindowList(nullptr);
+    for (WindowPtr window : {plugin, back, front})
+        TbDisposeWindow(window);
+    DisposeWindowTable();
+    SetShellWindowSystem({});
+}
+
 TEST_F(StandardMenuBarsTest, TheWindowsMenuListsNoMoreThanItsListHolds)
 {
     MenuHandle menu = FindMenuItem(MakeMenuCommand(kWindowsMenuId, 1), nullptr);

@@ -227,7 +227,7 @@ TEST_F(PaletteMenuTrackingTest, AClickOnAColourCellChoosesItsColour)
     });
     EXPECT_TRUE(captured);
     EXPECT_EQ(failure, "");
-    auto* colours = static_cast<VColorMenu*>(fMenu->GetItem(1)->GetOpenedMenu());
+    auto* colours = static_cast<VColorMenu*>(fMenu->GetItem(1)->PeekSubmenu());
     EXPECT_EQ(choice & 0xFFFF, 19);
     EXPECT_TRUE(colours->IsPaletteLoaded() == false) << "the palette is released when the menu closes";
     colours->BuildNative(true);

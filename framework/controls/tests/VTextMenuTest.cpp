@@ -158,7 +158,7 @@ TEST_F(VTextMenuTest, TheResourceGivesTheItemsAndTheRecordShowsTheirStates)
     VTextMenu menu(&fFrame, 0, fFile.get(), 128);
     EXPECT_EQ(menu.GetCommand(), fFrame.FindCommand(10)) << "the resource's command";
     ASSERT_EQ(menu.GetItemCount(), 7) << "the colour palette item is made too";
-    EXPECT_EQ(menu.GetItem(7)->GetOpenedMenu(), nullptr) << "without a command it opens no palette";
+    EXPECT_EQ(menu.GetItem(7)->PeekSubmenu(), nullptr) << "without a command it opens no palette";
     VStr<255> text;
     menu.GetItem(4)->GetText(text);
     EXPECT_TRUE(text.CompareTextToCString("Print", 1, 0) == 0) << "a name item shows its command's name";
@@ -248,4 +248,21 @@ TEST_F(VTextMenuTest, AFullIdPoolRefusesToBuildInsteadOfReusingAnId)
     submenus.front()->DisposeNative();
     submenus.back()->BuildNative(/*popUp=*/true);
     EXPECT_NE(submenus.back()->NativeMenu(), nullptr) << "a freed id is taken again";
+}
+
+TEST_F(VTextMenuTest, EmptyingTheListDeletesTheItemsOnlyWhenAsked)
+{
+    VTextMenu menu(&fFrame, 0, fFile.get(), 128);
+    std::vector<VMenuItem*> kept;
+    for (int16_t i = 1; i <= menu.GetItemCount(); ++i)
+        kept.push_back(menu.GetItem(i));
+    menu.DeleteItems(false);
+    EXPECT_EQ(menu.GetItemCount(), 0);
+    for (VMenuItem* item : kept) {
+        EXPECT_EQ(item->GetMenu(), nullptr) << "the kept item forgot the menu";
+        delete item;
+    }
+    VTextMenu other(&fFrame, 0, fFile.get(), 128);
+    other.DeleteItems(true);
+    EXPECT_EQ(other.GetItemCount(), 0);
 }
