@@ -552,7 +552,7 @@ void ClientSort(SortContext& context)
         }
         cache.cached = true;
     }
-    OpenProgress(nullptr, kSortDialKind, 0, -1);
+    OpenProgressForKind(nullptr, kSortDialKind);
     if (n > 1)
         QuickSortRange(0, n - 1, context);
     CloseProgress();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShellSettingsFile file;
     file.Parse(text);
     (void)ReadStationSettings(file, SchedulerSettings());   // only a crash or a leak counts
-    (void)ReadClipboardPrintSettings(file);   // only a crash or a leak counts
+    (void)ReadClipboardSettings(file);   // only a crash or a leak counts
     (void)ReadDebugSettings(file);   // only a crash or a leak counts
     (void)file.Integer("", "", 7);   // only a crash or a leak counts
 

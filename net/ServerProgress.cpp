@@ -52,6 +52,14 @@ void OpenProgress(const unsigned char* title, int16_t kind, int16_t options, int
         sDial.open(title, kind, options, windowStyle, sDial.context);
 }
 
+void OpenProgressForKind(const unsigned char* title, int16_t kind)
+{
+    constexpr int16_t kCornerKind = 1;
+    constexpr int16_t kCornerOptions = 3;
+    constexpr int16_t kStructureStyle = -1;
+    OpenProgress(title, kind, kind == kCornerKind ? kCornerOptions : 0, kStructureStyle);
+}
+
 bool UpdateProgress(int32_t value, int32_t maximum, int16_t flags)
 {
     if (sDial.update == nullptr) {

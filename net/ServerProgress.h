@@ -31,6 +31,9 @@ struct ProgressDialHooks {
 void SetProgressDialHooks(const ProgressDialHooks& hooks);
 
 void OpenProgress(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle);
+// The dial of an operation kind with the structure's window style: near the
+// screen's corner with the window flag for kind 1, centred for the others.
+void OpenProgressForKind(const unsigned char* title, int16_t kind);
 // False when the user asked to stop; the stop flag is then raised too.
 bool UpdateProgress(int32_t value, int32_t maximum, int16_t flags);
 void CloseProgress();

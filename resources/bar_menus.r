@@ -64,3 +64,18 @@ resource 'XMNU' 9001
     byte 0
     word 0
 end
+
+# The close button of a menu toolbar ('XBUT': command, place, a title slot,
+# icon set id, a word, flags): it hides the bar (message 31).
+resource 'XBUT' 9054
+    long 31
+    long 0
+    long 0
+    long 20
+    long 20
+    pstring "x"
+    hex "000000000000000000000000000000000000000000000000000000000000"
+    word 0
+    word 0
+    byte 0
+end

@@ -258,9 +258,7 @@ void RegisterMenusWiring()
     hooks.isClipboardWindow = [](ShellWindow window, void*) {
         return IsClipboardWindow(static_cast<WindowPtr>(window));
     };
-    hooks.drawClipboardWindow = [](void*) { DrawClipboardWindow(); };
     hooks.showClipboardWindow = [](void*) { ShowClipboardWindow(); };
-    hooks.closeClipboardWindow = [](void*) { CloseClipboardWindow(); };
     hooks.refreshClipboardWindow = [](void*) { RefreshClipboardWindowIfChanged(); };
     // A modeless dialog of the process takes its window's events first.
     hooks.routeEventToModelessDialog = [](const TbEventRecord& event, void*) {

@@ -162,6 +162,11 @@ void ActivateProcessWindows(int16_t n)
     }
 }
 
+void ActivateRuntimeWindow(ShellWindow window)
+{
+    SelectProcessWindow(window);
+}
+
 void SelectProcessWindow(ShellWindow window)
 {
     SelectInLayer(window, /*quiet=*/false);

@@ -31,6 +31,9 @@ void ActivateProcessWindows(int16_t n);
 // class is floating or never active); the quiet form does not activate.
 void SelectProcessWindow(ShellWindow window);
 void SelectWindowQuietly(ShellWindow window);
+// A runtime window (a tool or information window of the program) brought to
+// the front and activated for its process: SelectProcessWindow.
+void ActivateRuntimeWindow(ShellWindow window);
 // Activates the forced front window, else the front-most window that
 // accepts (with documentOnly, of the classes 1, 4 and 6 only).
 void ActivateFirstWindow(bool documentOnly);

@@ -1,5 +1,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 
+#include "app/shell/ClipboardWindowEvents.h"
+
 #include "app/process/LanguageProcess.h"
 #include "app/process/PendingUpdates.h"
 #include "app/process/ProcessEvents.h"
@@ -45,8 +47,8 @@ const HookTableRegistration kApplicationEnvironmentHooksRegistration("Applicatio
         sHooks.methodProcessBody, sHooks.executeMethodCommand, sHooks.showMethodListDialog,
         sHooks.toolbarOrHelpEvent, sHooks.toolbarUpdateForEnvironment, sHooks.notifyPluginsEnvironmentChanged,
         sHooks.routeEventToModelessDialog, sHooks.modelessDialogIdle, sHooks.externalWindowEvent,
-        sHooks.externalWindowMenuCommand, sHooks.isClipboardWindow, sHooks.drawClipboardWindow,
-        sHooks.showClipboardWindow, sHooks.closeClipboardWindow, sHooks.refreshClipboardWindow,
+        sHooks.externalWindowMenuCommand, sHooks.isClipboardWindow, sHooks.showClipboardWindow,
+        sHooks.refreshClipboardWindow,
         sHooks.userWindowRect, sHooks.saveUserWindowRect, sHooks.structureWindowRect,
         sHooks.saveStructureWindowRect, sHooks.drawPicture);
 });
@@ -151,6 +153,11 @@ void HandleMouseDown(const TbEventRecord& event)
     const int16_t part = TbFindWindow(event.where, &window);
     const bool clipboard = window != nullptr && sHooks.isClipboardWindow != nullptr
         && sHooks.isClipboardWindow(window, sHooks.context);
+    if (clipboard && part != kTbInMenuBar) {
+        // The clipboard window's parts are its handler's.
+        (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // the window's press
+        return;
+    }
     switch (part) {
     case kTbInMenuBar: {
         // The menus show the states of now when they open.
@@ -170,21 +177,11 @@ void HandleMouseDown(const TbEventRecord& event)
         TbDragWindow(window, event.where, limits);
         break;
     }
-    case kTbInGrow:
-        if (clipboard) {
-            const Rect limits{kMinimumGrowHeight, kMinimumGrowWidth, 32767, 32767};
-            const int32_t size = TbGrowWindow(window, event.where, limits);
-            if (size != 0)
-                TbSizeWindow(window, int16_t(size & 0xFFFF), int16_t(size >> 16), true);
-        } else {
-            TbEventRecord copy = event;
-            ApplicationBackgroundEventHandler(&copy, 0);
-        }
+    case kTbInGrow: {
+        TbEventRecord copy = event;
+        ApplicationBackgroundEventHandler(&copy, 0);
         break;
-    case kTbInGoAway:
-        if (clipboard && TbTrackGoAway(window, event.where) && sHooks.closeClipboardWindow != nullptr)
-            sHooks.closeClipboardWindow(sHooks.context);
-        break;
+    }
     case kTbInZoomIn:
     case kTbInZoomOut:
         if (TrackZoomBox(window, event.where, part))
@@ -222,8 +219,7 @@ void HandleUpdate(const TbEventRecord& event)
     if (window == nullptr)
         return;
     if (sHooks.isClipboardWindow != nullptr && sHooks.isClipboardWindow(window, sHooks.context)) {
-        if (sHooks.drawClipboardWindow != nullptr)
-            sHooks.drawClipboardWindow(sHooks.context);
+        (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // its update
         return;
     }
     if (window == EnvironmentToolboxWindow()) {

@@ -91,11 +91,10 @@ struct ApplicationEnvironmentHooks {
     void (*modelessDialogIdle)(void* context) = nullptr;
     bool (*externalWindowEvent)(const TbEventRecord& event, void* context) = nullptr;
     bool (*externalWindowMenuCommand)(int32_t command, void* context) = nullptr;
-    // The clipboard window.
+    // The clipboard window (its events are its handler's,
+    // ClipboardWindowEvents.h).
     bool (*isClipboardWindow)(ShellWindow window, void* context) = nullptr;
-    void (*drawClipboardWindow)(void* context) = nullptr;
     void (*showClipboardWindow)(void* context) = nullptr;
-    void (*closeClipboardWindow)(void* context) = nullptr;
     void (*refreshClipboardWindow)(void* context) = nullptr;
     // The saved rectangles: the current user's (false: none, or no user
     // record), sent back as the rectangle alone, and the structure's.

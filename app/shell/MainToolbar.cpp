@@ -48,6 +48,8 @@ void Print(const std::string& line)
     std::fflush(stdout);
 }
 
+void FitWindowToBars();
+
 // The commands of the toolbar's items, and what their use does.
 class ToolbarCommands final : public VWindowHandler {
 public:
@@ -58,6 +60,8 @@ public:
         Add(kMainToolbarSearchCommand);
         Add(kMainToolbarChoiceCommand);
         Add(kMainToolbarStatusCommand);
+        Add(kMainToolbarRecordsMenuCommand);
+        Add(kMainToolbarBarMenuCommand);
         // The bars' own commands of their context menus: hide and dock.
         Add(kBarMenuCommand);
         Add(kBarMsgHide);
@@ -77,9 +81,14 @@ public:
     VCommand* FindCommand(int32_t number) override { return fCommands.GetCommand(number); }
     uint8_t HandleMessage(VFrame*, int32_t code, intptr_t) override
     {
+        if (code == kBarMsgBarsChanged) {
+            FitWindowToBars();
+            return 0;
+        }
         VCommand* command = FindCommand(code);
         if (command == nullptr || code == kMainToolbarStatusCommand || code == kBarMsgHide || code == kBarMsgDock
-            || code == kBarMsgToolbarsDialog || code == kBarMenuCommand)
+            || code == kBarMsgToolbarsDialog || code == kBarMenuCommand || code == kMainToolbarRecordsMenuCommand
+            || code == kMainToolbarBarMenuCommand)
             return 0;
         std::string line;
         if (code == kMainToolbarSearchCommand || code == kMainToolbarChoiceCommand) {
@@ -162,6 +171,24 @@ void SchedulerBarProcesses::EndFloaterTask(VTask_Root& task)
             sToolbar->dock->AnswerFloatingCalls();
         YieldNow();
     }
+}
+
+// A bar shown (the menu toolbar from the toolbars dialog) may need more
+// room than the window has: the window grows to its bars. It never shrinks,
+// so a bar hidden leaves its place empty rather than moving what lies
+// below the toolbar.
+void FitWindowToBars()
+{
+    if (sToolbar == nullptr || sToolbar->window == nullptr || sToolbar->dock == nullptr)
+        return;
+    VDockView* dock = sToolbar->dock;
+    const int32_t needed = dock->GetTopMargin() + dock->GetStatusHeight();
+    if (needed <= sToolbar->window->GetHeight())
+        return;
+    const int32_t width = sToolbar->window->GetWidth();
+    sToolbar->window->Resize(width, needed, kInvalidateNone);
+    dock->Resize(width, needed, kInvalidateNone);
+    sToolbar->window->InvalidateAll(kInvalidateLater);
 }
 
 WindowPtr ToolbarWindow()

@@ -1,7 +1,9 @@
 // The main toolbar: a plain window along the top of the screen, under the
 // menu bar, holding a dock view with the program's toolbar (buttons, a
-// search field and a drop-down of choices) docked at its top and a status
-// bar under it. Its bars come from the program's resource file ('XDOK'
+// search field and a drop-down of choices) docked at its top, a menu
+// toolbar below it (hidden until the toolbars dialog shows it: its titles
+// pop up menus of the toolbar's commands and of the bar's own) and a status
+// bar under them. Its bars come from the program's resource file ('XDOK'
 // 1000). The toolbar dragged off by its gripper floats in a window of its
 // own, whose events its dock view's floater task takes in a process of
 // its own (its calls to the bar wait for the main process, which answers
@@ -24,6 +26,9 @@ constexpr int32_t kMainToolbarFirstCommand = 9101;
 constexpr int32_t kMainToolbarSearchCommand = 9110;
 constexpr int32_t kMainToolbarChoiceCommand = 9111;
 constexpr int32_t kMainToolbarStatusCommand = 9120;
+// The commands of the menu toolbar's two titles.
+constexpr int32_t kMainToolbarRecordsMenuCommand = 9140;
+constexpr int32_t kMainToolbarBarMenuCommand = 9141;
 
 // Shows the toolbar (making its window the first time) or hides it; false
 // when its window could not be made.

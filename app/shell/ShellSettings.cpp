@@ -328,7 +328,7 @@ SchedulerSettings ReadStationSettings(const ShellSettingsFile& file, const Sched
     return settings;
 }
 
-ClipboardPrintSettings ReadClipboardPrintSettings(const ShellSettingsFile& file)
+ClipboardPrintSettings ReadClipboardSettings(const ShellSettingsFile& file)
 {
     constexpr const char* kSection = "All";
     ClipboardPrintSettings settings;
@@ -380,7 +380,7 @@ ShellSettings LoadShellSettings(const std::string& folder, const SchedulerSettin
     }
     ShellSettings settings;
     settings.scheduler = ReadStationSettings(station, schedulerDefaults);
-    settings.clipboardPrint = ReadClipboardPrintSettings(station);
+    settings.clipboardPrint = ReadClipboardSettings(station);
     settings.debug = ReadDebugSettings(debug);
     return settings;
 }

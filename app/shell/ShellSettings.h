@@ -85,7 +85,7 @@ struct ClipboardPrintSettings {
     bool printEPS = true;
     int32_t postScriptDontErase = 0;
 };
-ClipboardPrintSettings ReadClipboardPrintSettings(const ShellSettingsFile& file);
+ClipboardPrintSettings ReadClipboardSettings(const ShellSettingsFile& file);
 
 // KQDEBUG.INI: [TESTING] HANDLE_EXCEPTIONS (1), CheckHeaps (0), MDI (1),
 // DEBUGSTR (0), CHECK_LEAKS (0); [PRINTING] Clipping (3) and Method (0);

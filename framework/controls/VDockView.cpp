@@ -1,6 +1,7 @@
 #include "framework/controls/VDockView.h"
 
 #include "framework/controls/ControlResources.h"
+#include "framework/controls/VMenuToolBar.h"
 #include "framework/controls/VStatusBar.h"
 #include "framework/controls/VToolBar.h"
 #include "framework/ui/VLookHandler.h"
@@ -185,6 +186,8 @@ void VDockView::LoadBars(VPainter* painter, VResourceFile* file, int16_t id)
     DockDescription dock;
     if (LoadControlResourceBytes(file, kBarResourceDock, id, &bytes)
         && ReadDockDescription(bytes.data(), int64_t(bytes.size()), &dock)) {
+        if (dock.menuToolbar != 0)
+            fMenuToolBar = new VMenuToolBar(this, painter, file, dock.menuToolbar);   // docks itself
         if (dock.statusBar != 0)
             (void)new VStatusBar(this, painter, file, dock.statusBar);   // registers itself
         for (int16_t bar : dock.toolbars)
@@ -679,6 +682,8 @@ void VDockView::RemoveChild(VFrame* child)
         list.erase(std::remove(list.begin(), list.end(), child), list.end());
     if (child == fStatusBar)
         fStatusBar = nullptr;
+    if (child == fMenuToolBar)
+        fMenuToolBar = nullptr;
     if (child == fContent)
         fContent = nullptr;
     VView::RemoveChild(child);

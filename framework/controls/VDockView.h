@@ -24,6 +24,7 @@ class VArrayBoolean;
 class VArrayString;
 class VClic;
 class VDockView;
+class VMenuToolBar;
 class VPainter;
 class VResourceFile;
 class VStatusBar;
@@ -138,7 +139,8 @@ public:
     virtual VFrame* CreateCustomItem(VToolBar* bar, VPainter* painter, VResourceFile* file, uint32_t kind,
         int16_t id);
 
-    // Builds the bars that the 'XDOK' of the id names, then lays them out.
+    // Builds the bars that the 'XDOK' of the id names (the menu toolbar,
+    // the status bar, then the toolbars in order), then lays them out.
     void LoadBars(VPainter* painter, VResourceFile* file, int16_t id);
     void DockBar(VToolBar* bar, uint8_t side, int32_t x, int32_t y, bool layoutNow);
     void RemoveBar(VToolBar* bar, bool layoutNow);
@@ -195,6 +197,7 @@ public:
     // --- accessors ---
     const std::vector<VToolBar*>& BarsOnSide(uint8_t side) const;
     VStatusBar* GetStatusBar() const { return fStatusBar; }
+    VMenuToolBar* GetMenuToolBar() const { return fMenuToolBar; }
     VFrame* GetContentFrame() const { return fContent; }
     int32_t GetStatusHeight() const { return fStatusHeight; }
     int32_t GetTopMargin() const { return fTop; }
@@ -222,6 +225,7 @@ private:
     int32_t fLeft = 0;
     int32_t fRight = 0;
     VStatusBar* fStatusBar = nullptr;
+    VMenuToolBar* fMenuToolBar = nullptr;
     VFrame* fContent = nullptr;
     BarProcessDelegate* fDelegate;
     VTask_Root* fFloaterTask = nullptr;

@@ -4,6 +4,7 @@
 
 #include "framework/controls/VEditFrame.h"
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VNatifEditFrame.h"
 
 #include "framework/ui/VKeySwitch.h"
 
@@ -58,6 +59,16 @@ void VInputFilter::GetEditFrameText(VString& value, const VFrameTextEdit& frame)
     frame.GetText(value, 0, -1);
 }
 
+void VInputFilter::SetNativeText(const VString& value, VNatifEditFrame& frame)
+{
+    frame.SetText(value);
+}
+
+void VInputFilter::GetNativeText(VString& value, const VNatifEditFrame& frame)
+{
+    frame.GetText(value);
+}
+
 const std::u16string& VInputFilter::GetMask() const
 {
     static const std::u16string kNone;
@@ -96,6 +107,20 @@ struct EditFrameAccess {
     void Select(int32_t start, int32_t end) { frame.SelectRange(start, end); }
     int16_t Key(const VKeySwitch& key) { return frame.HandleKeyDirect(key); }
     void Click(VClic& click) { frame.ClickText(click); }
+};
+
+struct NativeFrameAccess {
+    VNatifEditFrame& frame;
+    int32_t Start() const
+    {
+        int32_t start = 0;
+        frame.GetSelection(&start, nullptr);
+        return start;
+    }
+    void Select(int32_t start, int32_t end) { frame.SetSelection(start, end); }
+    int16_t Key(const VKeySwitch& key) { return frame.HandleKey(key); }
+    // A click the field swallows or takes is handled either way.
+    void Click(VClic& click) { (void)frame.HandleClick(click); }
 };
 
 } // namespace
@@ -193,6 +218,16 @@ int16_t VInputFilter::OnEditFrameKey(const VKeySwitch& key, VEditFrame& frame)
 void VInputFilter::OnEditFrameClick(VClic& click, VEditFrame& frame)
 {
     RouteClick(click, EditFrameAccess{frame});
+}
+
+int16_t VInputFilter::OnNativeKey(const VKeySwitch& key, VNatifEditFrame& frame)
+{
+    return RouteKey(key, NativeFrameAccess{frame});
+}
+
+void VInputFilter::OnNativeClick(VClic& click, VNatifEditFrame& frame)
+{
+    RouteClick(click, NativeFrameAccess{frame});
 }
 
 void VInputFilter::SetEditFrameText(const VString& value, VEditFrame& frame)

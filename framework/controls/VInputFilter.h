@@ -21,6 +21,7 @@ class VClic;
 class VEditFrame;
 class VFrameTextEdit;
 class VKeySwitch;
+class VNatifEditFrame;
 class VString;
 
 // Answers of OnEditFrameKey.
@@ -43,6 +44,9 @@ public:
     // The same for the edit frame over a toolbox text-edit record.
     virtual void SetEditFrameText(const VString& value, VEditFrame& frame);
     virtual void GetEditFrameText(VString& value, const VEditFrame& frame);
+    // The native edit frame's value is its text, for every filter.
+    virtual void SetNativeText(const VString& value, VNatifEditFrame& frame);
+    virtual void GetNativeText(VString& value, const VNatifEditFrame& frame);
     // The text shown for an empty value; empty for a filter without one.
     virtual const std::u16string& GetMask() const;
     // The first enterable position at or after p (-1: none), and the last
@@ -62,6 +66,10 @@ public:
     // The same routing for the edit frame over a toolbox text-edit record.
     int16_t OnEditFrameKey(const VKeySwitch& key, VEditFrame& frame);
     void OnEditFrameClick(VClic& click, VEditFrame& frame);
+    // And for the native edit frame (the field of edit boxes and text
+    // drop-downs), through the field's own key and click handling.
+    int16_t OnNativeKey(const VKeySwitch& key, VNatifEditFrame& frame);
+    void OnNativeClick(VClic& click, VNatifEditFrame& frame);
     // The character typed to clear a position.
     virtual char16_t GetClearChar(int32_t position) const;
 

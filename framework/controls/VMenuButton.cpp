@@ -144,7 +144,10 @@ bool VMenuButton::OnMouseDown(VClic&)
     }
     if (VCommand* after = GetCommand())
         after->SetLongValue(nullptr, 0, /*notify=*/1);
-    InvalidateAll(kInvalidateDrawNow);
+    // The choice may have hidden the button's bar: a button no longer shown
+    // draws nothing over what took its place.
+    if (IsShown())
+        InvalidateAll(kInvalidateDrawNow);
     SuppressTip();
     return true;
 }

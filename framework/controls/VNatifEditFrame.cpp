@@ -71,8 +71,6 @@ VNatifEditFrame::VNatifEditFrame(VView* parent, const VRect* bounds)
 
 VNatifEditFrame::~VNatifEditFrame()
 {
-    if (fEdit != nullptr)
-        fEdit->SetInputFilter(nullptr);
     if (fFilterOwned)
         delete fFilter;
 }
@@ -104,8 +102,10 @@ void VNatifEditFrame::DrawContent(VPainter& painter)
 
 bool VNatifEditFrame::OnMouseDown(VClic& click)
 {
-    // The filter's routing is the text-edit frame's (ForwardClick).
-    HandleClick(click);
+    if (fFilter != nullptr)
+        fFilter->OnNativeClick(click, *this);
+    else
+        (void)HandleClick(click);   // swallowed or taken, the click is handled
     return true;
 }
 
@@ -122,6 +122,8 @@ bool VNatifEditFrame::HandleClick(VClic& click)
 
 int16_t VNatifEditFrame::DoKey(const VKeySwitch& key)
 {
+    if (fFilter != nullptr)
+        return fFilter->OnNativeKey(key, *this);
     return HandleKey(key);
 }
 
@@ -253,7 +255,6 @@ void VNatifEditFrame::SetInputFilter(VInputFilter* filter, bool owned)
         delete fFilter;
     fFilter = filter;
     fFilterOwned = owned && filter != nullptr;
-    fEdit->SetInputFilter(filter);
 }
 
 bool VNatifEditFrame::IsModified() const
@@ -274,7 +275,7 @@ void VNatifEditFrame::SetModified(bool modified)
 void VNatifEditFrame::SetValue(const VString& value)
 {
     if (fFilter != nullptr)
-        fFilter->SetEditFrameText(value, *fEdit);
+        fFilter->SetNativeText(value, *this);
     else
         SetText(value);
 }
@@ -282,7 +283,7 @@ void VNatifEditFrame::SetValue(const VString& value)
 void VNatifEditFrame::GetValue(VString& value) const
 {
     if (fFilter != nullptr)
-        fFilter->GetEditFrameText(value, *fEdit);
+        fFilter->GetNativeText(value, *this);
     else
         GetText(value);
 }

@@ -7,7 +7,8 @@
 // owner), leaves to its parent the keys a field does not take (Control
 // held, Tab, the up and down arrows, Enter, and Return unless asked for),
 // and lets an input filter stand between it and its keys, clicks and value
-// (the filter is the text-edit frame's, one routing for both). A hidden
+// (the filter's native routing, which hands what it lets through to the
+// field's own HandleKey and HandleClick). A hidden
 // field ignores clicks, keys, selection changes and drawing.
 #pragma once
 
@@ -59,6 +60,7 @@ public:
     // --- the field ---
     // The filter (null: none), deleted with the field when owned.
     void SetInputFilter(VInputFilter* filter, bool owned);
+    VInputFilter* GetInputFilter() const { return fFilter; }
     // The field's flag, or the text-edit frame's modified mark once an
     // open composition of the input method is completed.
     bool IsModified() const;

@@ -60,12 +60,8 @@ VStatusBar::~VStatusBar() = default;
 
 void VStatusBar::SaveState(VResourceFile* file)
 {
-    std::vector<uint8_t> bytes;
-    if (!LoadControlResourceBytes(file, kBarResourceToolbar, fResourceId, &bytes))
-        return;
-    if (WriteBarState(kBarResourceToolbar, bytes.data(), int64_t(bytes.size()), IsShown(), true, 0, 0, 0))
-        // A state that cannot be kept leaves the stored one.
-        (void)file->AddResource(kBarResourceToolbar, fResourceId, nullptr, bytes.data(), uint32_t(bytes.size()));
+    // A state that cannot be kept leaves the stored one.
+    (void)SaveBarDescriptionState(file, kBarResourceToolbar, fResourceId, IsShown(), true, 0, 0, 0);
 }
 
 void VStatusBar::Layout()

@@ -10,6 +10,7 @@
 #include "framework/controls/VKeyListener.h"
 #include "framework/controls/VLineWidthChooser.h"
 #include "framework/controls/VMenuButton.h"
+#include "framework/controls/VMenuToolBar.h"
 #include "framework/controls/VPatternChooser.h"
 #include "framework/controls/VPushButton.h"
 #include "framework/controls/VSpace.h"
@@ -81,6 +82,12 @@ VFrame* CreateBarItem(VView* bar, VPainter* painter, VResourceFile* file, uint32
 // --- construction ---
 
 VToolBar::VToolBar(VDockView* dock, VPainter* painter, VResourceFile* file, int16_t id)
+    : VToolBar(dock, painter, file, id, kBarResourceToolbar, nullptr, nullptr, /*dockLater=*/false)
+{
+}
+
+VToolBar::VToolBar(VDockView* dock, VPainter* painter, VResourceFile* file, int16_t id, uint32_t type,
+    BarDescription* out, bool* outFound, bool dockLater)
     : VView(dock)
     , fDock(dock)
     , fOwnerProcess(dock != nullptr ? dock->GetProcessDelegate().CurrentProcess() : 0)
@@ -89,8 +96,8 @@ VToolBar::VToolBar(VDockView* dock, VPainter* painter, VResourceFile* file, int1
 {
     BarDescription description;
     std::vector<uint8_t> bytes;
-    const bool found = LoadControlResourceBytes(file, kBarResourceToolbar, id, &bytes)
-        && ReadBarDescription(kBarResourceToolbar, bytes.data(), int64_t(bytes.size()), &description);
+    const bool found = LoadControlResourceBytes(file, type, id, &bytes)
+        && ReadBarDescription(type, bytes.data(), int64_t(bytes.size()), &description);
     if (found) {
         fSide = description.side;
         MoveTo(description.x, description.y, kInvalidateNone);
@@ -105,9 +112,13 @@ VToolBar::VToolBar(VDockView* dock, VPainter* painter, VResourceFile* file, int1
     const bool visible = found && (description.flags & kBarFlagVisible) != 0;
     VView::SetVisible(visible);
     SetEnabled(visible);
-    if (dock != nullptr)
+    if (dock != nullptr && !dockLater)
         dock->DockBar(this, fSide, found ? description.x : kNoBarPosition, found ? description.y : kNoBarPosition,
             /*layoutNow=*/false);
+    if (out != nullptr)
+        *out = std::move(description);
+    if (outFound != nullptr)
+        *outFound = found;
 }
 
 VToolBar::VToolBar(VView* parent, const VToolBar& source, int32_t ownerProcess)
@@ -182,11 +193,22 @@ void VToolBar::SetDockSide(uint8_t side)
     fSide = side;
 }
 
-void VToolBar::SaveState(VResourceFile* file)
+bool SaveBarDescriptionState(VResourceFile* file, uint32_t type, int16_t id, bool visible, bool statusBar,
+    uint8_t side, int32_t x, int32_t y)
 {
     std::vector<uint8_t> bytes;
-    if (!LoadControlResourceBytes(file, kBarResourceToolbar, fResourceId, &bytes))
-        return;
+    if (!LoadControlResourceBytes(file, type, id, &bytes)
+        || !WriteBarState(type, bytes.data(), int64_t(bytes.size()), visible, statusBar, side, x, y))
+        return false;
+    // The description is replaced under its own id: a file adds a resource
+    // whose id is taken under another id.
+    if (!file->RemoveResource(type, id))
+        return false;
+    return file->AddResource(type, id, nullptr, bytes.data(), uint32_t(bytes.size())) == id;
+}
+
+void VToolBar::SaveState(VResourceFile* file)
+{
     int32_t x = 0;
     int32_t y = 0;
     uint8_t side = fSide;
@@ -197,10 +219,8 @@ void VToolBar::SaveState(VResourceFile* file)
     } else {
         GetPosition(&x, &y);
     }
-    if (!WriteBarState(kBarResourceToolbar, bytes.data(), int64_t(bytes.size()), IsShown(), false, side, x, y))
-        return;
     // A state that cannot be kept leaves the stored one.
-    (void)file->AddResource(kBarResourceToolbar, fResourceId, nullptr, bytes.data(), uint32_t(bytes.size()));
+    (void)SaveBarDescriptionState(file, kBarResourceToolbar, fResourceId, IsShown(), false, side, x, y);
 }
 
 int16_t VToolBar::GetResourceId() const
@@ -667,7 +687,9 @@ void VToolBar::Float(int32_t x, int32_t y)
     GetPosition(&fSavedX, &fSavedY);
     fSide = kDockFloating;
     auto* window = new VToolBarWindow(fDock, this);
-    auto* copy = new VToolBar(window, *this, fOwnerProcess);
+    VToolBar* copy = IsMenuToolBar()
+        ? new VMenuToolBar(window, static_cast<const VMenuToolBar&>(*this), fOwnerProcess)
+        : new VToolBar(window, *this, fOwnerProcess);
     int32_t width = 0;
     int32_t height = 0;
     copy->GetFloatingSize(&width, &height);

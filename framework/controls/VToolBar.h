@@ -120,6 +120,11 @@ public:
     VFrame* ItemAt(int32_t index) const;
 
 protected:
+    // Built from the description of the type ('XBAR' or 'XMBA'), which is
+    // handed back (empty when the resource is missing); docked unless
+    // dockLater, for a bar that finishes its own building first.
+    VToolBar(VDockView* dock, VPainter* painter, VResourceFile* file, int16_t id, uint32_t type,
+        BarDescription* description, bool* found, bool dockLater);
     // Adds the items of the description (with loading set).
     void BuildItems(VPainter* painter, VResourceFile* file, const BarDescription& description);
     void PlaceGripper();
@@ -153,6 +158,12 @@ private:
     // The floating window's bar messages made in the owner's process.
     uint8_t HandleFloatingCall(VFrame* sender, int32_t code, intptr_t data);
 };
+
+// Writes a bar's saved state into its description ('XBAR' or 'XMBA') in the
+// file, replacing the stored one; false, with the stored one left, when it
+// is missing or the state does not fit.
+bool SaveBarDescriptionState(VResourceFile* file, uint32_t type, int16_t id, bool visible, bool statusBar,
+    uint8_t side, int32_t x, int32_t y);
 
 // Creates the item of a bar for a kind code (null for kinds without an
 // item and for a control that cannot be made).

@@ -1,6 +1,8 @@
 #include "framework/ui/ClipboardWindow.h"
 
-#include "framework/graphics/FormDataDrawing.h"
+#include "framework/ui/DrawingHelpers.h"
+
+#include "framework/graphics/PictureHeader.h"
 #include "framework/graphics/VScreenPainter.h"
 #include "framework/graphics/VShape.h"
 
@@ -8,6 +10,7 @@
 #include "framework/core/VText.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbWindows.h"
@@ -47,17 +50,21 @@ void InvalidateWholeWindow()
     TbInvalRect(Rect{0, 0, int16_t(content.bottom - content.top), int16_t(content.right - content.left)});
 }
 
-// The scrap's picture drawn unscaled with its frame at the top-left corner
-// of the area.
-bool DrawScrapPicture(VPainter& painter, const Rect& area)
+// The scrap's picture drawn unscaled with its frame moved to the top-left
+// corner of the content, inside the port's clip.
+bool DrawScrapPicture()
 {
     if (gClipScrap == nullptr || !gClipScrap->HasFlavor(kClipKindPicture))
         return false;
     OwnedHandle data = gClipScrap->GetFlavorData(kClipKindPicture);
     if (!data || TbGetHandleSize(data.Get()) < kPictureHeader)
         return false;
-    DrawPictureInFormat(painter, area, reinterpret_cast<const uint8_t*>(*data.Get()), TbGetHandleSize(data.Get()),
-        kPictureFormatTruncated, /*focused=*/false);
+    // The program's pictures keep their header words in the machine's order.
+    int32_t width = 0;
+    int32_t height = 0;
+    GetPictFrameSize(*data.Get(), uint32_t(TbGetHandleSize(data.Get())), /*bigEndian=*/false, &width, &height);
+    const Rect place{0, 0, int16_t(height), int16_t(width)};
+    DrawPictureQuiet(data.Get(), place);
     return true;
 }
 
@@ -88,28 +95,32 @@ void DrawClipboardWindow()
 {
     if (sWindow == nullptr)
         return;
+    WindowPortGuard port(sWindow);
     TbBeginUpdate(sWindow);
+    const Rect content = TbGetWindowContentRect(sWindow);
+    const int32_t width = content.right - content.left;
+    const int32_t height = content.bottom - content.top;
     {
-        const Rect content = TbGetWindowContentRect(sWindow);
-        const int32_t width = content.right - content.left;
-        const int32_t height = content.bottom - content.top;
         VScreenPainter painter(TbGetPortDC(TbGetWindowPort(sWindow)));
         painter.EraseRectXYWH(0, 0, width, height);
-        painter.ClipToRect(VShape(0, 0, width - kGrowRoom, height - kGrowRoom), /*intersect=*/false);
-        const Rect area{0, 0, int16_t(height - kGrowRoom), int16_t(width - kGrowRoom)};
-        if (!DrawScrapPicture(painter, area) && gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindText)) {
-            OwnedHandle data = gClipScrap->GetFlavorData(kClipKindText);
-            if (data) {
-                const int32_t length = TbGetHandleSize(data.Get());
-                VText text;
-                text.FromChars(*data.Get(), 0, length < kClipboardWindowMaxText ? length : kClipboardWindowMaxText,
-                    kCharSetMacRoman);
-                painter.SetFontSize(kFontSize, /*absolute=*/true);
-                painter.DrawTextInRect(text, 0, 0, VShape(2, 2, width - kGrowRoom - 4, height - kGrowRoom - 4),
-                    /*truncate=*/false);
-            }
+    }
+    // What the clipboard holds stays clear of the grow box.
+    TbClipRect(Rect{0, 0, int16_t(height - kGrowRoom), int16_t(width - kGrowRoom)});
+    if (!DrawScrapPicture() && gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindText)) {
+        OwnedHandle data = gClipScrap->GetFlavorData(kClipKindText);
+        if (data) {
+            const int32_t length = TbGetHandleSize(data.Get());
+            VText text;
+            text.FromChars(*data.Get(), 0, length < kClipboardWindowMaxText ? length : kClipboardWindowMaxText,
+                kCharSetMacRoman);
+            VScreenPainter painter(TbGetPortDC(TbGetWindowPort(sWindow)));
+            painter.ClipToRect(VShape(0, 0, width - kGrowRoom, height - kGrowRoom), /*intersect=*/false);
+            painter.SetFontSize(kFontSize, /*absolute=*/true);
+            painter.DrawTextInRect(text, 0, 0, VShape(2, 2, width - kGrowRoom - 4, height - kGrowRoom - 4),
+                /*truncate=*/false);
         }
     }
+    TbClipRect(Rect{0, 0, int16_t(height), int16_t(width)});
     TbEndUpdate(sWindow);
 }
 

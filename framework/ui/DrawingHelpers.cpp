@@ -9,6 +9,7 @@
 #include "framework/ui/VLookHandler.h"
 
 #include "framework/graphics/ColorIconData.h"
+#include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/VIcon.h"
 #include "framework/graphics/VOval.h"
 #include "framework/graphics/VPainter.h"
@@ -17,6 +18,7 @@
 #include "framework/graphics/VRoundRect.h"
 
 #include "framework/core/VStr.h"
+#include "framework/util/HandleHelpers.h"
 #include "platform/native/NativeBlt.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeRegion.h"
@@ -807,6 +809,23 @@ int32_t FitTruncatedText(VPainter& painter, const unsigned char* text, int32_t l
     if (fit > 0 && ellipsis != nullptr)
         *ellipsis = true;
     return fit;
+}
+
+void DrawPictureQuiet(Handle picture, const Rect& rect)
+{
+    if (picture == nullptr || *picture == nullptr)
+        return;
+    PortDrawing drawing;
+    if (!drawing)
+        return;
+    const uint8_t alert = MemAlertEnabled;
+    MemAlertEnabled = 0;
+    {
+        HandleLockGuard lock(picture);
+        DrawPictureInFormat(*drawing, rect, reinterpret_cast<const uint8_t*>(*picture), TbGetHandleSize(picture),
+            kPictureFormatScaled, /*focused=*/false);
+    }
+    MemAlertEnabled = alert;
 }
 
 void DrawTruncatedText(const unsigned char* text, int32_t length, int32_t width)

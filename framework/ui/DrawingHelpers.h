@@ -10,6 +10,8 @@
 // one thread.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 
 class VIcon;
@@ -164,6 +166,9 @@ int32_t FitTruncatedText(VPainter& painter, const unsigned char* text, int32_t l
     bool* ellipsis);
 // At the current port's pen location (baseline), which it advances;
 // nothing for an empty text or a width of 0 or less.
+// A picture ('PICT' data) scaled into the rectangle of the current port,
+// with the out-of-memory alert off while it draws.
+void DrawPictureQuiet(Handle picture, const Rect& rect);
 void DrawTruncatedText(const unsigned char* text, int32_t length, int32_t width);
 void DrawTruncatedTextP(const unsigned char* pascalText, int32_t width);
 

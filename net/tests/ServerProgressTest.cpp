@@ -11,6 +11,8 @@ namespace {
 
 struct DialLog {
     std::vector<int16_t> opened;
+    // Options and window style of each opening.
+    std::vector<std::pair<int16_t, int16_t>> styles;
     std::vector<std::pair<int32_t, int32_t>> updates;
     int32_t closed = 0;
     bool goOn = true;
@@ -21,8 +23,9 @@ protected:
     void SetUp() override
     {
         ProgressDialHooks hooks;
-        hooks.open = [](const unsigned char*, int16_t kind, int16_t, int16_t, void* context) {
+        hooks.open = [](const unsigned char*, int16_t kind, int16_t options, int16_t style, void* context) {
             static_cast<DialLog*>(context)->opened.push_back(kind);
+            static_cast<DialLog*>(context)->styles.emplace_back(options, style);
         };
         hooks.update = [](int32_t value, int32_t maximum, int16_t, void* context) {
             auto* log = static_cast<DialLog*>(context);
@@ -54,6 +57,23 @@ TEST_F(ServerProgressTest, NestedDialsCountTheirLevels)
     EXPECT_EQ(ProgressNestingLevel(), 0) << "never below 0";
     EXPECT_EQ(fLog.opened, (std::vector<int16_t>{ 12, 7 }));
     EXPECT_EQ(fLog.closed, 3);
+}
+
+// A kind's dial takes the structure's window style; kind 1 opens near the
+// screen's corner with the window flag (options 3), every other kind centred.
+TEST_F(ServerProgressTest, AKindsDialTakesItsOptionsAndTheStructuresStyle)
+{
+    const struct {
+        int16_t kind;
+        int16_t options;
+    } cases[] = {{1, 3}, {12, 0}, {0, 0}, {7, 0}};
+    for (const auto& c : cases) {
+        fLog = DialLog();
+        OpenProgressForKind(nullptr, c.kind);
+        CloseProgress();
+        ASSERT_EQ(fLog.opened, (std::vector<int16_t>{c.kind}));
+        EXPECT_EQ(fLog.styles[0], std::make_pair(c.options, int16_t(-1))) << c.kind;
+    }
 }
 
 TEST_F(ServerProgressTest, UserStopRaisesTheStopFlag)

@@ -146,12 +146,14 @@ void ExchangeClear(void*)
 
 bool ExchangeWrite(uint32_t type, const void* data, int32_t size, void*)
 {
-    return sFrame != nullptr && WriteScrapToClipboard(*sFrame, size, type, data);
+    return ClipboardCallback(kClipboardWrite, ScrapTypeToFormat(type), type, data, nullptr, &size) != 0;
 }
 
 int32_t ExchangeRead(uint32_t type, Handle destination, void*)
 {
-    return sFrame != nullptr ? ReadClipboardToScrap(*sFrame, type, destination) : kTbNoScrapTypeErr;
+    int32_t size = kTbNoScrapTypeErr;
+    (void)ClipboardCallback(kClipboardRead, ScrapTypeToFormat(type), type, nullptr, destination, &size);   // the size says it
+    return size;
 }
 
 uint32_t ExchangeOutsideChanges(void*)
@@ -177,7 +179,48 @@ void InstallClipboardExchange(DisplayFrame* frame)
     TbSetScrapExchangeHooks(hooks);
 }
 
-std::string ClipboardFormatOfType(uint32_t type)
+int32_t ClipboardCallback(int16_t operation, const std::string& format, uint32_t type, const void* data,
+    Handle handle, int32_t* size)
+{
+    switch (operation) {
+    case kClipboardRead:
+        if (size != nullptr)
+            *size = sFrame != nullptr ? ReadClipboardToScrap(*sFrame, type, handle) : kTbNoScrapTypeErr;
+        return 0;
+    case kClipboardWrite:
+        return sFrame != nullptr && size != nullptr && WriteScrapToClipboard(*sFrame, *size, type, data) ? 1 : 0;
+    case kClipboardChanged:
+        return ClipboardChanged(format) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool ClipboardChanged(const std::string& format)
+{
+    // The count is what the scrap's readers see move.
+    (void)TbInfoScrap();
+    return FormatToScrapType(format) != 0;
+}
+
+uint32_t FormatToScrapType(const std::string& format)
+{
+    if (format.empty())
+        return kTypeText;
+    if (format == "Mac-PICT")
+        return kTypePicture;
+    if (format == "Rich Text Format")
+        return kTypeRichText;
+    constexpr size_t kPrefix = 4;
+    if (format.size() != kPrefix + 4 || format.compare(0, kPrefix, "MAC ") != 0)
+        return 0;
+    uint32_t type = 0;
+    for (size_t i = kPrefix; i < format.size(); ++i)
+        type = (type << 8) | uint8_t(format[i]);
+    return type;
+}
+
+std::string ScrapTypeToFormat(uint32_t type)
 {
     if (type == kTypeText || type == kTypeUnicodeText)
         return std::string();
@@ -304,6 +347,17 @@ bool UnwrapClipboardBlock(const std::vector<uint8_t>& block, std::vector<uint8_t
     return true;
 }
 
+bool PutMacPict(DisplayFrame& frame, const void* data, int32_t size)
+{
+    if (size < 0 || (data == nullptr && size > 0))
+        return false;
+    try {
+        return frame.PutClipboardData(ScrapTypeToFormat(kTypePicture), LengthPrefixed(data, size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool WriteScrapToClipboard(DisplayFrame& frame, int32_t size, uint32_t type, const void* data)
 {
     if (size < 0 || (data == nullptr && size > 0))
@@ -320,12 +374,14 @@ bool WriteScrapToClipboard(DisplayFrame& frame, int32_t size, uint32_t type, con
             sUnicodeWritten = true;
         return true;
     }
+    if (type == kTypePicture)
+        return PutMacPict(frame, data, size);
     try {
         if (type == kTypeRichText) {
             const uint8_t* bytes = static_cast<const uint8_t*>(data);
-            return frame.PutClipboardData(ClipboardFormatOfType(type), std::vector<uint8_t>(bytes, bytes + size));
+            return frame.PutClipboardData(ScrapTypeToFormat(type), std::vector<uint8_t>(bytes, bytes + size));
         }
-        return frame.PutClipboardData(ClipboardFormatOfType(type), LengthPrefixed(data, size));
+        return frame.PutClipboardData(ScrapTypeToFormat(type), LengthPrefixed(data, size));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -341,7 +397,7 @@ int32_t ReadClipboardToScrap(DisplayFrame& frame, uint32_t type, Handle handle)
         return DeliverBytes(bytes, handle);
     }
     std::vector<uint8_t> block;
-    if (!frame.GetClipboardData(ClipboardFormatOfType(type), &block))
+    if (!frame.GetClipboardData(ScrapTypeToFormat(type), &block))
         return kTbNoScrapTypeErr;
     if (type == kTypeRichText)
         return DeliverBytes(block, handle);

@@ -26,10 +26,35 @@ class DisplayFrame;
 // it). DisplayFrame::Install and Uninstall call it.
 void InstallClipboardExchange(DisplayFrame* frame);
 
+// Operations of ClipboardCallback.
+constexpr int16_t kClipboardReleasePicture = -1;
+constexpr int16_t kClipboardRead = 0;
+constexpr int16_t kClipboardWrite = 1;
+constexpr int16_t kClipboardChanged = 2;
+
+// The one entry through which the scrap reaches the frame's clipboard:
+// kClipboardRead reads the clipboard as the type into handle (null only
+// measures; *size takes the size or kTbNoScrapTypeErr); kClipboardWrite
+// writes *size bytes of data as the type (1 written, 0 not);
+// kClipboardChanged tells that another program changed the clipboard
+// (format: what it holds now) and answers whether the scrap can read it.
+// The release of a kept picture copy (the program keeps none) and any other
+// operation answer 0.
+int32_t ClipboardCallback(int16_t operation, const std::string& format, uint32_t type, const void* data,
+    Handle handle, int32_t* size);
+// The clipboard changed outside the program: the scrap follows it at once
+// (its change count moves, so a clipboard window is drawn again); true when
+// the format is one the scrap reads (text, a picture, rich text or a
+// "MAC " type).
+bool ClipboardChanged(const std::string& format);
+
 // The clipboard format of a scrap type: "Mac-PICT", "Rich Text Format",
 // the text (empty name) for 'TEXT' and 'utxt', "MAC " and the type's four
 // characters for any other type.
-std::string ClipboardFormatOfType(uint32_t type);
+std::string ScrapTypeToFormat(uint32_t type);
+// The inverse: the scrap type of a clipboard format ('TEXT' for the text),
+// 0 for a format of no type.
+uint32_t FormatToScrapType(const std::string& format);
 
 // A scrap text ('TEXT' or 'utxt') as the clipboard's text; false for
 // another type or a 'utxt' of an odd size.
@@ -41,6 +66,8 @@ bool ClipboardTextToScrapText(uint32_t type, const std::string& text, std::vecto
 // prefix says or than the prefix itself.
 bool UnwrapClipboardBlock(const std::vector<uint8_t>& block, std::vector<uint8_t>* out);
 
+// A picture written as "Mac-PICT": its length, then the data.
+bool PutMacPict(DisplayFrame& frame, const void* data, int32_t size);
 // Writes one scrap entry to the frame's clipboard; false when it could not.
 bool WriteScrapToClipboard(DisplayFrame& frame, int32_t size, uint32_t type, const void* data);
 // The frame's clipboard read as the type: its size, copied into handle

@@ -390,6 +390,9 @@ void DisplayFrame::NoteClipboardChangedOutside()
 {
     fClipboardFormats.clear();
     ++fClipboardOutsideChanges;
+    // Another program's clipboard holds text (the one format that crosses
+    // programs here); the scrap follows it now.
+    (void)ClipboardCallback(kClipboardChanged, std::string(), 0, nullptr, nullptr, nullptr);   // text is readable
 }
 
 void DisplayFrame::SetTitle(const std::string& title)

@@ -245,7 +245,8 @@ TEST_F(ToolbarWiringTest, TheToolbarsMenuHidesADockedBarAndDocksAFloatingOne)
 // on its box (the dialog's list lies at 397, 259 on the screen) and
 // Cancel leave the bar as it was
 // (kqclient-toolbar-docked-from-menu.png); torn off, the floating bar's
-// window goes when OK takes its box away.
+// window goes when OK takes its box away (the floating bars come last in
+// the list, after the hidden menu toolbar: Down reaches it).
 TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
 {
     constexpr ImageTolerance kTolerance = {48, 0.005};
@@ -266,7 +267,7 @@ TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
             "toolbars dialog cancelled", "kqclient-toolbar-docked-from-menu"},
         {"the floating bar unchecked",
             "press 6 30\nmove 60 150\nmove 120 200\nrelease 120 200\nrclick 210 240\nkey 40\nkey 40\nkey 40\n"
-            "key 13 13\nkey 32 32\nkey 13 13\n",
+            "key 13 13\nkey 40\nkey 32 32\nkey 13 13\n",
             "toolbars dialog accepted", "kqclient-toolbar-hidden"},
     };
     for (const Case& c : cases) {
@@ -284,4 +285,35 @@ TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
         std::string(KQ_TEST_DATA_DIR) + "/kqclient-toolbars-dialog.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-toolbars-dialog-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The toolbars dialog lists the menu toolbar after the main bar (Down,
+// Space, Return checks it): it shows under the main bar, the toolbar's
+// window growing to hold it, with its titles Records and Bar and its close
+// button at the right end. A press on Records pops its menu up below the
+// title (the screen against kqclient-menu-toolbar.png); Find, chosen by
+// keys, is the toolbar's command 9102. The title Bar has the bar's own
+// items: its Hide hides the menu toolbar again.
+TEST_F(ToolbarWiringTest, TheMenuToolbarShownFromTheDialogPopsUpItsTitlesMenus)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.005};
+    const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+    const std::string shown = fFolder + "/menus-shown.png";
+    const std::string open = fFolder + "/menu-open.png";
+    const std::string hidden = fFolder + "/menus-hidden.png";
+    const std::string script = std::string("rclick 430 32\nkey 40\nkey 40\nkey 13 13\nkey 40\nkey 32 32\nkey 13 13\n")
+        + "idle\nscreenshot " + shown + "\nclick 40 58\nscreenshot " + open + "\nkey 40\nkey 40\nkey 13 13\n"
+        + "idle\nclick 80 58\nkey 40\nkey 13 13\nidle\nscreenshot " + hidden + "\n" + kQuit;
+    int32_t status = -1;
+    const std::string output = RunWithScript(script, &status, /*dialogs=*/true);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Has(output, "toolbars dialog accepted")) << output;
+    EXPECT_TRUE(Has(output, "toolbar command 9102")) << output;
+    const std::string mismatch = CompareScreenshot(open, std::string(KQ_TEST_DATA_DIR) + "/kqclient-menu-toolbar.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-menu-toolbar-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+    const std::string after = CompareScreenshot(hidden,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-menu-toolbar-hidden.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-menu-toolbar-hidden-actual.png", kTolerance);
+    EXPECT_TRUE(after.empty()) << after << "\n" << output;
 }

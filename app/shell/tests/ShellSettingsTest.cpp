@@ -110,7 +110,7 @@ TEST(ShellSettingsFileTest, AMissingFileGivesEveryDefault)
     EXPECT_EQ(debug.printMethod, 0);
     EXPECT_EQ(debug.shellOptionWord,
         kShellOptionWordStart | kShellOptionSettingsRead | kShellOptionMdi | kShellOptionNoDebugStrings);
-    const ClipboardPrintSettings all = ReadClipboardPrintSettings(file);
+    const ClipboardPrintSettings all = ReadClipboardSettings(file);
     EXPECT_EQ(all.pictureConversionWord, 0x1000);
     EXPECT_TRUE(all.clipPrintLayout);
     EXPECT_TRUE(all.printEPS);
@@ -143,9 +143,9 @@ TEST(ShellSettingsFileTest, TheLastPictureSwitchWins)
         {"[All]\nDIB16=1\nDIB8=1\n", 0x400},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReadClipboardPrintSettings(FileOf(c.text)).pictureConversionWord, c.word) << c.text;
+        EXPECT_EQ(ReadClipboardSettings(FileOf(c.text)).pictureConversionWord, c.word) << c.text;
     const ClipboardPrintSettings all
-        = ReadClipboardPrintSettings(FileOf("[All]\nClipPrintLayout=0\nPrintEPS=0\nPostScriptDontErase=1\n"));
+        = ReadClipboardSettings(FileOf("[All]\nClipPrintLayout=0\nPrintEPS=0\nPostScriptDontErase=1\n"));
     EXPECT_FALSE(all.clipPrintLayout);
     EXPECT_FALSE(all.printEPS);
     EXPECT_EQ(all.postScriptDontErase, 1);

@@ -5,6 +5,7 @@
 // cases), losing the focus commits, and the description resource places
 // the box and picks its filter.
 #include "framework/controls/VEditBox.h"
+#include "framework/controls/VNatifEditFrame.h"
 
 #include "framework/controls/ControlResources.h"
 #include "framework/controls/MenuLayer.h"
@@ -194,7 +195,8 @@ TEST_F(EditBoxTest, TheFilterAndTheDescriptionShapeWhatCanBeTyped)
         box->GainFocus();
         ASSERT_NE(box->GetEditFrame(), nullptr);
         EXPECT_EQ(editboxtest::EditText(*box), "12") << "a number is shown as text";
-        EXPECT_NE(box->GetEditFrame()->GetInputFilter(), nullptr);
+        ASSERT_NE(box->GetField(), nullptr);
+        EXPECT_NE(box->GetField()->GetInputFilter(), nullptr) << "the field's filter takes its keys";
         box->GetEditFrame()->SetSelection(2, 2);
         Type(*box, "3x-4");
         EXPECT_EQ(editboxtest::EditText(*box), "1234") << "letters and the minus sign are refused";

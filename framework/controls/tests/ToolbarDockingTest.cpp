@@ -11,7 +11,8 @@
 // suspension once it has none; bars dragged by the gripper onto a
 // zone or off the view, and back from their floating window; and the bars drawn docked and
 // floating, compared with tests/data/toolbar-docked.png and
-// toolbar-floating.png.
+// toolbar-floating.png; the menu toolbar built from its 'XMBA' (its titles
+// placed by the side, its close button, its state and its native menu bar).
 #include "framework/controls/VDockView.h"
 
 #include "framework/controls/ControlResources.h"
@@ -19,6 +20,9 @@
 #include "framework/controls/ToolbarResources.h"
 #include "framework/controls/VDragArea.h"
 #include "framework/controls/VEditBox.h"
+#include "framework/controls/VMenuBar.h"
+#include "framework/controls/VMenuButton.h"
+#include "framework/controls/VMenuToolBar.h"
 #include "framework/controls/VPushButton.h"
 #include "framework/controls/VSpace.h"
 #include "framework/controls/VProgressCallBack.h"
@@ -518,6 +522,84 @@ TEST_F(ToolbarDockingTest, BarsAreBuiltFromTheDockDescriptionAndFramedAroundTheC
     EXPECT_EQ(content->Frame().Y(), 0);
     EXPECT_TRUE(dock->ShowBar(501, true));
     EXPECT_EQ(dock->GetTopMargin(), 26);
+}
+
+
+// The menu toolbar of the dock description: full width at the top with its
+// close button at the right end; its titles learn the side (sideways at the
+// left, where the close button hides); its visible flag and place are kept
+// in its 'XMBA'; its titles move into a native menu bar and back.
+TEST_F(ToolbarDockingTest, AMenuToolbarHoldsTitlesAndACloseButton)
+{
+    AddDock();
+    for (int16_t i = 0; i < 2; ++i) {
+        Bytes title = Control(708 + i, 60, 20, i == 0 ? "Records" : "Bar", 62);
+        const uint32_t kind = 0x54455854;   // 'TEXT'
+        std::memcpy(title.data.data() + 56, &kind, sizeof kind);
+        const int16_t menu = int16_t(850 + i);
+        std::memcpy(title.data.data() + 60, &menu, sizeof menu);
+        Add(kControlResourceMenuButton, int16_t(840 + i), title);
+        Bytes items;
+        items.Text(i == 0 ? "Records" : "Bar", 32).Long(708 + i).Word(1);
+        items.Text("Count", 32).Word(0).Word(0).Long(700).Long(int32_t(kind)).Byte(0).Byte(0).Word(0);
+        Add(0x584D4E55, menu, items);   // 'XMNU'
+    }
+    Bytes menuBar;
+    menuBar.Byte(kDockTop).Byte(kBarFlagVisible | kBarFlagFullWidth).Long(0).Long(40).Text("Menus", 32)
+        .Text("", 32).Text("kept", 32).Word(2);
+    menuBar.Long(int32_t(kBarItemMenuButton)).Word(840).Long(int32_t(kBarItemMenuButton)).Word(841);
+    Add(kBarResourceMenuToolbar, 530, menuBar);
+    Add(kBarResourceDock, 510, Bytes().Word(530).Word(600).Word(2).Word(501).Word(502));
+    fRoot->Add(kBarMsgHide);
+    VDockView* dock = NewDock();
+    dock->LoadBars(fPainter.get(), fFile.get(), 510);
+    VMenuToolBar* bar = dock->GetMenuToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsMenuToolBar());
+    EXPECT_EQ(dock->FindBar(530), bar);
+    EXPECT_EQ(bar->GetFurtherText(1)[0], 4);
+    EXPECT_EQ(bar->GetDockSide(), kDockTop);
+    EXPECT_EQ(bar->GetWidth(), dock->GetWidth()) << "always full width";
+    ASSERT_EQ(bar->CountItems(), 3) << "two titles and the close button";
+    auto* records = dynamic_cast<VMenuButton*>(bar->ItemAt(1));
+    ASSERT_NE(records, nullptr);
+    EXPECT_NE(records->GetMenu(), nullptr);
+    EXPECT_EQ(records->GetPlacement(), kDockTop);
+    VPushButton* close = bar->GetCloseButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->IsVisible());
+    EXPECT_EQ(close->Frame().X(), bar->GetWidth() - kMenuToolBarCloseSize - 4);
+    EXPECT_EQ(close->Frame().Y(), 3);
+    EXPECT_EQ(close->GetCommandNumber(), kBarMsgHide) << "the close button hides the bar";
+
+    // At the left the titles open sideways and the close button hides.
+    dock->RemoveBar(bar, /*layoutNow=*/false);
+    dock->DockBar(bar, kDockLeft, kNoBarPosition, kNoBarPosition, /*layoutNow=*/true);
+    EXPECT_EQ(records->GetPlacement(), kDockLeft);
+    EXPECT_FALSE(close->IsVisible());
+
+    // The state goes into its description: docked at the left, hidden.
+    bar->VToolBar::SendMessage(bar, kBarMsgHide, 0);
+    bar->SaveState(fFile.get());
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(LoadControlResourceBytes(fFile.get(), kBarResourceMenuToolbar, 530, &saved));
+    BarDescription description;
+    ASSERT_TRUE(ReadBarDescription(kBarResourceMenuToolbar, saved.data(), int64_t(saved.size()), &description));
+    EXPECT_EQ(description.side, kDockLeft);
+    EXPECT_EQ(description.flags & kBarFlagVisible, 0);
+    EXPECT_EQ(description.texts[1][0], 4) << "the texts are kept";
+
+    // Its titles become a native menu bar; the bar, holding nothing else,
+    // hides meanwhile.
+    EXPECT_TRUE(dock->ShowBar(530, true));
+    bar->MakeMenuBar();
+    ASSERT_NE(bar->GetMenuBar(), nullptr);
+    EXPECT_EQ(bar->GetMenuBar()->CountMenus(), 2);
+    EXPECT_EQ(bar->GetMenuBar()->MenuAt(1), records->GetMenu());
+    EXPECT_FALSE(bar->IsVisible());
+    bar->RemoveMenuBar();
+    EXPECT_EQ(bar->GetMenuBar(), nullptr);
+    EXPECT_TRUE(bar->IsVisible());
 }
 
 // A long operation's progress shows on the status bar only once it has

@@ -7,6 +7,7 @@
 #include "framework/controls/VControl.h"
 #include "framework/controls/VEditBox.h"
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VInputFilter.h"
 
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VKeySwitch.h"
@@ -104,6 +105,78 @@ TEST_F(NatifEditFrameTest, KeysGoToTheTextOrOnToTheParent)
     fField->SetReturnTakesLine(true);
     EXPECT_EQ(fField->DoKey(VKeySwitch(0, kKeyReturn, false, false, false)), 0);
     EXPECT_EQ(Units(*fField), u"abc\r");
+}
+
+// The field's filter takes its keys and clicks first: what it refuses never
+// reaches the text, what it lets through is typed by the field (which still
+// leaves Tab and the like to its parent), and a mask keeps a one-character
+// selection on the position being typed. The value goes in and out as the
+// field's text, whatever the filter.
+TEST_F(NatifEditFrameTest, TheFilterAcceptsAndRefusesTheFieldsKeys)
+{
+    struct Case {
+        const char* what;
+        const char16_t* format;   // null: the integer filter
+        const char* text;
+        int32_t start, end;
+        VKeySwitch key;
+        int16_t answer;
+        std::u16string after;
+        int32_t selectionStart;
+    };
+    const Case cases[] = {
+        {"a digit", nullptr, "12", 2, 2, VKeySwitch(u'3', 0, false, false, false), 0, u"123", 3},
+        {"a letter is refused", nullptr, "12", 2, 2, VKeySwitch(u'x', 0, false, false, false), kFilterKeyRefused,
+            u"12", 2},
+        {"minus first", nullptr, "12", 0, 0, VKeySwitch(u'-', 0, false, false, false), 0, u"-12", 1},
+        {"minus later is refused", nullptr, "12", 1, 1, VKeySwitch(u'-', 0, false, false, false),
+            kFilterKeyRefused, u"12", 1},
+        {"Tab still goes to the parent", nullptr, "12", 1, 1, VKeySwitch(u'\t', kKeyTab, false, false, false),
+            kKeyNotHandled, u"12", 1},
+        {"Backspace passes", nullptr, "12", 2, 2, VKeySwitch(0, kKeyDelete, false, false, false), 0, u"1", 1},
+        {"a digit in the mask moves on", u"&9##-##", "__-__", 1, 2, VKeySwitch(u'7', 0, false, false, false), 0,
+            u"_7-__", 3},
+        {"a letter in the mask is refused", u"&9##-##", "__-__", 0, 1, VKeySwitch(u'a', 0, false, false, false),
+            kFilterKeyRefused, u"__-__", 0},
+        {"the last position answers 2", u"&9##-##", "12-3_", 4, 5, VKeySwitch(u'4', 0, false, false, false),
+            kFilterNoPositionRight, u"12-34", 5},
+        {"Left at the first position answers 3", u"&9##-##", "12-34", 0, 1,
+            VKeySwitch(0, kKeyLeft, false, false, false), kFilterNoPositionLeft, u"12-34", 0},
+        {"Backspace clears the position", u"&9##-##", "12-34", 3, 4, VKeySwitch(0, kKeyDelete, false, false, false),
+            0, u"12-_4", 4},
+    };
+    for (const Case& c : cases) {
+        if (c.format != nullptr)
+            fField->SetInputFilter(new VCompositeInputFilter(c.format), true);
+        else
+            fField->SetInputFilter(new VIntegerInputFilter(), true);
+        Hold(c.text, c.start, c.end);
+        EXPECT_EQ(fField->DoKey(c.key), c.answer) << c.what;
+        EXPECT_EQ(Units(*fField), c.after) << c.what;
+        int32_t start = -1;
+        fField->GetSelection(&start, nullptr);
+        EXPECT_EQ(start, c.selectionStart) << c.what;
+    }
+    // The value is the field's text, through the filter unchanged.
+    fField->SetInputFilter(new VCompositeInputFilter(u"&9##-##"), true);
+    VStr<255> value;
+    value.FromCString("12-34", 0);
+    fField->SetValue(value);
+    EXPECT_EQ(Units(*fField), u"12-34");
+    VStr<255> out;
+    fField->GetValue(out);
+    char text[16] = {};
+    out.ToCString(text, int32_t(sizeof text), kCharSetAnsi);
+    EXPECT_STREQ(text, "12-34");
+    // A click at the field's start leaves the first position selected.
+    Hold("12-34", 3, 3);
+    VClic click(1, 1, 0);
+    EXPECT_TRUE(fField->OnMouseDown(click));
+    int32_t start = -1, end = -1;
+    fField->GetSelection(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1) << "the mask keeps a one-character selection";
+    fField->SetInputFilter(nullptr, false);
 }
 
 TEST_F(NatifEditFrameTest, EditCommandsTheMaskAndTheUndoToTheControlsValue)

@@ -166,3 +166,45 @@ TEST_F(ClipboardExchangeTest, LongTextsConvertAcrossThePieces)
 }
 
 } // namespace
+
+namespace {
+
+// Each scrap type has its clipboard format and back; a format of no type
+// reads as none, and the callback's change answers which formats the scrap
+// can read while the scrap's count moves at once.
+TEST_F(ClipboardExchangeTest, FormatsAndScrapTypesGoBothWaysThroughTheCallback)
+{
+    const struct {
+        uint32_t type;
+        const char* format;
+    } cases[] = {
+        {FourCC("TEXT"), ""},
+        {FourCC("PICT"), "Mac-PICT"},
+        {FourCC("RTF "), "Rich Text Format"},
+        {FourCC("KQrw"), "MAC KQrw"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScrapTypeToFormat(c.type), c.format);
+        EXPECT_EQ(FormatToScrapType(c.format), c.type) << c.format;
+        EXPECT_EQ(ClipboardCallback(kClipboardChanged, c.format, 0, nullptr, nullptr, nullptr), 1) << c.format;
+    }
+    EXPECT_EQ(ScrapTypeToFormat(FourCC("utxt")), "") << "both texts are the clipboard's text";
+    for (const char* none : {"MAC ", "MAC abcde", "image/png", "Mac-PICTURE"}) {
+        EXPECT_EQ(FormatToScrapType(none), 0u) << none;
+        EXPECT_EQ(ClipboardCallback(kClipboardChanged, none, 0, nullptr, nullptr, nullptr), 0) << none;
+    }
+
+    // Writing and reading through the callback.
+    int32_t size = 3;
+    EXPECT_EQ(ClipboardCallback(kClipboardWrite, "MAC abcd", FourCC("abcd"), "xyz", nullptr, &size), 1);
+    OwnedHandle h(TbNewHandle(0));
+    size = 0;
+    EXPECT_EQ(ClipboardCallback(kClipboardRead, "MAC abcd", FourCC("abcd"), nullptr, h.Get(), &size), 0);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(std::string(*h.Get(), 3), "xyz");
+    EXPECT_EQ(ClipboardCallback(kClipboardRead, "MAC zzzz", FourCC("zzzz"), nullptr, nullptr, &size), 0);
+    EXPECT_EQ(size, kTbNoScrapTypeErr);
+    EXPECT_EQ(ClipboardCallback(kClipboardReleasePicture, "", 0, nullptr, nullptr, nullptr), 0);
+}
+
+} // namespace
