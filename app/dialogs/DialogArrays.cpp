@@ -1,5 +1,6 @@
 // Array variables of the program's dialogs.
 #include "app/dialogs/DialogArrays.h"
+#include "app/dialogs/DialogArrayValues.h"
 
 #include "app/dialogs/DialogLayer.h"
 
@@ -336,27 +337,6 @@ void StoreElement(DialogRecord* record, const std::string& name, int32_t n, cons
     (void)StoreArrayElement(&cell, n, &value); // type and index checked above
 }
 
-// Element n (0 to the count) as a shallow cell; false outside or when the
-// variable holds no array.
-bool ReadElement(DialogRecord* record, const std::string& name, int32_t n, ValueCell* out)
-{
-    ValueCell cell;
-    ResetCell(out);
-    if (!ReadVariable(record, name, &cell) || GetArrayValueSize(&cell) < 0 || n < 0 || n > GetArrayValueSize(&cell)
-        || CellType(&cell) == kCellArrayOfArrays)
-        return false;
-    GetArrayElementValue(&cell, n, -1, /*copy=*/false, out);
-    return CellType(out) != kCellUndefined;
-}
-
-int32_t FindElement(DialogRecord* record, const std::string& name, const ValueCell& key, int32_t start)
-{
-    ValueCell cell;
-    if (!ReadVariable(record, name, &cell) || !Takes(CellType(&cell), CellType(&key)))
-        return -1;
-    return FindInArray(&cell, &key, std::max(start, int32_t(1)));
-}
-
 ValueCell LongCell(int32_t value)
 {
     ValueCell cell;
@@ -518,19 +498,39 @@ void ClearDialogArray(DialogRecord* record, const std::string& name, uint8_t kin
         && kind != kCellPictureArray && kind != kCellBooleanArray)
         return;
     ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, kCellUndefined);
-    if (DeclareArrayVariable(&cell, kind, 0, /*silent=*/true, 0, /*force=*/true))
+    if (InitArrayValue(&cell, kind, 0))
         StoreReleasingOld(record, name, &cell);
+}
+
+void ClearDialogLongintArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellLongintArray);
+}
+
+void ClearDialogRealArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellRealArray);
+}
+
+void ClearDialogPictureArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellPictureArray);
+}
+
+void ClearDialogDateArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellDateArray);
+}
+
+void ClearDialogBooleanArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellBooleanArray);
 }
 
 void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length)
 {
     ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, kCellUndefined);
-    if (DeclareArrayVariable(&cell, kCellStringArray, 0, /*silent=*/true, std::clamp(length, int32_t(1), int32_t(255)),
-            /*force=*/true))
+    if (InitStringArrayValue(&cell, std::clamp(length, int32_t(1), int32_t(255)) + 1))
         StoreReleasingOld(record, name, &cell);
 }
 
@@ -591,24 +591,23 @@ int32_t GetDialogArrayElementNumber(DialogRecord* record, const std::string& nam
 
 double GetDialogArrayElementReal(DialogRecord* record, const std::string& name, int32_t n)
 {
-    ValueCell element;
-    return ReadElement(record, name, n, &element) && CellType(&element) != kCellBoolean ? CellNumberValue(&element) : 0;
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? GetRealArrayElement(&cell, n) : 0;
 }
 
 bool GetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n)
 {
-    ValueCell element;
-    return ReadElement(record, name, n, &element) && CellType(&element) == kCellBoolean
-        && element.bytes[kCellValueOffset] != 0;
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) && GetBooleanArrayElement(&cell, n);
 }
 
 void GetDialogArrayElementDate(DialogRecord* record, const std::string& name, int32_t n, uint8_t date[6])
 {
-    ValueCell element;
-    if (ReadElement(record, name, n, &element) && CellType(&element) == kCellDate)
-        std::memcpy(date, element.bytes + kCellDateOffset, 6);
-    else
-        std::memset(date, 0, 6);
+    ValueCell cell;
+    int16_t parts[3] = {0, 0, 0};
+    if (ReadVariable(record, name, &cell))
+        GetDateArrayElement(&cell, n, parts);
+    std::memcpy(date, parts, 6);
 }
 
 std::string GetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n)
@@ -619,30 +618,26 @@ std::string GetDialogArrayElementText(DialogRecord* record, const std::string& n
 
 int32_t FindDialogArrayNumber(DialogRecord* record, const std::string& name, int32_t value, int32_t start)
 {
-    return FindElement(record, name, LongCell(value), start);
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? FindLongInArray(&cell, value, start) : -1;
 }
 
 int32_t FindDialogArrayReal(DialogRecord* record, const std::string& name, double value, int32_t start)
 {
-    return FindElement(record, name, RealCell(value), start);
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? FindRealInArray(&cell, value, start) : -1;
 }
 
 int32_t FindDialogArrayText(DialogRecord* record, const std::string& name, const std::string& text, int32_t start)
 {
-    return FindElement(record, name, StringCell(text), start);
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? FindTextInArray(&cell, text, start) : -1;
 }
 
 void DeleteDialogArrayElements(DialogRecord* record, const std::string& name, int32_t from, int32_t count)
 {
     ValueCell cell;
-    if (!ReadVariable(record, name, &cell) || CellType(&cell) == kCellArrayOfArrays)
-        return;
-    const int32_t last = GetArrayValueSize(&cell);
-    if (last < 0 || from > last || count < 1)
-        return;
-    from = std::max(from, int32_t(1));
-    count = std::min(count, last - from + 1);
-    if (InsertDeleteArrayElements(&cell, count, /*insert=*/false, from) != 0)
+    if (!ReadVariable(record, name, &cell) || !DeleteArrayElements(&cell, from, count))
         return;
     unsigned char variable[32];
     ToPascalName(name, variable);
@@ -821,12 +816,12 @@ bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t*
     return true;
 }
 
-bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+bool GetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
 {
     return ReadVariable(record, name, cell);
 }
 
-void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+void SetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
 {
     StoreReleasingOld(record, name, cell);
 }

@@ -56,10 +56,10 @@ std::vector<std::string> TextArrayElements(const ValueCell* cell);
 
 // The variable's value, a shallow copy that stays the variable's; false
 // when the dialog has no such variable.
-bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+bool GetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
 // The variable takes the cell (and what it owns); its old value is
 // released. A store that is refused releases the cell instead.
-void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+void SetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
 
 // The variable becomes an empty text array.
 void ClearDialogTextArray(DialogRecord* record, const std::string& name);
@@ -94,6 +94,12 @@ void FillDialogArray(DialogRecord* record, const std::string& name, const std::v
 // 16, date 17, text 18, picture 19, boolean 22); its old value is released.
 // Other kinds change nothing.
 void ClearDialogArray(DialogRecord* record, const std::string& name, uint8_t kind);
+// The same by name of the kind.
+void ClearDialogLongintArray(DialogRecord* record, const std::string& name);
+void ClearDialogRealArray(DialogRecord* record, const std::string& name);
+void ClearDialogPictureArray(DialogRecord* record, const std::string& name);
+void ClearDialogDateArray(DialogRecord* record, const std::string& name);
+void ClearDialogBooleanArray(DialogRecord* record, const std::string& name);
 // The same for a string array whose elements hold up to length characters
 // (1 to 255).
 void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length);

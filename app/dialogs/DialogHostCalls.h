@@ -96,6 +96,14 @@ static_assert(sizeof(HostAskTexts) == 32);
 // dialog with 385.
 using HostModelessRoutine = int16_t (*)(int32_t dialog, const void* event);
 
+// The routine a dialog's owner gives to be told of the form events of the
+// dialog's objects (the layer's kDialogFormEvent...): with the dialog's
+// number, the kind, the object's name (Pascal) and the address of the
+// event record. 203 takes it at pointer, 358 at dataHandle (its pointer
+// is the modeless routine); once given it is kept for the dialog's life
+// (a null address keeps the one given before).
+using HostDialogEventRoutine = void (*)(int32_t dialog, int16_t kind, const unsigned char* name, const void* event);
+
 // Serves the selector when it is one of the dialog operations and, for
 // those that name a dialog, param1 is one of the dialogs made here; false
 // (the block untouched) otherwise.
