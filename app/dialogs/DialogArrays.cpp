@@ -1,6 +1,7 @@
 // Array variables of the program's dialogs.
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogArrayValues.h"
+#include "language/commands/ArrayCommands.h"
 
 #include "app/dialogs/DialogLayer.h"
 
@@ -380,6 +381,34 @@ void FillDialogArray(DialogRecord* record, const std::string& name, const std::v
 void ClearDialogTextArray(DialogRecord* record, const std::string& name)
 {
     FillDialogArray(record, name, {});
+}
+
+void SetDialogArrayElementTextHandle(DialogRecord* record, const std::string& name, int32_t n, Handle text)
+{
+    constexpr int32_t kTextMax = 32767;
+    if (text == nullptr || *text == nullptr) {
+        SetDialogArrayElementText(record, name, n, std::string());
+        return;
+    }
+    const int32_t size = std::clamp(TbGetHandleSize(text), int32_t(0), kTextMax);
+    SetDialogArrayElementText(record, name, n, std::string(*text, size_t(size)));
+}
+
+bool SortDialogArray(DialogRecord* record, const std::string& name, int32_t order)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || CellType(&cell) < kCellRealArray || CellType(&cell) > kCellBooleanArray)
+        return false;
+    SortedArray sorted;
+    sorted.cell = &cell;
+    sorted.direction = order < 0 ? int8_t(-1) : int8_t(1);
+    if (SortMultipleArrays(&sorted, 1) != 0)
+        return false;
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    // The elements moved in their block; the variable keeps the cell.
+    (void)record->variables->SetValue(variable, &cell);
+    return true;
 }
 
 std::vector<std::string> DialogTextArray(DialogRecord* record, const std::string& name)

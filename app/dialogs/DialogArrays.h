@@ -66,6 +66,13 @@ void ClearDialogTextArray(DialogRecord* record, const std::string& name);
 // Element n of a text array variable becomes the text; n below 1 or beyond
 // the count appends. A variable that is no text array is left unchanged.
 void SetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n, const std::string& text);
+// The same with the text in a handle (at most 32767 characters; null: an
+// empty text); the caller keeps the handle.
+void SetDialogArrayElementTextHandle(DialogRecord* record, const std::string& name, int32_t n, Handle text);
+// The variable's array sorted in place, ascending (order 0 or above) or
+// descending (below 0), as the language sorts arrays; false when the
+// variable holds no array of one dimension.
+bool SortDialogArray(DialogRecord* record, const std::string& name, int32_t order);
 // The elements of the variable's text array (none when it holds none).
 std::vector<std::string> DialogTextArray(DialogRecord* record, const std::string& name);
 // Its selected element (0 when none), and the selection set.

@@ -414,7 +414,26 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     case 332: {
         Handle text = HandleOf(block.pointer);
         if (text != nullptr)
-            SetDialogArrayElementText(record, name, block.param2, HandleBytes(text, kLongTextMax));
+            SetDialogArrayElementTextHandle(record, name, block.param2, text);
+        return true;
+    }
+    case 244: {
+        // The objects of that name drawn again; their bounds at the
+        // block's address when one is given.
+        const Rect bounds = GetDialogObjectRectByName(record, name);
+        if (auto* rect = static_cast<Rect*>(block.pointer))
+            *rect = bounds;
+        RedrawDialog(record);
+        return true;
+    }
+    case 330: SetDialogObjectFormat(record, name, TextOf(block.name)); return true;
+    case 515: {
+        // The text of the object that takes the typing, in a new handle at
+        // pointer (the caller's to free); switch1 whether one is being
+        // edited.
+        Handle text = GetFocusedText(record);
+        block.switch1 = text != nullptr ? 1 : 0;
+        block.pointer = text;
         return true;
     }
     case 333: PutTextHandle(block, GetDialogArrayElementText(record, name, block.param2)); return true;

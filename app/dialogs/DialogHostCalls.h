@@ -46,7 +46,10 @@
 //                 handle 309 and 333 fill (null: a new handle answered
 //                 there, the caller's to free), the handle of 16-bit
 //                 'PICT' ids of 247 (param2 of them), the rectangle (top,
-//                 left, bottom, right) of 222 and 393, the window 261 looks
+//                 left, bottom, right) of 222, 244 (null: none) and 393,
+//                 the edited text 515 answers in a new handle (the
+//                 caller's to free; switch1 whether an object is being
+//                 edited), the window 261 looks
 //                 for and 262 answers, the window 90 answers (given, or
 //                 null: the front visible window not of the never-active
 //                 class with param2 0, the front document window with 1)
@@ -59,6 +62,9 @@
 // its dialog in param3 (0: none of the caller's), the dragged row or
 // element in longValue and the row dropped on in param4 (-1: the whole
 // object), the target's name in shortText.
+// 244 draws the objects of that name again; 330 gives the objects showing
+// the variable the text in name as their title; 338 and 339 set and read
+// a time (longValue).
 // 204 enables (param2 non-zero) or disables the objects showing the
 // variable; 394 and 395 say whether the form follows its window's width
 // and height (param2 non-zero) when 397 resizes it; 406 stores param2 and

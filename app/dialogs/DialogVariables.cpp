@@ -257,6 +257,27 @@ void SetDialogObjectTitle(DialogRecord* record, const std::string& name, bool by
         [&](VFormObject& object) { SetObjectTitle(object, title.substr(0, kTitleMax)); });
 }
 
+void SetDialogObjectFormat(DialogRecord* record, const std::string& name, const std::string& text)
+{
+    SetDialogObjectTitle(record, name, /*byVariable=*/true, text);
+}
+
+Handle GetFocusedText(DialogRecord* record)
+{
+    if (record == nullptr || record->variablesOnly)
+        return nullptr;
+    const std::string variable = DialogEntryVariable(record);
+    if (variable.empty())
+        return nullptr;
+    // A secret entry's variable shows bullets, and so does its text here:
+    // what was typed stays in the record.
+    const std::string text = GetDialogText(record, variable);
+    Handle copy = TbNewHandle(int32_t(text.size()));
+    if (copy != nullptr && !text.empty())
+        std::memcpy(*copy, text.data(), text.size());
+    return copy;
+}
+
 Rect GetDialogObjectRectByName(DialogRecord* record, const std::string& name)
 {
     if (record == nullptr || record->variablesOnly || record->context == nullptr || name.empty())

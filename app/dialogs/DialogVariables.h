@@ -69,6 +69,13 @@ void SetDialogObjectEnterable(DialogRecord* record, const std::string& name, boo
 // variable take the title (at most 80 characters); nothing on a dialog
 // whose form is not open.
 void SetDialogObjectTitle(DialogRecord* record, const std::string& name, bool byVariable, const std::string& title);
+// The objects showing the variable take the text as their title (at most
+// 80 characters).
+void SetDialogObjectFormat(DialogRecord* record, const std::string& name, const std::string& text);
+// A new handle with the text of the object that takes the typing (the
+// caller disposes of it; a secret entry gives the bullets it shows); null
+// when no object does.
+Handle GetFocusedText(DialogRecord* record);
 // The bounds of the objects of that name (top, left, bottom, right in the
 // window); the empty rectangle when none.
 Rect GetDialogObjectRectByName(DialogRecord* record, const std::string& name);

@@ -6,6 +6,7 @@
 #include "framework/ui/VFrame.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ constexpr int16_t kHostMakeLongArray = -239;
 constexpr int16_t kHostSetArrayNumber = -240;
 constexpr int16_t kHostArraySize = -242;
 constexpr int16_t kHostDeleteElements = -243;
+constexpr int16_t kHostRedrawObject = -244;
 constexpr int16_t kHostMakePictureArray = -245;
 constexpr int16_t kHostSetEnterable = -251;
 constexpr int16_t kHostSetBackPointer = -258;
@@ -53,6 +55,7 @@ constexpr int16_t kHostGetWindow = -262;
 constexpr int16_t kHostSetLongText = -308;
 constexpr int16_t kHostGetLongText = -309;
 constexpr int16_t kHostMakeRealArray = -327;
+constexpr int16_t kHostSetObjectText = -330;
 constexpr int16_t kHostMakeTextArray = -331;
 constexpr int16_t kHostSetArrayTextLong = -332;
 constexpr int16_t kHostGetArrayTextLong = -333;
@@ -72,6 +75,7 @@ constexpr int16_t kHostTimer = -409;
 constexpr int16_t kHostFocus = -416;
 constexpr int16_t kHostEnd = -425;
 constexpr int16_t kHostIsEnabled = -447;
+constexpr int16_t kHostEditedText = -515;
 constexpr int16_t kHostFindArrayText = -516;
 constexpr int16_t kHostMakeDateArray = -587;
 constexpr int16_t kHostSetArrayDate = -588;
@@ -178,8 +182,12 @@ VDialKQ::VDialKQ(VFrame* owner, const char* formName, bool /*ownVariables*/)
     if (!Call(kHostNewVariables, block))
         return;
     fContext = block.param1;
-    if (fContext == 0)
-        return;
+    if (fContext != 0)
+        SetBackPointer(serial);
+}
+
+void VDialKQ::SetBackPointer(int32_t serial)
+{
     HostParamBlock back = NewBlock();
     back.param2 = serial;
     (void)Call(kHostSetBackPointer, back);   // the host keeps the number; nothing is answered
@@ -781,6 +789,27 @@ void VDialKQ::ClearPictureVar(const char* name)
     SetPictureVar(name, nullptr);
 }
 
+void VDialKQ::SetPictureVarFromResource(const char* name, int16_t id)
+{
+    constexpr uint32_t kPictureType = 0x50494354;   // 'PICT'
+    Handle picture = TbGetResource(kPictureType, id);
+    SetPictureVar(name, picture);   // the host copies it
+    if (picture != nullptr)
+        TbReleaseResource(picture);
+}
+
+bool VDialKQ::GetEditedText(std::string* text)
+{
+    text->clear();
+    HostParamBlock block = NewBlock();
+    if (!Call(kHostEditedText, block) || block.pointer == nullptr)
+        return false;
+    auto handle = static_cast<Handle>(block.pointer);
+    *text = BytesOf(handle);
+    TbDisposeHandle(handle);
+    return block.switch1 != 0;
+}
+
 // --- arrays ---
 
 void VDialKQ::MakeEmptyStringArray(const char* name)
@@ -829,6 +858,11 @@ std::string VDialKQ::GetArrayText(const char* name, int32_t index)
 void VDialKQ::GetArrayTextPascal(const char* name, int32_t index, unsigned char* pascal)
 {
     PutPascal(pascal, GetArrayText(name, index), 254);
+}
+
+void VDialKQ::GetArrayTextInto(const char* name, int32_t index, unsigned char* pascal)
+{
+    GetArrayTextPascal(name, index, pascal);
 }
 
 void VDialKQ::SetArrayTextLong(const char* name, int32_t index, const std::string& text)
@@ -1034,6 +1068,20 @@ void VDialKQ::FocusObject(const char* name)
 {
     HostParamBlock block = NewBlock();
     (void)Call(kHostFocus, block, name);   // an object that takes no typing keeps none
+}
+
+void VDialKQ::SetObjectText(const char* name, const std::string& text)
+{
+    BeginVarChanges();
+    HostParamBlock block = NewBlock();
+    PutPascal(block.name, text, 254);
+    (void)Call(kHostSetObjectText, block, name);   // setters answer nothing
+}
+
+void VDialKQ::RedrawObject(const char* name)
+{
+    HostParamBlock block = NewBlock();
+    (void)Call(kHostRedrawObject, block, name);   // an object the form lacks draws nothing
 }
 
 void VDialKQ::GetObjectRect(const char* name, int32_t* left, int32_t* top, int32_t* width, int32_t* height)

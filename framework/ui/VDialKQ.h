@@ -119,6 +119,11 @@ public:
     // The variable takes a copy of the picture's bytes; null clears it.
     void SetPictureVar(const char* name, Handle picture);
     void ClearPictureVar(const char* name);
+    // A copy of the 'PICT' resource of that id in the open resource chain
+    // (none: the variable is cleared).
+    void SetPictureVarFromResource(const char* name, int16_t id);
+    // The text of the object being edited; false (and empty) when none is.
+    bool GetEditedText(std::string* text);
 
     // --- arrays by name (elements from 1; an index below 1 or past the
     // end appends) ---
@@ -134,6 +139,7 @@ public:
     std::string GetArrayText(const char* name, int32_t index);
     // Into the caller's Pascal buffer of 256 bytes, cut to 254 characters.
     void GetArrayTextPascal(const char* name, int32_t index, unsigned char* pascal);
+    void GetArrayTextInto(const char* name, int32_t index, unsigned char* pascal);
     void SetArrayTextLong(const char* name, int32_t index, const std::string& text);
     std::string GetArrayTextLong(const char* name, int32_t index);
     // The variable rebuilt as a string (text) array of the texts, 1..n.
@@ -169,6 +175,10 @@ public:
     void SetObjectTitle(const char* name, const std::string& title, bool byObjectName = true);
     void SetObjectPair(const char* name, int16_t first, int16_t second);
     void FocusObject(const char* name);
+    // The objects showing the variable take the text as their title.
+    void SetObjectText(const char* name, const std::string& text);
+    // The objects of that name are drawn again.
+    void RedrawObject(const char* name);
     // Left, top, width, height of the named objects (all 0 when none).
     void GetObjectRect(const char* name, int32_t* left, int32_t* top, int32_t* width, int32_t* height);
     void SetObjectRect(const char* name, int32_t left, int32_t top, int32_t width, int32_t height);
@@ -242,6 +252,9 @@ protected:
 private:
     enum : uint8_t { kStateClosed = 0, kStatePreparing = 1, kStateOpen = 2, kStateDeferred = 3 };
 
+    // The host keeps the dialog's number with its context, which
+    // FindDialogOfContext reads back.
+    void SetBackPointer(int32_t serial);
     // One call of the host: the block's dialog and name filled in.
     bool Call(int16_t selector, HostParamBlock& block, const char* name = nullptr);
     // Opens the form (mode as the host takes it); false when it did not.

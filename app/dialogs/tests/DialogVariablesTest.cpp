@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace dialog_variables_test {
 
@@ -120,6 +121,23 @@ TEST_F(DialogVariablesTest, DatesTimesTextsAndPicturesGoInAndComeBack)
     ASSERT_TRUE(GetDialogVariable(fRecord, "vPicture", &cell));
     EXPECT_EQ(CellType(&cell), kCellPicture);
     EXPECT_EQ(CellLong(&cell, kCellDataSizeOffset), 20);
+}
+
+TEST_F(DialogVariablesTest, AnArrayIsSortedAndTakesLongTextsByName)
+{
+    FillDialogArray(fRecord, "aNames", {"pear", "apple", "fig"});
+    EXPECT_TRUE(SortDialogArray(fRecord, "aNames", 1));
+    EXPECT_EQ(DialogTextArray(fRecord, "aNames"), (std::vector<std::string>{"apple", "fig", "pear"}));
+    EXPECT_TRUE(SortDialogArray(fRecord, "aNames", -1));
+    EXPECT_EQ(DialogTextArray(fRecord, "aNames"), (std::vector<std::string>{"pear", "fig", "apple"}));
+    SetDialogText(fRecord, "vText", "x");
+    EXPECT_FALSE(SortDialogArray(fRecord, "vText", 1)) << "no array";
+    const std::string text(300, 'm');
+    Handle handle = TbNewHandle(int32_t(text.size()));
+    std::memcpy(*handle, text.data(), text.size());
+    SetDialogArrayElementTextHandle(fRecord, "aNames", -1, handle);
+    TbDisposeHandle(handle);   // the element holds its own copy
+    EXPECT_EQ(GetDialogArrayElementText(fRecord, "aNames", 4), text);
 }
 
 TEST(DialogNamesTest, NamesCompareAsTheLayerComparesThem)

@@ -248,7 +248,7 @@ TEST_F(VDialKQTest, AModalRunCallsTheHooksInTheClasssOrder)
 }
 
 // A modeless dialog: an event that accepts it closes it, and it deletes
-// itself; the variables and arrays by name between.
+// itself; the variables, arrays and the text being edited by name between.
 struct ModelessSeen {
     bool opened = false;
     std::string text;
@@ -260,6 +260,7 @@ struct ModelessSeen {
     bool boolean = false;
     int32_t sizeAfterDelete = 0;
     std::string longText;
+    std::string edited;
     int32_t dialogsOpen = 0;
     bool closedBy = false;
     int32_t dialogsAfter = -1;
@@ -269,7 +270,7 @@ ModelessSeen* sModeless = nullptr;
 
 class Tool : public VDialKQ {
 public:
-    Tool() : VDialKQ(nullptr, "daccord") {}
+    Tool() : VDialKQ(nullptr, "xp_Ask") {}
     ~Tool() override { sModeless->gone = true; }
 
 protected:
@@ -305,6 +306,9 @@ void ModelessSteps()
     seen.sizeAfterDelete = tool->GetArraySize("aNames");
     tool->SetLongTextVar("vLong", std::string(600, 'x'));
     seen.longText = tool->GetLongTextVar("vLong");
+    tool->SetTextVar("Ent0", "typed");
+    std::string edited;
+    seen.edited = tool->GetEditedText(&edited) ? edited : "<none>";
     seen.dialogsOpen = VDialKQ::CountDialogs();
     // Return in its window accepts it: it closes and deletes itself.
     TbEventRecord key{};
@@ -338,6 +342,7 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
     EXPECT_TRUE(seen.boolean);
     EXPECT_EQ(seen.sizeAfterDelete, 1);
     EXPECT_EQ(seen.longText, std::string(600, 'x'));
+    EXPECT_EQ(seen.edited, "typed") << "the entry's text";
     EXPECT_EQ(seen.dialogsOpen, 1);
     EXPECT_TRUE(seen.closedBy);
     EXPECT_TRUE(seen.gone);
