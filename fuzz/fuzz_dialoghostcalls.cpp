@@ -36,7 +36,7 @@ constexpr int16_t kSelectors[] = { 202, 203, 207, 208, 209, 210, 211, 212, 217, 
     416, 425, 516, 587, 588, 589, 590, 594, 222, 393, 251, 340, 247, 233, 234,
     // The dialog's life, its long texts and pictures through handles.
     213, 215, 216, 226, 227, 258, 259, 261, 262, 308, 309, 332, 333, 363, 381, 397, 405, 408, 409, 448, 90,
-    235, 236, 238,
+    235, 236, 238, 263,
     // Enabling by variable, the form's size settings, a pair by name.
     204, 447, 394, 395, 396, 406,
     // Objects drawn again, titles by variable, the edited text, times.
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             block.param1 = block.param2 = 0;
         // The structure's lists are held by one variable, which no other
         // operation writes, so that the list made last is disposed of.
-        const bool listCall = selector == 235 || selector == 236 || selector == 238;
+        const bool listCall = selector == 235 || selector == 236 || selector == 238 || selector == 263;
         if (listCall)
             std::memcpy(block.shortText, kListVariable, sizeof kListVariable);
         else if (strncasecmp(reinterpret_cast<const char*>(block.shortText), kListVariable, sizeof kListVariable)

@@ -1,6 +1,7 @@
 // Array variables of the program's dialogs.
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogArrayValues.h"
+#include "forms/runtime/HierListView.h"
 #include "language/commands/ArrayCommands.h"
 
 #include "app/dialogs/DialogLayer.h"
@@ -843,6 +844,107 @@ bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t*
             *fieldList = definition->Subtable(item->kind);
     }
     return true;
+}
+
+namespace {
+
+constexpr size_t kListItemTextMax = 80;
+
+DialogListItem ListItemOf(const hier::HListItem& item)
+{
+    DialogListItem out;
+    out.reference = item.reference;
+    out.kind = item.kind;
+    out.text.assign(reinterpret_cast<const char*>(item.text + 1), std::min<size_t>(item.text[0], kListItemTextMax));
+    return out;
+}
+
+} // namespace
+
+bool GetDialogListSelection(DialogRecord* record, const std::string& name, DialogListItem* item)
+{
+    *item = DialogListItem{};
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)hier::HListUpdateIfDirty(list); // only the selection is read after it
+    if (list->selected < 1 || list->selected > list->visibleCount)
+        return false;
+    const hier::HListItem* selected = hier::HListGetItemAt(list, list->selected);
+    if (selected == nullptr)
+        return false;
+    *item = ListItemOf(*selected);
+    return true;
+}
+
+bool CountDialogListSelection(DialogRecord* record, const std::string& name, int32_t* count)
+{
+    *count = 0;
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)hier::HListUpdateIfDirty(list); // only the rows are read after it
+    if (list->multiSelectionAllowed != 0) {
+        for (int32_t row = 1; row <= list->visibleCount; ++row)
+            if (const hier::HListItem* item = hier::HListGetItemAt(list, row); item != nullptr && item->marked != 0)
+                ++*count;
+        return true;
+    }
+    *count = list->selected >= 1 && list->selected <= list->visibleCount ? 1 : 0;
+    return false;
+}
+
+int32_t GetDialogListSelections(DialogRecord* record, const std::string& name, std::vector<DialogListItem>* items)
+{
+    items->clear();
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr || list->multiSelectionAllowed == 0)
+        return 0;
+    (void)hier::HListUpdateIfDirty(list); // only the rows are read after it
+    for (int32_t row = 1; row <= list->visibleCount; ++row)
+        if (const hier::HListItem* item = hier::HListGetItemAt(list, row); item != nullptr && item->marked != 0)
+            items->push_back(ListItemOf(*item));
+    return int32_t(items->size());
+}
+
+bool SetDialogListSelection(DialogRecord* record, const std::string& name, int32_t position)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)hier::HListUpdateIfDirty(list); // the rows are laid out before one is chosen
+    if (position < 1 || position > list->visibleCount)
+        return false;
+    const bool selected
+        = hier::HListSelectItem(list, hier::HListGetItemAt(list, position), 0, hier::HListNoScrollAnchor());
+    RedrawDialog(record);
+    return selected;
+}
+
+bool EditDialogListItem(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)FocusDialogObject(record, name); // a list object takes no typing: the keys go to it
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    const bool editing = hier::HListEditSelectedItem(list);
+    LeaveDialogContext(record, &save);
+    RedrawDialog(record);
+    return editing;
+}
+
+void EndDialogListEdit(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    hier::HListEndItemEdit(list);
+    LeaveDialogContext(record, &save);
+    RedrawDialog(record);
 }
 
 bool GetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)

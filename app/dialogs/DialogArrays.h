@@ -163,6 +163,29 @@ void FillDialogVariableWithTableList(DialogRecord* record, const std::string& na
 // Disposes of the list the variable holds, with its sub-lists; the
 // variable then holds 0. Nothing when it holds no list.
 void DisposeDialogVariableList(DialogRecord* record, const std::string& name);
+// The selected item of the variable's list (a language list of any
+// items): its reference, kind and text (at most 80 characters); false (0,
+// 0, empty) when the variable holds no list or no item is selected.
+struct DialogListItem {
+    int32_t reference = 0;
+    int16_t kind = 0;
+    std::string text;
+};
+bool GetDialogListSelection(DialogRecord* record, const std::string& name, DialogListItem* item);
+// A list that allows several selected items: their number, and true;
+// otherwise 1 when an item is selected (else 0), and false.
+bool CountDialogListSelection(DialogRecord* record, const std::string& name, int32_t* count);
+// Every selected item of a list that allows several, in the items' order
+// (none for other lists); the count.
+int32_t GetDialogListSelections(DialogRecord* record, const std::string& name, std::vector<DialogListItem>* items);
+// Selects the item at the visible position (1 to the rows; others change
+// nothing) of the variable's list; false when nothing was selected.
+bool SetDialogListSelection(DialogRecord* record, const std::string& name, int32_t position);
+// Focuses the list object showing the variable and starts the in-place
+// edit of its selected item; false when it cannot be edited.
+bool EditDialogListItem(DialogRecord* record, const std::string& name);
+// Ends the in-place edit of the variable's list (its text kept).
+void EndDialogListEdit(DialogRecord* record, const std::string& name);
 // The table and field of the selected item of the variable's list: a
 // field (its table, its number), a table (its number, field 0). A subtable
 // field answers table -1, its number, and in *fieldList (when given) the

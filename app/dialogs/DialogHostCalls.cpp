@@ -501,6 +501,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         return true;
     case 236: DisposeDialogVariableList(record, name); return true;
     case 237: DropSource(record, block); return true;
+    case 263: block.switch1 = SetDialogListSelection(record, name, block.param2) ? 1 : 0; return true;
     case 238: {
         // The selection's table and field (0, 0: nothing selected); a
         // subtable field's list in the pointer, else null.

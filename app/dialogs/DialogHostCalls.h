@@ -62,7 +62,8 @@
 // its dialog in param3 (0: none of the caller's), the dragged row or
 // element in longValue and the row dropped on in param4 (-1: the whole
 // object), the target's name in shortText.
-// 244 draws the objects of that name again; 330 gives the objects showing
+// 263 selects the row param2 of the list the variable holds (switch1
+// whether it did). 244 draws the objects of that name again; 330 gives the objects showing
 // the variable the text in name as their title; 338 and 339 set and read
 // a time (longValue).
 // 204 enables (param2 non-zero) or disables the objects showing the

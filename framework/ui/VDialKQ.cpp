@@ -52,6 +52,7 @@ constexpr int16_t kHostSetEnterable = -251;
 constexpr int16_t kHostSetBackPointer = -258;
 constexpr int16_t kHostGetBackPointer = -259;
 constexpr int16_t kHostGetWindow = -262;
+constexpr int16_t kHostSelectHList = -263;
 constexpr int16_t kHostSetLongText = -308;
 constexpr int16_t kHostGetLongText = -309;
 constexpr int16_t kHostMakeRealArray = -327;
@@ -1004,6 +1005,13 @@ bool VDialKQ::GetHListSelection(const char* name, int16_t* table, int16_t* field
     *table = answered ? block.table : 0;
     *field = answered ? block.field : 0;
     return answered && (block.table != 0 || block.field != 0);
+}
+
+bool VDialKQ::SetHListSelection(const char* name, int32_t position)
+{
+    HostParamBlock block = NewBlock();
+    block.param2 = position;
+    return Call(kHostSelectHList, block, name) && block.switch1 != 0;
 }
 
 // --- objects ---

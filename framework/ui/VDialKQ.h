@@ -164,6 +164,8 @@ public:
     void CreateHList(const char* name, int16_t table, bool customView = false);
     // The table and field of the list's selected item; false when none.
     bool GetHListSelection(const char* name, int16_t* table, int16_t* field);
+    // Selects the list's row (from 1); false when there is none such.
+    bool SetHListSelection(const char* name, int32_t position);
 
     // --- objects by name ---
     void SetVarEnabled(const char* name, bool enabled);

@@ -7,6 +7,7 @@
 
 #include "app/process/tests/ShellTestSupport.h"
 
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"
 
 #include "framework/util/ValueCell.h"
@@ -138,6 +139,54 @@ TEST_F(DialogVariablesTest, AnArrayIsSortedAndTakesLongTextsByName)
     SetDialogArrayElementTextHandle(fRecord, "aNames", -1, handle);
     TbDisposeHandle(handle);   // the element holds its own copy
     EXPECT_EQ(GetDialogArrayElementText(fRecord, "aNames", 4), text);
+}
+
+// A language list held in a variable: its selection read, counted and
+// listed as single or multiple selection lists answer, its item edited in
+// place.
+TEST_F(DialogVariablesTest, AListsSelectionIsReadAndItsItemEditedByName)
+{
+    hier::HListRecord* list = hier::HListNewLanguageList(80);
+    ASSERT_NE(list, nullptr);
+    const char* const texts[] = {"apple", "fig", "pear"};
+    int16_t kind = 1;
+    for (const char* text : texts) {
+        unsigned char pascal[32];
+        pascal[0] = uint8_t(std::strlen(text));
+        std::memcpy(pascal + 1, text, pascal[0]);
+        ASSERT_NE(hier::HListAppendItem(list, pascal, kind++, 0, 0, 0, 0, 0, &list->firstItem, &list->lastItem),
+            nullptr);
+    }
+    SetDialogNumber(fRecord, "tList", list->reference);
+    DialogListItem item;
+    int32_t count = -1;
+    EXPECT_FALSE(GetDialogListSelection(fRecord, "tList", &item)) << "nothing selected";
+    EXPECT_FALSE(CountDialogListSelection(fRecord, "tList", &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(SetDialogListSelection(fRecord, "tList", 4)) << "no fourth row";
+    ASSERT_TRUE(SetDialogListSelection(fRecord, "tList", 2));
+    ASSERT_TRUE(GetDialogListSelection(fRecord, "tList", &item));
+    EXPECT_EQ(item.text, "fig");
+    EXPECT_EQ(item.kind, 2);
+    EXPECT_FALSE(CountDialogListSelection(fRecord, "tList", &count));
+    EXPECT_EQ(count, 1);
+    std::vector<DialogListItem> items;
+    EXPECT_EQ(GetDialogListSelections(fRecord, "tList", &items), 0) << "a single selection list";
+    list->multiSelectionAllowed = 1;
+    hier::HListGetItemAt(list, 1)->marked = 1;
+    hier::HListGetItemAt(list, 3)->marked = 1;
+    EXPECT_TRUE(CountDialogListSelection(fRecord, "tList", &count));
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(GetDialogListSelections(fRecord, "tList", &items), 2);
+    EXPECT_EQ(items[0].text, "apple");
+    EXPECT_EQ(items[1].text, "pear");
+    list->multiSelectionAllowed = 0;
+    EXPECT_TRUE(EditDialogListItem(fRecord, "tList"));
+    EXPECT_EQ(list->editorOpen, 1);
+    EndDialogListEdit(fRecord, "tList");
+    EXPECT_EQ(list->editorOpen, 0);
+    EXPECT_FALSE(GetDialogListSelection(fRecord, "vNone", &item)) << "no list";
+    DisposeDialogVariableList(fRecord, "tList");
 }
 
 TEST(DialogNamesTest, NamesCompareAsTheLayerComparesThem)

@@ -306,6 +306,8 @@ void ModelessSteps()
     seen.sizeAfterDelete = tool->GetArraySize("aNames");
     tool->SetLongTextVar("vLong", std::string(600, 'x'));
     seen.longText = tool->GetLongTextVar("vLong");
+    tool->SetObjectText("mess0", "Retitled");
+    tool->RedrawObject("bOK");
     tool->SetTextVar("Ent0", "typed");
     std::string edited;
     seen.edited = tool->GetEditedText(&edited) ? edited : "<none>";
