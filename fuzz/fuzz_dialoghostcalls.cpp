@@ -36,9 +36,11 @@ constexpr int16_t kSelectors[] = { 202, 203, 207, 208, 209, 210, 211, 212, 217, 
     416, 425, 516, 587, 588, 589, 590, 594, 222, 393, 251, 340, 247, 233, 234,
     // The dialog's life, its long texts and pictures through handles.
     213, 215, 216, 226, 227, 258, 259, 261, 262, 308, 309, 332, 333, 363, 381, 397, 405, 408, 409, 448, 90,
-    235, 236, 238,
+    235, 236, 238, 263,
     // Enabling by variable, the form's size settings, a pair by name.
-    204, 447, 394, 395, 396, 406 };
+    204, 447, 394, 395, 396, 406,
+    // Objects drawn again, titles by variable, the edited text, times.
+    244, 330, 515, 338, 339 };
 constexpr size_t kCalls = 16;
 constexpr char kListVariable[] = "vList";
 
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             block.param1 = block.param2 = 0;
         // The structure's lists are held by one variable, which no other
         // operation writes, so that the list made last is disposed of.
-        const bool listCall = selector == 235 || selector == 236 || selector == 238;
+        const bool listCall = selector == 235 || selector == 236 || selector == 238 || selector == 263;
         if (listCall)
             std::memcpy(block.shortText, kListVariable, sizeof kListVariable);
         else if (strncasecmp(reinterpret_cast<const char*>(block.shortText), kListVariable, sizeof kListVariable)
@@ -104,17 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 3:
-            // An address that is no handle (and no routine: 358 is never
-            // given it).
-            block.pointer = selector == 358 ? nullptr : &notAHandle;
+            // An address that is no handle (and no routine: 358 and 203 are
+            // never given it).
+            block.pointer = selector == 358 || selector == 203 ? nullptr : &notAHandle;
             break;
         default: break;
         }
-        if (selector == 358)
+        // The routines of 358 and 203 are code addresses a plug-in gives;
+        // none is made up here.
+        if (selector == 358 || selector == 203)
             block.pointer = nullptr;
         // A rectangle's operations are given one.
         Rect rect{};
-        if (selector == 222 || selector == 393) {
+        if (selector == 222 || selector == 244 || selector == 393) {
             const uint8_t* rest = reader.Bytes(sizeof rect, &got);
             std::memcpy(&rect, rest, got);
             block.pointer = &rect;
@@ -123,6 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ServeDialogHostCall(selector, block);
         // A text asked for without a handle comes back in a new one.
         if ((selector == 309 || selector == 333) && given == nullptr && block.pointer != nullptr)
+            TbDisposeHandle(static_cast<Handle>(block.pointer));
+        // The edited text always comes in a new handle.
+        if (selector == 515 && block.pointer != nullptr && block.pointer != given)
             TbDisposeHandle(static_cast<Handle>(block.pointer));
         if (handle != nullptr)
             TbDisposeHandle(handle);

@@ -218,7 +218,7 @@ protected:
     {
         if (fFocusOnPassword || !fNameEnterable)
             // A form without the field keeps its own entry.
-            (void)SetDialogEntry(Record(), "password");
+            (void)FocusDialogObject(Record(), "password");
     }
     // Every object that ends the dialog answers 1: accepted or not is the
     // run's cancelled flag.

@@ -1,5 +1,8 @@
 // Array variables of the program's dialogs.
 #include "app/dialogs/DialogArrays.h"
+#include "app/dialogs/DialogArrayValues.h"
+#include "forms/runtime/HierListView.h"
+#include "language/commands/ArrayCommands.h"
 
 #include "app/dialogs/DialogLayer.h"
 
@@ -336,27 +339,6 @@ void StoreElement(DialogRecord* record, const std::string& name, int32_t n, cons
     (void)StoreArrayElement(&cell, n, &value); // type and index checked above
 }
 
-// Element n (0 to the count) as a shallow cell; false outside or when the
-// variable holds no array.
-bool ReadElement(DialogRecord* record, const std::string& name, int32_t n, ValueCell* out)
-{
-    ValueCell cell;
-    ResetCell(out);
-    if (!ReadVariable(record, name, &cell) || GetArrayValueSize(&cell) < 0 || n < 0 || n > GetArrayValueSize(&cell)
-        || CellType(&cell) == kCellArrayOfArrays)
-        return false;
-    GetArrayElementValue(&cell, n, -1, /*copy=*/false, out);
-    return CellType(out) != kCellUndefined;
-}
-
-int32_t FindElement(DialogRecord* record, const std::string& name, const ValueCell& key, int32_t start)
-{
-    ValueCell cell;
-    if (!ReadVariable(record, name, &cell) || !Takes(CellType(&cell), CellType(&key)))
-        return -1;
-    return FindInArray(&cell, &key, std::max(start, int32_t(1)));
-}
-
 ValueCell LongCell(int32_t value)
 {
     ValueCell cell;
@@ -400,6 +382,34 @@ void FillDialogArray(DialogRecord* record, const std::string& name, const std::v
 void ClearDialogTextArray(DialogRecord* record, const std::string& name)
 {
     FillDialogArray(record, name, {});
+}
+
+void SetDialogArrayElementTextHandle(DialogRecord* record, const std::string& name, int32_t n, Handle text)
+{
+    constexpr int32_t kTextMax = 32767;
+    if (text == nullptr || *text == nullptr) {
+        SetDialogArrayElementText(record, name, n, std::string());
+        return;
+    }
+    const int32_t size = std::clamp(TbGetHandleSize(text), int32_t(0), kTextMax);
+    SetDialogArrayElementText(record, name, n, std::string(*text, size_t(size)));
+}
+
+bool SortDialogArray(DialogRecord* record, const std::string& name, int32_t order)
+{
+    ValueCell cell;
+    if (!ReadVariable(record, name, &cell) || CellType(&cell) < kCellRealArray || CellType(&cell) > kCellBooleanArray)
+        return false;
+    SortedArray sorted;
+    sorted.cell = &cell;
+    sorted.direction = order < 0 ? int8_t(-1) : int8_t(1);
+    if (SortMultipleArrays(&sorted, 1) != 0)
+        return false;
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    // The elements moved in their block; the variable keeps the cell.
+    (void)record->variables->SetValue(variable, &cell);
+    return true;
 }
 
 std::vector<std::string> DialogTextArray(DialogRecord* record, const std::string& name)
@@ -518,19 +528,39 @@ void ClearDialogArray(DialogRecord* record, const std::string& name, uint8_t kin
         && kind != kCellPictureArray && kind != kCellBooleanArray)
         return;
     ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, kCellUndefined);
-    if (DeclareArrayVariable(&cell, kind, 0, /*silent=*/true, 0, /*force=*/true))
+    if (InitArrayValue(&cell, kind, 0))
         StoreReleasingOld(record, name, &cell);
+}
+
+void ClearDialogLongintArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellLongintArray);
+}
+
+void ClearDialogRealArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellRealArray);
+}
+
+void ClearDialogPictureArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellPictureArray);
+}
+
+void ClearDialogDateArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellDateArray);
+}
+
+void ClearDialogBooleanArray(DialogRecord* record, const std::string& name)
+{
+    ClearDialogArray(record, name, kCellBooleanArray);
 }
 
 void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length)
 {
     ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, kCellUndefined);
-    if (DeclareArrayVariable(&cell, kCellStringArray, 0, /*silent=*/true, std::clamp(length, int32_t(1), int32_t(255)),
-            /*force=*/true))
+    if (InitStringArrayValue(&cell, std::clamp(length, int32_t(1), int32_t(255)) + 1))
         StoreReleasingOld(record, name, &cell);
 }
 
@@ -591,24 +621,23 @@ int32_t GetDialogArrayElementNumber(DialogRecord* record, const std::string& nam
 
 double GetDialogArrayElementReal(DialogRecord* record, const std::string& name, int32_t n)
 {
-    ValueCell element;
-    return ReadElement(record, name, n, &element) && CellType(&element) != kCellBoolean ? CellNumberValue(&element) : 0;
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? GetRealArrayElement(&cell, n) : 0;
 }
 
 bool GetDialogArrayElementBoolean(DialogRecord* record, const std::string& name, int32_t n)
 {
-    ValueCell element;
-    return ReadElement(record, name, n, &element) && CellType(&element) == kCellBoolean
-        && element.bytes[kCellValueOffset] != 0;
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) && GetBooleanArrayElement(&cell, n);
 }
 
 void GetDialogArrayElementDate(DialogRecord* record, const std::string& name, int32_t n, uint8_t date[6])
 {
-    ValueCell element;
-    if (ReadElement(record, name, n, &element) && CellType(&element) == kCellDate)
-        std::memcpy(date, element.bytes + kCellDateOffset, 6);
-    else
-        std::memset(date, 0, 6);
+    ValueCell cell;
+    int16_t parts[3] = {0, 0, 0};
+    if (ReadVariable(record, name, &cell))
+        GetDateArrayElement(&cell, n, parts);
+    std::memcpy(date, parts, 6);
 }
 
 std::string GetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n)
@@ -619,30 +648,26 @@ std::string GetDialogArrayElementText(DialogRecord* record, const std::string& n
 
 int32_t FindDialogArrayNumber(DialogRecord* record, const std::string& name, int32_t value, int32_t start)
 {
-    return FindElement(record, name, LongCell(value), start);
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? FindLongInArray(&cell, value, start) : -1;
 }
 
 int32_t FindDialogArrayReal(DialogRecord* record, const std::string& name, double value, int32_t start)
 {
-    return FindElement(record, name, RealCell(value), start);
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? FindRealInArray(&cell, value, start) : -1;
 }
 
 int32_t FindDialogArrayText(DialogRecord* record, const std::string& name, const std::string& text, int32_t start)
 {
-    return FindElement(record, name, StringCell(text), start);
+    ValueCell cell;
+    return ReadVariable(record, name, &cell) ? FindTextInArray(&cell, text, start) : -1;
 }
 
 void DeleteDialogArrayElements(DialogRecord* record, const std::string& name, int32_t from, int32_t count)
 {
     ValueCell cell;
-    if (!ReadVariable(record, name, &cell) || CellType(&cell) == kCellArrayOfArrays)
-        return;
-    const int32_t last = GetArrayValueSize(&cell);
-    if (last < 0 || from > last || count < 1)
-        return;
-    from = std::max(from, int32_t(1));
-    count = std::min(count, last - from + 1);
-    if (InsertDeleteArrayElements(&cell, count, /*insert=*/false, from) != 0)
+    if (!ReadVariable(record, name, &cell) || !DeleteArrayElements(&cell, from, count))
         return;
     unsigned char variable[32];
     ToPascalName(name, variable);
@@ -821,12 +846,113 @@ bool DialogListSelection(DialogRecord* record, const std::string& name, int16_t*
     return true;
 }
 
-bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+namespace {
+
+constexpr size_t kListItemTextMax = 80;
+
+DialogListItem ListItemOf(const hier::HListItem& item)
+{
+    DialogListItem out;
+    out.reference = item.reference;
+    out.kind = item.kind;
+    out.text.assign(reinterpret_cast<const char*>(item.text + 1), std::min<size_t>(item.text[0], kListItemTextMax));
+    return out;
+}
+
+} // namespace
+
+bool GetDialogListSelection(DialogRecord* record, const std::string& name, DialogListItem* item)
+{
+    *item = DialogListItem{};
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)hier::HListUpdateIfDirty(list); // only the selection is read after it
+    if (list->selected < 1 || list->selected > list->visibleCount)
+        return false;
+    const hier::HListItem* selected = hier::HListGetItemAt(list, list->selected);
+    if (selected == nullptr)
+        return false;
+    *item = ListItemOf(*selected);
+    return true;
+}
+
+bool CountDialogListSelection(DialogRecord* record, const std::string& name, int32_t* count)
+{
+    *count = 0;
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)hier::HListUpdateIfDirty(list); // only the rows are read after it
+    if (list->multiSelectionAllowed != 0) {
+        for (int32_t row = 1; row <= list->visibleCount; ++row)
+            if (const hier::HListItem* item = hier::HListGetItemAt(list, row); item != nullptr && item->marked != 0)
+                ++*count;
+        return true;
+    }
+    *count = list->selected >= 1 && list->selected <= list->visibleCount ? 1 : 0;
+    return false;
+}
+
+int32_t GetDialogListSelections(DialogRecord* record, const std::string& name, std::vector<DialogListItem>* items)
+{
+    items->clear();
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr || list->multiSelectionAllowed == 0)
+        return 0;
+    (void)hier::HListUpdateIfDirty(list); // only the rows are read after it
+    for (int32_t row = 1; row <= list->visibleCount; ++row)
+        if (const hier::HListItem* item = hier::HListGetItemAt(list, row); item != nullptr && item->marked != 0)
+            items->push_back(ListItemOf(*item));
+    return int32_t(items->size());
+}
+
+bool SetDialogListSelection(DialogRecord* record, const std::string& name, int32_t position)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)hier::HListUpdateIfDirty(list); // the rows are laid out before one is chosen
+    if (position < 1 || position > list->visibleCount)
+        return false;
+    const bool selected
+        = hier::HListSelectItem(list, hier::HListGetItemAt(list, position), 0, hier::HListNoScrollAnchor());
+    RedrawDialog(record);
+    return selected;
+}
+
+bool EditDialogListItem(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return false;
+    (void)FocusDialogObject(record, name); // a list object takes no typing: the keys go to it
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    const bool editing = hier::HListEditSelectedItem(list);
+    LeaveDialogContext(record, &save);
+    RedrawDialog(record);
+    return editing;
+}
+
+void EndDialogListEdit(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    hier::HListEndItemEdit(list);
+    LeaveDialogContext(record, &save);
+    RedrawDialog(record);
+}
+
+bool GetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
 {
     return ReadVariable(record, name, cell);
 }
 
-void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
+void SetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell)
 {
     StoreReleasingOld(record, name, cell);
 }

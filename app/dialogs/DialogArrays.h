@@ -56,16 +56,23 @@ std::vector<std::string> TextArrayElements(const ValueCell* cell);
 
 // The variable's value, a shallow copy that stays the variable's; false
 // when the dialog has no such variable.
-bool ReadDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+bool GetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
 // The variable takes the cell (and what it owns); its old value is
 // released. A store that is refused releases the cell instead.
-void StoreDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
+void SetDialogVariable(DialogRecord* record, const std::string& name, ValueCell* cell);
 
 // The variable becomes an empty text array.
 void ClearDialogTextArray(DialogRecord* record, const std::string& name);
 // Element n of a text array variable becomes the text; n below 1 or beyond
 // the count appends. A variable that is no text array is left unchanged.
 void SetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n, const std::string& text);
+// The same with the text in a handle (at most 32767 characters; null: an
+// empty text); the caller keeps the handle.
+void SetDialogArrayElementTextHandle(DialogRecord* record, const std::string& name, int32_t n, Handle text);
+// The variable's array sorted in place, ascending (order 0 or above) or
+// descending (below 0), as the language sorts arrays; false when the
+// variable holds no array of one dimension.
+bool SortDialogArray(DialogRecord* record, const std::string& name, int32_t order);
 // The elements of the variable's text array (none when it holds none).
 std::vector<std::string> DialogTextArray(DialogRecord* record, const std::string& name);
 // Its selected element (0 when none), and the selection set.
@@ -94,6 +101,12 @@ void FillDialogArray(DialogRecord* record, const std::string& name, const std::v
 // 16, date 17, text 18, picture 19, boolean 22); its old value is released.
 // Other kinds change nothing.
 void ClearDialogArray(DialogRecord* record, const std::string& name, uint8_t kind);
+// The same by name of the kind.
+void ClearDialogLongintArray(DialogRecord* record, const std::string& name);
+void ClearDialogRealArray(DialogRecord* record, const std::string& name);
+void ClearDialogPictureArray(DialogRecord* record, const std::string& name);
+void ClearDialogDateArray(DialogRecord* record, const std::string& name);
+void ClearDialogBooleanArray(DialogRecord* record, const std::string& name);
 // The same for a string array whose elements hold up to length characters
 // (1 to 255).
 void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length);
@@ -150,6 +163,29 @@ void FillDialogVariableWithTableList(DialogRecord* record, const std::string& na
 // Disposes of the list the variable holds, with its sub-lists; the
 // variable then holds 0. Nothing when it holds no list.
 void DisposeDialogVariableList(DialogRecord* record, const std::string& name);
+// The selected item of the variable's list (a language list of any
+// items): its reference, kind and text (at most 80 characters); false (0,
+// 0, empty) when the variable holds no list or no item is selected.
+struct DialogListItem {
+    int32_t reference = 0;
+    int16_t kind = 0;
+    std::string text;
+};
+bool GetDialogListSelection(DialogRecord* record, const std::string& name, DialogListItem* item);
+// A list that allows several selected items: their number, and true;
+// otherwise 1 when an item is selected (else 0), and false.
+bool CountDialogListSelection(DialogRecord* record, const std::string& name, int32_t* count);
+// Every selected item of a list that allows several, in the items' order
+// (none for other lists); the count.
+int32_t GetDialogListSelections(DialogRecord* record, const std::string& name, std::vector<DialogListItem>* items);
+// Selects the item at the visible position (1 to the rows; others change
+// nothing) of the variable's list; false when nothing was selected.
+bool SetDialogListSelection(DialogRecord* record, const std::string& name, int32_t position);
+// Focuses the list object showing the variable and starts the in-place
+// edit of its selected item; false when it cannot be edited.
+bool EditDialogListItem(DialogRecord* record, const std::string& name);
+// Ends the in-place edit of the variable's list (its text kept).
+void EndDialogListEdit(DialogRecord* record, const std::string& name);
 // The table and field of the selected item of the variable's list: a
 // field (its table, its number), a table (its number, field 0). A subtable
 // field answers table -1, its number, and in *fieldList (when given) the

@@ -37,14 +37,14 @@ class DialogDropReceiver final : public DropReceiverFinder {
 public:
     VFormContext* ContextOfWindow(TbWindowRecord* window) override
     {
-        DialogRecord* record = FindDialogOfWindow(window);
+        DialogRecord* record = DialogRecordOfWindow(window);
         return record != nullptr ? record->context.get() : nullptr;
     }
 
     void ReceiveDrop(VFormContext& context, VFormObject& target, VFormContext* sourceContext, VFormObject* source,
         const DragRecordBytes& record) override
     {
-        DialogRecord* dialog = FindDialogOfWindow(context.HostWindow());
+        DialogRecord* dialog = DialogRecordOfWindow(context.HostWindow());
         if (dialog == nullptr || dialog->context.get() != &context)
             return;
         DialogRecord::Drop drop;
@@ -52,7 +52,7 @@ public:
         if (source != nullptr)
             NameOfObject(*source, drop.sourceName);
         const DialogRecord* from =
-            sourceContext != nullptr ? FindDialogOfWindow(sourceContext->HostWindow()) : nullptr;
+            sourceContext != nullptr ? DialogRecordOfWindow(sourceContext->HostWindow()) : nullptr;
         if (from != nullptr && from->context.get() == sourceContext) {
             drop.sourceDialog = from;
             drop.sourceSerial = from->serial;

@@ -3,7 +3,9 @@
 
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
+#include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "forms/runtime/FormObjectOperations.h"
@@ -148,43 +150,6 @@ Handle HandleOf(void* address)
 // The text a text cell holds is at most this long (its length is 16 bits).
 constexpr int32_t kLongTextMax = 32767;
 
-// A text cell of the bytes (cut to the longest text); false when memory
-// is short.
-bool MakeTextCell(const char* bytes, int32_t length, ValueCell* cell)
-{
-    length = std::clamp(length, int32_t(0), kLongTextMax);
-    Handle text = TbNewHandle(length);
-    if (text == nullptr)
-        return false;
-    if (length > 0)
-        std::memcpy(*text, bytes, size_t(length));
-    ResetCell(cell);
-    SetCellType(cell, kCellText);
-    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
-    SetCellHandle(cell, kCellTextHandleOffset, text);
-    return true;
-}
-
-// The text a variable shows: a text or string, or the selected element of
-// a text or string array; empty otherwise.
-std::string VariableLongText(DialogRecord* record, const std::string& name)
-{
-    ValueCell cell;
-    if (!ReadDialogVariable(record, name, &cell))
-        return std::string();
-    const uint8_t type = CellType(&cell);
-    if (type == kCellTextArray || type == kCellStringArray)
-        return GetDialogArrayElementText(record, name, CellWord(&cell, kCellArrayCurrentOffset));
-    if (type == kCellText) {
-        const int32_t length = std::clamp<int32_t>(CellWord(&cell, kCellTextLengthOffset), 0, kLongTextMax);
-        Handle text = CellHandle(&cell, kCellTextHandleOffset);
-        if (text == nullptr || *text == nullptr)
-            return std::string();
-        return std::string(*text, size_t(std::min(length, TbGetHandleSize(text))));
-    }
-    return GetDialogText(record, name);   // a string, cut as strings are
-}
-
 // The handle's bytes, at most max of them.
 std::string HandleBytes(Handle handle, int32_t max)
 {
@@ -266,50 +231,6 @@ void LeaveFramesOf(int32_t number, DialogRecord* record)
     }
 }
 
-// --- numbers of variables: an array's number is its selected element ---
-
-bool ReadCell(DialogRecord* record, const std::string& name, ValueCell* cell)
-{
-    if (record->variables == nullptr || name.empty())
-        return false;
-    unsigned char variable[32];
-    PutText(variable, name, 31);
-    return record->variables->GetValue(variable, cell);
-}
-
-double VariableNumber(DialogRecord* record, const std::string& name)
-{
-    ValueCell cell;
-    if (!ReadCell(record, name, &cell))
-        return 0;
-    return IsArrayCellType(CellType(&cell)) ? CellWord(&cell, kCellArrayCurrentOffset) : CellNumberValue(&cell);
-}
-
-int32_t Truncated(double value)
-{
-    return std::isfinite(value) ? int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))) : 0;
-}
-
-// The variable takes the cell (and owns it), its old value released; on
-// an array the number moves the selection instead.
-void SetVariableNumber(DialogRecord* record, const std::string& name, ValueCell* cell, double number)
-{
-    ValueCell old;
-    if (ReadCell(record, name, &old) && IsArrayCellType(CellType(&old))) {
-        SetDialogArraySelection(record, name, int16_t(std::clamp(Truncated(number), int32_t(0), int32_t(INT16_MAX))));
-        return;
-    }
-    if (record->variables == nullptr || name.empty())
-        return;
-    unsigned char variable[32];
-    PutText(variable, name, 31);
-    const bool had = record->variables->GetValue(variable, &old);
-    if (!record->variables->SetValue(variable, cell))
-        return;
-    if (had)
-        ClearValue(&old);
-}
-
 // --- the operations ---
 
 void OpenCall(HostParamBlock& block)
@@ -335,6 +256,17 @@ void OpenCall(HostParamBlock& block)
         CloseDialog(record);
 }
 
+// The owner's routine told of the dialog's form events (null: the one
+// given before stays).
+void KeepEventRoutine(int32_t number, DialogRecord* record, void* address)
+{
+    if (address == nullptr)
+        return;
+    auto routine = reinterpret_cast<HostDialogEventRoutine>(address);
+    record->formEventCallback = [number, routine](DialogRecord*, int16_t kind, const unsigned char* name,
+                                    const TbEventRecord& event) { routine(number, kind, name, &event); };
+}
+
 void PassCall(DialogRecord* record, HostParamBlock& block)
 {
     unsigned char hit[32] = {};
@@ -349,14 +281,16 @@ void RegisterModelessCall(int32_t number, DialogRecord* record, HostParamBlock& 
 {
     if (record->mode == kDialogModal || record->variablesOnly)
         return;
+    KeepEventRoutine(number, record, reinterpret_cast<void*>(block.dataHandle));
     auto routine = reinterpret_cast<HostModelessRoutine>(block.pointer);
     if (routine == nullptr) {
-        record->modelessHandler = nullptr;
+        UnregisterModelessDialog(record);
         return;
     }
-    record->modelessHandler = [number, routine](DialogRecord*, const TbEventRecord& event) {
+    const auto handler = [number, routine](DialogRecord*, const TbEventRecord& event) {
         return (routine(number, &event) & 0xFF) != 0;
     };
+    (void)RegisterModelessDialog(record, handler); // answers the record given
 }
 
 void DispatchEventCall(DialogRecord* record, HostParamBlock& block)
@@ -387,9 +321,10 @@ void DispatchEventCall(DialogRecord* record, HostParamBlock& block)
 void EventPassCall(DialogRecord* record, HostParamBlock& block)
 {
     const auto* event = static_cast<const TbEventRecord*>(block.pointer);
+    bool finished = record->finished;
     if (event != nullptr)
-        (void)DispatchDialogEvent(record, *event);   // another window's event changes nothing
-    block.switch2 = record->finished ? 1 : 0;
+        (void)DispatchDialogEventOnce(record, *event, &finished);   // another window's event changes nothing
+    block.switch2 = finished ? 1 : 0;
 }
 
 // 407: the question with a one-line answer, its four texts through the
@@ -431,49 +366,20 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
 {
     const std::string name = NameOf(block);
     switch (selector) {
-    case 207:
-        block.longValue = Truncated(VariableNumber(record, name));
-        return true;
-    case 208: {
-        ValueCell cell;
-        ResetCell(&cell);
-        SetCellType(&cell, kCellLongint);
-        SetCellLong(&cell, kCellValueOffset, block.longValue);
-        SetVariableNumber(record, name, &cell, block.longValue);
-        return true;
-    }
-    case 209:
-        block.realValue = VariableNumber(record, name);
-        return true;
-    case 210: {
-        ValueCell cell;
-        ResetCell(&cell);
-        SetCellType(&cell, kCellReal);
-        SetCellReal(&cell, kCellValueOffset, block.realValue);
-        SetVariableNumber(record, name, &cell, block.realValue);
-        return true;
-    }
+    case 207: block.longValue = GetDialogNumber(record, name); return true;
+    case 208: SetDialogNumber(record, name, block.longValue); return true;
+    case 209: block.realValue = GetDialogReal(record, name); return true;
+    case 210: SetDialogReal(record, name, block.realValue); return true;
     case 211:
         PutText(block.name, GetDialogText(record, name), 255);
         return true;
     case 212:
         SetDialogText(record, name, TextOf(block.name));
         return true;
-    case 230: {
-        ValueCell cell;
-        ResetCell(&cell);
-        SetCellType(&cell, kCellDate);
-        std::memcpy(cell.bytes + kCellDateOffset, block.dateValue, sizeof block.dateValue);
-        SetVariableNumber(record, name, &cell, 0);
-        return true;
-    }
-    case 231: {
-        ValueCell cell;
-        std::memset(block.dateValue, 0, sizeof block.dateValue);
-        if (ReadCell(record, name, &cell) && CellType(&cell) == kCellDate)
-            std::memcpy(block.dateValue, cell.bytes + kCellDateOffset, sizeof block.dateValue);
-        return true;
-    }
+    case 230: SetDialogDate(record, name, block.dateValue); return true;
+    case 231: GetDialogDate(record, name, block.dateValue); return true;
+    case 338: SetDialogLong11(record, name, block.longValue); return true;
+    case 339: block.longValue = GetDialogLong11(record, name); return true;
     case 213: {
         // The variable takes a copy of the picture in the handle; no
         // handle empties it.
@@ -483,12 +389,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         Handle copy = picture;
         if (copy != nullptr && TbHandToHand(&copy) != 0)
             return true;   // memory short: the variable keeps its value
-        ValueCell cell;
-        ResetCell(&cell);
-        SetCellType(&cell, kCellPicture);
-        SetCellLong(&cell, kCellDataSizeOffset, copy != nullptr ? TbGetHandleSize(copy) : 0);
-        SetCellHandle(&cell, kCellDataHandleOffset, copy);
-        StoreDialogVariable(record, name, &cell);
+        SetDialogHandleValue(record, name, copy);
         return true;
     }
     case 308: {
@@ -497,28 +398,53 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         Handle text = HandleOf(block.pointer);
         if ((text == nullptr && block.pointer != nullptr) || name.empty())
             return true;
-        const std::string bytes = HandleBytes(text, kLongTextMax);
-        ValueCell cell;
-        if (MakeTextCell(bytes.data(), int32_t(bytes.size()), &cell))
-            StoreDialogVariable(record, name, &cell);
+        Handle copy = text;
+        if (copy != nullptr && TbHandToHand(&copy) != 0)
+            return true;   // memory short: the variable keeps its value
+        SetDialogTextHandle(record, name, copy);
         return true;
     }
-    case 309: PutTextHandle(block, VariableLongText(record, name)); return true;
+    case 309: {
+        Handle text = GetDialogTextHandle(record, name);
+        PutTextHandle(block, HandleBytes(text, kLongTextMax));
+        if (text != nullptr)
+            TbDisposeHandle(text);
+        return true;
+    }
     case 332: {
         Handle text = HandleOf(block.pointer);
         if (text != nullptr)
-            SetDialogArrayElementText(record, name, block.param2, HandleBytes(text, kLongTextMax));
+            SetDialogArrayElementTextHandle(record, name, block.param2, text);
+        return true;
+    }
+    case 244: {
+        // The objects of that name drawn again; their bounds at the
+        // block's address when one is given.
+        const Rect bounds = GetDialogObjectRectByName(record, name);
+        if (auto* rect = static_cast<Rect*>(block.pointer))
+            *rect = bounds;
+        RedrawDialog(record);
+        return true;
+    }
+    case 330: SetDialogObjectFormat(record, name, TextOf(block.name)); return true;
+    case 515: {
+        // The text of the object that takes the typing, in a new handle at
+        // pointer (the caller's to free); switch1 whether one is being
+        // edited.
+        Handle text = GetFocusedText(record);
+        block.switch1 = text != nullptr ? 1 : 0;
+        block.pointer = text;
         return true;
     }
     case 333: PutTextHandle(block, GetDialogArrayElementText(record, name, block.param2)); return true;
     // Arrays.
     case 228: InitDialogStringArray(record, name, kStringArrayLength); return true;
-    case 331: ClearDialogArray(record, name, kCellTextArray); return true;
-    case 239: ClearDialogArray(record, name, kCellLongintArray); return true;
-    case 327: ClearDialogArray(record, name, kCellRealArray); return true;
-    case 245: ClearDialogArray(record, name, kCellPictureArray); return true;
-    case 587: ClearDialogArray(record, name, kCellDateArray); return true;
-    case 589: ClearDialogArray(record, name, kCellBooleanArray); return true;
+    case 331: ClearDialogTextArray(record, name); return true;
+    case 239: ClearDialogLongintArray(record, name); return true;
+    case 327: ClearDialogRealArray(record, name); return true;
+    case 245: ClearDialogPictureArray(record, name); return true;
+    case 587: ClearDialogDateArray(record, name); return true;
+    case 589: ClearDialogBooleanArray(record, name); return true;
     case 229: SetDialogArrayElementText(record, name, block.param2, TextOf(block.name)); return true;
     case 240: SetDialogArrayElementNumber(record, name, block.param2, block.param3); return true;
     case 328: SetDialogArrayElementReal(record, name, block.param2, block.realValue); return true;
@@ -575,6 +501,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         return true;
     case 236: DisposeDialogVariableList(record, name); return true;
     case 237: DropSource(record, block); return true;
+    case 263: block.switch1 = SetDialogListSelection(record, name, block.param2) ? 1 : 0; return true;
     case 238: {
         // The selection's table and field (0, 0: nothing selected); a
         // subtable field's list in the pointer, else null.
@@ -593,57 +520,27 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
         return true;
     }
     // Objects.
-    case 232:
-    case 337:
-        (void)ShowDialogObjects(record, name, selector == 337, block.param2 != 0); // the count is not asked for
-        return true;
-    case 416: (void)SetDialogEntry(record, name); return true;
+    case 232: (void)SetDialogObjectVisible(record, name, block.param2 != 0); return true; // the count is not asked for
+    case 337: (void)SetDialogObjectVisibleByName(record, name, block.param2 != 0); return true; // the count is not asked for
+    case 416: (void)FocusDialogObject(record, name); return true;
     case 406: (void)SetDialogObjectPair(record, name, int16_t(block.param2), int16_t(block.param3)); return true;
     case 204: (void)EnableDialogObject(record, name, block.param2 != 0); return true;
     case 447: block.switch1 = IsDialogObjectEnabled(record, name) ? 1 : 0; return true;
     case 233: GotoDialogPage(record, block.param2); return true;
     case 234: block.param2 = GetDialogPage(record); return true;
-    case 251:
-    case 340: {
-        // 251: the objects showing the variable take entry or not (the
-        // typing leaves one that no longer does); 340: the objects named
-        // so (switch1 set) or showing the variable take the title.
-        if (record->variablesOnly || record->context == nullptr || name.empty())
-            return true;
-        unsigned char pattern[32];
-        PutText(pattern, name, 31);
-        VFormObjectRefHolder reference(selector == 340 && block.switch1 != 0
-                ? VFormObjectRef::ByName(pattern)
-                : VFormObjectRef::ByPointer(VKQPointer::Variable(pattern, 1)));
-        // The count is not asked for; each matching object is changed.
-        (void)ForEachMatchingFormObject(*record->context, *reference.Get(), [&](VFormObject& object) {
-            if (selector == 340) {
-                SetObjectTitle(object, TextOf(block.name).substr(0, kNameMax));
-                return;
-            }
-            SetObjectEnterable(object, block.switch1 != 0);
-            if (block.switch1 == 0 && record->entry == object.Description())
-                record->entry = nullptr;
-        });
-        RedrawDialog(record);
-        return true;
-    }
+    case 251: SetDialogObjectEnterable(record, name, block.switch1 != 0); return true;
+    case 340: SetDialogObjectTitle(record, name, block.switch1 == 0, TextOf(block.name)); return true;
     case 222:
     case 393: {
         // The rectangle at the block's address: the objects of that name
         // placed on it (393), or their bounds written there (222).
         auto* rect = static_cast<Rect*>(block.pointer);
-        if (rect == nullptr || record->variablesOnly || record->context == nullptr || name.empty())
+        if (rect == nullptr)
             return true;
-        unsigned char pattern[32];
-        PutText(pattern, name, 31);
-        VFormObjectRefHolder reference(VFormObjectRef::ByName(pattern));
-        if (selector == 393) {
-            if (MoveMatchingObjects(*record->context, *reference.Get(), *rect, /*absolute=*/true))
-                RedrawDialog(record);
-        } else {
-            *rect = GetMatchingObjectsBounds(*record->context, *reference.Get());
-        }
+        if (selector == 393)
+            SetDialogObjectRect(record, name, *rect);
+        else
+            *rect = GetDialogObjectRectByName(record, name);
         return true;
     }
     default: return false;
@@ -704,19 +601,26 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 202:
     case 336:
     case 359:
+        // A modeless dialog's window keeps its place for the next opening.
+        if (selector == 359)
+            SaveDialogWindowPosition(record, nullptr);
         LeaveFramesOf(number, record);
         Forget(number);
         CloseDialog(record);
         return true;
     case 448:
         // Closed, its window left to the caller.
+        SaveDialogWindowPosition(record, nullptr);
         LeaveFramesOf(number, record);
         Forget(number);
         (void)DetachDialogWindow(record); // the caller holds its window already
         CloseDialog(record);
         return true;
-    case 363: CloseDialogWindow(record); return true;
-    case 203: PassCall(record, block); return true;
+    case 363: UnloadDialogWindow(record); return true;
+    case 203:
+        KeepEventRoutine(number, record, block.pointer);
+        PassCall(record, block);
+        return true;
     case 381: EventPassCall(record, block); return true;
     case 358: RegisterModelessCall(number, record, block); return true;
     case 385: DispatchEventCall(record, block); return true;
@@ -725,8 +629,8 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 216: LeaveFrame(number, record, block.param2); return true;
     // Variable setters do not draw: the form shows its variables when the
     // update ends.
-    case 226: return true;
-    case 227: RedrawDialog(record); return true;
+    case 226: (void)BeginDialogUpdate(record); return true; // answers the record given
+    case 227: EndDialogUpdate(record); return true;
     case 258: record->backPointer = block.param2; return true;
     case 259: block.param2 = record->backPointer; return true;
     case 262: block.pointer = record->window; return true;
@@ -737,10 +641,7 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 396:
         GetDialogSizeLimits(record, &block.param1, &block.param2, &block.param3, &block.param4);
         return true;
-    case 409:
-        if (record->context != nullptr)
-            record->context->SetTimer(std::max(block.param2, int32_t(0)), uint32_t(block.param3));
-        return true;
+    case 409: SetDialogTimer(record, block.param2, uint32_t(block.param3)); return true;
     default: return VariableCall(selector, record, block);
     }
 }

@@ -46,7 +46,10 @@
 //                 handle 309 and 333 fill (null: a new handle answered
 //                 there, the caller's to free), the handle of 16-bit
 //                 'PICT' ids of 247 (param2 of them), the rectangle (top,
-//                 left, bottom, right) of 222 and 393, the window 261 looks
+//                 left, bottom, right) of 222, 244 (null: none) and 393,
+//                 the edited text 515 answers in a new handle (the
+//                 caller's to free; switch1 whether an object is being
+//                 edited), the window 261 looks
 //                 for and 262 answers, the window 90 answers (given, or
 //                 null: the front visible window not of the never-active
 //                 class with param2 0, the front document window with 1)
@@ -59,6 +62,10 @@
 // its dialog in param3 (0: none of the caller's), the dragged row or
 // element in longValue and the row dropped on in param4 (-1: the whole
 // object), the target's name in shortText.
+// 263 selects the row param2 of the list the variable holds (switch1
+// whether it did). 244 draws the objects of that name again; 330 gives the objects showing
+// the variable the text in name as their title; 338 and 339 set and read
+// a time (longValue).
 // 204 enables (param2 non-zero) or disables the objects showing the
 // variable; 394 and 395 say whether the form follows its window's width
 // and height (param2 non-zero) when 397 resizes it; 406 stores param2 and
@@ -95,6 +102,14 @@ static_assert(sizeof(HostAskTexts) == 32);
 // its window; non-zero when it took the event. It hands the event to the
 // dialog with 385.
 using HostModelessRoutine = int16_t (*)(int32_t dialog, const void* event);
+
+// The routine a dialog's owner gives to be told of the form events of the
+// dialog's objects (the layer's kDialogFormEvent...): with the dialog's
+// number, the kind, the object's name (Pascal) and the address of the
+// event record. 203 takes it at pointer, 358 at dataHandle (its pointer
+// is the modeless routine); once given it is kept for the dialog's life
+// (a null address keeps the one given before).
+using HostDialogEventRoutine = void (*)(int32_t dialog, int16_t kind, const unsigned char* name, const void* event);
 
 // Serves the selector when it is one of the dialog operations and, for
 // those that name a dialog, param1 is one of the dialogs made here; false

@@ -1,5 +1,6 @@
 // The dialog-by-name layer.
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogObjectSets.h"
 
 #include "app/dialogs/DialogDragDrop.h"
@@ -280,6 +281,16 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;   // a modal dialog takes no click outside itself
     const Rect content = TbGetWindowContentRect(record->window);
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
+    if (record->formEventCallback) {
+        // The owner hears of the press on the object under it first.
+        VFormObject* pressed = record->context->FindObjectAt(local, /*activeOnly=*/true);
+        unsigned char pressedName[32];
+        VariableOf(pressed != nullptr ? pressed->Description() : nullptr, pressedName);
+        const uint32_t serial = record->serial;
+        record->formEventCallback(record, kDialogFormEventClick, pressedName, event);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return;   // the owner closed the dialog
+    }
     if (record->handler != nullptr && record->handler->DialogClick(record, local.h, local.v, event.modifiers))
         return;
     // An object that offers its value is dragged; a drop ends a pass.
@@ -356,6 +367,14 @@ FormObject* NextEntry(DialogRecord* record)
 void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
+    if (record->formEventCallback) {
+        unsigned char entryName[32];
+        VariableOf(record->entry, entryName);
+        const uint32_t serial = record->serial;
+        record->formEventCallback(record, kDialogFormEventKey, entryName, event);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return;   // the owner closed the dialog
+    }
     if (record->handler != nullptr
         && record->handler->DialogKey(record, c, uint8_t((event.message >> 8) & 0xFF), event.modifiers))
         return;
@@ -428,8 +447,8 @@ DialogRecord::~DialogRecord()
 {
     sRecords.erase(std::remove(sRecords.begin(), sRecords.end(), this), sRecords.end());
     ++sRecordChanges;
-    if (menusDimmed)
-        sMenus->RestoreMenus(dimmedMenus);
+    if (menuBarSaved)
+        sMenus->RestoreMenus(savedMenuState);
     WipeDialogSecret(&secretText);
     context.reset();
     if (variables != nullptr)
@@ -486,6 +505,48 @@ DialogRecord* NewDialogVariables(bool ownVariables)
     record->resourceFile = TbCurResFile();
     record->process = CurrentProcessNumber();
     return record;
+}
+
+void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position)
+{
+    record->window = nullptr;
+    if (record->context == nullptr)
+        return;
+    const int16_t mode = record->mode;
+    record->context->UpdateContentSize(true);
+    const int32_t width = std::max(record->context->ContentWidth(), kMinDialogWidth);
+    const int32_t height = std::max(record->context->ContentHeight(), kMinDialogHeight);
+    int16_t screenWidth = 0;
+    int16_t screenHeight = 0;
+    TbGetScreenSize(&screenWidth, &screenHeight);
+    Rect bounds{};
+    if (position != nullptr && position->right > position->left && position->bottom > position->top)
+        bounds = *position;
+    else if (mode != kDialogModal && ReadDialogPosition(record->formName, &bounds))
+        bounds.right = int16_t(bounds.left + width), bounds.bottom = int16_t(bounds.top + height);
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top || bounds.left < 0
+        || bounds.top < TbGetMenuBarHeight() || bounds.left + 20 > screenWidth || bounds.top + 20 > screenHeight) {
+        // None given or kept, or off the screen: centred.
+        const auto left = int16_t(std::max<int32_t>(0, (screenWidth - width) / 2));
+        const auto top = int16_t(std::max<int32_t>(TbGetMenuBarHeight(), (screenHeight - height - 20) / 3 + 20));
+        bounds = {top, left, int16_t(top + height), int16_t(left + width)};
+    }
+    if (mode == kDialogModal)
+        SetNextWindowKind(kDialogWindowClass);
+    record->window = TbNewWindow(nullptr, bounds, title, /*visible=*/false, kDialogProcID, TbInFront(),
+        /*goAwayFlag=*/false, 0);
+    if (record->window == nullptr)
+        return;
+    TbSetWindowRefCon(record->window, intptr_t(kDialogKindCode));
+    RegisterWindow(mode == kDialogModal ? kDialogWindowClass : kWindowClassDocument, record->window,
+        record->process, false);
+    // A modeless dialog's events come through its window's kind.
+    if (mode != kDialogModal)
+        (void)SetWindowKindCode(record->window, kDialogKindCode);   // registered just above
+    record->context->SetHostWindow(record->window);
+    record->context->SetAreaOrigin(0, 0);
+    record->context->SetAreaWidth(int16_t(width));
+    record->context->SetAreaHeight(int16_t(height));
 }
 
 DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset)
@@ -562,19 +623,7 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
             record->list = object;
     });
 
-    record->context->UpdateContentSize(true);
-    const int32_t width = std::max(record->context->ContentWidth(), kMinDialogWidth);
-    const int32_t height = std::max(record->context->ContentHeight(), kMinDialogHeight);
-    int16_t screenWidth = 0;
-    int16_t screenHeight = 0;
-    TbGetScreenSize(&screenWidth, &screenHeight);
-    const auto left = int16_t(std::max<int32_t>(0, (screenWidth - width) / 2));
-    const auto top = int16_t(std::max<int32_t>(TbGetMenuBarHeight(), (screenHeight - height - 20) / 3 + 20));
-    const Rect bounds = {top, left, int16_t(top + height), int16_t(left + width)};
-    if (mode == kDialogModal)
-        SetNextWindowKind(kDialogWindowClass);
-    record->window = TbNewWindow(nullptr, bounds, name, /*visible=*/false, kDialogProcID, TbInFront(),
-        /*goAwayFlag=*/false, 0);
+    CreateDialogWindow(record, name, nullptr);
     if (record->window == nullptr) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
@@ -584,16 +633,6 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
         sLastError = kErrDialogNoWindow;
         return nullptr;
     }
-    TbSetWindowRefCon(record->window, intptr_t(kDialogKindCode));
-    RegisterWindow(mode == kDialogModal ? kDialogWindowClass : kWindowClassDocument, record->window,
-        record->process, false);
-    // A modeless dialog's events come through its window's kind.
-    if (mode != kDialogModal)
-        (void)SetWindowKindCode(record->window, kDialogKindCode);   // registered just above
-    record->context->SetHostWindow(record->window);
-    record->context->SetAreaOrigin(0, 0);
-    record->context->SetAreaWidth(int16_t(width));
-    record->context->SetAreaHeight(int16_t(height));
     DialogContextSave save;
     EnterDialogContext(record, &save);
     record->context->BroadcastEvent(kFormEventLoad, false);
@@ -608,8 +647,8 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
 
 void EnterDialogContext(DialogRecord* record, DialogContextSave* save)
 {
-    save->previous = record->entered;
-    record->entered = save;
+    save->previous = record->enteredContexts;
+    record->enteredContexts = save;
     ProcessVariables* process = CurrentProcessVariables();
     save->switched = false;
     if (process == nullptr || process->processSet == record->variables)
@@ -632,7 +671,7 @@ void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
         TbUseResFile(save->resourceFile);
         --sEnteredDepth;
     }
-    record->entered = save->previous;
+    record->enteredContexts = save->previous;
 }
 
 uint8_t CurrentDialogContextFlags()
@@ -703,7 +742,7 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
-DialogRecord* FindDialogOfWindow(TbWindowRecord* window)
+DialogRecord* DialogRecordOfWindow(TbWindowRecord* window)
 {
     if (window == nullptr)
         return nullptr;
@@ -711,6 +750,12 @@ DialogRecord* FindDialogOfWindow(TbWindowRecord* window)
         if (record->window == window && !record->variablesOnly)
             return record;
     return nullptr;
+}
+
+DialogRecord* FindDialogOfWindow(TbWindowRecord* window)
+{
+    DialogRecord* record = DialogRecordOfWindow(window);
+    return record != nullptr && record->mode != kDialogModal ? record : nullptr;
 }
 
 bool RouteEventToModelessDialog(const TbEventRecord& event)
@@ -734,7 +779,7 @@ bool RouteEventToModelessDialog(const TbEventRecord& event)
         // The window's activation changed: taken whenever the window is a
         // modeless dialog of the process (its activation draws nothing).
         const DialogRecord* shown = FindDialogOfWindow(TbWindowFromNumber(event.message));
-        return shown != nullptr && shown->mode != kDialogModal && shown->process == CurrentProcessNumber();
+        return shown != nullptr && shown->process == CurrentProcessNumber();
     }
     case kTbNullEvent:
     case kDialogIdleEvent:
@@ -744,7 +789,7 @@ bool RouteEventToModelessDialog(const TbEventRecord& event)
         return false;
     }
     DialogRecord* record = FindDialogOfWindow(window);
-    if (record == nullptr || record->mode == kDialogModal || record->process != CurrentProcessNumber())
+    if (record == nullptr || record->process != CurrentProcessNumber())
         return false;
     if (event.what == kTbMouseUpEvent)
         return true;   // the press took what the click does
@@ -788,8 +833,7 @@ namespace {
 int16_t DialogKindHandler(WindowPtr window, intptr_t, int16_t action, void* first, void*)
 {
     if (action == kWindowKindActivateNoEvent) {
-        const DialogRecord* record = FindDialogOfWindow(window);
-        return record != nullptr && record->mode != kDialogModal ? 1 : 0;
+        return FindDialogOfWindow(window) != nullptr ? 1 : 0;
     }
     if (first == nullptr
         || (action != kWindowKindEvent && action != kWindowKindUpdate && action != kWindowKindActivateEditor
@@ -854,6 +898,13 @@ void RunDialogTimer(DialogRecord* record)
     EnterDialogContext(record, &save);
     record->context->RunFormMethod(kFormEventTimer, 0, 0);
     LeaveDialogContext(record, &save);
+    if (record->formEventCallback && IsDialogRecordAlive(record) && !record->variablesOnly) {
+        const unsigned char none[1] = {0};
+        TbEventRecord tick{};
+        tick.what = kDialogIdleEvent;
+        tick.when = TbTickCount();
+        record->formEventCallback(record, kDialogFormEventTimer, none, tick);
+    }
 }
 
 bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
@@ -866,10 +917,10 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
     record->finished = false;
     record->cancelled = false;
     record->objectName[0] = 0;
-    if (record->mode == kDialogModal && !record->menusDimmed) {
+    if (record->mode == kDialogModal && !record->menuBarSaved) {
         // The menus stay dimmed for the dialog's life, not one pass.
-        record->dimmedMenus = sMenus->DimMenus(record->process);
-        record->menusDimmed = true;
+        record->savedMenuState = sMenus->DimMenus(record->process);
+        record->menuBarSaved = true;
     }
     if (!sHost->UserCanAnswer()) {
         // Nobody can answer: the dialog ends at once, as if cancelled.
@@ -953,7 +1004,7 @@ void CloseDialog(DialogRecord* record)
     delete record;
 }
 
-void CloseDialogWindow(DialogRecord* record)
+void UnloadDialogWindow(DialogRecord* record)
 {
     TbWindowRecord* window = DetachDialogWindow(record);
     if (window != nullptr)
@@ -1154,7 +1205,7 @@ int32_t GetDialogPage(DialogRecord* record)
         : 0;
 }
 
-bool SetDialogEntry(DialogRecord* record, const std::string& name)
+bool FocusDialogObject(DialogRecord* record, const std::string& name)
 {
     FormObject* object = record != nullptr ? FindDialogObject(record, name) : nullptr;
     if (!TakesEntryNow(record, object))

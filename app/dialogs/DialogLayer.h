@@ -112,7 +112,9 @@ struct DialogRecord {
     // Titles that replace the buttons' own (empty: the form's).
     std::string okTitle;
     std::string cancelTitle;
-    DialogContextSave* entered = nullptr;
+    DialogContextSave* enteredContexts = nullptr;
+    // The nesting of BeginDialogUpdate (DialogByName.h).
+    int16_t updateNesting = 0;
     // The variable whose entry is secret (empty: none), and what was typed
     // into it: never in a variable, wiped when the record goes.
     std::string secretVariable;
@@ -132,6 +134,12 @@ struct DialogRecord {
     // routed to the dialog go to it (it dispatches them itself); true when
     // it took the event. Empty: the layer dispatches them.
     std::function<bool(DialogRecord*, const TbEventRecord&)> modelessHandler;
+    // Told of the form events of the dialog's objects as the layer takes
+    // them (kDialogFormEvent... below): the kind, the name of the object's
+    // variable (or its object name; empty when none) and the event. Set by
+    // the dialog's owner (the framework's dialog class, through the host
+    // entry point); empty: nobody is told.
+    std::function<void(DialogRecord*, int16_t, const unsigned char*, const TbEventRecord&)> formEventCallback;
     // A 32-bit value its owner keeps with the dialog (a plug-in's
     // reference to its own object); never read here.
     int32_t backPointer = 0;
@@ -148,8 +156,8 @@ struct DialogRecord {
     } drop;
     // A modal dialog's loop dimmed its process's menus (what the menus
     // delegate kept to give them back when the record goes).
-    bool menusDimmed = false;
-    void* dimmedMenus = nullptr;
+    bool menuBarSaved = false;
+    void* savedMenuState = nullptr;
     // Whether the form follows its window's width and height when the
     // window is resized (ResizeDialogWindow): the objects keep their
     // places and sizes across (down) when it does not.
@@ -161,11 +169,20 @@ struct DialogRecord {
     std::map<const FormObject*, std::pair<int16_t, int16_t>> objectPairs;
 };
 
+// The form events a dialog's owner is told of (formEventCallback): a press
+// on an object (before the layer handles it), a key (before it reaches the
+// object that takes the typing), the dialog's timer.
+constexpr int16_t kDialogFormEventClick = 4;
+constexpr int16_t kDialogFormEventKey = 17;
+constexpr int16_t kDialogFormEventTimer = 27;
+
 // The modeless dialogs: a modeless dialog's window has the kind 'DLKQ',
 // whose handler gives the window's events to the dialog, only inside the
 // process that opened it (a process never runs another's dialog). Its
 // owner reads each pass as it ends (TakeModelessPass).
 // The dialog shown in the window (modal or not), or null.
+DialogRecord* DialogRecordOfWindow(TbWindowRecord* window);
+// The modeless dialog shown in the window, or null.
 DialogRecord* FindDialogOfWindow(TbWindowRecord* window);
 // Gives the event to the current process's modeless dialog it concerns: a
 // click in its window, a key while its window is the front one, its
@@ -244,6 +261,13 @@ DialogRecord* NewDialogVariables(bool ownVariables);
 // record. Null when the form is not there (the preset record stays the
 // caller's), with the reason in LastDialogError.
 DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset);
+// Makes the window of the record's open form (its mode and form name set):
+// placed on the position when one is given, else, for a modeless dialog,
+// where the user last left it (DialogByName.h), else centred; a place off
+// the screen is centred too. The record's window stays null when none
+// could be made.
+struct Rect;
+void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position);
 // One pass of the modal loop: waits for the process's events until one
 // ends the pass (an object was hit, the dialog was accepted or cancelled);
 // *objectName (32 bytes, or null) gets the object's name, *cancelled
@@ -267,7 +291,7 @@ void UnloadDialog(DialogRecord* record);
 void CloseDialog(DialogRecord* record);
 // Unloads the form and hides and closes the window; the record stays with
 // its variables (a variables-only record, closed later).
-void CloseDialogWindow(DialogRecord* record);
+void UnloadDialogWindow(DialogRecord* record);
 // Unloads the form and leaves the window to the caller: the record no
 // longer knows it (CloseDialog then frees the record alone). The window,
 // or null when the record had none.
@@ -333,7 +357,7 @@ int32_t GetDialogPage(DialogRecord* record);
 // Makes the enterable object showing that variable the one that takes the
 // typing (and the keys, which a list then no longer takes); false (nothing
 // changed) when there is none.
-bool SetDialogEntry(DialogRecord* record, const std::string& name);
+bool FocusDialogObject(DialogRecord* record, const std::string& name);
 // Enables or disables the objects showing that variable: a disabled
 // object is drawn dimmed and takes no press, no typing and no focus (the
 // typing leaves it). The mark is the variable's own (its marker, which the

@@ -328,7 +328,7 @@ void EngineObjectDialog::BeforeOpen()
 void EngineObjectDialog::AfterOpen()
 {
     // Typing goes to the format.
-    (void)SetDialogEntry(Record(), "vFormat");
+    (void)FocusDialogObject(Record(), "vFormat");
 }
 
 int32_t EngineObjectDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)

@@ -1,8 +1,6 @@
 // The spelling dialog over a spelling check.
 #include "app/dialogs/SpellingDialog.h"
 
-#include "app/dialogs/DialogLayer.h"
-
 #include "framework/controls/VFrameTextEdit.h"
 
 #include "framework/core/VText.h"
@@ -19,12 +17,6 @@ const char* const kWrongWord = "vWrongWord";
 // The form's variable names hold at most 11 characters: the names the
 // checker's choices are known by elsewhere are cut to fit.
 const char* const kCorrectWord = "vCorrection";
-
-bool NameIs(const unsigned char* name, const char* wanted)
-{
-    const size_t length = std::strlen(wanted);
-    return name != nullptr && name[0] == length && std::memcmp(name + 1, wanted, length) == 0;
-}
 
 // UTF-16 to the dialog's Mac text, and back.
 std::string MacTextOf(const std::u16string& units)
@@ -50,57 +42,58 @@ std::u16string UnitsOf(const std::string& mac)
 
 } // namespace
 
-VNLSAPISpellingDialog::VNLSAPISpellingDialog(VNLSAPISpellChecker& checker) : ADialKQ(kSpellingForm), fChecker(checker)
+VNLSAPISpellingDialog::VNLSAPISpellingDialog(VNLSAPISpellChecker& checker)
+    : VDialKQ(nullptr, kSpellingForm), fChecker(checker)
 {
 }
 
-void VNLSAPISpellingDialog::AfterOpen()
+bool VNLSAPISpellingDialog::PrepareOpen()
 {
     ShowCurrentWord();
+    return true;
 }
 
 void VNLSAPISpellingDialog::ShowCurrentWord()
 {
     std::vector<std::u16string> suggestions;
     fChecker.ListSuggestions(suggestions);
-    SetDialogText(Record(), kWrongWord, MacTextOf(fChecker.GetCurrentWord()));
-    SetDialogText(Record(), kCorrectWord, suggestions.empty() ? std::string() : MacTextOf(suggestions.front()));
+    SetTextVar(kWrongWord, MacTextOf(fChecker.GetCurrentWord()));
+    SetTextVar(kCorrectWord, suggestions.empty() ? std::string() : MacTextOf(suggestions.front()));
 }
 
-int32_t VNLSAPISpellingDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
+void VNLSAPISpellingDialog::DoObjectAction(const std::string& name, int32_t /*page*/)
 {
-    if (cancelled)
-        return 0;
-    const std::u16string replacement = UnitsOf(GetDialogText(Record(), kCorrectWord));
-    if (NameIs(name, "butIgnore"))
+    const std::u16string replacement = UnitsOf(GetTextVar(kCorrectWord));
+    if (name == "butIgnore")
         fChecker.Skip();
-    else if (NameIs(name, "butIgnoreAl"))
+    else if (name == "butIgnoreAl")
         fChecker.IgnoreAll();
-    else if (NameIs(name, "butChange"))
+    else if (name == "butChange")
         // A word that cannot be replaced stays as it was.
         (void)fChecker.Replace(replacement);
-    else if (NameIs(name, "butChangeAl"))
+    else if (name == "butChangeAl")
         fChecker.ChangeAll(replacement);
-    else if (NameIs(name, "butAdd"))
+    else if (name == "butAdd")
         fChecker.AddToDictionary();
-    else {
-        *finished = false;   // an object that is not one of the choices
-        return 0;
-    }
+    else
+        return;   // an object that is not one of the choices
     if (fChecker.FindNextError()) {
         ShowCurrentWord();
-        *finished = false;
-        return 0;
+        return;
     }
     fFinished = true;
-    *finished = true;
-    return 1;
+    AcceptDialog();
+}
+
+bool VNLSAPISpellingDialog::CanAccept(const std::string& /*objectName*/, int32_t /*page*/)
+{
+    return fFinished;
 }
 
 bool ProgramSpellingDialog::RunSpellingDialog(VNLSAPISpellChecker& checker)
 {
     VNLSAPISpellingDialog dialog(checker);
     // The result is read from the checker.
-    (void)dialog.Run();
+    (void)dialog.DoModal();
     return dialog.IsFinished();
 }

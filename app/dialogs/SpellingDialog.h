@@ -10,14 +10,15 @@
 // process that runs the check.
 #pragma once
 
-#include "app/dialogs/ADialKQ.h"
-
 #include "framework/controls/VNLSAPISpellChecker.h"
+#include "framework/ui/VDialKQ.h"
 
 // The name of the program's form.
 extern const char* const kSpellingForm;
 
-class VNLSAPISpellingDialog : public ADialKQ {
+// A dialog of the framework's dialog class: it reaches the form through
+// the host entry point.
+class VNLSAPISpellingDialog : public VDialKQ {
 public:
     // The checker must have a questioned word selected (its FindNextError
     // answered true); not owned.
@@ -27,8 +28,10 @@ public:
     bool IsFinished() const { return fFinished; }
 
 protected:
-    void AfterOpen() override;
-    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
+    bool PrepareOpen() override;
+    void DoObjectAction(const std::string& objectName, int32_t page) override;
+    // Accepting (Return) ends the dialog only once no word is left.
+    bool CanAccept(const std::string& objectName, int32_t page) override;
 
 private:
     // Shows the checker's current word and its first suggestion.

@@ -27,7 +27,7 @@ std::vector<VFormObject*> DialogButtons(ShellWindow window)
     auto* toolbox = static_cast<TbWindowRecord*>(window);
     if (toolbox == nullptr || !TbIsWindow(toolbox))
         return buttons;
-    DialogRecord* record = FindDialogOfWindow(toolbox);
+    DialogRecord* record = DialogRecordOfWindow(toolbox);
     if (record == nullptr || record->context == nullptr || !record->context->HasForm())
         return buttons;
     for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {

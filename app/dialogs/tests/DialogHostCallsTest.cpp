@@ -353,7 +353,7 @@ void RestSteps()
     (void)Call(213, picture);
     TbDisposeHandle(in);   // the variable keeps its own copy
     ValueCell cell;
-    if (ReadDialogVariable(record, "vPicture", &cell) && CellType(&cell) == kCellPicture)
+    if (GetDialogVariable(record, "vPicture", &cell) && CellType(&cell) == kCellPicture)
         seen.pictureSize = CellLong(&cell, kCellDataSizeOffset);
 
     // The dialog's variables are the process's between 215 and 216.

@@ -249,7 +249,7 @@ void CancelsTheDialog(void*)
     WindowPtr window = TbNewWindow(nullptr, Rect{60, 60, 160, 260}, reinterpret_cast<const unsigned char*>("\x01O"),
         true, 0, TbInFront(), false, 0);
     RegisterWindow(kWindowClassDocument, window, CurrentProcessNumber(), false);
-    while (FindDialogOfWindow(TbFrontWindow()) == nullptr)
+    while (DialogRecordOfWindow(TbFrontWindow()) == nullptr)
         YieldNow();
     TbEventRecord escape{};
     escape.what = kTbKeyDownEvent;

@@ -1,0 +1,366 @@
+// The framework's dialog class over the dialog layer, through a host entry
+// point that hands every negative selector to the layer's host calls (as
+// the program's entry point does): a modal run answered by keys and clicks
+// that another process queues, its hooks called in the class's order; a
+// modeless dialog that deletes itself when an event ends it; the named
+// variables and arrays.
+#include "app/dialogs/DialogHostCalls.h"
+#include "app/dialogs/DialogLayer.h"
+
+#include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/WindowActivation.h"
+#include "app/process/WindowTable.h"
+#include "app/process/tests/ShellTestSupport.h"
+
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/core/HostParamBlock.h"
+#include "framework/ui/VDialKQ.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vdialkq_test {
+
+int32_t LayerEntry(int16_t selector, HostParamBlock* block)
+{
+    block->error = 0;
+    const auto absolute = int16_t(selector < 0 ? -selector : selector);
+    if (!ServeDialogHostCall(absolute, *block))
+        block->error = kHostErrUnknownSelector;
+    return 0;
+}
+
+// A confirmation dialog of the class: it keeps what it was called with.
+class ConfirmDialog : public VDialKQ {
+public:
+    ConfirmDialog() : VDialKQ(nullptr, "daccord") {}
+    std::vector<std::string> calls;
+    bool refuseFirstAccept = false;
+    std::string messageSeen;
+
+protected:
+    bool PrepareOpen() override
+    {
+        calls.push_back("PrepareOpen");
+        SetTextVar("mess0", "From the class");
+        return true;
+    }
+    bool InitDialog() override
+    {
+        calls.push_back("InitDialog");
+        messageSeen = GetTextVar("mess0");
+        return true;
+    }
+    void DoObjectAction(const std::string& name, int32_t) override { calls.push_back("Action " + name); }
+    bool CanAccept(const std::string&, int32_t) override
+    {
+        calls.push_back("CanAccept");
+        if (refuseFirstAccept) {
+            refuseFirstAccept = false;
+            return false;
+        }
+        return true;
+    }
+    bool CanCancel(const std::string&, int32_t) override
+    {
+        calls.push_back("CanCancel");
+        return true;
+    }
+    bool OnAccepted() override
+    {
+        calls.push_back("OnAccepted");
+        return true;
+    }
+    void OnClose() override { calls.push_back("OnClose"); }
+    void OnBeforeKeystroke(const std::string&, int32_t, uint16_t character, uint16_t) override
+    {
+        calls.push_back("Key " + std::to_string(character));
+    }
+    void OnClicked(const std::string& name, int32_t, int16_t h, int16_t v, bool, bool, bool) override
+    {
+        calls.push_back("Click " + name + " " + std::to_string(h) + "," + std::to_string(v));
+    }
+};
+
+struct DialogRun {
+    std::function<std::vector<TbEventRecord>(const Rect&)> answer;
+    bool refuseFirstAccept = false;
+    WindowPtr window = nullptr;
+    bool finished = false;
+    bool accepted = false;
+    std::vector<std::string> calls;
+    std::string messageSeen;
+    int32_t steps = 0;
+};
+DialogRun* sRun = nullptr;
+
+TbEventRecord Key(uint8_t c)
+{
+    TbEventRecord event{};
+    event.what = kTbKeyDownEvent;
+    event.message = c;
+    event.modifiers = kTbButtonUpModifier;
+    return event;
+}
+
+TbEventRecord Click(const Rect& content, int16_t h, int16_t v)
+{
+    TbEventRecord event{};
+    event.what = kTbMouseDownEvent;
+    event.where = {int16_t(content.top + v), int16_t(content.left + h)};
+    return event;
+}
+
+class Watched : public ConfirmDialog {
+protected:
+    bool InitDialog() override
+    {
+        sRun->window = GetWindow();
+        return ConfirmDialog::InitDialog();
+    }
+};
+
+void DialogProcess(void*)
+{
+    DialogRun& run = *sRun;
+    {
+        Watched dialog;
+        dialog.refuseFirstAccept = run.refuseFirstAccept;
+        run.accepted = dialog.DoModal();
+        run.calls = dialog.calls;
+        run.messageSeen = dialog.messageSeen;
+    }
+    run.finished = true;
+    EndCurrentProcess();
+}
+
+void AnswerProcess(void*)
+{
+    DialogRun& run = *sRun;
+    bool answered = false;
+    while (!run.finished) {
+        ++run.steps;
+        if (run.window != nullptr && !answered && run.steps > 5) {
+            answered = true;
+            for (const TbEventRecord& event : run.answer(TbGetWindowContentRect(run.window)))
+                EXPECT_TRUE(QueueProcessEvent(event, 1));
+        }
+        YieldNow();
+    }
+    EndCurrentProcess();
+}
+
+class VDialKQTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        RegisterValueCellServices();
+        *CurrentProcessState() = ProcessLanguageState{};
+        SetShellWindowSystem(ToolboxWindowSystem());
+        fResources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ASSERT_GT(fResources, 0);
+        TbUseResFile(fResources);
+        gHostEntryPoint = &LayerEntry;
+    }
+    void TearDown() override
+    {
+        gHostEntryPoint = nullptr;
+        *CurrentProcessState() = ProcessLanguageState{};
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessVariables() = ProcessVariables{};
+        if (fResources > 0)
+            TbCloseResFile(fResources);
+        SetShellWindowSystem({});
+        SchedulerTest::TearDown();
+    }
+    void RunBoth(DialogRun* run)
+    {
+        sRun = run;
+        ASSERT_EQ(CreateProcessFiber(&DialogProcess, 1, 0, true), 1);
+        ASSERT_EQ(CreateProcessFiber(&AnswerProcess, 1, 0, true), 2);
+        for (int steps = 0; steps < 2000 && AnyInUse(); ++steps) {
+            ++gTestTicks;
+            RunSchedulerStep(/*pollEvents=*/false);
+        }
+        EXPECT_FALSE(AnyInUse()) << "the dialog never ended";
+        sRun = nullptr;
+    }
+    int16_t fResources = 0;
+};
+
+TEST_F(VDialKQTest, AModalRunCallsTheHooksInTheClasssOrder)
+{
+    using Events = std::vector<TbEventRecord>;
+    using Calls = std::vector<std::string>;
+    const Calls opening = {"PrepareOpen", "InitDialog"};
+    const auto with = [&](Calls tail) {
+        Calls all = opening;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::function<Events(const Rect&)> answer;
+        bool refuseFirstAccept;
+        bool accepted;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"Return", [](const Rect&) { return Events{Key(13)}; }, false, true,
+            with({"Key 13", "Action bOK", "CanAccept", "OnAccepted", "OnClose"})},
+        {"Escape", [](const Rect&) { return Events{Key(27)}; }, false, false,
+            with({"Key 27", "Action bCancel", "CanCancel", "OnClose"})},
+        {"OK clicked", [](const Rect& r) { return Events{Click(r, 300, 98)}; }, false, true,
+            with({"Click bOK 44,12", "Action bOK", "CanAccept", "OnAccepted", "OnClose"})},
+        {"Cancel clicked", [](const Rect& r) { return Events{Click(r, 200, 98)}; }, false, false,
+            with({"Click bCancel 44,12", "Action bCancel", "CanCancel", "OnClose"})},
+        {"acceptance refused once", [](const Rect&) { return Events{Key(13), Key(13)}; }, true, true,
+            with({"Key 13", "Action bOK", "CanAccept", "Key 13", "Action bOK", "CanAccept", "OnAccepted",
+                "OnClose"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRun run;
+        run.answer = c.answer;
+        run.refuseFirstAccept = c.refuseFirstAccept;
+        const int32_t before = CountDialogRecords();
+        RunBoth(&run);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.accepted, c.accepted);
+        EXPECT_EQ(run.calls, c.calls);
+        EXPECT_EQ(run.messageSeen, "From the class") << "the preset survives the opening";
+        EXPECT_GT(run.steps, 5) << "the other process ran while the dialog waited";
+        EXPECT_EQ(CountDialogRecords(), before) << "the dialog's record went with the object";
+        EXPECT_EQ(VDialKQ::CountDialogs(), 0);
+    }
+}
+
+// A modeless dialog: an event that accepts it closes it, and it deletes
+// itself; the variables, arrays and the text being edited by name between.
+struct ModelessSeen {
+    bool opened = false;
+    std::string text;
+    int32_t number = 0;
+    std::vector<std::string> elements;
+    int32_t size = 0;
+    int32_t found = 0;
+    int32_t numberElement = 0;
+    bool boolean = false;
+    int32_t sizeAfterDelete = 0;
+    std::string longText;
+    std::string edited;
+    int32_t dialogsOpen = 0;
+    bool closedBy = false;
+    int32_t dialogsAfter = -1;
+    bool gone = false;
+};
+ModelessSeen* sModeless = nullptr;
+
+class Tool : public VDialKQ {
+public:
+    Tool() : VDialKQ(nullptr, "xp_Ask") {}
+    ~Tool() override { sModeless->gone = true; }
+
+protected:
+    void OnModelessClose() override { sModeless->closedBy = true; }
+};
+
+void ModelessSteps()
+{
+    ModelessSeen& seen = *sModeless;
+    auto* tool = new Tool;
+    seen.opened = tool->OpenModeless(0, false);
+    if (!seen.opened)
+        return;
+    tool->SetTextVar("mess0", "Tool");
+    seen.text = tool->GetTextVar("mess0");
+    tool->SetLongVar("vCount", 42);
+    seen.number = tool->GetLongVar("vCount");
+    tool->MakeEmptyTextArray("aNames");
+    tool->SetArrayText("aNames", -1, "one");
+    tool->SetArrayText("aNames", 9, "two");
+    tool->SetArrayText("aNames", 1, "uno");
+    seen.size = tool->GetArraySize("aNames");
+    for (int32_t i = 1; i <= seen.size; ++i)
+        seen.elements.push_back(tool->GetArrayText("aNames", i));
+    seen.found = tool->FindArrayText("aNames", "two", 0);
+    tool->MakeEmptyLongArray("aNumbers");
+    tool->SetArrayNumber("aNumbers", 0, 7);
+    seen.numberElement = tool->GetArrayNumber("aNumbers", 1);
+    tool->MakeEmptyBooleanArray("aFlags");
+    tool->SetArrayBoolean("aFlags", -1, true);
+    seen.boolean = tool->GetArrayBoolean("aFlags", 1);
+    tool->DeleteArrayElements("aNames", 1, 1);
+    seen.sizeAfterDelete = tool->GetArraySize("aNames");
+    tool->SetLongTextVar("vLong", std::string(600, 'x'));
+    seen.longText = tool->GetLongTextVar("vLong");
+    tool->SetObjectText("mess0", "Retitled");
+    tool->RedrawObject("bOK");
+    tool->SetTextVar("Ent0", "typed");
+    std::string edited;
+    seen.edited = tool->GetEditedText(&edited) ? edited : "<none>";
+    seen.dialogsOpen = VDialKQ::CountDialogs();
+    // Return in its window accepts it: it closes and deletes itself.
+    TbEventRecord key{};
+    key.what = kTbKeyDownEvent;
+    key.message = 13;
+    (void)tool->HandleModelessEvent(tool->Context(), key);   // answered through what it does
+    seen.dialogsAfter = VDialKQ::CountDialogs();
+}
+
+void ModelessProcess(void*)
+{
+    ModelessSteps();
+    EndCurrentProcess();
+}
+
+TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
+{
+    ModelessSeen seen;
+    sModeless = &seen;
+    const int32_t before = CountDialogRecords();
+    ASSERT_EQ(CreateProcessFiber(&ModelessProcess, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sModeless = nullptr;
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(seen.text, "Tool");
+    EXPECT_EQ(seen.number, 42);
+    EXPECT_EQ(seen.elements, (std::vector<std::string>{"uno", "two"}));
+    EXPECT_EQ(seen.found, 2);
+    EXPECT_EQ(seen.numberElement, 7);
+    EXPECT_TRUE(seen.boolean);
+    EXPECT_EQ(seen.sizeAfterDelete, 1);
+    EXPECT_EQ(seen.longText, std::string(600, 'x'));
+    EXPECT_EQ(seen.edited, "typed") << "the entry's text";
+    EXPECT_EQ(seen.dialogsOpen, 1);
+    EXPECT_TRUE(seen.closedBy);
+    EXPECT_TRUE(seen.gone);
+    EXPECT_EQ(seen.dialogsAfter, 0);
+    EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// Without a host entry point nothing opens and the getters answer nothing.
+TEST_F(VDialKQTest, WithoutAHostNothingOpens)
+{
+    gHostEntryPoint = nullptr;
+    ConfirmDialog dialog;
+    EXPECT_FALSE(dialog.DoModal());
+    EXPECT_EQ(dialog.GetArraySize("aNames"), -1);
+    EXPECT_EQ(dialog.GetTextVar("mess0"), "");
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"PrepareOpen", "OnClose"}));
+}
+
+} // namespace vdialkq_test
