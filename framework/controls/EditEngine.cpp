@@ -175,10 +175,17 @@ void GetEngineTextStyle(VPainter* painter, int32_t boxHeight, EngineTextStyle* o
         TbGetForeColorRGB(&fore);
         style.colour = ColourRefOf(uint8_t(fore.red >> 8), uint8_t(fore.green >> 8), uint8_t(fore.blue >> 8));
     }
-    TbFontInfo info{};
-    TbGetFontInfo(&info);
-    // The sum is a 16-bit value, as the port's metrics are.
-    const int16_t line = int16_t(info.ascent + info.descent + info.leading + 1);
+    // One line's height: the painter's font's (the port's metrics would be
+    // made in the port's own font), else the current port's; the sum is a
+    // 16-bit value, as the port's metrics are.
+    int16_t line = 0;
+    if (painter != nullptr) {
+        line = int16_t(painter->GetFontAscent() + painter->GetFontDescent() + painter->GetFontLeading() + 1);
+    } else {
+        TbFontInfo info{};
+        TbGetFontInfo(&info);
+        line = int16_t(info.ascent + info.descent + info.leading + 1);
+    }
     const bool multi = !singleLine && boxHeight > int32_t(line) * 3 / 2;
     style.multiLine = multi;
     style.multiLine2 = multi;
