@@ -918,26 +918,66 @@ int16_t PluginReferenceFile(int16_t index)
 
 // --- calls ---
 
-void InitialisePlugins()
+namespace {
+
+// Whether the lifecycle selectors reach the plug-in: a library's entry (the
+// built-in packages start with the program, not through these calls).
+bool TakesLifecycleCalls(const PluginRecord& record)
 {
-    for (int16_t i = 1; i <= sTable.count; ++i) {
+    return record.entry != nullptr && record.library != nullptr && record.library != BuiltInPackageLibrary();
+}
+
+} // namespace
+
+int16_t BroadcastPluginSelector(int32_t selector, int16_t index)
+{
+    if (sTable.count == 0 || index < 0 || index > sTable.count)
+        return 0;
+    const int16_t first = index != 0 ? index : 1;
+    const int16_t last = index != 0 ? index : sTable.count;
+    const bool backwards = selector == kPluginSelectorDeinit;
+    int16_t reached = 0;
+    for (int16_t n = 0; n <= last - first; ++n) {
+        const int16_t i = backwards ? int16_t(last - n) : int16_t(first + n);
         PluginRecord& record = sTable.records[i - 1];
-        if (record.entry == nullptr || record.library == nullptr || record.library == BuiltInPackageLibrary())
+        if (!TakesLifecycleCalls(record))
             continue;
         PluginInitRecord init{};
-        init.hostVersion = kNetClientVersion;
-        init.constantA = kPluginInitConstantA;
-        init.constantB = kPluginInitConstantB;
-        init.hostEntry = &PluginHostCall;
+        void* parameters = nullptr;
+        if (selector == kPluginSelectorInit) {
+            init.hostVersion = kNetClientVersion;
+            init.constantA = kPluginInitConstantA;
+            init.constantB = kPluginInitConstantB;
+            init.hostEntry = &PluginHostCall;
+            parameters = &init;
+        }
+        // The plug-in's own resource file is current, and it is the plug-in
+        // being called, for the time of the call.
         const int16_t saved = TbCurResFile();
-        TbUseResFile(record.resourceFile);
-        record.entry(kPluginSelectorInit, &init, &record.dataWord);
+        if (record.resourceFile >= 0)
+            TbUseResFile(record.resourceFile);
+        const int16_t outer = sCurrentCall;
+        sCurrentCall = i;
+        record.entry(selector, parameters, &record.dataWord);
+        sCurrentCall = outer;
         TbUseResFile(saved);
-        record.ownsData = init.pluginVersion == kPluginAnswerNoData ? 0 : 1;
-        const int32_t version = init.pluginVersion & 0xFFFF;
-        for (int32_t level = 0; level < 3; ++level)
-            record.interfaceLevels[level] = version >= kPluginInterfaceLevels[level] ? 1 : 0;
+        ++reached;
+        if (selector == kPluginSelectorInit) {
+            // The call may have grown the table: the record is found again.
+            PluginRecord& answered = sTable.records[i - 1];
+            answered.ownsData = init.pluginVersion == kPluginAnswerNoData ? 0 : 1;
+            const int32_t version = init.pluginVersion & 0xFFFF;
+            for (int32_t level = 0; level < 3; ++level)
+                answered.interfaceLevels[level] = version >= kPluginInterfaceLevels[level] ? 1 : 0;
+        }
     }
+    return reached;
+}
+
+void InitialisePlugins()
+{
+    // Each plug-in's answer is kept in its record; the count is no one's.
+    (void)BroadcastPluginSelector(kPluginSelectorInit, 0);
 }
 
 int16_t CallPluginRecord(int16_t index, int32_t selector, void* parameters)
@@ -974,10 +1014,11 @@ void ClearCurrentPluginCall()
 
 void UnloadAllPlugins()
 {
+    // The closing call reaches the plug-ins from the last loaded to the
+    // first; how many it reached is no one's concern.
+    (void)BroadcastPluginSelector(kPluginSelectorDeinit, 0);
     for (int16_t i = 1; i <= sTable.count; ++i) {
         PluginRecord& record = sTable.records[i - 1];
-        if (record.entry != nullptr && record.library != nullptr && record.library != BuiltInPackageLibrary())
-            record.entry(kPluginSelectorDeinit, nullptr, &record.dataWord);
         DisposeThemeLists(record.themes, record.themeCount);
         if (record.resourceFile >= 0)
             TbCloseResFile(record.resourceFile);

@@ -195,8 +195,18 @@ int32_t ReadPluginGroup(int16_t accessId);
 
 // --- calls ---
 
-// Sends every registered library its initialisation call: sets the owns-data
-// byte and the interface level bytes from the answer.
+// Calls the entry of plug-in index (1-based), or of every plug-in (index 0),
+// with a lifecycle selector: the initialisation (kPluginSelectorInit, with
+// its record: the answer sets the owns-data byte and the interface level
+// bytes) from the first loaded to the last, the closing call
+// (kPluginSelectorDeinit) from the last to the first, any other selector
+// in load order without parameters. Only libraries' entries take these
+// calls (not the built-in packages). Each call runs with the plug-in's
+// resource file current and the plug-in as the one being called. Answers
+// how many plug-ins were called.
+int16_t BroadcastPluginSelector(int32_t selector, int16_t index);
+// Sends every registered library its initialisation call
+// (BroadcastPluginSelector).
 void InitialisePlugins();
 // Calls a command of a plug-in: makes its resource file current, checks that
 // it is enabled and that the current user belongs to its group, and calls

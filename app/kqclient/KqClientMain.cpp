@@ -65,6 +65,7 @@
 #include "plugins/Plugins.h"
 #include "net/RequestChannel.h"
 
+#include "framework/controls/EditEngine.h"
 #include "framework/controls/VDragDropProperties.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
@@ -442,6 +443,8 @@ int main(int argc, char** argv)
         RegisterToolWindowWiring();
         // The shared lists of design-object names, for the panes that show them.
         CreateObjectsLists();
+        // The hidden editor that lays out and draws list rows' text.
+        CreateSharedEditEngine();
         // Frames with drag-and-drop properties take the drags that offer
         // what they accept.
         RegisterDragDropHooks();
@@ -477,6 +480,7 @@ int main(int argc, char** argv)
         UnregisterLooks();
         UnregisterPrintWiring();
         UnregisterDragDropHooks();
+        DisposeSharedEditEngine();
         DisposeObjectsLists();
         UnregisterToolWindowWiring();
         UnregisterKeyboardWiring();

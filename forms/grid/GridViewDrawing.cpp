@@ -6,6 +6,7 @@
 #include "forms/grid/GridEditors.h"
 #include "forms/grid/GridView.h"
 
+#include "framework/controls/EditEngine.h"
 #include "framework/controls/VCellScrolledView.h"
 #include "framework/controls/VScrollBar.h"
 #include "framework/controls/VViewScroller.h"
@@ -15,6 +16,7 @@
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VRect.h"
 #include "framework/graphics/VShape.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
@@ -91,10 +93,31 @@ std::u16string NumberText(double value)
     return Ascii(buffer);
 }
 
-// Horizontal placement of DrawTextInBox: 0 left, 2 right, other centred.
+// Horizontal placement of a cell's text: 0 left, 2 right, 1 centred.
 int16_t BoxPlacement(int32_t alignment)
 {
     return alignment == kGridAlignRight ? 2 : (alignment == kGridAlignCenter ? 1 : 0);
+}
+
+// A cell's text on one line, centred in its height and cut with "..." when
+// too wide: laid out by the shared edit engine as an edit box lays out its
+// text (the painter's own drawing while there is no engine).
+void DrawCellText(VPainter& painter, const VString& text, int16_t horizontal, int32_t x, int32_t y, int32_t width,
+    int32_t height)
+{
+    if (SharedEditEngine() == nullptr) {
+        painter.DrawTextInBox(text, horizontal, 1, x, y, width, height, /*truncate=*/true);
+        return;
+    }
+    EditEngineTextRequest request;
+    request.painter = &painter;
+    request.text = &text;
+    request.horizontal = horizontal;
+    request.vertical = 1;
+    request.rect = VRect(x, y, width, height);
+    request.ellipsis = true;
+    // The drawing's answer says only whether the box was empty.
+    (void)DrawTextWithEditEngine(request);
 }
 
 } // namespace
@@ -369,8 +392,7 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
         UseFont(painter, font, style);
         SetTextColor(painter, textColor);
         const int32_t alignment = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(kind) : font.alignment;
-        painter.DrawTextInBox(TextOf(text), BoxPlacement(alignment), 1, textLeft, y + 1, textWidth,
-            rowHeight - 2, /*truncate=*/true);
+        DrawCellText(painter, TextOf(text), BoxPlacement(alignment), textLeft, y + 1, textWidth, rowHeight - 2);
     }
     if (verticalLines && n != lastShown) {
         SetLine(painter, verticalLineColor);

@@ -9,6 +9,7 @@
 #include "framework/ui/VNativeEvent.h"
 
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
 
 #include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRect.h"
@@ -18,6 +19,8 @@
 #include "framework/core/VClipScrap.h"
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
+
+#include "framework/intl/VIntlMgr.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
@@ -33,6 +36,9 @@
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbTextEdit.h"
+#include "platform/toolbox/TbTypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -310,6 +316,10 @@ int16_t VFrameTextEdit::SetOption(uint32_t option, bool on)
         fEditorVisible = on;
         return kNativeEditPropDone;
     }
+    if (option == kTextEditOptionOwn14) {
+        fOption14 = on;
+        return kNativeEditPropDone;
+    }
     const int32_t property = OptionProperty(option);
     return property != 0 ? fNative->SetProperty(property, on ? 1 : 0) : kNativeEditPropUnknown;
 }
@@ -335,6 +345,8 @@ bool VFrameTextEdit::HasOption(uint32_t option) const
 {
     if (option == kTextEditOptionVisible)
         return fEditorVisible;
+    if (option == kTextEditOptionOwn14)
+        return fOption14;
     const int32_t property = OptionProperty(option);
     return property != 0 && fNative->GetProperty(property) != 0;
 }
@@ -342,6 +354,8 @@ bool VFrameTextEdit::HasOption(uint32_t option) const
 VFrameTextEdit::~VFrameTextEdit()
 {
     fNative.reset();
+    if (fIntlMgr != nullptr)
+        (void)fIntlMgr->Release();   // the frame's reference; the root keeps the manager
     DropRunFonts();
     if (fShownFont != fFont)
         NativeFontRelease(fShownFont);
@@ -1260,7 +1274,8 @@ void VFrameTextEdit::DrawContent(VPainter& painter)
         hadClip = savedClip != nullptr ? NativeDCGetClipRegion(dc, savedClip) : -1;
         NativeDCIntersectClipRect(dc, x + clip[0], y + clip[1], x + clip[2], y + clip[3]);
     }
-    FillBox(dc, x, y, x + GetWidth(), y + GetHeight(), fBackColour);
+    if (DrawsField())
+        FillBox(dc, x, y, x + GetWidth(), y + GetHeight(), fBackColour);
     KeepCaretInView();
     const int32_t lines = GetLineCount();
     const int32_t lineHeight = GetLineHeight();
@@ -1271,6 +1286,13 @@ void VFrameTextEdit::DrawContent(VPainter& painter)
         NativeDCSelectClipRegion(dc, hadClip == 1 ? savedClip : nullptr);
         NativeRegionDelete(savedClip);
     }
+}
+
+bool VFrameTextEdit::DrawsField() const
+{
+    // A transparent frame lets what lies under it show, except while it has
+    // the focus.
+    return !HasOption(kTextEditOptionTransparent) || IsFocused();
 }
 
 void VFrameTextEdit::ShowingChanged()
@@ -1314,7 +1336,8 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     if (fActive >= start && fActive <= end)
         KeepCaretInView();
     const int32_t top = painter.GetOriginY() + (line - fTopLine) * lineHeight;
-    FillBox(dc, painter.GetOriginX(), top, painter.GetOriginX() + GetWidth(), top + lineHeight, fBackColour);
+    if (DrawsField())
+        FillBox(dc, painter.GetOriginX(), top, painter.GetOriginX() + GetWidth(), top + lineHeight, fBackColour);
     const TextEditLine& lineLayout = Line(start, end);
     // Everything on the line from here stands scrolled, at its alignment,
     // inside the margins.
@@ -1355,7 +1378,7 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     if (end > start) {
         const auto* units = reinterpret_cast<const uint16_t*>(ShownText().data()) + start;
         const NativeBackMode mode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
-        const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
+        const NativeColor colour = NativeDCSetTextColor(dc, fTextColour);
         const uint32_t align = NativeDCSetTextAlign(dc,
             kNativeTextAlignLeft | kNativeTextAlignTop | (fRightToLeft ? kNativeTextAlignRtlReading : 0));
         if (pieced) {
@@ -1887,4 +1910,216 @@ void TruncateWithEllipsis(std::u16string& text, int32_t width, NativeFont* font)
         kept = (kept == 1) ? 2 : kept - 1;
     text.resize(std::min(kept, text.size()));
     text += kEllipsis;
+}
+
+// --- the text the program sets by number, name and bits ---
+
+namespace {
+
+std::string Utf8OfUnits(const std::u16string& units)
+{
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;   // a lone surrogate
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string UnitsOfUtf8(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t b = uint8_t(text[i]);
+        const int32_t extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        uint32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        bool ok = extra >= 0 && i + size_t(extra) < text.size();
+        for (int32_t k = 1; ok && k <= extra; ++k) {
+            const uint8_t next = uint8_t(text[i + size_t(k)]);
+            ok = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!ok || c > 0x10FFFF) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        i += size_t(extra) + 1;
+        if (c >= 0x10000) {
+            out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(char16_t(c));
+        }
+    }
+    return out;
+}
+
+// The toolbox's font number of a face name (UTF-8, as the runs keep it).
+int16_t FontNumberOfFace(const std::string& face)
+{
+    std::string mac = MacTextOfTextEditUnits(UnitsOfUtf8(face));
+    unsigned char name[256];
+    name[0] = uint8_t(std::min<size_t>(mac.size(), 255));
+    std::memcpy(name + 1, mac.data(), name[0]);
+    int16_t number = kTbSystemFontNumber;
+    TbGetFontNumber(name, &number);
+    return number;
+}
+
+} // namespace
+
+int16_t VFrameTextEdit::SetFontNameString(const VString& name, int32_t scope)
+{
+    std::string face = Utf8OfUnits(TextEditUnitsOf(name));
+    if (face.size() > 255) {
+        // Cut at a character's start, never inside one.
+        size_t cut = 255;
+        while (cut > 0 && (uint8_t(face[cut]) & 0xC0) == 0x80)
+            --cut;
+        face.resize(cut);
+    }
+    return SetFontName(face.c_str(), scope);
+}
+
+int16_t VFrameTextEdit::GetFontNameString(VString& out, int32_t scope) const
+{
+    if (scope != kTextEditScopeAll && scope != kTextEditScopeSelection)
+        return 0;
+    uint32_t uniform = 0;
+    const NativeCharFormat format = GetCharFormat(scope, &uniform);
+    if (!(uniform & kNativeRichMaskFace))
+        return 1;
+    TextEditStringFromUnits(UnitsOfUtf8(format.face), out);
+    return 0;
+}
+
+int16_t VFrameTextEdit::SetFontByNumber(int16_t number, int32_t scope)
+{
+    unsigned char name[256] = {};
+    TbGetFontName(number, name);
+    const std::string face = MacTextToUtf8(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    // The password font's own answer says nothing: the option is one the
+    // control always has.
+    (void)SetOption(kTextEditOptionPassword, number == kTbPasswordFont);
+    return SetFontName(face.c_str(), scope);
+}
+
+int16_t VFrameTextEdit::GetFontNumber(int16_t* number, int32_t scope) const
+{
+    if (number == nullptr || (scope != kTextEditScopeAll && scope != kTextEditScopeSelection))
+        return 0;
+    uint32_t uniform = 0;
+    const NativeCharFormat format = GetCharFormat(scope, &uniform);
+    if (!(uniform & kNativeRichMaskFace))
+        return 1;
+    *number = FontNumberOfFace(format.face);
+    return 0;
+}
+
+int16_t VFrameTextEdit::SetAutoColor(int32_t scope)
+{
+    return SetColorRef(fTextColour, scope);
+}
+
+void VFrameTextEdit::SetOptionBits(uint32_t bits)
+{
+    for (uint32_t bit = 1; bit <= kTextEditOptionRedrawOff; bit <<= 1) {
+        // A bit of no property has nothing to refuse; a multi-line bit of a
+        // single-line control is refused and stays off, as SetOption says.
+        (void)SetOption(bit, (bits & bit) != 0);
+    }
+}
+
+uint32_t VFrameTextEdit::GetOptionBits() const
+{
+    uint32_t bits = 0;
+    for (uint32_t bit = 1; bit <= kTextEditOptionRedrawOff; bit <<= 1) {
+        if (HasOption(bit))
+            bits |= bit;
+    }
+    return bits;
+}
+
+void VFrameTextEdit::SetMacText(const uint8_t* bytes, int32_t length, int32_t mode)
+{
+    if (bytes == nullptr || length < 0)
+        length = 0;
+    SetCharacters(TextEditUnitsOfMacText(std::string(reinterpret_cast<const char*>(bytes), size_t(length))), mode);
+}
+
+void VFrameTextEdit::ScrollToSelectionLine(int32_t endFlag)
+{
+    SetTopLine(LineOfIndex(endFlag != 0 ? fSelEnd : fSelStart));
+}
+
+void VFrameTextEdit::SetPaintClipRect(const Rect* rect)
+{
+    if (rect == nullptr) {
+        fNative->SetPaintClip(nullptr);
+        return;
+    }
+    const int32_t ltrb[4] = {rect->left, rect->top, rect->right, rect->bottom};
+    fNative->SetPaintClip(ltrb);
+}
+
+VIntlMgr* VFrameTextEdit::SetIntlMgr(int32_t dialect)
+{
+    VIntlMgr* manager = GetIntlMgr(dialect);
+    if (fIntlMgr != nullptr)
+        (void)fIntlMgr->Release();   // the frame's reference; the root keeps the manager
+    fIntlMgr = manager;
+    return manager;
+}
+
+int32_t VFrameTextEdit::GetDialect() const
+{
+    // Until a dialect is set the frame's texts convert with the default
+    // manager.
+    const VIntlMgr* manager = fIntlMgr != nullptr ? fIntlMgr : GetDefaultIntlMgr();
+    return manager != nullptr ? manager->Dialect() : -2;
+}
+
+int32_t VFrameTextEdit::DrawToPainter(VPainter* painter, const VRect& rect, bool device)
+{
+    (void)device;   // the printer's rendering is the screen's here
+    if (painter == nullptr || painter->GetDC() == nullptr || rect.Width() <= 0 || rect.Height() <= 0)
+        return 1;
+    if (GetWidth() != rect.Width() || GetHeight() != rect.Height())
+        Resize(rect.Width(), rect.Height(), /*redraw=*/0);
+    VPainterClipSaver clip(*painter);
+    painter->ClipToRect(VShape(rect.X(), rect.Y(), rect.Width(), rect.Height()), /*intersect=*/true);
+    VPainterOriginGuard origin(*painter, rect.X(), rect.Y());
+    DrawContent(*painter);
+    return 0;
+}
+
+void VFrameTextEdit::MeasureText(int32_t* width, int32_t* height, const VString* text, bool device) const
+{
+    (void)text;     // the frame's own text is measured
+    (void)device;   // the printer's metrics are the screen's here
+    if (width != nullptr)
+        *width = GetTextWidth() + fMarginLeft + fMarginRight;
+    if (height != nullptr)
+        *height = GetLineCount() * GetLineHeight();
 }

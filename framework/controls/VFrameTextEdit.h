@@ -56,6 +56,9 @@ struct TextEditLine;
 struct TextEditLineCache;
 class NativeTextEdit;
 class VInputFilter;
+class VIntlMgr;
+class VString;
+struct Rect;
 class VPainter;
 class VPoint;
 class VRect;
@@ -74,6 +77,9 @@ constexpr uint32_t kTextEditOptionWantReturn = 0x80;
 constexpr uint32_t kTextEditOptionRightToLeft = 0x100;
 constexpr uint32_t kTextEditOptionPassword = 0x200;
 constexpr uint32_t kTextEditOptionReadOnly = 0x400;
+// The editor's own option 14, which the control has no property for: the
+// frame keeps it.
+constexpr uint32_t kTextEditOptionOwn14 = 0x2000;
 constexpr uint32_t kTextEditOptionKeepSelection = 0x4000;
 constexpr uint32_t kTextEditOptionLinks = 0x8000;
 constexpr uint32_t kTextEditOptionEnabled = 0x20000;
@@ -340,6 +346,50 @@ public:
     // A hook that owners may call where the frame needs no work.
     void EmptyHook() {}
 
+    // --- the Part of the text the program sets by number, name and bits ---
+    // The face name of a string (at most 255 bytes of it), through
+    // SetFontName.
+    int16_t SetFontNameString(const VString& name, int32_t scope);
+    // The face name over the scope's range (the frame's font where a run has
+    // none): 0, or 1 when it is mixed (out untouched).
+    int16_t GetFontNameString(VString& out, int32_t scope) const;
+    // The face of a toolbox font number; the password font (102) turns
+    // password entry on, any other number turns it off.
+    int16_t SetFontByNumber(int16_t number, int32_t scope);
+    // The toolbox number of the face over the scope's range (the system
+    // font's for a face the table lacks): 0, or 1 when it is mixed.
+    int16_t GetFontNumber(int16_t* number, int32_t scope) const;
+    // The text colour back to the automatic one (GetTextColour).
+    int16_t SetAutoColor(int32_t scope);
+    // The field's colour (0x00BBGGRR).
+    void SetBackgroundColorRef(uint32_t colour) { SetBackColour(colour & 0x00FFFFFF); }
+    // Every option bit at once (see SetOption), bit for bit.
+    void SetOptionBits(uint32_t bits);
+    uint32_t GetOptionBits() const;
+    // Mac Roman bytes as the text (SetText's modes).
+    void SetMacText(const uint8_t* bytes, int32_t length, int32_t mode);
+    // The first line shown becomes the line of the selection's start
+    // (endFlag 0) or end (1).
+    void ScrollToSelectionLine(int32_t endFlag);
+    // The drawing keeps to a toolbox rectangle (top, left, bottom, right;
+    // frame coordinates); null: no clip.
+    void SetPaintClipRect(const Rect* rect);
+    // The international manager of the dialect replaces the frame's (the old
+    // one released); answers the new one (null before the managers exist).
+    VIntlMgr* SetIntlMgr(int32_t dialect);
+    // The dialect of the frame's manager (the default one until a dialect is
+    // set); -2 without one.
+    int32_t GetDialect() const;
+    // The frame's text into the painter in the rectangle (the painter's
+    // coordinates): the field's colour unless the frame is transparent,
+    // then the lines. The device flag asks for the printer's rendering,
+    // which on this system is the screen's. Answers 0 (nothing drawn: 1).
+    int32_t DrawToPainter(VPainter* painter, const VRect& rect, bool device);
+    // The size the whole text needs: the widest line with the margins, and
+    // the lines' height. The text is the frame's own (the argument is not
+    // read).
+    void MeasureText(int32_t* width, int32_t* height, const VString* text, bool device) const;
+
     // --- the edit control (NativeTextEdit.h) ---
     // The frame's control: its properties (password, read-only, maximum
     // length, zoom, margins, links) say how the frame edits and draws.
@@ -350,6 +400,10 @@ public:
     // The field's colour (0x00BBGGRR).
     void SetBackColour(uint32_t colour) { fBackColour = colour; }
     uint32_t GetBackColour() const { return fBackColour; }
+    // The colour of text without a colour of its own (0x00BBGGRR; the
+    // automatic colour).
+    void SetTextColour(uint32_t colour) { fTextColour = colour & 0x00FFFFFF; }
+    uint32_t GetTextColour() const { return fTextColour; }
     // The lines are laid out and drawn again (a property changed how).
     void ShowingChanged();
     // The first line the frame shows (lines above it are scrolled away).
@@ -388,6 +442,8 @@ protected:
     void ReplaceRange(int32_t start, int32_t end, const std::u16string& units);
 
 private:
+    // Whether the field's colour is drawn under the lines.
+    bool DrawsField() const;
     // The composition over the caret's line (DrawLine).
     void DrawComposition(NativeDeviceContext* dc, int32_t caretLeft, int32_t top, int32_t lineHeight);
     // The property of an option bit (0 for none).
@@ -491,6 +547,7 @@ private:
     int32_t fMarginLeft = 0;
     int32_t fMarginRight = 0;
     uint32_t fBackColour = kTextEditBackColor;
+    uint32_t fTextColour = kTextEditTextColor;
     // What a password shows: a bullet a unit (remade when the length changes).
     mutable std::u16string fBullets;
     std::unique_ptr<NativeTextEdit> fNative;
@@ -501,8 +558,10 @@ private:
     bool fModifiedMark = false;
     bool fSelectionWithoutFocus = false;
     bool fEditorVisible = false;
+    bool fOption14 = false;
     uint8_t fHostFlag = 0;
     uint32_t fCreationFlags = 0;
+    VIntlMgr* fIntlMgr = nullptr;
     int32_t fPointH = 0;
     int32_t fPointV = 0;
 };

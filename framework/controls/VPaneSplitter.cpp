@@ -807,7 +807,7 @@ bool VPaneSplitter::AddSplit(bool rows, int16_t index, int32_t position, bool ad
             ? 0
             : (rows ? keptBefore->GetHeight() : keptBefore->GetWidth());
         for (SplitterPiece piece : rows ? kTopPieces : kLeftPieces)
-            clone->SetPiece(piece, pane->DetachPiece(piece, false), false);
+            clone->SetPiece(piece, pane->DetachPane(piece, false), false);
         for (SplitterPiece piece : rows ? kBottomPieces : kRightPieces)
             clone->SetPiece(piece, nullptr, false);
         if (rows) {
@@ -863,7 +863,7 @@ void VPaneSplitter::RemoveSplit(bool rows, int16_t index)
                 keptView->SetScrollPosition(goneView->GetScrollH(), keptView->GetScrollV(), false, kInvalidateNone);
         }
         for (SplitterPiece piece : rows ? kBottomPieces : kRightPieces) {
-            if (VFrame* frame = gone->DetachPiece(piece, false); frame != nullptr)
+            if (VFrame* frame = gone->DetachPane(piece, false); frame != nullptr)
                 kept->SetPiece(piece, frame, false);
         }
         if (rows && gone->GetHorizontalBar() != nullptr)

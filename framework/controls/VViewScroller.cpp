@@ -5,6 +5,7 @@
 #include "framework/ui/FrameMessages.h"
 
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
 
 #include <algorithm>
@@ -288,4 +289,27 @@ void VViewScroller::ScrollView(int32_t dx, int32_t dy)
 {
     if (fView != nullptr)
         fView->ShiftScrollPosition(dx, dy);
+}
+
+void VViewScroller::RedrawChildNow(VFrame& child)
+{
+    VPainter* painter = fTrackingPainter;
+    if (painter == nullptr) {
+        child.InvalidateAll(kInvalidateDrawNow);
+        return;
+    }
+    // The child's place in the scroller, which the batch's painter has its
+    // origin at.
+    int32_t ownX = 0, ownY = 0, childX = 0, childY = 0;
+    GetWindowOrigin(&ownX, &ownY);
+    child.GetWindowOrigin(&childX, &childY);
+    const int32_t x = childX - ownX;
+    const int32_t y = childY - ownY;
+    {
+        VPainterClipSaver clip(*painter);
+        VPainterOriginGuard origin(*painter, x, y);
+        child.Draw(*painter);
+    }
+    const VRect place(x, y, child.GetWidth(), child.GetHeight());
+    painter->FlushOffscreenRect(&place, /*keep=*/true);
 }

@@ -54,6 +54,10 @@ public:
     bool IsOnGrowCorner() const { return fGrowCorner; }
     bool IsScrollBatchOpen() const { return fTrackingPainter != nullptr; }
     void SetRedrawChildrenWhenScrolling(bool on) { fRedrawChildren = on; }
+    // Draws one frame inside the scroller at once: during a scroll batch
+    // through the batch's painter (clipped to the frame, at its place, and
+    // flushed), else by the frame's own drawing now.
+    void RedrawChildNow(VFrame& child);
 
 protected:
     bool AreSmallBars() const { return fSmallBars; }

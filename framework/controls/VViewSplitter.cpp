@@ -313,7 +313,7 @@ bool VViewSplitter::IsPieceEnabled(SplitterPiece piece) const
     return frame != nullptr && frame->IsEnabled();
 }
 
-VFrame* VViewSplitter::DetachPiece(SplitterPiece piece, bool relayout)
+VFrame* VViewSplitter::DetachPane(SplitterPiece piece, bool relayout)
 {
     VFrame* frame = fPieces[Piece(piece)];
     fPieces[Piece(piece)] = nullptr;

@@ -89,6 +89,29 @@ public:
     virtual void SetPiece(SplitterPiece piece, VFrame* frame, bool relayout);
     // Shows (and enables) or hides (and disables) the piece when it exists.
     virtual void ShowPiece(SplitterPiece piece, bool show, bool relayout);
+    // Each accessory by its own name (SetPiece and ShowPiece of its slot).
+    virtual void SetTopPane(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kTopPane, frame, relayout); }
+    virtual void SetLeftPane(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kLeftPane, frame, relayout); }
+    virtual void SetBottomPane(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kBottomPane, frame, relayout); }
+    virtual void SetTopLeftCorner(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kTopLeftCorner, frame, relayout); }
+    virtual void SetRightPane(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kRightPane, frame, relayout); }
+    virtual void SetBottomRightCorner(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kBottomRightCorner, frame, relayout); }
+    virtual void SetTopRightCorner(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kTopRightCorner, frame, relayout); }
+    virtual void SetBottomLeftCorner(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kBottomLeftCorner, frame, relayout); }
+    virtual void SetHorizontalBarPiece(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kHorizontalBarPiece, frame, relayout); }
+    virtual void SetVerticalBarPiece(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kVerticalBarPiece, frame, relayout); }
+    virtual void SetBarCorner(VFrame* frame, bool relayout) { SetPiece(SplitterPiece::kBarCorner, frame, relayout); }
+    virtual void ShowTopPane(bool show, bool relayout) { ShowPiece(SplitterPiece::kTopPane, show, relayout); }
+    virtual void ShowLeftPane(bool show, bool relayout) { ShowPiece(SplitterPiece::kLeftPane, show, relayout); }
+    virtual void ShowBottomPane(bool show, bool relayout) { ShowPiece(SplitterPiece::kBottomPane, show, relayout); }
+    virtual void ShowTopLeftCorner(bool show, bool relayout) { ShowPiece(SplitterPiece::kTopLeftCorner, show, relayout); }
+    virtual void ShowRightPane(bool show, bool relayout) { ShowPiece(SplitterPiece::kRightPane, show, relayout); }
+    virtual void ShowBottomRightCorner(bool show, bool relayout) { ShowPiece(SplitterPiece::kBottomRightCorner, show, relayout); }
+    virtual void ShowTopRightCorner(bool show, bool relayout) { ShowPiece(SplitterPiece::kTopRightCorner, show, relayout); }
+    virtual void ShowBottomLeftCorner(bool show, bool relayout) { ShowPiece(SplitterPiece::kBottomLeftCorner, show, relayout); }
+    virtual void ShowHorizontalBarPiece(bool show, bool relayout) { ShowPiece(SplitterPiece::kHorizontalBarPiece, show, relayout); }
+    virtual void ShowVerticalBarPiece(bool show, bool relayout) { ShowPiece(SplitterPiece::kVerticalBarPiece, show, relayout); }
+    virtual void ShowBarCorner(bool show, bool relayout) { ShowPiece(SplitterPiece::kBarCorner, show, relayout); }
     // Splits a leaf at the position (pixels from its top, or left); false
     // and nothing changed when the node is split already, has no view, the
     // position is negative or a minimum pane size does not fit.
@@ -108,7 +131,7 @@ public:
     VFrame* GetPiece(SplitterPiece piece) const { return fPieces[int32_t(piece)]; }
     bool IsPieceEnabled(SplitterPiece piece) const;
     // Clears the slot without deleting the frame and answers it.
-    VFrame* DetachPiece(SplitterPiece piece, bool relayout);
+    VFrame* DetachPane(SplitterPiece piece, bool relayout);
     void SetCornerMode(SplitterCorner corner, uint8_t mode);
     uint8_t GetCornerMode(SplitterCorner corner) const { return fCornerModes[int32_t(corner)]; }
     // Every leaf of the subtree, first child before second.

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,42 @@ TEST_F(PluginsTest, LibraryPluginIsFoundLoadedAndInitialised)
     EXPECT_EQ(report.hostSet, 1) << "the host entry reached the plug-in";
     EXPECT_EQ(report.dataWord, record->dataWord);
     EXPECT_EQ(CurrentPluginCall(), 0);
+}
+
+// The lifecycle calls go through one broadcast: the initialisation reaches
+// the plug-ins in load order, the closing call in the reverse order (each
+// copy of the test plug-in writes its file's name to the log when closed),
+// and one plug-in alone is reached by its index.
+TEST_F(PluginsTest, TheClosingCallReachesThePluginsInReverseLoadOrder)
+{
+    PluginDescription second;
+    second.id = 13001;
+    second.name = "Second Plugin";
+    second.listId = 20001;
+    AddLibraryPlugin(fServerPlugins, "One", PluginDescription());
+    AddLibraryPlugin(fServerPlugins, "Two", second);
+    ASSERT_TRUE(LoadAllPlugins()) << PluginLastRefusal();
+    ASSERT_EQ(Plugins().count, 2) << PluginLastRefusal();
+    EXPECT_EQ(BroadcastPluginSelector(kPluginSelectorInit, 0), 2);
+    for (int16_t i = 1; i <= 2; ++i)
+        EXPECT_EQ(PluginAt(i)->interfaceLevels[1], 1) << "plug-in " << i << " answered version 0x650";
+    EXPECT_EQ(BroadcastPluginSelector(kPluginSelectorInit, 3), 0) << "no third plug-in";
+    std::vector<std::string> loadOrder;
+    for (int16_t i = 1; i <= 2; ++i) {
+        const std::string file = Text(PluginAt(i)->file.name);
+        loadOrder.push_back(file.substr(0, file.find('.')));
+    }
+    const std::string log = fServerPlugins + "/../closing.log";
+    fs::remove(log);
+    ASSERT_EQ(setenv("KQ_TEST_PLUGIN_LOG", log.c_str(), 1), 0);
+    UnloadAllPlugins();
+    unsetenv("KQ_TEST_PLUGIN_LOG");
+    std::ifstream in(log);
+    std::vector<std::string> closed;
+    for (std::string line; std::getline(in, line);)
+        closed.push_back(fs::path(line).stem().string());
+    fs::remove(log);
+    EXPECT_EQ(closed, (std::vector<std::string>{loadOrder[1], loadOrder[0]}));
 }
 
 // A routine names a command by the plug-in's id and its number there; with

@@ -1,7 +1,10 @@
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/controls/NativeTextEdit.h"
+
 #include "framework/ui/VKeySwitch.h"
 
+#include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VRect.h"
 
 #include "framework/core/KeyCodes.h"
@@ -9,8 +12,13 @@
 #include "framework/core/VClipScrap.h"
 #include "framework/core/VText.h"
 
+#include "platform/native/NativeDC.h"
 #include "platform/native/NativeFont.h"
 #include "platform/native/NativeTextLayout.h"
+
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTextEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +207,99 @@ TEST_F(FrameTextEditTest, TextAndSelectionTakeEveryLength)
     fEdit.SetSelection(1, 39999);
     fEdit.SetText(two, kTextEditReplaceSelection);
     EXPECT_EQ(A(fEdit.GetCharacters()), "xaby");
+}
+
+// The operations by which the program sets a frame's text, font, options
+// and scroll: each reads back as it was set.
+TEST_F(FrameTextEditTest, FontsByNumberOptionBitsAndMacTextReadBack)
+{
+    TbSetFontFamily(3, reinterpret_cast<const unsigned char*>("\x0B" "DejaVu Sans"));
+    TbSetFontFamily(kTbPasswordFont, reinterpret_cast<const unsigned char*>("\x08" "Password"));
+    Hold("hello", 0, 5);
+    struct FontCase {
+        int16_t number;
+        bool password;
+    };
+    for (const FontCase& c : {FontCase{kTbPasswordFont, true}, FontCase{3, false}}) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(fEdit.SetFontByNumber(c.number, kTextEditScopeAll), 0);
+        EXPECT_EQ(fEdit.HasOption(kTextEditOptionPassword), c.password);
+        int16_t number = -1;
+        EXPECT_EQ(fEdit.GetFontNumber(&number, kTextEditScopeAll), 0);
+        EXPECT_EQ(number, c.number);
+    }
+    VText name;
+    EXPECT_EQ(fEdit.GetFontNameString(name, kTextEditScopeAll), 0);
+    EXPECT_EQ(A(TextEditUnitsOf(name)), "DejaVu Sans");
+    fEdit.SetSelection(0, 2);
+    name.FromCString("Liberation Serif", 0);
+    EXPECT_EQ(fEdit.SetFontNameString(name, kTextEditScopeSelection), 0);
+    int16_t untouched = 77;
+    EXPECT_EQ(fEdit.GetFontNumber(&untouched, kTextEditScopeAll), 1) << "two faces: mixed";
+    EXPECT_EQ(untouched, 77);
+    TbResetFontFamilies();
+
+    // Every option bit of the table reads back as set (on a multi-line
+    // editor, which takes the multi-line-only ones too).
+    for (uint32_t bit = 2; bit <= kTextEditOptionRedrawOff; bit <<= 1) {
+        SCOPED_TRACE(bit);
+        fEdit.SetOptionBits(kTextEditOptionMultiline | bit);
+        EXPECT_EQ(fEdit.GetOptionBits(), kTextEditOptionMultiline | bit);
+    }
+    fEdit.SetOptionBits(0x2);
+    EXPECT_EQ(fEdit.GetOptionBits(), 0u) << "a single-line editor refuses the scroll bar";
+
+    const uint8_t mac[] = {'c', 'a', 'f', 0x8E};
+    fEdit.SetMacText(mac, 4, kTextEditReplaceAll);
+    EXPECT_EQ(fEdit.GetCharacters(), u"caf\u00E9");
+
+    EXPECT_EQ(fEdit.SetColorRef(0x000000FF, kTextEditScopeAll), 0);
+    EXPECT_EQ(fEdit.SetAutoColor(kTextEditScopeAll), 0);
+    EXPECT_EQ(fEdit.GetCharFormat(kTextEditScopeAll, nullptr).colour, kTextEditTextColor);
+
+    Hold("a\rb\rc\rd", 4, 6);
+    fEdit.ScrollToSelectionLine(0);
+    EXPECT_EQ(fEdit.GetTopLine(), 2) << "the selection's start stands on the third line";
+    fEdit.ScrollToSelectionLine(1);
+    EXPECT_EQ(fEdit.GetTopLine(), 3);
+
+    const Rect clip{1, 2, 30, 40};   // top, left, bottom, right
+    fEdit.SetPaintClipRect(&clip);
+    ASSERT_NE(fEdit.GetNativeEdit().PaintClip(), nullptr);
+    const int32_t* ltrb = fEdit.GetNativeEdit().PaintClip();
+    EXPECT_EQ((std::vector<int32_t>{ltrb[0], ltrb[1], ltrb[2], ltrb[3]}), (std::vector<int32_t>{2, 1, 40, 30}));
+    fEdit.SetPaintClipRect(nullptr);
+    EXPECT_EQ(fEdit.GetNativeEdit().PaintClip(), nullptr);
+}
+
+// A transparent frame (creation flag 0x40) leaves what lies under it while
+// it lacks the focus, and draws its field while it has it; its text
+// measures as its widest line by its lines.
+TEST_F(FrameTextEditTest, ATransparentFrameShowsWhatLiesUnderItUntilItIsFocused)
+{
+    VRect bounds(0, 0, 60, 20);
+    VFrameTextEdit edit(nullptr, kTextEditCreateVisible | 0x40, &bounds, nullptr);
+    EXPECT_TRUE(edit.HasOption(kTextEditOptionTransparent));
+    edit.SetCharacters(u"ab\rcde", kTextEditReplaceAll);
+    int32_t width = 0, height = 0;
+    edit.MeasureText(&width, &height, nullptr, false);
+    EXPECT_EQ(width, 3 * kTextEditCharWidth);
+    EXPECT_EQ(height, 2 * kTextEditLineHeight);
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        if (focused)
+            edit.GainFocus();
+        VOffscreenPainter painter(80, 30, 32);
+        painter.SetFillRGB(0xFF, 0xFF, 0x00);
+        painter.SetFillPattern(kPatternSolid);
+        painter.FillRectXYWH(0, 0, 80, 30);
+        EXPECT_EQ(edit.DrawToPainter(&painter, VRect(10, 5, 60, 20), false), 0);
+        const uint32_t inside = NativeBitmapGetPixel(painter.GetBitmap(), 65, 22) & 0xFFFFFF;
+        const uint32_t outside = NativeBitmapGetPixel(painter.GetBitmap(), 75, 27) & 0xFFFFFF;
+        EXPECT_EQ(inside == outside, !focused) << "the field shows only while focused";
+    }
+    edit.LoseFocus(nullptr);
+    EXPECT_EQ(edit.DrawToPainter(nullptr, VRect(0, 0, 10, 10), false), 1) << "no painter: nothing drawn";
 }
 
 // A no-draw guard holds the drawing off for its life and gives back the

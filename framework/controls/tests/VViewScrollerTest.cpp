@@ -9,6 +9,8 @@
 #include "framework/controls/VScrollBar.h"
 #include "framework/controls/VScrolledView.h"
 #include "framework/controls/VViewScroller.h"
+#include "framework/graphics/VOffscreenPainter.h"
+#include "platform/native/NativeDC.h"
 #include "framework/ui/tests/FrameTestSupport.h"
 
 #include "framework/core/VClic.h"
@@ -257,6 +259,37 @@ TEST_F(VViewScrollerTest, ArrowsThumbAndTrackScrollThroughTheMouse)
     EXPECT_TRUE(view->DoScrollCommand(145));
     EXPECT_EQ(view->GetScrollV(), 20);
     EXPECT_FALSE(view->DoScrollCommand(100));
+}
+
+// A child redrawn at once: during a scroll batch through the batch's
+// painter, flushed to the window at the child's place; outside a batch by
+// its own drawing now.
+TEST_F(VViewScrollerTest, AChildIsRedrawnAtOnceThroughTheBatchsPainter)
+{
+    frametest::Log log;
+    TestRoot root(300, 300, nullptr);
+    VOffscreenPainter window(300, 300, 32);
+    ASSERT_TRUE(window.HasBitmap());
+    root.fPainter = &window;
+    VViewScroller* scroller = NewScroller(root, 400, 400);
+    scroller->MoveTo(20, 30, kInvalidateNone);
+    VScrolledView* view = scroller->GetScrolledView();
+    auto* child = new frametest::ProbeFrame(view, Bounds(VRect(10, 10, 20, 20)), "child", &log, 0x00FF0000);
+    const uint32_t before = NativeBitmapGetPixel(window.GetBitmap(), 20 + 15, 30 + 15);
+
+    ASSERT_EQ(scroller->SendMessage(nullptr, kFrameMsgBeginScrollBatch, 0), 1);
+    ASSERT_TRUE(scroller->IsScrollBatchOpen());
+    log.Clear();
+    scroller->RedrawChildNow(*child);
+    EXPECT_EQ(log.Text(), "child:draw");
+    const uint32_t after = NativeBitmapGetPixel(window.GetBitmap(), 20 + 15, 30 + 15);
+    EXPECT_NE(after, before) << "the child's colour reached the window at its place";
+    EXPECT_EQ(NativeBitmapGetPixel(window.GetBitmap(), 20 + 35, 30 + 35), before) << "nothing beside it";
+    ASSERT_EQ(scroller->SendMessage(nullptr, kFrameMsgEndScrollBatch, 0), 1);
+
+    log.Clear();
+    scroller->RedrawChildNow(*child);
+    EXPECT_EQ(log.Text(), "child:draw") << "without a batch the child draws itself now";
 }
 
 } // namespace viewscrollertest

@@ -308,3 +308,60 @@ TEST_F(VViewSplitterTest, ATwiceSplitViewMatchesTheGoldenImage)
     NativeDCDelete(dc);
     NativeBitmapDelete(bitmap);
 }
+
+// Each accessory by its own name lands in its slot with the splitter as
+// its parent, shows and hides by its own name, and a detached one is
+// handed back, not deleted; a left and a top pane move the view aside.
+TEST_F(VViewSplitterTest, AccessoriesBySlotNameTakeTheirPlaces)
+{
+    TestRoot root(400, 300, nullptr);
+    VViewSplitter* splitter = NewSplitter(root);
+    using Setter = void (VViewSplitter::*)(VFrame*, bool);
+    using Shower = void (VViewSplitter::*)(bool, bool);
+    struct Case {
+        Setter set;
+        Shower show;
+        SplitterPiece piece;
+    };
+    const Case cases[] = {
+        {&VViewSplitter::SetTopPane, &VViewSplitter::ShowTopPane, SplitterPiece::kTopPane},
+        {&VViewSplitter::SetLeftPane, &VViewSplitter::ShowLeftPane, SplitterPiece::kLeftPane},
+        {&VViewSplitter::SetBottomPane, &VViewSplitter::ShowBottomPane, SplitterPiece::kBottomPane},
+        {&VViewSplitter::SetRightPane, &VViewSplitter::ShowRightPane, SplitterPiece::kRightPane},
+        {&VViewSplitter::SetTopLeftCorner, &VViewSplitter::ShowTopLeftCorner, SplitterPiece::kTopLeftCorner},
+        {&VViewSplitter::SetTopRightCorner, &VViewSplitter::ShowTopRightCorner, SplitterPiece::kTopRightCorner},
+        {&VViewSplitter::SetBottomLeftCorner, &VViewSplitter::ShowBottomLeftCorner, SplitterPiece::kBottomLeftCorner},
+        {&VViewSplitter::SetBottomRightCorner, &VViewSplitter::ShowBottomRightCorner,
+            SplitterPiece::kBottomRightCorner},
+        {&VViewSplitter::SetHorizontalBarPiece, &VViewSplitter::ShowHorizontalBarPiece,
+            SplitterPiece::kHorizontalBarPiece},
+        {&VViewSplitter::SetVerticalBarPiece, &VViewSplitter::ShowVerticalBarPiece, SplitterPiece::kVerticalBarPiece},
+        {&VViewSplitter::SetBarCorner, &VViewSplitter::ShowBarCorner, SplitterPiece::kBarCorner},
+    };
+    for (const Case& c : cases) {
+        VRect bounds(0, 0, 30, 20);
+        auto* frame = new VFrame(nullptr, &bounds);
+        (splitter->*c.set)(frame, /*relayout=*/true);
+        ASSERT_EQ(splitter->GetPiece(c.piece), frame);
+        EXPECT_EQ(frame->GetParent(), splitter);
+        (splitter->*c.show)(false, true);
+        EXPECT_FALSE(splitter->IsPieceEnabled(c.piece));
+        (splitter->*c.show)(true, true);
+        EXPECT_TRUE(splitter->IsPieceEnabled(c.piece));
+    }
+    EXPECT_EQ(Left(splitter->GetScrolledView()), 30) << "the left pane's width";
+    EXPECT_EQ(Top(splitter->GetScrolledView()), 20) << "the top pane's height";
+    VFrame* left = splitter->DetachPane(SplitterPiece::kLeftPane, /*relayout=*/true);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(splitter->GetPiece(SplitterPiece::kLeftPane), nullptr);
+    EXPECT_EQ(Left(splitter->GetScrolledView()), 0);
+    left->Close();
+    delete left;
+    // An inner node takes no accessory.
+    ASSERT_TRUE(splitter->Split(/*stacked=*/true, 100));
+    VRect bounds(0, 0, 10, 10);
+    auto* extra = new VFrame(nullptr, &bounds);
+    splitter->SetLeftPane(extra, true);
+    EXPECT_EQ(splitter->GetPiece(SplitterPiece::kLeftPane), nullptr);
+    delete extra;
+}

@@ -9,9 +9,11 @@
 #include "framework/core/HostParamBlock.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -1579,6 +1581,17 @@ extern "C" __attribute__((visibility("default"))) void VexoPack(int32_t selector
     }
     if (selector == kPluginSelectorDeinit) {
         *dataWord = nullptr;
+        // Tests that watch the order of the closing calls name a log: each
+        // copy of the plug-in writes its file's name there.
+        if (const char* log = std::getenv("KQ_TEST_PLUGIN_LOG")) {
+            Dl_info info{};
+            if (dladdr(reinterpret_cast<void*>(&VexoPack), &info) != 0 && info.dli_fname != nullptr) {
+                if (FILE* file = std::fopen(log, "a")) {
+                    std::fprintf(file, "%s\n", info.dli_fname);
+                    std::fclose(file);
+                }
+            }
+        }
         return;
     }
     ++sData.commandCalls;
