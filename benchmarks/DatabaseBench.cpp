@@ -39,9 +39,14 @@
 // benchmarks: a second kqserver started with --store on a cluster the run
 // makes, reached through a second connection record of the client, on
 // tables of their own), beside libpq doing the same work directly on a
-// database of the same schema (the BM_*Pg_Peer benchmarks: the same rows
-// inserted one by one, each its own transaction; prepared statements with
-// binary parameters for the reads).
+// database of the same schema (the BM_*Pg_Peer benchmarks, prepared
+// statements with binary parameters): the creation takes each record's
+// number from the store's own bookkeeping tables (the lowest freed one,
+// else the table's next), inserts it, takes its lock and lets go of the one
+// before, in one statement and transaction per record, as the store does;
+// the one-by-one loads take each record's lock and let go of the one before
+// in the statement that reads it, as the client's loads through kqserver
+// do (a current record of a read-write table is locked).
 // The files live in memory (/dev/shm) where the system has it: the store
 // syncs every transaction, and on a disk the flushes would be all either
 // side measures; the PostgreSQL cluster runs without fsync for the same
@@ -620,7 +625,7 @@ bool PgPrepare(const char* name, const char* format, int16_t table, int paramete
     static std::set<std::string> sPrepared;
     if (sPrepared.count(name) != 0)
         return true;
-    char sql[512];
+    char sql[2048];
     std::snprintf(sql, sizeof sql, format, kTableNames[table - 1]);
     PGresult* result = PQprepare(Database().pgPeer, name, sql, parameters, nullptr);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
@@ -654,20 +659,63 @@ void ReadPgColumns(const PGresult* result, int row, Digest* digest)
         PgInteger(result, row, 1), PgInteger(result, row, 2));
 }
 
-// The same rows inserted through libpq, each statement its own transaction
-// (as the store's single-statement changes are), binary parameters.
+// The advisory lock key of a record, as kqserver's store takes it: the
+// first word names the table, the second the record.
+constexpr int32_t kPgRecordLockClass = 0x4B510000;
+
+int32_t PgLockClass(int16_t table)
+{
+    return kPgRecordLockClass | int32_t(uint16_t(table));
+}
+
+bool PgFlag(const PGresult* result, int row, int column)
+{
+    return PQgetlength(result, row, column) == 1 && PQgetvalue(result, row, column)[0] != 0;
+}
+
+// Lets go of a record's lock taken by the peer.
+bool PgUnlock(int16_t table, int32_t record)
+{
+    const std::string name = "unlock" + std::to_string(table);
+    if (!PgPrepare(name.c_str(), "SELECT pg_advisory_unlock($1::integer, $2::integer) -- %s", table, 2))
+        return false;
+    PGresult* result = PgRun(name.c_str(), { PgLockClass(table), record });
+    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 && PgFlag(result, 0, 0);
+    PQclear(result);
+    return ok;
+}
+
+// The same records made through libpq with the work kqserver's store does
+// for each (the client makes a record, saves it and lets it go): one
+// statement, its own transaction, takes the lowest freed number or the
+// table's next one from the same bookkeeping tables, inserts the row (the
+// record image the client packs and the three field columns), takes the
+// new record's lock and lets go of the lock of the record made before; the
+// last record's lock is let go at the end. The numbers given are checked.
 std::string CreatePgPeer(int16_t table, int32_t n)
 {
     BenchDatabase& database = Database();
+    const char* const chooseAndInsert =
+        "WITH freed AS (DELETE FROM \"kq_free_numbers\" WHERE table_name = $1::text AND number = "
+        "(SELECT MIN(number) FROM \"kq_free_numbers\" WHERE table_name = $1::text) RETURNING number), "
+        "fresh AS (UPDATE \"kq_record_numbers\" SET next = next + 1 WHERE table_name = $1::text "
+        "AND NOT EXISTS (SELECT 1 FROM freed) RETURNING next - 1 AS number) "
+        "INSERT INTO \"%s\" (\"kq_record\", \"kq_image\", \"Name\", \"Age\", \"Score\") "
+        "SELECT number, $2::bytea, $3::bytea, $4::integer, $5::integer "
+        "FROM (SELECT number FROM freed UNION ALL SELECT number FROM fresh) AS chosen "
+        "RETURNING \"kq_record\", pg_try_advisory_lock($6::integer, \"kq_record\")";
     const std::string name = std::string("insert") + std::to_string(table);
-    const std::string format = "INSERT INTO \"%s\" (\"kq_record\", \"kq_image\", \"Name\", \"Age\", \"Score\") "
-                               "VALUES ($1::integer, $2::bytea, $3::bytea, $4::integer, $5::integer)";
-    if (!PgPrepare(name.c_str(), format.c_str(), table, 5))
+    const std::string releasing = std::string("insertrel") + std::to_string(table);
+    if (!PgPrepare(name.c_str(), chooseAndInsert, table, 6)
+        || !PgPrepare(releasing.c_str(),
+            (std::string(chooseAndInsert) + ", pg_advisory_unlock($7::integer, $8::integer)").c_str(), table, 8))
         return PQerrorMessage(database.pgPeer);
     const VTableDef* definition = database.served.structure->TableDef(table);
     RecordBuffer* record = NewRecordBuffer(definition);
     std::vector<uint8_t> image;
     std::string failure;
+    const std::string key = kTableNames[table - 1];
+    const std::string lockClass = BigEndian(uint32_t(PgLockClass(table)));
     for (int32_t number = 0; number < n && failure.empty(); ++number) {
         FillRecord(definition, record, number);
         image.resize(size_t(ComputePackedRecordSize(definition, record, -2)));
@@ -678,18 +726,27 @@ std::string CreatePgPeer(int16_t table, int32_t n)
         }
         FieldValue nameValue;
         NameOf(number, nameValue.alpha);
-        const std::string numberBytes = BigEndian(uint32_t(number));
         const std::string ageBytes = BigEndian(uint32_t(AgeOf(number)));
         const std::string scoreBytes = BigEndian(uint32_t(ScoreOf(number)));
-        const char* values[] = { numberBytes.data(), reinterpret_cast<const char*>(image.data()),
-            reinterpret_cast<const char*>(nameValue.alpha + 1), ageBytes.data(), scoreBytes.data() };
-        const int lengths[] = { 4, int(image.size()), nameValue.alpha[0], 4, 4 };
-        const int formats[] = { 1, 1, 1, 1, 1 };
-        PGresult* result = PQexecPrepared(database.pgPeer, name.c_str(), 5, values, lengths, formats, 1);
-        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        const std::string before = BigEndian(uint32_t(number - 1));
+        const char* values[] = { key.data(), reinterpret_cast<const char*>(image.data()),
+            reinterpret_cast<const char*>(nameValue.alpha + 1), ageBytes.data(), scoreBytes.data(), lockClass.data(),
+            lockClass.data(), before.data() };
+        const int lengths[] = { int(key.size()), int(image.size()), nameValue.alpha[0], 4, 4, 4, 4, 4 };
+        const int formats[] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+        const bool release = number > 0;
+        PGresult* result = PQexecPrepared(database.pgPeer, release ? releasing.c_str() : name.c_str(),
+            release ? 8 : 6, values, lengths, formats, 1);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 1)
             failure = PQresultErrorMessage(result);
+        else if (PgInteger(result, 0, 0) != number)
+            failure = "a record got the number " + std::to_string(PgInteger(result, 0, 0)) + ", not " + std::to_string(number);
+        else if (!PgFlag(result, 0, 1) || (release && !PgFlag(result, 0, 2)))
+            failure = "a record's lock was not taken or let go";
         PQclear(result);
     }
+    if (failure.empty() && n > 0 && !PgUnlock(table, n - 1))
+        failure = "the last record's lock was not let go";
     ReleaseRecordBuffer(definition, record);
     return failure;
 }
@@ -1211,6 +1268,10 @@ void BM_IndexedQuery_Peer(benchmark::State& state)
 
 // --- libpq doing the reads directly ---
 
+// Each record is read with its lock taken, and the lock of the record read
+// before let go in the same statement, as the client's loads do through
+// kqserver (a record made current in a read-write table is locked); the
+// last one's lock is let go at the end.
 void BM_LoadRecordsPg_Peer(benchmark::State& state)
 {
     const int16_t table = ReadyPgPeer(state);
@@ -1218,25 +1279,37 @@ void BM_LoadRecordsPg_Peer(benchmark::State& state)
         return;
     const auto n = int32_t(state.range(0));
     const std::string name = "load" + std::to_string(table);
-    bool failed = !PgPrepare(name.c_str(), "SELECT \"Name\", \"Age\", \"Score\" FROM \"%s\" WHERE \"kq_record\" = $1::integer",
-        table, 1);
+    const std::string releasing = "loadrel" + std::to_string(table);
+    bool failed = !PgPrepare(name.c_str(),
+                      "SELECT \"Name\", \"Age\", \"Score\", pg_try_advisory_lock($2::integer, $1::integer) "
+                      "FROM \"%s\" WHERE \"kq_record\" = $1::integer",
+                      table, 2)
+        || !PgPrepare(releasing.c_str(),
+            "SELECT \"Name\", \"Age\", \"Score\", pg_try_advisory_lock($2::integer, $1::integer), "
+            "pg_advisory_unlock($3::integer, $4::integer) FROM \"%s\" WHERE \"kq_record\" = $1::integer",
+            table, 4);
+    const int32_t lockClass = PgLockClass(table);
     uint64_t result = 0;
     for (auto _ : state) {
         if (failed)
             break;
         Digest digest;
         for (int32_t record = 0; record < n && !failed; ++record) {
-            PGresult* row = PgRun(name.c_str(), { record });
-            if (PQresultStatus(row) != PGRES_TUPLES_OK || PQntuples(row) != 1)
+            const bool release = record > 0;
+            PGresult* row = release ? PgRun(releasing.c_str(), { record, lockClass, lockClass, record - 1 })
+                                    : PgRun(name.c_str(), { record, lockClass });
+            if (PQresultStatus(row) != PGRES_TUPLES_OK || PQntuples(row) != 1 || !PgFlag(row, 0, 3)
+                || (release && !PgFlag(row, 0, 4)))
                 failed = true;
             else
                 ReadPgColumns(row, 0, &digest);
             PQclear(row);
         }
+        failed = failed || (n > 0 && !PgUnlock(table, n - 1));
         result = digest.Value();
     }
     if (failed)
-        state.SkipWithError("a record was not found");
+        state.SkipWithError("a record was not found, or its lock not taken or let go");
     else if (Agrees(state, "loaded records", false, result, ExpectedRecords(n)))
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }

@@ -4,12 +4,13 @@
 // bytes down, do work of the same size per request and check every reply.
 //   BM_RoundTripPing_Ours: request 127 (the server's time): a 6-byte
 //     header up, the header and 4 bytes down. Peer: a plain blocking socket
-//     (TCP_NODELAY) to a thread that reads the header and answers the header
-//     and its clock's seconds. The reply must be the time of day, within a
-//     few seconds of the client's.
+//     (TCP_NODELAY) to a process of its own, as kqserver is one, that reads
+//     the header with blocking reads and answers the header and its clock's
+//     seconds. The reply must be the time of day, within a few seconds of
+//     the client's.
 //   BM_RoundTrip_Ours/<n>: request 24 reading a resource of n bytes stored
 //     once before the timing: the 10-byte resource key up, the data and its
-//     4-byte stamp down. Peer: the same key up to the thread, which looks
+//     4-byte stamp down. Peer: the same key up to the process, which looks
 //     the data up in a map of its own and answers it with a stamp. The data
 //     must be the bytes stored, on both sides.
 // Figures are wall-clock time per round trip (the work is shared between
@@ -30,12 +31,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -202,21 +204,26 @@ void BM_RoundTrip_Ours(benchmark::State& state)
 
 // The peer's server: reads a 6-byte header (code, length) and its payload,
 // answers a 6-byte header and the reply of the request: 127 its clock's
-// seconds, 24 the data stored under the 10-byte key and a stamp.
-void EchoLoop(int listener, const std::map<std::vector<uint8_t>, std::vector<uint8_t>>* resources)
-{
-    int fd = ::accept(listener, nullptr, nullptr);
-    if (fd < 0)
-        return;
-    NoDelay(fd);
+// seconds, 24 the data stored under the 10-byte key and a stamp. It runs in
+// a process of its own, forked: its buffers are sized before the fork, so
+// that it allocates nothing there.
+struct EchoBuffers {
     std::vector<uint8_t> buffer;
     std::vector<uint8_t> answer;
+};
+
+void EchoLoop(int fd, const std::map<std::vector<uint8_t>, std::vector<uint8_t>>* resources, EchoBuffers* buffers)
+{
+    std::vector<uint8_t>& buffer = buffers->buffer;
+    std::vector<uint8_t>& answer = buffers->answer;
     uint8_t header[6];
     while (ReceiveAll(fd, header, sizeof header)) {
         int16_t code;
         int32_t length;
         std::memcpy(&code, header, 2);
         std::memcpy(&length, header + 2, 4);
+        if (length < 0 || size_t(length) > buffer.capacity())
+            break;
         buffer.resize(size_t(length));
         if (!ReceiveAll(fd, buffer.data(), buffer.size()))
             break;
@@ -238,42 +245,62 @@ void EchoLoop(int listener, const std::map<std::vector<uint8_t>, std::vector<uin
         if (!SendAll(fd, answer.data(), answer.size()))
             break;
     }
-    ::close(fd);
 }
 
-// A connected socket to an echo thread.
+// A connected socket to an echo process.
 class PeerSession {
 public:
     explicit PeerSession(const std::map<std::vector<uint8_t>, std::vector<uint8_t>>* resources)
     {
-        fListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (fListener < 0 || ::bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(fListener, 1) != 0
-            || ::getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener, 1) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             fError = "no listening socket";
+            if (listener >= 0)
+                ::close(listener);
             return;
         }
-        fEcho = std::thread(EchoLoop, fListener, resources);
-        fSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int accepted = -1;
+        if (fSocket < 0 || ::connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || (accepted = ::accept(listener, nullptr, nullptr)) < 0) {
             fError = "could not connect";
-            ::shutdown(fListener, SHUT_RDWR);
+            ::close(listener);
             return;
         }
+        ::close(listener);
         NoDelay(fSocket);
+        NoDelay(accepted);
+        size_t largest = 0;
+        for (const auto& entry : *resources)
+            largest = std::max(largest, entry.second.size());
+        EchoBuffers buffers;
+        buffers.buffer.reserve(64 * 1024);
+        buffers.answer.reserve(largest + 16);
+        fEcho = ::fork();
+        if (fEcho == 0) {
+            ::close(fSocket);
+            EchoLoop(accepted, resources, &buffers);
+            ::_exit(0);
+        }
+        ::close(accepted);
+        if (fEcho < 0)
+            fError = "the echo process did not start";
     }
     ~PeerSession()
     {
         if (fSocket >= 0)
             ::close(fSocket);
-        if (fEcho.joinable())
-            fEcho.join();
-        if (fListener >= 0)
-            ::close(fListener);
+        if (fEcho > 0) {
+            int status = 0;
+            // The process ends when it reads the end of the stream.
+            (void)::waitpid(fEcho, &status, 0);
+        }
     }
     PeerSession(const PeerSession&) = delete;
     PeerSession& operator=(const PeerSession&) = delete;
@@ -292,9 +319,8 @@ public:
     }
 
 private:
-    int fListener = -1;
     int fSocket = -1;
-    std::thread fEcho;
+    pid_t fEcho = -1;
     const char* fError = nullptr;
 };
 

@@ -733,9 +733,10 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
         if (block->result <= 0)
             continue;
         if (NetIdle(index) != 2 && block->result > 0) {
-            // Nothing moved: wait a little for the component's sockets.
+            // Nothing moved: wait a little for the component's sockets (the
+            // built-in one reads the link's connection as it waits).
             if (builtIn)
-                TcpComponentWaitForTraffic(block->componentData, 5);
+                TcpComponentWaitForLink(block->componentData, block->link, 5);
             else
                 NativeSocketWaitReadable(nullptr, 0, 1);
         }

@@ -83,6 +83,8 @@ public:
     // The sockets a wait for traffic should watch.
     void Sockets(std::vector<int32_t>* sockets) const;
     int32_t CountStreams() const { return int32_t(fWeb.size() + fSecure.size()); }
+    // Whether a web listener is open (its socket is among Sockets()).
+    bool Listening() const { return fWebListener != nullptr || fSecureListener != nullptr; }
 
 private:
     using List = std::list<std::unique_ptr<PlainStream>>;

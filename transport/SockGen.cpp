@@ -39,6 +39,8 @@ SockGen::~SockGen()
 
 int32_t SockGen::Receive(void* buffer, int32_t capacity)
 {
+    if (fReadFailed)
+        return kNativeSocketFailed;
     int32_t got = fTls != nullptr ? NativeTlsRead(fTls, buffer, capacity)
                                   : NativeSocketRead(fSocket, buffer, capacity);
     if (got == kNativeSocketWouldBlock && fTrackWouldBlock)
@@ -69,6 +71,12 @@ int32_t SockGen::StartTls(NativeTlsConfig* config, bool accepting, uint32_t peer
 {
     if (fSocket < 0 || fTls != nullptr || config == nullptr)
         return kSockFailed;
+    // TLS reads and writes the socket itself: it must never wait there.
+    if (fWaitingReads != 0) {
+        if (!NativeSocketSetWaitingReads(fSocket, 0))
+            return kSockFailed;
+        fWaitingReads = 0;
+    }
     fTls = NativeTlsAttach(config, fSocket, accepting, peerIp);
     return fTls != nullptr ? kSockDone : kSockFailed;
 }
@@ -149,6 +157,8 @@ int32_t SockGen::OpenStream()
     fConnectStarted = false;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
     fDrained = false;
+    fWaitingReads = 0;
+    fReadFailed = false;
     return 0;
 }
 
@@ -181,6 +191,39 @@ int32_t SockGen::Buffered() const
     if (fBuffered > 0)
         return fBuffered;
     return fTls != nullptr && NativeTlsHasBuffered(fTls) ? 1 : 0;
+}
+
+bool SockGen::CanReceiveWithin() const
+{
+    return fSocket >= 0 && fTls == nullptr && fTlsOnConnect == nullptr && fBuffered == 0 && !fReadFailed;
+}
+
+int32_t SockGen::ReceiveWithin(int32_t milliseconds)
+{
+    if (!CanReceiveWithin())
+        return kSockPending;
+    milliseconds = std::max(milliseconds, 1);
+    if (fWaitingReads != milliseconds) {
+        if (!NativeSocketSetWaitingReads(fSocket, milliseconds))
+            return kSockPending;
+        fWaitingReads = milliseconds;
+    }
+    fStart = 0;
+    const int32_t got = NativeSocketReadWaiting(fSocket, fBuffer.get(), kReceiveBufferSize);
+    if (got > 0)
+        fMoved += got;
+    if (got == kNativeSocketWouldBlock || (got > 0 && got < kReceiveBufferSize)) {
+        fDrained = true;
+        fDrainedAt = NativeMonotonicMilliseconds();
+    }
+    if (got == kNativeSocketWouldBlock)
+        return kSockPending;
+    if (got <= 0) {
+        fReadFailed = true;
+        return kSockFailed;
+    }
+    fBuffered = got;
+    return kSockDone;
 }
 
 bool SockGen::DrainedHintHolds() const
@@ -251,6 +294,8 @@ void SockGen::Close()
     fSocket = kNativeNoSocket;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
     fDrained = false;
+    fWaitingReads = 0;
+    fReadFailed = false;
 }
 
 void SockGen::Abort()
@@ -260,4 +305,6 @@ void SockGen::Abort()
     fSocket = kNativeNoSocket;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
     fDrained = false;
+    fWaitingReads = 0;
+    fReadFailed = false;
 }

@@ -65,6 +65,17 @@ public:
     void UseDrainedHint(bool on) { fUseDrainedHint = on; }
     void ForgetDrained() { fDrained = false; }
     static constexpr uint64_t kDrainedHintMilliseconds = 2;
+    // Whether ReceiveWithin can wait on the socket: a plain connected
+    // socket (no TLS) with nothing received and not yet delivered.
+    bool CanReceiveWithin() const;
+    // Waits at most milliseconds (at least 1) for bytes and takes what came
+    // into the receive buffer in the same system call, where a wait for
+    // the socket and a read after it would be two; the next exact reads
+    // deliver them. kSockDone when bytes came, kSockPending when none came
+    // in time (or a signal came, or the socket cannot wait so), kSockFailed
+    // when the peer closed or the read failed (the next exact read reports
+    // it too).
+    int32_t ReceiveWithin(int32_t milliseconds);
     // Closes with an orderly end; Abort closes at once.
     void Close();
     void Abort();
@@ -120,4 +131,8 @@ private:
     bool fUseDrainedHint = false;
     bool fDrained = false;
     uint64_t fDrainedAt = 0;
+    // The wait the socket's waiting reads are set to (milliseconds; 0: the
+    // socket is non-blocking), and a failure a waiting read found.
+    int32_t fWaitingReads = 0;
+    bool fReadFailed = false;
 };

@@ -130,11 +130,20 @@ struct TcpConnection {
     // never timed out nor evicted for a newcomer.
     int32_t acceptedTick = 0;
     bool trusted = false;
+    // Bytes moved on the connection since the component last waited.
+    bool trafficSinceWait = false;
 };
 
 // How long a listener that did not show itself readable goes without an
 // accept attempt (a busy loop that never waits still takes new peers).
 constexpr uint64_t kAcceptRetryMilliseconds = 10;
+// A wait after traffic on the component's one connection first reads that
+// connection for at most this long: its next request is read as it comes,
+// the wait and the read one system call.
+constexpr int32_t kBusyReadMilliseconds = 2;
+// Those reads look at nothing else (the listener, the search socket, the
+// wake socket): a wait over every socket comes at least this often.
+constexpr uint64_t kFullWaitMilliseconds = 10;
 
 struct TcpComponent {
     std::unique_ptr<SockGen> listener;
@@ -161,6 +170,10 @@ struct TcpComponent {
     int32_t maxConnections = 0;
     int32_t trustTicks = 0;
     std::unique_ptr<ServerAnnouncer> announcer;
+    // When the last wait over every socket ended; the sockets of the
+    // waits, kept from one wait to the next.
+    uint64_t lastFullWait = 0;
+    std::vector<int32_t> waitSockets;
     std::string searchListName = kDefaultPublishedName;
     std::string findName = kDefaultPublishedName;
     bool broadcast = true;
@@ -936,8 +949,10 @@ bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock)
         int32_t result = Step(component->connections[i].get(), acceptBlock);
         if (result == kStepHandedOut)
             return true;
-        if (result == kStepTraffic)
+        if (result == kStepTraffic) {
             traffic = true;
+            component->connections[i]->trafficSinceWait = true;
+        }
         if (result == kStepClosed || result == kStepFailed) {
             if (result == kStepFailed)
                 traffic = true;
@@ -1947,10 +1962,63 @@ int32_t MillisecondsToNextTimer(const TcpComponent* component)
 
 } // namespace
 
+namespace {
+
+// Whether a wait may be a read of the connection: it is plain and
+// connected, sends nothing and holds no received bytes not yet delivered.
+bool WaitableByReading(const TcpConnection* c)
+{
+    return Running(c) && c->rxState != 1 && c->txState == 3 && c->sendQueue.empty() && !c->keepAliveWriting
+        && !c->awaitingTakeOver && c->socket->CanReceiveWithin();
+}
+
+// The wait as a read of the connection, at most milliseconds: true when
+// something came (or the connection failed: the next step finds it).
+bool WaitByReading(TcpConnection* c, int32_t milliseconds)
+{
+    return c->socket->ReceiveWithin(milliseconds) != kSockPending;
+}
+
+void EndWait(TcpComponent* component)
+{
+    for (const auto& c : component->connections)
+        c->trafficSinceWait = false;
+}
+
+} // namespace
+
+namespace {
+
+// The read of the busy connection: 1 something came, 0 nothing came within
+// the milliseconds it waited, -1 no such read (nothing waited).
+int32_t ReadBusy(TcpComponent* component, int32_t milliseconds)
+{
+    if (component == nullptr || milliseconds <= 0 || component->connections.size() != 1
+        || component->streams.CountStreams() != 0 || component->streams.Listening()
+        || NativeMonotonicMilliseconds() - component->lastFullWait >= kFullWaitMilliseconds)
+        return -1;
+    TcpConnection* busy = component->connections.front().get();
+    if (!busy->trafficSinceWait || !busy->pendingLinks.empty() || !WaitableByReading(busy))
+        return -1;
+    const bool came = WaitByReading(busy, std::min(milliseconds, kBusyReadMilliseconds));
+    // Nothing came in time: the connection is no longer taken for busy.
+    EndWait(component);
+    return came ? 1 : 0;
+}
+
+} // namespace
+
+bool TcpComponentReadBusyConnection(void* data, int32_t milliseconds)
+{
+    return ReadBusy(static_cast<TcpComponent*>(data), milliseconds) > 0;
+}
+
 bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSocket)
 {
     auto* component = static_cast<TcpComponent*>(data);
-    std::vector<int32_t> sockets;
+    std::vector<int32_t> none;
+    std::vector<int32_t>& sockets = component != nullptr ? component->waitSockets : none;
+    sockets.clear();
     int32_t leading = 0;
     if (wakeSocket >= 0)
         sockets.push_back(wakeSocket);
@@ -1976,6 +2044,17 @@ bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
                 break;
             }
         }
+        // The one connection of the component just carried traffic (a
+        // request answered): its next request is read as it comes, for a
+        // short while, before the wait over every socket.
+        const int32_t reading = std::min(milliseconds, kBusyReadMilliseconds);
+        const int32_t busy = ReadBusy(component, reading);
+        if (busy > 0)
+            return false;
+        if (busy == 0 && milliseconds != kNativeWaitForever)
+            milliseconds -= reading;
+        component->lastFullWait = NativeMonotonicMilliseconds();
+        EndWait(component);
         if (component->listener)
             sockets.push_back(component->listener->Socket());
         if (component->announcer)
@@ -2005,6 +2084,31 @@ bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
             c->socket->ForgetDrained();
     }
     return woken;
+}
+
+bool TcpComponentWaitForLink(void* data, void* opaque, int32_t milliseconds)
+{
+    auto* component = static_cast<TcpComponent*>(data);
+    auto* link = static_cast<TcpLink*>(opaque);
+    TcpConnection* c = link != nullptr ? link->connection : nullptr;
+    if (component == nullptr || c == nullptr || milliseconds <= 0 || component->listener || component->announcer
+        || component->streams.CountStreams() > 0 || component->streams.Listening() || !c->pendingLinks.empty()
+        || !WaitableByReading(c))
+        return TcpComponentWaitForTraffic(data, milliseconds);
+    // Another connection with work ready goes on first.
+    for (const auto& other : component->connections) {
+        if (Running(other.get()) && (!other->sendQueue.empty() || other->socket->Buffered() > 0)) {
+            if (PollConnections(component, nullptr))
+                return false;
+            break;
+        }
+    }
+    // A timer due sooner than the wait ends it sooner.
+    const int32_t timers = MillisecondsToNextTimer(component);
+    if (timers == 0)
+        return false;
+    WaitByReading(c, std::min(milliseconds, timers));
+    return false;
 }
 
 void TcpComponentSendUnits(NetParamBlock* block, const TcpSendUnit* units, int32_t count)

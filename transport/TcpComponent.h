@@ -48,9 +48,29 @@ extern "C" void TcpComponentEntry(NetParamBlock* block);
 // when nothing moved). kTcpWaitForTimers waits until traffic comes or the
 // component's next timer is due, with no limit when none is set. True when
 // the wake socket was seen readable (it is then the caller's to drain).
+// After traffic on the component's only connection (a server answering
+// its one client), the wait first reads that connection for up to 2 ms
+// (TcpComponentReadBusyConnection).
 bool TcpComponentWaitForTraffic(void* component, int32_t milliseconds,
     int32_t wakeSocket = -1);
 constexpr int32_t kTcpWaitForTimers = -1;
+// The first part of a wait after traffic on the component's only
+// connection (a server answering its one client): reads that connection
+// for at most milliseconds (2 at most), its next request read as it comes,
+// the wait and the read one system call. True when something came (the
+// next step takes it); false when nothing did, or when there is no such
+// connection (the component has others, serves plain streams, or has not
+// waited over every socket for 10 ms: the listener, the search socket and
+// a wake socket are not looked at meanwhile).
+bool TcpComponentReadBusyConnection(void* component, int32_t milliseconds);
+// Waits at most milliseconds (ended sooner by a timer of the component)
+// for what the link awaits (a reply): where its connection is plain and
+// has nothing to send, and the component neither listens nor serves plain
+// streams, the wait is a read of that connection, the wait and the read
+// one system call, and the component's other connections are looked at by
+// the next step; otherwise as TcpComponentWaitForTraffic. False (nothing
+// to drain).
+bool TcpComponentWaitForLink(void* component, void* link, int32_t milliseconds);
 // Ends the operation in progress on a link with kNetErrTimedOut and marks
 // the link failed: the component no longer holds the caller's block.
 void TcpComponentAbandon(void* component, void* link);

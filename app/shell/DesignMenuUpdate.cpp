@@ -3,6 +3,8 @@
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/StandardMenuBars.h"
 
+#include <initializer_list>
+
 namespace {
 
 struct ItemState {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -107,11 +108,12 @@ int32_t NativeSocketAccept(int32_t listener, uint32_t* peerIp, uint16_t* peerPor
     return fd;
 }
 
-int32_t NativeSocketRead(int32_t socket, void* buffer, int32_t capacity)
+namespace {
+
+// Every read and write says it does not wait, so that a socket set up for
+// waiting reads (no longer non-blocking) waits only in NativeSocketReadWaiting.
+int32_t ReceiveAnswer(ssize_t n)
 {
-    if (capacity <= 0)
-        return kNativeSocketWouldBlock;
-    ssize_t n = ::recv(socket, buffer, size_t(capacity), 0);
     if (n > 0)
         return int32_t(n);
     if (n == 0)
@@ -119,11 +121,43 @@ int32_t NativeSocketRead(int32_t socket, void* buffer, int32_t capacity)
     return WouldBlock(errno) ? kNativeSocketWouldBlock : kNativeSocketFailed;
 }
 
+} // namespace
+
+int32_t NativeSocketRead(int32_t socket, void* buffer, int32_t capacity)
+{
+    if (capacity <= 0)
+        return kNativeSocketWouldBlock;
+    return ReceiveAnswer(::recv(socket, buffer, size_t(capacity), MSG_DONTWAIT));
+}
+
+bool NativeSocketSetWaitingReads(int32_t socket, int32_t milliseconds)
+{
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0)
+        return false;
+    if (milliseconds <= 0)
+        return (flags & O_NONBLOCK) != 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+    // The receive time-out bounds the wait (a zero one would mean no bound).
+    timeval limit;
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = (milliseconds % 1000) * 1000;
+    if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
+        return false;
+    return (flags & O_NONBLOCK) == 0 || ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+int32_t NativeSocketReadWaiting(int32_t socket, void* buffer, int32_t capacity)
+{
+    if (capacity <= 0)
+        return kNativeSocketWouldBlock;
+    return ReceiveAnswer(::recv(socket, buffer, size_t(capacity), 0));
+}
+
 int32_t NativeSocketWrite(int32_t socket, const void* data, int32_t length)
 {
     if (length <= 0)
         return 0;
-    ssize_t n = ::send(socket, data, size_t(length), MSG_NOSIGNAL);
+    ssize_t n = ::send(socket, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0)
         return int32_t(n);
     return WouldBlock(errno) ? kNativeSocketWouldBlock : kNativeSocketFailed;
@@ -212,21 +246,27 @@ std::vector<uint32_t> NativeResolveHostAll(const char* name)
 bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds,
     int32_t* firstReadable)
 {
-    std::vector<pollfd> fds;
-    std::vector<int32_t> indexes;
-    for (int32_t i = 0; i < count; ++i) {
-        if (sockets[i] >= 0) {
-            fds.push_back({ sockets[i], POLLIN, 0 });
-            indexes.push_back(i);
-        }
+    // The waits of a server and of a client waiting for a reply come often:
+    // a few sockets are listed on the stack, more in a list kept for the
+    // next wait. A socket of -1 is left out by the system itself.
+    constexpr int32_t kOnStack = 16;
+    pollfd local[kOnStack];
+    static thread_local std::vector<pollfd> sMany;
+    pollfd* fds = local;
+    const int32_t listed = std::max<int32_t>(count, 0);
+    if (listed > kOnStack) {
+        sMany.resize(size_t(listed));
+        fds = sMany.data();
     }
-    int n = ::poll(fds.empty() ? nullptr : fds.data(), nfds_t(fds.size()),
+    for (int32_t i = 0; i < listed; ++i)
+        fds[i] = { sockets[i] >= 0 ? sockets[i] : -1, POLLIN, 0 };
+    int n = ::poll(listed == 0 ? nullptr : fds, nfds_t(listed),
         milliseconds == kNativeWaitForever ? -1 : milliseconds < 0 ? 0 : milliseconds);
     if (firstReadable != nullptr) {
         *firstReadable = -1;
-        for (size_t k = 0; n > 0 && k < fds.size(); ++k) {
+        for (int32_t k = 0; n > 0 && k < listed; ++k) {
             if (fds[k].revents != 0) {
-                *firstReadable = indexes[k];
+                *firstReadable = k;
                 break;
             }
         }

@@ -36,6 +36,17 @@ int32_t NativeSocketAccept(int32_t listener, uint32_t* peerIp, uint16_t* peerPor
 // Reads at most capacity bytes: the count read, kNativeSocketClosed at the
 // peer's end of stream, kNativeSocketWouldBlock or kNativeSocketFailed.
 int32_t NativeSocketRead(int32_t socket, void* buffer, int32_t capacity);
+// Waiting reads of a connected stream socket: with milliseconds > 0,
+// NativeSocketReadWaiting waits at most that long for the first byte, and
+// the wait and the read are one system call; every other call on the
+// socket still never waits. 0 makes the socket's reads never wait again
+// (before TLS takes the socket over). Not for a socket whose connect is
+// still under way. False when the system refuses.
+bool NativeSocketSetWaitingReads(int32_t socket, int32_t milliseconds);
+// Reads at most capacity bytes, waiting for them as set above (a socket
+// not set up for it does not wait): NativeSocketRead's answers, and
+// kNativeSocketWouldBlock when the time passed or a signal came first.
+int32_t NativeSocketReadWaiting(int32_t socket, void* buffer, int32_t capacity);
 // Writes at most length bytes: the count written (possibly fewer),
 // kNativeSocketWouldBlock or kNativeSocketFailed. Never raises SIGPIPE.
 int32_t NativeSocketWrite(int32_t socket, const void* data, int32_t length);

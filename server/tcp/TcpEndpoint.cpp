@@ -80,6 +80,11 @@ bool TcpEndpoint::WaitForTraffic(int32_t milliseconds, int32_t wakeSocket)
     return TcpComponentWaitForTraffic(fData, milliseconds, wakeSocket);
 }
 
+bool TcpEndpoint::ReadBusyConnection(int32_t milliseconds)
+{
+    return TcpComponentReadBusyConnection(fData, milliseconds);
+}
+
 void TcpEndpoint::Trust(void* link)
 {
     TcpComponentTrustConnection(link);

@@ -34,6 +34,10 @@ public:
     // the instance's timers is due).
     // True when the wake socket was seen readable.
     bool WaitForTraffic(int32_t milliseconds, int32_t wakeSocket = -1);
+    // After traffic on the instance's only connection, reads it for at
+    // most milliseconds (2 at most): true when its next request came
+    // (TcpComponentReadBusyConnection).
+    bool ReadBusyConnection(int32_t milliseconds);
     // The link's connection keeps its descriptor (its client logged in).
     void Trust(void* link);
     int32_t CountConnections() const;

@@ -35,6 +35,9 @@ constexpr int32_t kProgressRounds = 16;
 // most this many units.
 constexpr size_t kBatchBytes = 60 * 1024;
 constexpr size_t kBatchUnits = 64;
+// A client's next request is read as it comes for at most this long after
+// its reply went out, before the wait over every socket.
+constexpr int32_t kBusyReadMilliseconds = 2;
 
 void ClearBlock(NetParamBlock* block, int32_t selector)
 {
@@ -570,15 +573,18 @@ void TcpServer::Step(int32_t milliseconds)
     if (!moved) {
         // What the record store holds back for its next statement (a lock's
         // release, the end of a reading) goes out before the wait, or the
-        // wait ends when it is due.
+        // wait ends when it is due. A busy client's next request, read as
+        // it comes first (at most kBusyReadMilliseconds), takes it along in
+        // its own statement.
         int32_t wait = milliseconds;
-        if (RecordStore* store = fDispatcher.Records().store) {
-            const int32_t due = store->HeldBackDue();
-            if (due == 0)
-                store->SendHeldBack();
-            else if (due > 0 && (wait < 0 || wait > due))
-                wait = due;
-        }
+        RecordStore* store = fDispatcher.Records().store;
+        const int32_t due = store != nullptr ? store->HeldBackDue() : -1;
+        if (due > 0 && (wait < 0 || wait > due))
+            wait = due;
+        if (wait != 0 && fEndpoint.ReadBusyConnection(wait < 0 ? kBusyReadMilliseconds : std::min(wait, kBusyReadMilliseconds)))
+            return;
+        if (due == 0)
+            store->SendHeldBack();
         // The wake pipe is read only when it woke the wait.
         if (fEndpoint.WaitForTraffic(wait, fWake.ReadEnd()))
             fWake.Drain();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -333,6 +334,40 @@ TEST_F(TcpServerTest, LargeRequestsAndRepliesCrossWhole)
         EXPECT_TRUE(std::equal(data.begin(), data.end(), body.begin()));
         ++id;
     }
+}
+
+// A client that sends its requests one after another, as fast as it can,
+// has the server read its connection as they come; a second client that
+// connects meanwhile is still greeted and answered while the first goes
+// on, and the first gets every answer.
+TEST_F(TcpServerTest, ABusyClientKeepsNoOtherWaiting)
+{
+    RawLink busy;
+    ASSERT_TRUE(busy.Open(fServer.Port()));
+    std::atomic<bool> othersServed { false };
+    std::atomic<bool> busyFailed { false };
+    std::atomic<int32_t> answered { 0 };
+    std::thread loop([&] {
+        // Bounded, far past the time the other client is given.
+        for (int32_t i = 0; i < 2000000 && !othersServed; ++i) {
+            int16_t kind = -1;
+            Bytes body;
+            if (!busy.Write(Request(req_currenttime, { 1, 0 })) || !busy.ReadReply(&kind, &body) || kind != 0
+                || body.size() != 4) {
+                busyFailed = true;
+                return;
+            }
+            ++answered;
+        }
+    });
+    while (answered < 200 && !busyFailed)
+        NativeSocketWaitReadable(nullptr, 0, 1);
+    ExpectServing();
+    const bool busyWentOn = !busyFailed && answered >= 200;
+    othersServed = true;
+    loop.join();
+    EXPECT_TRUE(busyWentOn);
+    EXPECT_FALSE(busyFailed);
 }
 
 // A request cut by the client's close, anywhere, ends only its link: the
