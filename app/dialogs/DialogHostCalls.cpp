@@ -4,6 +4,7 @@
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/ToolboxDialogs.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "forms/runtime/FormObjectOperations.h"
@@ -673,6 +674,17 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 407:
         AskTwoTextsCall(block);
         return true;
+    case 249:
+    case 250: {
+        // The engine's message alert (249) and its question (250, accepted
+        // answers 1 in param2): the text in name.
+        const std::string message(reinterpret_cast<const char*>(block.name + 1), block.name[0]);
+        if (selector == 249)
+            ShowMessageAlert(message);
+        else
+            block.param2 = AskOkCancel(message) ? 1 : 0;
+        return true;
+    }
     case 261:
         block.param1 = NumberOfWindow(static_cast<TbWindowRecord*>(block.pointer));
         return true;

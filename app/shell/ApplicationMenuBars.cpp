@@ -143,7 +143,7 @@ void ShowFrontOrMainBar()
     if (bar == nullptr)
         bar = LiveBarOf(1);
     if (bar == nullptr)
-        ShowStandardMenuBar(kUserEnvironmentBar);
+        ShowMenuBarByIndex(kUserEnvironmentBar);
     else if (!bar->IsInstalled())
         ShowBar(bar);
 }
