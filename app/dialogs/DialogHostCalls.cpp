@@ -369,13 +369,13 @@ void DispatchEventCall(DialogRecord* record, HostParamBlock& block)
     const auto* event = static_cast<const TbEventRecord*>(block.pointer);
     if (event == nullptr)
         return;
-    const bool handled = DispatchDialogEvent(record, *event);
-    block.longValue = handled ? 1 : 0;
     unsigned char hit[32] = {};
     bool finished = false;
     bool cancelled = false;
-    record->passTaken = false;
-    if (handled && TakeModelessPass(record, hit, &finished, &cancelled)) {
+    bool passEnded = false;
+    const bool handled = DispatchDialogEventNoCallback(record, *event, hit, &finished, &cancelled, &passEnded);
+    block.longValue = handled ? 1 : 0;
+    if (passEnded) {
         block.wordValue = 1;
         block.switch1 = finished ? 1 : 0;
         block.switch2 = finished && !cancelled ? 1 : 0;

@@ -327,6 +327,20 @@ bool DialogEventFilter(WindowPtr window, TbEventRecord* event, int16_t* item)
     return true;
 }
 
+bool DispatchDialogEventNoCallback(DialogRecord* record, const TbEventRecord& event, unsigned char* objectName,
+    bool* finished, bool* cancelled, bool* passEnded)
+{
+    objectName[0] = 0;
+    *finished = false;
+    *cancelled = false;
+    *passEnded = false;
+    if (record == nullptr || !DispatchDialogEvent(record, event))
+        return false;
+    record->passTaken = false;
+    *passEnded = TakeModelessPass(record, objectName, finished, cancelled);
+    return true;
+}
+
 DialogEventFilterProc GetDefaultEventFilter()
 {
     return &DialogEventFilter;

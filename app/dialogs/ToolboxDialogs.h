@@ -133,6 +133,13 @@ constexpr int16_t kTbDiskEvent = 7;
 using DialogEventFilterProc = bool (*)(WindowPtr window, TbEventRecord* event, int16_t* item);
 bool DialogEventFilter(WindowPtr window, TbEventRecord* event, int16_t* item);
 DialogEventFilterProc GetDefaultEventFilter();
+// An internal dialog's event handed to the dialog layer with no routine
+// of its own between: whether the dialog took it; when a pass ended with
+// it (*passEnded), the object that ended it (32 bytes, Pascal) and whether
+// the dialog finished or was cancelled.
+struct DialogRecord;
+bool DispatchDialogEventNoCallback(DialogRecord* record, const TbEventRecord& event, unsigned char* objectName,
+    bool* finished, bool* cancelled, bool* passEnded);
 
 // --- the message alert ---
 // The message alert (toolbox dialog 301): the text as its first parameter

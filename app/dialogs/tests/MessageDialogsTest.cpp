@@ -227,7 +227,7 @@ TEST_F(MessageDialogsTest, TheLanguagesConversationsRunThroughTheClassesOnTheirO
     bool accepted = false;
     run.window = [] {
         for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
-            if (FindDialogOfWindow(w) != nullptr)
+            if (TbIsWindowVisible(w))
                 return w;
         return WindowPtr(nullptr);
     };
