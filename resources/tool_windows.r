@@ -244,3 +244,67 @@ resource 'MENU' 855 "Fonts"
     byte 0
     byte 0
 end
+
+# The message alert: the text given (parameter text 0) in item 2, an OK
+# button as item 1, and item 4, a user item the alert leaves blank.
+resource 'DLOG' 301 "Message"
+    word 100
+    word 100
+    word 220
+    word 452
+    word 0
+    byte 1
+    byte 0
+    byte 0
+    byte 0
+    long 0
+    word 301
+    pstring "Message"
+end
+
+resource 'DITL' 301 "Message"
+    word 3
+    long 0
+    word 84
+    word 264
+    word 104
+    word 340
+    byte 4
+    pstring "OK"
+    long 0
+    word 12
+    word 60
+    word 76
+    word 340
+    byte 8
+    pstring "^0"
+    long 0
+    word 84
+    word 12
+    word 104
+    word 200
+    byte 8
+    pstring ""
+    long 0
+    word 12
+    word 12
+    word 44
+    word 44
+    byte 0
+    pstring ""
+end
+
+resource 'Item' 301 "Message"
+    word 0xFFFF
+    word 0xFFFF
+    byte 0
+    byte 0
+    word 0
+    word 0
+    word 0
+    word 0
+    word 0
+    word 0xFFFF
+    word 0xFFFF
+    word 0
+end

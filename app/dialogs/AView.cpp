@@ -7,6 +7,7 @@
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolViewDrawing.h"
 
+#include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
@@ -214,7 +215,7 @@ bool AView::KeyDown(uint8_t character, uint16_t)
 
 void AView::AdjustCursor(Point, uint16_t)
 {
-    TbSetArrowCursor();
+    SetCursorForWindow(nullptr, fOwner != nullptr ? fOwner->Window() : nullptr);
 }
 
 bool AView::HitTest(Point point)

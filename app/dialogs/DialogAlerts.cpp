@@ -1,12 +1,17 @@
 // The program's alerts, confirmations and text questions.
 #include "app/dialogs/DialogAlerts.h"
 
-#include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/MessageDialogs.h"
 
 #include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
 
+#include "db/RecordLocks.h"
+#include "db/TableState.h"
+#include "language/commands/DataSessionCommands.h"
+#include "language/commands/UserNameLookup.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <cstdint>
@@ -48,22 +53,14 @@ struct ModalRun {
     bool restoreFront = false;
 };
 
-// One of the alerts: every object that ends the dialog answers 1, so that
-// the run answers 1 when accepted and 0 when cancelled.
-class AlertDialog : public ADialKQ {
-public:
-    using ADialKQ::ADialKQ;
-
-protected:
-    int32_t OnItemHit(const unsigned char*, bool, bool*) override { return 1; }
-};
-
-// Runs the dialog to its end; true when it was accepted. *answer gets the
-// answer variable's text when asked for and accepted.
+// Runs the dialog (one of the message dialogs) to its end; true when it
+// was accepted. *answer gets the answer variable's text when asked for and
+// accepted.
+template <class Dialog>
 bool RunModal(const ModalRun& run, std::string* answer)
 {
     ShellWindow front = run.restoreFront ? FindFrontVisibleWindow() : nullptr;
-    AlertDialog dialog(run.form);
+    Dialog dialog(run.form);
     DialogRecord* preset = dialog.Record();
     if (preset == nullptr)
         return false;
@@ -90,38 +87,38 @@ void ShowAttentionAlert(const std::string& text)
 {
     ModalRun run{kAttentionForm, {{"mess0", text}}};
     run.restoreFront = true;
-    (void)RunModal(run, nullptr);   // the dialog gives its result through its own record
+    (void)RunModal<VAlertDialog>(run, nullptr);   // the dialog gives its result through its own record
 }
 
 void ShowAttention2(const std::string& a, const std::string& b, const std::string& c)
 {
     // The dialog gives its result through its own record.
-    (void)RunModal({kAttention2Form, {{"mess0", a}, {"mess1", b}, {"mess2", c}}}, nullptr);
+    (void)RunModal<VAlertDialog>({kAttention2Form, {{"mess0", a}, {"mess1", b}, {"mess2", c}}}, nullptr);
 }
 
 void ShowAttentionNumber(int32_t number)
 {
     // The dialog gives its result through its own record.
-    (void)RunModal({kAttention3Form, {{"mess0", std::to_string(number)}}}, nullptr);
+    (void)RunModal<VAlertDialog>({kAttention3Form, {{"mess0", std::to_string(number)}}}, nullptr);
 }
 
 bool AskOkCancel(const std::string& message)
 {
-    return RunModal({kConfirmForm, {{"mess0", message}}}, nullptr);
+    return RunModal<VConfirmDialog>({kConfirmForm, {{"mess0", message}}}, nullptr);
 }
 
 bool ConfirmAreYouSure()
 {
     ModalRun run{kAreYouSureForm, {}};
     run.restoreFront = true;
-    return RunModal(run, nullptr);
+    return RunModal<VConfirmDialog>(run, nullptr);
 }
 
 bool AskText(const std::string& prompt, std::string* answer)
 {
     ModalRun run{kAskForm, {{"mess0", prompt}, {"Ent0", *answer}}};
     run.answerVariable = "Ent0";
-    return RunModal(run, answer);
+    return RunModal<VAskDialog>(run, answer);
 }
 
 void ShowInUseByAlert(const std::string& description, const std::string& user, const std::string& first,
@@ -129,17 +126,79 @@ void ShowInUseByAlert(const std::string& description, const std::string& user, c
 {
     constexpr size_t kNameLimit = 80;
     // The dialog gives its result through its own record.
-    (void)RunModal({kInUseForm,
+    (void)RunModal<VAlertDialog>({kInUseForm,
                        {{"mess0", Cut(description, kNameLimit)}, {"mess1", Cut(user, kNameLimit)},
                            {"mess2", Cut(first, kNameLimit)}, {"mess3", Cut(second, kNameLimit)}}},
         nullptr);
+}
+
+bool AskTextEmpty(const std::string& prompt, std::string* answer)
+{
+    answer->clear();
+    return AskText(prompt, answer);
+}
+
+namespace {
+
+std::string ListItem(int16_t list, int16_t item)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, list, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string PascalString(const unsigned char* text)
+{
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+} // namespace
+
+void ShowInUseByAlert(const std::string& description, int16_t userCode)
+{
+    std::string user;
+    std::string first;
+    std::string second;
+    unsigned char station[33] = {};
+    unsigned char process[33] = {};
+    int16_t number = 0;
+    if (userCode != 0 && AskLinkUserInfo(userCode, &number, station, process)) {
+        unsigned char name[256] = {};
+        if (number > 0)
+            UserNameOfNumber(number, name);
+        if (number == 0 || (number == 1 && name[0] == 0))
+            user = ListItem(kUserNamesList, 1);
+        else if (number > 0)
+            user = PascalString(name);
+        first = PascalString(station);
+        second = PascalString(process);
+    }
+    ShowInUseByAlert(description, user, first, second);
+}
+
+void ShowRecordInUseAlert(int16_t table)
+{
+    const TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return;
+    // A table kept read-only asks for no lock: nobody can be named.
+    if (state->tableReadOnly != 0) {
+        ShowAttentionAlert(ListItem(kRecordInUseList, 1));
+        return;
+    }
+    const int16_t holder = AskWhoLockedRecord(state->recordNumber, table);
+    if (holder == kNobodyLocked) {
+        ShowAttentionAlert(ListItem(kRecordInUseList, 3));
+        return;
+    }
+    ShowInUseByAlert(ListItem(kRecordInUseList, 2), holder);
 }
 
 void RunAlertDialog(const std::string& message, const std::string& okTitle)
 {
     ModalRun run{kLanguageAlertForm, {{"mess0", message}}};
     run.okTitle = okTitle;
-    (void)RunModal(run, nullptr);   // the dialog gives its result through its own record
+    (void)RunModal<VAlertDialog>(run, nullptr);   // the dialog gives its result through its own record
 }
 
 bool RunConfirmDialog(const std::string& message, const std::string& okTitle, const std::string& cancelTitle)
@@ -147,7 +206,7 @@ bool RunConfirmDialog(const std::string& message, const std::string& okTitle, co
     ModalRun run{kLanguageConfirmForm, {{"mess0", message}}};
     run.okTitle = okTitle;
     run.cancelTitle = cancelTitle;
-    return RunModal(run, nullptr);
+    return RunModal<VConfirmDialog>(run, nullptr);
 }
 
 bool RunRequestDialog(const std::string& message, std::string* answer, const std::string& okTitle,
@@ -158,7 +217,7 @@ bool RunRequestDialog(const std::string& message, std::string* answer, const std
     run.cancelTitle = cancelTitle;
     run.answerVariable = "Ent0";
     std::string read;
-    const bool accepted = RunModal(run, &read);
+    const bool accepted = RunModal<VAskDialog>(run, &read);
     if (accepted)
         *answer = Cut(read, kRequestTextLimit);
     return accepted;
@@ -170,7 +229,7 @@ int32_t AskForSize(int16_t current)
     run.answerVariable = "Size";
     run.restoreFront = true;
     std::string typed;
-    if (!RunModal(run, &typed))
+    if (!RunModal<VAskDialog>(run, &typed))
         return -1000;
     int32_t size = 0;
     size_t digits = 0;
@@ -187,7 +246,7 @@ int32_t AskForSize(int16_t current)
 bool RunNamedDialog(const std::string& form, const std::vector<std::string>& texts, bool* opened)
 {
     static const char* const kTexts[] = {"mess0", "mess1", "mess2", "mess3"};
-    AlertDialog dialog(form);
+    VConfirmDialog dialog(form);
     if (opened != nullptr)
         *opened = false;
     DialogRecord* preset = dialog.Record();

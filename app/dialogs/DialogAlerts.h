@@ -39,6 +39,21 @@ bool ConfirmAreYouSure();
 // The answer is preset and read back (Ask2); true when accepted. A
 // cancelled question leaves *answer as it was.
 bool AskText(const std::string& prompt, std::string* answer);
+// Ask2 with an empty answer offered; *answer is the answer when accepted,
+// else empty.
+bool AskTextEmpty(const std::string& prompt, std::string* answer);
+// The string lists of the record and structure alerts.
+constexpr int16_t kRecordInUseList = 176;
+constexpr int16_t kUserNamesList = 301;
+// Why the table's current record could not be loaded for writing: a table
+// kept read-only says so (item 1 of list 176); else the server is asked
+// who holds the record: nobody known gives item 3, a holder the in-use
+// alert with item 2 and what the server tells of the holder.
+void ShowRecordInUseAlert(int16_t table);
+// The in-use alert for the holder's link code: its user's name and its two
+// names as the server tells them (request 46); without a code, or when
+// the server cannot tell, only the description.
+void ShowInUseByAlert(const std::string& description, int16_t userCode);
 // A record another user holds (messdejaoccupe): the description, the
 // holder's user name and the two names the server gives of the session.
 void ShowInUseByAlert(const std::string& description, const std::string& user, const std::string& first,

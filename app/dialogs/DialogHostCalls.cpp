@@ -6,6 +6,7 @@
 #include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogVariables.h"
+#include "app/dialogs/ToolboxDialogs.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "forms/runtime/FormObjectOperations.h"
@@ -302,13 +303,13 @@ void DispatchEventCall(DialogRecord* record, HostParamBlock& block)
     const auto* event = static_cast<const TbEventRecord*>(block.pointer);
     if (event == nullptr)
         return;
-    const bool handled = DispatchDialogEvent(record, *event);
-    block.longValue = handled ? 1 : 0;
     unsigned char hit[32] = {};
     bool finished = false;
     bool cancelled = false;
-    record->passTaken = false;
-    if (handled && TakeModelessPass(record, hit, &finished, &cancelled)) {
+    bool passEnded = false;
+    const bool handled = DispatchDialogEventNoCallback(record, *event, hit, &finished, &cancelled, &passEnded);
+    block.longValue = handled ? 1 : 0;
+    if (passEnded) {
         block.wordValue = 1;
         block.switch1 = finished ? 1 : 0;
         block.switch2 = finished && !cancelled ? 1 : 0;
@@ -570,6 +571,17 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 407:
         AskTwoTextsCall(block);
         return true;
+    case 249:
+    case 250: {
+        // The engine's message alert (249) and its question (250, accepted
+        // answers 1 in param2): the text in name.
+        const std::string message(reinterpret_cast<const char*>(block.name + 1), block.name[0]);
+        if (selector == 249)
+            ShowMessageAlert(message);
+        else
+            block.param2 = AskOkCancel(message) ? 1 : 0;
+        return true;
+    }
     case 261:
         block.param1 = NumberOfWindow(static_cast<TbWindowRecord*>(block.pointer));
         return true;

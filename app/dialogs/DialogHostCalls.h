@@ -70,6 +70,8 @@
 // variable; 394 and 395 say whether the form follows its window's width
 // and height (param2 non-zero) when 397 resizes it; 406 stores param2 and
 // param3 (16 bits each) in the objects of that object name.
+// 249 shows the text in name in the message alert; 250 asks it with OK
+// and Cancel (param2 1 when accepted).
 // 407 asks for a line in the question form: its pointer holds the address
 // of a HostAskTexts table. Where a 32-bit block carried the four texts'
 // addresses in param1 to param4, those fields cannot hold an address of

@@ -455,6 +455,11 @@ DialogRecord::~DialogRecord()
         (void)variables->Release();   // the last reference deletes the set
 }
 
+bool DialogUserCanAnswer()
+{
+    return sHost->UserCanAnswer();
+}
+
 void SetDialogHostDelegate(DialogHostDelegate& delegate)
 {
     sHost = &delegate;

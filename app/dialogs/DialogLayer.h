@@ -223,6 +223,8 @@ public:
     void DialogDrawn(const DialogRecord&) override {}
 };
 void SetDialogHostDelegate(DialogHostDelegate& delegate);
+// Whether a user can answer a dialog now (the delegate's answer).
+bool DialogUserCanAnswer();
 void ResetDialogHostDelegate();
 
 // The menus while a modal dialog runs: when its loop first runs the

@@ -4,6 +4,8 @@
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int16_t kUnbounded = 32000;
@@ -61,4 +63,16 @@ uint64_t DefaultFormEventSet()
 uint64_t DefaultObjectEventSet(FormObjectKind, bool firstVariant)
 {
     return firstVariant ? kDefaultObjectEvents : kDefaultObjectEventsWithEntry;
+}
+
+void InitLayoutWalkRecord(LayoutWalkRecord* record, const void* formPath)
+{
+    *record = LayoutWalkRecord{};
+    record->formPath = formPath;
+}
+
+void ClearElevenByteRecord(void* record)
+{
+    constexpr size_t kRecordSize = 11;
+    std::memset(record, 0, kRecordSize);
 }

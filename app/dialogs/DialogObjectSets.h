@@ -37,3 +37,15 @@ constexpr uint64_t kDefaultObjectEventsWithEntry = 0x009801FAull;
 uint64_t DefaultFormEventSet();
 // The object's kind does not change the set.
 uint64_t DefaultObjectEventSet(FormObjectKind kind, bool firstVariant);
+
+// The record a walk over a form's layout starts from: four 32-bit fields
+// {0, the form's path, 0, 0}.
+struct LayoutWalkRecord {
+    int32_t position = 0;
+    const void* formPath = nullptr;
+    int32_t depth = 0;
+    int32_t found = 0;
+};
+void InitLayoutWalkRecord(LayoutWalkRecord* record, const void* formPath);
+// Sets the 11 bytes of the record to zero.
+void ClearElevenByteRecord(void* record);

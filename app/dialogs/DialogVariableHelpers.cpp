@@ -4,6 +4,7 @@
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
 #include "framework/util/WindowMenuHelpers.h"
+#include "language/runtime/VKQVariables.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,4 +28,26 @@ uint16_t GetDialogNumberFromText(DialogRecord* record, const std::string& name)
     unsigned char pascal[256] = {uint8_t(std::min<size_t>(text.size(), 255))};
     std::copy(text.begin(), text.begin() + pascal[0], pascal + 1);
     return NumberFromDigitsText(pascal);
+}
+
+int32_t IndexOfTextInArrayVar(DialogRecord* record, const std::string& name, const std::string& text)
+{
+    const int32_t found = FindDialogArrayText(record, name, text, 1);
+    return found > 0 ? found : 0;
+}
+
+bool StoreTextInVariable(DialogRecord* record, const std::string& name, const std::string& text)
+{
+    if (record == nullptr || record->variables == nullptr)
+        return false;
+    const int16_t current = DialogArraySelection(record, name);
+    if (current < 1)
+        return false;
+    SetDialogArrayElementText(record, name, current, text);
+    // The form has nothing new to look at: the change mark goes.
+    unsigned char pascal[32] = {uint8_t(std::min<size_t>(name.size(), 31))};
+    std::copy(name.begin(), name.begin() + pascal[0], pascal + 1);
+    if (VariableRecord variable = record->variables->FindVariable(pascal); variable != nullptr)
+        SetVariableRecordFlags(variable, uint16_t(VariableRecordFlags(variable) & ~kVariableChangeMark));
+    return true;
 }

@@ -237,7 +237,7 @@ void ApplyTypedFormat(const EngineFormatLists& lists, int16_t page, bool hasFiel
     }
 }
 
-EngineObjectDialog::EngineObjectDialog(EngineObjectSettings* object, std::function<uint8_t(int16_t, int16_t)> fieldType)
+VEngineObjectDialog::VEngineObjectDialog(EngineObjectSettings* object, std::function<uint8_t(int16_t, int16_t)> fieldType)
     : ADialKQ(kEngineObjectForm), fObject(object), fEdited(*object), fFieldType(std::move(fieldType))
 {
     // A table or field of 0 or less opens on the first; the structure
@@ -256,19 +256,19 @@ EngineObjectDialog::EngineObjectDialog(EngineObjectSettings* object, std::functi
     fLists = LoadEngineFormatLists();
 }
 
-EngineObjectDialog::~EngineObjectDialog()
+VEngineObjectDialog::~VEngineObjectDialog()
 {
     if (fFieldList != nullptr)
         hier::HListDispose(fFieldList);
     delete fFieldList;
 }
 
-bool EngineObjectDialog::HasField() const
+bool VEngineObjectDialog::HasField() const
 {
     return fEdited.table > 0 && fEdited.field > 0;
 }
 
-uint8_t EngineObjectDialog::FieldType() const
+uint8_t VEngineObjectDialog::FieldType() const
 {
     if (fFieldType)
         return fFieldType(fEdited.table, fEdited.field);
@@ -278,12 +278,12 @@ uint8_t EngineObjectDialog::FieldType() const
     return structure->TableDef(fEdited.table)->FieldType(fEdited.field);
 }
 
-int16_t EngineObjectDialog::Page() const
+int16_t VEngineObjectDialog::Page() const
 {
     return DialogArraySelection(Record(), "vTab") == kFormulaPage ? kFormulaPage : kFieldPage;
 }
 
-void EngineObjectDialog::FillFormats(bool all)
+void VEngineObjectDialog::FillFormats(bool all)
 {
     const FormatOffer offer =
         OfferFormats(fLists, fEdited, all, HasField(), FieldType(), DialogTextArray(Record(), "vFormats"));
@@ -291,7 +291,7 @@ void EngineObjectDialog::FillFormats(bool all)
     SetDialogArraySelection(Record(), "vFormats", offer.formats.empty() ? 0 : offer.selected);
 }
 
-void EngineObjectDialog::BeforeOpen()
+void VEngineObjectDialog::BeforeOpen()
 {
     DialogRecord* record = Record();
     FillDialogArrayFromStringList(record, "vTab", kEngineObjectKindList);
@@ -325,13 +325,13 @@ void EngineObjectDialog::BeforeOpen()
     FillFormats(formula);
 }
 
-void EngineObjectDialog::AfterOpen()
+void VEngineObjectDialog::AfterOpen()
 {
     // Typing goes to the format.
     (void)FocusDialogObject(Record(), "vFormat");
 }
 
-int32_t EngineObjectDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
+int32_t VEngineObjectDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
     const std::string object(reinterpret_cast<const char*>(name + 1), name[0]);
     if (*finished) {
@@ -367,7 +367,7 @@ int32_t EngineObjectDialog::OnItemHit(const unsigned char* name, bool cancelled,
     return 1;
 }
 
-void EngineObjectDialog::Validate()
+void VEngineObjectDialog::Validate()
 {
     // A format typed and not yet taken counts as typed.
     const std::string typed = GetDialogText(Record(), "vFormat");

@@ -60,13 +60,13 @@ void ApplyChosenFormat(const EngineFormatLists& lists, int16_t page, bool hasFie
 void ApplyTypedFormat(const EngineFormatLists& lists, int16_t page, bool hasField, uint8_t fieldType,
     EngineObjectSettings* object, int16_t* position);
 
-class EngineObjectDialog : public ADialKQ {
+class VEngineObjectDialog : public ADialKQ {
 public:
     // The object is changed only when the dialog is accepted. The field
     // type of a table's field (the structure's when none is given).
-    explicit EngineObjectDialog(EngineObjectSettings* object,
+    explicit VEngineObjectDialog(EngineObjectSettings* object,
         std::function<uint8_t(int16_t table, int16_t field)> fieldType = nullptr);
-    ~EngineObjectDialog() override;
+    ~VEngineObjectDialog() override;
 
 protected:
     void BeforeOpen() override;

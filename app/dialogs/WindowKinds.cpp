@@ -285,7 +285,7 @@ bool DispatchEventToWindowKind(WindowPtr window, const TbEventRecord& event)
     return handled;
 }
 
-bool WindowKindActivate(const TbEventRecord* event, WindowPtr window)
+bool WindowKindActivateCallback(const TbEventRecord* event, WindowPtr window)
 {
     if (GetWindowKindCode(window) == 0)
         return false;

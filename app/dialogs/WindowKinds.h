@@ -79,7 +79,7 @@ bool DispatchEventToWindowKind(WindowPtr window, const TbEventRecord& event);
 // kind: a modeless dialog of the window takes it through its kind's
 // handler as an event (action 1) or, without an event, as action 18.
 // False when nothing took it.
-bool WindowKindActivate(const TbEventRecord* event, WindowPtr window);
+bool WindowKindActivateCallback(const TbEventRecord* event, WindowPtr window);
 
 // --- floating windows grouped by main window kind ---
 // A floating window with a group code is shown while the front main

@@ -3,6 +3,7 @@
 
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/ToolViewDrawing.h"
+#include "app/dialogs/WindowKinds.h"
 
 #include "forms/appearance/VI_Handler.h"
 #include "forms/appearance/VI_Manager.h"
@@ -63,6 +64,25 @@ WindowPtr FirstVisibleLayerWindow()
 {
     return FirstVisibleUnless(
         [](WindowPtr w) { return IsFloating(w) && TbGetWindowRefCon(w) != kDropDownListRefCon; });
+}
+
+bool IsFrontmostWindow(WindowPtr window)
+{
+    if (window == nullptr) {
+        WindowPtr front = FrontVisibleWindowNotKind3();
+        return front != nullptr && GetWindowProcess(front) == CurrentProcessNumber();
+    }
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
+        if (TbIsWindowVisible(w) && FindWindowIndex(w) != 0)
+            return w == window;
+    return false;
+}
+
+bool GrowWindowWithMouse(WindowPtr window, const TbEventRecord& event, const Rect& sizeRect)
+{
+    // The size rectangle gives the least height and width; the most is
+    // the largest side a window may have.
+    return GrowWindowWithLimits(window, event.where, sizeRect.right, kLargestSide, sizeRect.bottom, kLargestSide);
 }
 
 void SetWindowTitle(WindowPtr window, const unsigned char* title)

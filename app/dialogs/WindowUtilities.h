@@ -7,6 +7,7 @@
 // yet. One thread.
 #pragma once
 
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -23,6 +24,11 @@ WindowPtr FirstVisibleWindowForProcess();
 // the first window of the list when none is.
 WindowPtr FirstVisibleLayerWindow();
 
+// Whether the window is the first registered visible window of the list;
+// for null, whether the current process owns the front visible window
+// that is not of the never-active class.
+bool IsFrontmostWindow(WindowPtr window);
+
 // The window's title (Pascal, Mac Roman).
 void SetWindowTitle(WindowPtr window, const unsigned char* title);
 // The whole of the window's content is drawn again at its next update.
@@ -33,6 +39,9 @@ void InvalidateWindowContents(WindowPtr window);
 // the size changed.
 bool GrowWindowWithLimits(WindowPtr window, Point start, int32_t minWidth, int32_t maxWidth, int32_t minHeight,
     int32_t maxHeight);
+// GrowWindowWithLimits from a mouse-down in the grow box: the least width
+// and height are the size rectangle's right and bottom, the most 32000.
+bool GrowWindowWithMouse(WindowPtr window, const TbEventRecord& event, const Rect& sizeRect);
 // The rectangle the process's content keeps in the window's port (the port
 // less a bar's width at the right and at the bottom), which the caller
 // keeps with its process; the bars given (null: none) are placed just

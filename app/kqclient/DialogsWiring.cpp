@@ -147,6 +147,11 @@ public:
         // (only read: the reader takes a record it may change).
         if (name.rfind("attention", 0) == 0)
             WriteLine("dialog message: " + GetDialogText(const_cast<DialogRecord*>(&record), "mess0"));
+        else if (name == kInUseForm) {
+            auto* shown = const_cast<DialogRecord*>(&record);
+            WriteLine("dialog message: " + GetDialogText(shown, "mess0") + ";" + GetDialogText(shown, "mess1") + ";"
+                + GetDialogText(shown, "mess2") + ";" + GetDialogText(shown, "mess3"));
+        }
     }
 };
 ProgramDialogHost sHost;
@@ -235,7 +240,7 @@ public:
     void NoteFrontWindowEvent(bool wasActivate) override { UpdateGroupedWindows(/*forget=*/wasActivate); }
     bool ActivateWindowLayer(ShellWindow window, const TbEventRecord& event) override
     {
-        return WindowKindActivate(&event, static_cast<WindowPtr>(window));
+        return WindowKindActivateCallback(&event, static_cast<WindowPtr>(window));
     }
 };
 ProgramWindowLayer sWindowLayer;
@@ -407,7 +412,7 @@ bool ShowEngineObjectFromOption(const std::vector<std::string>& parts)
     }
     if (next < parts.size())
         object.format = parts[next];
-    EngineObjectDialog dialog(&object);
+    VEngineObjectDialog dialog(&object);
     if (!dialog.OpenModal()) {
         std::fflush(stdout);
         std::fprintf(stderr, "kqclient: no dialog form %s\n", kEngineObjectForm);

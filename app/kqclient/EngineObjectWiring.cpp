@@ -67,7 +67,7 @@ int32_t EditEngineObject(VEngineObject* object, void*)
     settings.format = MacText(object->DisplayFormat());
     settings.firstNumber = object->TimeFormat();
     settings.secondNumber = object->DateFormat();
-    EngineObjectDialog dialog(&settings);
+    VEngineObjectDialog dialog(&settings);
     if (!dialog.OpenModal())
         return 0;
     if (dialog.RunModal() == 0 || dialog.Record()->cancelled)

@@ -1,6 +1,8 @@
 // The form runtime's seams, filled, and the form shown by --show-form.
 #include "app/kqclient/FormsWiring.h"
 
+#include "app/dialogs/DialogAlerts.h"
+
 #include "plugins/ExternalWindows.h"
 #include "plugins/PluginNotifiers.h"
 
@@ -134,6 +136,8 @@ public:
         const std::string table = std::string(reinterpret_cast<const char*>(name + 1), name[0]);
         AttentionAlert("The record " + std::to_string(record) + " of [" + table
             + "] is in use by another user: it is shown read-only.");
+        // The user is told who holds it, as far as the server can say.
+        ShowRecordInUseAlert(tableNumber);
     }
     // Scripted sessions wait for this line before they send the form input.
     void EntryReady(int16_t tableNumber) override

@@ -179,7 +179,7 @@ void RegisterMenusWiring()
         if (bar != 0 && bar == ApplicationMenuBarNumber() && ShowApplicationMenuBar())
             return;
         if (!InstallLibraryBar(bar))
-            ShowStandardMenuBar(kUserEnvironmentBar);
+            ShowMenuBarByIndex(kUserEnvironmentBar);
     };
     hooks.releaseMenuBars = [](void*) { ReleaseProcessMenuBars(); };
     hooks.customItem = [](int32_t command, CustomMenuItem* item, void*) {
@@ -201,7 +201,7 @@ void RegisterMenusWiring()
     hooks.runMethodInPlace = [](int32_t method, int32_t, int32_t, void*) {
         (void)RunStartupMethod(int16_t(method), sMenuMethodName);   // the method shows its own errors
     };
-    hooks.showMenuBarByIndex = [](int16_t index, void*) { ShowStandardMenuBar(index); };
+    hooks.showMenuBarByIndex = [](int16_t index, void*) { ShowMenuBarByIndex(index); };
     hooks.setStandardActionStates = [](const uint8_t* states, void*) { SetStandardActionStates(states); };
     hooks.setMenuItemEnabled = [](int16_t menu, int16_t item, bool enabled, void*) {
         EnableMenuCommand(MakeMenuCommand(menu, item), enabled);

@@ -367,6 +367,16 @@ void ShowProcessWindow(ShellWindow window)
         Show(window);
 }
 
+void CloseProcessWindow(ShellWindow window)
+{
+    WindowEntry* entry = GetWindowEntry(window, false);
+    if (entry != nullptr)
+        entry->keepHidden = false;
+    const ProcessRecord* owner = GetProcessRecord(GetWindowProcess(window));
+    if (window != nullptr && (owner == nullptr || !owner->finished))
+        Show(window);
+}
+
 void HideProcessWindow(ShellWindow window)
 {
     if (window != nullptr)

@@ -115,6 +115,9 @@ void NewProcessWindow(ShellWindow window);
 void ShowWindowForProcess(ShellWindow window);
 // Clears the keep-hidden mark and shows the window.
 void ShowProcessWindow(ShellWindow window);
+// The window's registration leaves its kept-hidden value, and the window
+// shows unless its owner is ending.
+void CloseProcessWindow(ShellWindow window);
 void HideProcessWindow(ShellWindow window);
 // Drops the entry of a window (with its pending update and activation).
 void ForgetWindow(ShellWindow window);

@@ -161,7 +161,7 @@ void ShowFrontOrMainBar()
     if (bar == nullptr)
         bar = GetProcessMenuBar(1);
     if (bar == nullptr)
-        ShowStandardMenuBar(kUserEnvironmentBar);
+        ShowMenuBarByIndex(kUserEnvironmentBar);
     else if (!bar->IsInstalled())
         ShowBar(bar);
 }

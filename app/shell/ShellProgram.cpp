@@ -408,7 +408,7 @@ void MainProcessBody(void* argument)
     if (sessionOpen) {
         // The User environment's menu bar is the main process's until an
         // environment shows its own.
-        ShowStandardMenuBar(kUserEnvironmentBar);
+        ShowMenuBarByIndex(kUserEnvironmentBar);
         Report("ready");
         if (session.options->toolbar)
             (void)ShowMainToolbar(true);   // without its resources the program runs on without it

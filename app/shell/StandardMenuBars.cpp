@@ -436,7 +436,7 @@ VKQMenuBar* StandardMenuBar(int16_t index)
     return index >= 1 && index <= kStandardBarCount ? sBars[index] : nullptr;
 }
 
-void ShowStandardMenuBar(int16_t index)
+void ShowMenuBarByIndex(int16_t index)
 {
     // A bar with a missing menu still shows the menus it has.
     (void)BuildStandardMenuBars();

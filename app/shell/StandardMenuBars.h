@@ -94,7 +94,7 @@ bool BuildStandardMenuBars();
 // The fixed bar of the index, null when not built.
 VKQMenuBar* StandardMenuBar(int16_t index);
 // Shows the fixed bar of the index in the frame (building the bars first).
-void ShowStandardMenuBar(int16_t index);
+void ShowMenuBarByIndex(int16_t index);
 // Takes the menu bar off the frame (once: hiding a hidden bar changes
 // nothing), and puts it back at its height (nothing unless hidden).
 void HideShellMenuBar();

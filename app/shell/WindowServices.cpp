@@ -387,7 +387,7 @@ void SetNextWindowIcon(int16_t id)
     sNextWindowIcon = id;
 }
 
-int16_t NextWindowIcon()
+int16_t GetNextWindowIcon()
 {
     return sNextWindowIcon;
 }

@@ -115,7 +115,7 @@ void QueryWindowClosed(int32_t ignored);
 // The icon the next window gets (205 by default); the frame shows no icon
 // per window, so it only returns to the default once a window took it.
 void SetNextWindowIcon(int16_t id);
-int16_t NextWindowIcon();
+int16_t GetNextWindowIcon();
 void SetWindowSmallIcon(ShellWindow window);
 // The creation settings of the next native window for a window kind and
 // variant; settings that no rule gives leave the record as it was.

@@ -1029,19 +1029,17 @@ bool VEngine::AskForText(const VString& message, VValueSingle& value, const VStr
 
 int32_t VEngine::ShowMessage(const VString& text) const
 {
-    unsigned char copy[256];
-    HostPutPString(copy, text, kNameMax);
+    // The text travels in the block's own name field: the host reads no
+    // address it cannot check.
     HostParamBlock block = NewClearedHostBlock();
-    block.pointer = copy;
+    HostPutPString(block.name, text, kNameMax);
     return CallHost(kSelShowMessage, block);
 }
 
 bool VEngine::AskOkCancel(const VString& text) const
 {
-    unsigned char copy[256];
-    HostPutPString(copy, text, kNameMax);
     HostParamBlock block = NewClearedHostBlock();
-    block.pointer = copy;
+    HostPutPString(block.name, text, kNameMax);
     CallHost(kSelAskOkCancel, block);
     return block.param2 == 1;
 }

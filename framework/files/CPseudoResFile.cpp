@@ -383,9 +383,7 @@ bool CPseudoResFile::AskReadOnlyQuestion()
     uint8_t first = 0;
     if (ReadAt(entry->offset + kPseudoDataHeaderSize, &first, 1) != 0 || first != 0)
         return true;
-    unsigned char question[256];
-    GetListString(question, kReadOnlyQuestionList, kReadOnlyQuestionItem);
-    return AskOkCancel(nullptr, question);
+    return AskOkCancelFormatted(nullptr, kReadOnlyQuestionList, kReadOnlyQuestionItem);
 }
 
 bool CPseudoResFile::Create(uint32_t creator, uint32_t fileType)

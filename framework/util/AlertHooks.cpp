@@ -1,6 +1,8 @@
 // The alert routines of the dialog layer, as registered.
 #include "framework/util/AlertHooks.h"
 
+#include "framework/core/VMacText.h"
+#include "framework/util/StringLists.h"
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
@@ -35,4 +37,23 @@ void ShowAttentionAlert(const unsigned char* message)
 {
     if (sHooks.showAttention != nullptr)
         sHooks.showAttention(message, sHooks.context);
+}
+
+bool AskOkCancelFormatted(void* alertContext, int16_t listId, int16_t item, std::initializer_list<VFormatArg> arguments)
+{
+    unsigned char text[256] = {};
+    GetListString(text, listId, item);
+    VMacText message;
+    message.FromMacPString(text);
+    message.FormatArgList(1, arguments.begin(), int32_t(arguments.size()));
+    message.ToPString(text, 255, kCharSetMacRoman);
+    return AskOkCancel(alertContext, text);
+}
+
+void AlertFromStr302Item2()
+{
+    constexpr int16_t kStructureMessagesList = 302;
+    unsigned char text[256] = {};
+    GetListString(text, kStructureMessagesList, 2);
+    ShowAttentionAlert(text);
 }

@@ -6,7 +6,10 @@
 // unusable without making it any safer).
 #pragma once
 
+#include "framework/core/VString.h"
+
 #include <cstdint>
+#include <initializer_list>
 
 struct AlertHooks {
     // The yes/no alert (form "daccord"); true when accepted.
@@ -24,3 +27,11 @@ bool AskOkCancel(void* alertContext, const unsigned char* message);
 // Shows message (a Pascal string) in the attention alert; nothing while no
 // dialog layer is registered.
 void ShowAttentionAlert(const unsigned char* message);
+// Item item of string list listId with its "%S", "%d" and "%s" replaced
+// by the arguments in order (the framework's text formatting), cut to 255
+// characters, asked with OK and Cancel; true when accepted.
+bool AskOkCancelFormatted(void* alertContext, int16_t listId, int16_t item,
+    std::initializer_list<VFormatArg> arguments = {});
+// The attention alert with item 2 of string list 302: the structure is
+// being changed by another user.
+void AlertFromStr302Item2();

@@ -3,6 +3,8 @@
 #include "framework/util/WindowMenuHelpers.h"
 
 #include "platform/toolbox/TbControls.h"
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbResources.h"
@@ -195,4 +197,36 @@ uint16_t NumberFromDigitsText(const unsigned char* text)
         if (text[i] >= '0' && text[i] <= '9')
             number = uint16_t(number * 10 + (text[i] - '0'));
     return number;
+}
+
+void SetCursorForWindow(Handle cursor, WindowPtr window)
+{
+    Point where{0, 0};
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(nullptr);
+    TbGetMouse(&where);
+    TbSetPort(saved);
+    WindowPtr under = nullptr;
+    (void)TbFindWindow(where, &under);   // nothing under the mouse leaves it null
+    if (under != nullptr && under != window && TbIsWindowHilited(under))
+        return;
+    TbSetCursor(cursor);
+}
+
+bool GetHandleTrailer(Handle handle, int16_t* value16, int32_t* value32)
+{
+    *value16 = 0;
+    *value32 = 0;
+    if (handle == nullptr || *handle == nullptr)
+        return false;
+    const int32_t size = TbGetHandleSize(handle);
+    constexpr int32_t kTrailerSize = 6;
+    if (size < kTrailerSize)
+        return false;
+    auto* end = reinterpret_cast<uint8_t*>(*handle) + size;
+    if (end[-2] != 0)
+        std::reverse(end - kTrailerSize, end);
+    *value32 = int32_t(uint32_t(end[-6]) << 24 | uint32_t(end[-5]) << 16 | uint32_t(end[-4]) << 8 | end[-3]);
+    *value16 = int16_t(uint16_t(end[-2]) << 8 | end[-1]);
+    return true;
 }

@@ -33,6 +33,18 @@ void TextEditAutoViewOff(TbTextEditRecord* te);
 // The control's highlight byte (0 active, 255 dimmed); 255 for null.
 uint8_t GetControlHilite(const TbControlRecord* control);
 
+// The cursor (null: the arrow) for the window: left as it is while the
+// mouse is over another window that is active (hilited), which sets its
+// own; else set.
+void SetCursorForWindow(Handle cursor, WindowPtr window);
+
+// --- handles ---
+// The values a block keeps at its end: a 32-bit value 6 bytes and a 16-bit
+// value 2 bytes before the end, big-endian. When the byte two bytes before
+// the end is not 0, the last 6 bytes are stored reversed: they are turned
+// round in place first. False (both 0) for a block shorter than 6 bytes.
+bool GetHandleTrailer(Handle handle, int16_t* value16, int32_t* value32);
+
 // --- process-wide counters and registries ---
 // The nesting count the plug-in areas read.
 void IncGlobalNesting();

@@ -130,6 +130,21 @@ void CmdCancelTransaction(CommandFrame*)
     (void)CancelServerTransaction();
 }
 
+bool AskLinkUserInfo(int16_t link, int16_t* userNumber, unsigned char* first, unsigned char* second)
+{
+    first[0] = 0;
+    second[0] = 0;
+    *userNumber = 0;
+    RequestResult answer = SendServerRequest(kReqLinkUserInfo, &link, 2, kSwapWordReply, kSwapUserInfo);
+    const uint8_t* bytes = answer.ReplyBytes(kUserInfoSize);
+    if (bytes == nullptr)
+        return false;
+    std::memcpy(first, bytes, size_t(std::min<uint8_t>(bytes[0], 31)) + 1);
+    std::memcpy(userNumber, bytes + 32, 2);
+    std::memcpy(second, bytes + 34, size_t(std::min<uint8_t>(bytes[34], 31)) + 1);
+    return true;
+}
+
 void CmdGetLockOwner(CommandFrame* frame)
 {
     int16_t next = 1;
@@ -144,14 +159,9 @@ void CmdGetLockOwner(CommandFrame* frame)
     if (state->recordNumber >= 0) {
         holder = AskWhoLockedRecord(state->recordNumber, table);
         if (holder != 0 && holder != kNobodyLocked) {
-            RequestResult answer = SendServerRequest(kReqLinkUserInfo, &holder, 2, kSwapWordReply, kSwapUserInfo);
-            if (const uint8_t* bytes = answer.ReplyBytes(kUserInfoSize)) {
-                std::memcpy(station, bytes, size_t(std::min<uint8_t>(bytes[0], 31)) + 1);
-                int16_t number = 0;
-                std::memcpy(&number, bytes + 32, 2);
-                std::memcpy(process, bytes + 34, size_t(std::min<uint8_t>(bytes[34], 31)) + 1);
+            int16_t number = 0;
+            if (AskLinkUserInfo(holder, &number, station, process))
                 UserNameOfNumber(number, user);
-            }
         }
     }
     if (next <= frame->argumentCount)

@@ -28,6 +28,11 @@ constexpr int16_t kCommandSendRequest = 297;
 constexpr int16_t kMessageLogFileRefused = 91;
 
 constexpr int16_t kReqLinkUserInfo = 46;          // req_userinfo
+// Request 46: what the server tells of a link (the code a lock holder is
+// known by): the user's number and the link's two names (its station and
+// its process, Pascal, 32 bytes each). False (all empty) when the request
+// failed.
+bool AskLinkUserInfo(int16_t link, int16_t* userNumber, unsigned char* first, unsigned char* second);
 constexpr int16_t kReqProtectTable = 95;          // req_protecr
 constexpr int16_t kReqUnprotectTable = 96;        // req_deprotecr
 constexpr int16_t kReqCountUsers = 101;          // req_nbusers

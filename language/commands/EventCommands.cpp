@@ -14,6 +14,7 @@
 #include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
 
+#include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"
@@ -180,12 +181,14 @@ void CmdSetCursor(CommandFrame* frame)
 {
     int32_t id = 0;
     (void)GetOptionalArgLong(frame, 1, &id);   // none: the arrow
+    // The cursor is the front window's: another active window under the
+    // mouse keeps its own.
     if (id == 0) {
-        TbSetArrowCursor();
+        SetCursorForWindow(nullptr, TbFrontWindow());
         return;
     }
     if (Handle cursor = TbGetCursor(int16_t(id)); cursor != nullptr)
-        TbSetCursor(cursor);
+        SetCursorForWindow(cursor, TbFrontWindow());
 }
 
 // --- keys and clicks ---

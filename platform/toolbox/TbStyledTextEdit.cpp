@@ -4,6 +4,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbScript.h"
+#include "platform/toolbox/TbStyleRuns.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -140,19 +141,19 @@ bool TbTextEditSetStyle(int16_t mode, const TbTextStyle& style, TbTextEditRecord
         te->hasPendingStyle = true;
         return true;
     }
-    uint8_t allHave = 0xFF;
-    for (int32_t i = te->selStart; i < te->selEnd; ++i)
-        allHave &= te->styleTable[te->charStyles[size_t(i)]].face;
-    try {
-        for (int32_t i = te->selStart; i < te->selEnd; ++i) {
-            const TbTextStyle merged = Merged(te->styleTable[te->charStyles[size_t(i)]], style, mode, allHave);
-            te->charStyles[size_t(i)] = IndexOf(te, merged);
-        }
-    } catch (const std::bad_alloc&) {
+    // The change is made on the record's runs and styles, then handed
+    // back to its bytes.
+    TbStyleRecord record;
+    if (!StyleRecordOfTextEdit(*te, &record))
         return false;
-    }
-    TbTextEditCalText(te);
-    return true;
+    TbStyleElement change;
+    change.font = style.font;
+    change.face = style.face;
+    change.size = style.size;
+    change.colour = style.colour;
+    if (!SetSelectionStyle(mode, change, &record, te->selStart, te->selEnd))
+        return false;
+    return ApplyStyleRecordToTextEdit(record, te);
 }
 
 bool TbTextEditContinuousStyle(int16_t mode, TbTextStyle* style, const TbTextEditRecord* te)

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -620,6 +621,25 @@ void PrintJobProcess(void*)
         sPrintJob->withPreview ? &sPrintJob->preview : nullptr);
     run.finished = true;
     EndCurrentProcess();
+}
+
+// The walk record starts from the form's path; the eleven-byte record is
+// cleared whole and nothing past it.
+TEST(DialogObjectSetsTest, WalkAndElevenByteRecordsStartCleared)
+{
+    LayoutWalkRecord walk{5, nullptr, 6, 7};
+    const char path[] = "Customers/Input";
+    InitLayoutWalkRecord(&walk, path);
+    EXPECT_EQ(walk.position, 0);
+    EXPECT_EQ(walk.formPath, path);
+    EXPECT_EQ(walk.depth, 0);
+    EXPECT_EQ(walk.found, 0);
+    uint8_t bytes[12];
+    std::memset(bytes, 0xAB, sizeof bytes);
+    ClearElevenByteRecord(bytes);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(bytes[11], 0xAB);
 }
 
 } // namespace

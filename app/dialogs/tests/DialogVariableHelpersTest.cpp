@@ -56,4 +56,18 @@ TEST_F(DialogVariableHelpersTest, TheNumberIsTheTextsDigits)
     }
 }
 
+TEST_F(DialogVariableHelpersTest, ATextIsFoundInAnArrayAndStoredInItsCurrentElement)
+{
+    FillDialogArray(fRecord, "vNames", {"Ann", "Bob", "Cy"});
+    for (const auto& [text, found] : {std::pair{"Bob", 2}, {"Cy", 3}, {"Dan", 0}, {"", 0}})
+        EXPECT_EQ(IndexOfTextInArrayVar(fRecord, "vNames", text), found) << text;
+    EXPECT_EQ(IndexOfTextInArrayVar(fRecord, "vNothing", "Ann"), 0);
+
+    EXPECT_FALSE(StoreTextInVariable(fRecord, "vNames", "Zed")) << "no current element";
+    SetDialogArraySelection(fRecord, "vNames", 2);
+    ASSERT_TRUE(StoreTextInVariable(fRecord, "vNames", "Zed"));
+    EXPECT_EQ(DialogTextArray(fRecord, "vNames"), (std::vector<std::string>{"Ann", "Zed", "Cy"}));
+    EXPECT_EQ(DialogArraySelection(fRecord, "vNames"), 2);
+}
+
 } // namespace

@@ -199,7 +199,7 @@ TEST_F(WindowKindsTest, AKindTakesItsWindowsEventsAndDirectActivationsInTheOwner
         void NoteFrontWindowEvent(bool) override {}
         bool ActivateWindowLayer(ShellWindow window, const TbEventRecord& event) override
         {
-            return WindowKindActivate(&event, static_cast<WindowPtr>(window));
+            return WindowKindActivateCallback(&event, static_cast<WindowPtr>(window));
         }
     } layer;
     SetWindowLayerDelegate(layer);
@@ -220,7 +220,7 @@ TEST_F(WindowKindsTest, AKindTakesItsWindowsEventsAndDirectActivationsInTheOwner
     key.what = kTbKeyDownEvent;
     EXPECT_FALSE(DispatchEventToWindowKind(window, key));
     EXPECT_EQ(sCalls.size(), 2u);
-    EXPECT_FALSE(WindowKindActivate(nullptr, Window(kWindowClassDocument, 0))) << "a window without a kind";
+    EXPECT_FALSE(WindowKindActivateCallback(nullptr, Window(kWindowClassDocument, 0))) << "a window without a kind";
 }
 
 // A file dialog runs over the first visible window of its process: when

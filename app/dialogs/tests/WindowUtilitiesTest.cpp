@@ -175,6 +175,31 @@ TEST_F(WindowUtilitiesTest, ControlsArePrintedIntoAPortAndKnownByTheirMarkerTitl
     TbClosePort(&target);
 }
 
+TEST_F(WindowUtilitiesTest, TheFrontmostWindowIsTheFirstRegisteredVisibleOne)
+{
+    ASSERT_EQ(CreateProcessFiber(&Waits, 1, 0, true), 1);
+    EXPECT_FALSE(IsFrontmostWindow(nullptr)) << "no window at all";
+    WindowPtr back = Window(kWindowClassDocument, 0);
+    WindowPtr front = Window(kWindowClassDocument, 1);
+    EXPECT_TRUE(IsFrontmostWindow(front));
+    EXPECT_FALSE(IsFrontmostWindow(back));
+    EXPECT_FALSE(IsFrontmostWindow(nullptr)) << "the front window is process 1's, the current process is 0";
+    TbHideWindow(front);
+    EXPECT_TRUE(IsFrontmostWindow(back));
+    EXPECT_TRUE(IsFrontmostWindow(nullptr));
+    // A window nobody registered, in front, is passed over.
+    WindowPtr stray = TbNewWindow(nullptr, Rect{40, 40, 140, 240}, reinterpret_cast<const unsigned char*>("\x01S"),
+        true, 0, TbInFront(), false, 0);
+    ASSERT_NE(stray, nullptr);
+    EXPECT_TRUE(IsFrontmostWindow(back));
+    // Growing without a mouse to follow changes nothing.
+    TbResetInputState();
+    TbEventRecord press{};
+    press.what = kTbMouseDownEvent;
+    press.where = Point{139, 239};
+    EXPECT_FALSE(GrowWindowWithMouse(back, press, Rect{0, 0, 50, 80}));
+}
+
 TEST_F(WindowUtilitiesTest, APressWithNoMouseToFollowEndsWhereItBegan)
 {
     TbResetInputState();

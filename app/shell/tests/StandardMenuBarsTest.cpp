@@ -59,7 +59,7 @@ protected:
 TEST_F(StandardMenuBarsTest, TheUserEnvironmentBarHoldsItsMenusInOrder)
 {
     EXPECT_EQ(TbCountMenuBarMenus(), 0) << "building leaves the toolbox's bar empty";
-    ShowStandardMenuBar(kUserEnvironmentBar);
+    ShowMenuBarByIndex(kUserEnvironmentBar);
     EXPECT_EQ(TbGetMenuBarHeight(), kShellMenuBarHeight);
     std::vector<int16_t> ids;
     for (int16_t n = 1; n <= TbCountMenuBarMenus(); ++n)
@@ -139,7 +139,7 @@ TEST_F(StandardMenuBarsTest, TheDesignAndEditorBarsHoldTheirMenusInOrder)
     // Submenus by the item that opens them.
     const int16_t attached[][3] = {{1400, 1, 141}, {1400, 2, 142}, {1500, 11, 151}, {1600, 1, 161}, {1600, 2, 162},
         {288, 1, 101}, {288, 2, 103}, {288, 3, 104}, {288, 4, 108}};
-    ShowStandardMenuBar(kLayoutEditorBar);
+    ShowMenuBarByIndex(kLayoutEditorBar);
     for (const auto& a : attached) {
         MenuHandle menu = TbGetMenuHandle(a[0]);
         ASSERT_NE(menu, nullptr) << a[0];
@@ -158,7 +158,7 @@ TEST_F(StandardMenuBarsTest, TheDesignAndEditorBarsHoldTheirMenusInOrder)
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(TbCountMenuItems(font), int16_t(TbFontFamilyNumbers().size()));
     // The Design commands are found in the Design bars whichever bar shows.
-    ShowStandardMenuBar(kUserEnvironmentBar);
+    ShowMenuBarByIndex(kUserEnvironmentBar);
     EXPECT_NE(FindMenuItem(MakeMenuCommand(kDesignFileMenu, 13), nullptr), nullptr);
     EXPECT_EQ(ItemText(FindMenuItem(MakeMenuCommand(kDesignFileMenu, 13), nullptr), 13), "Quit");
     EXPECT_EQ(ItemText(FindMenuItem(MakeMenuCommand(kDesignEditMenu, 15), nullptr), 15), "Preferences...");
@@ -209,7 +209,7 @@ TEST_F(StandardMenuBarsTest, TheDesignBarsEditMenuMatchesTheGoldenImage)
     std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(480, 320);
     ASSERT_NE(frame, nullptr);
     frame->Install();
-    ShowStandardMenuBar(kDesignBar);
+    ShowMenuBarByIndex(kDesignBar);
     UpdateStandardMenuItems(/*frontWindowClosable=*/false, /*searchFieldActive=*/false);
     struct Watch {
         HeadlessFrame* frame;
@@ -253,7 +253,7 @@ TEST_F(StandardMenuBarsTest, TheDesignBarsEditMenuMatchesTheGoldenImage)
 
 TEST_F(StandardMenuBarsTest, CtrlWithAnItemsKeyGivesItsCommand)
 {
-    ShowStandardMenuBar(kUserEnvironmentBar);
+    ShowMenuBarByIndex(kUserEnvironmentBar);
     TbEventRecord key{};
     key.what = kTbKeyDownEvent;
     key.message = 'q';
@@ -417,7 +417,7 @@ protected:
         fRefNum = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
         ASSERT_GE(fRefNum, 0);
         ASSERT_TRUE(BuildStandardMenuBars());
-        ShowStandardMenuBar(kUserEnvironmentBar);
+        ShowMenuBarByIndex(kUserEnvironmentBar);
         RegisterMenuTrackingScheduler();
     }
     void TearDown() override

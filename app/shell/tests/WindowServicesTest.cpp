@@ -157,9 +157,9 @@ TEST_F(WindowServicesTest, TheNextWindowsCreationSettings)
     ConfigureNextNativeWindow(3, 0, 1);
     EXPECT_EQ(NextNativeWindowRecord().style, 0x84CD0000u) << "no rule: unchanged";
     SetNextWindowIcon(300);
-    EXPECT_EQ(NextWindowIcon(), 300);
+    EXPECT_EQ(GetNextWindowIcon(), 300);
     SetWindowSmallIcon(nullptr);
-    EXPECT_EQ(NextWindowIcon(), 205);
+    EXPECT_EQ(GetNextWindowIcon(), 205);
     QueryWindowOpened(0);
     QueryWindowOpened(0);
     QueryWindowClosed(0);

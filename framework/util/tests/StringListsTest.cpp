@@ -1,5 +1,7 @@
 #include "framework/util/StringLists.h"
 
+#include "framework/util/AlertHooks.h"
+
 #include "framework/files/tests/ResourceFileTestSupport.h"
 #include "framework/util/DoubleByteScript.h"
 #include "framework/util/HandleHelpers.h"
@@ -282,6 +284,34 @@ TEST_F(StringListsTest, FirstCharacterSearchUsesTheRegisteredIndex)
         EXPECT_EQ(FindStringListItemByFirstChar(uint8_t(c.c)), c.item) << c.c;
     SetFirstCharIndex(nullptr);
     TbDisposeHandle(index);
+}
+
+// The questions and alerts built on string lists: the item formatted with
+// the arguments goes to the registered question, the structure alert takes
+// item 2 of list 302.
+TEST_F(StringListsTest, AlertsTakeTheirTextsFromTheListsFormatted)
+{
+    OpenFile("Alerts.RSR", {
+        {kStrList, 700, "", TestStringList(2, {"Delete %d records of %s?", "Plain"})},
+        {kStrList, 302, "", TestStringList(2, {"", "The structure is busy."})},
+    });
+    static std::vector<std::string> asked;
+    static std::vector<std::string> shown;
+    asked.clear();
+    shown.clear();
+    AlertHooks hooks{};
+    hooks.askOkCancel = [](void*, const unsigned char* message, void*) {
+        asked.push_back(Text(message));
+        return asked.size() == 1;
+    };
+    hooks.showAttention = [](const unsigned char* message, void*) { shown.push_back(Text(message)); };
+    SetAlertHooks(hooks);
+    EXPECT_TRUE(AskOkCancelFormatted(nullptr, 700, 1, {int32_t(12), "Customers"}));
+    EXPECT_FALSE(AskOkCancelFormatted(nullptr, 700, 2));
+    AlertFromStr302Item2();
+    SetAlertHooks(AlertHooks{});
+    EXPECT_EQ(asked, (std::vector<std::string>{"Delete 12 records of Customers?", "Plain"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"The structure is busy."}));
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 
 #include "platform/toolbox/TbControls.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenuTracking.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,37 @@ TEST(WindowMenuHelpersTest, OnlyCommandKeysAndMenuBarPressesCount)
     TbEventRecord key = {kTbKeyDownEvent, 'o', 0, {0, 0}, 0};
     EXPECT_FALSE(MenuBarMouseDown(key, &window));
     EXPECT_EQ(window, nullptr);
+}
+
+// A block's trailer: a 32-bit and a 16-bit value at its end, the last six
+// bytes turned round first when the byte two before the end is not 0.
+TEST(WindowMenuHelpersTest, AHandlesTrailerIsReadFromItsEnd)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool read;
+        int32_t value32;
+        int16_t value16;
+    };
+    const Case cases[] = {
+        {{9, 9, 0x00, 0x01, 0x02, 0x03, 0x00, 0x07}, true, 0x00010203, 7},
+        {{0x07, 0x01, 0x03, 0x02, 0x01, 0x00}, true, 0x00010203, 0x0107},
+        {{1, 2, 3, 4, 5}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Handle h = TbNewHandle(int32_t(c.bytes.size()));
+        ASSERT_NE(h, nullptr);
+        std::memcpy(*h, c.bytes.data(), c.bytes.size());
+        int16_t value16 = -1;
+        int32_t value32 = -1;
+        EXPECT_EQ(GetHandleTrailer(h, &value16, &value32), c.read);
+        EXPECT_EQ(value32, c.value32);
+        EXPECT_EQ(value16, c.value16);
+        TbDisposeHandle(h);
+    }
+    int16_t value16 = -1;
+    int32_t value32 = -1;
+    EXPECT_FALSE(GetHandleTrailer(nullptr, &value16, &value32));
 }
 
 } // namespace
