@@ -135,12 +135,19 @@ public:
         AttentionAlert("The record " + std::to_string(record) + " of [" + table
             + "] is in use by another user: it is shown read-only.");
     }
-    // Scripted sessions wait for this line before they send the form input.
+    // Scripted sessions wait for this line before they send the form input,
+    // and place their clicks from where the line before it says the form's
+    // window shows its content (screen coordinates: left top right bottom).
     void EntryReady(int16_t tableNumber) override
     {
         unsigned char name[32] = {};
         if (VStructure* structure = OpenStructure())
             structure->TableName(tableNumber, name);
+        if (WindowPtr window = TbFrontWindow(); window != nullptr) {
+            const Rect content = TbGetWindowContentRect(window);
+            std::printf("kqclient: form window: %d %d %d %d\n", content.left, content.top, content.right,
+                content.bottom);
+        }
         std::printf("kqclient: form ready: %.*s\n", int(name[0]), reinterpret_cast<const char*>(name + 1));
         std::fflush(stdout);
     }
