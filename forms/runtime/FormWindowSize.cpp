@@ -111,28 +111,29 @@ bool ZoomFormWindow(saisierec& entry, WindowPtr window, Point where, int16_t par
         return false;
     const WindowSizeLimits limits = GetWindowSizeLimits(entry);
     const Rect content = TbGetWindowContentRect(window);
+    // Zoomed out: as large as the limits allow and the screen shows right
+    // of and below the window's place.
     int16_t screenWidth = 0;
     int16_t screenHeight = 0;
     TbGetScreenSize(&screenWidth, &screenHeight);
-    // The form's own size, as far as the screen shows it right and below
-    // the window's place.
-    entry.UpdateContentSize(/*force=*/true);
-    const int32_t wantedWidth = std::min<int32_t>(entry.AreaLeft() + entry.ContentWidth(), screenWidth - content.left);
-    const int32_t wantedHeight = std::min<int32_t>(entry.AreaTop() + entry.ContentHeight(), screenHeight - content.top);
-    int32_t width = wantedWidth;
-    int32_t height = wantedHeight;
-    if (std::clamp<int32_t>(width, limits.minWidth, limits.maxWidth) == Width(content)
-        && std::clamp<int32_t>(height, limits.minHeight, limits.maxHeight) == Height(content)
-        && entry.ZoomedFrom().right > entry.ZoomedFrom().left) {
-        // Zoomed already: back to the size before.
-        width = Width(entry.ZoomedFrom());
-        height = Height(entry.ZoomedFrom());
+    const TbWindowFrameWidths frame = TbGetWindowFrameWidths(window);
+    const int32_t largestWidth = std::clamp<int32_t>(int32_t(screenWidth) - content.left - frame.right,
+        limits.minWidth, limits.maxWidth);
+    const int32_t largestHeight = std::clamp<int32_t>(int32_t(screenHeight) - content.top - frame.bottom,
+        limits.minHeight, limits.maxHeight);
+    const Rect before = entry.ZoomedFrom();
+    int32_t width = largestWidth;
+    int32_t height = largestHeight;
+    if (before.right > before.left && Width(content) == largestWidth && Height(content) == largestHeight) {
+        // Zoomed out already: back to the size before, within the limits.
+        width = Width(before);
+        height = Height(before);
         entry.SetZoomedFrom(Rect{});
     } else {
         entry.SetZoomedFrom(content);
     }
     TbSizeWindow(window, int16_t(std::max(1, width)), int16_t(std::max(1, height)), true);
-    // Neither the form's size nor the one before may lie outside the limits.
+    // A size before that the limits no longer allow is brought within them.
     (void)ClampWindowToLimits(window, limits);   // a window within them stays as it is
     return AdaptToWindowSize(entry, /*send=*/true, /*force=*/true);
 }

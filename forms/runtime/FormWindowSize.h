@@ -46,8 +46,8 @@ bool AdaptToWindowSize(saisierec& entry, bool send, bool force);
 // when the size changed.
 bool GrowWindowWithMouse(saisierec& entry, WindowPtr window, Point where);
 
-// The zoom box clicked: the window takes the size its form wants (all its
-// objects shown) within the limits and the screen, or, when it has it
-// already, the size it had before; the form follows it. True when the
-// size changed.
+// The zoom box clicked: the window grows as large as the limits allow and
+// the screen shows right of and below it, or, zoomed out already, takes
+// the size it had before; the form follows it. True when the size
+// changed.
 bool ZoomFormWindow(saisierec& entry, WindowPtr window, Point where, int16_t part);

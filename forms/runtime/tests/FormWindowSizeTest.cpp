@@ -19,6 +19,7 @@
 
 #include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ protected:
 
     // A 300 by 200 form: a label that stays, a button that follows the
     // right edge, a list that grows with both edges.
-    void Show()
+    void Show(int16_t procID = 0)
     {
         FormBuilder form(1);
         form.Add(1, FormObjectKind::kStaticText, Rect{10, 10, 30, 100}, "Label");
@@ -75,7 +76,7 @@ protected:
         fEntry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
         ASSERT_TRUE(fEntry->TakeFormRecord(form.Release(), 301));
         fWindow = TbNewWindow(nullptr, Rect{40, 20, 240, 320}, reinterpret_cast<const unsigned char*>("\x04" "Form"),
-            true, 0, TbInFront(), false, 0);
+            true, procID, TbInFront(), true, 0);
         ASSERT_NE(fWindow, nullptr);
         fEntry->SetHostWindow(fWindow);
         fEntry->SetAreaOrigin(0, 0);
@@ -170,6 +171,41 @@ TEST_F(FormWindowSizeTest, TheFormFollowsItsWindowAndAWindowIsKeptWithinTheLimit
     EXPECT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
     EXPECT_EQ(fEntry->AreaWidth(), limits.minWidth);
     EXPECT_EQ(BoundsOf("Label"), "10,10,30,100");
+}
+
+// The zoom box makes the window as large as the screen shows it (its frame
+// reaches the screen's right and bottom edges), then, zoomed again, gives
+// it the size it had; the form follows both.
+TEST_F(FormWindowSizeTest, TheZoomBoxTogglesBetweenTheLargestSizeAndTheOneBefore)
+{
+    Show(kTbZoomDocumentProc);
+    TbSizeWindow(fWindow, 400, 300, false);
+    ASSERT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+    auto zoom = [&]() {
+        const Rect box = TbGetWindowZoomRect(fWindow);
+        const Point where = {int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2)};
+        // The press and the release on the box, as the display gives them.
+        fFrame->PostMouseButton(where.h, where.v, true);
+        fFrame->PostMouseButton(where.h, where.v, false);
+        TbEventRecord event{};
+        event.what = kTbMouseDownEvent;
+        event.where = where;
+        EXPECT_TRUE(fEntry->HandleEvent(event));
+    };
+    zoom();
+    const Rect frame = TbGetWindowStructureRect(fWindow);
+    EXPECT_EQ(frame.right, 640);
+    EXPECT_EQ(frame.bottom, 480);
+    const Rect content = TbGetWindowContentRect(fWindow);
+    EXPECT_EQ(fEntry->AreaWidth(), content.right - content.left);
+    EXPECT_EQ(fEntry->AreaHeight(), content.bottom - content.top);
+    // The button keeps its distance to the right edge (20).
+    EXPECT_EQ(BoundsOf("Button"), "10," + std::to_string(content.right - content.left - 100) + ",30,"
+        + std::to_string(content.right - content.left - 20));
+    zoom();
+    EXPECT_EQ(fEntry->AreaWidth(), 400);
+    EXPECT_EQ(fEntry->AreaHeight(), 300);
+    EXPECT_EQ(BoundsOf("Button"), "10,300,30,380");
 }
 
 } // namespace
