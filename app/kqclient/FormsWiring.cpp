@@ -139,12 +139,19 @@ public:
         // The user is told who holds it, as far as the server can say.
         ShowRecordInUseAlert(tableNumber);
     }
-    // Scripted sessions wait for this line before they send the form input.
+    // Scripted sessions wait for this line before they send the form input,
+    // and place their clicks from where the line before it says the form's
+    // window shows its content (screen coordinates: left top right bottom).
     void EntryReady(int16_t tableNumber) override
     {
         unsigned char name[32] = {};
         if (VStructure* structure = OpenStructure())
             structure->TableName(tableNumber, name);
+        if (WindowPtr window = TbFrontWindow(); window != nullptr) {
+            const Rect content = TbGetWindowContentRect(window);
+            std::printf("kqclient: form window: %d %d %d %d\n", content.left, content.top, content.right,
+                content.bottom);
+        }
         std::printf("kqclient: form ready: %.*s\n", int(name[0]), reinterpret_cast<const char*>(name + 1));
         std::fflush(stdout);
     }

@@ -126,7 +126,7 @@ public:
     }
     void PerformCommand(int32_t command) override { HandleApplicationMenuCommand(command); }
     void ShowClipboard() override { ShowClipboardWindow(); }
-    void ApplyActionStates(const uint8_t* states) override { SetStandardActionStates(states); }
+    void ApplyActionStatesToMenus(const uint8_t* states) override { SetStandardActionStates(states); }
 };
 ProgramEntryMenus sProgramEntryMenus;
 

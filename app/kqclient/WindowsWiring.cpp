@@ -13,7 +13,7 @@
 #include "app/process/PendingUpdates.h"
 
 #include "forms/appearance/VI_Manager.h"
-#include "forms/runtime/FormLayout.h"
+#include "forms/runtime/FormWindowSize.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/VFormContext.h"
@@ -67,19 +67,15 @@ public:
         info->title = name;
         return true;
     }
-    void FormWindowResized(WindowPtr window, int32_t oldWidth, int32_t oldHeight) override
+    void FormWindowResized(WindowPtr window, int32_t /*oldWidth*/, int32_t /*oldHeight*/) override
     {
         saisierec* entry = CurrentInputContext();
         if (entry == nullptr || entry->HostWindow() != window)
             return;
-        const Rect content = TbGetWindowContentRect(window);
-        const int32_t width = content.right - content.left;
-        const int32_t height = content.bottom - content.top;
-        ResizeFormObjects(*entry, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
-        entry->SetAreaWidth(int16_t(width));
-        entry->SetAreaHeight(int16_t(height));
-        // Without a window there is nothing to draw.
-        (void)entry->RedrawTopWindow();
+        // The form's area still has the size before: the objects follow
+        // the difference, and the form's method hears the resize. An
+        // unchanged size draws nothing.
+        (void)AdaptToWindowSize(*entry, /*send=*/true, /*force=*/true);
         TbWindowDrawn(window);
     }
     bool CurrentFormSizeRules(FormSizeRules* rules) override
@@ -101,6 +97,13 @@ public:
         if (window == nullptr || !TbIsWindow(window))
             return true;
         fRules[TbGetWindowNumber(window)] = rules;
+        // The grow and zoom boxes keep the window within the limits set.
+        entry->SetFormWidthResizable(!rules.fixedWidth);
+        entry->SetFormHeightResizable(!rules.fixedHeight);
+        entry->SetFormWidthLimits(int16_t(std::clamp<int32_t>(rules.minWidth, 0, kFormSizeLimit)),
+            int16_t(std::clamp<int32_t>(rules.maxWidth, 0, kFormSizeLimit)));
+        entry->SetFormHeightLimits(int16_t(std::clamp<int32_t>(rules.minHeight, 0, kFormSizeLimit)),
+            int16_t(std::clamp<int32_t>(rules.maxHeight, 0, kFormSizeLimit)));
         const Rect content = TbGetWindowContentRect(window);
         const int32_t width = content.right - content.left;
         const int32_t height = content.bottom - content.top;

@@ -110,7 +110,7 @@ bool saisierec::HandleMenuEvent(const TbEventRecord& event)
     uint8_t states[kEntryActionStateCount];
     ComputeActionStates(states);
     EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
-    menus.ApplyActionStates(states);
+    menus.ApplyActionStatesToMenus(states);
     // A plug-in area with the focus enables the edit items itself.
     if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
         area->GetEditMenuState(kEntryApplicationEditMenu);

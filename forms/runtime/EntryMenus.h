@@ -48,7 +48,7 @@ public:
     virtual void ShowClipboard() = 0;
     // The states of the standard actions (kEntryActionStateCount bytes)
     // onto the menus shown.
-    virtual void ApplyActionStates(const uint8_t* states) = 0;
+    virtual void ApplyActionStatesToMenus(const uint8_t* states) = 0;
 };
 // A program without menus: nothing is chosen, nothing shown.
 class NullEntryMenuDelegate final : public EntryMenuDelegate {
@@ -57,7 +57,7 @@ public:
     int16_t ItemAction(int32_t, bool*) override { return -1; }
     void PerformCommand(int32_t) override {}
     void ShowClipboard() override {}
-    void ApplyActionStates(const uint8_t*) override {}
+    void ApplyActionStatesToMenus(const uint8_t*) override {}
 };
 // The delegate must outlive its use; the reset returns to the null one.
 void SetEntryMenuDelegate(EntryMenuDelegate& delegate);

@@ -51,6 +51,13 @@
 
 namespace {
 
+// The keys a control with the focus reads.
+constexpr uint8_t kControlKeyReturn = 13;
+constexpr uint8_t kControlKeyLeft = 28;
+constexpr uint8_t kControlKeyRight = 29;
+constexpr uint8_t kControlKeyUp = 30;
+constexpr uint8_t kControlKeyDown = 31;
+
 bool sNumberedRadioGroups = true;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -687,6 +694,40 @@ bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
     return value != (old != 0);
 }
 
+bool IsBooleanPair(const VFormObject& object)
+{
+    unsigned char format[256];
+    object.GetDisplayFormat(format);
+    return std::memchr(format + 1, ';', format[0]) != nullptr;
+}
+
+BooleanKey TrackBooleanField(VFormObject& object, uint8_t character,
+    const std::function<bool(bool)>& store)
+{
+    BooleanKey key;
+    double old = 0;
+    uint8_t type = kCellUndefined;
+    if (object.IsHidden() || !IsBooleanField(object) || !ReadNumber(object, &old, &type))
+        return key;
+    const bool pair = IsBooleanPair(object);
+    const bool arrow = character == kControlKeyLeft || character == kControlKeyRight || character == kControlKeyUp
+        || character == kControlKeyDown;
+    if (character != ' ' && !(pair && arrow))
+        return key;
+    key.used = true;
+    if (object.IsDisabled())
+        return key;
+    const bool was = old != 0;
+    // Space on a pair chooses the focused (chosen) button again.
+    const bool value = pair && !arrow ? was : !was;
+    if (value == was || !store(value))
+        return key;
+    key.changed = true;
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return key;
+}
+
 bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info)
 {
     const FormObject* o = object.Description();
@@ -843,12 +884,6 @@ constexpr int16_t kComboArrow = 16;
 constexpr int16_t kPlatinumComboArrow = 25;
 // Display kinds with no name of their own here.
 constexpr uint8_t kDisplayInvisibleButton = 7;
-// The keys a control with the focus reads.
-constexpr uint8_t kControlKeyReturn = 13;
-constexpr uint8_t kControlKeyLeft = 28;
-constexpr uint8_t kControlKeyRight = 29;
-constexpr uint8_t kControlKeyUp = 30;
-constexpr uint8_t kControlKeyDown = 31;
 
 // Draws the control through the look pressed (or not) at once.
 void DrawPressed(VFormContext& context, VFormObject& object, uint8_t lookKind, bool pressed)
@@ -910,6 +945,8 @@ bool IsButtonLike(const VFormObject& object)
 
 bool IsKeyControl(const VFormObject& object)
 {
+    if (IsBooleanField(object))
+        return true;
     const uint8_t kind = TrackedControlKind(object);
     if (kind == kDisplayButton || kind == kDisplayDefaultButton || kind == kDisplayCheckBox
         || kind == kDisplayRadioButton)

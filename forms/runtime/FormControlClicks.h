@@ -55,6 +55,22 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
 bool IsBooleanField(const VFormObject& object);
 bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
     const std::function<bool(bool)>& store);
+// A key on a boolean field that has the keyboard focus, as the press on
+// its buttons: Space toggles its check box (on its two radio buttons it
+// chooses the one with the focus again, which changes nothing); an arrow
+// moves the choice to the pair's other button (two buttons: forward and
+// back both wrap around to it), the check box takes none. used: the key
+// was the field's; store takes the new value as for a click, and changed
+// tells that it differs from the old one (the click event follows).
+struct BooleanKey {
+    bool used = false;
+    bool changed = false;
+};
+BooleanKey TrackBooleanField(VFormObject& object, uint8_t character,
+    const std::function<bool(bool)>& store);
+// Whether the boolean field shows two radio buttons (its format names
+// them) rather than a check box.
+bool IsBooleanPair(const VFormObject& object);
 
 // The object's value as a number (false, 0, when it shows none); stores
 // a number into the variable the object shows (a long integer or integer
@@ -139,9 +155,11 @@ bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches
 // splitters (29).
 bool IsButtonLike(const VFormObject& object);
 // Whether the object takes the keyboard focus as a control (push buttons,
-// default buttons, check boxes, radio buttons and the other objects that
-// act as buttons but splitters): nothing is typed into it; its keys go to
-// KeyFormControl, and the look's controls are drawn with their focus frame.
+// default buttons, check boxes, radio buttons, the other objects that act
+// as buttons but splitters, and boolean fields, drawn as their check box
+// or two radio buttons): nothing is typed into it; its keys go to
+// KeyFormControl (a boolean field's to TrackBooleanField), and the look's
+// controls are drawn with their focus frame.
 bool IsKeyControl(const VFormObject& object);
 // The radio button after the object (before it, backwards) in the form's
 // object order, wrapping around, of the object's radio group; null when

@@ -13,6 +13,7 @@
 #include "forms/runtime/FormHelpTips.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/FormPluginArea.h"
+#include "forms/runtime/FormWindowSize.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -65,33 +66,6 @@
 #include <functional>
 
 namespace {
-
-// The smallest content a form window is grown or shrunk to.
-constexpr int16_t kMinGrownWidth = 100;
-constexpr int16_t kMinGrownHeight = 60;
-
-// The grow box of the form's window: the window takes the size the user
-// drags it to, not smaller than the form's objects allow, and the form's
-// objects move and grow with its right and bottom edges as their resize
-// flags say; the form is drawn again.
-void GrowFormWindow(VFormContext& context, WindowPtr window, Point where)
-{
-    const Rect limits = {int16_t(std::clamp<int32_t>(MinFormHeight(context), kMinGrownHeight, 32000)),
-        int16_t(std::clamp<int32_t>(MinFormWidth(context), kMinGrownWidth, 32000)), 32000, 32000};
-    const int32_t size = TbGrowWindow(window, where, limits);
-    if (size == 0)
-        return;
-    const int16_t width = int16_t(size & 0xFFFF);
-    const int16_t height = int16_t(uint32_t(size) >> 16);
-    const Rect content = TbGetWindowContentRect(window);
-    const int32_t oldWidth = int32_t(content.right) - content.left;
-    const int32_t oldHeight = int32_t(content.bottom) - content.top;
-    TbSizeWindow(window, width, height, true);
-    context.SetAreaWidth(width);
-    context.SetAreaHeight(height);
-    ResizeFormObjects(context, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
-    context.DrawArea(nullptr);
-}
 
 NullInputFormDelegate sNullDelegate;
 InputFormDelegate* sDelegate = &sNullDelegate;
@@ -273,7 +247,7 @@ void saisierec::Close()
     // Nothing is edited any more: the menus' edit items go dim.
     uint8_t states[kEntryActionStateCount];
     ComputeActionStates(states);
-    CurrentEntryMenuDelegate().ApplyActionStates(states);
+    CurrentEntryMenuDelegate().ApplyActionStatesToMenus(states);
     BroadcastEvent(kFormEventUnload, false);
     ReleasePluginAreas(0);
 }
@@ -340,7 +314,13 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
             return true;
         }
         if (part == kTbInGrow) {
-            GrowFormWindow(*this, window, event.where);
+            // An unchanged size needs nothing more.
+            (void)GrowWindowWithMouse(*this, window, event.where);
+            return true;
+        }
+        if (part == kTbInZoomIn || part == kTbInZoomOut) {
+            // A zoom released outside its box changes nothing.
+            (void)ZoomFormWindow(*this, window, event.where, part);
             return true;
         }
         if (part != kTbInContent)
@@ -486,7 +466,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         if (character == kKeyCharTab) {
             const bool backwards = (modifiers & kTbShiftKeyModifier) != 0;
             if (!fCurrentSubform->TabFromCell(backwards))
-                TabToNext(backwards);
+                MoveFocusByTab(backwards);
             return true;
         }
         if (fCurrentSubform->HandleCellKey(character, modifiers))
@@ -523,6 +503,23 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     // arrows move within a radio group.
     if (!command && fEditor == nullptr && GetCurrentObject() != nullptr && IsKeyControl(*GetCurrentObject())) {
         VFormObject* control = GetCurrentObject();
+        if (IsBooleanField(*control)) {
+            // Its buttons take Space and the arrows as they take a click:
+            // the field is written, the click and the data change heard.
+            FormObject* entry = control->Description();
+            const BooleanKey key = TrackBooleanField(*control, character,
+                [this, entry](bool value) { return fModificationAllowed && StoreBooleanInField(*this, *entry, value); });
+            if (key.changed) {
+                InvalidateFocusFrame(*control);
+                // Notices: the method's answers stop nothing here.
+                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, control, nullptr, true);
+                (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, control, nullptr, true);
+                // The field's other objects show the new value too.
+                UpdateForm();
+            }
+            if (key.used)
+                return true;
+        }
         const ControlKey key = KeyFormControl(*this, *control, character);
         if (key.used) {
             if (key.focus != nullptr)
@@ -540,7 +537,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     }
     switch (character) {
     case kKeyCharTab:
-        TabToNext((modifiers & kTbShiftKeyModifier) != 0);
+        MoveFocusByTab((modifiers & kTbShiftKeyModifier) != 0);
         return true;
     case kKeyCharReturn:
     case kKeyCharEnter:
@@ -676,6 +673,8 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             // Notices: the method's answers stop nothing here.
             (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
             (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);
+            // The field's other objects show the new value too.
+            UpdateForm();
         }
         return true;
     }
@@ -887,8 +886,7 @@ void saisierec::ResumeAfterRejection()
     // The rejected field takes the focus when it is on the page.
     for (FormObject* entry = NextEnterableEntry(nullptr, false); entry != nullptr && fRejectedField != 0;
          entry = NextEnterableEntry(entry, false)) {
-        if (entry->kind == FormObjectKind::kField && Block16(*entry, kFieldObjectNumber) == fRejectedField
-            && Block8(*entry, kFieldObjectTable) == 0) {
+        if (IsRejectedField(*entry)) {
             focus = entry;
             break;
         }
@@ -899,6 +897,12 @@ void saisierec::ResumeAfterRejection()
     if (focus != nullptr)
         (void)GiveFocus(focus);   // a view that refuses the focus leaves it where it is
     InvalRect(GetContentRect(false));
+}
+
+bool saisierec::IsRejectedField(const FormObject& entry) const
+{
+    return fRejectedField != 0 && entry.kind == FormObjectKind::kField
+        && Block16(entry, kFieldObjectNumber) == fRejectedField && Block8(entry, kFieldObjectTable) == 0;
 }
 
 bool saisierec::ShowRequestedPage()
@@ -1090,7 +1094,7 @@ bool saisierec::EnterSubformByTab(VFormObject_Subform* subform)
     return true;
 }
 
-void saisierec::TabToNext(bool backwards)
+void saisierec::MoveFocusByTab(bool backwards)
 {
     // From the current subform, when no object has the focus, the walk
     // goes on after it.

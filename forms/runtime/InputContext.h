@@ -187,6 +187,9 @@ public:
     // (ResumeAfterRejection), the focus on that field when it has one.
     void Reject(int16_t table, int16_t field);
     bool Rejected() const { return fRejected; }
+    // Whether the object shows the field of the form's table that a method
+    // refused.
+    bool IsRejectedField(const FormObject& entry) const;
     void ResumeAfterRejection();
     // Shows the page a method asked for, the focus on its first enterable
     // object; false when none was asked for or the current object kept the
@@ -208,7 +211,7 @@ public:
     // entering it makes it the current subform, its first row highlighted
     // when none was (typed into at its first cell when its rows are entered
     // in place); from the current subform the next object after it.
-    void TabToNext(bool backwards);
+    void MoveFocusByTab(bool backwards);
     // The subform the subform actions act on: the one last clicked, else
     // the first of the current page that shows a list (null: none).
     VFormObject_Subform* GetCurrentSubform();
@@ -267,6 +270,12 @@ public:
     bool CurrentTakesReturn() const;
     // The same for an object whose lines are this high.
     bool ObjectTakesReturn(const VFormObject* object, int32_t lineHeight) const;
+
+    // --- the window's size (FormWindowSize.h) ---
+    // The content the zoom box last zoomed the window from (empty: not
+    // zoomed).
+    Rect ZoomedFrom() const { return fZoomedFrom; }
+    void SetZoomedFrom(const Rect& content) { fZoomedFrom = content; }
 
 private:
     // The subform of the entry that may take the focus (null: not one).
@@ -336,4 +345,5 @@ private:
     std::unique_ptr<VInputFilter> fFilter;
     std::string fText;
     std::string fTextAtFocus;
+    Rect fZoomedFrom = {};
 };

@@ -610,6 +610,20 @@ Rect VFormContext::FormToLocal(const Rect& rect) const
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
 }
 
+bool VFormContext::GetFormWidthLimits(int16_t* minimum, int16_t* maximum) const
+{
+    *minimum = fWidthLimits.minimum;
+    *maximum = fWidthLimits.maximum;
+    return fWidthLimits.resizable;
+}
+
+bool VFormContext::GetFormHeightLimits(int16_t* minimum, int16_t* maximum) const
+{
+    *minimum = fHeightLimits.minimum;
+    *maximum = fHeightLimits.maximum;
+    return fHeightLimits.resizable;
+}
+
 int32_t VFormContext::GetWidth() const
 {
     const Rect r = GetFrameRect();

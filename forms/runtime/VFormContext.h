@@ -14,6 +14,7 @@
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -142,6 +143,20 @@ public:
     void UpdateContentSize(bool force);
     int32_t ContentWidth() const { return fContentWidth; }
     int32_t ContentHeight() const { return fContentHeight; }
+    // The form's own size limits in each direction (FormWindowSize.h reads
+    // them for its window): whether the form may be resized that way, and
+    // its smallest and largest size. A stored form carries none: it may be
+    // resized both ways, from 0 to 32000.
+    bool GetFormWidthLimits(int16_t* minimum, int16_t* maximum) const;
+    bool GetFormHeightLimits(int16_t* minimum, int16_t* maximum) const;
+    void SetFormWidthResizable(bool resizable) { fWidthLimits.resizable = resizable; }
+    void SetFormHeightResizable(bool resizable) { fHeightLimits.resizable = resizable; }
+    void SetFormWidthLimits(int16_t minimum, int16_t maximum) { fWidthLimits.Set(minimum, maximum); }
+    void SetFormHeightLimits(int16_t minimum, int16_t maximum) { fHeightLimits.Set(minimum, maximum); }
+    int16_t AreaWidth() const { return fAreaWidth; }
+    int16_t AreaHeight() const { return fAreaHeight; }
+    int16_t AreaLeft() const { return fAreaLeft; }
+    int16_t AreaTop() const { return fAreaTop; }
     void RaiseLayoutSerial() { ++fLayoutSerial; }
 
     // --- scrolling ---
@@ -257,6 +272,19 @@ private:
     int16_t fMarkers[4] = {};
     int32_t fHScroll = 0;
     int32_t fVScroll = 0;
+    struct SizeLimits {
+        bool resizable = true;
+        int16_t minimum = 0;
+        int16_t maximum = 32000;
+        // A minimum above the maximum is taken as both.
+        void Set(int16_t low, int16_t high)
+        {
+            minimum = std::max<int16_t>(0, low);
+            maximum = std::max(minimum, high);
+        }
+    };
+    SizeLimits fWidthLimits;
+    SizeLimits fHeightLimits;
     int16_t fAreaWidth = 0x7FFF;
     int16_t fAreaHeight = 0x7FFF;
     int16_t fAreaLeft = 0;

@@ -1230,6 +1230,9 @@ void VFormObject::FillBooleanFieldFacts(bool value, LookFacts* out) const
     facts.disabled = IsDisabled();
     facts.valueLong = value ? 1 : 0;
     facts.valueBool = value;
+    // With the keyboard focus, its check box (or its chosen button) shows
+    // the focus frame.
+    facts.focused = fContext != nullptr && fContext->HasControlFocus(this);
 }
 
 void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const

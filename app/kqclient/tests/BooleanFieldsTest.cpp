@@ -8,7 +8,14 @@
 // nothing and is not heard; a click on the check box clears it (the radio
 // buttons follow: the frame then matches tests/data/kqclient-paid.png),
 // another sets it again. OK saves the order, and the method reads it back
-// from the server: paid, with the three changes heard.
+// from the server: paid, with the three changes heard. The same flag is
+// chosen with the keys: the radio buttons have the focus first (no text
+// box: the chosen button shows the focus frame; Space on it changes
+// nothing), an arrow moves the choice to the other button (the check box
+// follows: the frame then matches tests/data/kqclient-paid-focused.png),
+// Tab goes on to the check box, which takes no arrow and which Space
+// clears and checks again.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -43,6 +50,29 @@ TEST_F(BooleanFieldsTest, ClicksOnItsButtonsChooseTheFieldsValue)
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(BooleanFieldsTest, KeysOnItsButtonsChooseTheFieldsValue)
+{
+    using namespace kqtest;
+    std::ofstream(fFolder + "/kq-paid-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Orders\n", &output)) << output;
+    const std::string shot = fFolder + "/paid-focused.png";
+    SendInput(TypedKeys(" ") + kRightKey + kIdle + "screenshot " + shot + "\n" + kTabKey + kDownKey + TypedKeys(" ")
+        + TypedKeys(" ") + kReturnKey + kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Paid: total -7, paid yes (in the form yes), accepted 1, events 4 20 4 20 4 20\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The tolerance of the clicks' frame.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid-focused.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-focused-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace entered_variables_test {
@@ -102,12 +104,40 @@ protected:
     EnteredVariablesTest() { fStructureOptions = kTypingStructure; }
 };
 
-// The form's window shows its objects 20 pixels right of their places in
-// the form and 40 below them (the Typed form after its first entry) or 60
-// (the first entry, and the Listed form's entries).
-std::string ClickAt(int32_t formTop, int32_t formLeft, int32_t windowTop = 40)
+// Where the form's window shows its content on the screen, as the program
+// reports it before the form waits for input (its left and top: the form's
+// objects lie that far right of and below their places in the form).
+struct WindowOrigin {
+    int32_t left = 0;
+    int32_t top = 0;
+};
+bool ReportedOrigin(const std::string& output, WindowOrigin* origin)
 {
-    return PointerLine("click", formLeft + 20 + 5, formTop + windowTop + 8);
+    const std::string line = "kqclient: form window: ";
+    const size_t at = output.rfind(line);
+    return at != std::string::npos
+        && std::sscanf(output.c_str() + at + line.size(), "%d %d", &origin->left, &origin->top) == 2;
+}
+// A click a little inside the object whose place in the form is given, as
+// a line that PlaceClicks puts on the screen once the window is known.
+std::string ClickAt(int32_t formTop, int32_t formLeft)
+{
+    return "form-click " + std::to_string(formLeft + 5) + " " + std::to_string(formTop + 8) + "\n";
+}
+std::string PlaceClicks(const std::string& script, const WindowOrigin& origin)
+{
+    std::istringstream lines(script);
+    std::string placed;
+    for (std::string line; std::getline(lines, line);) {
+        int32_t h = 0;
+        int32_t v = 0;
+        if (std::sscanf(line.c_str(), "form-click %d %d", &h, &v) == 2)
+            line = PointerLine("click", origin.left + h, origin.top + v);
+        else
+            line += "\n";
+        placed += line;
+    }
+    return placed;
 }
 const std::string kClickText = ClickAt(10, 10);
 const std::string kClickString = ClickAt(40, 10);
@@ -124,9 +154,7 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
     };
     const std::string longText(300, 'l');
     const Case cases[] = {
-        // The first entry, left at once: its window lies lower than the
-        // later entries' ones.
-        {"first entry", kEscapeKey, "Typed: text (4) text, string string, word , OK 0"},
+        {"left at once", kEscapeKey, "Typed: text (4) text, string string, word , OK 0"},
         {"text variable, Tab", TypedKeys("typed") + kTabKey + kEscapeKey,
             "Typed: text (5) typed, string string, word , OK 0"},
         {"text variable, click", TypedKeys("typed") + kClickWord + kEscapeKey,
@@ -156,7 +184,9 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
         std::string output;
         ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Tess", "alice-pw"));
         ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
+        WindowOrigin origin;
+        ASSERT_TRUE(ReportedOrigin(output, &origin)) << output;
+        SendInput(PlaceClicks(c.keys, origin) + kQuitKeys);
         FinishScripted(&client, &output);
         // An alert shows the first 255 characters of a long text: its
         // length tells that it is whole.
@@ -181,11 +211,11 @@ TEST_F(EnteredVariablesTest, TheNextRecordStartsTheArrayListWithNothingChosen)
         std::string keys;
         const char* alert;
     };
-    // The second row lies 20 pixels down the list; the window shows the
-    // form 60 pixels below its place on the screen in both runs.
+    // The second row lies 20 pixels down the list; Next shows the next
+    // record in the same window.
     const Case cases[] = {
-        {"chosen, OK", ClickAt(30, 10, 60) + ClickAt(80, 110, 60), "Listed: pick 2, word w1, OK 1"},
-        {"chosen, Next, OK", ClickAt(30, 10, 60) + ClickAt(80, 10, 60) + ClickAt(80, 110, 60),
+        {"chosen, OK", ClickAt(30, 10) + ClickAt(80, 110), "Listed: pick 2, word w1, OK 1"},
+        {"chosen, Next, OK", ClickAt(30, 10) + ClickAt(80, 10) + ClickAt(80, 110),
             "Listed: pick 0, word w2, OK 1"},
     };
     for (const Case& c : cases) {
@@ -194,7 +224,9 @@ TEST_F(EnteredVariablesTest, TheNextRecordStartsTheArrayListWithNothingChosen)
         std::string output;
         ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Lena", "alice-pw"));
         ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
+        WindowOrigin origin;
+        ASSERT_TRUE(ReportedOrigin(output, &origin)) << output;
+        SendInput(PlaceClicks(c.keys, origin) + kQuitKeys);
         FinishScripted(&client, &output);
         EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;

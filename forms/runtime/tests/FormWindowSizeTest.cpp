@@ -1,0 +1,211 @@
+// The size of an input form's window: the limits it is grown and zoomed
+// within (the form's own, what its objects need, the size it has in a
+// direction it may not be resized in), a window brought within them, and
+// the form following its window: the objects move and grow with the right
+// and bottom edges as their flags say and the form's area takes the size.
+#include "forms/runtime/FormWindowSize.h"
+
+#include "forms/runtime/FormLayout.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include "forms/appearance/VI_Manager.h"
+
+#include "framework/core/VSystem.h"
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/WindowLayerHooks.h"
+#include "framework/util/LookTable.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace formtest;
+
+namespace {
+
+class FormWindowSizeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbSetMenuBarHeight(0);
+        fFrame = HeadlessFrame::Open(640, 480);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
+        RegisterWindowLayerHooks();
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+        LookTable::Create();
+        CreateLookManager(VI_LookSettingsSource{});
+    }
+    void TearDown() override
+    {
+        fEntry.reset();
+        if (fWindow != nullptr)
+            TbDisposeWindow(fWindow);
+        DeleteLookManager();
+        UnregisterWindowLayerHooks();
+        TbDisposeAllWindows();
+        fFrame.reset();
+        fSystem.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+        TbSetPort(nullptr);
+    }
+
+    // A 300 by 200 form: a label that stays, a button that follows the
+    // right edge, a list that grows with both edges.
+    void Show(int16_t procID = 0)
+    {
+        FormBuilder form(1);
+        form.Add(1, FormObjectKind::kStaticText, Rect{10, 10, 30, 100}, "Label");
+        form.Add(1, FormObjectKind::kRectangle, Rect{10, 200, 30, 280}, "Button")->resizeFlags = kResizeMoveH;
+        form.Add(1, FormObjectKind::kRectangle, Rect{40, 10, 190, 280}, "List")->resizeFlags =
+            kResizeGrowH | kResizeGrowV;
+        fEntry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+        ASSERT_TRUE(fEntry->TakeFormRecord(form.Release(), 301));
+        fWindow = TbNewWindow(nullptr, Rect{40, 20, 240, 320}, reinterpret_cast<const unsigned char*>("\x04" "Form"),
+            true, procID, TbInFront(), true, 0);
+        ASSERT_NE(fWindow, nullptr);
+        fEntry->SetHostWindow(fWindow);
+        fEntry->SetAreaOrigin(0, 0);
+        fEntry->SetAreaWidth(300);
+        fEntry->SetAreaHeight(200);
+    }
+
+    std::string BoundsOf(const char* name) const
+    {
+        for (FormObject* o = fEntry->NextObjectEntry(nullptr, false); o != nullptr;
+             o = fEntry->NextObjectEntry(o, false)) {
+            if (NameOf(o) == name) {
+                const Rect r = fEntry->ObjectOf(o)->GetRect();
+                return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) + ","
+                    + std::to_string(r.right);
+            }
+        }
+        return "none";
+    }
+
+    std::unique_ptr<HeadlessFrame> fFrame;
+    std::unique_ptr<VSystem> fSystem;
+    std::unique_ptr<saisierec> fEntry;
+    WindowPtr fWindow = nullptr;
+};
+
+TEST_F(FormWindowSizeTest, TheLimitsFollowTheFormsOwnAndWhatItsObjectsNeed)
+{
+    struct Case {
+        const char* name;
+        bool wide;   // the form may be resized horizontally
+        bool tall;
+        int16_t formMinimum;   // the form's own limits, both directions
+        int16_t formMaximum;
+        WindowSizeLimits expected;
+    };
+    // The objects need 280 by 190 (the button and the list whole, the
+    // list's smallest size).
+    const Case cases[] = {
+        {"resizable, no limits of its own", true, true, 0, 32000, {0, 32000, 0, 32000}},
+        {"its own minimum above the objects' need", true, true, 400, 500, {400, 500, 400, 500}},
+        {"a maximum below the minimum is the minimum", true, true, 350, 100, {350, 350, 350, 350}},
+        {"fixed width", false, true, 0, 32000, {300, 300, 0, 32000}},
+        {"fixed both ways", false, false, 0, 32000, {300, 300, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show();
+        fEntry->SetFormWidthResizable(c.wide);
+        fEntry->SetFormHeightResizable(c.tall);
+        fEntry->SetFormWidthLimits(c.formMinimum, c.formMaximum);
+        fEntry->SetFormHeightLimits(c.formMinimum, c.formMaximum);
+        const int32_t needWidth = std::max<int32_t>(MinFormWidth(*fEntry), 100);
+        const int32_t needHeight = std::max<int32_t>(MinFormHeight(*fEntry), 60);
+        const WindowSizeLimits limits = GetWindowSizeLimits(*fEntry);
+        const int16_t minWidth = c.wide ? int16_t(std::max<int32_t>(needWidth, c.expected.minWidth)) : c.expected.minWidth;
+        const int16_t minHeight =
+            c.tall ? int16_t(std::max<int32_t>(needHeight, c.expected.minHeight)) : c.expected.minHeight;
+        EXPECT_EQ(limits.minWidth, minWidth);
+        EXPECT_EQ(limits.maxWidth, std::max(minWidth, c.expected.maxWidth));
+        EXPECT_EQ(limits.minHeight, minHeight);
+        EXPECT_EQ(limits.maxHeight, std::max(minHeight, c.expected.maxHeight));
+        fEntry.reset();
+        TbDisposeWindow(fWindow);
+        fWindow = nullptr;
+    }
+}
+
+TEST_F(FormWindowSizeTest, TheFormFollowsItsWindowAndAWindowIsKeptWithinTheLimits)
+{
+    Show();
+    // The same size changes nothing.
+    EXPECT_FALSE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+    // 40 wider and 20 higher: the button moves, the list grows, the label
+    // stays; the area takes the size.
+    TbSizeWindow(fWindow, 340, 220, false);
+    EXPECT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+    EXPECT_EQ(BoundsOf("Label"), "10,10,30,100");
+    EXPECT_EQ(BoundsOf("Button"), "10,240,30,320");
+    EXPECT_EQ(BoundsOf("List"), "40,10,210,320");
+    EXPECT_EQ(fEntry->AreaWidth(), 340);
+    EXPECT_EQ(fEntry->AreaHeight(), 220);
+    // Shrunk below what the objects need, the window is brought back to
+    // the smallest size the limits allow, and the form follows it back.
+    const WindowSizeLimits limits = GetWindowSizeLimits(*fEntry);
+    TbSizeWindow(fWindow, 50, 30, false);
+    EXPECT_TRUE(ClampWindowToLimits(fWindow, limits));
+    const Rect content = TbGetWindowContentRect(fWindow);
+    EXPECT_EQ(content.right - content.left, limits.minWidth);
+    EXPECT_EQ(content.bottom - content.top, limits.minHeight);
+    EXPECT_FALSE(ClampWindowToLimits(fWindow, limits));
+    EXPECT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+    EXPECT_EQ(fEntry->AreaWidth(), limits.minWidth);
+    EXPECT_EQ(BoundsOf("Label"), "10,10,30,100");
+}
+
+// The zoom box makes the window as large as the screen shows it (its frame
+// reaches the screen's right and bottom edges), then, zoomed again, gives
+// it the size it had; the form follows both.
+TEST_F(FormWindowSizeTest, TheZoomBoxTogglesBetweenTheLargestSizeAndTheOneBefore)
+{
+    Show(kTbZoomDocumentProc);
+    TbSizeWindow(fWindow, 400, 300, false);
+    ASSERT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+    auto zoom = [&]() {
+        const Rect box = TbGetWindowZoomRect(fWindow);
+        const Point where = {int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2)};
+        // The press and the release on the box, as the display gives them.
+        fFrame->PostMouseButton(where.h, where.v, true);
+        fFrame->PostMouseButton(where.h, where.v, false);
+        TbEventRecord event{};
+        event.what = kTbMouseDownEvent;
+        event.where = where;
+        EXPECT_TRUE(fEntry->HandleEvent(event));
+    };
+    zoom();
+    const Rect frame = TbGetWindowStructureRect(fWindow);
+    EXPECT_EQ(frame.right, 640);
+    EXPECT_EQ(frame.bottom, 480);
+    const Rect content = TbGetWindowContentRect(fWindow);
+    EXPECT_EQ(fEntry->AreaWidth(), content.right - content.left);
+    EXPECT_EQ(fEntry->AreaHeight(), content.bottom - content.top);
+    // The button keeps its distance to the right edge (20).
+    EXPECT_EQ(BoundsOf("Button"), "10," + std::to_string(content.right - content.left - 100) + ",30,"
+        + std::to_string(content.right - content.left - 20));
+    zoom();
+    EXPECT_EQ(fEntry->AreaWidth(), 400);
+    EXPECT_EQ(fEntry->AreaHeight(), 300);
+    EXPECT_EQ(BoundsOf("Button"), "10,300,30,380");
+}
+
+} // namespace
