@@ -466,7 +466,7 @@ TEST_F(ApplicationMenuBarsTest, TheRoutedOperationsChangeAHiddenBarInPlace)
     ProcessDeleteMenu(4000);
     EXPECT_EQ(TbGetMenuHandle(4000), nullptr);
     // Another bar shown: the process's own bar changes, the shown one not.
-    ShowStandardMenuBar(kUserEnvironmentBar);
+    ShowMenuBarByIndex(kUserEnvironmentBar);
     const std::vector<std::string> shown = ShownTitles();
     ASSERT_EQ(ProcessInsertMenu(extra, kTbInsertAtEnd), 0);
     EXPECT_EQ(ShownTitles(), shown);
