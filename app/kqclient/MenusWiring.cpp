@@ -95,7 +95,8 @@ public:
         NoteApplicationItemsInserted(position, after, count);
     }
     void ItemDeleted(int16_t position, int16_t item) override { NoteApplicationItemDeleted(position, item); }
-    void MenusChanged() override { TbDrawMenuBar(); }
+    // A process whose bar is not shown draws nothing.
+    void MenusChanged() override { DrawRoutedMenuBar(); }
     void SetAboutItem(const unsigned char* text, const unsigned char* method) override
     {
         SetAboutItemText(text);

@@ -1,6 +1,7 @@
 // The help files' names, paths and kinds, over a program folder of the
 // test's own.
 #include "app/shell/HelpFiles.h"
+#include "app/shell/StandardMenuBars.h"
 
 #include "net/ClientFolders.h"
 
@@ -167,6 +168,9 @@ TEST_F(HelpFilesTest, TheHelpFoldersDocumentsAreListedAndOpenFromTheirPaths)
     EXPECT_EQ(HelpFolderList(), (std::vector<std::string>{other}));
     EXPECT_EQ(ScanHelpFolders(nullptr), 1);
     ASSERT_EQ(::unsetenv("KQ_WEB_BROWSER"), 0);
+    // The rebuild made the fixed bars without the program's resources:
+    // they go, so that the next test builds them whole.
+    ReleaseStandardMenuBars();
 }
 
 } // namespace help_files_test
