@@ -279,3 +279,9 @@ int32_t CTxtWinHost::ProcessMessage(const NativeMessage& message, bool shiftDown
         return kEditHostPassOn;
     }
 }
+
+std::unique_ptr<CTxtWinHost> CreateTextHost(void* window, uint32_t style, uint32_t extendedStyle, int32_t width,
+    int32_t height, CTxtWinHost::NotifyCallback notify)
+{
+    return std::make_unique<CTxtWinHost>(window, style, extendedStyle, width, height, notify);
+}

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct NativeMessage;
@@ -251,3 +252,8 @@ private:
     int32_t fExtentWidth;
     int32_t fExtentHeight;
 };
+
+// Makes the host of an edit control: its window, styles and size, and the
+// routine that hears its notices. The control owns it.
+std::unique_ptr<CTxtWinHost> CreateTextHost(void* window, uint32_t style, uint32_t extendedStyle, int32_t width,
+    int32_t height, CTxtWinHost::NotifyCallback notify);

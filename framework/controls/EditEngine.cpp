@@ -85,13 +85,13 @@ void PrepareEngine(VPainter* painter, const VString& text, int16_t horizontal, c
     (void)engine.SetOption(0x80000, style.multiLine2);
     bool rightToLeft = false;
     if (dialect != nullptr) {
-        (void)engine.SetIntlMgr(dialect->dialect);
+        (void)engine.SetIntlMgr(dialect->dialect);   // the engine keeps the manager
         rightToLeft = dialect->rightToLeft;
     } else {
-        (void)engine.SetIntlMgr(0);
+        (void)engine.SetIntlMgr(0);   // the engine keeps the manager
         rightToLeft = IntlMgrFlag9(0) && IntlMgrFlag8(0);
     }
-    (void)engine.SetOption(kTextEditOptionRightToLeft, rightToLeft);
+    (void)engine.SetOption(kTextEditOptionRightToLeft, rightToLeft);   // an option the control has
     engine.SetRightToLeft(rightToLeft);
     engine.MoveTo(rect.X(), rect.Y(), /*redraw=*/0);
     engine.Resize(rect.Width(), rect.Height(), /*redraw=*/0);
@@ -112,7 +112,7 @@ void PrepareEngine(VPainter* painter, const VString& text, int16_t horizontal, c
         cut.FromString(text);
         TruncateWithEllipsis(cut, rect.Width());
         engine.SetText(cut, kTextEditReplaceAll);
-        (void)engine.SetAlignment(AlignmentOf(horizontal), kTextEditScopeAll);
+        (void)engine.SetAlignment(AlignmentOf(horizontal), kTextEditScopeAll);   // setters answer 0
         engine.MeasureText(width, height, nullptr, false);
     }
 }

@@ -183,8 +183,8 @@ NativeTextEdit::NativeTextEdit(VFrameTextEdit& engine, uint32_t flags, int32_t l
 {
     fOwnerProcess = SchedulerCurrentProcess();
     // The host of the frame, its window.
-    fHost = std::make_unique<CTxtWinHost>(&engine, fInfo.style | kEditStyleDisableNoScroll, fInfo.extendedStyle,
-        engine.GetWidth(), engine.GetHeight(), &NativeTextEdit::HostNotify);
+    fHost = CreateTextHost(&engine, fInfo.style | kEditStyleDisableNoScroll, fInfo.extendedStyle, engine.GetWidth(),
+        engine.GetHeight(), &NativeTextEdit::HostNotify);
     SetProperty(kNativeEditPropRichText, fInfo.richText);
     SetProperty(kNativeEditPropTransparent, fInfo.transparent);
     SetBackgroundColor(fInfo.backColour);

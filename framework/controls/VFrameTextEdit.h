@@ -2,8 +2,9 @@
 // text (UTF-16 code units, indexed by 32-bit positions so that no length is
 // cut to 16 bits), its selection, the editor's modified mark and the frame's
 // changed flag; it takes keystrokes, clicks, the clipboard commands and
-// dropped text, keeps an undo history, and draws itself (a white field, the
-// selection, the text and the caret). Lines break at carriage returns; each
+// dropped text, keeps an undo history, and draws itself (a white field,
+// none while it is transparent and lacks the focus, the selection, the text
+// and the caret). Lines break at carriage returns; each
 // line is laid out by the native text layout (NativeTextLayout.h): in
 // visual order by the BiDi algorithm, in clusters (a character with its
 // marks, a ligature, a surrogate pair). With a font set (SetTextFont) the
