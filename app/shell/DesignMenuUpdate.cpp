@@ -2,6 +2,8 @@
 // design window's menu update enables what the window supports.
 #include "app/shell/StandardMenuBars.h"
 
+#include <initializer_list>
+
 namespace {
 
 struct ItemState {
