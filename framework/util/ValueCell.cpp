@@ -160,9 +160,14 @@ bool IsArrayCellType(uint8_t type)
 
 // --- services of the runtime ---
 
+bool (*gCompiledCodeActiveRoutine)(void* context) = nullptr;
+void* gCompiledCodeActiveContext = nullptr;
+
 void SetValueCellHooks(const ValueCellHooks& hooks)
 {
     sHooks = hooks;
+    gCompiledCodeActiveRoutine = hooks.compiledCodeActive;
+    gCompiledCodeActiveContext = hooks.context;
 }
 
 namespace {
@@ -187,11 +192,6 @@ void ClearOwningValue(ValueCell* cell)
         sHooks.clearValue(cell, sHooks.context);
     else
         DefaultClearValue(cell);
-}
-
-bool CompiledCodeActive()
-{
-    return sHooks.compiledCodeActive != nullptr && sHooks.compiledCodeActive(sHooks.context);
 }
 
 void RelativizeVariableDescriptor(uint8_t* descriptor)

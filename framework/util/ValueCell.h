@@ -130,5 +130,12 @@ inline void ClearValue(ValueCell* cell)
     }
     ClearOwningValue(cell);
 }
-bool CompiledCodeActive();
+// The hooks' compiled-code question and its context as set: asked inline,
+// many times on each method call.
+extern bool (*gCompiledCodeActiveRoutine)(void* context);
+extern void* gCompiledCodeActiveContext;
+inline bool CompiledCodeActive()
+{
+    return gCompiledCodeActiveRoutine != nullptr && gCompiledCodeActiveRoutine(gCompiledCodeActiveContext);
+}
 void RelativizeVariableDescriptor(uint8_t* descriptor);

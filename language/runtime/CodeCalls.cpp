@@ -656,11 +656,13 @@ private:
 // method list's change count and the method table (its handle and size)
 // hold. The entry holds one use of the code and hands it back when it
 // goes; a call holds the entry it runs, so code replaced meanwhile stays
-// with the calls still running it.
+// with the calls still running it. The uses are counted without atomic
+// operations: every process runs on the one thread that runs the language.
 struct KeptMethod {
     int16_t id = 0;
     int16_t group = 0;
     int16_t lineCount = 0;
+    int32_t uses = 0;   // the table's own, and one per call running it
     Handle code = nullptr;
     std::shared_ptr<KeptLineChecks> checks;   // what its calls checked of its lines
 
@@ -674,19 +676,34 @@ struct KeptMethod {
     }
 };
 
+void HoldKeptMethod(KeptMethod* method)
+{
+    ++method->uses;
+}
+
+void DropKeptMethod(KeptMethod* method)
+{
+    if (method != nullptr && --method->uses == 0)
+        delete method;
+}
+
 struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
 struct KeptMethods {
-    std::unordered_map<std::string, std::shared_ptr<KeptMethod>, NameHash, std::equal_to<>> byName;
+    // Each entry holds one use of its method.
+    std::unordered_map<std::string, KeptMethod*, NameHash, std::equal_to<>> byName;
     // The name last found, by the address of its bytes (a call's token) and
-    // the bytes themselves: its entry without hashing the name again. The
-    // entry stays where it is until the map is emptied.
+    // the bytes themselves: its entry without hashing the name again.
     const unsigned char* recentName = nullptr;
     unsigned char recentBytes[256] = {};
-    const std::shared_ptr<KeptMethod>* recent = nullptr;
+    KeptMethod* recent = nullptr;
+    // Moves whenever an entry leaves the table: a call site's method
+    // (CalledMethodSite) is the table's while the generation it was found
+    // under holds.
+    uint64_t generation = 1;
     uint64_t codeCount = 0;
     uint64_t listCount = 0;
     Handle table = nullptr;
@@ -718,10 +735,13 @@ KeptMethods& KeptUnder(uint64_t codeCount)
         kept.byName.clear();
         kept.recent = nullptr;
         kept.recentName = nullptr;
+        ++kept.generation;
         kept.codeCount = codeCount;
         kept.listCount = MethodListChangeCount();
         kept.table = MethodTable;
         kept.tableCount = MethodTableCount;
+        for (auto& [name, method] : gone)
+            DropKeptMethod(method);
         gone.clear();
         // The hooks may have moved the counts while code went back.
         if (kept.codeCount != LoadedCodeChangeCount() || kept.listCount != MethodListChangeCount())
@@ -731,17 +751,35 @@ KeptMethods& KeptUnder(uint64_t codeCount)
 }
 
 // The method's code, found in an internal dialog's methods or in the
-// method list; false (with the error raised) when it may not run.
+// method list; false (with the error raised) when it may not run. A kept
+// method found holds one use of it until the found method goes.
 struct FoundMethod {
     Handle code = nullptr;
     int16_t lineCount = 0;
     int16_t id = 0;
     bool cached = false;
     bool named = false;
-    std::shared_ptr<KeptMethod> kept;   // the kept method the code is of
+    KeptMethod* kept = nullptr;   // the kept method the code is of
+
+    FoundMethod() = default;
+    FoundMethod(const FoundMethod&) = delete;
+    FoundMethod& operator=(const FoundMethod&) = delete;
+    ~FoundMethod() { DropKeptMethod(kept); }
+    void Keep(KeptMethod* method)
+    {
+        HoldKeptMethod(method);
+        DropKeptMethod(kept);
+        kept = method;
+    }
+    void Forget()
+    {
+        DropKeptMethod(kept);
+        kept = nullptr;
+    }
 };
 
-bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMethod* found)
+bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMethod* found,
+    CalledMethodSite* site = nullptr)
 {
     if (sHooks.runningDialogCode != nullptr && sHooks.runningDialogCode(sHooks.context)) {
         found->named = true;
@@ -761,14 +799,20 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
     const int16_t tableCount = MethodTableCount;
     if (codeCount != 0) {
         KeptMethods& kept = KeptUnder(codeCount);
-        if (kept.recent != nullptr && kept.recentName == name
+        if (site != nullptr && site->method != nullptr && site->generation == kept.generation)
+            found->Keep(static_cast<KeptMethod*>(site->method));
+        else if (kept.recent != nullptr && kept.recentName == name
             && std::memcmp(kept.recentBytes, name, size_t(name[0]) + 1) == 0)
-            found->kept = *kept.recent;
+            found->Keep(kept.recent);
         else if (auto at = kept.byName.find(NameKey(name)); at != kept.byName.end()) {
-            found->kept = at->second;
+            found->Keep(at->second);
             kept.recentName = name;
             std::memcpy(kept.recentBytes, name, size_t(name[0]) + 1);
-            kept.recent = &at->second;
+            kept.recent = at->second;
+        }
+        if (site != nullptr) {
+            site->method = found->kept;
+            site->generation = kept.generation;
         }
     }
     if (found->kept != nullptr) {
@@ -780,7 +824,7 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
     }
     // Rights are asked on every call: they are not the structure's.
     if (group != 0 && !UserInGroup(group)) {
-        found->kept.reset();
+        found->Forget();
         ReportRuntimeError(kMessageMethodNotAllowed, kMethodNotAllowedCode);
         return false;
     }
@@ -797,15 +841,32 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
     // server, and other processes run meanwhile).
     if (codeCount != 0 && found->code != nullptr && LoadedCodeChangeCount() == codeCount
         && MethodListChangeCount() == listCount && MethodTable == table && MethodTableCount == tableCount) {
-        auto method = std::make_shared<KeptMethod>();
+        auto* method = new KeptMethod;
         method->id = found->id;
         method->group = group;
         method->lineCount = found->lineCount;
         method->code = found->code;
         method->checks = NewKeptLineChecks(found->lineCount);
-        found->kept = method;
+        found->Keep(method);
         found->cached = true;
-        KeptUnder(codeCount).byName.insert_or_assign(std::string(NameKey(name)), std::move(method));
+        KeptMethods& kept = KeptUnder(codeCount);
+        HoldKeptMethod(method);
+        auto [at, added] = kept.byName.try_emplace(std::string(NameKey(name)), method);
+        if (!added) {
+            // Another entry of the name leaves the table.
+            KeptMethod* replaced = at->second;
+            at->second = method;
+            if (kept.recent == replaced) {
+                kept.recent = nullptr;
+                kept.recentName = nullptr;
+            }
+            ++kept.generation;
+            DropKeptMethod(replaced);
+        }
+        if (site != nullptr) {
+            site->method = method;
+            site->generation = kept.generation;
+        }
     }
     return true;
 }
@@ -1452,12 +1513,12 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
 }
 
 void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* name, ValueCell* arguments,
-    int16_t count, ValueCell* result)
+    int16_t count, ValueCell* result, CalledMethodSite* site)
 {
     ClearValue(result);
     ResetCellFields(result);
     FoundMethod found;
-    if (!FindProjectMethod(context, name, &found)) {
+    if (!FindProjectMethod(context, name, &found, site)) {
         for (int16_t i = 0; i < count; ++i)
             ClearValue(&arguments[i]);
         return;

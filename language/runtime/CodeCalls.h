@@ -162,8 +162,15 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
 // The same with the arguments already evaluated (count cells, moved into
 // the call's parameters whatever happens): the method is looked up, run and
 // its result moved out as above.
+// site, when given, is what the calling line found of the method at its
+// last call: the method is taken from it while the kept methods are those
+// it was found among, and it takes what this call found.
+struct CalledMethodSite {
+    void* method = nullptr;     // the kept method (the kept methods' own)
+    uint64_t generation = 0;    // of the kept methods it was found among
+};
 void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* name, ValueCell* arguments,
-    int16_t count, ValueCell* result);
+    int16_t count, ValueCell* result, CalledMethodSite* site = nullptr);
 
 void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result);
 void ExecutePluginStatement(const uint8_t* token, EvalContext* context);

@@ -140,6 +140,7 @@ struct LinePlan {
     bool call = false;             // target := Method(arguments)
     unsigned char callName[kMaxTokenName + 1] = {};
     int16_t callPosition = 0;      // where the call's token begins
+    CalledMethodSite callSite;     // what the call last found of its method
     int16_t endPosition = 0;       // where the end of the line is read
     std::vector<std::vector<Step>> arguments;
     uint8_t targetKind = 0;
@@ -495,6 +496,7 @@ void Decode(Handle code, LinePlan* plan)
     plan->toParameter = false;
     plan->toElement = false;
     plan->call = false;
+    plan->callSite = CalledMethodSite{};
     plan->arguments.clear();
     plan->depth = 0;
     plan->steps.clear();
@@ -1426,6 +1428,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     const int64_t serial = plan->serial;
     unsigned char method[kMaxTokenName + 1];
     std::memcpy(method, plan->callName, sizeof method);
+    CalledMethodSite site = plan->callSite;
     // The target is parsed before the call, as the statement parses it.
     NoteVariableTarget(toParameter ? uint8_t(kProcessVariable) : kind);
     if (fixedType >= 0)
@@ -1434,7 +1437,9 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     ResetCellFields(&result);
     context->errorPosition = plan->callPosition;
     plan = nullptr;
-    CallProjectMethodWithArguments(context, method, arguments, count, &result);
+    CallProjectMethodWithArguments(context, method, arguments, count, &result, &site);
+    if (kept->serial == serial)
+        kept->callSite = site;
     if (LastLanguageError != 0) {
         ClearValue(&result);
         return true;

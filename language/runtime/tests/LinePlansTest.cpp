@@ -398,6 +398,21 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     EXPECT_EQ(ValueOfS(RunWay(deep, /*quick=*/true)), "10");
     EXPECT_EQ(ValueOfS(RunWay(deep, /*quick=*/false)), "10");
     EXPECT_EQ(sKept.loads, before + 1);
+
+    // The code changes while calls of it run (saved again by another
+    // process at each time-slice check: each nested call finds it changed
+    // and drops what was kept): every call finishes on the code it began
+    // with, and each load goes back once, the last one when the next change
+    // is seen.
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) { ++sKept.changes; };
+    SetSchedulerHooks(scheduler);
+    const int32_t loadsBefore = sKept.loads;
+    const int32_t releasesBefore = sKept.releases;
+    EXPECT_EQ(ValueOfS(RunWay(deep, /*quick=*/true)), "10");
+    SetSchedulerHooks({});
+    EXPECT_EQ(sKept.loads - loadsBefore, 11);
+    EXPECT_EQ(sKept.releases - releasesBefore, 11) << "the code kept before, and every load but the last";
     sKept.current = 0;
 
     // Not counted: every call loads and gives back.
