@@ -14,6 +14,7 @@
 #include "app/process/ShellSession.h"
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/ApplicationMenuBars.h"
+#include "app/shell/ClipboardWindowEvents.h"
 #include "app/shell/DatabaseProperties.h"
 #include "app/shell/HelpFiles.h"
 #include "db/session/MenuBarLibraryLock.h"
@@ -126,7 +127,7 @@ public:
         return ApplicationItemAction(command, hasMethod);
     }
     void PerformCommand(int32_t command) override { HandleApplicationMenuCommand(command); }
-    void ShowClipboard() override { ShowClipboardWindow(); }
+    void ShowClipboard() override { ShowShellClipboardWindow(); }
     void ApplyActionStatesToMenus(const uint8_t* states) override { SetStandardActionStates(states); }
 };
 ProgramEntryMenus sProgramEntryMenus;
@@ -240,7 +241,7 @@ void RegisterMenusWiring()
         if (action == kPreferencesAction)
             (void)OpenDatabaseProperties(/*firstPage=*/0, /*design=*/false);   // accepted or not, nothing follows
         else if (action == kShowClipboardAction) {
-            ShowClipboardWindow();
+            ShowShellClipboardWindow();
             if (IsClipboardWindow(TbFrontWindow()))
                 ReportMenuLine("clipboard window shown");
         } else if (action == kDesignAction) {
@@ -259,7 +260,7 @@ void RegisterMenusWiring()
     hooks.isClipboardWindow = [](ShellWindow window, void*) {
         return IsClipboardWindow(static_cast<WindowPtr>(window));
     };
-    hooks.showClipboardWindow = [](void*) { ShowClipboardWindow(); };
+    hooks.showClipboardWindow = [](void*) { ShowShellClipboardWindow(); };
     hooks.refreshClipboardWindow = [](void*) { RefreshClipboardWindowIfChanged(); };
     // A modeless dialog of the process takes its window's events first.
     hooks.routeEventToModelessDialog = [](const TbEventRecord& event, void*) {
@@ -338,6 +339,6 @@ void UnregisterMenusWiring()
     ReleaseAllApplicationMenuBars();
     SetShortcutHooks({});
     UnregisterMenuLayer();
-    CloseClipboardWindow();
+    CloseShellClipboardWindow();
     SetApplicationEnvironmentHooks({});
 }

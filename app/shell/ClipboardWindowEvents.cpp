@@ -35,8 +35,6 @@ void Redraw(WindowPtr window)
 void HandlePress(WindowPtr window, const TbEventRecord& event)
 {
     if (window != FrontNonFloatingWindow()) {
-        // The window belongs to the process that shows it.
-        (void)GetWindowEntry(window, /*registerIt=*/true);   // only the registration is wanted
         ActivateRuntimeWindow(window);
         return;
     }
@@ -62,7 +60,7 @@ void HandlePress(WindowPtr window, const TbEventRecord& event)
         break;
     case kTbInGoAway:
         if (TbTrackGoAway(window, event.where))
-            CloseClipboardWindow();
+            CloseShellClipboardWindow();
         break;
     default:
         break;
@@ -70,6 +68,24 @@ void HandlePress(WindowPtr window, const TbEventRecord& event)
 }
 
 } // namespace
+
+void ShowShellClipboardWindow()
+{
+    ShowClipboardWindow();
+    WindowPtr window = ClipboardWindow();
+    if (window == nullptr)
+        return;
+    // The window belongs to the process that shows it.
+    (void)GetWindowEntry(window, /*registerIt=*/true);   // only the registration is wanted
+    ActivateRuntimeWindow(window);
+}
+
+void CloseShellClipboardWindow()
+{
+    if (WindowPtr window = ClipboardWindow())
+        ForgetWindow(window);
+    CloseClipboardWindow();
+}
 
 bool GrowWindowWithMouse(WindowPtr window, Point where, const Rect& limits)
 {
@@ -105,7 +121,7 @@ int16_t ClipboardWindowEventHandler(WindowPtr window, const TbEventRecord* event
             return 0;
         }
     case kClipboardWindowClose:
-        CloseClipboardWindow();
+        CloseShellClipboardWindow();
         return 1;
     case kClipboardWindowRedraw:
         Redraw(window);

@@ -12,6 +12,12 @@
 
 struct TbEventRecord;
 
+// The shell's showing of the window: made (or brought forward), registered
+// for the running process, whose events and keys then reach it, and
+// activated for it (ActivateRuntimeWindow). Closing forgets it there too.
+void ShowShellClipboardWindow();
+void CloseShellClipboardWindow();
+
 // Kinds of call.
 constexpr int16_t kClipboardWindowEvent = 1;
 constexpr int16_t kClipboardWindowClose = 2;

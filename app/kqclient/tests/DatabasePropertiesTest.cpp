@@ -862,4 +862,25 @@ TEST_F(DatabasePropertiesTest, TheSettingsBarShowsTheClipboardAndQuitsAfterAskin
     EXPECT_NE(client.output.find("kqclient: quit confirmed\n", from), std::string::npos) << client.output;
 }
 
+// The clipboard's window in the application environment: shown from the
+// settings bar (its close box at 391, 40 on the screen), a click on its
+// close box closes it (the screen against kqclient-clipboard-closed.png).
+TEST_F(DatabasePropertiesTest, TheClipboardsWindowClosesByItsCloseBox)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.005};
+    Client client{"client", {}, {}};
+    ASSERT_TRUE(Start(&client, "Alice", "alice-pw")) << client.output;
+    const size_t from = client.output.size();
+    Send(client, ControlLetter('l'));
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: clipboard window shown\n", from)) << client.output;
+    const std::string shot = fFolder + "/closed.png";
+    // The close box follows the button until it is up: the next steps wait.
+    Send(client, "click 391 40\nidle\nscreenshot " + shot + "\n");
+    Finish(&client, ControlLetter('t'));
+    EXPECT_NE(client.output.find("kqclient: quit confirmed\n", from), std::string::npos) << client.output;
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-clipboard-closed.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-clipboard-closed-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << client.output;
+}
+
 } // namespace database_properties_test

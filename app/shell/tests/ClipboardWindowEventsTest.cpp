@@ -1,4 +1,5 @@
-// The clipboard window's call-back on the headless frame: a press while
+// The clipboard window's call-back on the headless frame: shown by the
+// shell, it is the showing process's window; a press while
 // another window is in front brings it forward, an update draws it, kind 4
 // redraws it and kind 2 closes it; a window that is not the clipboard's is
 // not its business.
@@ -49,9 +50,10 @@ protected:
 
 TEST_F(ClipboardWindowEventsTest, PressesUpdatesRedrawsAndTheCloseReachTheWindow)
 {
-    ShowClipboardWindow();
+    ShowShellClipboardWindow();
     WindowPtr clipboard = ClipboardWindow();
     ASSERT_NE(clipboard, nullptr);
+    EXPECT_EQ(GetWindowProcess(clipboard), CurrentProcessNumber()) << "the window is the showing process's";
 
     // Another window in front: a press on the clipboard window brings it
     // forward.
@@ -84,6 +86,7 @@ TEST_F(ClipboardWindowEventsTest, PressesUpdatesRedrawsAndTheCloseReachTheWindow
     // Kind 2 closes and forgets it.
     EXPECT_EQ(ClipboardWindowEventHandler(clipboard, nullptr, kClipboardWindowClose), 1);
     EXPECT_EQ(ClipboardWindow(), nullptr);
+    EXPECT_EQ(GetWindowEntry(clipboard, /*registerIt=*/false), nullptr) << "and forgotten by the window table";
     ForgetWindow(other);
     TbDisposeWindow(other);
 }
