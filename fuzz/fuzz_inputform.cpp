@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (b & 1) != 0 ? kTbShiftKeyModifier : 0);
         }
     }
-    (void)entry.PerformAction(kActionAccept);   // only a crash or a leak counts
+    (void)entry.PerformStandardAction(kActionAccept);   // only a crash or a leak counts
     entry.Close();
     return 0;
 }

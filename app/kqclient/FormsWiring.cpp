@@ -99,7 +99,7 @@ public:
             // A list shown without an input form ends as its Escape would.
             return EndCurrentList(accept);
         if (accept)
-            (void)entry->PerformAction(kActionAccept);   // a refusal shows its own alert
+            (void)entry->PerformStandardAction(kActionAccept);   // a refusal shows its own alert
         else
             entry->RequestEnd(false);
         return true;

@@ -155,7 +155,7 @@ bool saisierec::HandleMenuCommand(int32_t command)
         // current subform acts.
         (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
         if (!EndRequested())
-            (void)PerformAction(action);   // nothing to act on does nothing
+            (void)PerformStandardAction(action);   // nothing to act on does nothing
         return true;
     }
     // The item's method (or its other action) first, then the form hears.
@@ -172,7 +172,7 @@ bool saisierec::PerformMenuAction(int16_t action)
         CurrentEntryMenuDelegate().ShowClipboard();
         return true;
     }
-    return PerformAction(action);
+    return PerformStandardAction(action);
 }
 
 bool saisierec::HandleEditMenuCommand(int32_t command)

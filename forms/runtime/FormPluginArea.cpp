@@ -597,7 +597,7 @@ void DrawPluginAreas(VFormContext& context, const Rect& area)
     ForEachArea(context, [&area](VFormObject_Plugin& object) { object.DrawOnWindow(area); });
 }
 
-void SendPluginRecordState(VFormContext& context, bool cancelling)
+void NotifyPlugInAreas(VFormContext& context, bool cancelling)
 {
     ForEachArea(context, [cancelling](VFormObject_Plugin& area) { area.SendRecordState(cancelling); });
 }

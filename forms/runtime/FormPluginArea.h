@@ -224,7 +224,7 @@ void SetPluginAreasPrinting(VFormContext& context, bool printing);
 // itself.
 void DrawPluginAreas(VFormContext& context, const Rect& area);
 // Each area of every page: the record state (input event 70).
-void SendPluginRecordState(VFormContext& context, bool cancelling);
+void NotifyPlugInAreas(VFormContext& context, bool cancelling);
 // The form event a plug-in area raises when its plug-in answers 301: 19 at
 // start and again after each such event; set for the next answer.
 void SetPlugInAnswerEventCode(uint8_t code);

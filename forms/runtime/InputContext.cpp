@@ -474,7 +474,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     }
     if (command) {
         if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
-            return PerformAction(action) || GetCurrentObject() != nullptr;
+            return PerformStandardAction(action) || GetCurrentObject() != nullptr;
         // Bold and italic style the edit box's selection while it is typed
         // in (the styles show until the entry ends; the value is its text).
         const uint8_t lower = uint8_t(character | 0x20);
@@ -530,7 +530,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
                 (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, pressed, nullptr, true);
                 if (IsButton(pressed->Description()))
                     if (const int16_t action = ButtonAction(pressed->Description()); action != 0)
-                        (void)PerformAction(action);   // an action the view does not know does nothing
+                        (void)PerformStandardAction(action);   // an action the view does not know does nothing
             }
             return true;
         }
@@ -544,12 +544,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         // An object that edits several lines takes them: Return types a new
         // line there.
         if (!CurrentTakesReturn()) {
-            (void)PerformAction(kActionAccept);   // an action the view does not know does nothing
+            (void)PerformStandardAction(kActionAccept);   // an action the view does not know does nothing
             return true;
         }
         break;
     case kKeyCharEscape:
-        (void)PerformAction(kActionCancel);   // an action the view does not know does nothing
+        (void)PerformStandardAction(kActionCancel);   // an action the view does not know does nothing
         return true;
     default:
         break;
@@ -650,14 +650,14 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
         if (press.click && IsButton(entry))
             if (const int16_t action = ButtonAction(entry); action != 0)
-                (void)PerformAction(action);   // an action the view does not know does nothing
+                (void)PerformStandardAction(action);   // an action the view does not know does nothing
         return true;
     }
     if (IsButton(entry)) {
         // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
         if (const int16_t action = ButtonAction(entry); action != 0)
-            (void)PerformAction(action);   // an action the view does not know does nothing
+            (void)PerformStandardAction(action);   // an action the view does not know does nothing
         return true;
     }
     if (!IsObjectEnterable(entry))
@@ -714,7 +714,7 @@ bool saisierec::HandleDrag(Point point, bool buttonDown)
     return true;
 }
 
-bool saisierec::PerformAction(int16_t action)
+bool saisierec::PerformStandardAction(int16_t action)
 {
     if ((action >= kActionUndo && action <= kActionSelectAll) || action == kActionRedo)
         return PerformEditAction(action);

@@ -176,7 +176,7 @@ public:
     // A standard action (cancel, accept and its variants, the edit menu's);
     // false when the action was refused (a mandatory value missing, an
     // object that kept the focus, an edit action without a current object).
-    bool PerformAction(int16_t action);
+    bool PerformStandardAction(int16_t action);
     // Checks the spelling of the current object's text with the spelling
     // dialog; false without a current object.
     bool CheckSpelling();

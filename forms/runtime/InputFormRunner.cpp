@@ -20,6 +20,7 @@
 #include "structure/OpenStructure.h"
 #include "structure/SecurityHooks.h"
 
+#include "protocol/RecordBuffer.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
 
@@ -35,8 +36,9 @@
 
 namespace {
 
-// Ticks the loop sleeps when no event comes.
-constexpr int32_t kEntrySleep = 6;
+// A form timer this short or shorter is waited for exactly; the loops
+// otherwise sleep a tick longer when no event comes.
+constexpr int32_t kShortestWait = 4;
 
 saisierec* sCurrent = nullptr;
 // The entries running, the innermost last.
@@ -101,7 +103,7 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
         // after the events that wait, without sleeping for more.
         const bool called = TakeOutsideCall();
         TbEventRecord event{};
-        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : kEntrySleep)
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : GetEventWaitTicks(entry))
             && !CurrentInputFormDelegate().ExternalWindowEvent(event)) {
             if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
@@ -121,7 +123,7 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
     }
     // The plug-in areas hear how the record ends.
     if (entry.TableNumber() > 0 && GetTableState(entry.TableNumber()) != nullptr)
-        SendPluginRecordState(entry, entry.CancelRequested());
+        NotifyPlugInAreas(entry, entry.CancelRequested());
 }
 
 // Loads the record at the selection's position for an entry: with its
@@ -192,6 +194,26 @@ void DropEntryRecord(const InputFormRequest& request, TableState& state)
 saisierec* CurrentInputContext()
 {
     return sCurrent;
+}
+
+int32_t GetEventWaitTicks(const VFormContext& form)
+{
+    // A timer below 0 is stored as none (VFormContext::SetTimer).
+    const int32_t interval = form.TimerInterval();
+    return interval >= 1 && interval <= kShortestWait ? interval : kShortestWait + 1;
+}
+
+bool RecordHasChanges(const saisierec& entry)
+{
+    const TableState* state = GetTableState(entry.TableNumber());
+    if (state == nullptr || state->record == nullptr)
+        return false;
+    if (state->modified != 0 || CurrentDatabaseProcess().inTransaction)
+        return true;
+    for (const uint8_t bits : state->record->changedFields)
+        if (bits != 0)
+            return true;
+    return false;
 }
 
 bool IsTableInEntry(int16_t table)
@@ -308,7 +330,10 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
             EndEntryTransaction(transactionAtStart, /*keep=*/false);
             break;
         }
-        if (entry->ModificationAllowed()) {
+        // An existing record entered from another form and left as it was
+        // is not saved again.
+        const bool unchanged = request.nested && state->recordNumber >= 0 && !RecordHasChanges(*entry);
+        if (entry->ModificationAllowed() && !unchanged) {
             // The save sends the record-save event to the form first; a
             // record its methods rejected there is not saved, and the
             // entry goes on.

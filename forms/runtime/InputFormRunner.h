@@ -30,6 +30,9 @@ struct InputFormRequest {
     // With newRecord: the table's current record is the new one the caller
     // made (its values set), entered as it is.
     bool preparedNewRecord = false;
+    // Entered from another form (a related record of its subform): an
+    // existing record accepted without a change is not saved again.
+    bool nested = false;
 };
 
 // Runs the entry to its end; *accepted tells whether it was accepted and
@@ -50,6 +53,15 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 // it (null when none runs).
 class saisierec;
 saisierec* CurrentInputContext();
+// How long the loops that run a form wait for an event (ticks): a timer of
+// 1 to 4 ticks exactly, else 5.
+class VFormContext;
+int32_t GetEventWaitTicks(const VFormContext& form);
+// Whether the record the entry shows was changed: a field typed into or
+// set, the table's record marked changed, or, while the process is in a
+// transaction, whatever the transaction holds (its subforms' rows). False
+// without a record.
+bool RecordHasChanges(const saisierec& entry);
 // Whether an entry of one of the table's records runs (an input form of
 // the table, an entry opened beneath it included).
 bool IsTableInEntry(int16_t table);

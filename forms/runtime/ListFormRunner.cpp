@@ -39,9 +39,6 @@
 
 namespace {
 
-// Ticks the loop sleeps when no event comes.
-constexpr int32_t kListSleep = 6;
-
 // The keys of a list (characters of the toolbox key events).
 constexpr uint8_t kKeyHome = 1;
 constexpr uint8_t kKeyEnter = 3;
@@ -424,7 +421,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         // A drop a drag left runs before the next event.
         (void)RunPendingDrop(*list);   // the loop goes on either way
         TbEventRecord event{};
-        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kListSleep)) {
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, GetEventWaitTicks(*list))) {
             switch (event.what) {
             case kTbKeyDownEvent:
             case kTbAutoKeyEvent:

@@ -1283,6 +1283,7 @@ bool VFormObject_Subform::ModifyRelatedRecord()
     InputFormRequest request;
     request.table = list->TableNumber();
     request.position = list->HighlightedRow();
+    request.nested = true;
     bool accepted = false;
     const int16_t error = RunInputForm(request, &accepted);
     UnloadCurrentRecord(request.table);

@@ -1,0 +1,56 @@
+// Whether an entry's record was changed, against a real kqserver in either
+// byte order: a record just loaded was not; the table's record marked
+// changed (a field set) or a field's bit (a subrecord deleted) change it,
+// and so does a transaction the process is in (it may hold the rows of
+// the form's subforms). An entry opened from another form's subform saves
+// an existing record only when this says it changed.
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
+
+#include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+#include "db/Transactions.h"
+#include "db/tests/DbServerTestSupport.h"
+#include "protocol/RecordBuffer.h"
+
+#include <memory>
+
+namespace {
+
+using RecordChangesTest = DbServerTest;
+
+TEST_P(RecordChangesTest, ALoadedRecordChangesByItsMarksOrATransaction)
+{
+    (void)SelectAllRecords(kCustomers);   // answers the error: the size below tells
+    ASSERT_EQ(GetTableState(kCustomers)->selectionSize, kCustomerCount);
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    ASSERT_TRUE(LoadCurrentRecord(GetSelectedRecordNumber(0, kCustomers), kCustomers, process.allManyToOne,
+        process.allOneToMany));
+    saisierec entry(kCustomers, /*newRecord=*/false, /*modificationAllowed=*/true);
+    EXPECT_FALSE(RecordHasChanges(entry));
+
+    // A field set (typed into or assigned) marks the table's record
+    // changed; a subrecord deleted marks only its subtable field's bit.
+    TableState* state = GetTableState(kCustomers);
+    state->modified = 1;
+    EXPECT_TRUE(RecordHasChanges(entry));
+    state->modified = 0;
+    SetBitInBuffer(state->record->changedFields, kCustomerOrders, true);
+    EXPECT_TRUE(RecordHasChanges(entry));
+
+    // Loaded again, the record is as the server has it; a transaction
+    // counts.
+    ASSERT_TRUE(LoadCurrentRecord(GetSelectedRecordNumber(1, kCustomers), kCustomers, process.allManyToOne,
+        process.allOneToMany));
+    EXPECT_FALSE(RecordHasChanges(entry));
+    ASSERT_EQ(StartServerTransaction(/*exclusive=*/false), 0);
+    EXPECT_TRUE(RecordHasChanges(entry));
+    (void)CancelServerTransaction();   // nothing was written in it
+    EXPECT_FALSE(RecordHasChanges(entry));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, RecordChangesTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "OtherOrder" : "SameOrder"; });
+
+} // namespace
