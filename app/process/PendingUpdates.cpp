@@ -56,7 +56,7 @@ void TakeWindowUpdateRegion(WindowPtr window, PendingUpdate& node)
 
 bool CanUpdateNow(const PendingUpdate& node)
 {
-    const WindowEntry* entry = GetWindowEntry(node.window, /*registerIt=*/false);
+    const WindowTableEntry* entry = GetWindowEntry(node.window, /*registerIt=*/false);
     return entry == nullptr || (entry->updateHold == 0 && entry->updateNesting == 0);
 }
 
@@ -276,7 +276,7 @@ void BeginWindowUpdate(ShellWindow window)
         return;
     ++EventPollSuspendCount;
     ++CallInBlockCount;
-    if (WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false))
+    if (WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false))
         ++entry->updateNesting;
     ApplyPendingUpdate(window);
     TbBeginUpdate(toolbox);
@@ -288,7 +288,7 @@ void EndWindowUpdate(ShellWindow window)
     WindowPtr toolbox = ToolboxWindow(window);
     if (toolbox == nullptr)
         return;
-    if (WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false)) {
+    if (WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false)) {
         if (entry->updateNesting > 0)
             --entry->updateNesting;
     }
@@ -299,7 +299,7 @@ void EndWindowUpdate(ShellWindow window)
 
 void UpdateOrDropWindow(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
+    const WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
     if (entry != nullptr && entry->updateNesting == 0 && ToolboxWindow(window) != nullptr) {
         StPortSetter port(TbGetWindowPort(static_cast<WindowPtr>(window)));
         BeginWindowUpdate(window);
@@ -323,7 +323,7 @@ bool DeliverUpdateCallIn(const TbEventRecord& record)
         EndWindowUpdate(window);
         return true;
     }
-    const WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
+    const WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
     const int16_t n = CurrentProcessNumber();
     if (entry == nullptr || entry->updateHandler == nullptr || entry->updateNesting != 0 || entry->updateHold != 0
         || entry->process != n || !CanTakeCallIn(n, /*needEmptyQueue=*/false))
@@ -335,7 +335,7 @@ bool DeliverUpdateCallIn(const TbEventRecord& record)
 
 int16_t UpdateWindowNow(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
+    const WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
     if (entry == nullptr || CallInBlockCount != 0)
         return 1;
     const int16_t n = entry->process;
@@ -365,7 +365,7 @@ void DeliverWindowClickCallIn(ShellWindow window)
     WindowPtr target = TbWindowFromNumber(held.message);
     if (target == nullptr)
         target = static_cast<WindowPtr>(window);
-    const WindowEntry* entry = GetWindowEntry(target, /*registerIt=*/false);
+    const WindowTableEntry* entry = GetWindowEntry(target, /*registerIt=*/false);
     if (entry == nullptr || entry->eventHandler == nullptr)
         return;
     const int16_t n = entry->process;

@@ -237,18 +237,18 @@ int16_t SetProcessAlertFlag(int16_t contextNumber, bool on)
 
 namespace {
 
-void FindDialog(WindowEntry& entry, void* context)
+void FindDialog(WindowTableEntry& entry, void* context)
 {
     if (WindowToolboxKind(entry.window) == kToolboxDialogKind)
         *static_cast<bool*>(context) = true;
 }
 
-void HideEntry(WindowEntry& entry, void*)
+void HideEntry(WindowTableEntry& entry, void*)
 {
     HideProcessWindow(entry.window);
 }
 
-void ShowEntry(WindowEntry& entry, void*)
+void ShowEntry(WindowTableEntry& entry, void*)
 {
     if (!entry.keepHidden)
         ShowProcessWindow(entry.window);

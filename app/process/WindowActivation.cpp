@@ -22,7 +22,7 @@ bool IsToolboxWindow(ShellWindow window)
 
 int32_t ClassOf(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
+    const WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
     return entry != nullptr ? entry->kind : 0;
 }
 
@@ -110,7 +110,7 @@ bool ActivateProcessWindow(ShellWindow window, bool direct, bool skipCheck)
         return forced == window;
     if (!IsToolboxWindow(window) || !TbIsWindowVisible(W(window)))
         return false;
-    WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/true);
+    WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/true);
     if (entry == nullptr)
         return false;
     if (!entry->activatable || entry->active)
@@ -118,14 +118,14 @@ bool ActivateProcessWindow(ShellWindow window, bool direct, bool skipCheck)
     if (!skipCheck) {
         for (WindowPtr above = TbGetWindowList(); above != nullptr && above != window;
              above = TbGetNextWindow(above)) {
-            const WindowEntry* other = GetWindowEntry(above, /*registerIt=*/false);
+            const WindowTableEntry* other = GetWindowEntry(above, /*registerIt=*/false);
             if (other != nullptr && TbIsWindowVisible(above) && other->activatable && other->kind < entry->kind)
                 return false;
         }
     }
     const uint32_t number = TbGetWindowNumber(W(window));
     for (int16_t i = 1; i <= CountWindows(); ++i) {
-        WindowEntry* old = WindowEntryAt(i);
+        WindowTableEntry* old = WindowEntryAt(i);
         if (old != nullptr && old->active && old->window != window) {
             old->active = false;
             if (IsToolboxWindow(old->window))
@@ -156,7 +156,7 @@ void ActivateProcessWindows(int16_t n)
     if (!IsValidProcess(n) || IsProcessHidden(n))
         return;
     for (int16_t i = 1; i <= CountWindows(); ++i) {
-        const WindowEntry* entry = WindowEntryAt(i);
+        const WindowTableEntry* entry = WindowEntryAt(i);
         if (entry != nullptr && entry->process == n)
             SelectProcessWindow(entry->window);
     }
@@ -221,7 +221,7 @@ ShellWindow FindBehindWindow(ShellWindow window, ShellWindow behind, int32_t win
     for (WindowPtr other = TbGetWindowList(); other != nullptr; other = TbGetNextWindow(other)) {
         if (other == window)
             continue;
-        const WindowEntry* entry = GetWindowEntry(other, /*registerIt=*/false);
+        const WindowTableEntry* entry = GetWindowEntry(other, /*registerIt=*/false);
         if (entry == nullptr || entry->kind > windowClass) {
             last = other;
             continue;

@@ -13,7 +13,7 @@
 namespace {
 
 ShellWindowSystem sSystem;
-std::vector<WindowEntry> sEntries;
+std::vector<WindowTableEntry> sEntries;
 int32_t sNextWindowKind = 0;
 ShellWindow sForcedFront = nullptr;
 
@@ -124,7 +124,7 @@ void RegisterWindow(int32_t kind, ShellWindow window, int16_t process, bool laye
     if (sEntries.size() == sEntries.capacity())
         sEntries.reserve(sEntries.size() + 10);
     sNextWindowKind = 0;
-    WindowEntry entry;
+    WindowTableEntry entry;
     entry.window = window;
     entry.process = process;
     entry.kind = kind;
@@ -133,7 +133,7 @@ void RegisterWindow(int32_t kind, ShellWindow window, int16_t process, bool laye
     sEntries.push_back(entry);
 }
 
-WindowEntry* GetWindowEntry(ShellWindow window, bool registerIt)
+WindowTableEntry* GetWindowEntry(ShellWindow window, bool registerIt)
 {
     int16_t index = FindWindowIndex(window);
     if (index == 0 && registerIt && window != nullptr) {
@@ -143,13 +143,13 @@ WindowEntry* GetWindowEntry(ShellWindow window, bool registerIt)
     return index != 0 ? &sEntries[static_cast<size_t>(index - 1)] : nullptr;
 }
 
-bool CopyWindowEntry(ShellWindow window, WindowEntry* copy)
+bool CopyWindowEntry(ShellWindow window, WindowTableEntry* copy)
 {
     if (copy == nullptr)
         return false;
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     if (entry == nullptr) {
-        *copy = WindowEntry();
+        *copy = WindowTableEntry();
         copy->kind = kWindowClassDocument;
         return false;
     }
@@ -159,7 +159,7 @@ bool CopyWindowEntry(ShellWindow window, WindowEntry* copy)
 
 int16_t GetWindowProcess(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     if (entry == nullptr || !IsProcessInUse(entry->process))
         return 0;
     return entry->process;
@@ -167,7 +167,7 @@ int16_t GetWindowProcess(ShellWindow window)
 
 void SetWindowProcess(ShellWindow window, int16_t n)
 {
-    WindowEntry* entry = GetWindowEntry(window, false);
+    WindowTableEntry* entry = GetWindowEntry(window, false);
     if (entry != nullptr)
         entry->process = n;
     else
@@ -176,14 +176,14 @@ void SetWindowProcess(ShellWindow window, int16_t n)
 
 int32_t GetWindowKind(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     return entry != nullptr ? entry->kind : 0;
 }
 
 void SetWindowUpdateHandler(ShellWindow window, WindowUpdateHandler handler, int32_t data,
     WindowUpdateHandler* oldHandler, int32_t* oldData)
 {
-    WindowEntry* entry = GetWindowEntry(window, true);
+    WindowTableEntry* entry = GetWindowEntry(window, true);
     if (entry == nullptr)
         return;
     if (oldHandler != nullptr)
@@ -197,7 +197,7 @@ void SetWindowUpdateHandler(ShellWindow window, WindowUpdateHandler handler, int
 void SetWindowEventHandlers(ShellWindow window, WindowEventHandler handler, int32_t data,
     WindowEventHandler* oldHandler, int32_t* oldData)
 {
-    WindowEntry* entry = GetWindowEntry(window, true);
+    WindowTableEntry* entry = GetWindowEntry(window, true);
     if (entry == nullptr)
         return;
     if (oldHandler != nullptr)
@@ -210,7 +210,7 @@ void SetWindowEventHandlers(ShellWindow window, WindowEventHandler handler, int3
 
 void* SetWindowInfo(ShellWindow window, void* owner)
 {
-    WindowEntry* entry = GetWindowEntry(window, true);
+    WindowTableEntry* entry = GetWindowEntry(window, true);
     if (entry == nullptr)
         return nullptr;
     void* old = entry->owner;
@@ -220,13 +220,13 @@ void* SetWindowInfo(ShellWindow window, void* owner)
 
 void* GetWindowInfo(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     return entry != nullptr ? entry->owner : nullptr;
 }
 
 int32_t AdjustWindowUpdateHold(ShellWindow window, bool decrement)
 {
-    WindowEntry* entry = GetWindowEntry(window, true);
+    WindowTableEntry* entry = GetWindowEntry(window, true);
     if (entry == nullptr)
         return 0;
     entry->updateHold += decrement ? -1 : 1;
@@ -235,7 +235,7 @@ int32_t AdjustWindowUpdateHold(ShellWindow window, bool decrement)
 
 int32_t SetWindowUpdateHold(ShellWindow window, int32_t value)
 {
-    WindowEntry* entry = GetWindowEntry(window, true);
+    WindowTableEntry* entry = GetWindowEntry(window, true);
     if (entry == nullptr)
         return 0;
     const int32_t old = entry->updateHold;
@@ -245,20 +245,20 @@ int32_t SetWindowUpdateHold(ShellWindow window, int32_t value)
 
 void SetWindowTableValue(ShellWindow window, bool keepHidden)
 {
-    WindowEntry* entry = GetWindowEntry(window, true);
+    WindowTableEntry* entry = GetWindowEntry(window, true);
     if (entry != nullptr)
         entry->keepHidden = keepHidden;
 }
 
 bool IsWindowKeptHidden(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     return entry != nullptr && entry->keepHidden;
 }
 
 bool IsWindowLayerDrawn(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     return entry != nullptr && entry->layerDrawn;
 }
 
@@ -269,7 +269,7 @@ bool IsWindowHeldHidden(ShellWindow)
 
 void SetWindowActivatable(ShellWindow window, bool on)
 {
-    WindowEntry* entry = GetWindowEntry(window, true);
+    WindowTableEntry* entry = GetWindowEntry(window, true);
     if (entry == nullptr)
         return;
     entry->activatable = on;
@@ -281,13 +281,13 @@ bool IsWindowActive(ShellWindow window)
 {
     if (sForcedFront != nullptr)
         return window == sForcedFront;
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     return entry != nullptr && entry->active;
 }
 
 bool IsActivatableWindow(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, false);
+    const WindowTableEntry* entry = GetWindowEntry(window, false);
     return entry != nullptr && entry->activatable;
 }
 
@@ -331,7 +331,7 @@ ShellWindow FindFrontVisibleWindow()
 {
     if (sForcedFront != nullptr)
         return sForcedFront;
-    for (const WindowEntry& entry : sEntries) {
+    for (const WindowTableEntry& entry : sEntries) {
         if (entry.active && entry.activatable && IsVisible(entry.window))
             return entry.window;
     }
@@ -360,7 +360,7 @@ void ShowWindowForProcess(ShellWindow window)
 
 void ShowProcessWindow(ShellWindow window)
 {
-    WindowEntry* entry = GetWindowEntry(window, false);
+    WindowTableEntry* entry = GetWindowEntry(window, false);
     if (entry != nullptr)
         entry->keepHidden = false;
     if (window != nullptr)
@@ -369,7 +369,7 @@ void ShowProcessWindow(ShellWindow window)
 
 void CloseProcessWindow(ShellWindow window)
 {
-    WindowEntry* entry = GetWindowEntry(window, false);
+    WindowTableEntry* entry = GetWindowEntry(window, false);
     if (entry != nullptr)
         entry->keepHidden = false;
     const ProcessRecord* owner = GetProcessRecord(GetWindowProcess(window));
@@ -396,7 +396,7 @@ void ForgetWindow(ShellWindow window)
     ForgetPendingActivation(window);
 }
 
-WindowEntry* WindowEntryAt(int16_t index)
+WindowTableEntry* WindowEntryAt(int16_t index)
 {
     if (index < 1 || index > CountWindows())
         return nullptr;
@@ -414,7 +414,7 @@ void PurgeClosedWindows()
 void DisposeProcessWindows(int16_t n)
 {
     std::vector<ShellWindow> windows;
-    for (const WindowEntry& entry : sEntries) {
+    for (const WindowTableEntry& entry : sEntries) {
         if (entry.process == n)
             windows.push_back(entry.window);
     }
@@ -427,18 +427,18 @@ void DisposeProcessWindows(int16_t n)
     }
 }
 
-void ForEachProcessWindow(int16_t n, void (*visit)(WindowEntry& entry, void* context), void* context)
+void ForEachProcessWindow(int16_t n, void (*visit)(WindowTableEntry& entry, void* context), void* context)
 {
     if (visit == nullptr)
         return;
     // Collected first: a visit may register or forget windows.
     std::vector<ShellWindow> windows;
-    for (const WindowEntry& entry : sEntries) {
+    for (const WindowTableEntry& entry : sEntries) {
         if (entry.process == n)
             windows.push_back(entry.window);
     }
     for (ShellWindow window : windows) {
-        WindowEntry* entry = GetWindowEntry(window, false);
+        WindowTableEntry* entry = GetWindowEntry(window, false);
         if (entry != nullptr)
             visit(*entry, context);
     }

@@ -41,7 +41,7 @@ constexpr int16_t kToolboxDialogKind = 2;
 using WindowUpdateHandler = void (*)(ShellWindow window, int32_t data);
 using WindowEventHandler = void (*)(void* eventRecord, int32_t data);
 
-struct WindowEntry {
+struct WindowTableEntry {
     ShellWindow window = nullptr;
     int32_t spare = 0;
     int16_t process = 0;
@@ -73,9 +73,9 @@ int16_t FindWindowIndex(ShellWindow window);
 // process and the kind.
 void RegisterWindow(int32_t kind, ShellWindow window, int16_t process, bool layerDrawn);
 // The entry (registered for the current process when asked); null without.
-WindowEntry* GetWindowEntry(ShellWindow window, bool registerIt);
+WindowTableEntry* GetWindowEntry(ShellWindow window, bool registerIt);
 // A copy of the entry; without one, a zero entry of class 1 and false.
-bool CopyWindowEntry(ShellWindow window, WindowEntry* copy);
+bool CopyWindowEntry(ShellWindow window, WindowTableEntry* copy);
 int16_t GetWindowProcess(ShellWindow window);
 void SetWindowProcess(ShellWindow window, int16_t n);
 int32_t GetWindowKind(ShellWindow window);
@@ -122,13 +122,13 @@ void HideProcessWindow(ShellWindow window);
 // Drops the entry of a window (with its pending update and activation).
 void ForgetWindow(ShellWindow window);
 // The entry at a 1-based index of the table; null outside.
-WindowEntry* WindowEntryAt(int16_t index);
+WindowTableEntry* WindowEntryAt(int16_t index);
 // Drops the entries of windows no longer in the window list.
 void PurgeClosedWindows();
 // Hides and disposes of every window of process n and drops its entries.
 void DisposeProcessWindows(int16_t n);
 // Visits the windows of process n in table order.
-void ForEachProcessWindow(int16_t n, void (*visit)(WindowEntry& entry, void* context), void* context);
+void ForEachProcessWindow(int16_t n, void (*visit)(WindowTableEntry& entry, void* context), void* context);
 // The toolbox window kind through the window system.
 int16_t WindowToolboxKind(ShellWindow window);
 bool IsWindowKind14(ShellWindow window);

@@ -72,7 +72,7 @@ int32_t FrameWindowProc(const ShellMessage& message)
     case ShellMessageKind::kClipboardChanged:
         // Every window is drawn again with the new colours or scrap.
         for (int16_t i = 1; i <= CountWindows(); ++i) {
-            if (const WindowEntry* entry = WindowEntryAt(i))
+            if (const WindowTableEntry* entry = WindowEntryAt(i))
                 InvalWholeWindow(entry->window);
         }
         return 0;
@@ -97,7 +97,7 @@ int32_t ChildWindowProc(const ShellMessage& message, bool /*isMdiChild*/)
         return 0;
     case ShellMessageKind::kSizeMove: {
         // A held click of a window with an event handler goes to its process.
-        const WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
+        const WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
         if (entry != nullptr && entry->eventHandler != nullptr && CurrentProcessNumber() == MainFiber)
             DeliverWindowClickCallIn(window);
         return 0;
@@ -177,12 +177,12 @@ bool IsSameLayerSibling(ShellWindow window, ShellWindow other)
 
 bool CanActivateOnClick(ShellWindow window)
 {
-    const WindowEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
+    const WindowTableEntry* entry = GetWindowEntry(window, /*registerIt=*/false);
     if (!IsToolboxWindow(window) || entry == nullptr)
         return true;
     if (entry->kind == kWindowClassModalDialog) {
         for (WindowPtr other = TbGetWindowList(); other != nullptr; other = TbGetNextWindow(other)) {
-            const WindowEntry* above = GetWindowEntry(other, /*registerIt=*/false);
+            const WindowTableEntry* above = GetWindowEntry(other, /*registerIt=*/false);
             if (above != nullptr && TbIsWindowVisible(other) && above->kind == kWindowClassModalDialog
                 && above->process == entry->process)
                 return other == window;
@@ -191,7 +191,7 @@ bool CanActivateOnClick(ShellWindow window)
     }
     if (entry->kind == kWindowClassDocument) {
         for (WindowPtr other = TbGetWindowList(); other != nullptr; other = TbGetNextWindow(other)) {
-            const WindowEntry* dialog = GetWindowEntry(other, /*registerIt=*/false);
+            const WindowTableEntry* dialog = GetWindowEntry(other, /*registerIt=*/false);
             if (dialog != nullptr && TbIsWindowVisible(other) && dialog->kind == kWindowClassModalDialog)
                 return false;
         }
