@@ -242,7 +242,11 @@ void OpenCall(HostParamBlock& block)
     }
     const std::string form = TextOf(block.name);
     const int16_t mode = block.wordValue == kDialogModal ? kDialogModal : kDialogModeless;
-    DialogRecord* record = form.empty() || form.size() > 31 ? nullptr : OpenDialog(form, mode, preset);
+    // The window's title in shortText; none: the form's name.
+    const std::string title = NameOf(block);
+    DialogRecord* record = form.empty() || form.size() > 31
+        ? nullptr
+        : OpenTitledDialog(form, title.empty() ? form : title, mode, preset);
     if (record == nullptr) {
         block.param1 = 0;
         return;

@@ -551,8 +551,12 @@ void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const 
 
 DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset)
 {
-    // Its objects may be dropped on.
-    InstallDialogDropReceiver();
+    return OpenTitledDialog(formName, formName, mode, preset);
+}
+
+DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& title, int16_t mode,
+    DialogRecord* preset)
+{
     sLastError = 0;
     unsigned char name[256];
     ToPascal(formName, name, 31);
@@ -561,6 +565,17 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
         sLastError = kErrDialogNoForm;
         return nullptr;
     }
+    unsigned char pascalTitle[256];
+    ToPascal(title, pascalTitle, 255);
+    return OpenDialogForm(pascalTitle, name, resource, mode, preset);
+}
+
+DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* name, Handle resource, int16_t mode,
+    DialogRecord* preset)
+{
+    // Its objects may be dropped on.
+    InstallDialogDropReceiver();
+    sLastError = 0;
     int16_t id = 0;
     uint32_t type = 0;
     unsigned char resourceName[256] = {};
@@ -597,7 +612,8 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
     record->formId = id;
     record->variablesOnly = false;
     record->process = CurrentProcessNumber();
-    std::memcpy(record->formName, name, size_t(name[0]) + 1);
+    record->formName[0] = std::min<uint8_t>(name[0], uint8_t(sizeof record->formName - 1));
+    std::memcpy(record->formName + 1, name + 1, record->formName[0]);
     // Titles given by the caller replace the buttons' own.
     ForEachObject(record, [&](FormObject* object) {
         unsigned char variable[32];
@@ -623,7 +639,7 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
             record->list = object;
     });
 
-    CreateDialogWindow(record, name, nullptr);
+    CreateDialogWindow(record, title, nullptr);
     if (record->window == nullptr) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;

@@ -246,6 +246,7 @@ bool VDialKQ::OpenForm(int16_t mode)
         return false;
     HostParamBlock block = NewBlock();
     PutPascal(block.name, fFormName, 254);
+    PutName(block, fTitle.substr(0, 79).c_str());   // none: the host titles it with the form's name
     block.param2 = fContext;   // the variables preset on the dialog's context
     block.wordValue = mode;
     if (!Call(kHostOpen, block) || block.param1 != fContext)
@@ -263,11 +264,6 @@ void VDialKQ::AfterOpening()
         fWindow = nullptr;
     if (fWindow == nullptr)
         return;
-    if (!fTitle.empty()) {
-        unsigned char title[256];
-        PutPascal(title, fTitle, 79);
-        TbSetWindowTitle(fWindow, title);
-    }
     if (fWidth > 0 && fHeight > 0) {
         TbMoveWindow(fWindow, int16_t(fLeft), int16_t(fTop), false);
         TbSizeWindow(fWindow, int16_t(fWidth), int16_t(fHeight), true);

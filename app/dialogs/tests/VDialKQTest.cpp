@@ -261,6 +261,7 @@ struct ModelessSeen {
     int32_t sizeAfterDelete = 0;
     std::string longText;
     std::string edited;
+    std::string title;
     int32_t dialogsOpen = 0;
     bool closedBy = false;
     int32_t dialogsAfter = -1;
@@ -281,9 +282,14 @@ void ModelessSteps()
 {
     ModelessSeen& seen = *sModeless;
     auto* tool = new Tool;
+    tool->SetTitle("Find and Replace");
     seen.opened = tool->OpenModeless(0, false);
     if (!seen.opened)
         return;
+    unsigned char title[256] = {};
+    if (tool->GetWindow() != nullptr)
+        TbGetWindowTitle(tool->GetWindow(), title);
+    seen.title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
     tool->SetTextVar("mess0", "Tool");
     seen.text = tool->GetTextVar("mess0");
     tool->SetLongVar("vCount", 42);
@@ -336,6 +342,7 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
         RunSchedulerStep(/*pollEvents=*/false);
     sModeless = nullptr;
     ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(seen.title, "Find and Replace") << "the title given before opening";
     EXPECT_EQ(seen.text, "Tool");
     EXPECT_EQ(seen.number, 42);
     EXPECT_EQ(seen.elements, (std::vector<std::string>{"uno", "two"}));
