@@ -3,6 +3,8 @@
 #include "framework/ui/VDialKQ.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/ui/VCommand.h"
+#include "framework/ui/VCommandMgr.h"
 #include "framework/ui/VFrame.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -173,7 +175,7 @@ std::string BytesOf(Handle handle)
 } // namespace
 
 VDialKQ::VDialKQ(VFrame* owner, const char* formName, bool /*ownVariables*/)
-    : fOwner(owner), fFormName(formName != nullptr ? formName : "")
+    : fOwner(owner), fFormName(formName != nullptr ? formName : ""), fCommands(std::make_unique<VCommandMgr>())
 {
     if (fFormName.size() > 255)
         fFormName.resize(255);
@@ -560,6 +562,29 @@ void VDialKQ::DisposeHLists()
         (void)Call(kHostDisposeHList, block, name.substr(0, 79).c_str());   // a list already gone is nothing to do
     }
     fHListNames.clear();
+}
+
+// --- commands ---
+
+VCommand* VDialKQ::GetOrCreateCommand(int32_t index, const VString& name)
+{
+    if (index <= 0 || fCommands->GetCommand(index) != nullptr)
+        return nullptr;
+    auto command = std::make_unique<VCommand>(index, name, false);
+    if (!fCommands->SetCommand(index, command.get()))
+        return nullptr;
+    return command.release();   // the manager owns it now
+}
+
+VCommand* VDialKQ::GetCommand(int32_t index) const
+{
+    return fCommands->GetCommand(index);
+}
+
+void VDialKQ::DeleteCommand(int32_t index)
+{
+    if (index >= 1 && index <= fCommands->GetCount())
+        (void)fCommands->SetCommand(index, nullptr);   // within the count there is always room
 }
 
 // --- change bracketing ---

@@ -23,10 +23,14 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class VCommand;
+class VCommandMgr;
 class VFrame;
+class VString;
 struct HostParamBlock;
 
 // The messages the owner frame gets around a modal run.
@@ -192,6 +196,16 @@ public:
     void SetTimer(int32_t period, uint32_t startTick = 0);
     void StopTimer();
 
+    // --- the dialog's numbered commands ---
+    // A new command of that number (from 1) and name; null for a number
+    // below 1, one that exists, or one the command manager has no room for.
+    VCommand* GetOrCreateCommand(int32_t index, const VString& name);
+    // The command of that number; null when there is none.
+    VCommand* GetCommand(int32_t index) const;
+    // Deletes the command of that number (numbers outside 1 to the count
+    // are ignored).
+    void DeleteCommand(int32_t index);
+
     // The variable changes of one event are drawn once: every setter opens
     // a bracket, the end of the event closes it.
     void BeginVarChanges();
@@ -287,4 +301,6 @@ private:
     bool fDataChange = false;
     bool fModeless = false;
     std::vector<std::string> fHListNames;
+    // Built empty (no resource) for the dialog's numbered commands.
+    std::unique_ptr<VCommandMgr> fCommands;
 };

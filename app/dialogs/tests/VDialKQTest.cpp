@@ -17,6 +17,8 @@
 #include "language/runtime/VariableSets.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/core/VStr.h"
+#include "framework/ui/VCommand.h"
 #include "framework/ui/VDialKQ.h"
 
 #include "platform/toolbox/TbEventQueue.h"
@@ -357,6 +359,23 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
     EXPECT_TRUE(seen.gone);
     EXPECT_EQ(seen.dialogsAfter, 0);
     EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// The dialog's numbered commands: made once per number, found, deleted.
+TEST_F(VDialKQTest, CommandsAreMadeOncePerNumberAndDeleted)
+{
+    ConfirmDialog dialog;
+    VStr<31> name;
+    name.FromCString("Replace", 0);
+    EXPECT_EQ(dialog.GetOrCreateCommand(0, name), nullptr) << "numbers start at 1";
+    VCommand* made = dialog.GetOrCreateCommand(3, name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(dialog.GetCommand(3), made);
+    EXPECT_EQ(dialog.GetOrCreateCommand(3, name), nullptr) << "it exists";
+    EXPECT_EQ(dialog.GetCommand(2), nullptr);
+    dialog.DeleteCommand(9);   // outside the count: ignored
+    dialog.DeleteCommand(3);
+    EXPECT_EQ(dialog.GetCommand(3), nullptr);
 }
 
 // Without a host entry point nothing opens and the getters answer nothing.
