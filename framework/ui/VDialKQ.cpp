@@ -3,6 +3,8 @@
 #include "framework/ui/VDialKQ.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/graphics/VPictData.h"
+#include "framework/graphics/VPicture.h"
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VCommandMgr.h"
 #include "framework/ui/VFrame.h"
@@ -818,6 +820,21 @@ void VDialKQ::SetPictureVarFromResource(const char* name, int16_t id)
     SetPictureVar(name, picture);   // the host copies it
     if (picture != nullptr)
         TbReleaseResource(picture);
+}
+
+bool VDialKQ::SetPictureVarFromData(const char* name, const VPictData& data)
+{
+    Handle picture = data.GetPictHandle();
+    if (picture == nullptr || !TbIsLiveHandle(picture))
+        return false;
+    SetPictureVar(name, picture);   // the host copies it
+    return true;
+}
+
+bool VDialKQ::SetPictureVarFromPicture(const char* name, const VPicture& picture)
+{
+    const auto* data = dynamic_cast<const VPictData*>(picture.GetData());
+    return data != nullptr && SetPictureVarFromData(name, *data);
 }
 
 bool VDialKQ::GetEditedText(std::string* text)

@@ -28,6 +28,8 @@
 #include <vector>
 
 class VCommand;
+class VPictData;
+class VPicture;
 class VCommandMgr;
 class VFrame;
 class VString;
@@ -126,6 +128,10 @@ public:
     // A copy of the 'PICT' resource of that id in the open resource chain
     // (none: the variable is cleared).
     void SetPictureVarFromResource(const char* name, int16_t id);
+    // A copy of the picture's bytes; false (the variable unchanged) for a
+    // picture that holds no picture data of this program's own format.
+    bool SetPictureVarFromData(const char* name, const VPictData& data);
+    bool SetPictureVarFromPicture(const char* name, const VPicture& picture);
     // The text of the object being edited; false (and empty) when none is.
     bool GetEditedText(std::string* text);
 

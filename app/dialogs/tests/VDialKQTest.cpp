@@ -4,6 +4,7 @@
 // that another process queues, its hooks called in the class's order; a
 // modeless dialog that deletes itself when an event ends it; the named
 // variables and arrays.
+#include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
 
@@ -18,10 +19,14 @@
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/VStr.h"
+#include "framework/graphics/VPictData.h"
+#include "framework/graphics/VPicture.h"
+#include "framework/util/ValueCell.h"
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VDialKQ.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -264,6 +269,8 @@ struct ModelessSeen {
     std::string longText;
     std::string edited;
     std::string title;
+    bool pictureTaken = false;
+    int32_t pictureSize = -1;
     int32_t dialogsOpen = 0;
     bool closedBy = false;
     int32_t dialogsAfter = -1;
@@ -312,6 +319,16 @@ void ModelessSteps()
     seen.boolean = tool->GetArrayBoolean("aFlags", 1);
     tool->DeleteArrayElements("aNames", 1, 1);
     seen.sizeAfterDelete = tool->GetArraySize("aNames");
+    Handle bytes = TbNewHandle(24);
+    {
+        VPicture picture(new VPictData(bytes, /*owned=*/true));
+        seen.pictureTaken = tool->SetPictureVarFromPicture("vPicture", picture);
+    }
+    if (DialogRecord* record = HostDialogRecord(tool->Context())) {
+        ValueCell cell;
+        if (GetDialogVariable(record, "vPicture", &cell) && CellType(&cell) == kCellPicture)
+            seen.pictureSize = CellLong(&cell, kCellDataSizeOffset);
+    }
     tool->SetLongTextVar("vLong", std::string(600, 'x'));
     seen.longText = tool->GetLongTextVar("vLong");
     tool->SetObjectText("mess0", "Retitled");
@@ -353,6 +370,8 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
     EXPECT_TRUE(seen.boolean);
     EXPECT_EQ(seen.sizeAfterDelete, 1);
     EXPECT_EQ(seen.longText, std::string(600, 'x'));
+    EXPECT_TRUE(seen.pictureTaken);
+    EXPECT_EQ(seen.pictureSize, 24) << "a copy of the picture's bytes";
     EXPECT_EQ(seen.edited, "typed") << "the entry's text";
     EXPECT_EQ(seen.dialogsOpen, 1);
     EXPECT_TRUE(seen.closedBy);
