@@ -18,6 +18,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/ui/VDialKQ.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbEvents.h"
@@ -648,6 +649,16 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 409: SetDialogTimer(record, block.param2, uint32_t(block.param3)); return true;
     default: return VariableCall(selector, record, block);
     }
+}
+
+void ForgetHostDialogsOfProcess(int16_t n)
+{
+    std::vector<int32_t> numbers;
+    for (size_t i = 0; i < sDialogs.size(); ++i)
+        if (Alive(sDialogs[i]) && sDialogs[i].process == n)
+            numbers.push_back(kFirstDialogNumber + int32_t(i));
+    if (!numbers.empty())
+        VDialKQ::ForgetDialogsOfContexts(numbers);
 }
 
 int32_t CountHostDialogs()

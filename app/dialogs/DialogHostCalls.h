@@ -117,6 +117,10 @@ using HostDialogEventRoutine = void (*)(int32_t dialog, int16_t kind, const unsi
 // (the block untouched) otherwise.
 bool ServeDialogHostCall(int16_t selector, HostParamBlock& block);
 
+// Process n is being disposed of: the framework's dialogs over its
+// numbered dialogs are forgotten (CloseDialogsOfProcess calls it before it
+// frees the records).
+void ForgetHostDialogsOfProcess(int16_t n);
 // The dialogs made here and not yet closed (freed with their process too).
 int32_t CountHostDialogs();
 // The record of a dialog number of the calling process; null when the

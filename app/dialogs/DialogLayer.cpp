@@ -4,6 +4,7 @@
 #include "app/dialogs/DialogObjectSets.h"
 
 #include "app/dialogs/DialogDragDrop.h"
+#include "app/dialogs/DialogHostCalls.h"
 
 #include "app/dialogs/StyleSheetList.h"
 #include "app/dialogs/WindowKinds.h"
@@ -1314,6 +1315,9 @@ void WipeDialogSecret(std::string* text)
 
 int32_t CloseDialogsOfProcess(int16_t n)
 {
+    // The framework's dialogs over them go first, while their numbers
+    // still name them.
+    ForgetHostDialogsOfProcess(n);
     std::vector<DialogRecord*> owned;
     for (DialogRecord* record : sRecords)
         if (record->process == n)

@@ -117,9 +117,13 @@ constexpr uint16_t kModifierControl = 0x1000;   // bit 12
 // The longest text of a long-text variable.
 constexpr size_t kLongTextMax = 32767;
 
+// What the list keeps of each dialog, by value: a dialog whose process
+// was disposed of without unwinding is dropped without being touched.
 struct OpenDialog {
     VDialKQ* dialog;
     int32_t serial;
+    int32_t context = 0;
+    bool modeless = false;   // opened modeless: made with new
 };
 std::vector<OpenDialog> sOpenDialogs;
 int32_t sNextSerial = 1;
@@ -177,7 +181,7 @@ std::string BytesOf(Handle handle)
 } // namespace
 
 VDialKQ::VDialKQ(VFrame* owner, const char* formName, bool /*ownVariables*/)
-    : fOwner(owner), fFormName(formName != nullptr ? formName : ""), fCommands(std::make_unique<VCommandMgr>())
+    : fOwner(owner), fFormName(formName != nullptr ? formName : "")
 {
     if (fFormName.size() > 255)
         fFormName.resize(255);
@@ -187,6 +191,7 @@ VDialKQ::VDialKQ(VFrame* owner, const char* formName, bool /*ownVariables*/)
     if (!Call(kHostNewVariables, block))
         return;
     fContext = block.param1;
+    sOpenDialogs.back().context = fContext;
     if (fContext != 0)
         SetBackPointer(serial);
 }
@@ -220,9 +225,29 @@ VDialKQ* VDialKQ::FindDialogOfContext(int32_t context)
     if (block.error != 0)
         return nullptr;
     for (const OpenDialog& open : sOpenDialogs)
-        if (open.serial == block.param2 && open.dialog->fContext == context)
+        if (open.serial == block.param2 && open.context == context)
             return open.dialog;
     return nullptr;
+}
+
+void VDialKQ::ForgetDialogsOfContexts(const std::vector<int32_t>& contexts)
+{
+    std::vector<VDialKQ*> owned;
+    sOpenDialogs.erase(std::remove_if(sOpenDialogs.begin(), sOpenDialogs.end(),
+                           [&](const OpenDialog& open) {
+                               if (open.context == 0
+                                   || std::find(contexts.begin(), contexts.end(), open.context) == contexts.end())
+                                   return false;
+                               if (open.modeless)
+                                   owned.push_back(open.dialog);
+                               return true;
+                           }),
+        sOpenDialogs.end());
+    for (VDialKQ* dialog : owned) {
+        dialog->fContext = 0;   // already gone with its process
+        dialog->fWindow = nullptr;
+        delete dialog;
+    }
 }
 
 int32_t VDialKQ::CountDialogs()
@@ -376,6 +401,9 @@ bool VDialKQ::OpenModeless(int32_t referenceValue, bool palette)
                 TbShowWindow(fWindow);
                 TbSelectWindow(fWindow);
             }
+            for (OpenDialog& open : sOpenDialogs)
+                if (open.dialog == this)
+                    open.modeless = true;
             HostParamBlock reg = NewBlock();
             reg.pointer = reinterpret_cast<void*>(&VDialKQ::ModelessRoutine);
             reg.dataHandle = reinterpret_cast<Handle>(&VDialKQ::EventRoutine);
@@ -428,6 +456,9 @@ bool VDialKQ::HandleModelessEvent(int32_t context, const TbEventRecord& event)
 
 void VDialKQ::CloseModeless()
 {
+    for (OpenDialog& open : sOpenDialogs)
+        if (open.dialog == this)
+            open.modeless = false;   // deleted here, not with its process
     OnClose();
     OnModelessClose();
     DisposeHLists();
@@ -570,8 +601,10 @@ void VDialKQ::DisposeHLists()
 
 VCommand* VDialKQ::GetOrCreateCommand(int32_t index, const VString& name)
 {
-    if (index <= 0 || fCommands->GetCommand(index) != nullptr)
+    if (index <= 0 || GetCommand(index) != nullptr)
         return nullptr;
+    if (fCommands == nullptr)
+        fCommands = std::make_unique<VCommandMgr>();
     auto command = std::make_unique<VCommand>(index, name, false);
     if (!fCommands->SetCommand(index, command.get()))
         return nullptr;
@@ -580,12 +613,12 @@ VCommand* VDialKQ::GetOrCreateCommand(int32_t index, const VString& name)
 
 VCommand* VDialKQ::GetCommand(int32_t index) const
 {
-    return fCommands->GetCommand(index);
+    return fCommands != nullptr ? fCommands->GetCommand(index) : nullptr;
 }
 
 void VDialKQ::DeleteCommand(int32_t index)
 {
-    if (index >= 1 && index <= fCommands->GetCount())
+    if (fCommands != nullptr && index >= 1 && index <= fCommands->GetCount())
         (void)fCommands->SetCommand(index, nullptr);   // within the count there is always room
 }
 

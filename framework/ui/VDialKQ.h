@@ -58,6 +58,10 @@ public:
     static VDialKQ* FindDialogOfContext(int32_t context);
     // How many dialogs exist.
     static int32_t CountDialogs();
+    // The dialogs of those contexts went with their process (disposed of
+    // without unwinding its stack): they leave the list untouched, and a
+    // modeless one, made with new, is deleted without asking the host.
+    static void ForgetDialogsOfContexts(const std::vector<int32_t>& contexts);
 
     // --- running ---
     // Runs the dialog modally to its end: true when it was accepted. A
@@ -307,6 +311,6 @@ private:
     bool fDataChange = false;
     bool fModeless = false;
     std::vector<std::string> fHListNames;
-    // Built empty (no resource) for the dialog's numbered commands.
+    // Made empty (no resource) with the dialog's first numbered command.
     std::unique_ptr<VCommandMgr> fCommands;
 };

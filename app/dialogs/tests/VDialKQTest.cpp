@@ -380,6 +380,55 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
     EXPECT_EQ(CountDialogRecords(), before);
 }
 
+// A process disposed of while its modal dialog waits, with a modeless one
+// open: neither stays in the list of dialogs, the modeless one (made with
+// new) is deleted, and no record is left.
+bool sAbortedToolGone = false;
+class AbortedTool : public VDialKQ {
+public:
+    AbortedTool() : VDialKQ(nullptr, "xp_Ask") {}
+    ~AbortedTool() override { sAbortedToolGone = true; }
+};
+bool sModalWaiting = false;
+
+void AbortedProcess(void*)
+{
+    auto* tool = new AbortedTool;
+    if (!tool->OpenModeless(0, false))
+        EndCurrentProcess();
+    // Nothing of its own on the heap: the stack is never unwound.
+    VDialKQ modal(nullptr, "daccord");
+    sModalWaiting = true;
+    (void)modal.DoModal();   // never answered: the process is disposed of
+    EndCurrentProcess();
+}
+
+TEST_F(VDialKQTest, AProcessDisposedOfLeavesNoDialogOfTheClassBehind)
+{
+    class Disposal : public ProcessDisposalDelegate {
+    public:
+        void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+    } disposal;
+    SetProcessDisposalDelegate(disposal);
+    struct Reset {
+        ~Reset() { ResetProcessDisposalDelegate(); }
+    } reset;
+    sAbortedToolGone = false;
+    sModalWaiting = false;
+    const int32_t before = CountDialogRecords();
+    ASSERT_EQ(CreateProcessFiber(&AbortedProcess, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && !sModalWaiting; ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    for (int steps = 0; steps < 5; ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    ASSERT_TRUE(sModalWaiting);
+    EXPECT_EQ(VDialKQ::CountDialogs(), 2);
+    DisposeProcessFiber(1);
+    EXPECT_EQ(VDialKQ::CountDialogs(), 0);
+    EXPECT_TRUE(sAbortedToolGone);
+    EXPECT_EQ(CountDialogRecords(), before);
+}
+
 // The dialog's numbered commands: made once per number, found, deleted.
 TEST_F(VDialKQTest, CommandsAreMadeOncePerNumberAndDeleted)
 {
