@@ -75,7 +75,9 @@ public:
     // The modeless routine: the host hands it each event of the window.
     bool HandleModelessEvent(int32_t context, const TbEventRecord& event);
     // OnClose, OnModelessClose, closes the window (its position kept) and
-    // deletes the dialog.
+    // deletes the dialog. Not from the event hooks below (the host is still
+    // handing the event to the dialog): they end the dialog with
+    // AcceptDialog or CancelDialog, and it closes once the event is done.
     void CloseModeless();
     // End the running dialog from inside.
     void AcceptDialog();
