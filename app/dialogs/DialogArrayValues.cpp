@@ -215,7 +215,7 @@ void ResetToNumberArray(ValueCell* cell)
 
 // --- appending ---
 
-bool AppendTextArrayValue(ValueCell* cell, const std::string& text)
+bool AppendTextArrayElement(ValueCell* cell, const std::string& text)
 {
     ValueCell value;
     if (!TextCell(text.data(), text.size(), &value))
@@ -228,8 +228,8 @@ bool AppendTextArrayValue(ValueCell* cell, const std::string& text)
 bool AppendTextHandleElement(ValueCell* cell, Handle text)
 {
     if (text == nullptr || *text == nullptr)
-        return AppendTextArrayValue(cell, std::string());
-    return AppendTextArrayValue(cell, std::string(*text, size_t(std::max(TbGetHandleSize(text), int32_t(0)))));
+        return AppendTextArrayElement(cell, std::string());
+    return AppendTextArrayElement(cell, std::string(*text, size_t(std::max(TbGetHandleSize(text), int32_t(0)))));
 }
 
 bool AppendIntegerArrayElement(ValueCell* cell, int16_t value)
@@ -318,7 +318,7 @@ bool AppendValueToArray(ValueCell* array, const ValueCell* value)
     case kCellString:
     case kCellText:
     case kCellFixedString:
-        return AppendTextArrayValue(array, ElementText(*value));
+        return AppendTextArrayElement(array, ElementText(*value));
     case kCellReal: return AppendRealArrayElement(array, CellReal(value, kCellValueOffset));
     case kCellInteger: return AppendIntegerArrayElement(array, CellWord(value, kCellValueOffset));
     case kCellLongint:

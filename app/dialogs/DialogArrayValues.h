@@ -39,7 +39,7 @@ void ResetToNumberArray(ValueCell* cell);
 // take the value or when memory is short) ---
 // Text and string arrays (a string array cuts the text to its element
 // size less one).
-bool AppendTextArrayValue(ValueCell* cell, const std::string& text);
+bool AppendTextArrayElement(ValueCell* cell, const std::string& text);
 // The handle's bytes as a text (null: an empty one); the caller keeps it.
 bool AppendTextHandleElement(ValueCell* cell, Handle text);
 // Integer arrays take the low 16 bits; other numeric and Boolean arrays

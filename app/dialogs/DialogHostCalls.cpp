@@ -19,6 +19,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/ui/VDialKQ.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbEvents.h"
@@ -243,7 +244,11 @@ void OpenCall(HostParamBlock& block)
     }
     const std::string form = TextOf(block.name);
     const int16_t mode = block.wordValue == kDialogModal ? kDialogModal : kDialogModeless;
-    DialogRecord* record = form.empty() || form.size() > 31 ? nullptr : OpenDialog(form, mode, preset);
+    // The window's title in shortText; none: the form's name.
+    const std::string title = NameOf(block);
+    DialogRecord* record = form.empty() || form.size() > 31
+        ? nullptr
+        : OpenTitledDialog(form, title.empty() ? form : title, mode, preset);
     if (record == nullptr) {
         block.param1 = 0;
         return;
@@ -656,6 +661,16 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 409: SetDialogTimer(record, block.param2, uint32_t(block.param3)); return true;
     default: return VariableCall(selector, record, block);
     }
+}
+
+void ForgetHostDialogsOfProcess(int16_t n)
+{
+    std::vector<int32_t> numbers;
+    for (size_t i = 0; i < sDialogs.size(); ++i)
+        if (Alive(sDialogs[i]) && sDialogs[i].process == n)
+            numbers.push_back(kFirstDialogNumber + int32_t(i));
+    if (!numbers.empty())
+        VDialKQ::ForgetDialogsOfContexts(numbers);
 }
 
 int32_t CountHostDialogs()

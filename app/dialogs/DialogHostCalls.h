@@ -17,7 +17,8 @@
 //   shortText     a variable's or object's name, zero-terminated (at most
 //                 80 characters); 203 writes the name of the object that
 //                 ended the pass there
-//   name          a text (Pascal) in or out; 201: the form's name
+//   name          a text (Pascal) in or out; 201: the form's name (its
+//                 window's title in shortText; none: the form's name)
 //   table         the table of 225 and 235 (235: 0 or less for every
 //                 table); 238 answers the selected item's table (-1 for a
 //                 subtable field) and field, and in pointer the subtable
@@ -118,6 +119,10 @@ using HostDialogEventRoutine = void (*)(int32_t dialog, int16_t kind, const unsi
 // (the block untouched) otherwise.
 bool ServeDialogHostCall(int16_t selector, HostParamBlock& block);
 
+// Process n is being disposed of: the framework's dialogs over its
+// numbered dialogs are forgotten (CloseDialogsOfProcess calls it before it
+// frees the records).
+void ForgetHostDialogsOfProcess(int16_t n);
 // The dialogs made here and not yet closed (freed with their process too).
 int32_t CountHostDialogs();
 // The record of a dialog number of the calling process; null when the

@@ -4,6 +4,7 @@
 #include "app/dialogs/DialogObjectSets.h"
 
 #include "app/dialogs/DialogDragDrop.h"
+#include "app/dialogs/DialogHostCalls.h"
 
 #include "app/dialogs/StyleSheetList.h"
 #include "app/dialogs/WindowKinds.h"
@@ -556,8 +557,12 @@ void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const 
 
 DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset)
 {
-    // Its objects may be dropped on.
-    InstallDialogDropReceiver();
+    return OpenTitledDialog(formName, formName, mode, preset);
+}
+
+DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& title, int16_t mode,
+    DialogRecord* preset)
+{
     sLastError = 0;
     unsigned char name[256];
     ToPascal(formName, name, 31);
@@ -566,6 +571,17 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
         sLastError = kErrDialogNoForm;
         return nullptr;
     }
+    unsigned char pascalTitle[256];
+    ToPascal(title, pascalTitle, 255);
+    return OpenDialogForm(pascalTitle, name, resource, mode, preset);
+}
+
+DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* name, Handle resource, int16_t mode,
+    DialogRecord* preset)
+{
+    // Its objects may be dropped on.
+    InstallDialogDropReceiver();
+    sLastError = 0;
     int16_t id = 0;
     uint32_t type = 0;
     unsigned char resourceName[256] = {};
@@ -602,7 +618,8 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
     record->formId = id;
     record->variablesOnly = false;
     record->process = CurrentProcessNumber();
-    std::memcpy(record->formName, name, size_t(name[0]) + 1);
+    record->formName[0] = std::min<uint8_t>(name[0], uint8_t(sizeof record->formName - 1));
+    std::memcpy(record->formName + 1, name + 1, record->formName[0]);
     // Titles given by the caller replace the buttons' own.
     ForEachObject(record, [&](FormObject* object) {
         unsigned char variable[32];
@@ -628,7 +645,7 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
             record->list = object;
     });
 
-    CreateDialogWindow(record, name, nullptr);
+    CreateDialogWindow(record, title, nullptr);
     if (record->window == nullptr) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
@@ -1303,6 +1320,9 @@ void WipeDialogSecret(std::string* text)
 
 int32_t CloseDialogsOfProcess(int16_t n)
 {
+    // The framework's dialogs over them go first, while their numbers
+    // still name them.
+    ForgetHostDialogsOfProcess(n);
     std::vector<DialogRecord*> owned;
     for (DialogRecord* record : sRecords)
         if (record->process == n)

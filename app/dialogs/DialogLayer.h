@@ -21,6 +21,8 @@
 // one bullet a character, and the record wipes it when it is freed.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -263,6 +265,14 @@ DialogRecord* NewDialogVariables(bool ownVariables);
 // record. Null when the form is not there (the preset record stays the
 // caller's), with the reason in LastDialogError.
 DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset);
+// The same with the window's title given (OpenDialog gives the form's
+// name).
+DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& title, int16_t mode,
+    DialogRecord* preset);
+// Builds and shows the dialog of the form resource found (its name Pascal,
+// at most 31 characters), as OpenDialog does past the look-up.
+DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* name, Handle resource, int16_t mode,
+    DialogRecord* preset);
 // Makes the window of the record's open form (its mode and form name set):
 // placed on the position when one is given, else, for a modeless dialog,
 // where the user last left it (DialogByName.h), else centred; a place off

@@ -3,6 +3,10 @@
 #include "framework/ui/VDialKQ.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/graphics/VPictData.h"
+#include "framework/graphics/VPicture.h"
+#include "framework/ui/VCommand.h"
+#include "framework/ui/VCommandMgr.h"
 #include "framework/ui/VFrame.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -113,9 +117,13 @@ constexpr uint16_t kModifierControl = 0x1000;   // bit 12
 // The longest text of a long-text variable.
 constexpr size_t kLongTextMax = 32767;
 
+// What the list keeps of each dialog, by value: a dialog whose process
+// was disposed of without unwinding is dropped without being touched.
 struct OpenDialog {
     VDialKQ* dialog;
     int32_t serial;
+    int32_t context = 0;
+    bool modeless = false;   // opened modeless: made with new
 };
 std::vector<OpenDialog> sOpenDialogs;
 int32_t sNextSerial = 1;
@@ -183,6 +191,7 @@ VDialKQ::VDialKQ(VFrame* owner, const char* formName, bool /*ownVariables*/)
     if (!Call(kHostNewVariables, block))
         return;
     fContext = block.param1;
+    sOpenDialogs.back().context = fContext;
     if (fContext != 0)
         SetBackPointer(serial);
 }
@@ -216,9 +225,29 @@ VDialKQ* VDialKQ::FindDialogOfContext(int32_t context)
     if (block.error != 0)
         return nullptr;
     for (const OpenDialog& open : sOpenDialogs)
-        if (open.serial == block.param2 && open.dialog->fContext == context)
+        if (open.serial == block.param2 && open.context == context)
             return open.dialog;
     return nullptr;
+}
+
+void VDialKQ::ForgetDialogsOfContexts(const std::vector<int32_t>& contexts)
+{
+    std::vector<VDialKQ*> owned;
+    sOpenDialogs.erase(std::remove_if(sOpenDialogs.begin(), sOpenDialogs.end(),
+                           [&](const OpenDialog& open) {
+                               if (open.context == 0
+                                   || std::find(contexts.begin(), contexts.end(), open.context) == contexts.end())
+                                   return false;
+                               if (open.modeless)
+                                   owned.push_back(open.dialog);
+                               return true;
+                           }),
+        sOpenDialogs.end());
+    for (VDialKQ* dialog : owned) {
+        dialog->fContext = 0;   // already gone with its process
+        dialog->fWindow = nullptr;
+        delete dialog;
+    }
 }
 
 int32_t VDialKQ::CountDialogs()
@@ -246,6 +275,7 @@ bool VDialKQ::OpenForm(int16_t mode)
         return false;
     HostParamBlock block = NewBlock();
     PutPascal(block.name, fFormName, 254);
+    PutName(block, fTitle.substr(0, 79).c_str());   // none: the host titles it with the form's name
     block.param2 = fContext;   // the variables preset on the dialog's context
     block.wordValue = mode;
     if (!Call(kHostOpen, block) || block.param1 != fContext)
@@ -263,11 +293,6 @@ void VDialKQ::AfterOpening()
         fWindow = nullptr;
     if (fWindow == nullptr)
         return;
-    if (!fTitle.empty()) {
-        unsigned char title[256];
-        PutPascal(title, fTitle, 79);
-        TbSetWindowTitle(fWindow, title);
-    }
     if (fWidth > 0 && fHeight > 0) {
         TbMoveWindow(fWindow, int16_t(fLeft), int16_t(fTop), false);
         TbSizeWindow(fWindow, int16_t(fWidth), int16_t(fHeight), true);
@@ -376,6 +401,9 @@ bool VDialKQ::OpenModeless(int32_t referenceValue, bool palette)
                 TbShowWindow(fWindow);
                 TbSelectWindow(fWindow);
             }
+            for (OpenDialog& open : sOpenDialogs)
+                if (open.dialog == this)
+                    open.modeless = true;
             HostParamBlock reg = NewBlock();
             reg.pointer = reinterpret_cast<void*>(&VDialKQ::ModelessRoutine);
             reg.dataHandle = reinterpret_cast<Handle>(&VDialKQ::EventRoutine);
@@ -428,6 +456,9 @@ bool VDialKQ::HandleModelessEvent(int32_t context, const TbEventRecord& event)
 
 void VDialKQ::CloseModeless()
 {
+    for (OpenDialog& open : sOpenDialogs)
+        if (open.dialog == this)
+            open.modeless = false;   // deleted here, not with its process
     OnClose();
     OnModelessClose();
     DisposeHLists();
@@ -564,6 +595,31 @@ void VDialKQ::DisposeHLists()
         (void)Call(kHostDisposeHList, block, name.substr(0, 79).c_str());   // a list already gone is nothing to do
     }
     fHListNames.clear();
+}
+
+// --- commands ---
+
+VCommand* VDialKQ::GetOrCreateCommand(int32_t index, const VString& name)
+{
+    if (index <= 0 || GetCommand(index) != nullptr)
+        return nullptr;
+    if (fCommands == nullptr)
+        fCommands = std::make_unique<VCommandMgr>();
+    auto command = std::make_unique<VCommand>(index, name, false);
+    if (!fCommands->SetCommand(index, command.get()))
+        return nullptr;
+    return command.release();   // the manager owns it now
+}
+
+VCommand* VDialKQ::GetCommand(int32_t index) const
+{
+    return fCommands != nullptr ? fCommands->GetCommand(index) : nullptr;
+}
+
+void VDialKQ::DeleteCommand(int32_t index)
+{
+    if (fCommands != nullptr && index >= 1 && index <= fCommands->GetCount())
+        (void)fCommands->SetCommand(index, nullptr);   // within the count there is always room
 }
 
 // --- change bracketing ---
@@ -797,6 +853,21 @@ void VDialKQ::SetPictureVarFromResource(const char* name, int16_t id)
     SetPictureVar(name, picture);   // the host copies it
     if (picture != nullptr)
         TbReleaseResource(picture);
+}
+
+bool VDialKQ::SetPictureVarFromData(const char* name, const VPictData& data)
+{
+    Handle picture = data.GetPictHandle();
+    if (picture == nullptr || !TbIsLiveHandle(picture))
+        return false;
+    SetPictureVar(name, picture);   // the host copies it
+    return true;
+}
+
+bool VDialKQ::SetPictureVarFromPicture(const char* name, const VPicture& picture)
+{
+    const auto* data = dynamic_cast<const VPictData*>(picture.GetData());
+    return data != nullptr && SetPictureVarFromData(name, *data);
 }
 
 bool VDialKQ::GetEditedText(std::string* text)

@@ -23,10 +23,16 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class VCommand;
+class VPictData;
+class VPicture;
+class VCommandMgr;
 class VFrame;
+class VString;
 struct HostParamBlock;
 
 // The messages the owner frame gets around a modal run.
@@ -52,6 +58,10 @@ public:
     static VDialKQ* FindDialogOfContext(int32_t context);
     // How many dialogs exist.
     static int32_t CountDialogs();
+    // The dialogs of those contexts went with their process (disposed of
+    // without unwinding its stack): they leave the list untouched, and a
+    // modeless one, made with new, is deleted without asking the host.
+    static void ForgetDialogsOfContexts(const std::vector<int32_t>& contexts);
 
     // --- running ---
     // Runs the dialog modally to its end: true when it was accepted. A
@@ -65,7 +75,9 @@ public:
     // The modeless routine: the host hands it each event of the window.
     bool HandleModelessEvent(int32_t context, const TbEventRecord& event);
     // OnClose, OnModelessClose, closes the window (its position kept) and
-    // deletes the dialog.
+    // deletes the dialog. Not from the event hooks below (the host is still
+    // handing the event to the dialog): they end the dialog with
+    // AcceptDialog or CancelDialog, and it closes once the event is done.
     void CloseModeless();
     // End the running dialog from inside.
     void AcceptDialog();
@@ -122,6 +134,10 @@ public:
     // A copy of the 'PICT' resource of that id in the open resource chain
     // (none: the variable is cleared).
     void SetPictureVarFromResource(const char* name, int16_t id);
+    // A copy of the picture's bytes; false (the variable unchanged) for a
+    // picture that holds no picture data of this program's own format.
+    bool SetPictureVarFromData(const char* name, const VPictData& data);
+    bool SetPictureVarFromPicture(const char* name, const VPicture& picture);
     // The text of the object being edited; false (and empty) when none is.
     bool GetEditedText(std::string* text);
 
@@ -191,6 +207,16 @@ public:
     // Each expiry of the period (ticks) reaches OnTimer; 0 stops it.
     void SetTimer(int32_t period, uint32_t startTick = 0);
     void StopTimer();
+
+    // --- the dialog's numbered commands ---
+    // A new command of that number (from 1) and name; null for a number
+    // below 1, one that exists, or one the command manager has no room for.
+    VCommand* GetOrCreateCommand(int32_t index, const VString& name);
+    // The command of that number; null when there is none.
+    VCommand* GetCommand(int32_t index) const;
+    // Deletes the command of that number (numbers outside 1 to the count
+    // are ignored).
+    void DeleteCommand(int32_t index);
 
     // The variable changes of one event are drawn once: every setter opens
     // a bracket, the end of the event closes it.
@@ -287,4 +313,6 @@ private:
     bool fDataChange = false;
     bool fModeless = false;
     std::vector<std::string> fHListNames;
+    // Made empty (no resource) with the dialog's first numbered command.
+    std::unique_ptr<VCommandMgr> fCommands;
 };

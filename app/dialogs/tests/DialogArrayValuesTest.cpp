@@ -68,9 +68,9 @@ TEST_F(DialogArrayValuesTest, AppendsFollowTheArraysKind)
             [](ValueCell* c) { return AppendNumberArrayElement(c, 5); }, true, 0, ""},
         {"a number to a text array", kCellTextArray, [](ValueCell* c) { return AppendNumberArrayElement(c, 5); },
             false, 0, ""},
-        {"a text to a long array", kCellLongintArray, [](ValueCell* c) { return AppendTextArrayValue(c, "x"); },
+        {"a text to a long array", kCellLongintArray, [](ValueCell* c) { return AppendTextArrayElement(c, "x"); },
             false, 0, ""},
-        {"a text to a text array", kCellTextArray, [](ValueCell* c) { return AppendTextArrayValue(c, "one"); }, true,
+        {"a text to a text array", kCellTextArray, [](ValueCell* c) { return AppendTextArrayElement(c, "one"); }, true,
             0, "one"},
         {"a date to a Boolean array", kCellBooleanArray,
             [](ValueCell* c) {
@@ -96,11 +96,11 @@ TEST_F(DialogArrayValuesTest, AppendsFollowTheArraysKind)
 TEST_F(DialogArrayValuesTest, StringsAreCutToTheirElementSizeAndTextsSearchedFromOne)
 {
     ValueCell* strings = Made(kCellStringArray, 32);
-    ASSERT_TRUE(AppendTextArrayValue(strings, std::string(40, 'w')));
+    ASSERT_TRUE(AppendTextArrayElement(strings, std::string(40, 'w')));
     EXPECT_EQ(GetStringArrayElement(strings, 1, 255), std::string(31, 'w'));
     ValueCell* texts = Made(kCellTextArray);
     for (const char* t : {"alpha", "beta", "alpha"})
-        ASSERT_TRUE(AppendTextArrayValue(texts, t));
+        ASSERT_TRUE(AppendTextArrayElement(texts, t));
     EXPECT_FALSE(SetTextArrayElement(texts, 0, "beta")) << "element 0 is not one of the elements";
     EXPECT_EQ(FindTextInArray(texts, "beta", 0), 2);
     EXPECT_EQ(FindTextInArray(texts, "alpha", 2), 3);
@@ -138,7 +138,7 @@ TEST_F(DialogArrayValuesTest, DeletingMovesTheLaterElementsDown)
     EXPECT_EQ(left, (std::vector<bool>{false, false, true, true}));
     ValueCell* texts = Made(kCellTextArray);
     for (const char* t : {"a", "b", "c"})
-        ASSERT_TRUE(AppendTextArrayValue(texts, t));
+        ASSERT_TRUE(AppendTextArrayElement(texts, t));
     ASSERT_TRUE(DeleteArrayElements(texts, -4, 2));
     EXPECT_EQ(GetArrayValueSize(texts), 1);
     EXPECT_EQ(GetTextArrayElement(texts, 1, 255), "c");

@@ -15,6 +15,7 @@
 #include "framework/files/VFolder.h"
 #include "framework/util/ResourceHelpers.h"
 
+#include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,11 @@ protected:
         SchedulerTest::SetUp();
         RegisterValueCellServices();
         SetShellWindowSystem(ToolboxWindowSystem());
+        // A screen of its own: whether a kept place lies on the screen
+        // depends on the screen's size.
+        fFrame = HeadlessFrame::Open(800, 600);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
         char pattern[] = "/tmp/kq-dialog-places-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         sFolder = std::string(pattern) + "/";
@@ -124,8 +131,10 @@ protected:
         SetClientFolderHooks({});
         std::filesystem::remove_all(sFolder);
         SetShellWindowSystem({});
+        fFrame.reset();
         SchedulerTest::TearDown();
     }
+    std::unique_ptr<HeadlessFrame> fFrame;
     static std::string sFolder;
     int16_t fResources = 0;
 };

@@ -4,6 +4,7 @@
 // that another process queues, its hooks called in the class's order; a
 // modeless dialog that deletes itself when an event ends it; the named
 // variables and arrays.
+#include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
 
@@ -17,9 +18,15 @@
 #include "language/runtime/VariableSets.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/core/VStr.h"
+#include "framework/graphics/VPictData.h"
+#include "framework/graphics/VPicture.h"
+#include "framework/util/ValueCell.h"
+#include "framework/ui/VCommand.h"
 #include "framework/ui/VDialKQ.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -261,6 +268,9 @@ struct ModelessSeen {
     int32_t sizeAfterDelete = 0;
     std::string longText;
     std::string edited;
+    std::string title;
+    bool pictureTaken = false;
+    int32_t pictureSize = -1;
     int32_t dialogsOpen = 0;
     bool closedBy = false;
     int32_t dialogsAfter = -1;
@@ -281,9 +291,14 @@ void ModelessSteps()
 {
     ModelessSeen& seen = *sModeless;
     auto* tool = new Tool;
+    tool->SetTitle("Find and Replace");
     seen.opened = tool->OpenModeless(0, false);
     if (!seen.opened)
         return;
+    unsigned char title[256] = {};
+    if (tool->GetWindow() != nullptr)
+        TbGetWindowTitle(tool->GetWindow(), title);
+    seen.title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
     tool->SetTextVar("mess0", "Tool");
     seen.text = tool->GetTextVar("mess0");
     tool->SetLongVar("vCount", 42);
@@ -304,6 +319,16 @@ void ModelessSteps()
     seen.boolean = tool->GetArrayBoolean("aFlags", 1);
     tool->DeleteArrayElements("aNames", 1, 1);
     seen.sizeAfterDelete = tool->GetArraySize("aNames");
+    Handle bytes = TbNewHandle(24);
+    {
+        VPicture picture(new VPictData(bytes, /*owned=*/true));
+        seen.pictureTaken = tool->SetPictureVarFromPicture("vPicture", picture);
+    }
+    if (DialogRecord* record = HostDialogRecord(tool->Context())) {
+        ValueCell cell;
+        if (GetDialogVariable(record, "vPicture", &cell) && CellType(&cell) == kCellPicture)
+            seen.pictureSize = CellLong(&cell, kCellDataSizeOffset);
+    }
     tool->SetLongTextVar("vLong", std::string(600, 'x'));
     seen.longText = tool->GetLongTextVar("vLong");
     tool->SetObjectText("mess0", "Retitled");
@@ -336,6 +361,7 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
         RunSchedulerStep(/*pollEvents=*/false);
     sModeless = nullptr;
     ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(seen.title, "Find and Replace") << "the title given before opening";
     EXPECT_EQ(seen.text, "Tool");
     EXPECT_EQ(seen.number, 42);
     EXPECT_EQ(seen.elements, (std::vector<std::string>{"uno", "two"}));
@@ -344,12 +370,80 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
     EXPECT_TRUE(seen.boolean);
     EXPECT_EQ(seen.sizeAfterDelete, 1);
     EXPECT_EQ(seen.longText, std::string(600, 'x'));
+    EXPECT_TRUE(seen.pictureTaken);
+    EXPECT_EQ(seen.pictureSize, 24) << "a copy of the picture's bytes";
     EXPECT_EQ(seen.edited, "typed") << "the entry's text";
     EXPECT_EQ(seen.dialogsOpen, 1);
     EXPECT_TRUE(seen.closedBy);
     EXPECT_TRUE(seen.gone);
     EXPECT_EQ(seen.dialogsAfter, 0);
     EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// A process disposed of while its modal dialog waits, with a modeless one
+// open: neither stays in the list of dialogs, the modeless one (made with
+// new) is deleted, and no record is left.
+bool sAbortedToolGone = false;
+class AbortedTool : public VDialKQ {
+public:
+    AbortedTool() : VDialKQ(nullptr, "xp_Ask") {}
+    ~AbortedTool() override { sAbortedToolGone = true; }
+};
+bool sModalWaiting = false;
+
+void AbortedProcess(void*)
+{
+    auto* tool = new AbortedTool;
+    if (!tool->OpenModeless(0, false))
+        EndCurrentProcess();
+    // Nothing of its own on the heap: the stack is never unwound.
+    VDialKQ modal(nullptr, "daccord");
+    sModalWaiting = true;
+    (void)modal.DoModal();   // never answered: the process is disposed of
+    EndCurrentProcess();
+}
+
+TEST_F(VDialKQTest, AProcessDisposedOfLeavesNoDialogOfTheClassBehind)
+{
+    class Disposal : public ProcessDisposalDelegate {
+    public:
+        void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+    } disposal;
+    SetProcessDisposalDelegate(disposal);
+    struct Reset {
+        ~Reset() { ResetProcessDisposalDelegate(); }
+    } reset;
+    sAbortedToolGone = false;
+    sModalWaiting = false;
+    const int32_t before = CountDialogRecords();
+    ASSERT_EQ(CreateProcessFiber(&AbortedProcess, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && !sModalWaiting; ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    for (int steps = 0; steps < 5; ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    ASSERT_TRUE(sModalWaiting);
+    EXPECT_EQ(VDialKQ::CountDialogs(), 2);
+    DisposeProcessFiber(1);
+    EXPECT_EQ(VDialKQ::CountDialogs(), 0);
+    EXPECT_TRUE(sAbortedToolGone);
+    EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// The dialog's numbered commands: made once per number, found, deleted.
+TEST_F(VDialKQTest, CommandsAreMadeOncePerNumberAndDeleted)
+{
+    ConfirmDialog dialog;
+    VStr<31> name;
+    name.FromCString("Replace", 0);
+    EXPECT_EQ(dialog.GetOrCreateCommand(0, name), nullptr) << "numbers start at 1";
+    VCommand* made = dialog.GetOrCreateCommand(3, name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(dialog.GetCommand(3), made);
+    EXPECT_EQ(dialog.GetOrCreateCommand(3, name), nullptr) << "it exists";
+    EXPECT_EQ(dialog.GetCommand(2), nullptr);
+    dialog.DeleteCommand(9);   // outside the count: ignored
+    dialog.DeleteCommand(3);
+    EXPECT_EQ(dialog.GetCommand(3), nullptr);
 }
 
 // Without a host entry point nothing opens and the getters answer nothing.
