@@ -46,7 +46,10 @@
 // before, in one statement and transaction per record, as the store does;
 // the one-by-one loads take each record's lock and let go of the one before
 // in the statement that reads it, as the client's loads through kqserver
-// do (a current record of a read-write table is locked).
+// do (a current record of a read-write table is locked); the indexed query
+// reads, in one snapshot and one round trip (pipeline mode), the numbers
+// found in order and the table's record count and number range, as the
+// query request has the store do.
 // The files live in memory (/dev/shm) where the system has it: the store
 // syncs every transaction, and on a disk the flushes would be all either
 // side measures; the PostgreSQL cluster runs without fsync for the same
@@ -1371,27 +1374,75 @@ void BM_SortRecordsPg_Peer(benchmark::State& state)
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+// The query as the request makes the store do it, in one round trip
+// (libpq's pipeline mode): a snapshot (REPEATABLE READ), the numbers of the
+// records found in order, the table's record count and number range from
+// the same bookkeeping tables, the end of the snapshot. The count and the
+// range are checked.
 void BM_IndexedQueryPg_Peer(benchmark::State& state)
 {
     const int16_t table = ReadyPgPeer(state);
     if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
+    PGconn* connection = Database().pgPeer;
     const std::string name = "query" + std::to_string(table);
-    bool failed = !PgPrepare(name.c_str(), "SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" = $1::integer", table, 1);
+    const std::string figures = "figures" + std::to_string(table);
+    bool failed = !PgPrepare(name.c_str(), "SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" = $1::integer ORDER BY 1",
+                      table, 1)
+        || !PgPrepare(figures.c_str(),
+            "SELECT (SELECT (n.next - (SELECT COUNT(*) FROM \"kq_free_numbers\" f WHERE f.table_name = $1::text))::integer "
+            "FROM \"kq_record_numbers\" n WHERE n.table_name = $1::text), "
+            "(SELECT COALESCE(MAX(\"kq_record\") + 1, 0) FROM \"%s\")",
+            table, 1)
+        || !PgPrepare("begin", "BEGIN ISOLATION LEVEL REPEATABLE READ -- %s", table, 0)
+        || !PgPrepare("commit", "COMMIT -- %s", table, 0);
+    const std::string age = BigEndian(uint32_t(kQueriedAge));
+    const std::string key = kTableNames[table - 1];
+    const char* ageValue[] = { age.data() };
+    const char* keyValue[] = { key.data() };
+    const int ageLength[] = { 4 };
+    const int keyLength[] = { int(key.size()) };
+    const int binary[] = { 1 };
     std::vector<int32_t> found;
+    // One statement's result, then the null that ends it.
+    auto next = [&] {
+        PGresult* result = PQgetResult(connection);
+        if (result != nullptr && PQresultStatus(result) != PGRES_PIPELINE_SYNC) {
+            while (PGresult* more = PQgetResult(connection))
+                PQclear(more);
+        }
+        return result;
+    };
     for (auto _ : state) {
         if (failed)
             break;
         found.clear();
-        PGresult* rows = PgRun(name.c_str(), { kQueriedAge });
-        failed = PQresultStatus(rows) != PGRES_TUPLES_OK;
+        failed = PQenterPipelineMode(connection) != 1
+            || PQsendQueryPrepared(connection, "begin", 0, nullptr, nullptr, nullptr, 1) != 1
+            || PQsendQueryPrepared(connection, name.c_str(), 1, ageValue, ageLength, binary, 1) != 1
+            || PQsendQueryPrepared(connection, figures.c_str(), 1, keyValue, keyLength, binary, 1) != 1
+            || PQsendQueryPrepared(connection, "commit", 0, nullptr, nullptr, nullptr, 1) != 1
+            || PQpipelineSync(connection) != 1;
+        if (failed)
+            break;
+        PGresult* began = next();
+        PGresult* rows = next();
+        PGresult* counted = next();
+        PGresult* ended = next();
+        PGresult* synced = next();
+        failed = failed || PQresultStatus(began) != PGRES_COMMAND_OK || PQresultStatus(rows) != PGRES_TUPLES_OK
+            || PQresultStatus(counted) != PGRES_TUPLES_OK || PQntuples(counted) != 1
+            || PQresultStatus(ended) != PGRES_COMMAND_OK || PQresultStatus(synced) != PGRES_PIPELINE_SYNC;
         for (int row = 0; !failed && row < PQntuples(rows); ++row)
             found.push_back(PgInteger(rows, row, 0));
-        PQclear(rows);
+        failed = failed || PgInteger(counted, 0, 0) != n || PgInteger(counted, 0, 1) != n;
+        for (PGresult* result : { began, rows, counted, ended, synced })
+            PQclear(result);
+        failed = PQexitPipelineMode(connection) != 1 || failed;
     }
     if (failed)
-        state.SkipWithError("the query failed");
+        state.SkipWithError("the query failed, or the table's figures are not its records'");
     else if (Agrees(state, "found records", false, DigestOf(found, true), ExpectedFound(n)))
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }

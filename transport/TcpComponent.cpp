@@ -1985,10 +1985,6 @@ void EndWait(TcpComponent* component)
         c->trafficSinceWait = false;
 }
 
-} // namespace
-
-namespace {
-
 // The read of the busy connection: 1 something came, 0 nothing came within
 // the milliseconds it waited, -1 no such read (nothing waited).
 int32_t ReadBusy(TcpComponent* component, int32_t milliseconds)
