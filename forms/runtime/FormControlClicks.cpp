@@ -578,7 +578,8 @@ bool ClickBevelButton(VFormContext& context, VFormObject& object, uint8_t kind, 
         return false;
     // A toggle bevel turns over; the others become 1, a radio bevel
     // switching its group's others off.
-    (void)StoreNumber(object, kind == kKindStickyBevel && old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
+    // A variable that does not take the number keeps its value.
+    (void)StoreNumber(object, kind == kKindStickyBevel && old != 0 ? 0 : 1);
     if (kind == kKindStickyBevelOther)
         ClearOtherGroupMembers(context, object);
     return true;

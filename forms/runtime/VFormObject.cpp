@@ -900,7 +900,8 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
         ValueJustification(StoredJustification(fAlignment, 0), alignment));
 }
 
-void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName, const Rect* area)
+void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName,
+    const Rect* area)
 {
     const FormObject& o = *fDescription;
     const Rect rect = area != nullptr ? *area : GetLocalRect();

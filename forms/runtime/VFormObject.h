@@ -245,7 +245,8 @@ private:
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
     // The edit box in the object's rectangle, in its font.
     // In the area (the object's rectangle when null).
-    void DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName, const Rect* area = nullptr);
+    void DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName,
+        const Rect* area = nullptr);
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);

@@ -428,7 +428,8 @@ int16_t MeasureWrappedText(VPainter& painter, const char* text, int16_t length, 
             int32_t end = position;
             while (end < length && text[end] != '\r')
                 ++end;
-            const int32_t fit = end > position ? CountBytesFittingWidth(painter, text + position, end - position, widthLimit) : 0;
+            const int32_t fit =
+                end > position ? CountBytesFittingWidth(painter, text + position, end - position, widthLimit) : 0;
             wide = std::max(wide, MeasureBytes(painter, text + position, fit) + 1);
             position += fit;
             if (position < length && text[position] == '\r') {
