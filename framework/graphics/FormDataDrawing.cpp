@@ -150,9 +150,7 @@ void DrawPictureInFormat(VPainter& painter, const Rect& rect, const uint8_t* pic
         if (format != kPictureFormatOnBackground)
             EraseWhite(painter, rect);
         if (format == kPictureFormatTiled && pw > 0 && ph > 0) {
-            for (int32_t y = rect.top; y < rect.bottom; y += ph)
-                for (int32_t x = rect.left; x < rect.right; x += pw)
-                    PlayQuickDrawPicture(painter, picture, length, MakeRect(x, y, x + pw, y + ph));
+            DrawPictureTiled(painter, picture, length, rect);
         } else {
             PlayQuickDrawPicture(painter, picture, length, PlacePictureInFormat(format, pw, ph, rect));
         }

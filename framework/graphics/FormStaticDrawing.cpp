@@ -548,6 +548,18 @@ void DrawStaticTextObject(VPainter& painter, const VFormTextRecord& text)
 
 // --- pictures ---
 
+void DrawPictureTiled(VPainter& painter, const uint8_t* picture, int32_t length, const Rect& rect)
+{
+    int32_t pw = 0;
+    int32_t ph = 0;
+    if (!QuickDrawPictureSize(picture, length, &pw, &ph) || pw <= 0 || ph <= 0)
+        return;
+    for (int32_t y = rect.top; y < rect.bottom; y += ph)
+        for (int32_t x = rect.left; x < rect.right; x += pw)
+            PlayQuickDrawPicture(painter, picture, length,
+                Rect{int16_t(y), int16_t(x), int16_t(y + ph), int16_t(x + pw)});
+}
+
 void DrawStaticPictureObject(VPainter& painter, const VFormPictureRecord& picture)
 {
     const Rect& r = picture.rect;
@@ -567,10 +579,7 @@ void DrawStaticPictureObject(VPainter& painter, const VFormPictureRecord& pictur
             PlayQuickDrawPicture(painter, picture.picture, picture.length,
                 Rect{int16_t(top), int16_t(left), int16_t(top + ph), int16_t(left + pw)});
         } else if (picture.displayMode == 2) {
-            for (int32_t y = r.top; y < r.bottom; y += ph)
-                for (int32_t x = r.left; x < r.right; x += pw)
-                    PlayQuickDrawPicture(painter, picture.picture, picture.length,
-                        Rect{int16_t(y), int16_t(x), int16_t(y + ph), int16_t(x + pw)});
+            DrawPictureTiled(painter, picture.picture, picture.length, r);
         } else {
             PlayQuickDrawPicture(painter, picture.picture, picture.length, r);
         }

@@ -99,6 +99,10 @@ void DrawStaticPictureObject(VPainter& painter, const VFormPictureRecord& pictur
 constexpr int32_t kMinQuickDrawPicture = 10;
 // The frame's width and height; false for bytes too short to hold one.
 bool QuickDrawPictureSize(const uint8_t* picture, int32_t length, int32_t* width, int32_t* height);
+// Repeats the picture at its own size from the rectangle's top left
+// across the rectangle (the caller clips to it); nothing for bytes that
+// hold no picture frame.
+void DrawPictureTiled(VPainter& painter, const uint8_t* picture, int32_t length, const Rect& rect);
 // Plays the picture into the rectangle (painter coordinates), scaled to it.
 void PlayQuickDrawPicture(VPainter& painter, const uint8_t* picture, int32_t length, const Rect& place);
 
