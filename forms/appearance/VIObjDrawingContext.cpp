@@ -403,7 +403,7 @@ void VIObj_DrawingContext::ShiftPixels(const Rect& r, int32_t dh, int32_t dv)
     }
 }
 
-void VIObj_DrawingContext::GreyOut(const Rect& r, const RGBColor& dark, const RGBColor& light)
+void VIObj_DrawingContext::EraseRectToFormBackground(const Rect& r, const RGBColor& dark, const RGBColor& light)
 {
     if (fPainter == nullptr || fPainter->GetDC() == nullptr || printing != 0 || r.right <= r.left
         || r.bottom <= r.top)

@@ -65,9 +65,11 @@ public:
     // Moves the pixels inside r by (dh, dv); the uncovered strip keeps its
     // pixels.
     void ShiftPixels(const Rect& r, int32_t dh, int32_t dv);
-    // Greys out what the rectangle shows: its pixels as one bit (dark or
-    // light by luminance), redrawn in the two colours.
-    void GreyOut(const Rect& r, const RGBColor& dark, const RGBColor& light);
+    // Greys out what the rectangle shows, as a disabled control shows: its
+    // pixels as one bit (dark or light by luminance), redrawn in the two
+    // colours (the look's dark and its background: the form's background
+    // for the look in use). Nothing while printing.
+    void EraseRectToFormBackground(const Rect& r, const RGBColor& dark, const RGBColor& light);
 
     // --- text (the painter's font) ---
     int32_t TextWidth(const unsigned char* text, int32_t length);

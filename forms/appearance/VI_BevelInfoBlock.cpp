@@ -462,7 +462,7 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
     const bool enabled = (ctl.desc.flags & kFlagEnabled) != 0;
     if (bevel->parsed == 0 || bevel->style == 1) {
         if (!enabled)
-            d.GreyOut(ctl.desc.bounds, RefStd(*this, -3), RefStd(*this, -2));
+            d.EraseRectToFormBackground(ctl.desc.bounds, RefStd(*this, -3), RefStd(*this, -2));
         Draw3DButton(ctl);
         if (bevel->parsed == 0)
             return;

@@ -740,7 +740,7 @@ void VI_Handler_2000::DrawDial(VIObj& ctl)
     d.SetFore(AverageColor(Std(-4), Std(-2)));
     d.Line(b.left + 1, b.bottom - 2, b.right - 2, b.bottom - 2);
     if (!ControlEnabled(ctl))
-        d.GreyOut(b, Std(-3), Std(-2));
+        d.EraseRectToFormBackground(b, Std(-3), Std(-2));
     d.PopClip();
 }
 

@@ -4,6 +4,8 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_Handler.h"
 
+#include "framework/graphics/FormStaticDrawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,57 +16,20 @@ namespace {
 constexpr double kMinPixelsPerStep = 5;
 constexpr double kMaxSteps = 30000;
 
-// A field read as a real: sign, digits, one decimal point; anything else
-// ends it; empty is 0.
-double FieldToReal(const unsigned char* s, int32_t from, int32_t to)
-{
-    char buffer[64];
-    int32_t n = 0;
-    for (int32_t i = from; i < to && n < 63; ++i) {
-        const unsigned char c = s[i];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ',')
-            buffer[n++] = c == ',' ? '.' : char(c);
-        else if (c != ' ')
-            break;
-    }
-    buffer[n] = 0;
-    double value = 0;
-    if (n > 0 && std::sscanf(buffer, "%lf", &value) != 1)
-        value = 0;
-    if (!std::isfinite(value))
-        value = 0;
-    return value;
-}
-
 } // namespace
 
 void ParseGaugeTitle(const unsigned char* title, VI_GaugeSettings* out)
 {
     *out = VI_GaugeSettings{};
-    if (title == nullptr || title[0] == 0)
-        return;
-    const unsigned char separator = ParameterSeparator();
-    const int32_t end = title[0] + 1;
-    int32_t position = 1;
-    for (int32_t field = 0; field < 5 && position < end; ++field) {
-        int32_t stop = position;
-        while (stop < end && title[stop] != separator)
-            ++stop;
-        const double v = FieldToReal(title, position, stop);
-        switch (field) {
-        case 0: out->min = v; break;
-        case 1: out->max = v; break;
-        case 2: out->step = v; break;
-        case 3: out->labelStep = v; break;
-        default: out->format = int16_t(std::clamp(v, -32768.0, 32767.0)); break;
-        }
-        position = stop + 1;
-    }
-    if (position < end) {
-        const int32_t length = std::min<int32_t>(end - position, 31);
-        out->formatText[0] = uint8_t(length);
-        std::memcpy(out->formatText + 1, title + position, size_t(length));
-    }
+    VGraphFormat parts;
+    parts.minimum = &out->min;
+    parts.maximum = &out->max;
+    parts.third = &out->step;
+    parts.fourth = &out->labelStep;
+    parts.integer = &out->format;
+    parts.rest = out->formatText;
+    parts.restLimit = int32_t(sizeof out->formatText) - 1;
+    ParseGraphFormat(title, ParameterSeparator(), parts);
 }
 
 void FormatGaugeLabel(double value, const unsigned char* formatText, unsigned char* out)
@@ -127,23 +92,9 @@ void VI_ThermoRulerInfo::PlaceRect(VIObj& ctl)
         return;
     static const unsigned char kWidest[] = "\x05" "99999";
     const unsigned char* sample = formatText[0] != 0 ? formatText : kWidest;
-    const int32_t textWidth = ctl.drawing.TextWidth(sample + 1, sample[0]);
-    const int32_t lineHeight = ctl.drawing.LineHeight();
-    if (vertical == 0) {
-        if (otherSide != 0)
-            gaugeRect.top = int16_t(gaugeRect.top + lineHeight + 5);
-        else
-            gaugeRect.bottom = int16_t(gaugeRect.bottom - lineHeight - 5);
-        gaugeRect.left = int16_t(gaugeRect.left + textWidth / 2 + 5);
-        gaugeRect.right = int16_t(gaugeRect.right - textWidth / 2 - 5);
-    } else {
-        if (otherSide != 0)
-            gaugeRect.left = int16_t(gaugeRect.left + textWidth + 5);
-        else
-            gaugeRect.right = int16_t(gaugeRect.right - textWidth - 5);
-        gaugeRect.top = int16_t(gaugeRect.top + lineHeight / 2);
-        gaugeRect.bottom = int16_t(gaugeRect.bottom - lineHeight / 2);
-    }
+    const int16_t options = int16_t((showTicks != 0 ? kGraphTicks : 0) | (showLabels != 0 ? kGraphLabels : 0)
+        | (otherSide != 0 ? kGraphLabelsOtherSide : 0));
+    ReserveGraphLabelSpace(&gaugeRect, options, ctl.drawing.TextWidth(sample + 1, sample[0]), ctl.drawing.LineHeight());
 }
 
 void VI_ThermoRulerInfo::ComputeValuePos()

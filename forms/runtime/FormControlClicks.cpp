@@ -25,6 +25,7 @@
 #include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
+#include "framework/graphics/FormDataDrawing.h"
 
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VInputFilter.h"
@@ -242,20 +243,16 @@ bool SetCurrentElement(VFormObject& object, int32_t element)
     return set;
 }
 
-// A highlight button or highlight radio button: its rectangle inverted
-// while the mouse is over it; released inside, the button's value becomes
-// 1 (the radio button's the opposite of its old one, its group's others
-// 0). Drawn again after, the radio button shows inverted while it is on.
-ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
-    Point start, bool fromKeyboard = false)
+// The press on a highlight button or highlight radio button: its
+// rectangle inverted while the mouse is over it (from the keyboard, lit a
+// moment); whether it was released inside.
+bool TrackHighlight(VFormContext& context, VFormObject& object, VPainter& painter, Point start, bool fromKeyboard)
 {
-    ControlPress press;
-    press.taken = true;
     const Rect r = object.GetLocalRect();
-    const VShape shape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
+    const bool highlight = object.UsesHighlightColor(painter);
     bool lit = fromKeyboard || TbPtInRect(start, r);
     if (lit)
-        painter.InvertRect(shape);
+        InvertRectWithHilite(painter, r, highlight);
     Point release = start;
     if (fromKeyboard) {
         // From the keyboard: lit a moment, then taken as released inside.
@@ -266,27 +263,54 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, ui
     while (!fromKeyboard && TbHasInputSource() && MouseStillDown(&release)) {
         const Point mouse = LocalMouse();
         if (TbPtInRect(mouse, r) != lit) {
-            painter.InvertRect(shape);
+            InvertRectWithHilite(painter, r, highlight);
             lit = !lit;
         }
         release = mouse;
     }
     if (lit)
-        painter.InvertRect(shape);
-    if (!TbPtInRect(release, r))
+        InvertRectWithHilite(painter, r, highlight);
+    return fromKeyboard || TbPtInRect(release, r);
+}
+
+} // namespace
+
+ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+    bool fromKeyboard)
+{
+    ControlPress press;
+    press.taken = true;
+    if (!TrackHighlight(context, object, painter, start, fromKeyboard))
         return press;
-    press.accepted = true;
-    press.click = true;
-    if (kind == kDisplayHighlightButton) {
-        (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
-    } else {
-        double old = 0;
-        uint8_t type = kCellUndefined;
-        (void)ReadNumber(object, &old, &type);   // an undefined value reads as 0
-        (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
-        ClearOtherGroupMembers(context, object);
-    }
+    press.accepted = press.click = true;
+    (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
     return press;
+}
+
+ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+    bool fromKeyboard)
+{
+    ControlPress press;
+    press.taken = true;
+    if (!TrackHighlight(context, object, painter, start, fromKeyboard))
+        return press;
+    press.accepted = press.click = true;
+    double old = 0;
+    uint8_t type = kCellUndefined;
+    (void)ReadNumber(object, &old, &type);   // an undefined value reads as 0
+    (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
+    ClearOtherGroupMembers(context, object);
+    return press;
+}
+
+namespace {
+
+// Tracks the one or the other by the kind.
+ControlPress TrackHighlightKind(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
+    Point start, bool fromKeyboard = false)
+{
+    return kind == kDisplayHighlightButton ? TrackHighlightButton(context, object, painter, start, fromKeyboard)
+                                           : TrackHighlightRadio(context, object, painter, start, fromKeyboard);
 }
 
 } // namespace
@@ -345,6 +369,37 @@ hier::HListRecord* TabListOfObject(const VFormObject& object)
     }
     VFormObject::ReleaseValue(&cell, owned);
     return list;
+}
+
+bool IsTabLabelArray(const VFormObject& object, ValueCell* value, bool* owned)
+{
+    if (!object.GetValue(value, owned))
+        return false;
+    const uint8_t type = CellType(value);
+    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
+}
+
+bool GetTabStateArray(const VFormObject& object, ValueCell* flags)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const unsigned char* name = pointer.VariableName();
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable || name == nullptr || name[0] == 0 || name[0] >= 35)
+        return false;
+    unsigned char states[256];
+    std::memcpy(states, name, size_t(name[0]) + 1);
+    states[++states[0]] = '_';
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    return GetVariableByName(nullptr, scope, states, flags) && CellType(flags) == kCellBooleanArray;
+}
+
+bool IsTabEnabled(const ValueCell* flags, int32_t tab)
+{
+    if (flags == nullptr || tab < 1 || tab > ArrayLastIndex(flags))
+        return true;
+    ValueCell element;
+    ResetCell(&element);
+    GetArrayElementValue(flags, tab, -1, false, &element);
+    return CellType(&element) != kCellBoolean || element.bytes[kCellValueOffset] != 0;
 }
 
 uint8_t TrackedControlKind(const VFormObject& object)
@@ -491,6 +546,78 @@ int32_t TabAtPoint(VFormContext& context, VFormObject& object, Point point, Rect
     return index;
 }
 
+bool ClickButton(VFormObject& object, bool accepted)
+{
+    if (!accepted)
+        return false;
+    (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
+    return true;
+}
+
+bool ClickRadioButton(VFormContext& context, VFormObject& object, bool accepted)
+{
+    if (accepted) {
+        (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
+        ClearOtherGroupMembers(context, object);
+    }
+    // Every press on an enabled radio button is a click.
+    return true;
+}
+
+bool ClickCheckBox(VFormObject& object, const VIObj& tracked)
+{
+    if (tracked.desc.changed != 1)
+        return false;
+    (void)StoreNumber(object, tracked.desc.value);   // a variable that does not take the number keeps its value
+    return true;
+}
+
+bool ClickBevelButton(VFormContext& context, VFormObject& object, uint8_t kind, bool plainClick, double old)
+{
+    if (!plainClick)
+        return false;
+    // A toggle bevel turns over; the others become 1, a radio bevel
+    // switching its group's others off.
+    // A variable that does not take the number keeps its value.
+    (void)StoreNumber(object, kind == kKindStickyBevel && old != 0 ? 0 : 1);
+    if (kind == kKindStickyBevelOther)
+        ClearOtherGroupMembers(context, object);
+    return true;
+}
+
+bool ClickButtonGrid(VFormObject& object, const VIObj& tracked, double old)
+{
+    if (tracked.desc.changed != 1 || tracked.desc.value == int32_t(old))
+        return false;
+    (void)StoreNumber(object, tracked.desc.value);   // a variable that does not take the number keeps its value
+    return true;
+}
+
+bool ClickTabControl(VFormObject& object, const VIObj& tracked)
+{
+    const auto* tabs = static_cast<const VI_TabInfoBlock*>(tracked.desc.extra);
+    // The row scrolled by its arrows, or moved on to show the chosen tab,
+    // stays so.
+    if (tabs != nullptr)
+        object.SetFirstVisibleTab(tabs->firstVisible);
+    // The tracker reports the tab chosen (from 0), or -1 for none: an
+    // array takes it as its current element, a hierarchical list selects
+    // its item, any other value takes the tab's number.
+    if (tracked.desc.changed < 0 || tabs == nullptr || tabs->selected != tracked.desc.changed)
+        return false;
+    if (hier::HListRecord* list = TabListOfObject(object); list != nullptr) {
+        hier::HListItem* item = list->firstItem;
+        for (int32_t i = 0; item != nullptr && i < tracked.desc.changed; ++i)
+            item = item->next;
+        if (item != nullptr)
+            // An item the list cannot select leaves its selection.
+            (void)hier::HListSelectItem(list, item, 0, hier::HListNoScrollAnchor());
+    } else if (!SetCurrentElement(object, tracked.desc.changed + 1))
+        // A variable that does not take the number keeps its value.
+        (void)StoreNumber(object, tracked.desc.changed + 1);
+    return true;
+}
+
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
@@ -550,7 +677,7 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     if (kind == kKindThermometer || kind == kKindRuler || kind == kKindDial)
         return TrackValueControl(context, object, kind, painter, dataChanged);
     if (kind == kDisplayHighlightButton || kind == kDisplayHighlightRadio)
-        return TrackHighlightButton(context, object, kind, painter, point);
+        return TrackHighlightKind(context, object, kind, painter, point);
 
     const uint8_t lookKind = kind == kDisplayCheckBox ? kKindCheckBox
         : kind == kDisplayRadioButton                 ? kKindRadioButton
@@ -580,64 +707,14 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     const bool plain = result && press.accepted && !press.longClick;
     switch (kind) {
     case kDisplayButton:
-    case kDisplayDefaultButton:
+    case kDisplayDefaultButton: press.click = ClickButton(object, plain); break;
     case kKindBevelButton:
-        if (plain) {
-            (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
-            press.click = true;
-        }
-        break;
     case kKindStickyBevel:
-        if (plain) {
-            (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
-            press.click = true;
-        }
-        break;
-    case kDisplayRadioButton:
-    case kKindStickyBevelOther:
-        if (plain) {
-            (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
-            ClearOtherGroupMembers(context, object);
-        }
-        // Every press on an enabled radio button is a click.
-        press.click = kind == kDisplayRadioButton || plain;
-        break;
-    case kDisplayCheckBox:
-        if (ctl.desc.changed == 1) {
-            (void)StoreNumber(object, ctl.desc.value);   // a variable that does not take the number keeps its value
-            press.click = true;
-        }
-        break;
-    case kKindButtonGrid:
-        if (ctl.desc.changed == 1 && ctl.desc.value != int32_t(old)) {
-            (void)StoreNumber(object, ctl.desc.value);   // a variable that does not take the number keeps its value
-            press.click = true;
-        }
-        break;
-    case kKindTabControl: {
-        const auto* tabs = static_cast<const VI_TabInfoBlock*>(ctl.desc.extra);
-        // The row scrolled by its arrows, or moved on to show the chosen
-        // tab, stays so.
-        if (tabs != nullptr)
-            object.SetFirstVisibleTab(tabs->firstVisible);
-        // The tracker reports the tab chosen (from 0), or -1 for none: an
-        // array takes it as its current element, a hierarchical list
-        // selects its item, any other value takes the tab's number.
-        if (ctl.desc.changed >= 0 && tabs != nullptr && tabs->selected == ctl.desc.changed) {
-            if (hier::HListRecord* list = TabListOfObject(object); list != nullptr) {
-                hier::HListItem* item = list->firstItem;
-                for (int32_t i = 0; item != nullptr && i < ctl.desc.changed; ++i)
-                    item = item->next;
-                if (item != nullptr)
-                    // An item the list cannot select leaves its selection.
-                    (void)hier::HListSelectItem(list, item, 0, hier::HListNoScrollAnchor());
-            } else if (!SetCurrentElement(object, ctl.desc.changed + 1))
-                // A variable that does not take the number keeps its value.
-                (void)StoreNumber(object, ctl.desc.changed + 1);
-            press.click = true;
-        }
-        break;
-    }
+    case kKindStickyBevelOther: press.click = ClickBevelButton(context, object, kind, plain, old); break;
+    case kDisplayRadioButton: press.click = ClickRadioButton(context, object, plain); break;
+    case kDisplayCheckBox: press.click = ClickCheckBox(object, ctl); break;
+    case kKindButtonGrid: press.click = ClickButtonGrid(object, ctl, old); break;
+    case kKindTabControl: press.click = ClickTabControl(object, ctl); break;
     default: break;
     }
     object.MarkDirty(/*force=*/false);
@@ -797,7 +874,11 @@ bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, 
     case kScrollPartThumb: first = thumbLine; break;
     default: return false;
     }
-    first = std::clamp(first, 0, last);
+    return ScrollTextLines(context, object, std::clamp(first, 0, last), info);
+}
+
+bool ScrollTextLines(VFormContext& context, VFormObject& object, int32_t first, const TextLineInfo& info)
+{
     const int32_t offset = first * info.lineHeight;
     if (VFrameTextEdit* box = context.EditBoxOf(&object); box != nullptr) {
         // The text typed into scrolls its edit box.
@@ -811,6 +892,23 @@ bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, 
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return true;
+}
+
+void SyncTextScrollBar(VFormContext& context, VFormObject& object)
+{
+    VFormScroller* bars = object.TextScrollBars();
+    if (bars == nullptr)
+        return;
+    // The bar's range: the lines beyond those shown; its value the first
+    // line shown.
+    TextLineInfo info;
+    if (GetTextLineInfo(context, object, &info))
+        // The bar shows what it can; nothing else depends on it.
+        (void)bars->UpdateVertical(info.firstLine, std::max(0, info.lineCount - info.visibleLines),
+            info.visibleLines);
+    else
+        (void)bars->UpdateVertical(0, 0, 0); // the bar shows what it can; nothing else depends on it
+    (void)bars->UpdateHorizontal(0, 0, 0);   // the lines wrap: nothing lies beside them
 }
 
 void TrackTextScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input)
@@ -867,7 +965,7 @@ bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches
     const int32_t last = std::max(0, info.lineCount - info.visibleLines);
     const int32_t first = std::clamp(info.firstLine - notches, 0, last);
     if (first != info.firstLine)
-        (void)TextScrollAction(context, object, kScrollPartThumb, first);   // moved or not, the wheel was over text
+        (void)ScrollTextLines(context, object, first, info);   // moved or not, the wheel was over text
     return true;
 }
 
@@ -1016,7 +1114,7 @@ ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
             return ControlPress{};
         const Rect r = object.GetLocalRect();
         // From the keyboard the press always counts; the button's value is set.
-        (void)TrackHighlightButton(context, object, kind, *drawing.Painter(), Point{r.top, r.left},
+        (void)TrackHighlightKind(context, object, kind, *drawing.Painter(), Point{r.top, r.left},
             /*fromKeyboard=*/true);
         break;
     }

@@ -23,6 +23,9 @@ struct HListRecord;
 }
 class VFormContext;
 class VFormObject;
+class VIObj;
+class VPainter;
+struct ValueCell;
 struct VI_GaugeSettings;
 
 // What a press gave.
@@ -46,6 +49,33 @@ uint8_t TrackedControlKind(const VFormObject& object);
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
 
+// What a press the look tracked gives each kind of control (the tracked
+// description holds the tracker's answer); each answers whether the click
+// event (4) follows. A button released inside becomes 1. A radio button
+// released inside becomes 1 and switches its group's others off; every
+// press on it is a click. A check box takes the tracker's new value when
+// it changed. A bevel button's plain click (released inside, not held,
+// not on its arrow) makes it 1, a toggle bevel the opposite of its old
+// value, a radio bevel 1 with its group's others off. A button grid takes
+// the cell chosen when it differs from its old value. A tab control keeps
+// the first tab its row shows, and a tab chosen becomes its value (the
+// tab's number from 1, the array's current element, or the hierarchical
+// list's selected item).
+bool ClickButton(VFormObject& object, bool accepted);
+bool ClickRadioButton(VFormContext& context, VFormObject& object, bool accepted);
+bool ClickCheckBox(VFormObject& object, const VIObj& tracked);
+bool ClickBevelButton(VFormContext& context, VFormObject& object, uint8_t kind, bool plainClick, double old);
+bool ClickButtonGrid(VFormObject& object, const VIObj& tracked, double old);
+bool ClickTabControl(VFormObject& object, const VIObj& tracked);
+// Highlight buttons, tracked without the looks: the rectangle is inverted
+// while the mouse is over it (from the keyboard, a moment). Released
+// inside, a highlight button becomes 1; a highlight radio button the
+// opposite of its old value, its group's others 0 (it shows inverted
+// while it is on).
+ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+    bool fromKeyboard = false);
+ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+    bool fromKeyboard = false);
 // A press on a boolean field: the look follows it on the field's two radio
 // buttons (its format "Yes;No" names them) or its check box, and on a
 // release inside, store takes the value chosen (the caller puts it into
@@ -102,6 +132,17 @@ double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const V
 // when the variable holds none.
 hier::HListRecord* TabListOfObject(const VFormObject& object);
 
+// The labels and states of a tab control's tabs. IsTabLabelArray reads
+// the object's value into *value (the caller releases it as *owned says)
+// and tells whether it is an array whose elements name the tabs (reals,
+// integers, long integers, dates, texts, strings). GetTabStateArray reads
+// the Boolean array named as the object's variable with "_" after it
+// (names of at most 34 characters), false when there is none;
+// IsTabEnabled tells whether tab n (from 1) is enabled by it: a tab beyond
+// its size, or without an array (null), is.
+bool IsTabLabelArray(const VFormObject& object, ValueCell* value, bool* owned);
+bool GetTabStateArray(const VFormObject& object, ValueCell* flags);
+bool IsTabEnabled(const ValueCell* flags, int32_t tab);
 // The tab of a tab control whose row lies under the point (window
 // coordinates of the context's window): its number from 0, and its
 // rectangle in *tab; -1 off the tab row, between tabs or for another
@@ -127,6 +168,15 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
 // page; the object is drawn again. True when the text moved.
 bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine);
 
+// Moves a multi-line text object's text to show the line first at its top
+// (already kept between its first line and the last page; info as
+// GetTextLineInfo gave it): the edit box being typed into scrolls, else
+// the object keeps the offset and is drawn again. True when it moved.
+bool ScrollTextLines(VFormContext& context, VFormObject& object, int32_t first, const TextLineInfo& info);
+// Sets a multi-line text object's vertical bar from its text: its range
+// the lines beyond those shown, its value the first line shown (none for
+// another object).
+void SyncTextScrollBar(VFormContext& context, VFormObject& object);
 // Follows a press on a multi-line text object's vertical scroll bar until
 // the release: an arrow or a page area steps at once and repeats while the
 // button is held over it (the first repeat after kTextBarFirstRepeatTicks,

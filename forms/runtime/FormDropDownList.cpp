@@ -91,7 +91,7 @@ std::string PascalString(const unsigned char* text)
 // through the object's number format, dates and times through its date
 // or time format (the format text's first character when below 32, else
 // the text's length), texts as they are; Booleans and other kinds none.
-std::string PopupItemText(const ValueCell& array, int32_t n, const unsigned char* format)
+std::string GetArrayItemText(const ValueCell& array, int32_t n, const unsigned char* format)
 {
     unsigned char shown[256] = {};
     const uint8_t type = CellType(&array);
@@ -144,9 +144,19 @@ bool ReadBoundArray(const VFormObject& object, BoundArray* out, int32_t most = 3
     const int32_t count = std::min(ArrayLastIndex(&out->cell), most);
     out->items.clear();
     for (int32_t i = 1; i <= count; ++i)
-        out->items.push_back(PopupItemText(out->cell, i, format));
+        out->items.push_back(GetArrayItemText(out->cell, i, format));
     out->current = CellWord(&out->cell, kCellArrayCurrentOffset);
     return true;
+}
+
+// A combo box's choice: the item's text, read as the array's element
+// kind, becomes element 0 (in the cell; the caller writes it back). False
+// when the text is no value of that kind.
+bool CopyItemToElementZero(BoundArray& array, int32_t item)
+{
+    unsigned char text[256];
+    ValueToText(&array.cell, item, text, int16_t(sizeof text), 0);
+    return TextToValue(text, &array.cell, 0, 0) == 0;
 }
 
 // Makes the item the array's current element (0: none) and, with
@@ -158,12 +168,8 @@ bool WriteChoice(VFormObject& object, int32_t item, bool setCurrent, bool toElem
     BoundArray array;
     if (!ReadBoundArray(object, &array) || item < 0 || item > int32_t(array.items.size()) || item > 32767)
         return false;
-    if (toElementZero && item > 0) {
-        unsigned char text[256];
-        ValueToText(&array.cell, item, text, int16_t(sizeof text), 0);
-        if (TextToValue(text, &array.cell, 0, 0) != 0)
-            return false;
-    }
+    if (toElementZero && item > 0 && !CopyItemToElementZero(array, item))
+        return false;
     if (setCurrent)
         SetCellWord(&array.cell, kCellArrayCurrentOffset, int16_t(item));
     const bool set = SetVariableByName(nullptr, array.scope, array.name, &array.cell, /*marker: kept*/ -1,
@@ -257,7 +263,19 @@ private:
     void Highlight(int32_t item);
     void ScrollTo(int32_t first);
     void Reveal();
-    void Draw();
+    // The list's rows and its scroll bar.
+    void DrawDropDownList();
+    // The colours of the rows: the look's window, its text, the selection
+    // and the selected text.
+    struct RowColours {
+        uint8_t window[3];
+        uint8_t text[3];
+        uint8_t selection[3];
+        uint8_t selectedText[3];
+    };
+    // One row (from 0 at the first shown): a separator's line, or its
+    // item's text, on the selection colour when it is the highlighted one.
+    void DrawDropDownRow(VPainter& painter, int32_t row, const RowColours& colours, int16_t horizontal);
     void DrawScrollBar(VPainter& painter);
     void ThumbSpan(int32_t* start, int32_t* length) const;
     BarPart BarPartAt(Point local) const;
@@ -352,7 +370,7 @@ bool DropDownList::Open(const Rect& objectGlobal)
     if (fWindow == nullptr)
         return false;
     TbSetWindowKind(fWindow, kDropDownWindowKind);
-    Draw();
+    DrawDropDownList();
     return true;
 }
 
@@ -379,7 +397,7 @@ void DropDownList::Highlight(int32_t item)
     if (item == fHighlighted)
         return;
     fHighlighted = item;
-    Draw();
+    DrawDropDownList();
 }
 
 void DropDownList::ScrollTo(int32_t first)
@@ -388,7 +406,7 @@ void DropDownList::ScrollTo(int32_t first)
     if (first == fFirst)
         return;
     fFirst = first;
-    Draw();
+    DrawDropDownList();
 }
 
 void DropDownList::Reveal()
@@ -450,7 +468,7 @@ void DropDownList::DrawScrollBar(VPainter& painter)
     painter.SelectLook(previous);
 }
 
-void DropDownList::Draw()
+void DropDownList::DrawDropDownList()
 {
     if (fWindow == nullptr)
         return;
@@ -461,50 +479,53 @@ void DropDownList::Draw()
     VPainter painter(dc, /*prepare=*/true);
     const FormObject& o = *fObject.Description();
     UseObjectFont(painter, o);
-    uint8_t window[3], text[3], selection[3], selectedText[3];
-    LookColor(kLookColorWindow, 0xFFFFFF, window);
-    LookColor(kLookColorWindowText, 0x000000, text);
-    LookColor(kLookColorSelection, 0x000080, selection);
-    LookColor(kLookColorSelectedText, 0xFFFFFF, selectedText);
-    const int32_t width = ListWidth();
-    painter.SetFillRGB(window[0], window[1], window[2]);
+    RowColours colours;
+    LookColor(kLookColorWindow, 0xFFFFFF, colours.window);
+    LookColor(kLookColorWindowText, 0x000000, colours.text);
+    LookColor(kLookColorSelection, 0x000080, colours.selection);
+    LookColor(kLookColorSelectedText, 0xFFFFFF, colours.selectedText);
+    painter.SetFillRGB(colours.window[0], colours.window[1], colours.window[2]);
     painter.FillRectXYWH(0, 0, Width(), Height());
     painter.SetTextMode(kTextTransparent);
     const int16_t alignment = fObject.GetAlignment();
     const int16_t horizontal = alignment == kTitleJustifyRight ? 2 : alignment == kTitleJustifyCentre ? 1 : 0;
-    for (int32_t row = 0; row < fLayout.rows; ++row) {
-        const int32_t item = fFirst + row;
-        if (item > Count())
-            break;
-        const int32_t y = row * fRowHeight;
-        const std::string& label = fArray.items[size_t(item - 1)];
-        if (IsSeparatorItem(label)) {
-            painter.SetLineRGB(text[0], text[1], text[2]);
-            painter.DrawLine(0, y + fRowHeight / 2, width - 1, y + fRowHeight / 2);
-            continue;
-        }
-        const bool lit = item == fHighlighted;
-        if (lit) {
-            painter.SetFillRGB(selection[0], selection[1], selection[2]);
-            painter.FillRectXYWH(0, y, width, fRowHeight);
-            if (fKind == kKindPopupAsCombo) {
-                painter.SetLineRGB(text[0], text[1], text[2]);
-                painter.FrameRectXYWH(0, y, width, fRowHeight);
-            }
-        }
-        const uint8_t* colour = lit ? selectedText : text;
-        painter.SetTextRGB(colour[0], colour[1], colour[2]);
-        VStr<255> shown;
-        shown.FromChars(label.data(), 0, int32_t(label.size()), 0);
-        VPainterClipSaver clip(painter);
-        painter.ClipToRect(VShape(0, y, width, fRowHeight), /*intersect=*/true);
-        painter.DrawTextInBox(shown, horizontal, 1, kDropDownTextInset, y, width - 2 * kDropDownTextInset, fRowHeight,
-            /*truncate=*/true);
-    }
+    for (int32_t row = 0; row < fLayout.rows && fFirst + row <= Count(); ++row)
+        DrawDropDownRow(painter, row, colours, horizontal);
     painter.SetTextMode(kTextOpaque);
     if (fLayout.scrollBar)
         DrawScrollBar(painter);
     TbWindowDrawn(fWindow);
+}
+
+void DropDownList::DrawDropDownRow(VPainter& painter, int32_t row, const RowColours& colours, int16_t horizontal)
+{
+    const int32_t width = ListWidth();
+    const int32_t item = fFirst + row;
+    const int32_t y = row * fRowHeight;
+    const std::string& label = fArray.items[size_t(item - 1)];
+    const uint8_t* text = colours.text;
+    if (IsSeparatorItem(label)) {
+        painter.SetLineRGB(text[0], text[1], text[2]);
+        painter.DrawLine(0, y + fRowHeight / 2, width - 1, y + fRowHeight / 2);
+        return;
+    }
+    const bool lit = item == fHighlighted;
+    if (lit) {
+        painter.SetFillRGB(colours.selection[0], colours.selection[1], colours.selection[2]);
+        painter.FillRectXYWH(0, y, width, fRowHeight);
+        if (fKind == kKindPopupAsCombo) {
+            painter.SetLineRGB(text[0], text[1], text[2]);
+            painter.FrameRectXYWH(0, y, width, fRowHeight);
+        }
+    }
+    const uint8_t* colour = lit ? colours.selectedText : text;
+    painter.SetTextRGB(colour[0], colour[1], colour[2]);
+    VStr<255> shown;
+    shown.FromChars(label.data(), 0, int32_t(label.size()), 0);
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(0, y, width, fRowHeight), /*intersect=*/true);
+    painter.DrawTextInBox(shown, horizontal, 1, kDropDownTextInset, y, width - 2 * kDropDownTextInset, fRowHeight,
+        /*truncate=*/true);
 }
 
 void DropDownList::ScrollStep(int32_t rows)

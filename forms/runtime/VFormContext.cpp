@@ -72,12 +72,11 @@ VTableDef* TableDefinitionOf(int16_t table)
     return structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table) : nullptr;
 }
 
-// A chain's largest right (bottom) edge: lines count their larger end;
+// A chain's largest right or bottom edge: lines count their larger end;
 // other objects their edge plus the room of their scroll bar.
-void ChainEdges(const VFormContext* context, FormObject* chain, int32_t* right, int32_t* bottom)
+int32_t ChainEdge(const VFormContext* context, FormObject* chain, bool bottom)
 {
-    *right = 1;
-    *bottom = 1;
+    int32_t edge = 1;
     for (FormObject* o = chain; o != nullptr; o = o->next) {
         if (o->kind == FormObjectKind::kFormRecord)
             continue;
@@ -85,14 +84,25 @@ void ChainEdges(const VFormContext* context, FormObject* chain, int32_t* right, 
         if (context != nullptr && object == nullptr)
             continue;
         const Rect& r = o->bounds;
-        const int32_t vbar = object != nullptr ? object->GetVBarWidth() : 0;
-        const int32_t hbar = object != nullptr ? object->GetHBarHeight() : 0;
-        *right = std::max(*right, int32_t(std::max(r.left, r.right)) + (o->kind == FormObjectKind::kLine ? 0 : vbar));
-        *bottom = std::max(*bottom, int32_t(std::max(r.top, r.bottom)) + (o->kind == FormObjectKind::kLine ? 0 : hbar));
+        const int32_t bar = object == nullptr || o->kind == FormObjectKind::kLine ? 0
+            : bottom                                                         ? object->GetHBarHeight()
+                                                                             : object->GetVBarWidth();
+        edge = std::max(edge, (bottom ? int32_t(std::max(r.top, r.bottom)) : int32_t(std::max(r.left, r.right))) + bar);
     }
+    return edge;
 }
 
 } // namespace
+
+int32_t GetObjectsRightExtent(const VFormContext* context, FormObject* chain)
+{
+    return ChainEdge(context, chain, /*bottom=*/false);
+}
+
+int32_t GetObjectsBottomExtent(const VFormContext* context, FormObject* chain)
+{
+    return ChainEdge(context, chain, /*bottom=*/true);
+}
 
 // --- the iterator ---
 
@@ -656,9 +666,8 @@ void VFormContext::GetFormExtent(FormObject* form, FormObject* chain, const VFor
     int32_t w = kExtentMargin;
     int32_t h = kExtentMargin;
     if (form != nullptr && form->kind == FormObjectKind::kFormRecord && form->form != nullptr) {
-        int32_t right = 1;
-        int32_t bottom = 1;
-        ChainEdges(context, chain, &right, &bottom);
+        const int32_t right = GetObjectsRightExtent(context, chain);
+        const int32_t bottom = GetObjectsBottomExtent(context, chain);
         const int16_t widthSetting = form->form->width;
         const int16_t heightSetting = form->form->height;
         w = widthSetting >= 1 ? widthSetting : right - widthSetting;

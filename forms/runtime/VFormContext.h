@@ -22,6 +22,7 @@
 #include <vector>
 
 class VFrameTextEdit;
+class VFormContext;
 class VFormObject;
 class VPainter;
 struct FormObject;
@@ -43,6 +44,13 @@ private:
     FormObject* fEnd = nullptr;
     int32_t fPage = -1;
 };
+
+// The largest right (bottom) edge of a chain's objects, at least 1: page
+// containers do not count, a line counts its larger end, any other object
+// its edge plus the room of its scroll bar; with a context, objects it has
+// no runtime object for are skipped.
+int32_t GetObjectsRightExtent(const VFormContext* context, FormObject* chain);
+int32_t GetObjectsBottomExtent(const VFormContext* context, FormObject* chain);
 
 class VFormContext {
 public:

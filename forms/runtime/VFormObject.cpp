@@ -60,13 +60,6 @@ namespace {
 // The bullet of the Mac character set, which the password font shows.
 constexpr unsigned char kMacBullet = 0xA5;
 
-// The arrays whose elements name the tabs of a tab control: reals,
-// integers, long integers, dates, texts and strings.
-bool IsLabelArray(uint8_t type)
-{
-    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
-}
-
 // The justification a method set (8 left, 11 centre, 9 right, as the
 // stored codes say them), else the stored one.
 uint8_t StoredJustification(int16_t alignment, uint8_t stored)
@@ -670,18 +663,22 @@ void VFormObject::DrawObject(VPainter& painter, int32_t)
         DrawShape(painter);
         break;
     case FormObjectKind::kStaticText:
-    case FormObjectKind::kGroupBox:
         DrawText(painter);
+        break;
+    case FormObjectKind::kGroupBox:
+        // The one-line text its look draws (here: the look's group frame
+        // with the text as its title).
+        DrawTextLookObject(painter);
         break;
     case FormObjectKind::kPicture:
         DrawPicture(painter);
         break;
     case FormObjectKind::kField:
-        DrawField(painter);
+        DrawFieldObject(painter);
         fLastValueStamp = ValueStamp();
         break;
     case FormObjectKind::kActive:
-        DrawActive(painter);
+        DrawActiveObject(painter);
         fLastValueStamp = ValueStamp();
         break;
     case FormObjectKind::kListGrid:
@@ -826,26 +823,30 @@ void VFormObject::DrawText(VPainter& painter)
     text.storedJustification = StoredJustification(fAlignment, Block8(o, kTextJustification));
     text.foreColor = o.foreColor;
     text.backColor = o.backColor;
-    text.text = o.title.data();
-    text.length = int32_t(o.title.size());
-    // A text holding references shows their values as they are now.
-    if (o.kind == FormObjectKind::kStaticText && ExpandFormText(o.title, fContext->TableNumber(), &fShownText)) {
-        text.text = fShownText.data();
-        text.length = int32_t(fShownText.size());
-    }
-    if (o.kind == FormObjectKind::kGroupBox) {
-        // A group box: the etched frame of the look, its title in the top edge.
-        const int16_t previous = painter.SelectLook(kControlLookKind);
-        VStr<255> title;
-        title.FromChars(o.title.data(), 0, int32_t(o.title.size()), 0);
-        const int32_t width = int32_t(text.rect.right) - text.rect.left;
-        const int32_t height = int32_t(text.rect.bottom) - text.rect.top;
-        DrawLookElementWith(painter.GetLookHandler(), painter, kLookElementGroupFrame, kLookStateNormal,
-            text.rect.left, text.rect.top, width, height, &title, nullptr);
-        painter.SelectLook(previous);
-        return;
-    }
+    const std::string& shown = ExpandStaticText();
+    text.text = shown.data();
+    text.length = int32_t(shown.size());
     DrawStaticTextObject(painter, text);
+}
+
+void VFormObject::DrawTextLookObject(VPainter& painter)
+{
+    // A group box: the etched frame of the look, its title in the top edge.
+    const std::string& shown = ExpandStaticText();
+    const Rect rect = GetLocalRect();
+    const int16_t previous = painter.SelectLook(kControlLookKind);
+    VStr<255> title;
+    title.FromChars(shown.data(), 0, int32_t(std::min<size_t>(shown.size(), 255)), 0);
+    DrawLookElementWith(painter.GetLookHandler(), painter, kLookElementGroupFrame, kLookStateNormal, rect.left,
+        rect.top, int32_t(rect.right) - rect.left, int32_t(rect.bottom) - rect.top, &title, nullptr);
+    painter.SelectLook(previous);
+}
+
+const std::string& VFormObject::ExpandStaticText()
+{
+    // A text holding references shows their values as they are now.
+    const std::string& source = fDescription->title;
+    return ExpandFormText(source, fContext->TableNumber(), &fShownText) ? fShownText : source;
 }
 
 void VFormObject::DrawPicture(VPainter& painter)
@@ -866,7 +867,7 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     FontNameOf(o.font, font);
     // The object being typed into shows its edit box instead.
     if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
-        DrawEditBox(painter, *box, font);
+        DrawTextThroughEditFrame(painter, *box, font);
         return;
     }
     std::string text;
@@ -899,7 +900,8 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
         ValueJustification(StoredJustification(fAlignment, 0), alignment));
 }
 
-void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName, const Rect* area)
+void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName,
+    const Rect* area)
 {
     const FormObject& o = *fDescription;
     const Rect rect = area != nullptr ? *area : GetLocalRect();
@@ -951,7 +953,7 @@ void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsi
     painter.SetFontStyle(0);
 }
 
-void VFormObject::DrawField(VPainter& painter)
+void VFormObject::DrawFieldObject(VPainter& painter)
 {
     const FormObject& o = *fDescription;
     ValueCell cell;
@@ -994,16 +996,7 @@ void VFormObject::DrawTextScrollBars(VPainter& painter)
     VFormScroller* bars = TextScrollBars();
     if (bars == nullptr)
         return;
-    // The bar's range: the lines beyond those shown; its value the
-    // first line shown.
-    TextLineInfo info;
-    if (GetTextLineInfo(*fContext, *this, &info))
-        // The bar shows what it can; nothing else depends on it.
-        (void)bars->UpdateVertical(info.firstLine, std::max(0, info.lineCount - info.visibleLines),
-            info.visibleLines);
-    else
-        (void)bars->UpdateVertical(0, 0, 0); // the bar shows what it can; nothing else depends on it
-    (void)bars->UpdateHorizontal(0, 0, 0);   // the lines wrap: nothing lies beside them
+    SyncTextScrollBar(*fContext, *this);
     bars->Draw(painter);
 }
 
@@ -1018,7 +1011,7 @@ void VFormObject::DrawBorder(VPainter& painter, uint8_t lookKind)
     CurrentFormControlLooks().DrawBorder(painter, lookKind, RectWithBars(), style, focused);
 }
 
-void VFormObject::DrawActive(VPainter& painter)
+void VFormObject::DrawActiveObject(VPainter& painter)
 {
     const FormObject& o = *fDescription;
     const Rect rect = GetLocalRect();
@@ -1085,35 +1078,19 @@ void VFormObject::DrawActive(VPainter& painter)
     }
     case kDisplayPopup:
     case kKindDropDownList:
-    case kKindPopupAsCombo: {
-        // The format "!" keeps a drop-down list out of the looks: its own
-        // box, as a pop-up's without a look.
-        unsigned char format[256];
-        GetDisplayFormat(format);
-        const bool plain = kind != kDisplayPopup && format[0] == 1 && format[1] == '!';
-        if (!plain && DrawThroughLooks(painter, kind == kDisplayPopup ? kKindDropDownList : kind))
-            break;
-        DrawOwnPopupBox(painter, rect);
+    case kKindPopupAsCombo:
+    case kKindComboBox:
+        DrawPopupControl(painter, kind);
         break;
-    }
     case kDisplayHighlightButton:
         // Nothing of its own: what lies under it shows.
         break;
     case kDisplayHighlightRadio: {
-        ValueCell cell;
-        bool owned = false;
-        bool on = false;
-        if (GetValue(&cell, &owned)) {
-            const uint8_t type = CellType(&cell);
-            on = (type == kCellReal && CellReal(&cell, kCellValueOffset) != 0)
-                || (type == kCellLongint && CellLong(&cell, kCellValueOffset) != 0)
-                || (type == kCellInteger && CellWord(&cell, kCellValueOffset) != 0)
-                || (type == kCellBoolean && cell.bytes[kCellValueOffset] != 0);
-        }
-        ReleaseValue(&cell, owned);
-        if (on)
-            painter.InvertRect(VShape(rect.left, rect.top, int32_t(rect.right) - rect.left,
-                int32_t(rect.bottom) - rect.top));
+        // Shown inverted while it is on: in the highlight colour over what
+        // shows the background (tested once, on what lies under it).
+        const bool highlight = UsesHighlightColor(painter);
+        if (IsValueTrue())
+            InvertRectWithHilite(painter, rect, highlight);
         break;
     }
     case kKindHierarchicalList:
@@ -1130,40 +1107,24 @@ void VFormObject::DrawActive(VPainter& painter)
         else
             DrawThroughLooks(painter, kind);
         break;
-    case kKindThermometer:
-    case kKindRuler:
-    case kKindDial:
     case kKindTabControl:
+        DrawFormTabControl(painter);
+        break;
     case kKindBevelButton:
     case kKindStickyBevel:
     case kKindStickyBevelOther:
+        DrawFormBevelButton(painter, kind);
+        break;
     case kKindButtonGrid:
+        DrawFormButtonGrid(painter);
+        break;
+    case kKindThermometer:
+    case kKindRuler:
+    case kKindDial:
     case kKindSplitter:
         // The controls the looks draw whole.
         DrawThroughLooks(painter, kind);
         break;
-    case kKindComboBox: {
-        // The format "!" keeps it out of the looks too: the drop-down
-        // list's own box, its text typed into in the box's text area.
-        unsigned char format[256];
-        GetDisplayFormat(format);
-        const bool plain = format[0] == 1 && format[1] == '!';
-        Rect area = ComboTextArea(*this);
-        if (plain)
-            area = DrawOwnPopupBox(painter, rect);
-        else
-            DrawThroughLooks(painter, kind);
-        // Being typed into, its text area shows the edit box.
-        if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
-            unsigned char font[256];
-            FontNameOf(o.font, font);
-            // Over the look's text: the area's own background first.
-            painter.SetFillRGB(0xFF, 0xFF, 0xFF);
-            painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
-            DrawEditBox(painter, *box, font, &area);
-        }
-        break;
-    }
     default:
         // Display kinds of the other controls draw with their own objects.
         break;
@@ -1174,10 +1135,78 @@ void VFormObject::DrawActive(VPainter& painter)
         DrawBorder(painter, kind);
 }
 
-Rect VFormObject::DrawOwnPopupBox(VPainter& painter, const Rect& rect)
+bool VFormObject::IsValueTrue() const
+{
+    ValueCell cell;
+    bool owned = false;
+    bool on = false;
+    if (GetValue(&cell, &owned)) {
+        const uint8_t type = CellType(&cell);
+        on = (type == kCellReal && CellReal(&cell, kCellValueOffset) != 0)
+            || (type == kCellLongint && CellLong(&cell, kCellValueOffset) != 0)
+            || (type == kCellInteger && CellWord(&cell, kCellValueOffset) != 0)
+            || (type == kCellBoolean && cell.bytes[kCellValueOffset] != 0);
+    }
+    ReleaseValue(&cell, owned);
+    return on;
+}
+
+bool VFormObject::UsesHighlightColor(VPainter& painter)
+{
+    if (fHighlightTest == 0)
+        fHighlightTest = RectShowsBackgroundColor(painter, GetLocalRect()) ? 2 : 1;
+    return fHighlightTest == 2;
+}
+
+void VFormObject::DrawPopupControl(VPainter& painter, uint8_t kind)
 {
     const FormObject& o = *fDescription;
-    const Rect textArea = DrawPopupBox(painter, rect);
+    const Rect rect = GetLocalRect();
+    // The format "!" keeps a drop-down list or a combo box out of the
+    // looks: its own box, as a pop-up's without a look.
+    unsigned char format[256];
+    GetDisplayFormat(format);
+    const bool plain = kind != kDisplayPopup && format[0] == 1 && format[1] == '!';
+    if (kind != kKindComboBox) {
+        if (plain || !DrawThroughLooks(painter, kind == kDisplayPopup ? kKindDropDownList : kind))
+            DrawPopupObject(painter, rect);
+        return;
+    }
+    Rect area = ComboTextArea(*this);
+    if (plain)
+        area = DrawPopupObject(painter, rect);
+    else
+        DrawThroughLooks(painter, kind);
+    // Being typed into, a combo box's text area shows the edit box.
+    if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
+        unsigned char font[256];
+        FontNameOf(o.font, font);
+        // Over the look's text: the area's own background first.
+        painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+        painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
+        DrawTextThroughEditFrame(painter, *box, font, &area);
+    }
+}
+
+void VFormObject::DrawFormTabControl(VPainter& painter)
+{
+    DrawThroughLooks(painter, kKindTabControl);
+}
+
+void VFormObject::DrawFormBevelButton(VPainter& painter, uint8_t kind)
+{
+    DrawThroughLooks(painter, kind);
+}
+
+void VFormObject::DrawFormButtonGrid(VPainter& painter)
+{
+    DrawThroughLooks(painter, kKindButtonGrid);
+}
+
+Rect VFormObject::DrawPopupObject(VPainter& painter, const Rect& rect)
+{
+    const FormObject& o = *fDescription;
+    const Rect textArea = DrawPopupFrame(painter, rect);
     std::string text;
     GetChoiceText(&text);
     unsigned char font[256];
@@ -1297,7 +1326,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
         ValueCell array;
         bool arrayOwned = false;
         hier::HListRecord* list = nullptr;
-        if (GetValue(&array, &arrayOwned) && IsLabelArray(CellType(&array))) {
+        if (IsTabLabelArray(*this, &array, &arrayOwned)) {
             const int32_t last = std::min<int32_t>(ArrayLastIndex(&array), 255);
             for (int32_t i = 1; i <= last; ++i) {
                 unsigned char element[256] = {};
@@ -1333,24 +1362,9 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
         // object's variable with "_" after it, element n for tab n; a tab
         // beyond its size, or without such an array, is enabled.
         std::vector<bool> enabled(labels.size(), true);
-        const VKQPointer pointer = VKQPointer::FromObject(this);
-        const unsigned char* name = pointer.VariableName();
-        if (pointer.GetKind() == VKQPointer::Kind::kVariable && name != nullptr && name[0] > 0 && name[0] < 35) {
-            unsigned char states[256];
-            std::memcpy(states, name, size_t(name[0]) + 1);
-            states[++states[0]] = '_';
-            ValueCell flags;
-            const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
-            if (GetVariableByName(nullptr, scope, states, &flags) && CellType(&flags) == kCellBooleanArray) {
-                const int32_t last = ArrayLastIndex(&flags);
-                for (int32_t i = 1; i <= last && size_t(i) <= enabled.size(); ++i) {
-                    ValueCell element;
-                    ResetCell(&element);
-                    GetArrayElementValue(&flags, i, -1, false, &element);
-                    enabled[size_t(i - 1)] = CellType(&element) != kCellBoolean || element.bytes[kCellValueOffset] != 0;
-                }
-            }
-        }
+        if (ValueCell flags; GetTabStateArray(*this, &flags))
+            for (size_t i = 0; i < enabled.size(); ++i)
+                enabled[i] = IsTabEnabled(&flags, int32_t(i + 1));
         auto tabs = std::make_unique<VI_TabInfoBlock>(int16_t(std::min<size_t>(labels.size(), 255)));
         for (size_t i = 0; i < labels.size() && i < 255; ++i) {
             unsigned char label[256];

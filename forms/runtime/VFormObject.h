@@ -202,6 +202,12 @@ public:
     // form group; objects outside groups (or with numbering off) by the
     // same first letter, upper-cased, of their variables' names.
     bool IsInRadioGroupOf(const VFormObject& other) const;
+    // Whether the object's value is true: a number other than 0 or True.
+    bool IsValueTrue() const;
+    // Whether a highlight button is inverted in the highlight colour: the
+    // first time it is asked, whether what lies under its rectangle (in
+    // the painter) shows the background colour; kept from then on.
+    bool UsesHighlightColor(VPainter& painter);
     // How far a multi-line text object's text is scrolled up, in pixels
     // (whole lines); 0 at its first line.
     int16_t TextScrollOffset() const { return fTextScroll; }
@@ -228,20 +234,33 @@ protected:
 private:
     void DrawShape(VPainter& painter);
     void DrawText(VPainter& painter);
+    void DrawTextLookObject(VPainter& painter);
+    // The object's text with the references it holds replaced by their
+    // values as they are now (its own text when it holds none).
+    const std::string& ExpandStaticText();
     void DrawPicture(VPainter& painter);
-    void DrawField(VPainter& painter);
-    void DrawActive(VPainter& painter);
+    void DrawFieldObject(VPainter& painter);
+    void DrawActiveObject(VPainter& painter);
     void DrawListBox(VPainter& painter);
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
     // The edit box in the object's rectangle, in its font.
     // In the area (the object's rectangle when null).
-    void DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName, const Rect* area = nullptr);
+    void DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName,
+        const Rect* area = nullptr);
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);
+    // Pop-ups, drop-down lists and combo boxes (a combo box being typed
+    // into shows its edit box over its text area); the format "!" draws
+    // the drop-downs' own box.
+    void DrawPopupControl(VPainter& painter, uint8_t kind);
+    // The tab controls, bevel buttons and button grids, through the looks.
+    void DrawFormTabControl(VPainter& painter);
+    void DrawFormBevelButton(VPainter& painter, uint8_t kind);
+    void DrawFormButtonGrid(VPainter& painter);
     // A pop-up's own box with the text it shows, out of the looks; the
     // box's text area.
-    Rect DrawOwnPopupBox(VPainter& painter, const Rect& rect);
+    Rect DrawPopupObject(VPainter& painter, const Rect& rect);
     // The local rectangle with the room of the object's scroll bars.
     Rect RectWithBars() const;
     // A text object's scroll bars, their values from its text as drawn.
@@ -268,4 +287,5 @@ private:
     std::unique_ptr<VFormScroller> fTextBars;
     // A static text's references as last drawn.
     std::string fShownText;
+    uint8_t fHighlightTest = 0;   // 0 not yet tested, 1 plain inversion, 2 the highlight colour
 };

@@ -8,6 +8,8 @@
 #include "framework/graphics/VShape.h"
 
 #include "framework/core/VStr.h"
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbHighlightColor.h"
 
 #include <algorithm>
 
@@ -148,9 +150,7 @@ void DrawPictureInFormat(VPainter& painter, const Rect& rect, const uint8_t* pic
         if (format != kPictureFormatOnBackground)
             EraseWhite(painter, rect);
         if (format == kPictureFormatTiled && pw > 0 && ph > 0) {
-            for (int32_t y = rect.top; y < rect.bottom; y += ph)
-                for (int32_t x = rect.left; x < rect.right; x += pw)
-                    PlayQuickDrawPicture(painter, picture, length, MakeRect(x, y, x + pw, y + ph));
+            DrawPictureTiled(painter, picture, length, rect);
         } else {
             PlayQuickDrawPicture(painter, picture, length, PlacePictureInFormat(format, pw, ph, rect));
         }
@@ -160,7 +160,7 @@ void DrawPictureInFormat(VPainter& painter, const Rect& rect, const uint8_t* pic
     ResetFormPen(painter);
 }
 
-Rect DrawPopupBox(VPainter& painter, const Rect& rect)
+Rect DrawPopupFrame(VPainter& painter, const Rect& rect)
 {
     const Rect box = MakeRect(rect.left, rect.top, rect.right - 2, rect.bottom - 2);
     if (Width(box) <= 0 || Height(box) <= 0)
@@ -177,4 +177,61 @@ Rect DrawPopupBox(VPainter& painter, const Rect& rect)
     painter.FillRectXYWH(box.right - 1, box.top, 1, Height(box));
     ResetFormPen(painter);
     return MakeRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+}
+
+namespace {
+
+// The highlight colour as a device colour (0x00BBGGRR).
+NativeColor HighlightNativeColor()
+{
+    RGBColor highlight;
+    TbGetHighlightColor(&highlight);
+    return NativeColor(highlight.red >> 8) | NativeColor(highlight.green >> 8) << 8
+        | NativeColor(highlight.blue >> 8) << 16;
+}
+
+NativeColor BackNativeColor(const VPainter& painter)
+{
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    painter.GetBackColorParts(&red, &green, &blue);
+    return NativeColor(red) | NativeColor(green) << 8 | NativeColor(blue) << 16;
+}
+
+} // namespace
+
+bool RectShowsBackgroundColor(VPainter& painter, const Rect& rect)
+{
+    const NativeColor back = BackNativeColor(painter);
+    const NativeColor highlight = HighlightNativeColor();
+    int32_t seen = 0;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            const NativeColor pixel = painter.GetPixel(x, y);
+            if (pixel != kNativeInvalidColor && ((pixel & 0xFFFFFF) == back || (pixel & 0xFFFFFF) == highlight)
+                && ++seen > 5)
+                return true;
+        }
+    return false;
+}
+
+void InvertRectWithHilite(VPainter& painter, const Rect& rect, bool useHighlight)
+{
+    if (!useHighlight) {
+        painter.InvertRect(VShape(rect.left, rect.top, Width(rect), Height(rect)));
+        return;
+    }
+    const NativeColor back = BackNativeColor(painter);
+    const NativeColor highlight = HighlightNativeColor();
+    if (back == highlight)
+        return;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            const NativeColor pixel = painter.GetPixel(x, y) & 0xFFFFFF;
+            if (pixel == back)
+                painter.SetPixel(x, y, highlight);
+            else if (pixel == highlight)
+                painter.SetPixel(x, y, back);
+        }
 }

@@ -66,4 +66,14 @@ void DrawPictureInFormat(VPainter& painter, const Rect& rect, const uint8_t* pic
 // The box of a pop-up object: the rectangle less 2 pixels right and below,
 // a one-pixel black shadow offset by (1, 1), erased and framed; the text
 // area (the box inset by 1) comes back.
-Rect DrawPopupBox(VPainter& painter, const Rect& rect);
+Rect DrawPopupFrame(VPainter& painter, const Rect& rect);
+
+// --- highlight buttons ---
+// Whether the pixels under the rectangle show the painter's background
+// colour or the highlight colour (more than 5 of them do): such an object
+// is inverted in the highlight colour, any other plainly.
+bool RectShowsBackgroundColor(VPainter& painter, const Rect& rect);
+// Inverts the rectangle: plainly, or with useHighlight as the highlight
+// mode does it, the background colour and the highlight colour exchanged
+// and every other pixel left as it is. Either way twice gives it back.
+void InvertRectWithHilite(VPainter& painter, const Rect& rect, bool useHighlight);

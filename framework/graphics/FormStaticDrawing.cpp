@@ -13,8 +13,11 @@
 #include "framework/graphics/VShape.h"
 
 #include "framework/core/VStr.h"
+#include "platform/toolbox/TbNativeText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -383,7 +386,7 @@ int32_t MeasureBytes(VPainter& painter, const char* text, int32_t count)
 
 // The bytes of text[0 .. length) that fit the width, cut at a word end
 // when one fits (else at least one byte).
-int32_t BytesFitting(VPainter& painter, const char* text, int32_t length, int32_t width)
+int32_t CountBytesFittingWidth(VPainter& painter, const char* text, int32_t length, int32_t width)
 {
     int32_t fit = 0;
     int32_t lastWordEnd = 0;
@@ -401,7 +404,7 @@ int32_t BytesFitting(VPainter& painter, const char* text, int32_t length, int32_
     return std::max<int32_t>(fit, 1);
 }
 
-void DrawLineAt(VPainter& painter, const char* text, int32_t count, int32_t x, int32_t baseline)
+void DrawTextAt(VPainter& painter, const char* text, int32_t count, int32_t x, int32_t baseline)
 {
     if (count <= 0)
         return;
@@ -425,7 +428,8 @@ int16_t MeasureWrappedText(VPainter& painter, const char* text, int16_t length, 
             int32_t end = position;
             while (end < length && text[end] != '\r')
                 ++end;
-            const int32_t fit = end > position ? BytesFitting(painter, text + position, end - position, widthLimit) : 0;
+            const int32_t fit =
+                end > position ? CountBytesFittingWidth(painter, text + position, end - position, widthLimit) : 0;
             wide = std::max(wide, MeasureBytes(painter, text + position, fit) + 1);
             position += fit;
             if (position < length && text[position] == '\r') {
@@ -474,13 +478,13 @@ void DrawWrappedText(VPainter& painter, const char* text, int32_t length, const 
             int32_t paragraphEnd = position;
             while (paragraphEnd < length && text[paragraphEnd] != '\r' && text[paragraphEnd] != '\n')
                 ++paragraphEnd;
-            int32_t run = BytesFitting(painter, text + position, paragraphEnd - position, boxWidth - 1);
+            int32_t run = CountBytesFittingWidth(painter, text + position, paragraphEnd - position, boxWidth - 1);
             int32_t shown = run;
             if (justification != kJustifyLeft && justification != kJustifyDefault && position + run < length)
                 while (shown > 0 && text[position + shown - 1] == ' ')
                     --shown;
             x = JustifiedLineOffset(justification, MeasureBytes(painter, text + position, shown), boxWidth, x);
-            DrawLineAt(painter, text + position, shown, rect.left + x, rect.top + ascent + line * lineHeight);
+            DrawTextAt(painter, text + position, shown, rect.left + x, rect.top + ascent + line * lineHeight);
             ++line;
             position += run;
             if (position < length && (text[position] == '\r' || text[position] == '\n')) {
@@ -509,7 +513,7 @@ void DrawWrappedText(VPainter& painter, const char* text, int32_t length, const 
         width = MeasureBytes(painter, text, count);
     }
     x = JustifiedLineOffset(justification, width, boxWidth, x);
-    DrawLineAt(painter, text, count, rect.left + x, rect.top + ascent);
+    DrawTextAt(painter, text, count, rect.left + x, rect.top + ascent);
 }
 
 void DrawStaticTextObject(VPainter& painter, const VFormTextRecord& text)
@@ -544,6 +548,18 @@ void DrawStaticTextObject(VPainter& painter, const VFormTextRecord& text)
 
 // --- pictures ---
 
+void DrawPictureTiled(VPainter& painter, const uint8_t* picture, int32_t length, const Rect& rect)
+{
+    int32_t pw = 0;
+    int32_t ph = 0;
+    if (!QuickDrawPictureSize(picture, length, &pw, &ph) || pw <= 0 || ph <= 0)
+        return;
+    for (int32_t y = rect.top; y < rect.bottom; y += ph)
+        for (int32_t x = rect.left; x < rect.right; x += pw)
+            PlayQuickDrawPicture(painter, picture, length,
+                Rect{int16_t(y), int16_t(x), int16_t(y + ph), int16_t(x + pw)});
+}
+
 void DrawStaticPictureObject(VPainter& painter, const VFormPictureRecord& picture)
 {
     const Rect& r = picture.rect;
@@ -563,10 +579,7 @@ void DrawStaticPictureObject(VPainter& painter, const VFormPictureRecord& pictur
             PlayQuickDrawPicture(painter, picture.picture, picture.length,
                 Rect{int16_t(top), int16_t(left), int16_t(top + ph), int16_t(left + pw)});
         } else if (picture.displayMode == 2) {
-            for (int32_t y = r.top; y < r.bottom; y += ph)
-                for (int32_t x = r.left; x < r.right; x += pw)
-                    PlayQuickDrawPicture(painter, picture.picture, picture.length,
-                        Rect{int16_t(y), int16_t(x), int16_t(y + ph), int16_t(x + pw)});
+            DrawPictureTiled(painter, picture.picture, picture.length, r);
         } else {
             PlayQuickDrawPicture(painter, picture.picture, picture.length, r);
         }
@@ -640,7 +653,7 @@ void ToggleText(VPainter& painter, const char* text, int32_t count, int32_t x, i
     const int32_t descent = painter.GetFontDescent();
     painter.SetTextRGB(0, 0, 0);
     painter.SetTextMode(kTextTransparent);
-    DrawLineAt(painter, text, count, x, middle - (ascent + descent) / 2 + ascent);
+    DrawTextAt(painter, text, count, x, middle - (ascent + descent) / 2 + ascent);
     painter.SetTextMode(kTextOpaque);
 }
 
@@ -705,4 +718,107 @@ void DrawOnOffPair(VPainter& painter, const Rect& rect, int32_t state, const cha
             middle);
     }
     ResetFormPen(painter);
+}
+
+namespace {
+
+// A piece of a format text read as a real: sign, digits, one decimal point
+// (a comma counts as one); anything else ends it; empty is 0.
+double GraphPieceToReal(const unsigned char* s, int32_t from, int32_t to)
+{
+    char buffer[64];
+    int32_t n = 0;
+    for (int32_t i = from; i < to && n < 63; ++i) {
+        const unsigned char c = s[i];
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ',')
+            buffer[n++] = c == ',' ? '.' : char(c);
+        else if (c != ' ')
+            break;
+    }
+    buffer[n] = 0;
+    double value = 0;
+    if (n > 0 && std::sscanf(buffer, "%lf", &value) != 1)
+        value = 0;
+    if (!std::isfinite(value))
+        value = 0;
+    return value;
+}
+
+} // namespace
+
+void ParseGraphFormat(const unsigned char* format, unsigned char separator, const VGraphFormat& out)
+{
+    double* const reals[4] = {out.minimum, out.maximum, out.third, out.fourth};
+    for (double* place : reals)
+        if (place != nullptr)
+            *place = 0;
+    if (out.integer != nullptr)
+        *out.integer = 0;
+    if (out.rest != nullptr)
+        out.rest[0] = 0;
+    if (format == nullptr || format[0] == 0)
+        return;
+    const int32_t end = format[0] + 1;
+    int32_t position = 1;
+    for (int32_t piece = 0; piece < 5 && position < end; ++piece) {
+        int32_t stop = position;
+        while (stop < end && format[stop] != separator)
+            ++stop;
+        const double v = GraphPieceToReal(format, position, stop);
+        if (piece < 4) {
+            if (reals[piece] != nullptr)
+                *reals[piece] = v;
+        } else if (out.integer != nullptr)
+            *out.integer = int16_t(std::clamp(v, -32768.0, 32767.0));
+        position = stop + 1;
+    }
+    if (position < end && out.rest != nullptr) {
+        const int32_t length = std::clamp<int32_t>(end - position, 0, std::clamp<int32_t>(out.restLimit, 0, 255));
+        out.rest[0] = uint8_t(length);
+        std::memcpy(out.rest + 1, format + position, size_t(length));
+    }
+}
+
+void ReserveGraphLabelSpace(Rect* rect, int16_t options, int32_t labelWidth, int32_t lineHeight)
+{
+    if ((options & (kGraphTicks | kGraphLabels)) == 0)
+        return;
+    const bool otherSide = (options & kGraphLabelsOtherSide) != 0;
+    if (Height(*rect) <= Width(*rect)) {
+        if (otherSide)
+            rect->top = int16_t(rect->top + lineHeight + 5);
+        else
+            rect->bottom = int16_t(rect->bottom - lineHeight - 5);
+        rect->left = int16_t(rect->left + labelWidth / 2 + 5);
+        rect->right = int16_t(rect->right - labelWidth / 2 - 5);
+    } else {
+        if (otherSide)
+            rect->left = int16_t(rect->left + labelWidth + 5);
+        else
+            rect->right = int16_t(rect->right - labelWidth - 5);
+        rect->top = int16_t(rect->top + lineHeight / 2);
+        rect->bottom = int16_t(rect->bottom - lineHeight / 2);
+    }
+}
+
+void ReserveGraphLabelSpace(VPainter& painter, Rect* rect, int16_t options, const unsigned char* label)
+{
+    static const unsigned char kWidest[] = "\x05" "99999";
+    const unsigned char* sample = label != nullptr && label[0] != 0 ? label : kWidest;
+    const int32_t leading = std::max<int32_t>(0, painter.GetFontLeading());
+    ReserveGraphLabelSpace(rect, options,
+        MeasureBytes(painter, reinterpret_cast<const char*>(sample + 1), sample[0]),
+        painter.GetFontAscent() + painter.GetFontDescent() + leading);
+}
+
+void ConvertPStringCharSet(bool toNative, int32_t maximum, unsigned char* text)
+{
+    if (text == nullptr)
+        return;
+    const int32_t limit = std::clamp<int32_t>(maximum, 0, 255);
+    uint8_t converted[255];
+    const int32_t length = toNative ? TbTextMacToNative(text + 1, text[0], converted, limit)
+                                    : TbTextNativeToMac(text + 1, text[0], converted, limit);
+    text[0] = uint8_t(std::clamp<int32_t>(length, 0, limit));
+    std::memcpy(text + 1, converted, text[0]);
 }

@@ -99,6 +99,10 @@ void DrawStaticPictureObject(VPainter& painter, const VFormPictureRecord& pictur
 constexpr int32_t kMinQuickDrawPicture = 10;
 // The frame's width and height; false for bytes too short to hold one.
 bool QuickDrawPictureSize(const uint8_t* picture, int32_t length, int32_t* width, int32_t* height);
+// Repeats the picture at its own size from the rectangle's top left
+// across the rectangle (the caller clips to it); nothing for bytes that
+// hold no picture frame.
+void DrawPictureTiled(VPainter& painter, const uint8_t* picture, int32_t length, const Rect& rect);
 // Plays the picture into the rectangle (painter coordinates), scaled to it.
 void PlayQuickDrawPicture(VPainter& painter, const uint8_t* picture, int32_t length, const Rect& place);
 
@@ -154,3 +158,45 @@ void ResetFormPen(VPainter& painter);
 // button) in place of the box. The painter's font draws the texts.
 void DrawOnOffPair(VPainter& painter, const Rect& rect, int32_t state, const char* label, int32_t length,
     bool round = false);
+
+// --- graphs and gauges ---
+// The parts of a graph's or gauge's format text (a Pascal string):
+// "minimum;maximum;third;fourth;integer;rest", split at the method
+// language's parameter separator. Reals are read as sign, digits and one
+// decimal point (a comma counts as one); anything else ends the piece, an
+// empty or unreadable piece is 0; the integer is kept within 16 bits; the
+// rest is everything after the fifth separator (a Pascal string, at most
+// restLimit characters, cut there). Each part is stored only where a place
+// is given; the places of pieces the text lacks get 0 (the rest empty).
+struct VGraphFormat {
+    double* minimum = nullptr;
+    double* maximum = nullptr;
+    double* third = nullptr;
+    double* fourth = nullptr;
+    int16_t* integer = nullptr;
+    unsigned char* rest = nullptr;
+    int32_t restLimit = 255;
+};
+void ParseGraphFormat(const unsigned char* format, unsigned char separator, const VGraphFormat& out);
+// Option bits of a graph's scale: labels on the other side (left or top),
+// labels shown, ticks shown.
+constexpr int16_t kGraphLabelsOtherSide = 0x01;
+constexpr int16_t kGraphLabels = 0x02;
+constexpr int16_t kGraphTicks = 0x10;
+// Takes the room of a graph's scale labels out of its rectangle, only when
+// ticks or labels are shown: a rectangle lower than it is wide loses one
+// line height + 5 at the bottom (at the top with kGraphLabelsOtherSide)
+// and half the label width + 5 on the left and on the right; any other
+// loses the label width + 5 on the right (on the left) and half a line
+// height at the top and at the bottom. The label is measured by the
+// caller in the font the scale is drawn in ("99999" when it has none).
+void ReserveGraphLabelSpace(Rect* rect, int16_t options, int32_t labelWidth, int32_t lineHeight);
+// The same, the label (a Pascal string; null or empty: "99999") measured
+// in the painter's font.
+void ReserveGraphLabelSpace(VPainter& painter, Rect* rect, int16_t options, const unsigned char* label);
+
+// --- character sets ---
+// Converts a Pascal string in place between the Mac character set and the
+// native one (UTF-8; toNative) and cuts the result to maximum characters
+// (at most 255), never in the middle of a character.
+void ConvertPStringCharSet(bool toNative, int32_t maximum, unsigned char* text);

@@ -14,8 +14,9 @@
 // held still gives its method the long click (39) before the release, and
 // a press on the arrow part of the Menu bevel button the arrow click (38);
 // the colours' pop-up shows its array in a menu, where the keys choose;
-// a click on the Right highlight radio button turns it on (drawn
-// inverted) and the Left one, of its group, off. The tabs of the last tab
+// a click on the Right highlight radio button turns it on (drawn in the
+// highlight colour, over the form's white) and the Left one, of its group,
+// off. The tabs of the last tab
 // control are the items of a hierarchical list, more than its row holds:
 // drawn first, the row moves on until the selected item (Echo) is clear of
 // the scroll arrows; a click on the right arrow moves it one tab further,

@@ -14,6 +14,7 @@
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/FormScroller.h"
+#include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
@@ -22,6 +23,7 @@
 #include "forms/appearance/VI_Manager.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/TextReferences.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
@@ -365,6 +367,43 @@ TEST_F(FormDrawingTest, LookControlsMatchTheGoldenImage)
 
 // A field in the password font shows a bullet for each character whether
 // or not it is typed into: what is drawn tells the length, never the text.
+// A group box is the one-line text its look draws: a title holding a
+// reference shows the value, as a static text does. The box titled
+// "<vGroup>" draws as the one titled with the variable's value.
+TEST_F(FormDrawingTest, AGroupBoxShowsTheValuesItsTitleRefersTo)
+{
+    InstallFormTextReferences();
+    SetVariable("vGroup", TextValue("Totals"));
+    FormBuilder form(1);
+    FormObject* referring = form.Add(1, FormObjectKind::kGroupBox, Rect{10, 10, 60, 150}, "Referring");
+    referring->title = "<vGroup>";
+    FormObject* plain = form.Add(1, FormObjectKind::kGroupBox, Rect{10, 170, 60, 310}, "Plain");
+    plain->title = "Totals";
+    FormObject* other = form.Add(1, FormObjectKind::kGroupBox, Rect{80, 10, 130, 150}, "Other");
+    other->title = "Others";
+    for (FormObject* o : {referring, plain, other}) {
+        o->font = kSansFont;
+        o->fontSize = 12;
+    }
+    Show(form, 320, 140);
+    SetTextReferenceHooks({});
+    const NativeBitmapRef bitmap = Pixels();
+    const uint32_t* pixels = NativeBitmapPixels(bitmap);
+    const int32_t width = NativeBitmapWidth(bitmap);
+    int32_t drawn = 0;
+    for (int32_t y = 0; y < 70; ++y)
+        for (int32_t x = 0; x < 160; ++x) {
+            ASSERT_EQ(pixels[y * width + x], pixels[y * width + x + 160]) << "at " << x << ", " << y;
+            drawn += pixels[y * width + x] != pixels[0] ? 1 : 0;
+        }
+    EXPECT_GT(drawn, 100) << "the frames and titles are drawn";
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 70; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            differing += pixels[y * width + x] != pixels[(y + 70) * width + x] ? 1 : 0;
+    EXPECT_GT(differing, 0) << "another title draws otherwise";
+}
+
 TEST_F(FormDrawingTest, APasswordShowsOnlyItsLength)
 {
     SetVariable("vSecret", TextValue("hunter2"));

@@ -164,6 +164,64 @@ TEST_F(FormObjectDrawingTest, AnOnBoxIsCrossedAndAnOffBoxIsEmpty)
     EXPECT_NE(Picture(16, 12), on);
 }
 
+TEST_F(FormObjectDrawingTest, AHighlightShowsInTheHighlightColourOnlyOverTheBackground)
+{
+    // The highlight colour, light blue, as a device colour (0x00BBGGRR).
+    constexpr NativeColor kHighlight = 0xFFCC99;
+    fPainter->SetBackRGB(0xFF, 0xFF, 0xFF);
+    const Rect box = {0, 0, 4, 4};   // 16 pixels
+    struct Case {
+        int32_t backgroundPixels;   // of the box's, the rest black
+        bool shows;
+    };
+    const Case cases[] = {{16, true}, {6, true}, {5, false}, {0, false}};
+    for (const Case& c : cases) {
+        Clear(kBlack);
+        for (int32_t i = 0; i < c.backgroundPixels; ++i)
+            fPainter->SetPixel(i % 4, i / 4, kWhite);
+        EXPECT_EQ(RectShowsBackgroundColor(*fPainter, box), c.shows) << c.backgroundPixels << " white pixels";
+    }
+    // Over white with a black dot: the highlight exchanges white and the
+    // highlight colour and leaves the dot; twice gives the box back.
+    Clear(kWhite);
+    fPainter->SetPixel(1, 1, kBlack);
+    InvertRectWithHilite(*fPainter, box, /*useHighlight=*/true);
+    EXPECT_EQ(At(0, 0), kHighlight);
+    EXPECT_EQ(At(1, 1), kBlack);
+    EXPECT_EQ(At(4, 4), kWhite) << "outside the box";
+    EXPECT_TRUE(RectShowsBackgroundColor(*fPainter, box)) << "the highlight colour counts too";
+    InvertRectWithHilite(*fPainter, box, true);
+    EXPECT_EQ(At(0, 0), kWhite);
+    // Plainly: every pixel inverted.
+    InvertRectWithHilite(*fPainter, box, false);
+    EXPECT_EQ(At(0, 0), kBlack);
+    EXPECT_EQ(At(1, 1), kWhite);
+}
+
+TEST(FormObjectDrawing, PascalStringsChangeCharacterSetWithinTheirLimit)
+{
+    struct Case {
+        bool toNative;
+        int32_t maximum;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {true, 255, "Caf\x8E", "Caf\xC3\xA9"},          // e acute: one Mac byte, two native ones
+        {false, 255, "Caf\xC3\xA9", "Caf\x8E"},
+        {true, 4, "Caf\x8E", "Caf"},                   // the character that does not fit is left out
+        {false, 255, "\xE2\x82\xAC", "\xDB"},           // the euro sign
+        {true, 0, "abc", ""},
+    };
+    for (const Case& c : cases) {
+        unsigned char text[256];
+        text[0] = uint8_t(c.in.size());
+        std::memcpy(text + 1, c.in.data(), c.in.size());
+        ConvertPStringCharSet(c.toNative, c.maximum, text);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), c.out) << c.in;
+    }
+}
+
 TEST(FormObjectDrawing, JustificationsMapAndPlaceLines)
 {
     struct Stored {
@@ -260,6 +318,73 @@ TEST(FormObjectDrawing, PicturesArePlacedByFormat)
         EXPECT_EQ(r.left, c.placed.left) << "format " << c.format;
         EXPECT_EQ(r.bottom, c.placed.bottom) << "format " << c.format;
         EXPECT_EQ(r.right, c.placed.right) << "format " << c.format;
+    }
+}
+
+TEST(FormObjectDrawing, GraphFormatsSplitIntoTheirPieces)
+{
+    struct Case {
+        const char* text;   // Pascal-less: its length is taken
+        double minimum, maximum, third, fourth;
+        int16_t integer;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"-5;5;0.5;1;19;##0.00", -5, 5, 0.5, 1, 19, "##0.00"},
+        {";;;;", 0, 0, 0, 0, 0, ""},
+        {"10", 10, 0, 0, 0, 0, ""},
+        {"1,5;x;3", 1.5, 0, 3, 0, 0, ""},                       // a comma is a decimal point; junk is 0
+        {"0;100;5;10;99999;a;b", 0, 100, 5, 10, 32767, "a;b"},   // the integer kept in 16 bits; the rest whole
+        {"", 0, 0, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        unsigned char text[256];
+        text[0] = uint8_t(std::strlen(c.text));
+        std::memcpy(text + 1, c.text, text[0]);
+        double v[4] = {-7, -7, -7, -7};
+        int16_t integer = -7;
+        unsigned char rest[256] = {9};
+        VGraphFormat out{&v[0], &v[1], &v[2], &v[3], &integer, rest, 255};
+        ParseGraphFormat(text, ';', out);
+        EXPECT_DOUBLE_EQ(v[0], c.minimum) << c.text;
+        EXPECT_DOUBLE_EQ(v[1], c.maximum) << c.text;
+        EXPECT_DOUBLE_EQ(v[2], c.third) << c.text;
+        EXPECT_DOUBLE_EQ(v[3], c.fourth) << c.text;
+        EXPECT_EQ(integer, c.integer) << c.text;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(rest + 1), rest[0]), c.rest) << c.text;
+    }
+    // Only the places given are written; the rest is cut to its limit.
+    double maximum = 0;
+    unsigned char rest[4] = {};
+    ParseGraphFormat(reinterpret_cast<const unsigned char*>("\x0e" "1;2;3;4;5;abcd"), ';',
+        VGraphFormat{nullptr, &maximum, nullptr, nullptr, nullptr, rest, 3});
+    EXPECT_DOUBLE_EQ(maximum, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rest + 1), rest[0]), "abc");
+}
+
+TEST(FormObjectDrawing, AGraphsLabelsTakeTheirRoomOnTheirSide)
+{
+    struct Case {
+        Rect rect;
+        int16_t options;
+        Rect reserved;
+    };
+    // Labels 20 wide, lines 12 high.
+    const Case cases[] = {
+        {{0, 0, 40, 200}, 0, {0, 0, 40, 200}},                                        // no scale: all of it
+        {{0, 0, 40, 200}, kGraphTicks, {0, 15, 23, 185}},                             // wide: below
+        {{0, 0, 40, 200}, kGraphLabels | kGraphLabelsOtherSide, {17, 15, 40, 185}},   // above
+        {{0, 0, 200, 40}, kGraphLabels, {6, 0, 194, 15}},                             // high: right
+        {{0, 0, 200, 40}, kGraphTicks | kGraphLabelsOtherSide, {6, 25, 194, 40}},     // left
+        {{0, 0, 40, 40}, kGraphTicks, {0, 15, 23, 25}},                               // square counts wide
+    };
+    for (const Case& c : cases) {
+        Rect r = c.rect;
+        ReserveGraphLabelSpace(&r, c.options, 20, 12);
+        EXPECT_EQ(r.top, c.reserved.top) << "options " << c.options << " rect " << c.rect.right << "x" << c.rect.bottom;
+        EXPECT_EQ(r.left, c.reserved.left) << "options " << c.options;
+        EXPECT_EQ(r.bottom, c.reserved.bottom) << "options " << c.options;
+        EXPECT_EQ(r.right, c.reserved.right) << "options " << c.options;
     }
 }
 
