@@ -138,7 +138,9 @@ public:
     static void RunBoth(DialogRun* run)
     {
         sRun = run;
-        ASSERT_EQ(CreateProcessFiber(&DialogProcess, 1, 0, true), 1);
+        // The dialog's process draws text, and the first glyphs a font
+        // renders take FreeType deep: the stack of a language process.
+        ASSERT_EQ(CreateProcessFiber(&DialogProcess, 1, 0x80000, true), 1);
         ASSERT_EQ(CreateProcessFiber(&CounterProcess, 1, 0, true), 2);
         int steps = 0;
         while (AnyInUse() && steps < 2000) {
