@@ -149,8 +149,8 @@ void VGridCheckBoxView::Draw(VPainter& painter) const
         painter.FillRectXYWH(glyph.x + 3, glyph.y + 3, glyph.width - 6, glyph.height - 6);
     }
     if (VLookHandler* look = GetCurrentLookHandler(); look != nullptr)
-        look->DrawElement(painter, kLookElementCheckBox, LookState(), glyph.x, glyph.y, glyph.width, glyph.height,
-            nullptr, nullptr);
+        look->DrawElement(painter, kLookElementCheckBox, LookState(), glyph.x - kLookToggleBoxOffset, glyph.y,
+            glyph.width + kLookToggleBoxOffset, glyph.height, nullptr, nullptr);
     if (fFocusMark) {
         painter.SetLinePattern(kPatternGray);
         painter.FrameRectXYWH(glyph.x - 2, glyph.y - 1, glyph.width + 4, glyph.height + 2);

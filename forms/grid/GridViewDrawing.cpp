@@ -386,8 +386,8 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
         column.Data()->GetCellValue(row, &value);
         const bool on = kind == 1 ? value.boolean : value.number != 0;
         const int32_t box = 12;
-        look->DrawElement(painter, kLookElementCheckBox, on ? kLookStateOn : kLookStateNormal, x + 3,
-            y + (rowHeight - box) / 2, box, box, nullptr, nullptr);
+        look->DrawElement(painter, kLookElementCheckBox, on ? kLookStateOn : kLookStateNormal,
+            x + 3 - kLookToggleBoxOffset, y + (rowHeight - box) / 2, box + kLookToggleBoxOffset, box, nullptr, nullptr);
     } else if (!text.empty()) {
         UseFont(painter, font, style);
         SetTextColor(painter, textColor);

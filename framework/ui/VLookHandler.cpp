@@ -24,7 +24,7 @@ constexpr int32_t kPalette[kLookPaletteSize] = {
 };
 
 constexpr int32_t kToggleLabelOffset = 20;
-constexpr int32_t kTogglePictureOffset = 4;
+constexpr int32_t kTogglePictureOffset = kLookToggleBoxOffset;
 constexpr int32_t kHeaderTriangleRows = 4;
 constexpr int32_t kHeaderTriangleFromRight = 12;
 

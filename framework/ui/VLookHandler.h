@@ -18,6 +18,11 @@ class VPainter;
 class VString;
 struct NativeDeviceContext;
 
+// Every look places the box (or picture) of a check box or radio button
+// this many pixels in from the left of the element's rectangle, the label
+// after it: a caller drawing the box alone at x passes x minus this.
+constexpr int32_t kLookToggleBoxOffset = 4;
+
 // --- element numbers ---
 constexpr int32_t kLookElementFace = 0;
 constexpr int32_t kLookElementTwoToneLine = 1;

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int32_t kToggleBoxSide = 12;
-constexpr int32_t kToggleBoxOffset = 4;
+constexpr int32_t kToggleBoxOffset = kLookToggleBoxOffset;
 constexpr int32_t kHatchStep = 5;
 
 struct IndexedColor {
