@@ -1,5 +1,6 @@
 #include "language/commands/BlobCommands.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/BlobCodecs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/DocumentCommands.h"
@@ -41,54 +42,25 @@ bool LoadBlob(const CommandFrame* frame, int16_t n, BlobBytes* bytes)
 {
     bytes->clear();
     const uint8_t* record = ArgRecord(frame, n);
-    if (record == nullptr || IsArgOmitted(frame, n) || !IsReferenceArg(record))
+    if (record == nullptr || IsAsteriskArg(frame, n) || !IsReferenceArg(record))
         return false;
-    ValueCell cell;
-    ResetCell(&cell);
-    if (record[0] == kVariableToken) {
-        if (GetVarArg(frame, n) == nullptr)
-            return false;
-        if (LastLanguageError != 0) {
-            ResetCell(VariableValueCell());
-            return false;
-        }
-        const ValueCell* value = VariableValueCell();
-        const uint8_t type = CellType(value);
-        bool fits = type == kCellBlob || type == kCellUndefined;
-        if (type == kCellBlob) {
-            Handle data = CellHandle(value, kCellDataHandleOffset);
-            const int32_t size = CellLong(value, kCellDataSizeOffset);
-            if (data != nullptr && *data != nullptr && size > 0) {
-                const int32_t have = std::min(size, TbGetHandleSize(data));
-                try {
-                    bytes->assign(reinterpret_cast<const uint8_t*>(*data),
-                        reinterpret_cast<const uint8_t*>(*data) + have);
-                } catch (const std::bad_alloc&) {
-                    fits = false;
-                }
-            }
-        }
-        ReleaseVariableValue(false);
-        return fits;
-    }
-    ReadFieldArg(record, &cell);
-    if (LastLanguageError != 0 || CellType(&cell) != kCellBlob) {
-        ClearValue(&cell);
+    // The BLOB's own handle, reached without a copy.
+    int16_t type = -1;
+    Handle data = GetArgHandleRef(frame, n, kHandleKindBlob, &type);
+    if (LastLanguageError != 0)
+        return false;
+    const bool variable = record[0] == kVariableToken;
+    if (type != kCellBlob && !(variable && type == kCellUndefined))
+        return false;
+    if (data == nullptr || *data == nullptr)
+        return true;
+    try {
+        bytes->assign(reinterpret_cast<const uint8_t*>(*data),
+            reinterpret_cast<const uint8_t*>(*data) + TbGetHandleSize(data));
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    Handle data = CellHandle(&cell, kCellDataHandleOffset);
-    const int32_t size = CellLong(&cell, kCellDataSizeOffset);
-    bool read = true;
-    if (data != nullptr && *data != nullptr && size > 0) {
-        try {
-            bytes->assign(reinterpret_cast<const uint8_t*>(*data),
-                reinterpret_cast<const uint8_t*>(*data) + std::min(size, TbGetHandleSize(data)));
-        } catch (const std::bad_alloc&) {
-            read = false;
-        }
-    }
-    ClearValue(&cell);
-    return read;
+    return true;
 }
 
 // Stores the bytes back into the BLOB of argument n; false (with the
@@ -105,30 +77,9 @@ bool StoreBlob(const CommandFrame* frame, int16_t n, const BlobBytes& bytes)
     }
     if (!bytes.empty())
         std::memcpy(*data, bytes.data(), bytes.size());
-    if (record[0] == kVariableToken) {
-        const uint8_t* argument = GetVarArg(frame, n);
-        if (argument == nullptr || LastLanguageError != 0) {
-            if (argument != nullptr)
-                ResetCell(VariableValueCell());
-            TbDisposeHandle(data);
-            return false;
-        }
-        ValueCell* scratch = ScratchCell();
-        ResetCell(scratch);
-        SetCellType(scratch, kCellBlob);
-        SetCellLong(scratch, kCellDataSizeOffset, int32_t(bytes.size()));
-        SetCellHandle(scratch, kCellDataHandleOffset, data);
-        AssignVariableArgument(argument, scratch);
-        return LastLanguageError == 0;
-    }
-    ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, kCellBlob);
-    SetCellLong(&cell, kCellDataSizeOffset, int32_t(bytes.size()));
-    SetCellHandle(&cell, kCellDataHandleOffset, data);
-    const int16_t error = WriteFieldArg(record, &cell);
-    ClearValue(&cell);
-    return error == 0;
+    const int16_t before = LastLanguageError;
+    SetBlobArg(frame, n, data);   // the argument takes the block over
+    return LastLanguageError == before && LastLanguageError == 0;
 }
 
 namespace {
