@@ -549,7 +549,7 @@ int32_t PrintFormBand(void* form, void* context, int32_t height, uint8_t event, 
 }
 
 // Print form area ({table;} form {; area {; area end}}).
-void CmdPrintFormArea(CommandFrame* frame)
+void CmdFormByName(CommandFrame* frame)
 {
     int16_t next = 1;
     const int16_t table = OptionalTableArgument(frame, &next);
@@ -1283,7 +1283,7 @@ void RegisterPrintCommands()
         int16_t command;
         CommandHandler handler;
     } kHandlers[] = {
-        {kCommandPrintFormArea, CmdPrintFormArea},
+        {kCommandPrintFormArea, CmdFormByName},
         {kCommandPageBreak, CmdPageBreak},
         {kCommandPrintSelection, CmdPrintSelection},
         {kCommandSubtotal, CmdSubtotal},
