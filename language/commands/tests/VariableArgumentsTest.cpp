@@ -1,5 +1,6 @@
 #include "language/commands/VariableArguments.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/tests/CommandTestSupport.h"
@@ -363,6 +364,31 @@ TEST_F(VariableArgumentsTest, TypedWritersUnderTheirOtherNames)
     SetArgDate(dateFrame.Frame(), 1, record);
     ASSERT_EQ(fVariables.TypeOf("d"), kCellDate);
     EXPECT_EQ(CellWord(fVariables.Get("d"), kCellDateOffset), 29);
+}
+
+// The variant for a handler holding the old value itself: the variable
+// takes the handle as it is (no copy); a value argument is no variable
+// (error 30) and a handle given to it is released.
+TEST_F(VariableArgumentsTest, StoredBlobCellHandsTheHandleOver)
+{
+    Handle blob = TbNewHandle(5);
+    std::memcpy(*blob, "bytes", 5);
+    TestFrame frame = VariableFrame("b");
+    ValueCell cell;
+    ResetCell(&cell);
+    StoreBlobArgCell(frame.Frame(), 1, blob, &cell);
+    EXPECT_EQ(LastLanguageError, 0);
+    ASSERT_EQ(fVariables.TypeOf("b"), kCellBlob);
+    EXPECT_EQ(CellHandle(fVariables.Get("b"), kCellDataHandleOffset), blob);
+    EXPECT_EQ(CellLong(fVariables.Get("b"), kCellDataSizeOffset), 5);
+
+    std::vector<TestArgument> arguments;
+    arguments.push_back(TestArgument::Longint(3));
+    TestFrame valueFrame(std::move(arguments));
+    EXPECT_EQ(GetArgValueType(valueFrame.Frame(), 1), kCellLongint);
+    Handle picture = TbNewHandle(4);
+    SetPictureArg(valueFrame.Frame(), 1, picture);   // refused: released there
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);
 }
 
 } // namespace
