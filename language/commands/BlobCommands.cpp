@@ -36,27 +36,41 @@ constexpr int16_t kErrMemoryFull = -108;
 
 } // namespace
 
-// The BLOB of argument n, a variable or a field, as bytes. False (OK left
-// at 0) when the argument is missing, is neither, or holds another kind.
-bool LoadBlob(const CommandFrame* frame, int16_t n, BlobBytes* bytes)
+bool BlobInPlace(const CommandFrame* frame, int16_t n, Handle* data, int32_t* size)
 {
-    bytes->clear();
+    *data = nullptr;
+    *size = 0;
     const uint8_t* record = ArgRecord(frame, n);
     if (record == nullptr || IsAsteriskArg(frame, n) || !IsReferenceArg(record))
         return false;
     // The BLOB's own handle, reached without a copy.
     int16_t type = -1;
-    Handle data = GetArgHandleRef(frame, n, kHandleKindBlob, &type);
+    Handle handle = GetArgHandleRef(frame, n, kHandleKindBlob, &type);
     if (LastLanguageError != 0)
         return false;
     const bool variable = record[0] == kVariableToken;
     if (type != kCellBlob && !(variable && type == kCellUndefined))
         return false;
-    if (data == nullptr || *data == nullptr)
+    if (handle != nullptr && *handle != nullptr) {
+        *data = handle;
+        *size = TbGetHandleSize(handle);
+    }
+    return true;
+}
+
+// The BLOB of argument n, a variable or a field, as bytes. False (OK left
+// at 0) when the argument is missing, is neither, or holds another kind.
+bool LoadBlob(const CommandFrame* frame, int16_t n, BlobBytes* bytes)
+{
+    bytes->clear();
+    Handle data = nullptr;
+    int32_t size = 0;
+    if (!BlobInPlace(frame, n, &data, &size))
+        return false;
+    if (size == 0)
         return true;
     try {
-        bytes->assign(reinterpret_cast<const uint8_t*>(*data),
-            reinterpret_cast<const uint8_t*>(*data) + TbGetHandleSize(data));
+        bytes->assign(reinterpret_cast<const uint8_t*>(*data), reinterpret_cast<const uint8_t*>(*data) + size);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -148,16 +162,17 @@ void BlobPutBytes(CommandFrame* frame, const uint8_t* data, int32_t count)
 // past the end.
 bool BlobGetBytes(CommandFrame* frame, uint8_t* out, int32_t count)
 {
-    BlobBytes blob;
-    if (!LoadBlob(frame, 1, &blob))
+    Handle data = nullptr;
+    int32_t size = 0;
+    if (!BlobInPlace(frame, 1, &data, &size))
         return false;
     int32_t offset = 0;
     const bool haveOffset = OffsetArgument(frame, 3, &offset);
-    if (offset < 0 || int64_t(offset) + count > int64_t(blob.size())) {
+    if (offset < 0 || int64_t(offset) + count > int64_t(size)) {
         ReportRuntimeError(kMessageBlobRead, kErrBlobOffset);
         return false;
     }
-    std::memcpy(out, blob.data() + offset, size_t(count));
+    std::memcpy(out, *data + offset, size_t(count));
     if (haveOffset)
         SetVarArgLong(frame, 3, offset + count);
     SetOKStatus(1);
@@ -173,8 +188,9 @@ void Reverse(uint8_t* bytes, int32_t count)
 
 void CmdBlobSize(CommandFrame* frame)
 {
-    BlobBytes blob;
-    SetResultLong(frame, LoadBlob(frame, 1, &blob) ? int32_t(blob.size()) : 0);
+    Handle data = nullptr;
+    int32_t size = 0;
+    SetResultLong(frame, BlobInPlace(frame, 1, &data, &size) ? size : 0);
 }
 
 void CmdSetBlobSize(CommandFrame* frame)
