@@ -629,6 +629,8 @@ void AddToAccumulators(ProcessPrinting& process, int16_t table)
     }
 }
 
+void PrintSelectionWithForm(int16_t table, const std::string& formName, bool star, bool keepOpen);
+
 // Print selection ({table} {; form} {; *} {; >}): the detail area of the
 // form once for every record of the table's selection. "*" prints without
 // the dialogs, ">" as well and leaves the job open for more.
@@ -649,6 +651,13 @@ void CmdPrintSelection(CommandFrame* frame)
         star = star || OperatorArg(frame, n) == kStarCode;
         keepOpen = keepOpen || OperatorArg(frame, n) == kGreaterCode;
     }
+    PrintSelectionWithForm(table, formName, star, keepOpen);
+}
+
+// The table's selection printed through the named form's detail area; OK
+// tells whether it was.
+void PrintSelectionWithForm(int16_t table, const std::string& formName, bool star, bool keepOpen)
+{
     ProcessPrinting& process = Process();
     if (process.printing) {
         RaiseCommandError(kErrPrintingAlready);
