@@ -187,7 +187,13 @@ void SetHandleArg(const CommandFrame* frame, int16_t n, Handle handle, uint8_t k
         return;
     }
     if (IsFieldReferenceRecord(record)) {
-        if (FieldArgType(record) != HandleFieldType(kind)) {
+        const int16_t type = FieldArgType(record);
+        if (type < 0) {
+            // No such field, or no current record to store into.
+            ReleaseGivenHandle(handle);
+            return;
+        }
+        if (type != HandleFieldType(kind)) {
             ReleaseGivenHandle(handle);
             RaiseCommandError(kErrArgWrongKind);
             return;

@@ -37,7 +37,8 @@ Handle GetArgBlobRef(const CommandFrame* frame, int16_t n);
 // handle the argument already holds (from GetArgHandleRef) may be given
 // back. Refused (the handle released): a field of another type (64), a
 // variable whose type is fixed to another kind (64), an element outside
-// (53), a local that does not exist.
+// (53); silently, a field without a current record and a local that does
+// not exist.
 void SetHandleArg(const CommandFrame* frame, int16_t n, Handle handle, uint8_t kind);
 void SetBlobArg(const CommandFrame* frame, int16_t n, Handle handle);
 void SetPictureArg(const CommandFrame* frame, int16_t n, Handle handle);
