@@ -2,6 +2,7 @@
 
 #include "plugins/Plugins.h"
 #include "plugins/PointerRecords.h"
+#include "plugins/VariableBridge.h"
 
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/ValueCells.h"
@@ -46,6 +47,7 @@ constexpr int16_t kHostErrUnknownKind = -9941;
 constexpr int16_t kHostErrFileNotFound = -43;
 constexpr int16_t kHostErrReadFailed = -38;
 constexpr int32_t kShortTextMax = 80;
+constexpr uint8_t kMaxVariableNameLength = 31;
 constexpr int32_t kShortTextField = 82;
 constexpr int32_t kNameMax = 255;
 constexpr int32_t kPathMax = 4096;
@@ -241,15 +243,23 @@ uint8_t VariableKindOf(const unsigned char* name)
     return name[0] >= 2 && name[1] == '<' && name[2] == '>' ? kInterprocessVariableKind : kProcessVariableKind;
 }
 
+// The name as a variable's: one longer than a variable's names none (it
+// is not cut to a shorter name that could exist).
+const unsigned char* VariableName(const unsigned char* name)
+{
+    static const unsigned char kNone[1] = {0};
+    return name[0] <= kMaxVariableNameLength ? name : kNone;
+}
+
 // The variable's value (undefined when there is none): a shallow copy,
 // whose handles stay the variable's, never released here.
 void ReadVariable(const HostParamBlock& block, ValueCell* cell)
 {
-    ResetCell(cell);
     unsigned char name[kShortTextMax + 1];
     DialogName(block, name);
-    if (name[0] == 0 || !GetVarRefValue(VariableKindOf(name), name, cell, 0))
-        SetCellType(cell, kCellUndefined);
+    VarRef reference;
+    MakeVarRef(VariableName(name), VariableKindOf(name), kNoIndex, 0, &reference);
+    (void)GetVarRefValueDirect(reference, cell);   // a missing variable reads as undefined
 }
 
 // The variable takes the cell (which it then owns); the cell is cleared
@@ -258,8 +268,9 @@ void WriteVariable(const HostParamBlock& block, ValueCell* cell)
 {
     unsigned char name[kShortTextMax + 1];
     DialogName(block, name);
-    if (name[0] == 0 || !SetVarRefValue(VariableKindOf(name), name, cell, 0))
-        ClearValue(cell);
+    VarRef reference;
+    MakeVarRef(VariableName(name), VariableKindOf(name), kNoIndex, 0, &reference);
+    (void)SetVarRefValueDirect(reference, cell);   // a refused cell is released there
 }
 
 } // namespace

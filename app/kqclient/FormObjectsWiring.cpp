@@ -91,6 +91,13 @@ public:
     }
 
 private:
+    // The choice list an entry object offers (-1: none).
+    static void SetControlIndex(VFormObject& object, int16_t list)
+    {
+        if (FormObject* description = object.Description())
+            description->choiceList = list;
+    }
+
     static void Apply(saisierec* entry, VFormObject& object, const FormObjectRequest& request,
         FormObjectReply* reply, bool first, Rect* bounds, bool* empty)
     {
@@ -106,7 +113,7 @@ private:
             break;
         }
         case FormObjectOperation::kSetChoiceList:
-            // The objects here keep no choice lists: nothing to attach.
+            SetControlIndex(object, int16_t(std::clamp(request.values[0], -1, 32767)));
             break;
         case FormObjectOperation::kSetEnterable:
             SetObjectEnterable(object, request.flag);

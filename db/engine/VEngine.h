@@ -157,6 +157,9 @@ public:
     static void ValueToParameter(const VValue& value, HostVariable* out);
     void FillVariableFromValue(const VValue& value, HostVariable* record) const;
     static VValue* VariableToValue(HostVariable* record, bool keep, bool picturesAsMetafile);
+    // The same conversion under the name the engine bridge's evaluation
+    // uses.
+    static VValue* ValueFromCell(HostVariable* record, bool keep, bool picturesAsMetafile);
     // A new handle (the caller's) with the picture's data as a QuickDraw
     // picture (other kinds converted), followed by six zero bytes when
     // reserve is set; *size (when given) gets the handle's size, 0 without

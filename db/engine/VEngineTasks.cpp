@@ -403,6 +403,11 @@ int32_t VEngine::ReleaseValueCell(HostVariable* record) const
     return answer;
 }
 
+VValue* VEngine::ValueFromCell(HostVariable* record, bool keep, bool picturesAsMetafile)
+{
+    return VariableToValue(record, keep, picturesAsMetafile);
+}
+
 VValue* VEngine::EvaluateExpression(const VString& expression) const
 {
     HostVariable record;
@@ -421,7 +426,7 @@ VValue* VEngine::EvaluateExpression(const VString& expression) const
         (void)ReleaseValueCell(&record);   // whatever the failed evaluation left goes
         return nullptr;
     }
-    VValue* value = VariableToValue(&record, /*keep=*/true, /*picturesAsMetafile=*/true);
+    VValue* value = ValueFromCell(&record, /*keep=*/true, /*picturesAsMetafile=*/true);
     if (value == nullptr) {
         auto* empty = new VEmpty();
         empty->SetNull(true);

@@ -1,5 +1,6 @@
 #include "language/commands/BlobCommands.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/BlobCodecs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/DocumentCommands.h"
@@ -35,60 +36,45 @@ constexpr int16_t kErrMemoryFull = -108;
 
 } // namespace
 
+bool BlobInPlace(const CommandFrame* frame, int16_t n, Handle* data, int32_t* size)
+{
+    *data = nullptr;
+    *size = 0;
+    const uint8_t* record = ArgRecord(frame, n);
+    if (record == nullptr || IsAsteriskArg(frame, n) || !IsReferenceArg(record))
+        return false;
+    // The BLOB's own handle, reached without a copy.
+    int16_t type = -1;
+    Handle handle = GetArgHandleRef(frame, n, kHandleKindBlob, &type);
+    if (LastLanguageError != 0)
+        return false;
+    const bool variable = record[0] == kVariableToken;
+    if (type != kCellBlob && !(variable && type == kCellUndefined))
+        return false;
+    if (handle != nullptr && *handle != nullptr) {
+        *data = handle;
+        *size = TbGetHandleSize(handle);
+    }
+    return true;
+}
+
 // The BLOB of argument n, a variable or a field, as bytes. False (OK left
 // at 0) when the argument is missing, is neither, or holds another kind.
 bool LoadBlob(const CommandFrame* frame, int16_t n, BlobBytes* bytes)
 {
     bytes->clear();
-    const uint8_t* record = ArgRecord(frame, n);
-    if (record == nullptr || IsArgOmitted(frame, n) || !IsReferenceArg(record))
+    Handle data = nullptr;
+    int32_t size = 0;
+    if (!BlobInPlace(frame, n, &data, &size))
         return false;
-    ValueCell cell;
-    ResetCell(&cell);
-    if (record[0] == kVariableToken) {
-        if (GetVarArg(frame, n) == nullptr)
-            return false;
-        if (LastLanguageError != 0) {
-            ResetCell(VariableValueCell());
-            return false;
-        }
-        const ValueCell* value = VariableValueCell();
-        const uint8_t type = CellType(value);
-        bool fits = type == kCellBlob || type == kCellUndefined;
-        if (type == kCellBlob) {
-            Handle data = CellHandle(value, kCellDataHandleOffset);
-            const int32_t size = CellLong(value, kCellDataSizeOffset);
-            if (data != nullptr && *data != nullptr && size > 0) {
-                const int32_t have = std::min(size, TbGetHandleSize(data));
-                try {
-                    bytes->assign(reinterpret_cast<const uint8_t*>(*data),
-                        reinterpret_cast<const uint8_t*>(*data) + have);
-                } catch (const std::bad_alloc&) {
-                    fits = false;
-                }
-            }
-        }
-        ReleaseVariableValue(false);
-        return fits;
-    }
-    ReadFieldArg(record, &cell);
-    if (LastLanguageError != 0 || CellType(&cell) != kCellBlob) {
-        ClearValue(&cell);
+    if (size == 0)
+        return true;
+    try {
+        bytes->assign(reinterpret_cast<const uint8_t*>(*data), reinterpret_cast<const uint8_t*>(*data) + size);
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    Handle data = CellHandle(&cell, kCellDataHandleOffset);
-    const int32_t size = CellLong(&cell, kCellDataSizeOffset);
-    bool read = true;
-    if (data != nullptr && *data != nullptr && size > 0) {
-        try {
-            bytes->assign(reinterpret_cast<const uint8_t*>(*data),
-                reinterpret_cast<const uint8_t*>(*data) + std::min(size, TbGetHandleSize(data)));
-        } catch (const std::bad_alloc&) {
-            read = false;
-        }
-    }
-    ClearValue(&cell);
-    return read;
+    return true;
 }
 
 // Stores the bytes back into the BLOB of argument n; false (with the
@@ -105,30 +91,9 @@ bool StoreBlob(const CommandFrame* frame, int16_t n, const BlobBytes& bytes)
     }
     if (!bytes.empty())
         std::memcpy(*data, bytes.data(), bytes.size());
-    if (record[0] == kVariableToken) {
-        const uint8_t* argument = GetVarArg(frame, n);
-        if (argument == nullptr || LastLanguageError != 0) {
-            if (argument != nullptr)
-                ResetCell(VariableValueCell());
-            TbDisposeHandle(data);
-            return false;
-        }
-        ValueCell* scratch = ScratchCell();
-        ResetCell(scratch);
-        SetCellType(scratch, kCellBlob);
-        SetCellLong(scratch, kCellDataSizeOffset, int32_t(bytes.size()));
-        SetCellHandle(scratch, kCellDataHandleOffset, data);
-        AssignVariableArgument(argument, scratch);
-        return LastLanguageError == 0;
-    }
-    ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, kCellBlob);
-    SetCellLong(&cell, kCellDataSizeOffset, int32_t(bytes.size()));
-    SetCellHandle(&cell, kCellDataHandleOffset, data);
-    const int16_t error = WriteFieldArg(record, &cell);
-    ClearValue(&cell);
-    return error == 0;
+    const int16_t before = LastLanguageError;
+    SetBlobArg(frame, n, data);   // the argument takes the block over
+    return LastLanguageError == before && LastLanguageError == 0;
 }
 
 namespace {
@@ -197,16 +162,17 @@ void BlobPutBytes(CommandFrame* frame, const uint8_t* data, int32_t count)
 // past the end.
 bool BlobGetBytes(CommandFrame* frame, uint8_t* out, int32_t count)
 {
-    BlobBytes blob;
-    if (!LoadBlob(frame, 1, &blob))
+    Handle data = nullptr;
+    int32_t size = 0;
+    if (!BlobInPlace(frame, 1, &data, &size))
         return false;
     int32_t offset = 0;
     const bool haveOffset = OffsetArgument(frame, 3, &offset);
-    if (offset < 0 || int64_t(offset) + count > int64_t(blob.size())) {
+    if (offset < 0 || int64_t(offset) + count > int64_t(size)) {
         ReportRuntimeError(kMessageBlobRead, kErrBlobOffset);
         return false;
     }
-    std::memcpy(out, blob.data() + offset, size_t(count));
+    std::memcpy(out, *data + offset, size_t(count));
     if (haveOffset)
         SetVarArgLong(frame, 3, offset + count);
     SetOKStatus(1);
@@ -222,8 +188,9 @@ void Reverse(uint8_t* bytes, int32_t count)
 
 void CmdBlobSize(CommandFrame* frame)
 {
-    BlobBytes blob;
-    SetResultLong(frame, LoadBlob(frame, 1, &blob) ? int32_t(blob.size()) : 0);
+    Handle data = nullptr;
+    int32_t size = 0;
+    SetResultLong(frame, BlobInPlace(frame, 1, &data, &size) ? size : 0);
 }
 
 void CmdSetBlobSize(CommandFrame* frame)

@@ -6,6 +6,8 @@
 // Commands that set OK set it to 0 first. One thread.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +47,11 @@ constexpr int32_t kMaxBlobText = 32000;
 // The longest document path.
 constexpr int32_t kMaxBlobDocumentPath = 255;
 
+// The BLOB of argument n, a variable or a field (or an element of a BLOB
+// array), reached in place: its own handle (null when empty, never a copy;
+// it stays the argument's) and its size. False when the argument is
+// missing, is neither, or holds another kind.
+bool BlobInPlace(const CommandFrame* frame, int16_t n, Handle* data, int32_t* size);
 // The BLOB of argument n, a variable or a field, as bytes; false when the
 // argument is missing, is neither, or holds another kind.
 bool LoadBlob(const CommandFrame* frame, int16_t n, BlobBytes* bytes);

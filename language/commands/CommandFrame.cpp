@@ -192,10 +192,15 @@ bool GetOptionalArgTime(const CommandFrame* frame, int16_t n, DateTimeRecord* ou
     return true;
 }
 
-bool IsArgOmitted(const CommandFrame* frame, int16_t n)
+bool IsAsteriskArg(const CommandFrame* frame, int16_t n)
 {
     int32_t code = 0;
     return OperatorArgument(frame, n, &code) && code == kStarOperatorCode;
+}
+
+bool IsArgOmitted(const CommandFrame* frame, int16_t n)
+{
+    return IsAsteriskArg(frame, n);
 }
 
 bool OperatorArgument(const CommandFrame* frame, int16_t n, int32_t* code)

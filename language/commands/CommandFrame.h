@@ -123,7 +123,9 @@ bool GetOptionalArgDate(const CommandFrame* frame, int16_t n, DateTimeRecord* ou
 // leave the record unchanged.
 void GetArgTime(const CommandFrame* frame, int16_t n, DateTimeRecord* out);
 bool GetOptionalArgTime(const CommandFrame* frame, int16_t n, DateTimeRecord* out);
-// True when argument n exists and is the star argument.
+// True when argument n exists and is the star argument. IsArgOmitted is
+// the name the older command shares call it by.
+bool IsAsteriskArg(const CommandFrame* frame, int16_t n);
 bool IsArgOmitted(const CommandFrame* frame, int16_t n);
 // True when argument n exists and is an operator (> < = * ...): its code
 // in code.

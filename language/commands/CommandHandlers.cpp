@@ -7,6 +7,7 @@
 #include "language/commands/CommandFrame.h"
 
 #include "language/runtime/CommandDispatch.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 
 #include <array>
 
@@ -64,7 +65,9 @@ void RunCommandHandler(int16_t command, ValueCell* result, MethodFrame* callFram
     frame.callFrame = callFrame;
     frame.arguments = count > 0 ? arguments : nullptr;
     frame.argumentCount = count > 0 ? count : 0;
+    LogCommandCall(frame.commandNumber);
     handler(&frame);
+    LogCommandReturn();
 }
 
 void RegisterCommandDispatch()

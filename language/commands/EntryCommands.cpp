@@ -32,7 +32,7 @@ void RunEntry(CommandFrame* frame, bool newRecord)
         return;
     bool accepted = false;
     // A form that cannot run enters nothing: OK tells the method.
-    (void)sDelegate->RunInputForm(table, newRecord, &accepted);
+    (void)RunRecordInputForm(table, newRecord, &accepted);
     SetOKStatus(accepted ? 1 : 0);
 }
 
@@ -62,7 +62,7 @@ void RunList(CommandFrame* frame, bool modifiable)
     }
     bool accepted = false;
     // A list that cannot run shows nothing: OK tells the method.
-    (void)sDelegate->RunListForm(table, modifiable, HasStarArgument(frame, next), /*enterableInList=*/false, &accepted);
+    (void)DisplaySelectionInListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
     SetOKStatus(accepted ? 1 : 0);
 }
 
@@ -101,17 +101,17 @@ EntryFormDelegate& CurrentEntryFormDelegate()
     return *sDelegate;
 }
 
-void CmdAddRecord(CommandFrame* frame)
+void CmdEnterNewRecord(CommandFrame* frame)
 {
     RunEntry(frame, true);
 }
 
-void CmdModifyRecord(CommandFrame* frame)
+void CmdEditCurrentRecord(CommandFrame* frame)
 {
     RunEntry(frame, false);
 }
 
-void CmdAcceptEntry(CommandFrame*)
+void CmdAcceptForm(CommandFrame*)
 {
     // Without an entry under way there is nothing to end.
     (void)sDelegate->EndEntry(true);
@@ -123,14 +123,19 @@ void CmdCancelEntry(CommandFrame*)
     (void)sDelegate->EndEntry(false);
 }
 
-void CmdDisplaySelection(CommandFrame* frame)
+int16_t RunRecordInputForm(int16_t table, bool newRecord, bool* accepted)
 {
-    RunList(frame, false);
+    return sDelegate->RunInputForm(table, newRecord, accepted);
 }
 
-void CmdModifySelection(CommandFrame* frame)
+int16_t DisplaySelectionInListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted)
 {
-    RunList(frame, true);
+    return sDelegate->RunListForm(table, modifiable, alwaysList, /*enterableInList=*/false, accepted);
+}
+
+void CmdShowSelectionInListForm(CommandFrame* frame)
+{
+    RunList(frame, frame->commandNumber == kCommandModifySelection);
 }
 
 void CmdPresentSelection(CommandFrame* frame)
@@ -222,12 +227,12 @@ void RegisterEntryCommands()
     RegisterCommand(kCommandSetInputForm, CmdSetEntryForm);
     RegisterCommand(kCommandSetOutputForm, CmdSetEntryForm);
     RegisterCommand(kCommandShowFormAsDialog, CmdShowFormAsDialog);
-    RegisterCommand(kCommandAddRecord, CmdAddRecord);
-    RegisterCommand(kCommandModifyRecord, CmdModifyRecord);
-    RegisterCommand(kCommandAcceptEntry, CmdAcceptEntry);
+    RegisterCommand(kCommandAddRecord, CmdEnterNewRecord);
+    RegisterCommand(kCommandModifyRecord, CmdEditCurrentRecord);
+    RegisterCommand(kCommandAcceptEntry, CmdAcceptForm);
     RegisterCommand(kCommandCancelEntry, CmdCancelEntry);
-    RegisterCommand(kCommandDisplaySelection, CmdDisplaySelection);
-    RegisterCommand(kCommandModifySelection, CmdModifySelection);
+    RegisterCommand(kCommandDisplaySelection, CmdShowSelectionInListForm);
+    RegisterCommand(kCommandModifySelection, CmdShowSelectionInListForm);
     RegisterCommand(kCommandPresentSelection, CmdPresentSelection);
     RegisterCommand(kCommandPresentSelectionEnterable, CmdPresentSelection);
 }

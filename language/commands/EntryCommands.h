@@ -83,21 +83,23 @@ EntryFormDelegate& CurrentEntryFormDelegate();
 // [table{;*}]: a new record of the table (else the method's default table)
 // entered in its input form; OK 1 when it was accepted and saved, else 0.
 // No table: language error 5.
-void CmdAddRecord(CommandFrame* frame);
+void CmdEnterNewRecord(CommandFrame* frame);
 // [table{;*}]: the table's current record modified in its input form; OK
 // as for Add record (0 without a current record).
-void CmdModifyRecord(CommandFrame* frame);
+void CmdEditCurrentRecord(CommandFrame* frame);
 // Accepts the entry that runs, as the OK button does.
-void CmdAcceptEntry(CommandFrame* frame);
+void CmdAcceptForm(CommandFrame* frame);
 // Cancels the entry that runs, as the Cancel button does.
 void CmdCancelEntry(CommandFrame* frame);
-// [table{;*{;>}}]: the selection shown in the table's list form (else the
-// method's default table), display only; "*" shows a list even for one
-// record. OK 1 unless the list was closed cancelled. No table: language
-// error 5.
-void CmdDisplaySelection(CommandFrame* frame);
-// The same, the records modifiable from the list.
-void CmdModifySelection(CommandFrame* frame);
+// 60, 71: [table{;*{;>}}]: the selection shown in the table's list form
+// (else the method's default table), display only (60) or its records
+// modifiable from the list (71); "*" shows a list even for one record. OK
+// 1 unless the list was closed cancelled. No table: language error 5.
+void CmdShowSelectionInListForm(CommandFrame* frame);
+
+// The form runtime's entry and list, through the delegate: 0 or its error.
+int16_t RunRecordInputForm(int16_t table, bool newRecord, bool* accepted);
+int16_t DisplaySelectionInListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted);
 
 // 59, 204: [table]{; mode {; option {; marker {; marker}}}}: the table's
 // selection in its list form, always as a list, modifiable for 204. The

@@ -70,7 +70,7 @@ void ResetFormContextDelegate()
     sDelegate = &sNullDelegate;
 }
 
-void CmdRejectEntry(CommandFrame* frame)
+void CmdRejectForm(CommandFrame* frame)
 {
     void* form = CallForm(frame);
     int16_t table = 0;
@@ -84,7 +84,7 @@ void CmdRejectEntry(CommandFrame* frame)
         RaiseCommandError(kErrNoEntryToReject);
 }
 
-void CmdGoToPage(CommandFrame* frame)
+void CmdGoToFormPage(CommandFrame* frame)
 {
     if (void* form = CallForm(frame))
         RequestPageWithin(form, GetArgLong(frame, 1));
@@ -179,7 +179,7 @@ void CmdFormTablePointer(CommandFrame* frame)
         SetResultVariablePointer(frame, kArgProcessVariable, nullptr, -1);
 }
 
-void CmdFocusedObject(CommandFrame* frame)
+void CmdFocusedObjectPointer(CommandFrame* frame)
 {
     void* form = CallForm(frame);
     FocusedSource source;
@@ -289,14 +289,14 @@ void RegisterFormContextCommands()
         CommandHandler handler;
     };
     static constexpr Entry kEntries[] = {
-        {kCommandRejectEntry, CmdRejectEntry},
-        {kCommandGoToPage, CmdGoToPage},
+        {kCommandRejectEntry, CmdRejectForm},
+        {kCommandGoToPage, CmdGoToFormPage},
         {kCommandNextPage, CmdNextPage},
         {kCommandPreviousPage, CmdPreviousPage},
         {kCommandFirstPage, CmdFirstPage},
         {kCommandLastPage, CmdLastPage},
         {kCommandCurrentPage, CmdCurrentPage},
-        {kCommandFocusedObject, CmdFocusedObject},
+        {kCommandFocusedObject, CmdFocusedObjectPointer},
         {kCommandSetFormCharacter, CmdSetFormCharacter},
         {kCommandFormCharacter, CmdFormCharacter},
         {kCommandFormTablePointer, CmdFormTablePointer},

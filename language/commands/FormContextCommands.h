@@ -118,10 +118,10 @@ void ResetFormContextDelegate();
 
 // {field}: the record (or the field) is refused when the entry is
 // accepted; outside an entry error kErrNoEntryToReject.
-void CmdRejectEntry(CommandFrame* frame);
+void CmdRejectForm(CommandFrame* frame);
 // Page: asked for, kept within 1 and the count; the next, previous, first
 // and last pages likewise. Nothing without a form.
-void CmdGoToPage(CommandFrame* frame);
+void CmdGoToFormPage(CommandFrame* frame);
 void CmdNextPage(CommandFrame* frame);
 void CmdPreviousPage(CommandFrame* frame);
 void CmdFirstPage(CommandFrame* frame);
@@ -141,7 +141,7 @@ void CmdEditedText(CommandFrame* frame);
 // A pointer to the form's table, the nil pointer without a form.
 void CmdFormTablePointer(CommandFrame* frame);
 // A pointer to what the focused object shows; the nil pointer when none.
-void CmdFocusedObject(CommandFrame* frame);
+void CmdFocusedObjectPointer(CommandFrame* frame);
 
 // Names array; pointers array; pages array {; *}: the form's objects, with
 // a pointer to what each shows (nil for none) and its page; the star keeps

@@ -6,6 +6,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
+#include "language/runtime/ChoiceLists.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/StatementExecution.h"
@@ -102,7 +103,7 @@ bool TargetFirst(const CommandFrame* frame, FormObjectTarget* target, int16_t* n
     return ParseObjectArgument(frame, next, target);
 }
 
-void RunSimple(CommandFrame* frame, FormObjectRequest request)
+void SetObjectPropertyByArgs(CommandFrame* frame, FormObjectRequest request)
 {
     FormObjectTarget target;
     int16_t next = 1;
@@ -115,6 +116,12 @@ void RunSimple(CommandFrame* frame, FormObjectRequest request)
         unsigned char text[256];
         GetArgPString(frame, next, text);
         request.text.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+        // A choice list goes by its number: -1 for an empty or unknown name.
+        if (request.operation == FormObjectOperation::kSetChoiceList) {
+            if (text[0] > kMaxChoiceListName)
+                text[0] = uint8_t(kMaxChoiceListName);
+            request.values[0] = text[0] == 0 ? -1 : FindChoiceListByName(text);
+        }
         break;
     }
     case FormObjectOperation::kSetEnterable:
@@ -144,23 +151,38 @@ FormObjectRequest Request(FormObjectOperation operation)
 
 // --- the handlers ---
 
-void CmdSetObjectText(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetText)); }
-void CmdSetDisplayFormat(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetFormat)); }
+void CmdSetObjectText(CommandFrame* frame) { SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetText)); }
+void CmdSetDisplayFormat(CommandFrame* frame)
+{
+    SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetFormat));
+}
 // The same format, on the objects of the calling method's own form only.
 void CmdSetObjectFormat(CommandFrame* frame)
 {
     if (frame->callFrame == nullptr || frame->callFrame->formContext == nullptr)
         return;
-    RunSimple(frame, Request(FormObjectOperation::kSetFormat));
+    SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetFormat));
 }
-void CmdSetChoiceList(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetChoiceList)); }
-void CmdSetEnterable(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetEnterable)); }
-void CmdSetVisible(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetVisible)); }
-void CmdSetAlignment(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetAlignment)); }
-void CmdSetScrollBars(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetScrollBars)); }
-void CmdRedrawObject(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kRedraw)); }
-void CmdFocusObject(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kFocus)); }
-void CmdToggleButtons(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kToggle)); }
+void CmdSetChoiceList(CommandFrame* frame)
+{
+    SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetChoiceList));
+}
+void CmdSetEnterable(CommandFrame* frame)
+{
+    SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetEnterable));
+}
+void CmdSetVisible(CommandFrame* frame) { SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetVisible)); }
+void CmdSetAlignment(CommandFrame* frame)
+{
+    SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetAlignment));
+}
+void CmdSetScrollBars(CommandFrame* frame)
+{
+    SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kSetScrollBars));
+}
+void CmdRedrawObject(CommandFrame* frame) { SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kRedraw)); }
+void CmdFocusObject(CommandFrame* frame) { SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kFocus)); }
+void CmdToggleButtons(CommandFrame* frame) { SetObjectPropertyByArgs(frame, Request(FormObjectOperation::kToggle)); }
 
 void CmdObjectFormat(CommandFrame* frame)
 {

@@ -30,7 +30,7 @@ struct FormObjectTarget {
 enum class FormObjectOperation : uint8_t {
     kSetText,          // text
     kSetFormat,        // text
-    kSetChoiceList,    // text
+    kSetChoiceList,    // text; values[0]: the list's number, -1 none
     kSetEnterable,     // flag
     kSetVisible,       // flag
     kSetAlignment,     // values[0]: 1 default, 2 left, 3 centre, 4 right

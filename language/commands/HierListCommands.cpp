@@ -659,7 +659,7 @@ void CmdSelectListItemsByReference(CommandFrame* frame)
     }
 }
 
-void CmdSelectedListItems(CommandFrame* frame)
+void CmdHListSelectedItems(CommandFrame* frame)
 {
     HListRecord* list = RequireList(frame, 1);
     if (list == nullptr)
@@ -726,7 +726,7 @@ void RegisterHierListCommands()
         {kCommandAppendToList, CmdAppendToList},
         {kCommandClearList, CmdClearList},
         {kCommandGetListItem, CmdGetListItem},
-        {kCommandSelectedListItems, CmdSelectedListItems},
+        {kCommandSelectedListItems, CmdHListSelectedItems},
         {kCommandCountListItems, CmdCountListItems},
         {kCommandSelectListItems, CmdSelectListItems},
         {kCommandRedrawList, CmdRedrawList},

@@ -55,7 +55,7 @@ void CmdNewList(CommandFrame* frame);
 void CmdAppendToList(CommandFrame* frame);
 void CmdClearList(CommandFrame* frame);
 void CmdGetListItem(CommandFrame* frame);
-void CmdSelectedListItems(CommandFrame* frame);
+void CmdHListSelectedItems(CommandFrame* frame);
 void CmdCountListItems(CommandFrame* frame);
 void CmdSelectListItems(CommandFrame* frame);
 void CmdRedrawList(CommandFrame* frame);

@@ -92,6 +92,16 @@ void CmdFormatImportExport(CommandFrame* frame)
     Publish(ok, document);
 }
 
+void CmdImportData(CommandFrame* frame)
+{
+    CmdImportExportData(frame);
+}
+
+void CmdExportData(CommandFrame* frame)
+{
+    CmdImportExportData(frame);
+}
+
 void CmdImportExportData(CommandFrame* frame)
 {
     const std::string path = frame->argumentCount >= 1 ? ArgPStringText(frame, 1) : std::string();
@@ -127,6 +137,6 @@ void RegisterImportExportCommands()
     for (int16_t command : {kCommandExportText, kCommandExportDIF, kCommandExportSYLK, kCommandImportText,
              kCommandImportDIF, kCommandImportSYLK})
         RegisterCommand(command, CmdFormatImportExport);
-    RegisterCommand(kCommandImportData, CmdImportExportData);
-    RegisterCommand(kCommandExportData, CmdImportExportData);
+    RegisterCommand(kCommandImportData, CmdImportData);
+    RegisterCommand(kCommandExportData, CmdExportData);
 }

@@ -49,7 +49,10 @@ void ResetImportExportDelegate();
 // 167, 84, 85, 168, 86, 87: ({table;} document): the table of a first table
 // argument or the method's (neither: language error 5).
 void CmdFormatImportExport(CommandFrame* frame);
-// 665, 666: (document {; settings BLOB} {; *}).
+// 665 import, 666 export: (document {; settings BLOB} {; *}); one handler
+// that tells them apart by number.
 void CmdImportExportData(CommandFrame* frame);
+void CmdImportData(CommandFrame* frame);
+void CmdExportData(CommandFrame* frame);
 
 void RegisterImportExportCommands();

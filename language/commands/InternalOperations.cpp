@@ -19,6 +19,7 @@
 #include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 
+#include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -131,15 +132,27 @@ void OpWriteField(CommandFrame* frame)
         (void)WriteFieldArg(token, in);   // a refused write leaves the field as it was, as an assignment does
 }
 
-void OpCompareTexts(CommandFrame* frame)
+// Two text cells in the language's ordered comparison: 0 equal, 1 the
+// first greater, 2 the first smaller; a null handle is an empty text.
+// Both blocks stay locked while they are compared.
+int16_t CompareTextValues(const ValueCell* first, const ValueCell* second)
 {
-    const TextRun a = TextOf(CellSlot(frame, 1));
-    const TextRun b = TextOf(CellSlot(frame, 2));
-    WriteOrder(frame, CompareTextOrdered(a.bytes != nullptr ? a.bytes : "", b.bytes != nullptr ? b.bytes : "",
-                          a.length, b.length));
+    Handle a = first != nullptr ? CellHandle(first, kCellTextHandleOffset) : nullptr;
+    Handle b = second != nullptr ? CellHandle(second, kCellTextHandleOffset) : nullptr;
+    HandleLockGuard lockA(a != nullptr && *a != nullptr ? a : nullptr);
+    HandleLockGuard lockB(b != nullptr && *b != nullptr ? b : nullptr);
+    const TextRun runA = TextOf(first);
+    const TextRun runB = TextOf(second);
+    return CompareTextOrdered(runA.bytes != nullptr ? runA.bytes : "", runB.bytes != nullptr ? runB.bytes : "",
+        runA.length, runB.length);
 }
 
-void OpCompareDates(CommandFrame* frame)
+void CompareValuesOp(CommandFrame* frame)
+{
+    WriteOrder(frame, CompareTextValues(CellSlot(frame, 1), CellSlot(frame, 2)));
+}
+
+void CompareDatesOp(CommandFrame* frame)
 {
     const VDateRecord a = DateOf(CellSlot(frame, 1));
     const VDateRecord b = DateOf(CellSlot(frame, 2));
@@ -153,7 +166,7 @@ void OpCompareDates(CommandFrame* frame)
     WriteOrder(frame, order);
 }
 
-void OpCompareStrings(CommandFrame* frame)
+void CompareStringsOp(CommandFrame* frame)
 {
     WriteOrder(frame, CompareNameOrRef(FixedStringOf(CellSlot(frame, 1)), FixedStringOf(CellSlot(frame, 2))));
 }
@@ -173,17 +186,17 @@ void CompareStringWithText(CommandFrame* frame, bool textFirst)
                                 : CompareTextOrdered(string + 1, text.bytes, string[0], text.length));
 }
 
-void OpCompareStringText(CommandFrame* frame)
+void CompareStringTextOp(CommandFrame* frame)
 {
     CompareStringWithText(frame, false);
 }
 
-void OpCompareTextString(CommandFrame* frame)
+void CompareTextStringOp(CommandFrame* frame)
 {
     CompareStringWithText(frame, true);
 }
 
-void OpRepeatString(CommandFrame* frame)
+void RepeatStringOp(CommandFrame* frame)
 {
     const ValueCell* first = CellSlot(frame, 1);
     const ValueCell* second = CellSlot(frame, 2);
@@ -239,7 +252,7 @@ void OpRepeatString(CommandFrame* frame)
     SetCellWord(result, kCellTextLengthOffset, int16_t(size));
 }
 
-void OpDateDifference(CommandFrame* frame)
+void DateDifferenceOp(CommandFrame* frame)
 {
     ValueCell* result = frame->result;
     if (result == nullptr)
@@ -275,12 +288,12 @@ void MoveDate(CommandFrame* frame, bool forward)
     SetCellWord(result, kCellDateOffset + 4, moved.year);
 }
 
-void OpDateMinusDays(CommandFrame* frame)
+void DateMinusDaysOp(CommandFrame* frame)
 {
     MoveDate(frame, false);
 }
 
-void OpDatePlusDays(CommandFrame* frame)
+void DatePlusDaysOp(CommandFrame* frame)
 {
     MoveDate(frame, true);
 }
@@ -294,11 +307,11 @@ void OpOperator(CommandFrame* frame)
     const uint8_t op = uint8_t(ValueSlot(frame, 3) & 0xFF);
     // Operands the operator cannot take are a language error, as in
     // interpreted code.
-    if (const int16_t error = OperateValues(left, right, op, frame->result, false); error != 0)
+    if (const int16_t error = ApplyBinaryOperator(left, right, op, frame->result, false); error != 0)
         RaiseCommandError(error);
 }
 
-void OpRaiseError(CommandFrame* frame)
+void RaiseErrorCodeOp(CommandFrame* frame)
 {
     const int32_t code = ValueSlot(frame, 1);
     // The operation leaves the last language-error word as it found it.
@@ -349,7 +362,7 @@ char* CellBytes(ValueCell* cell, int32_t* size)
     return *handle;
 }
 
-void OpGetFieldChar(CommandFrame* frame)
+void GetFieldCharOp(CommandFrame* frame)
 {
     ValueCell* out = CellSlot(frame, 2);
     if (out == nullptr)
@@ -372,7 +385,7 @@ void OpGetFieldChar(CommandFrame* frame)
     ClearValue(&value);
 }
 
-void OpSetFieldChar(CommandFrame* frame)
+void SetFieldCharOp(CommandFrame* frame)
 {
     const int32_t character = LongOf(CellSlot(frame, 2));
     const int32_t position = LongOf(CellSlot(frame, 3));
@@ -399,19 +412,19 @@ void RegisterInternalOperations()
 {
     RegisterCommand(kOperationReadField, OpReadField);
     RegisterCommand(kOperationWriteField, OpWriteField);
-    RegisterCommand(kOperationCompareTexts, OpCompareTexts);
-    RegisterCommand(kOperationCompareDates, OpCompareDates);
-    RegisterCommand(kOperationCompareStrings, OpCompareStrings);
-    RegisterCommand(kOperationCompareStringText, OpCompareStringText);
-    RegisterCommand(kOperationCompareTextString, OpCompareTextString);
-    RegisterCommand(kOperationRepeatString, OpRepeatString);
-    RegisterCommand(kOperationDateDifference, OpDateDifference);
-    RegisterCommand(kOperationDateMinusDays, OpDateMinusDays);
-    RegisterCommand(kOperationDatePlusDays, OpDatePlusDays);
+    RegisterCommand(kOperationCompareTexts, CompareValuesOp);
+    RegisterCommand(kOperationCompareDates, CompareDatesOp);
+    RegisterCommand(kOperationCompareStrings, CompareStringsOp);
+    RegisterCommand(kOperationCompareStringText, CompareStringTextOp);
+    RegisterCommand(kOperationCompareTextString, CompareTextStringOp);
+    RegisterCommand(kOperationRepeatString, RepeatStringOp);
+    RegisterCommand(kOperationDateDifference, DateDifferenceOp);
+    RegisterCommand(kOperationDateMinusDays, DateMinusDaysOp);
+    RegisterCommand(kOperationDatePlusDays, DatePlusDaysOp);
     RegisterCommand(kOperationOperator, OpOperator);
-    RegisterCommand(kOperationRaiseError, OpRaiseError);
+    RegisterCommand(kOperationRaiseError, RaiseErrorCodeOp);
     RegisterCommand(kOperationGroupTest, OpGroupTest);
     RegisterCommand(kOperationNothing, OpNothing);
-    RegisterCommand(kOperationGetFieldChar, OpGetFieldChar);
-    RegisterCommand(kOperationSetFieldChar, OpSetFieldChar);
+    RegisterCommand(kOperationGetFieldChar, GetFieldCharOp);
+    RegisterCommand(kOperationSetFieldChar, SetFieldCharOp);
 }

@@ -274,7 +274,7 @@ void CmdSetEnvironmentVariable(CommandFrame* frame)
         pairs.emplace_back(name, value);
 }
 
-void CmdCreateShortcut(CommandFrame* frame)
+void CmdCreateAlias(CommandFrame* frame)
 {
     SetOK(false);
     const std::string target = ArgText(frame, 1);
@@ -288,7 +288,7 @@ void CmdCreateShortcut(CommandFrame* frame)
     SetOK(symlink(target.c_str(), shortcut.c_str()) == 0);
 }
 
-void CmdResolveShortcut(CommandFrame* frame)
+void CmdResolveAlias(CommandFrame* frame)
 {
     unsigned char empty[1] = {0};
     SetVarArgString(frame, 2, empty);
@@ -336,8 +336,8 @@ void CmdShowNotification(CommandFrame* frame)
 void RegisterOutsideProgramCommands()
 {
     RegisterCommand(kCommandShowNotification, CmdShowNotification);
-    RegisterCommand(kCommandCreateShortcut, CmdCreateShortcut);
-    RegisterCommand(kCommandResolveShortcut, CmdResolveShortcut);
+    RegisterCommand(kCommandCreateShortcut, CmdCreateAlias);
+    RegisterCommand(kCommandResolveShortcut, CmdResolveAlias);
     RegisterCommand(kCommandLaunchExternalProcess, CmdLaunchExternalProcess);
     RegisterCommand(kCommandSetEnvironmentVariable, CmdSetEnvironmentVariable);
 }

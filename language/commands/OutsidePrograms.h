@@ -39,9 +39,9 @@ void CmdLaunchExternalProcess(CommandFrame* frame);
 // Name; value: kept for the next launch of the running process.
 void CmdSetEnvironmentVariable(CommandFrame* frame);
 // Target path; shortcut path: OK = 1 when made.
-void CmdCreateShortcut(CommandFrame* frame);
+void CmdCreateAlias(CommandFrame* frame);
 // Shortcut path; target variable: OK = 1 when resolved.
-void CmdResolveShortcut(CommandFrame* frame);
+void CmdResolveAlias(CommandFrame* frame);
 
 // Title; message {; seconds}: a desktop notification, shown by
 // "notify-send" (or the program KQ_NOTIFY_PROGRAM names) with the texts as

@@ -1,5 +1,6 @@
 #include "language/commands/PictureArguments.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/VariableArguments.h"
@@ -46,30 +47,29 @@ bool LoadPictureArg(const CommandFrame* frame, int16_t n, std::vector<uint8_t>* 
 {
     bytes->clear();
     const uint8_t* record = ArgRecord(frame, n);
-    if (record == nullptr || IsArgOmitted(frame, n))
+    if (record == nullptr || IsAsteriskArg(frame, n))
         return false;
     if (!IsReferenceArg(record)) {
         // A picture expression.
         const ValueCell* value = ArgValue(frame, n);
         return value != nullptr && CellType(value) == kCellPicture && CellPicture(value, bytes);
     }
-    if (record[0] == kVariableToken) {
-        if (GetVarArg(frame, n) == nullptr)
-            return false;
-        if (LastLanguageError != 0) {
-            ResetCell(VariableValueCell());
-            return false;
-        }
-        const bool read = CellPicture(VariableValueCell(), bytes);
-        ReleaseVariableValue(false);
-        return read;
+    // The picture's own handle, reached without a copy.
+    int16_t type = -1;
+    Handle data = GetArgHandleRef(frame, n, kHandleKindPicture, &type);
+    if (LastLanguageError != 0)
+        return false;
+    if (type != kCellPicture && !(record[0] == kVariableToken && type == kCellUndefined))
+        return false;
+    if (data == nullptr || *data == nullptr)
+        return true;
+    try {
+        bytes->assign(reinterpret_cast<const uint8_t*>(*data),
+            reinterpret_cast<const uint8_t*>(*data) + TbGetHandleSize(data));
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    ValueCell cell;
-    ResetCell(&cell);
-    ReadFieldArg(record, &cell);
-    const bool read = LastLanguageError == 0 && CellPicture(&cell, bytes);
-    ClearValue(&cell);
-    return read;
+    return true;
 }
 
 bool StorePictureArg(const CommandFrame* frame, int16_t n, const std::vector<uint8_t>& data)
@@ -94,18 +94,7 @@ bool StorePictureArgWithTrailer(const CommandFrame* frame, int16_t n, const std:
         std::memcpy(*block, data.data(), data.size());
         std::memcpy(*block + data.size(), trailer, kPictureTrailerBytes);
     }
-    ValueCell picture;
-    ResetCell(&picture);
-    SetCellType(&picture, kCellPicture);
-    SetCellLong(&picture, kCellDataSizeOffset, size);
-    SetCellHandle(&picture, kCellDataHandleOffset, block);
-    if (record[0] == kVariableToken) {
-        WriteVarArgCell(frame, n, &picture);
-        if (CellType(&picture) != kCellUndefined)
-            ClearValue(&picture);   // what the variable did not take
-        return LastLanguageError == 0;
-    }
-    const int16_t error = WriteFieldArg(record, &picture);
-    ClearValue(&picture);
-    return error == 0;
+    const int16_t before = LastLanguageError;
+    SetPictureArg(frame, n, block);   // the argument takes the block over
+    return LastLanguageError == before && LastLanguageError == 0;
 }

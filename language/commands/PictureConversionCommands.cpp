@@ -326,7 +326,7 @@ void ScaleInto(const NativeImage& source, NativeImage* target, int32_t left, int
     }
 }
 
-void CmdMakeThumbnail(CommandFrame* frame)
+void CmdCreateThumbnail(CommandFrame* frame)
 {
     if (frame->argumentCount < 2)
         return;
@@ -517,7 +517,7 @@ void RegisterPictureConversionCommands()
         {kCommandPictureExportTypes, CmdPictureExportTypes},
         {kCommandBlobToPicture, CmdBlobToPicture},
         {kCommandPictureToBlob, CmdPictureToBlob},
-        {kCommandMakeThumbnail, CmdMakeThumbnail},
+        {kCommandMakeThumbnail, CmdCreateThumbnail},
         {kCommandConvertPicture, CmdConvertPicture},
         {kCommandGetDocumentIcon, CmdGetDocumentIcon},
     };

@@ -549,7 +549,7 @@ int32_t PrintFormBand(void* form, void* context, int32_t height, uint8_t event, 
 }
 
 // Print form area ({table;} form {; area {; area end}}).
-void CmdPrintFormArea(CommandFrame* frame)
+void CmdFormByName(CommandFrame* frame)
 {
     int16_t next = 1;
     const int16_t table = OptionalTableArgument(frame, &next);
@@ -629,6 +629,8 @@ void AddToAccumulators(ProcessPrinting& process, int16_t table)
     }
 }
 
+void PrintSelectionWithForm(int16_t table, const std::string& formName, bool star, bool keepOpen);
+
 // Print selection ({table} {; form} {; *} {; >}): the detail area of the
 // form once for every record of the table's selection. "*" prints without
 // the dialogs, ">" as well and leaves the job open for more.
@@ -649,6 +651,13 @@ void CmdPrintSelection(CommandFrame* frame)
         star = star || OperatorArg(frame, n) == kStarCode;
         keepOpen = keepOpen || OperatorArg(frame, n) == kGreaterCode;
     }
+    PrintSelectionWithForm(table, formName, star, keepOpen);
+}
+
+// The table's selection printed through the named form's detail area; OK
+// tells whether it was.
+void PrintSelectionWithForm(int16_t table, const std::string& formName, bool star, bool keepOpen)
+{
     ProcessPrinting& process = Process();
     if (process.printing) {
         RaiseCommandError(kErrPrintingAlready);
@@ -1283,7 +1292,7 @@ void RegisterPrintCommands()
         int16_t command;
         CommandHandler handler;
     } kHandlers[] = {
-        {kCommandPrintFormArea, CmdPrintFormArea},
+        {kCommandPrintFormArea, CmdFormByName},
         {kCommandPageBreak, CmdPageBreak},
         {kCommandPrintSelection, CmdPrintSelection},
         {kCommandSubtotal, CmdSubtotal},

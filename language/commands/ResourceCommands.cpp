@@ -668,7 +668,7 @@ void ResourceInfo(CommandFrame* frame, InfoKind kind)
     SetOKStatus(1);
 }
 
-void CmdResourceName(CommandFrame* frame)
+void CmdResourceInfo(CommandFrame* frame)
 {
     ResourceInfo(frame, InfoKind::getName);
 }
@@ -925,7 +925,7 @@ void RegisterResourceCommands()
         {kCommandGetIndexedString, CmdGetIndexedString},
         {kCommandStringListToArray, CmdStringListToArray},
         {kCommandArrayToStringList, CmdArrayToStringList},
-        {kCommandResourceName, CmdResourceName},
+        {kCommandResourceName, CmdResourceInfo},
         {kCommandSetResourceName, CmdSetResourceName},
         {kCommandResourceAttributes, CmdResourceAttributes},
         {kCommandSetResourceAttributes, CmdSetResourceAttributes},

@@ -34,7 +34,7 @@ void CmdSpellCheck(CommandFrame*)
     (void)sDelegate->SpellCheckFocusedText();
 }
 
-void CmdSetSpellingDictionary(CommandFrame* frame)
+void CmdSetDictionary(CommandFrame* frame)
 {
     int32_t language = 0;
     if (!GetOptionalArgLong(frame, 1, &language)) {
@@ -47,5 +47,5 @@ void CmdSetSpellingDictionary(CommandFrame* frame)
 void RegisterSpellingCommands()
 {
     RegisterCommand(kCommandSpellCheck, CmdSpellCheck);
-    RegisterCommand(kCommandSetSpellingDictionary, CmdSetSpellingDictionary);
+    RegisterCommand(kCommandSetSpellingDictionary, CmdSetDictionary);
 }

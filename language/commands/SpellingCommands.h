@@ -37,6 +37,6 @@ void CmdSpellCheck(CommandFrame* frame);
 // Language code: the engine opens that language's dictionaries; OK is 1
 // when it did, 0 when the code is not supported or its dictionary is
 // missing (and without an argument).
-void CmdSetSpellingDictionary(CommandFrame* frame);
+void CmdSetDictionary(CommandFrame* frame);
 
 void RegisterSpellingCommands();

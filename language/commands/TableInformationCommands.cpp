@@ -444,7 +444,7 @@ void CmdSetAutomaticRelations(CommandFrame* frame)
     SetProcessAutoRelations(manyToOne, oneToMany);
 }
 
-void CmdGetAutomaticRelations(CommandFrame* frame)
+void CmdGetAutoRelations(CommandFrame* frame)
 {
     const DatabaseProcess& process = CurrentDatabaseProcess();
     SetVarArgBool(frame, 1, process.allManyToOne ? 1 : 0);
@@ -480,7 +480,7 @@ void CmdGetFieldRelation(CommandFrame* frame)
 void RegisterTableInformationCommands()
 {
     RegisterCommand(kCommandSetAutomaticRelations, CmdSetAutomaticRelations);
-    RegisterCommand(kCommandGetAutomaticRelations, CmdGetAutomaticRelations);
+    RegisterCommand(kCommandGetAutomaticRelations, CmdGetAutoRelations);
     RegisterCommand(kCommandGetFieldRelation, CmdGetFieldRelation);
     RegisterCommand(kCommandGetTableList, CmdGetTableList);
     RegisterCommand(kCommandGetFieldList, CmdGetFieldList);

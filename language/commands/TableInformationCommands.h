@@ -66,7 +66,7 @@ void CmdSetRelationModes(CommandFrame* frame);
 // relation's own setting); the server is told.
 void CmdSetAutomaticRelations(CommandFrame* frame);
 // Many-to-one variable; one-to-many variable: the two flags above.
-void CmdGetAutomaticRelations(CommandFrame* frame);
+void CmdGetAutoRelations(CommandFrame* frame);
 // Field; many-to-one variable; one-to-many variable {; *}: the states of the
 // field's relation, 1 the structure's, 2 manual, 3 automatic, as the
 // process set them (with *: the structure's own, 2 or 3). OK 1; a field

@@ -464,7 +464,7 @@ void CmdUserInGroup(CommandFrame* frame)
     SetResultBooleanValue(frame, member);
 }
 
-void CmdIsPasswordValid(CommandFrame* frame)
+void CmdValidatePassword(CommandFrame* frame)
 {
     bool valid = false;
     if (!IsPasswordModuleActive() && gSecurityManager != nullptr) {
@@ -547,7 +547,7 @@ void RegisterUserCommands()
         {kCommandSetGroupProperties, CmdSetGroupProperties},
         {kCommandDeleteUser, CmdDeleteUser},
         {kCommandIsUserDeleted, CmdIsUserDeleted},
-        {kCommandIsPasswordValid, CmdIsPasswordValid},
+        {kCommandIsPasswordValid, CmdValidatePassword},
         {kCommandChangeCurrentUser, CmdChangeCurrentUser},
     };
     for (const auto& entry : handlers)

@@ -219,16 +219,21 @@ void SetVarArgBool(const CommandFrame* frame, int16_t n, uint8_t value)
     StoreScratchToVar(argument);
 }
 
-void SetVarArgTime(const CommandFrame* frame, int16_t n, const DateTimeRecord& record)
+void SetArgLong11(const CommandFrame* frame, int16_t n, int32_t seconds)
 {
     const uint8_t* argument = BeginAssignment(frame, n);
     if (argument == nullptr)
         return;
     ValueCell* scratch = ScratchCell();
     SetCellType(scratch, kCellTime);
-    SetCellLong(scratch, kCellValueOffset,
-        int32_t(record.hour) * kSecondsPerHour + int32_t(record.minute) * kSecondsPerMinute + record.second);
+    SetCellLong(scratch, kCellValueOffset, seconds);
     StoreScratchToVar(argument);
+}
+
+void SetVarArgTime(const CommandFrame* frame, int16_t n, const DateTimeRecord& record)
+{
+    SetArgLong11(frame, n,
+        int32_t(record.hour) * kSecondsPerHour + int32_t(record.minute) * kSecondsPerMinute + record.second);
 }
 
 void SetVarArgDate(const CommandFrame* frame, int16_t n, const DateTimeRecord& record)
@@ -282,6 +287,36 @@ void WriteVarArgValue(const uint8_t* argument, ValueCell* cell)
         return;
     }
     AssignVariableArgument(argument, cell);
+}
+
+void SetArgText(const CommandFrame* frame, int16_t n, Handle text)
+{
+    SetVarArgTextHandle(frame, n, text);
+}
+
+void SetArgString(const CommandFrame* frame, int16_t n, const unsigned char* string)
+{
+    SetVarArgString(frame, n, string);
+}
+
+void SetArgBoolean(const CommandFrame* frame, int16_t n, uint8_t value)
+{
+    SetVarArgBool(frame, n, value);
+}
+
+void SetArgReal(const CommandFrame* frame, int16_t n, double value)
+{
+    SetVarArgReal(frame, n, value);
+}
+
+void SetArgDate(const CommandFrame* frame, int16_t n, const DateTimeRecord& record)
+{
+    SetVarArgDate(frame, n, record);
+}
+
+void SetArgNumber(const CommandFrame* frame, int16_t n, int32_t value)
+{
+    SetVarArgLong(frame, n, value);
 }
 
 bool GetVarArgLong(const CommandFrame* frame, int16_t n, int32_t* out)

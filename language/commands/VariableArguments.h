@@ -51,6 +51,17 @@ void WriteVarArgValue(const uint8_t* argument, ValueCell* cell);
 // Longint or Time value, or the Real truncated toward zero.
 bool GetVarArgLong(const CommandFrame* frame, int16_t n, int32_t* out);
 
+// --- the typed writers under the names the other command shares call ---
+// Each is the setter above of the same kind (one code, two names).
+void SetArgText(const CommandFrame* frame, int16_t n, Handle text);           // SetVarArgTextHandle
+void SetArgString(const CommandFrame* frame, int16_t n, const unsigned char* string);  // SetVarArgString
+void SetArgBoolean(const CommandFrame* frame, int16_t n, uint8_t value);       // SetVarArgBool
+void SetArgReal(const CommandFrame* frame, int16_t n, double value);           // SetVarArgReal
+void SetArgDate(const CommandFrame* frame, int16_t n, const DateTimeRecord& record);  // SetVarArgDate
+void SetArgNumber(const CommandFrame* frame, int16_t n, int32_t value);        // SetVarArgLong
+// A Time value of the seconds; SetVarArgTime writes through it.
+void SetArgLong11(const CommandFrame* frame, int16_t n, int32_t seconds);
+
 // --- the protocol's steps, for the array helpers ---
 
 // Step 1 for a record in hand: false (error 30) when it is not a variable;

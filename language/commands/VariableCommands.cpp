@@ -4,6 +4,7 @@
 // is written back or released.
 #include "language/commands/VariableCommands.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
@@ -47,17 +48,6 @@ int32_t ArgumentIndex(const uint8_t* record)
     int32_t index = -1;
     std::memcpy(&index, record + kArgVariableIndexOffset, sizeof index);
     return index;
-}
-
-// The parameter cell k of the running call, null when it has none.
-const ValueCell* ParameterCell(const CommandFrame* frame, int16_t k)
-{
-    const MethodFrame* call = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
-    if (call == nullptr || call->parameterCells == nullptr || k < 1 || k > call->parameterCount)
-        return nullptr;
-    if (TbGetHandleSize(call->parameterCells) < int32_t((k + 1) * sizeof(ValueCell)))
-        return nullptr;
-    return reinterpret_cast<const ValueCell*>(*call->parameterCells) + k;
 }
 
 int32_t FieldTypeOf(const uint8_t* record)
@@ -252,21 +242,14 @@ void CmdTypeOf(CommandFrame* frame)
             RaiseCommandError(kErrArgNotAVariable);
             return;
         }
-    } else if (record[kArgTokenKindOffset] == TokParameter) {
-        int16_t k = 0;
-        std::memcpy(&k, record + 2, sizeof k);
-        const ValueCell* parameter = ParameterCell(frame, int16_t(std::abs(k)));
-        type = parameter != nullptr ? CellType(parameter) : kTypeOfMissingParameter;
     } else {
-        if (!ReadVariableArgument(record))
+        // A parameter beyond the call's count reads as undefined.
+        const int16_t read = GetArgValueType(frame, 1);
+        if (LastLanguageError != 0 || read < 0)
             return;
-        ValueCell* held = VariableValueCell();
-        const uint8_t read = CellType(held);
-        const bool throughIndex = ArgumentIndex(record) != -1;
-        ReleaseVariableValue(false);
-        if (LastLanguageError != 0)
-            return;
-        type = ReportedTypeOf(read, throughIndex);
+        type = record[kArgTokenKindOffset] == TokParameter
+            ? read
+            : ReportedTypeOf(uint8_t(read), ArgumentIndex(record) != -1);
     }
     SetResultLong(frame, type);
 }

@@ -407,7 +407,7 @@ void CmdRestoreWindow(CommandFrame* frame)
 
 // --- the screen ---
 
-void CmdScreenSize(CommandFrame* frame)
+void CmdEnvironmentNumber(CommandFrame* frame)
 {
     const Rect area = sDelegate->UsableScreen(/*wholeDesktop=*/frame->argumentCount >= 1);
     SetResultLong(frame, frame->commandNumber == kCommandScreenWidth ? area.right : area.bottom);
@@ -842,8 +842,8 @@ void RegisterWindowCommands()
         {kCommandOpenWindow, CmdOpenWindow},
         {kCommandCloseWindow, CmdCloseWindow},
         {kCommandEraseWindow, CmdEraseWindow},
-        {kCommandScreenWidth, CmdScreenSize},
-        {kCommandScreenHeight, CmdScreenSize},
+        {kCommandScreenWidth, CmdEnvironmentNumber},
+        {kCommandScreenHeight, CmdEnvironmentNumber},
         {kCommandSetWindowTitle, CmdSetWindowTitle},
         {kCommandShowWindow, CmdShowWindow},
         {kCommandHideWindow, CmdHideWindow},

@@ -174,7 +174,7 @@ WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, boo
 void CmdOpenWindow(CommandFrame* frame);
 void CmdCloseWindow(CommandFrame* frame);
 void CmdEraseWindow(CommandFrame* frame);
-void CmdScreenSize(CommandFrame* frame);
+void CmdEnvironmentNumber(CommandFrame* frame);
 void CmdSetWindowTitle(CommandFrame* frame);
 void CmdShowWindow(CommandFrame* frame);
 void CmdHideWindow(CommandFrame* frame);

@@ -699,6 +699,35 @@ int32_t ArrayElementSize(uint8_t arrayType, const ValueCell* lengthCell)
     }
 }
 
+namespace {
+
+char* HandleElementAt(const ValueCell* array, int32_t index)
+{
+    const uint8_t type = CellType(array);
+    return type == kCellPictureArray || type == kCellBlobArray ? ElementAt(array, index) : nullptr;
+}
+
+} // namespace
+
+bool ArrayElementHandle(const ValueCell* array, int32_t index, Handle* out)
+{
+    const char* at = HandleElementAt(array, index);
+    *out = at != nullptr ? HandleAt(at) : nullptr;
+    return at != nullptr;
+}
+
+bool ReplaceArrayElementHandle(const ValueCell* array, int32_t index, Handle handle)
+{
+    char* at = HandleElementAt(array, index);
+    if (at == nullptr)
+        return false;
+    Handle old = HandleAt(at);
+    if (old != nullptr && old != handle)
+        TbDisposeHandle(old);
+    PutHandle(at, handle);
+    return true;
+}
+
 int32_t ArrayLastIndex(const ValueCell* array)
 {
     return IsArrayCellType(CellType(array)) ? CellLong(array, kCellArrayLastOffset) : -1;

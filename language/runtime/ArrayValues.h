@@ -56,5 +56,12 @@ void GetArrayElementValue(const ValueCell* array, int32_t index, int32_t element
 // element type), -1 when none or when the value does not convert. With a
 // count, every element is examined: the count of matches and the last one.
 int32_t FindInArray(const ValueCell* array, const ValueCell* value, int32_t start, int32_t* count = nullptr);
+// The handle element index of a picture or BLOB array holds (its own, not
+// a copy; null when empty); false for another type or an index outside 0
+// to the last element.
+bool ArrayElementHandle(const ValueCell* array, int32_t index, Handle* out);
+// The element takes the handle over (null: empty) and releases the one it
+// held; false, nothing changed, for another type or an index outside.
+bool ReplaceArrayElementHandle(const ValueCell* array, int32_t index, Handle handle);
 // The highest element number of an array (-1 for other cells).
 int32_t ArrayLastIndex(const ValueCell* array);

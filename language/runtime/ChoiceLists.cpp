@@ -384,3 +384,8 @@ int16_t AddChoiceList(const unsigned char* name, const HListRecord* list, int16_
     }
     return err;
 }
+
+int16_t FindChoiceListByName(const unsigned char* name)
+{
+    return ChoiceListIdByName(name);
+}

@@ -62,6 +62,8 @@ std::vector<ChoiceDirectoryEntry> ChoiceListDirectory();
 // The 'List' id of the list named so (names compare as the structure's
 // names do), -1 when none.
 int16_t ChoiceListIdByName(const unsigned char* name);
+// The same under the name the command dispatcher's object properties use.
+int16_t FindChoiceListByName(const unsigned char* name);
 // The name of the list with that 'List' id (Mac text), empty when the
 // directory does not name it.
 std::string ChoiceListNameById(int16_t id);

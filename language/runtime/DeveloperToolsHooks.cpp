@@ -9,7 +9,7 @@ DeveloperToolsHooks sHooks{};
 
 const HookTableRegistration kDeveloperToolsHooksRegistration("DeveloperToolsHooks", [] {
     return AnyHookSet(sHooks.logMethodEntry, sHooks.logMethodExit, sHooks.logErrorCallStart, sHooks.logErrorCallEnd,
-        sHooks.recordStackLowWater, sHooks.serviceDebugWindow);
+        sHooks.logCommandCall, sHooks.logCommandReturn, sHooks.recordStackLowWater, sHooks.serviceDebugWindow);
 });
 
 } // namespace
@@ -41,6 +41,18 @@ void DebugLogErrorCallEnd()
 {
     if (sHooks.logErrorCallEnd != nullptr)
         sHooks.logErrorCallEnd(sHooks.context);
+}
+
+void LogCommandCall(int16_t command)
+{
+    if (sHooks.logCommandCall != nullptr)
+        sHooks.logCommandCall(command, sHooks.context);
+}
+
+void LogCommandReturn()
+{
+    if (sHooks.logCommandReturn != nullptr)
+        sHooks.logCommandReturn(sHooks.context);
 }
 
 void RecordStackLowWater(int32_t bytesLeft)

@@ -13,6 +13,10 @@ struct DeveloperToolsHooks {
     void (*logMethodExit)(int16_t methodId, void* context) = nullptr;
     void (*logErrorCallStart)(void* context) = nullptr;
     void (*logErrorCallEnd)(void* context) = nullptr;
+    // A built-in command's entry ("cmd:" and its name) and the end of its
+    // line, around its handler.
+    void (*logCommandCall)(int16_t command, void* context) = nullptr;
+    void (*logCommandReturn)(void* context) = nullptr;
     // Keeps the smallest stack margin seen while the process is watched.
     void (*recordStackLowWater)(int32_t bytesLeft, void* context) = nullptr;
     // Services the debug window of the current process when one is open and
@@ -26,6 +30,8 @@ void DebugLogMethodEntry(int16_t methodId);
 void DebugLogMethodExit(int16_t methodId);
 void DebugLogErrorCallStart();
 void DebugLogErrorCallEnd();
+void LogCommandCall(int16_t command);
+void LogCommandReturn();
 void RecordStackLowWater(int32_t bytesLeft);
 void ServiceDebugWindowIfOpen();
 // Whether a debug window service is installed (ServiceDebugWindowIfOpen

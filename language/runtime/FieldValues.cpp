@@ -599,6 +599,58 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
     return StoreCellInField(table, context.record, field, cell);
 }
 
+namespace {
+
+// The field a reference designates, against the running frame's table;
+// 0 when it is not a field.
+int16_t ResolveFieldOfRunningFrame(const uint8_t* reference, Handle* table, TableRecordContext* context)
+{
+    MethodFrame* frame = CurrentMethodFrame;
+    const int16_t tableNumber = frame != nullptr ? frame->tableNumber : 0;
+    Handle contextTable = tableNumber > 0 ? StructureTableDefinition(tableNumber) : nullptr;
+    return ResolveFieldArg(reference, table, context, contextTable);
+}
+
+} // namespace
+
+int16_t FieldArgType(const uint8_t* reference)
+{
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldOfRunningFrame(reference, &table, &context);
+    return field != 0 ? StructureFieldType(table, field) : int16_t(-1);
+}
+
+Handle FieldArgDataHandle(const uint8_t* reference, int16_t fieldType)
+{
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldOfRunningFrame(reference, &table, &context);
+    if (field == 0 || context.record == nullptr || StructureFieldType(table, field) != fieldType)
+        return nullptr;
+    FieldStorage value;
+    GetFieldValue(table, context.record, field, &value);
+    return value.data;
+}
+
+int16_t StoreHandleInFieldArg(const uint8_t* reference, Handle data)
+{
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldOfRunningFrame(reference, &table, &context);
+    if (field == 0 || context.record == nullptr) {
+        if (data != nullptr)
+            TbDisposeHandle(data);
+        return kFieldWriteRefused;
+    }
+    MarkFieldModified(context.table, context.record, field);
+    FieldStorage value;
+    GetFieldValue(table, context.record, field, &value);
+    value.data = data;
+    value.size = kWholeHandleSize;
+    return SetFieldValue(table, context.record, field, value);
+}
+
 int16_t StoreCellInField(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell)
 {
     if (table == nullptr || record == nullptr || field < 1 || field > StructureFieldCount(table))

@@ -107,6 +107,17 @@ TableRecordContext GetTableContext(Handle definition);
 void ReadFieldArg(const uint8_t* reference, ValueCell* out);
 // Stores the cell into the field; 0 or a failure code (field unchanged).
 int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell);
+// The type of the field a reference designates (against the running
+// frame's table); -1 when it is not a field.
+int16_t FieldArgType(const uint8_t* reference);
+// The data handle a text, picture or BLOB field holds in its record, not
+// a copy (null when the value is empty, the field is of another type or
+// there is no record). It stays the record's.
+Handle FieldArgDataHandle(const uint8_t* reference, int16_t fieldType);
+// The field takes the handle over as its whole value (null: an empty
+// value) and releases the one it held; the field is marked modified. 0,
+// or a failure code with the handle released.
+int16_t StoreHandleInFieldArg(const uint8_t* reference, Handle data);
 // The evaluator's operand form: a field against the context's table.
 void ReadFieldOperand(EvalContext* context, const uint8_t* reference, ValueCell* out);
 // Reads field n into the cell (taken as empty); a null record reads every

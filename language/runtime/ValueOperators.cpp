@@ -909,3 +909,8 @@ int16_t OperateValues(ValueCell* left, ValueCell* right, uint8_t op, ValueCell* 
         ClearValue(result);
     return call.error;
 }
+
+int16_t ApplyBinaryOperator(ValueCell* left, ValueCell* right, uint8_t op, ValueCell* result, bool negate)
+{
+    return OperateValues(left, right, op, result, negate);
+}

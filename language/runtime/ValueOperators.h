@@ -57,6 +57,10 @@ constexpr int32_t kMaxOperatorText = 32000;
 // undefined left operand with code 3 takes a deep copy of the right one:
 // the evaluator's first operand. Answers 0 or a language error.
 [[nodiscard]] int16_t OperateValues(ValueCell* left, ValueCell* right, uint8_t op, ValueCell* result, bool negate);
+// The evaluator's generic binary operation under the name compiled code's
+// operation calls it by: OperateValues itself.
+[[nodiscard]] int16_t ApplyBinaryOperator(ValueCell* left, ValueCell* right, uint8_t op, ValueCell* result,
+    bool negate);
 // What the modulo operator answers for two Reals: the remainder of their
 // rounded 32-bit values, 0 for a divisor of 0 or -1.
 double RealModulo(double left, double right);

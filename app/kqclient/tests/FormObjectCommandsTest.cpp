@@ -137,6 +137,8 @@ TEST_F(FormObjectCommandsTest, CommandsChangeTheObjectsTheirArgumentMatches)
             [](FormObjectCommandsTest& t) { return std::to_string(t.Object("vTotal")->fontSize); }, "18"},
         {"a button's title", {"Set object text(*;\"bOK\";\"Done\")"},
             [](FormObjectCommandsTest& t) { return t.Object("bOK")->title; }, "Done"},
+        {"a choice list of an unknown name is none", {"Set choice list(vTotal;\"Nowhere\")"},
+            [](FormObjectCommandsTest& t) { return std::to_string(t.Object("vTotal")->choiceList); }, "-1"},
         {"not enterable any more", {"Set object enterable(vTotal;1=0)"},
             [](FormObjectCommandsTest& t) { return std::to_string(t.fContext->IsObjectEnterable(t.Object("vTotal"))); },
             "0"},

@@ -6,6 +6,7 @@
 #include "language/commands/tests/CommandTestSupport.h"
 
 #include "language/runtime/CommandDispatch.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -111,6 +113,24 @@ TEST_F(CommandHandlersTest, CommandReadsEveryParameterKindThroughTheFrame)
     EXPECT_EQ(fVariables.TextValue("out"), "#name");
     EXPECT_EQ(CellType(&result), kCellLongint);
     EXPECT_EQ(CellLong(&result, kCellValueOffset), 40);
+}
+
+// The debug log sees each handler's call and return around it, in order.
+TEST_F(CommandHandlersTest, DebugLogFramesEveryHandlerCall)
+{
+    static std::string sLog;
+    sLog.clear();
+    DeveloperToolsHooks hooks;
+    hooks.logCommandCall = [](int16_t command, void*) { sLog += "call " + std::to_string(command) + ";"; };
+    hooks.logCommandReturn = [](void*) { sLog += "return;"; };
+    SetDeveloperToolsHooks(hooks);
+    ASSERT_TRUE(RegisterCommandHandler(kTestCommand, [](CommandFrame*) { sLog += "run;"; }));
+    std::vector<TestArgument> none;
+    ValueCell result;
+    ResetCell(&result);
+    Call(int16_t(-kTestCommand), none, &result);
+    SetDeveloperToolsHooks({});
+    EXPECT_EQ(sLog, "call 770;run;return;");
 }
 
 TEST_F(CommandHandlersTest, CompiledFormReachesTheSameHandler)

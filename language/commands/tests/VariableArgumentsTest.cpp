@@ -1,5 +1,6 @@
 #include "language/commands/VariableArguments.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/tests/CommandTestSupport.h"
@@ -71,6 +72,14 @@ TEST_F(VariableArgumentsTest, SettersFollowTheCurrentType)
                 SetVarArgTime(f, 1, r);
             },
             kCellTime, 3723},
+        {"number into a longint, under the other name", [](TestVariables& v) { v.SetLongint("x", 1); },
+            [](const CommandFrame* f) { SetArgNumber(f, 1, 9); }, kCellLongint, 9},
+        {"number into nothing becomes a real", [](TestVariables&) {},
+            [](const CommandFrame* f) { SetArgNumber(f, 1, 9); }, kCellReal, 9},
+        {"real under the other name", [](TestVariables&) {}, [](const CommandFrame* f) { SetArgReal(f, 1, 0.5); },
+            kCellReal, 0.5},
+        {"seconds as a time", [](TestVariables& v) { v.SetText("x", "old"); },
+            [](const CommandFrame* f) { SetArgLong11(f, 1, 86399); }, kCellTime, 86399},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +331,64 @@ TEST_F(VariableArgumentsTest, DocumentVariableTakesTheString)
     SetDocumentVariable(path);
     EXPECT_EQ(fVariables.TypeOf("DOCUMENT"), kCellFixedString);
     EXPECT_EQ(fVariables.TextValue("DOCUMENT"), "/tmp");
+}
+
+// The writers under their other names: a 40000-byte text leaves 32000
+// characters in a Text, a 20-character string in a FixedString of 10
+// keeps the first 10, and the boolean and date land as they are.
+TEST_F(VariableArgumentsTest, TypedWritersUnderTheirOtherNames)
+{
+    OwnedHandle text(TbNewHandle(40000));
+    std::memset(*text.Get(), 't', 40000);
+    TestFrame textFrame = VariableFrame("t");
+    SetArgText(textFrame.Frame(), 1, text.Get());
+    EXPECT_EQ(fVariables.TextValue("t").size(), size_t(kMaxVarArgText));
+
+    fVariables.SetFixed("s", "", 10);
+    TestFrame stringFrame = VariableFrame("s");
+    unsigned char string[256] = {20};
+    std::memset(string + 1, 'a', 10);
+    std::memset(string + 11, 'b', 10);
+    SetArgString(stringFrame.Frame(), 1, string);
+    ASSERT_EQ(fVariables.TypeOf("s"), kCellFixedString);
+    EXPECT_EQ(fVariables.TextValue("s"), std::string(10, 'a'));
+
+    TestFrame boolFrame = VariableFrame("b");
+    SetArgBoolean(boolFrame.Frame(), 1, 1);
+    ASSERT_EQ(fVariables.TypeOf("b"), kCellBoolean);
+    TestFrame dateFrame = VariableFrame("d");
+    DateTimeRecord record;
+    record.day = 29;
+    record.month = 2;
+    record.year = 2000;
+    SetArgDate(dateFrame.Frame(), 1, record);
+    ASSERT_EQ(fVariables.TypeOf("d"), kCellDate);
+    EXPECT_EQ(CellWord(fVariables.Get("d"), kCellDateOffset), 29);
+}
+
+// The variant for a handler holding the old value itself: the variable
+// takes the handle as it is (no copy); a value argument is no variable
+// (error 30) and a handle given to it is released.
+TEST_F(VariableArgumentsTest, StoredBlobCellHandsTheHandleOver)
+{
+    Handle blob = TbNewHandle(5);
+    std::memcpy(*blob, "bytes", 5);
+    TestFrame frame = VariableFrame("b");
+    ValueCell cell;
+    ResetCell(&cell);
+    StoreBlobArgCell(frame.Frame(), 1, blob, &cell);
+    EXPECT_EQ(LastLanguageError, 0);
+    ASSERT_EQ(fVariables.TypeOf("b"), kCellBlob);
+    EXPECT_EQ(CellHandle(fVariables.Get("b"), kCellDataHandleOffset), blob);
+    EXPECT_EQ(CellLong(fVariables.Get("b"), kCellDataSizeOffset), 5);
+
+    std::vector<TestArgument> arguments;
+    arguments.push_back(TestArgument::Longint(3));
+    TestFrame valueFrame(std::move(arguments));
+    EXPECT_EQ(GetArgValueType(valueFrame.Frame(), 1), kCellLongint);
+    Handle picture = TbNewHandle(4);
+    SetPictureArg(valueFrame.Frame(), 1, picture);   // refused: released there
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);
 }
 
 } // namespace
