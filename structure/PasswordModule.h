@@ -20,7 +20,7 @@
 
 // --- the module's entry: one 64-bit block layout ---
 
-// The parameter block of PassMain. The 32-bit original's two pointers at
+// The parameter block of PassMain. The 32-bit layout's two pointers at
 // 12 and 16 are 8-byte pointers at 16 and 24 here; the other fields keep
 // their offsets.
 struct PassMainBlock {

@@ -283,7 +283,7 @@ bool MakeFixedBar(const FixedBar& fixed)
 }
 
 // A menu made in code and filled with the names of the fonts the drawing
-// layer has (the system's 'FONT' resources on the original platform).
+// layer has (on the Mac, the system's 'FONT' resources).
 MenuHandle MakeFontMenu()
 {
     unsigned char title[256];

@@ -29,8 +29,8 @@ void ResetSpellingFormDelegate()
 
 void CmdSpellCheck(CommandFrame*)
 {
-    // Without a text being typed the command does nothing, as the
-    // original's does without a focused edit frame.
+    // Without a text being typed (no focused edit frame) the command does
+    // nothing.
     (void)sDelegate->SpellCheckFocusedText();
 }
 
