@@ -30,7 +30,9 @@
 #include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 
+#include "platform/native/NativeDisplayMetrics.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
@@ -885,6 +887,21 @@ bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, b
     return chosen;
 }
 
+TbMenuFont PopupMenuFontOf(const FormObject& description, int32_t dpi)
+{
+    TbMenuFont font;
+    unsigned char name[256] = {};
+    TbGetFontName(description.font, name);
+    const size_t length = std::min<size_t>(name[0], sizeof font.faceName - 1);
+    std::memcpy(font.faceName, name + 1, length);
+    font.faceName[length] = 0;
+    const int32_t points = description.fontSize > 0 ? description.fontSize : 12;
+    font.pixelSize = int16_t(std::clamp<int32_t>((std::max(dpi, 1) * points + 36) / 72, 1, 0x7FFF));
+    font.bold = (description.style & 0x01) != 0;
+    font.italic = (description.style & 0x02) != 0;
+    return font;
+}
+
 bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
 {
     if (TbGetMenuHandle(kFormPopupMenuId) != nullptr)
@@ -910,6 +927,9 @@ bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
         if (!TbAppendMenuItemRecord(menu, text, 0, 0, 0, style))
             break;
     }
+    // The items show in the object's own font.
+    const TbMenuFont font = PopupMenuFontOf(*object.Description(), NativeGetDisplayMetrics().logPixelsY);
+    TbSetMenuFont(menu, &font);
     TbCalcMenuSize(menu);
     // The menu opens once the click's button is up: its release chooses
     // nothing, the next click or the keys do.

@@ -11,6 +11,7 @@
 // the fiber of the process that shows the form.
 #pragma once
 
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 class VFormContext;
 class VFormObject;
+struct FormObject;
 
 // The list is at most this high; its scroll bar this wide.
 constexpr int32_t kDropDownMostHeight = 120;
@@ -99,6 +101,10 @@ bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, b
 // mouse. A chosen element becomes the current one (for a combo box also
 // its element 0). True when one was chosen.
 bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area);
+// The font the object's pop-up menu draws its items in: the object's own
+// family, size and bold and italic style, the size in pixels as the form
+// draws it at the resolution (dots per inch); no size is 12 points.
+TbMenuFont PopupMenuFontOf(const FormObject& description, int32_t dpi);
 
 // A key sent to a pop-up-family object that has the keys: the arrows move
 // to the previous or next selectable item (up and down only with the

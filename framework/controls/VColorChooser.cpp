@@ -53,6 +53,7 @@ bool VColorChooser::OnMouseDown(VClic&)
     if (!CanChoose())
         return true;
     VColorMenu menu(this, GetCommandNumber(), GetFile());
+    menu.SetPopUpFont(true);
     int32_t x = 0, y = 0;
     GetGlobalOrigin(&x, &y);
     menu.TrackPopup(x, y + GetHeight(), /*align=*/false);

@@ -1,9 +1,15 @@
 #include "framework/controls/VMenu.h"
 
 #include "framework/controls/VMenuBar.h"
+#include "framework/core/VStr.h"
+#include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VFrame.h"
+#include "framework/ui/VLookHandler.h"
+#include "platform/native/NativeDisplayMetrics.h"
 #include "platform/toolbox/TbMenuTracking.h"
+
+#include <algorithm>
 
 #include <map>
 
@@ -114,11 +120,41 @@ void VMenu::SelectItem(int16_t item)
     (void)SendCommand(fCommand->GetNumber(), 0);   // an owner that does not take it leaves the value set
 }
 
+namespace {
+
+// The controls' interface font (kind 1 of the menu's look, else of the
+// current look) as the record's own font; none (the menu font stays) when
+// the look has no such font.
+void ApplyPopUpFont(MenuHandle menu, int8_t look)
+{
+    VLookHandler* handler = look > 0 ? GetLookHandler(look) : nullptr;
+    if (handler == nullptr)
+        handler = GetCurrentLookHandler();
+    VStr<63> name;
+    int16_t points = 0;
+    uint8_t bold = 0;
+    uint8_t italic = 0;
+    if (handler == nullptr || !handler->GetFont(nullptr, kPopUpMenuFontKind, &name, &points, &bold, &italic)
+        || points <= 0)
+        return;
+    TbMenuFont font;
+    name.ToCString(font.faceName, int32_t(sizeof font.faceName), kCharSetMacRoman);
+    const int32_t dpi = std::max(1, NativeGetDisplayMetrics().logPixelsY);
+    font.pixelSize = int16_t(1 + points * dpi / 72);
+    font.bold = bold != 0;
+    font.italic = italic != 0;
+    TbSetMenuFont(menu, &font);
+}
+
+} // namespace
+
 int32_t VMenu::TrackPopup(int32_t x, int32_t y, bool align)
 {
     BuildNative(/*popUp=*/true);
     if (fNative == nullptr)
         return 0;
+    if (fPopUpFont)
+        ApplyPopUpFont(fNative, fLook);
     if (align)
         x -= TbMenuBounds(fNative, Point{0, 0}).right;
     const int32_t choice = TbPopUpMenuSelect(fNative, int16_t(y), int16_t(x), 0);

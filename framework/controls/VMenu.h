@@ -51,6 +51,11 @@ public:
     // width with align) and delivers the choice through SelectItem of the
     // menu it was made in; answers that choice as menu id and item (0: none).
     int32_t TrackPopup(int32_t x, int32_t y, bool align);
+    // With true, the menu shows as a pop-up in the interface font of the
+    // controls (kind 1 of its look, else of the current look) instead of
+    // the system's menu font; false (the default) keeps the menu font.
+    void SetPopUpFont(bool usePopUpFont) { fPopUpFont = usePopUpFont; }
+    bool UsesPopUpFont() const { return fPopUpFont; }
 
     VCommand* GetCommand() const { return fCommand; }
     void SetCommand(VCommand* command) { fCommand = command; }
@@ -89,7 +94,11 @@ private:
     int16_t fNativeId = 0;
     int16_t fWantedId = 0;
     int8_t fLook = -1;
+    bool fPopUpFont = false;
 };
+
+// The interface font kind pop-up menus of controls draw their items in.
+constexpr int32_t kPopUpMenuFontKind = 1;
 
 // The pools' bounds.
 constexpr int16_t kFirstSubmenuId = 192;

@@ -75,6 +75,9 @@ void VMenuButton::MakeMenu()
         fMenu.reset();
         break;
     }
+    // The menu's items draw in the controls' interface font.
+    if (fMenu != nullptr)
+        fMenu->SetPopUpFont(true);
 }
 
 uint32_t VMenuButton::GetKindCode() const

@@ -83,6 +83,7 @@ bool VPatternChooser::OnMouseDown(VClic&)
     if (!CanChoose())
         return true;
     VPatternMenu menu(this, GetCommandNumber(), GetFile());
+    menu.SetPopUpFont(true);
     int32_t x = 0, y = 0;
     GetGlobalOrigin(&x, &y);
     menu.TrackPopup(x, y + GetHeight(), /*align=*/false);

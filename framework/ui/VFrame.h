@@ -313,6 +313,9 @@ protected:
     // The top of the tree when it is a window, else null.
     const VFrame* WindowFrame() const;
     void SetFocusedFlag(bool focused) { fFocused = focused; }
+    // The active flag alone, without telling the focus manager (a view
+    // that owns its focus manager would join its own cycle).
+    void SetActiveFlag(bool active) { fActive = active; }
     // The visible flag alone (a window reading its toolbox window's state).
     void SetVisibleFlag(bool visible) { fVisible = visible; }
 

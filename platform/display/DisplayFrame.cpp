@@ -231,6 +231,9 @@ void DisplayFrame::Install()
     screen.screenChanged = ScreenChanged;
     screen.showOutline = ShowOutline;
     screen.measureMenuText = [](const unsigned char* text, void*) { return MeasureMenuTextWidth(text); };
+    screen.measureMenuTextInFont = [](const TbMenuFont& font, const unsigned char* text, void*) {
+        return MeasureMenuTextWidth(text, &font);
+    };
     screen.context = this;
     TbSetScreenHooks(screen);
     TbInputWaitHooks wait;

@@ -54,11 +54,12 @@ int32_t ToUtf16(const unsigned char* text, uint16_t* out)
 }
 
 // Draws the text with its left end at x, centred in the rows top .. bottom.
-void Text(NativeDCRef dc, const unsigned char* text, int32_t x, int32_t top, int32_t bottom, NativeColor colour)
+void Text(NativeDCRef dc, const unsigned char* text, int32_t x, int32_t top, int32_t bottom, NativeColor colour,
+    NativeFontRef own = nullptr)
 {
     if (text[0] == 0)
         return;
-    NativeFontRef font = NativeStockFont(NativeStockFontKind::kSystem);
+    NativeFontRef font = own != nullptr ? own : NativeStockFont(NativeStockFontKind::kSystem);
     if (font == nullptr)
         return;
     uint16_t units[256];
@@ -79,16 +80,32 @@ void Text(NativeDCRef dc, const unsigned char* text, int32_t x, int32_t top, int
 
 // Disabled texts are engraved: the highlight colour one pixel down and
 // right, the grey text over it.
-void ItemText(NativeDCRef dc, const unsigned char* text, int32_t x, const Rect& row, bool enabled, bool hilited)
+void ItemText(NativeDCRef dc, const unsigned char* text, int32_t x, const Rect& row, bool enabled, bool hilited,
+    NativeFontRef font = nullptr)
 {
     if (enabled) {
         Text(dc, text, x, row.top, row.bottom,
-            NativeSystemColor(hilited ? kSysColorHighlightText : kSysColorMenuText));
+            NativeSystemColor(hilited ? kSysColorHighlightText : kSysColorMenuText), font);
         return;
     }
     if (!hilited)
-        Text(dc, text, x + 1, row.top + 1, row.bottom + 1, NativeSystemColor(kSysColorButtonHighlight));
-    Text(dc, text, x, row.top, row.bottom, NativeSystemColor(kSysColorGrayText));
+        Text(dc, text, x + 1, row.top + 1, row.bottom + 1, NativeSystemColor(kSysColorButtonHighlight), font);
+    Text(dc, text, x, row.top, row.bottom, NativeSystemColor(kSysColorGrayText), font);
+}
+
+// The native font of a menu's own font; null (the system's menu font)
+// when it has none or it cannot be made. The caller deletes it.
+NativeFontRef MakeMenuFont(const TbMenuFont* font)
+{
+    if (font == nullptr || font->pixelSize <= 0)
+        return nullptr;
+    NativeFontDescription description;
+    description.height = -font->pixelSize;
+    description.weight = font->bold ? kNativeFontWeightBold : kNativeFontWeightNormal;
+    description.italic = font->italic ? 1 : 0;
+    for (int32_t i = 0; i < kNativeFontFaceNameMax && font->faceName[i] != 0; ++i)
+        description.faceName[i] = font->faceName[i];
+    return NativeFontCreate(description);
 }
 
 void CheckGlyph(const Pixels& s, int32_t left, const Rect& row, uint32_t pixel)
@@ -150,12 +167,13 @@ void DrawOpenMenu(NativeDCRef dc, const Pixels& s, const TbMenuLevel& level)
     }
     const bool menuEnabled = TbIsMenuItemEnabled(level.menu, 0);
     const int16_t count = TbCountMenuItems(level.menu);
+    NativeFontRef font = MakeMenuFont(TbGetMenuFont(level.menu));
     int32_t keyColumn = 0;
     for (int16_t item = 1; item <= count; ++item) {
         unsigned char text[256];
         TbMenuKeyText(level.menu, item, text);
         if (text[0] != 0)
-            keyColumn = std::max(keyColumn, TbMeasureMenuText(text));
+            keyColumn = std::max(keyColumn, TbMeasureMenuTextIn(level.menu, text));
     }
     keyColumn = level.bounds.right - kTbMenuBorder - kTbMenuArrowColumn - keyColumn;
     for (int16_t item = 1; item <= count; ++item) {
@@ -176,24 +194,27 @@ void DrawOpenMenu(NativeDCRef dc, const Pixels& s, const TbMenuLevel& level)
             CheckGlyph(s, row.left, row, ink);
         unsigned char text[256];
         TbGetMenuItemText(level.menu, item, text);
-        ItemText(dc, text, row.left + kTbMenuCheckColumn, row, enabled, hilited);
+        ItemText(dc, text, row.left + kTbMenuCheckColumn, row, enabled, hilited, font);
         TbMenuKeyText(level.menu, item, text);
-        ItemText(dc, text, keyColumn, row, enabled, hilited);
+        ItemText(dc, text, keyColumn, row, enabled, hilited, font);
         if (TbItemSubmenu(level.menu, item) != nullptr)
             ArrowGlyph(s, row, ink);
     }
+    NativeFontDelete(font);
 }
 
 } // namespace
 
-int32_t MeasureMenuTextWidth(const unsigned char* text)
+int32_t MeasureMenuTextWidth(const unsigned char* text, const TbMenuFont* menuFont)
 {
     if (text == nullptr || text[0] == 0)
         return 0;
-    NativeFontRef font = NativeStockFont(NativeStockFontKind::kSystem);
+    NativeFontRef own = MakeMenuFont(menuFont);
+    NativeFontRef font = own != nullptr ? own : NativeStockFont(NativeStockFontKind::kSystem);
     NativeDCRef dc = NativeDCCreateMemory();
     if (font == nullptr || dc == nullptr) {
         NativeDCDelete(dc);
+        NativeFontDelete(own);
         return int32_t(text[0]) * kTbMenuCharWidth;
     }
     uint16_t units[256];
@@ -204,6 +225,7 @@ int32_t MeasureMenuTextWidth(const unsigned char* text)
     NativeDCGetTextExtent(dc, units, count, &width, &height);
     NativeDCSelectFont(dc, previous);
     NativeDCDelete(dc);
+    NativeFontDelete(own);
     return width;
 }
 

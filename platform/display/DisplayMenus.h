@@ -4,13 +4,16 @@
 // open, each a raised pop-up with its highlighted item, check marks,
 // separators, key texts and submenu arrows; disabled titles and items are
 // grey. An owner-drawn menu gets the raised box and its owner draws the
-// body inside it. Texts are measured and drawn in the system font.
+// body inside it. Texts are measured and drawn in the system font, or in a
+// menu's own font when it has one (a pop-up opened by a control).
 #pragma once
 
 #include <cstdint>
 
 struct NativeDeviceContext;
+struct TbMenuFont;
 
 void DrawMenuBarAndMenus(NativeDeviceContext* screen);
-// The width of a menu text (Pascal, Mac Roman) in the menu font.
-int32_t MeasureMenuTextWidth(const unsigned char* text);
+// The width of a menu text (Pascal, Mac Roman) in the menu font, or in the
+// menu's own font when one is given.
+int32_t MeasureMenuTextWidth(const unsigned char* text, const TbMenuFont* menuFont = nullptr);

@@ -440,6 +440,15 @@ int32_t TbMeasureMenuText(const unsigned char* text)
     return int32_t(text[0]) * kFixedCharWidth;
 }
 
+int32_t TbMeasureMenuTextIn(MenuHandle menu, const unsigned char* text)
+{
+    const TbScreenHooks& hooks = TbGetScreenHooks();
+    const TbMenuFont* font = TbGetMenuFont(menu);
+    if (font != nullptr && hooks.measureMenuTextInFont != nullptr)
+        return hooks.measureMenuTextInFont(*font, text, hooks.context);
+    return TbMeasureMenuText(text);
+}
+
 Rect TbMenuTitleRect(int16_t n)
 {
     const int16_t height = TbGetMenuBarHeight();
@@ -508,10 +517,10 @@ Rect TbMenuBounds(MenuHandle menu, Point topLeft)
         height += ItemHeight(menu, item);
         if (TbIsSeparatorItem(menu, item))
             continue;
-        textWidth = std::max(textWidth, TbMeasureMenuText(text));
+        textWidth = std::max(textWidth, TbMeasureMenuTextIn(menu, text));
         TbMenuKeyText(menu, item, text);
         if (text[0] != 0)
-            keyWidth = std::max(keyWidth, TbMeasureMenuText(text) + kTbMenuKeyGap);
+            keyWidth = std::max(keyWidth, TbMeasureMenuTextIn(menu, text) + kTbMenuKeyGap);
     }
     if (width == 0)
         width = 2 * kTbMenuBorder + kTbMenuCheckColumn + textWidth + keyWidth + kTbMenuArrowColumn;

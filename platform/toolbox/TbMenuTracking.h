@@ -46,6 +46,9 @@ const TbMenuTrackState& TbGetMenuTrackState();
 
 // The width of a menu text (the display's measure, else fixed widths).
 int32_t TbMeasureMenuText(const unsigned char* text);
+// The width of one of the menu's texts: in the menu's own font when it has
+// one (TbSetMenuFont), else as TbMeasureMenuText.
+int32_t TbMeasureMenuTextIn(MenuHandle menu, const unsigned char* text);
 // The title rectangle of the n-th menu of the current bar (global); empty
 // outside 1 .. count or while the bar has no height.
 Rect TbMenuTitleRect(int16_t n);

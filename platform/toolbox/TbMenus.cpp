@@ -15,6 +15,7 @@ namespace {
 
 std::vector<MenuHandle> sSubmenus;
 std::map<MenuHandle, TbMenuDefinition> sDefinitions;
+std::map<MenuHandle, TbMenuFont> sFonts;
 
 void RemoveFromCurrentBar(MenuHandle menu);
 
@@ -104,6 +105,7 @@ void TbDisposeMenu(MenuHandle menu)
         return;
     sSubmenus.erase(std::remove(sSubmenus.begin(), sSubmenus.end(), menu), sSubmenus.end());
     sDefinitions.erase(menu);
+    sFonts.erase(menu);
     RemoveFromCurrentBar(menu);
     TbDisposeHandle(menu);
 }
@@ -677,4 +679,23 @@ void TbGetMenuTitle(MenuHandle menu, unsigned char* title)
     const int32_t length = std::min<int32_t>(uint8_t((*menu)[kTbMenuTitleOffset]), size - kTbMenuTitleOffset - 1);
     title[0] = uint8_t(length);
     std::memcpy(title + 1, *menu + kTbMenuTitleOffset + 1, size_t(length));
+}
+
+void TbSetMenuFont(MenuHandle menu, const TbMenuFont* font)
+{
+    if (menu == nullptr)
+        return;
+    if (font == nullptr) {
+        sFonts.erase(menu);
+        return;
+    }
+    TbMenuFont copy = *font;
+    copy.faceName[sizeof copy.faceName - 1] = 0;
+    sFonts[menu] = copy;
+}
+
+const TbMenuFont* TbGetMenuFont(MenuHandle menu)
+{
+    const auto it = sFonts.find(menu);
+    return it != sFonts.end() ? &it->second : nullptr;
 }

@@ -142,6 +142,22 @@ void TbSetMenuDefinition(MenuHandle menu, const TbMenuDefinition* definition);
 // The menu's definition, or null for a standard menu.
 const TbMenuDefinition* TbGetMenuDefinition(MenuHandle menu);
 
+// --- a menu's own font ---
+// A pop-up menu drawn in the font of what opened it (a control's interface
+// font) instead of the system's menu font: the face, its size in pixels and
+// its style. The display measures and draws the menu's items in it.
+struct TbMenuFont {
+    char faceName[32] = {};
+    int16_t pixelSize = 0;
+    bool bold = false;
+    bool italic = false;
+};
+// Sets the font (copied) or, with null, the system's menu font again;
+// nothing for a null menu. TbDisposeMenu forgets it.
+void TbSetMenuFont(MenuHandle menu, const TbMenuFont* font);
+// The menu's own font, or null for the system's menu font.
+const TbMenuFont* TbGetMenuFont(MenuHandle menu);
+
 // --- the menu lists ---
 // A menu list is a relocatable block: a 6-byte header whose first 16-bit
 // word is the entry size times the number of menus, then one entry per

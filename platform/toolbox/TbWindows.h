@@ -19,6 +19,7 @@
 
 struct NativeDeviceContext;
 struct TbWindowRecord;
+struct TbMenuFont;
 using WindowPtr = TbWindowRecord*;
 
 // Window definitions (the procID of a new window).
@@ -93,6 +94,9 @@ struct TbScreenHooks {
     // The width in pixels of a menu text (Pascal, the system's character
     // set) in the menu font; unset, the menus use fixed widths.
     int32_t (*measureMenuText)(const unsigned char* text, void* context) = nullptr;
+    // The same in a menu's own font; unset, such a menu is measured as the
+    // others are.
+    int32_t (*measureMenuTextInFont)(const TbMenuFont& font, const unsigned char* text, void* context) = nullptr;
     void* context = nullptr;
 };
 void TbSetScreenHooks(const TbScreenHooks& hooks);

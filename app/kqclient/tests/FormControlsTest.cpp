@@ -32,7 +32,8 @@
 // The pop-up below, whose variable holds the number 2, shows the value of
 // the variable named as its own with a 2 after it (Summer).
 // Escape ends the entry and the method shows the values. The frame after the presses
-// matches tests/data/kqclient-form-controls.png.
+// matches tests/data/kqclient-form-controls.png; the colours' menu, open in
+// the pop-up's own font, kqclient-form-popup-menu.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -69,6 +70,7 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
     const std::string shot = fFolder + "/controls.png";
+    const std::string menuShot = fFolder + "/colours-menu.png";
     const std::string script = Line("click", 40, 58) + Line("press", 40, 58) + Line("move", 600, 500)
         + Line("release", 600, 500) + Line("click", 40, 106) + Line("press", 100, 137) + Line("move", 600, 500)
         + Line("move", 110, 140) + Line("release", 110, 140) + Line("press", 215, 60) + Line("move", 250, 60)
@@ -81,8 +83,8 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     // The pop-up's menu opens over it once the click's button is up, Red
     // under the mouse and nothing highlighted: Down three times and Return
     // choose Blue.
-    SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285)
-        + "key 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + "wheel 100 380 120\nwheel 100 380 -120\nwheel 100 380 -120\n"
+    SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285) + "key 40 31\nscreenshot "
+        + menuShot + "\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + "wheel 100 380 120\nwheel 100 380 -120\nwheel 100 380 -120\n"
         + Line("move", 600, 500) + "screenshot " + shot
         + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
@@ -99,6 +101,11 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+    // The colours' pop-up menu open, its items in the pop-up's own font.
+    const std::string menuMismatch = CompareScreenshot(menuShot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-popup-menu.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-popup-menu-actual.png", kTolerance);
+    EXPECT_TRUE(menuMismatch.empty()) << menuMismatch;
     // The list's tab row, the grouped radio buttons, the notes, the static
     // text and the numbered pop-up are small against the frame: each is held
     // to the golden image on its own, 2 % of its pixels allowed to differ.

@@ -17,6 +17,8 @@
 #include "language/runtime/VariableSets.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "structure/FormObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,44 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         if (c.onCombo)
             EXPECT_EQ(zero, c.zero) << c.name;
     }
+}
+
+// A pop-up menu of a form object draws in the object's font: the family of
+// its number, its size in pixels at the resolution (no size: 12 points)
+// and the bold and italic bits of its style.
+TEST(PopupMenuFontOf, TakesTheObjectsFamilySizeAndStyle)
+{
+    const unsigned char family[] = "\x07Verdana";
+    TbSetFontFamily(3001, family);
+    struct Case {
+        int16_t font;
+        int16_t size;
+        uint8_t style;
+        int32_t dpi;
+        const char* face;
+        int16_t pixels;
+        bool bold;
+        bool italic;
+    };
+    const Case cases[] = {
+        {3001, 9, 0, 96, "Verdana", 12, false, false},
+        {3001, 12, 0x01, 72, "Verdana", 12, true, false},
+        {3001, 0, 0x02, 96, "Verdana", 16, false, true},
+        {3001, 10, 0x07, 96, "Verdana", 13, true, true},
+        {3002, 9, 0, 96, "", 12, false, false},   // an unknown family: the default face
+    };
+    for (const Case& c : cases) {
+        FormObject description;
+        description.font = c.font;
+        description.fontSize = c.size;
+        description.style = c.style;
+        const TbMenuFont font = PopupMenuFontOf(description, c.dpi);
+        EXPECT_STREQ(font.faceName, c.face) << c.font << " " << c.size;
+        EXPECT_EQ(font.pixelSize, c.pixels) << c.size << " at " << c.dpi;
+        EXPECT_EQ(font.bold, c.bold) << int(c.style);
+        EXPECT_EQ(font.italic, c.italic) << int(c.style);
+    }
+    TbSetFontFamily(3001, nullptr);
 }
 
 } // namespace formdropdownlist

@@ -13,6 +13,7 @@
 #include "framework/controls/VTextMenu.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/ui/VCommand.h"
+#include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VFrame.h"
 
 #include "framework/core/VArrayString.h"
@@ -298,4 +299,62 @@ TEST_F(PaletteMenuTrackingTest, KeysChooseAPatternAndAFont)
     char name[64] = {};
     font.ToCString(name, sizeof name, kCharSetMacRoman);
     EXPECT_STREQ(name, "Beta Serif");
+}
+
+// A text pop-up of a control draws its items in the controls' interface
+// font (kind 1 of its look) instead of the system's bold menu font: the
+// menu is measured in it too (narrower than the same menu in the menu
+// font). The open menu is compared with tests/data/popup-font-menu.png.
+TEST_F(PaletteMenuTrackingTest, AControlsTextPopUpDrawsInTheInterfaceFont)
+{
+    LookTable::Create();
+    const char* const names[] = {"Align left", "Centre", "Align right"};
+    VTextMenu menu(&fFrame, kMenuCommand, nullptr, 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        VStr<63> name;
+        name.FromCString(names[i], kSourceAnsi);
+        fFrame.Add(50 + i);
+        new VMenuItemText(&menu, 50 + i, name, /*checkable=*/false, 0);
+    }
+    menu.SetLook(2);
+
+    // The same menu in the system's menu font, for its width.
+    menu.BuildNative(true);
+    const int16_t menuFontWidth = int16_t(TbMenuBounds(menu.NativeMenu(), Point{0, 0}).right);
+    menu.DisposeNative();
+
+    menu.SetPopUpFont(true);
+    std::string failure;
+    bool captured = false;
+    int16_t popUpWidth = 0;
+    int phase = 0;
+    std::function<void()> step = [&] {
+        if (fDisplay->CountPendingInput() != 0)
+            return;
+        const TbMenuTrackState& state = TbGetMenuTrackState();
+        if (phase == 0 && state.depth == 1) {
+            const TbMenuFont* font = TbGetMenuFont(state.levels[0].menu);
+            EXPECT_NE(font, nullptr) << "the pop-up has its own font";
+            EXPECT_FALSE(font != nullptr && font->bold) << "kind 1 of the Windows look is not bold";
+            popUpWidth = int16_t(state.levels[0].bounds.right - state.levels[0].bounds.left);
+            Move(Centre(TbMenuItemRect(state.levels[0], 2)));
+            phase = 1;
+        } else if (phase == 1 && state.depth == 1 && state.levels[0].hilited == 2) {
+            captured = true;
+            failure = CompareGolden(*fDisplay, "popup-font-menu");
+            Key(kNativeKeyEscape, 27);
+            phase = 2;
+        } else if (++fSteps > 400) {
+            Key(kNativeKeyEscape, 27);
+        }
+    };
+    TbSetMenuTrackStepHook([](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &step);
+    const int32_t choice = menu.TrackPopup(20, 30, /*align=*/false);
+    TbSetMenuTrackStepHook(nullptr, nullptr);
+    EXPECT_EQ(choice, 0);
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(popUpWidth, 0);
+    EXPECT_LT(popUpWidth, menuFontWidth) << "measured in the smaller interface font";
+    ReleaseLookHandlers();
 }
