@@ -74,9 +74,47 @@ void VCellScrolledView::ScrollTo(int32_t x, int32_t y, int16_t redraw)
 
 // --- steps ---
 
-int32_t VCellScrolledView::GetLineStepV(bool)
+int32_t VCellScrolledView::GetLineStepV(bool backward)
 {
-    return fCellView != nullptr ? std::max(1, fCellView->GetRowHeight(0, true)) : 20;
+    return GetVerticalLineStep(backward);
+}
+
+int32_t VCellScrolledView::GetLineStepH(bool backward)
+{
+    return GetHorizontalLineStep(backward);
+}
+
+int32_t VCellScrolledView::GetVerticalLineStep(bool backward) const
+{
+    if (fCellView == nullptr)
+        return kUnalignedLineStep;
+    if (!fCellView->IsAlignRowsOnScroll())
+        return std::max(1, fCellView->GetRowHeight(0, true));
+    // The row at the scroll position (just above it going back).
+    const int32_t row = fCellView->RowAtPosition(std::max(0, GetScrollV() - (backward ? 1 : 0)), true);
+    return row == 0 ? fCellView->GetRowHeight(0, false) : fCellView->GetRowHeight(row, false);
+}
+
+int32_t VCellScrolledView::GetHorizontalLineStep(bool backward) const
+{
+    if (fCellView == nullptr || !fCellView->IsAlignColumnsOnScroll())
+        return kUnalignedLineStep;
+    const int32_t column = fCellView->ColumnAtPosition(std::max(0, GetScrollH() - (backward ? 1 : 0)), true);
+    return column == 0 ? fCellView->GetColumnWidth(0, false) : fCellView->GetColumnWidth(column, false);
+}
+
+int32_t VCellScrolledView::AdjustVerticalScroll(int32_t delta)
+{
+    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
+        return delta;
+    return fCellView->GetRowScrollDistance(*this, delta);
+}
+
+int32_t VCellScrolledView::AdjustHorizontalScroll(int32_t delta)
+{
+    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
+        return delta;
+    return fCellView->GetColumnScrollDistance(*this, delta);
 }
 
 int32_t VCellScrolledView::GetPageStepV(bool backward)
@@ -88,16 +126,12 @@ int32_t VCellScrolledView::GetPageStepV(bool backward)
 
 int32_t VCellScrolledView::AdjustScrollDeltaV(int32_t dy)
 {
-    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
-        return dy;
-    return fCellView->GetRowScrollDistance(*this, dy);
+    return AdjustVerticalScroll(dy);
 }
 
 int32_t VCellScrolledView::AdjustScrollDeltaH(int32_t dx)
 {
-    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
-        return dx;
-    return fCellView->GetColumnScrollDistance(*this, dx);
+    return AdjustHorizontalScroll(dx);
 }
 
 void VCellScrolledView::ShiftScrollPosition(int32_t dx, int32_t dy)
@@ -225,10 +259,18 @@ void VCellScrolledView::DrawCellsIn(VPainter& painter, const VRegion* update, in
             heights.push_back(view.GetRowHeight(r, true));
         }
     }
-    for (int32_t layer = 1; layer <= view.GetLayerCount(); ++layer) {
-        if (kind == VCellViewKind::kCells)
-            view.BeginCellLayer(painter, update, layer);
-        const size_t outer = view.IsDrawByColumns() ? xs.size() : ys.size();
+    int16_t layers = 1, firstCellLayer = 1, lastCellLayer = 1;
+    view.GetLayers(&layers, &firstCellLayer, &lastCellLayer);
+    for (int32_t layer = 1; layer <= layers; ++layer) {
+        switch (kind) {
+        case VCellViewKind::kCells: view.BeginCellLayer(painter, update, layer); break;
+        case VCellViewKind::kColumnHeader: view.BeginColumnHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kFooter: view.BeginFooterLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kRowHeader: view.BeginRowHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kNone: break;
+        }
+        const bool visit = layer >= firstCellLayer && layer <= lastCellLayer;
+        const size_t outer = !visit ? 0 : view.IsDrawByColumns() ? xs.size() : ys.size();
         const size_t inner = view.IsDrawByColumns() ? ys.size() : xs.size();
         for (size_t o = 0; o < outer; ++o) {
             for (size_t i = 0; i < inner; ++i) {
@@ -251,8 +293,13 @@ void VCellScrolledView::DrawCellsIn(VPainter& painter, const VRegion* update, in
                 }
             }
         }
-        if (kind == VCellViewKind::kCells)
-            view.EndCellLayer(painter, update, *this, layer);
+        switch (kind) {
+        case VCellViewKind::kCells: view.EndCellLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kColumnHeader: view.EndColumnHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kFooter: view.EndFooterLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kRowHeader: view.EndRowHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kNone: break;
+        }
     }
 }
 
@@ -307,12 +354,35 @@ bool VCellScrolledView::DispatchClick(VClic& click)
         if (!fCellView->OnCellAreaClick(*this, moved))
             fCellView->ClickCell(*this, column, row, moved);
         break;
-    case VCellViewKind::kColumnHeader: fCellView->ClickColumnHeader(*this, column, 0, moved); break;
-    case VCellViewKind::kFooter: fCellView->ClickFooter(*this, column, row, moved); break;
-    case VCellViewKind::kRowHeader: fCellView->ClickRowHeader(*this, 0, row, moved); break;
+    case VCellViewKind::kColumnHeader:
+        if (!fCellView->OnColumnHeaderAreaClick(*this, moved))
+            fCellView->ClickColumnHeader(*this, column, 0, moved);
+        break;
+    case VCellViewKind::kFooter:
+        if (!fCellView->OnFooterAreaClick(*this, moved))
+            fCellView->ClickFooter(*this, column, row, moved);
+        break;
+    case VCellViewKind::kRowHeader:
+        if (!fCellView->OnRowHeaderAreaClick(*this, moved))
+            fCellView->ClickRowHeader(*this, 0, row, moved);
+        break;
     case VCellViewKind::kNone: return false;
     }
     return true;
+}
+
+void VCellScrolledView::OnClickAt(const VPoint& point)
+{
+    if (fCellView == nullptr)
+        return;
+    const VPoint at(point.X() + GetScrollH(), point.Y() + GetScrollV());
+    switch (Kind()) {
+    case VCellViewKind::kCells: fCellView->ClickAtInCells(*this, at); break;
+    case VCellViewKind::kColumnHeader: fCellView->ClickAtInColumnHeader(*this, at); break;
+    case VCellViewKind::kFooter: fCellView->ClickAtInFooter(*this, at); break;
+    case VCellViewKind::kRowHeader: fCellView->ClickAtInRowHeader(*this, at); break;
+    case VCellViewKind::kNone: break;
+    }
 }
 
 int32_t VCellScrolledView::GetCursorId(const VClic& click) const
@@ -324,6 +394,7 @@ int32_t VCellScrolledView::GetCursorId(const VClic& click) const
     case VCellViewKind::kCells: return fCellView->GetCellAreaCursor(*this, x, y);
     case VCellViewKind::kColumnHeader: return fCellView->GetColumnHeaderCursor(*this, x, y);
     case VCellViewKind::kRowHeader: return fCellView->GetRowHeaderCursor(*this, x, y);
+    case VCellViewKind::kFooter: return fCellView->GetFooterCursor(*this, x, y);
     default: return 0;
     }
 }

@@ -18,6 +18,8 @@ class VCellRange;
 class VCellView;
 class VRegion;
 
+constexpr int32_t kUnalignedLineStep = 20;
+
 enum class VCellViewKind : int8_t { kNone, kCells, kColumnHeader, kRowHeader, kFooter };
 
 class VCellScrolledView : public VScrolledView {
@@ -28,6 +30,9 @@ public:
     // --- VFrame ---
     void DrawContent(VPainter& painter) override;
     bool DispatchClick(VClic& click) override;
+    // The mouse held down over the view: the cell view's hook by kind,
+    // with the point in the content.
+    void OnClickAt(const VPoint& point) override;
     bool WantsClicks() const override { return true; }
     // The scroll messages up the parent chain, whatever the view's height.
     bool OnMouseWheel(VClic& click) override;
@@ -38,10 +43,20 @@ public:
     // --- VScrolledView: steps of whole rows and columns; the headers follow
     // the cell area ---
     int32_t GetLineStepV(bool backward) override;
+    int32_t GetLineStepH(bool backward) override;
     int32_t GetPageStepV(bool backward) override;
     int32_t AdjustScrollDeltaV(int32_t dy) override;
     int32_t AdjustScrollDeltaH(int32_t dx) override;
     void ShiftScrollPosition(int32_t dx, int32_t dy) override;
+
+    // A line of the scroll arrows: with rows (columns) aligned on scroll the
+    // size of the row (column) at the scroll position, just before it going
+    // back; otherwise the default row height, and 20 pixels across.
+    int32_t GetVerticalLineStep(bool backward) const;
+    int32_t GetHorizontalLineStep(bool backward) const;
+    // A scroll amount turned into whole rows (columns) in the cell area.
+    int32_t AdjustVerticalScroll(int32_t delta);
+    int32_t AdjustHorizontalScroll(int32_t delta);
 
     // The kind, found by comparing with the cell view's views.
     VCellViewKind Kind() const;
