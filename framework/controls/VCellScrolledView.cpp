@@ -14,6 +14,7 @@
 #include "framework/core/VClic.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -139,6 +140,81 @@ void VCellScrolledView::ShiftScrollPosition(int32_t dx, int32_t dy)
     VScrolledView::ShiftScrollPosition(dx, dy);
     if (fCellView != nullptr && Kind() == VCellViewKind::kCells)
         fCellView->CellAreaScrolled();
+}
+
+void VCellScrolledView::ShiftScrollPositionWithPainter(VPainter& painter, int32_t dx, int32_t dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    ScrollAndDraw(painter, dx, dy);
+}
+
+void VCellScrolledView::ScrollAndDraw(VPainter& painter, int32_t dx, int32_t dy)
+{
+    ++fDrawSerial;
+    ShiftScrollPosition(dx, dy);
+    // The pixels still shown move; what they uncover (the view's
+    // coordinates) is drawn in the content's.
+    VRegion uncovered;
+    ScrollContent(-dx, -dy, uncovered);
+    if (uncovered.IsEmpty())
+        return;
+    const VRect box(uncovered);
+    uncovered.SetPosition(box.X() + GetScrollH(), box.Y() + GetScrollV());
+    {
+        VPainterClipSaver clip(painter);
+        painter.ClipToScaledRegion(uncovered, /*intersect=*/true);
+        DrawCells(painter, &uncovered);
+        for (int32_t i = 1; i <= CountChildren(); ++i) {
+            VFrame* child = ChildAt(i);
+            if (child == nullptr || !child->IsShown())
+                continue;
+            const VRect place(*child);
+            if (!uncovered.Intersects(place))
+                continue;
+            VPainterOriginGuard origin(painter, place.X(), place.Y());
+            child->Draw(painter);
+        }
+    }
+}
+
+void VCellScrolledView::GetScrollInfoH(int32_t* position, int32_t* maximum, int32_t* page)
+{
+    GetHorizontalScrollRange(position, maximum, page);
+}
+
+void VCellScrolledView::GetScrollInfoV(int32_t* position, int32_t* maximum, int32_t* page)
+{
+    GetVerticalScrollRange(position, maximum, page);
+}
+
+static int32_t ToInt32(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void VCellScrolledView::GetHorizontalScrollRange(int32_t* value, int32_t* maximum, int32_t* page)
+{
+    if (fFirstScrollingColumn <= 1 || fCellView == nullptr) {
+        VScrolledView::GetScrollInfoH(value, maximum, page);
+        return;
+    }
+    // The columns before the first scrolling one are not part of the range.
+    const int64_t before = fCellView->GetColumnPosition(fFirstScrollingColumn, false);
+    const int64_t end = int64_t(GetContentWidth()) - before - 2;
+    int64_t x = GetScrollH();
+    x = std::min<int64_t>(x, end - GetWidth());
+    x = std::max<int64_t>(x, before);
+    if (x != GetScrollH())
+        StoreScrollPosition(ToInt32(x), GetScrollV());
+    *value = ToInt32(x - before);
+    *maximum = ToInt32(std::max<int64_t>(0, end - GetWidth()));
+    *page = GetWidth();
+}
+
+void VCellScrolledView::GetVerticalScrollRange(int32_t* value, int32_t* maximum, int32_t* page)
+{
+    VScrolledView::GetScrollInfoV(value, maximum, page);
 }
 
 void VCellScrolledView::Resize(int32_t width, int32_t height, int16_t redraw)

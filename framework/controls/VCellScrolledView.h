@@ -48,6 +48,22 @@ public:
     int32_t AdjustScrollDeltaV(int32_t dy) override;
     int32_t AdjustScrollDeltaH(int32_t dx) override;
     void ShiftScrollPosition(int32_t dx, int32_t dy) override;
+    void ShiftScrollPositionWithPainter(VPainter& painter, int32_t dx, int32_t dy) override;
+    void GetScrollInfoH(int32_t* position, int32_t* maximum, int32_t* page) override;
+    void GetScrollInfoV(int32_t* position, int32_t* maximum, int32_t* page) override;
+
+    // Scrolls by (dx, dy) and draws at once what comes into view: the
+    // pixels move, and only the cells and placed frames of the uncovered
+    // strip are drawn (the painter in the content's coordinates after the
+    // move).
+    void ScrollAndDraw(VPainter& painter, int32_t dx, int32_t dy);
+    // The columns before the first scrolling column stay out of the
+    // horizontal scroll range (1: every column scrolls).
+    void SetFirstScrollingColumn(int32_t column) { fFirstScrollingColumn = column; }
+    int32_t GetFirstScrollingColumn() const { return fFirstScrollingColumn; }
+    // The bars' value, maximum and page across and down.
+    void GetHorizontalScrollRange(int32_t* value, int32_t* maximum, int32_t* page);
+    void GetVerticalScrollRange(int32_t* value, int32_t* maximum, int32_t* page);
 
     // A line of the scroll arrows: with rows (columns) aligned on scroll the
     // size of the row (column) at the scroll position, just before it going
@@ -85,5 +101,6 @@ private:
     void BarsFollow(int16_t redraw);
 
     VCellView* fCellView;
+    int32_t fFirstScrollingColumn = 1;
     int32_t fDrawSerial;
 };

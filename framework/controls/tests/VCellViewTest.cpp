@@ -828,6 +828,72 @@ TEST_F(VCellViewTest, ScrollLinesFollowAlignedRowsAndColumns)
     EXPECT_EQ(cells->AdjustVerticalScroll(30), view->GetRowScrollDistance(*cells, 30));
 }
 
+TEST_F(VCellViewTest, ScrollingWithDrawingShowsWhatAFreshDrawingShows)
+{
+    // The same view drawn after a one-row scroll with drawing, and drawn
+    // whole at that scroll position: the cell area's pixels agree.
+    auto drawn = [&](bool scrollAndDraw, int32_t* serialStep) {
+        NativeBitmapRef bitmap = NativeBitmapCreate(300, 200);
+        NativeBitmapFill(bitmap, NativeColorToPixel(0xFFFFFF));
+        NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+        {
+            VPainter painter(dc, true);
+            TestRoot root(300, 200, nullptr);
+            root.fPainter = &painter;
+            VCellView* view = NewView(root, 5, 50, false);
+            view->SetShowSelection(true);
+            view->SelectCells(2, 2, 9, 3, 0, 2, 9, false);
+            auto* frame = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "edit", nullptr, 0x00C0FF);
+            view->PlaceFrameInCell(3, 10, frame, true);
+            VCellScrolledView* cells = view->GetCellArea();
+            if (scrollAndDraw) {
+                root.Draw(painter);
+                const int32_t serial = cells->GetDrawSerial();
+                painter.PushOrigin(0, -20);
+                cells->ScrollAndDraw(painter, 0, 20);
+                painter.PopOrigin();
+                *serialStep = cells->GetDrawSerial() - serial;
+                EXPECT_EQ(cells->GetScrollV(), 20);
+            } else {
+                view->ScrollCellsTo(0, 20, false);
+                root.Draw(painter);
+            }
+            root.fPainter = nullptr;
+        }
+        NativeDCDelete(dc);
+        return bitmap;
+    };
+    int32_t step = 0;
+    NativeBitmapRef scrolled = drawn(true, &step);
+    NativeBitmapRef fresh = drawn(false, nullptr);
+    EXPECT_EQ(step, 1);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 200; ++y) {
+        for (int32_t x = 0; x < 300; ++x)
+            differing += NativeBitmapGetPixel(scrolled, x, y) != NativeBitmapGetPixel(fresh, x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    NativeBitmapDelete(scrolled);
+    NativeBitmapDelete(fresh);
+}
+
+TEST_F(VCellViewTest, ColumnsBeforeTheFirstScrollingColumnStayOutOfTheRange)
+{
+    TestRoot root(300, 200, nullptr);
+    VCellView* view = NewView(root, 10, 5, false);
+    VCellScrolledView* cells = view->GetCellArea();
+    int32_t value = 0, maximum = 0, page = 0;
+    cells->GetHorizontalScrollRange(&value, &maximum, &page);
+    EXPECT_EQ(value * 10000 + maximum, 0 * 10000 + 800 - 300) << "every column scrolls";
+    // Columns 1 and 2 (160 pixels) stay; 800 - 160 - 2 pixels remain.
+    cells->SetFirstScrollingColumn(3);
+    cells->GetHorizontalScrollRange(&value, &maximum, &page);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(maximum, 638 - 300);
+    EXPECT_EQ(page, 300);
+    EXPECT_EQ(cells->GetScrollH(), 160) << "the scroll starts past the kept columns";
+}
+
 // The cells of a column, stored sparsely by row: far rows, searches both
 // ways, rows inserted and deleted, a refused row, and deletion at the end.
 namespace cellcolumntest {
