@@ -14,6 +14,7 @@
 #include "framework/core/VClic.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -74,9 +75,47 @@ void VCellScrolledView::ScrollTo(int32_t x, int32_t y, int16_t redraw)
 
 // --- steps ---
 
-int32_t VCellScrolledView::GetLineStepV(bool)
+int32_t VCellScrolledView::GetLineStepV(bool backward)
 {
-    return fCellView != nullptr ? std::max(1, fCellView->GetRowHeight(0, true)) : 20;
+    return GetVerticalLineStep(backward);
+}
+
+int32_t VCellScrolledView::GetLineStepH(bool backward)
+{
+    return GetHorizontalLineStep(backward);
+}
+
+int32_t VCellScrolledView::GetVerticalLineStep(bool backward) const
+{
+    if (fCellView == nullptr)
+        return kUnalignedLineStep;
+    if (!fCellView->IsAlignRowsOnScroll())
+        return std::max(1, fCellView->GetRowHeight(0, true));
+    // The row at the scroll position (just above it going back).
+    const int32_t row = fCellView->RowAtPosition(std::max(0, GetScrollV() - (backward ? 1 : 0)), true);
+    return row == 0 ? fCellView->GetRowHeight(0, false) : fCellView->GetRowHeight(row, false);
+}
+
+int32_t VCellScrolledView::GetHorizontalLineStep(bool backward) const
+{
+    if (fCellView == nullptr || !fCellView->IsAlignColumnsOnScroll())
+        return kUnalignedLineStep;
+    const int32_t column = fCellView->ColumnAtPosition(std::max(0, GetScrollH() - (backward ? 1 : 0)), true);
+    return column == 0 ? fCellView->GetColumnWidth(0, false) : fCellView->GetColumnWidth(column, false);
+}
+
+int32_t VCellScrolledView::AdjustVerticalScroll(int32_t delta)
+{
+    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
+        return delta;
+    return fCellView->GetRowScrollDistance(*this, delta);
+}
+
+int32_t VCellScrolledView::AdjustHorizontalScroll(int32_t delta)
+{
+    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
+        return delta;
+    return fCellView->GetColumnScrollDistance(*this, delta);
 }
 
 int32_t VCellScrolledView::GetPageStepV(bool backward)
@@ -88,16 +127,12 @@ int32_t VCellScrolledView::GetPageStepV(bool backward)
 
 int32_t VCellScrolledView::AdjustScrollDeltaV(int32_t dy)
 {
-    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
-        return dy;
-    return fCellView->GetRowScrollDistance(*this, dy);
+    return AdjustVerticalScroll(dy);
 }
 
 int32_t VCellScrolledView::AdjustScrollDeltaH(int32_t dx)
 {
-    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
-        return dx;
-    return fCellView->GetColumnScrollDistance(*this, dx);
+    return AdjustHorizontalScroll(dx);
 }
 
 void VCellScrolledView::ShiftScrollPosition(int32_t dx, int32_t dy)
@@ -105,6 +140,81 @@ void VCellScrolledView::ShiftScrollPosition(int32_t dx, int32_t dy)
     VScrolledView::ShiftScrollPosition(dx, dy);
     if (fCellView != nullptr && Kind() == VCellViewKind::kCells)
         fCellView->CellAreaScrolled();
+}
+
+void VCellScrolledView::ShiftScrollPositionWithPainter(VPainter& painter, int32_t dx, int32_t dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    ScrollAndDraw(painter, dx, dy);
+}
+
+void VCellScrolledView::ScrollAndDraw(VPainter& painter, int32_t dx, int32_t dy)
+{
+    ++fDrawSerial;
+    ShiftScrollPosition(dx, dy);
+    // The pixels still shown move; what they uncover (the view's
+    // coordinates) is drawn in the content's.
+    VRegion uncovered;
+    ScrollContent(-dx, -dy, uncovered);
+    if (uncovered.IsEmpty())
+        return;
+    const VRect box(uncovered);
+    uncovered.SetPosition(box.X() + GetScrollH(), box.Y() + GetScrollV());
+    {
+        VPainterClipSaver clip(painter);
+        painter.ClipToScaledRegion(uncovered, /*intersect=*/true);
+        DrawCells(painter, &uncovered);
+        for (int32_t i = 1; i <= CountChildren(); ++i) {
+            VFrame* child = ChildAt(i);
+            if (child == nullptr || !child->IsShown())
+                continue;
+            const VRect place(*child);
+            if (!uncovered.Intersects(place))
+                continue;
+            VPainterOriginGuard origin(painter, place.X(), place.Y());
+            child->Draw(painter);
+        }
+    }
+}
+
+void VCellScrolledView::GetScrollInfoH(int32_t* position, int32_t* maximum, int32_t* page)
+{
+    GetHorizontalScrollRange(position, maximum, page);
+}
+
+void VCellScrolledView::GetScrollInfoV(int32_t* position, int32_t* maximum, int32_t* page)
+{
+    GetVerticalScrollRange(position, maximum, page);
+}
+
+static int32_t ToInt32(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void VCellScrolledView::GetHorizontalScrollRange(int32_t* value, int32_t* maximum, int32_t* page)
+{
+    if (fFirstScrollingColumn <= 1 || fCellView == nullptr) {
+        VScrolledView::GetScrollInfoH(value, maximum, page);
+        return;
+    }
+    // The columns before the first scrolling one are not part of the range.
+    const int64_t before = fCellView->GetColumnPosition(fFirstScrollingColumn, false);
+    const int64_t end = int64_t(GetContentWidth()) - before - 2;
+    int64_t x = GetScrollH();
+    x = std::min<int64_t>(x, end - GetWidth());
+    x = std::max<int64_t>(x, before);
+    if (x != GetScrollH())
+        StoreScrollPosition(ToInt32(x), GetScrollV());
+    *value = ToInt32(x - before);
+    *maximum = ToInt32(std::max<int64_t>(0, end - GetWidth()));
+    *page = GetWidth();
+}
+
+void VCellScrolledView::GetVerticalScrollRange(int32_t* value, int32_t* maximum, int32_t* page)
+{
+    VScrolledView::GetScrollInfoV(value, maximum, page);
 }
 
 void VCellScrolledView::Resize(int32_t width, int32_t height, int16_t redraw)
@@ -225,10 +335,18 @@ void VCellScrolledView::DrawCellsIn(VPainter& painter, const VRegion* update, in
             heights.push_back(view.GetRowHeight(r, true));
         }
     }
-    for (int32_t layer = 1; layer <= view.GetLayerCount(); ++layer) {
-        if (kind == VCellViewKind::kCells)
-            view.BeginCellLayer(painter, update, layer);
-        const size_t outer = view.IsDrawByColumns() ? xs.size() : ys.size();
+    int16_t layers = 1, firstCellLayer = 1, lastCellLayer = 1;
+    view.GetLayers(&layers, &firstCellLayer, &lastCellLayer);
+    for (int32_t layer = 1; layer <= layers; ++layer) {
+        switch (kind) {
+        case VCellViewKind::kCells: view.BeginCellLayer(painter, update, layer); break;
+        case VCellViewKind::kColumnHeader: view.BeginColumnHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kFooter: view.BeginFooterLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kRowHeader: view.BeginRowHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kNone: break;
+        }
+        const bool visit = layer >= firstCellLayer && layer <= lastCellLayer;
+        const size_t outer = !visit ? 0 : view.IsDrawByColumns() ? xs.size() : ys.size();
         const size_t inner = view.IsDrawByColumns() ? ys.size() : xs.size();
         for (size_t o = 0; o < outer; ++o) {
             for (size_t i = 0; i < inner; ++i) {
@@ -251,8 +369,13 @@ void VCellScrolledView::DrawCellsIn(VPainter& painter, const VRegion* update, in
                 }
             }
         }
-        if (kind == VCellViewKind::kCells)
-            view.EndCellLayer(painter, update, *this, layer);
+        switch (kind) {
+        case VCellViewKind::kCells: view.EndCellLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kColumnHeader: view.EndColumnHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kFooter: view.EndFooterLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kRowHeader: view.EndRowHeaderLayer(painter, update, *this, layer); break;
+        case VCellViewKind::kNone: break;
+        }
     }
 }
 
@@ -307,12 +430,35 @@ bool VCellScrolledView::DispatchClick(VClic& click)
         if (!fCellView->OnCellAreaClick(*this, moved))
             fCellView->ClickCell(*this, column, row, moved);
         break;
-    case VCellViewKind::kColumnHeader: fCellView->ClickColumnHeader(*this, column, 0, moved); break;
-    case VCellViewKind::kFooter: fCellView->ClickFooter(*this, column, row, moved); break;
-    case VCellViewKind::kRowHeader: fCellView->ClickRowHeader(*this, 0, row, moved); break;
+    case VCellViewKind::kColumnHeader:
+        if (!fCellView->OnColumnHeaderAreaClick(*this, moved))
+            fCellView->ClickColumnHeader(*this, column, 0, moved);
+        break;
+    case VCellViewKind::kFooter:
+        if (!fCellView->OnFooterAreaClick(*this, moved))
+            fCellView->ClickFooter(*this, column, row, moved);
+        break;
+    case VCellViewKind::kRowHeader:
+        if (!fCellView->OnRowHeaderAreaClick(*this, moved))
+            fCellView->ClickRowHeader(*this, 0, row, moved);
+        break;
     case VCellViewKind::kNone: return false;
     }
     return true;
+}
+
+void VCellScrolledView::OnClickAt(const VPoint& point)
+{
+    if (fCellView == nullptr)
+        return;
+    const VPoint at(point.X() + GetScrollH(), point.Y() + GetScrollV());
+    switch (Kind()) {
+    case VCellViewKind::kCells: fCellView->ClickAtInCells(*this, at); break;
+    case VCellViewKind::kColumnHeader: fCellView->ClickAtInColumnHeader(*this, at); break;
+    case VCellViewKind::kFooter: fCellView->ClickAtInFooter(*this, at); break;
+    case VCellViewKind::kRowHeader: fCellView->ClickAtInRowHeader(*this, at); break;
+    case VCellViewKind::kNone: break;
+    }
 }
 
 int32_t VCellScrolledView::GetCursorId(const VClic& click) const
@@ -324,6 +470,7 @@ int32_t VCellScrolledView::GetCursorId(const VClic& click) const
     case VCellViewKind::kCells: return fCellView->GetCellAreaCursor(*this, x, y);
     case VCellViewKind::kColumnHeader: return fCellView->GetColumnHeaderCursor(*this, x, y);
     case VCellViewKind::kRowHeader: return fCellView->GetRowHeaderCursor(*this, x, y);
+    case VCellViewKind::kFooter: return fCellView->GetFooterCursor(*this, x, y);
     default: return 0;
     }
 }

@@ -18,6 +18,8 @@ class VCellRange;
 class VCellView;
 class VRegion;
 
+constexpr int32_t kUnalignedLineStep = 20;
+
 enum class VCellViewKind : int8_t { kNone, kCells, kColumnHeader, kRowHeader, kFooter };
 
 class VCellScrolledView : public VScrolledView {
@@ -28,6 +30,9 @@ public:
     // --- VFrame ---
     void DrawContent(VPainter& painter) override;
     bool DispatchClick(VClic& click) override;
+    // The mouse held down over the view: the cell view's hook by kind,
+    // with the point in the content.
+    void OnClickAt(const VPoint& point) override;
     bool WantsClicks() const override { return true; }
     // The scroll messages up the parent chain, whatever the view's height.
     bool OnMouseWheel(VClic& click) override;
@@ -38,10 +43,36 @@ public:
     // --- VScrolledView: steps of whole rows and columns; the headers follow
     // the cell area ---
     int32_t GetLineStepV(bool backward) override;
+    int32_t GetLineStepH(bool backward) override;
     int32_t GetPageStepV(bool backward) override;
     int32_t AdjustScrollDeltaV(int32_t dy) override;
     int32_t AdjustScrollDeltaH(int32_t dx) override;
     void ShiftScrollPosition(int32_t dx, int32_t dy) override;
+    void ShiftScrollPositionWithPainter(VPainter& painter, int32_t dx, int32_t dy) override;
+    void GetScrollInfoH(int32_t* position, int32_t* maximum, int32_t* page) override;
+    void GetScrollInfoV(int32_t* position, int32_t* maximum, int32_t* page) override;
+
+    // Scrolls by (dx, dy) and draws at once what comes into view: the
+    // pixels move, and only the cells and placed frames of the uncovered
+    // strip are drawn (the painter in the content's coordinates after the
+    // move).
+    void ScrollAndDraw(VPainter& painter, int32_t dx, int32_t dy);
+    // The columns before the first scrolling column stay out of the
+    // horizontal scroll range (1: every column scrolls).
+    void SetFirstScrollingColumn(int32_t column) { fFirstScrollingColumn = column; }
+    int32_t GetFirstScrollingColumn() const { return fFirstScrollingColumn; }
+    // The bars' value, maximum and page across and down.
+    void GetHorizontalScrollRange(int32_t* value, int32_t* maximum, int32_t* page);
+    void GetVerticalScrollRange(int32_t* value, int32_t* maximum, int32_t* page);
+
+    // A line of the scroll arrows: with rows (columns) aligned on scroll the
+    // size of the row (column) at the scroll position, just before it going
+    // back; otherwise the default row height, and 20 pixels across.
+    int32_t GetVerticalLineStep(bool backward) const;
+    int32_t GetHorizontalLineStep(bool backward) const;
+    // A scroll amount turned into whole rows (columns) in the cell area.
+    int32_t AdjustVerticalScroll(int32_t delta);
+    int32_t AdjustHorizontalScroll(int32_t delta);
 
     // The kind, found by comparing with the cell view's views.
     VCellViewKind Kind() const;
@@ -70,5 +101,6 @@ private:
     void BarsFollow(int16_t redraw);
 
     VCellView* fCellView;
+    int32_t fFirstScrollingColumn = 1;
     int32_t fDrawSerial;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/controls/VCell.h"
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VCellViewDraggers.h"
 #include "framework/controls/VViewScroller.h"
 #include "framework/ui/FrameMessages.h"
 #include "framework/ui/LookHandlerTable.h"
@@ -264,6 +265,7 @@ void VCellView::ShowHeaderPanes(bool show)
     if (show && fColumnHeader == nullptr) {
         const VRect bounds(0, 0, GetWidth(), GetColumnHeaderHeight(true));
         fColumnHeader = new VCellScrolledView(this, this, &bounds);
+        OnColumnHeaderView(*fColumnHeader);
     }
     if (fColumnHeader != nullptr)
         fColumnHeader->SetVisible(show);
@@ -278,6 +280,7 @@ void VCellView::ShowRowHeaderPanes(bool show)
     if (show && fRowHeader == nullptr) {
         const VRect bounds(0, 0, GetRowHeaderWidth(true), GetHeight());
         fRowHeader = new VCellScrolledView(this, this, &bounds);
+        OnRowHeaderView(*fRowHeader);
     }
     if (fRowHeader != nullptr)
         fRowHeader->SetVisible(show);
@@ -292,6 +295,7 @@ void VCellView::ShowFooterPanes(bool show)
     if (show && fFooter == nullptr) {
         const VRect bounds(0, 0, GetWidth(), fFooterHeight);
         fFooter = new VCellScrolledView(this, this, &bounds);
+        OnFooterView(*fFooter);
     }
     if (fFooter != nullptr)
         fFooter->SetVisible(show);
@@ -394,7 +398,18 @@ void VCellView::InsertColumns(int32_t position, int32_t count, bool adjustSelect
         if (fCurrentColumn >= position)
             fCurrentColumn += count;
     }
-    fColumnCount += count;
+    if (TracksColumnHeaderViews() || TracksFooterViews()) {
+        // One at a time, each view told of each new column.
+        for (int32_t i = 0; i < count; ++i) {
+            ++fColumnCount;
+            if (fColumnHeader != nullptr)
+                OnColumnHeaderView(*fColumnHeader);
+            if (fFooter != nullptr)
+                OnFooterView(*fFooter);
+        }
+    } else {
+        fColumnCount += count;
+    }
     fColumnLimit = fColumnCount;
     RelayoutColumns(true);
 }
@@ -417,7 +432,15 @@ void VCellView::InsertRows(int32_t position, int32_t count, bool adjustSelection
         if (fCurrentRow >= position)
             fCurrentRow += count;
     }
-    fRowCount += count;
+    if (TracksRowHeaderViews()) {
+        for (int32_t i = 0; i < count; ++i) {
+            ++fRowCount;
+            if (fRowHeader != nullptr)
+                OnRowHeaderView(*fRowHeader);
+        }
+    } else {
+        fRowCount += count;
+    }
     fRowLimit = fRowCount;
     RelayoutRows(true);
 }
@@ -837,18 +860,29 @@ void VCellView::RelayoutColumns(bool redraw)
         fColumnHeader->SetContentSize(width, fColumnHeader->GetHeight());
     if (fFooter != nullptr)
         fFooter->SetContentSize(width, fFooter->GetHeight());
+    const int16_t mode = redraw ? kInvalidateLater : kInvalidateNone;
+    auto follow = [](VCell* cell, int32_t x, int32_t w, int16_t how) {
+        if (cell == nullptr)
+            return;
+        for (VFrame* frame : cell->Frames()) {
+            int32_t fx = 0, fy = 0;
+            frame->GetPosition(&fx, &fy);
+            frame->MoveTo(x, fy, how);
+            frame->Resize(w, frame->GetHeight(), how);
+        }
+    };
     for (auto& entry : fColumns) {
         const int32_t x = GetColumnPosition(entry.first, true);
         const int32_t w = GetColumnWidth(entry.first, true);
         entry.second->ForEachCell([&](int32_t, VCell* cell) {
-            for (VFrame* frame : cell->Frames()) {
-                int32_t fx = 0, fy = 0;
-                frame->GetPosition(&fx, &fy);
-                frame->MoveTo(x, fy, redraw ? kInvalidateLater : kInvalidateNone);
-                frame->Resize(w, frame->GetHeight(), redraw ? kInvalidateLater : kInvalidateNone);
-            }
+            follow(cell, x, w, mode);
             return true;
         });
+        // The header and footer cells sit in their strips, unscaled.
+        follow(entry.second->GetHeaderCell(), GetColumnPosition(entry.first, false),
+            GetColumnWidth(entry.first, false), mode);
+        follow(entry.second->GetFooterCell(), GetColumnPosition(entry.first, false),
+            GetColumnWidth(entry.first, false), mode);
     }
     InvalidateAll(redraw ? kInvalidateLater : kInvalidateNone);
 }
@@ -884,6 +918,19 @@ void VCellView::RelayoutRows(bool redraw)
             }
             return true;
         });
+    }
+    for (auto& entry : fRows) {
+        const VCell* header = entry.second->GetHeaderCell();
+        if (header == nullptr)
+            continue;
+        const int32_t y = GetRowPosition(entry.first, true);
+        const int32_t h = GetRowHeight(entry.first, true);
+        for (VFrame* frame : header->Frames()) {
+            int32_t fx = 0, fy = 0;
+            frame->GetPosition(&fx, &fy);
+            frame->MoveTo(fx, y, kInvalidateLater);
+            frame->Resize(frame->GetWidth(), h, kInvalidateLater);
+        }
     }
     InvalidateAll(redraw ? kInvalidateLater : kInvalidateNone);
 }
@@ -1181,21 +1228,13 @@ bool VCellView::TrackEdge(const VCellScrolledView& header, const VClic& click, b
     const int32_t low = minimum == -1 ? Scale(rows ? fDefaultMinRowHeight : fDefaultMinColumnWidth, true) : minimum;
     const int32_t high = std::min(32000,
         maximum == -1 ? Scale(rows ? fDefaultMaxRowHeight : fDefaultMaxColumnWidth, true) : int32_t(maximum));
-    // The drag: the edge follows the mouse between the limits until the
-    // button goes up.
-    Point where{};
-    TbGetMouse(&where);
-    const int32_t start = rows ? where.v : where.h;
-    int32_t end = start;
-    while (TbHasInputSource() && TbMouseStillDown()) {
-        TbGetMouse(&where);
-        end = rows ? where.v : where.h;
-    }
-    TbGetMouse(&where);
-    end = rows ? where.v : where.h;
-    const int64_t grown = int64_t(current) + (end - start);
-    const int64_t clamped = std::clamp<int64_t>(grown, low, std::max(low, high));
-    *size = int32_t(std::trunc(double(clamped) / fScale));
+    // The drag: the edge, an inverted line over the cell view, follows the
+    // mouse between the limits until the button goes up.
+    int32_t hx = 0, hy = 0;
+    header.GetPosition(&hx, &hy);
+    VCellRowColSizer sizer(*this, *fCells, hx + click.X(), hy + click.Y(), current, low, std::max(low, high), rows);
+    sizer.Run();
+    *size = int32_t(std::trunc(double(sizer.GetFinalSize()) / fScale));
     return true;
 }
 
@@ -1248,11 +1287,11 @@ void VCellView::EndCellLayer(VPainter& painter, const VRegion*, VCellScrolledVie
     painter.SetLinePattern(6);
     if (!fShowSelection || layer != fLayerCount || fSelectionStyle == 2)
         return;
-    if (!fSelection.empty() && fSelectionStyle == 1) {
+    if (!fSelection.empty()) {
         VRegion region;
         GetSelectionRegion(view, fSelection, region);
         if (!region.IsEmpty())
-            painter.InvertRegion(region);
+            DrawSelection(view, fSelection, painter, region);
     }
     if (fShowCurrentCellFrame && fCurrentColumn > 0 && fCurrentRow > 0 && &view == fCells) {
         const VRect rect = GetCellRect(fCurrentColumn, fCurrentRow, true);
@@ -1369,148 +1408,31 @@ void VCellView::TrackSelection(const VCellScrolledView& view, const VClic& click
                                                         : -1;
     if (origin < 0)
         return;
-    // The mode adapted to the view: a column header selects columns, a
-    // row header rows.
-    int16_t mode = fSelectionMode;
-    if (origin == 1)
-        mode = (mode >= 4 && mode <= 6) ? mode : mode == 8 ? 5 : (mode == 9 || mode == 10) ? 6 : 0;
-    else if (origin == 2)
-        mode = (mode >= 1 && mode <= 3) ? mode : mode == 8 ? 2 : (mode == 9 || mode == 10) ? 3 : 0;
-    int32_t sx = 0, sy = 0;
-    view.GetScrollPosition(&sx, &sy);
-    auto cellAt = [&](int32_t x, int32_t y, bool clamped, int32_t* k, int32_t* r) {
-        if (clamped) {
-            CellAtPositionClamped(x, y, k, r, true);
-        } else {
-            CellAtPosition(x, y, k, r, true);
-            if (*k == 0)
-                *k = fColumnLimit;
-            if (*r == 0)
-                *r = fRowLimit;
-        }
-        if (origin == 1)
-            *r = std::max(*r, 1);
-        if (origin == 2)
-            *k = std::max(*k, 1);
-    };
-    int32_t k = 0, r = 0;
-    cellAt(click.X() + sx, click.Y() + sy, false, &k, &r);
-    const bool shift = click.IsShiftKey(), control = click.IsCommandKey();
-    bool adding = false, removing = false;
-    auto row = [&](int32_t first, int32_t last) {
-        return VCellRange(1, std::min(first, last), kCellRangeEnd, std::max(first, last));
-    };
-    auto column = [&](int32_t first, int32_t last) {
-        return VCellRange(std::min(first, last), 1, std::max(first, last), kCellRangeEnd);
-    };
-    auto block = [&](int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
-        return VCellRange(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
-    };
-    auto toggle = [&](const VCellRange& range, bool mayRemove) {
-        adding = true;
-        removing = mayRemove && IsRangeSelected(range);
-        if (removing)
-            Select(range, 2, -1, -1, true);
-        else
-            Select(range, 1, k, r, true);
-    };
-    const VCellRange cell(k, r, k, r);
-    switch (mode) {
-    case 1:
-        if (control && IsRowSelected(r) && fCtrlClickDeselects)
-            Select(row(r, r), 2, -1, -1, true);
-        else
-            Select(row(r, r), 0, k, r, true);
-        break;
-    case 2:
-    case 5: {
-        const bool rows = mode == 2;
-        const VCellRange line = rows ? row(r, r) : column(k, k);
-        if (shift)
-            Select(rows ? row(fCurrentRow > 0 ? fCurrentRow : r, r) : column(fCurrentColumn > 0 ? fCurrentColumn : k, k),
-                0, fCurrentColumn, fCurrentRow, true);
-        else if (IsRangeSelected(line))
-            SetCurrentCell(k, r, false, 2);
-        else
-            Select(line, 0, k, r, true);
-        break;
-    }
-    case 3:
-    case 6: {
-        const bool rows = mode == 3;
-        const VCellRange line = rows ? row(r, r) : column(k, k);
-        if (shift && !control)
-            Select(rows ? row(fCurrentRow > 0 ? fCurrentRow : r, r) : column(fCurrentColumn > 0 ? fCurrentColumn : k, k),
-                0, fCurrentColumn, fCurrentRow, true);
-        else if (control && !shift)
-            toggle(line, true);
-        else
-            Select(line, 0, k, r, true);
-        break;
-    }
-    case 4: Select(column(k, k), 0, k, r, true); break;
-    case 7: Select(cell, 0, k, r, true); break;
-    case 8:
-    case 9:
-    case 10:
-        if (shift && (mode == 8 || !control)) {
-            Select(block(fCurrentColumn > 0 ? fCurrentColumn : k, fCurrentRow > 0 ? fCurrentRow : r, k, r), 0,
-                fCurrentColumn, fCurrentRow, true);
-        } else if (mode != 8 && control && !shift) {
-            toggle(cell, mode == 10);
-        } else if (mode == 8 && IsRangeSelected(cell)) {
-            SetCurrentCell(k, r, false, 2);
-        } else {
-            Select(cell, 0, k, r, true);
-        }
-        break;
-    default: return;
-    }
-    const VCellRangeList start = fSelection;
-    const int32_t anchorColumn = k, anchorRow = r;
-    int32_t mouseColumn = k, mouseRow = r;
-    // The drag: the mouse's moves since the press, in the view's content.
-    Point where{};
-    TbGetMouse(&where);
-    const int32_t startH = where.h, startV = where.v;
-    while (TbHasInputSource() && TbMouseStillDown()) {
-        TbGetMouse(&where);
-        const int64_t x = int64_t(click.X()) + sx + (where.h - startH);
-        const int64_t y = int64_t(click.Y()) + sy + (where.v - startV);
-        const int64_t contentWidth = kind == VCellViewKind::kRowHeader ? view.GetWidth() : view.GetContentWidth();
-        const int64_t contentHeight = kind == VCellViewKind::kColumnHeader ? view.GetHeight() : view.GetContentHeight();
-        if (x < 0 || y < 0 || x >= contentWidth || y >= contentHeight)
-            continue;
-        int32_t mk = 0, mr = 0;
-        cellAt(int32_t(x), int32_t(y), true, &mk, &mr);
-        const bool rows = mode == 2 || mode == 3, columns = mode == 5 || mode == 6, cells = mode >= 8;
-        if ((rows && mr == mouseRow) || (columns && mk == mouseColumn) || (cells && mk == mouseColumn && mr == mouseRow)
-            || (!rows && !columns && !cells)) {
-            mouseColumn = mk;
-            mouseRow = mr;
-            continue;
-        }
-        const VCellRange range = rows ? row(adding ? anchorRow : fCurrentRow, mr)
-            : columns                 ? column(adding ? anchorColumn : fCurrentColumn, mk)
-                                      : block(adding ? anchorColumn : fCurrentColumn, adding ? anchorRow : fCurrentRow, mk, mr);
-        if (adding) {
-            VCellRangeList list = start;
-            if (removing)
-                range.SubtractFromList(list);
-            else
-                range.AddToList(list);
-            SelectList(list, 0, removing ? -1 : anchorColumn, removing ? -1 : anchorRow, true);
-        } else {
-            Select(range, 0, -1, -1, true);
-        }
-        mouseColumn = mk;
-        mouseRow = mr;
-    }
+    // The press selects at once; the drag follows while the button is down.
+    VCellSelectionDragger dragger(*this, const_cast<VCellScrolledView&>(view), origin, click);
+    dragger.SetShowFeedback(fDragFeedback);
+    if (dragger.GetEffectiveMode() != 0)
+        dragger.Run();
 }
 
 // --- selection ---
 
 void VCellView::Select(const VCellRange& range, int16_t mode, int32_t column, int32_t row, bool redraw)
+{
+    // With header highlight the headers of whole columns and rows whose
+    // selected state changes are drawn again (pressed or not).
+    if (redraw && fHeaderHighlight && (fColumnHeadersShown || fRowHeadersShown)) {
+        VCellRangeList columns, rows;
+        GetWholeLineChanges(range, mode, columns, rows);
+        SelectRange(range, mode, column, row, redraw);
+        RedrawRangesInPanes(columns, false, true, false, false, 0);
+        RedrawRangesInPanes(rows, false, false, true, false, 0);
+        return;
+    }
+    SelectRange(range, mode, column, row, redraw);
+}
+
+void VCellView::SelectRange(const VCellRange& range, int16_t mode, int32_t column, int32_t row, bool redraw)
 {
     if (mode == 1) {
         AddToSelection(range, column, row, redraw);
@@ -1671,10 +1593,10 @@ void VCellView::SetCurrentCell(int32_t column, int32_t row, bool scroll, int16_t
         if (fCurrentColumn > 0 && fCurrentRow > 0)
             CompactCell(fCurrentColumn, fCurrentRow);
         if ((column == 0 && row == 0) || IsCellSelected(column, row)) {
-            const int32_t oldColumn = fCurrentColumn, oldRow = fCurrentRow;
-            UpdateCurrentCell(column, row);
             if (redrawMode != 0)
-                DrawSelectionChange(VCellRangeList{}, oldColumn, oldRow);
+                SetCurrentCellAndFrame(column, row);
+            else
+                UpdateCurrentCell(column, row);
         } else {
             Select(VCellRange(column, row, column, row), 0, column, row, redrawMode != 0);
         }
@@ -2063,10 +1985,10 @@ VCell* VCellView::GetOrCreateCell(int32_t column, int32_t row)
     return record.GetCell(row);
 }
 
-VFrame* VCellView::GetFrameInCell(int32_t column, int32_t row) const
+VFrame* VCellView::GetFrameInCell(int32_t column, int32_t row, const VCellScrolledView* view) const
 {
     const VCell* cell = GetCell(column, row);
-    return cell != nullptr ? cell->FindFrameInView(fCells) : nullptr;
+    return cell != nullptr ? cell->FindFrameInView(view != nullptr ? view : fCells) : nullptr;
 }
 
 void VCellView::FindCellOfFrame(const VFrame* frame, int32_t* column, int32_t* row) const
@@ -2111,45 +2033,59 @@ void VCellView::CompactCell(int32_t column, int32_t row)
 
 void VCellView::PlaceFrameInCell(int32_t column, int32_t row, VFrame* frame, bool dispose)
 {
-    if (fCells == nullptr)
-        return;
+    if (fCells != nullptr)
+        PlaceFrameInPaneCell(*fCells, column, row, frame, dispose);
+}
+
+void VCellView::PlaceFrameInPaneCell(VCellScrolledView& view, int32_t column, int32_t row, VFrame* frame,
+    bool dispose)
+{
+    if (frame != nullptr)
+        RemoveFrame(frame);
+    VCell* cell = frame != nullptr ? GetOrCreateCell(column, row) : GetCell(column, row);
+    const VRect rect(GetColumnPosition(column, true), GetRowPosition(row, true), GetColumnWidth(column, true),
+        GetRowHeight(row, true));
+    if (PlaceFrameIn(cell, view, rect, frame, dispose))
+        CompactCell(column, row);
+}
+
+bool VCellView::PlaceFrameIn(VCell* cell, VCellScrolledView& view, const VRect& rect, VFrame* frame, bool dispose)
+{
+    if (cell == nullptr)
+        return false;
+    VFrame* old = cell->FindFrameInView(&view);
     if (frame == nullptr) {
-        VCell* cell = GetCell(column, row);
-        VFrame* old = cell != nullptr ? cell->FindFrameInView(fCells) : nullptr;
         if (old == nullptr)
-            return;
+            return false;
         if (dispose) {
             cell->TakeFrame(old);
-            fCells->RemoveChild(old);
+            view.VView::RemoveChild(old);
             old->Close();
             delete old;
-            CompactCell(column, row);
-        } else {
-            old->SetVisible(false);
-            fCells->VView::RemoveChild(old);
+            return cell->IsEmpty();
         }
-        return;
+        old->SetVisible(false);
+        view.VView::RemoveChild(old);
+        return false;
     }
-    RemoveFrame(frame);
-    VCell* cell = GetOrCreateCell(column, row);
-    VFrame* old = cell->FindFrameInView(fCells);
     if (old == frame)
-        return;
+        return false;
     cell->AddFrame(frame);
-    frame->SetParent(fCells);
-    frame->MoveTo(GetColumnPosition(column, true), GetRowPosition(row, true), kInvalidateLater);
-    frame->Resize(GetColumnWidth(column, true), GetRowHeight(row, true), kInvalidateLater);
+    frame->SetParent(&view);
+    frame->MoveTo(rect.X(), rect.Y(), kInvalidateLater);
+    frame->Resize(rect.Width(), rect.Height(), kInvalidateLater);
     if (old != nullptr) {
         if (dispose) {
             cell->TakeFrame(old);
-            fCells->VView::RemoveChild(old);
+            view.VView::RemoveChild(old);
             old->Close();
             delete old;
-        } else if (old->GetParent() == fCells) {
+        } else if (old->GetParent() == &view) {
             old->SetVisible(false);
-            fCells->VView::RemoveChild(old);
+            view.VView::RemoveChild(old);
         }
     }
+    return false;
 }
 
 std::unique_ptr<VCell> VCellView::ReplaceCell(int32_t column, int32_t row, std::unique_ptr<VCell> cell,
@@ -2174,4 +2110,429 @@ std::unique_ptr<VCell> VCellView::ReplaceCell(int32_t column, int32_t row, std::
         fresh->OnAttach(this, column, row);
     CompactColumnRecord(column);
     return old;
+}
+
+// --- layers and header views ---
+
+void VCellView::GetLayers(int16_t* count, int16_t* firstCellLayer, int16_t* lastCellLayer) const
+{
+    *count = fLayerCount;
+    *firstCellLayer = fFirstCellLayer;
+    *lastCellLayer = fLastCellLayer;
+}
+
+void VCellView::SetLayers(int16_t count, int16_t firstCellLayer, int16_t lastCellLayer)
+{
+    if (count < 1 || firstCellLayer < 1 || lastCellLayer < firstCellLayer)
+        return;
+    fLayerCount = count;
+    fFirstCellLayer = std::min(firstCellLayer, count);
+    fLastCellLayer = std::min(lastCellLayer, count);
+}
+
+bool VCellView::IsHeaderPaneVisible() const
+{
+    return fColumnHeader != nullptr && fColumnHeader->IsVisible();
+}
+
+bool VCellView::IsRowHeaderPaneVisible() const
+{
+    return fRowHeader != nullptr && fRowHeader->IsVisible();
+}
+
+bool VCellView::IsFooterPaneVisible() const
+{
+    return fFooter != nullptr && fFooter->IsVisible();
+}
+
+// --- records ---
+
+bool VCellView::PutColumnRecord(std::unique_ptr<VCellColumn> record, int32_t column)
+{
+    if (column < 1 || column > fColumnCapacity || record == nullptr)
+        return false;
+    fColumns[column] = std::move(record);
+    return true;
+}
+
+bool VCellView::PutRowRecord(std::unique_ptr<VCellRow> record, int32_t row)
+{
+    if (row < 1 || row > fRowCapacity || record == nullptr)
+        return false;
+    fRows[row] = std::move(record);
+    return true;
+}
+
+std::unique_ptr<VCellColumn> VCellView::DetachColumnRecord(int32_t column)
+{
+    const auto it = fColumns.find(column);
+    if (it == fColumns.end())
+        return nullptr;
+    std::unique_ptr<VCellColumn> record = std::move(it->second);
+    fColumns.erase(it);
+    return record;
+}
+
+std::unique_ptr<VCellRow> VCellView::DetachRowRecord(int32_t row)
+{
+    const auto it = fRows.find(row);
+    if (it == fRows.end())
+        return nullptr;
+    std::unique_ptr<VCellRow> record = std::move(it->second);
+    fRows.erase(it);
+    return record;
+}
+
+void VCellView::SetColumnCapacity(int32_t largestColumn)
+{
+    fColumnCapacity = std::max(largestColumn, 0);
+    for (auto it = fColumns.upper_bound(fColumnCapacity); it != fColumns.end();) {
+        it->second->DisposeCells(this, it->first);
+        it = fColumns.erase(it);
+    }
+}
+
+void VCellView::SetRowsAndCellsCapacity(int32_t largestRow)
+{
+    fRowCapacity = std::max(largestRow, 0);
+    for (auto it = fRows.upper_bound(fRowCapacity); it != fRows.end();) {
+        it->second->DisposeHeaderCell(this, it->first);
+        it = fRows.erase(it);
+    }
+    if (fRowCapacity < INT32_MAX) {
+        for (auto& entry : fColumns)
+            entry.second->DeleteRows(this, entry.first, fRowCapacity + 1, INT32_MAX - fRowCapacity);
+    }
+    for (auto it = fColumns.begin(); it != fColumns.end();)
+        it = it->second->IsDefault() ? fColumns.erase(it) : std::next(it);
+}
+
+// --- selection queries ---
+
+void VCellView::CopySelectionTo(VCellRangeList& out) const
+{
+    out.insert(out.end(), fSelection.begin(), fSelection.end());
+}
+
+bool VCellView::SelectionHasOpenColumns() const
+{
+    return std::any_of(fSelection.begin(), fSelection.end(),
+        [](const VCellRange& range) { return range.LastColumn() == kCellRangeEnd; });
+}
+
+bool VCellView::SelectionHasOpenRows() const
+{
+    return std::any_of(fSelection.begin(), fSelection.end(),
+        [](const VCellRange& range) { return range.LastRow() == kCellRangeEnd; });
+}
+
+bool VCellView::IsSelectionWholeColumns() const
+{
+    return !fSelection.empty() && std::all_of(fSelection.begin(), fSelection.end(), [](const VCellRange& range) {
+        return range.FirstRow() == 1 && range.LastRow() == kCellRangeEnd;
+    });
+}
+
+bool VCellView::IsSelectionWholeRows() const
+{
+    return !fSelection.empty() && std::all_of(fSelection.begin(), fSelection.end(), [](const VCellRange& range) {
+        return range.FirstColumn() == 1 && range.LastColumn() == kCellRangeEnd;
+    });
+}
+
+void VCellView::GetSelectionArrays(std::vector<int32_t>& firstColumns, std::vector<int32_t>& firstRows,
+    std::vector<int32_t>& lastColumns, std::vector<int32_t>& lastRows) const
+{
+    const size_t n = fSelection.size();
+    firstColumns.assign(n, 0);
+    firstRows.assign(n, 0);
+    lastColumns.assign(n, 0);
+    lastRows.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const VCellRange& range = fSelection[i];
+        const size_t at = n - 1 - i;
+        firstColumns[at] = range.FirstColumn();
+        firstRows[at] = range.FirstRow();
+        lastColumns[at] = range.LastColumn();
+        lastRows[at] = range.LastRow();
+    }
+}
+
+VRect VCellView::GetCurrentCellRect(const VCellScrolledView& view, int32_t column, int32_t row, bool scaled) const
+{
+    if (!fShowSelection || column == 0 || row == 0)
+        return VRect();
+    VCellRange visible;
+    GetVisibleRange(view, &visible);
+    if (!visible.ContainsCell(column, row))
+        return VRect();
+    return GetCellRect(column, row, scaled);
+}
+
+std::unique_ptr<VRegion> VCellView::GetSelectionRegionInWindow(const VCellScrolledView& view) const
+{
+    auto region = std::make_unique<VRegion>();
+    GetSelectionRegion(view, fSelection, *region);
+    if (region->IsEmpty())
+        return nullptr;
+    int32_t ox = 0, oy = 0, sx = 0, sy = 0;
+    view.GetWindowOrigin(&ox, &oy);
+    view.GetScrollPosition(&sx, &sy);
+    const VRect box(*region);
+    region->SetPosition(box.X() - sx + ox, box.Y() - sy + oy);
+    return region;
+}
+
+namespace {
+
+bool IsWholeColumns(const VCellRange& range)
+{
+    return !range.IsEmpty() && range.FirstRow() == 1 && range.LastRow() == kCellRangeEnd;
+}
+
+bool IsWholeRows(const VCellRange& range)
+{
+    return !range.IsEmpty() && range.FirstColumn() == 1 && range.LastColumn() == kCellRangeEnd;
+}
+
+// The parts of two lists of ranges that are not in both.
+VCellRangeList SymmetricDifference(const VCellRangeList& a, const VCellRangeList& b)
+{
+    VCellRangeList onlyA = a;
+    for (const VCellRange& r : b)
+        r.SubtractFromList(onlyA);
+    VCellRangeList onlyB = b;
+    for (const VCellRange& r : a)
+        r.SubtractFromList(onlyB);
+    onlyA.insert(onlyA.end(), onlyB.begin(), onlyB.end());
+    return onlyA;
+}
+
+} // namespace
+
+void VCellView::GetWholeLineChanges(const VCellRange& range, int16_t mode, VCellRangeList& columns,
+    VCellRangeList& rows) const
+{
+    if (mode == 1 || mode == 2) {
+        if (IsWholeColumns(range))
+            columns.push_back(range);
+        if (IsWholeRows(range))
+            rows.push_back(range);
+        return;
+    }
+    VCellRangeList oldColumns, oldRows;
+    for (const VCellRange& selected : fSelection) {
+        if (IsWholeColumns(selected))
+            oldColumns.push_back(selected);
+        if (IsWholeRows(selected))
+            oldRows.push_back(selected);
+    }
+    const VCellRangeList newColumns = IsWholeColumns(range) ? VCellRangeList{range} : VCellRangeList{};
+    const VCellRangeList newRows = IsWholeRows(range) ? VCellRangeList{range} : VCellRangeList{};
+    for (const VCellRange& r : SymmetricDifference(oldColumns, newColumns))
+        columns.push_back(r);
+    for (const VCellRange& r : SymmetricDifference(oldRows, newRows))
+        rows.push_back(r);
+}
+
+void VCellView::InvalidateRangesIn(VCellScrolledView& view, const VCellRangeList& ranges)
+{
+    VRegion region;
+    GetSelectionRegion(view, ranges, region);
+    if (region.IsEmpty())
+        return;
+    int32_t sx = 0, sy = 0;
+    view.GetScrollPosition(&sx, &sy);
+    const VRect box(region);
+    view.Invalidate(box.X() - sx, box.Y() - sy, box.Width(), box.Height(), kInvalidateLater);
+}
+
+void VCellView::RedrawRangesInPanes(const VCellRangeList& ranges, bool cells, bool columnHeaders, bool rowHeaders,
+    bool footers, int16_t scope)
+{
+    // One pane: it is the current one, and there is no other.
+    if (scope == 2 || ranges.empty())
+        return;
+    if (cells && fCells != nullptr)
+        InvalidateRangesIn(*fCells, ranges);
+    if (columnHeaders && fColumnHeader != nullptr && fColumnHeader->IsVisible())
+        InvalidateRangesIn(*fColumnHeader, ranges);
+    if (footers && fFooter != nullptr && fFooter->IsVisible())
+        InvalidateRangesIn(*fFooter, ranges);
+    if (rowHeaders && fRowHeader != nullptr && fRowHeader->IsVisible())
+        InvalidateRangesIn(*fRowHeader, ranges);
+}
+
+void VCellView::DrawRangeOutline(const VCellRange& range, int32_t thickness, bool scaled)
+{
+    if (fCells == nullptr || range.IsEmpty() || thickness < 1)
+        return;
+    VCellRange visible;
+    GetVisibleRange(*fCells, &visible);
+    const int32_t lastColumn = range.LastColumn() == kCellRangeEnd ? std::max(visible.LastColumn(), 1)
+                                                                   : std::min(range.LastColumn(), fColumnLimit);
+    const int32_t lastRow = range.LastRow() == kCellRangeEnd ? std::max(visible.LastRow(), 1)
+                                                             : std::min(range.LastRow(), fRowLimit);
+    if (lastColumn < range.FirstColumn() || lastRow < range.FirstRow())
+        return;
+    const int32_t grow = thickness - thickness / 2;
+    const int64_t left = int64_t(GetColumnPosition(range.FirstColumn(), scaled)) - grow;
+    const int64_t top = int64_t(GetRowPosition(range.FirstRow(), scaled)) - grow;
+    const int64_t right = int64_t(GetColumnRight(lastColumn, scaled)) + grow;
+    const int64_t bottom = int64_t(GetRowBottom(lastRow, scaled)) + grow;
+    VRegion frame(Clamp32(left), Clamp32(top), Clamp32(right - left), Clamp32(bottom - top));
+    if (right - left > 2 * thickness && bottom - top > 2 * thickness)
+        frame.SubtractRect(Clamp32(left + thickness), Clamp32(top + thickness), Clamp32(right - left - 2 * thickness),
+            Clamp32(bottom - top - 2 * thickness));
+    // Only what the cell area shows (its content coordinates).
+    int32_t sx = 0, sy = 0;
+    fCells->GetScrollPosition(&sx, &sy);
+    frame.IntersectWithRect(sx, sy, fCells->GetWidth(), fCells->GetHeight());
+    if (frame.IsEmpty())
+        return;
+    VFramePainterGuard guard(*fCells);
+    if (VPainter* painter = guard.Get())
+        painter->InvertRegion(frame);
+}
+
+void VCellView::DrawSelection(VCellScrolledView& view, const VCellRangeList& ranges, VPainter& painter,
+    const VRegion& region)
+{
+    if (fSelectionStyle == 1)
+        painter.InvertRegion(region);
+    else if (fSelectionStyle == 2)
+        view.RedrawRanges(painter, ranges);
+}
+
+void VCellView::SetCurrentCellAndFrame(int32_t column, int32_t row)
+{
+    const int32_t oldColumn = fCurrentColumn, oldRow = fCurrentRow;
+    UpdateCurrentCell(column, row);
+    if (fShowSelection && fShowCurrentCellFrame)
+        DrawSelectionChange(VCellRangeList{}, oldColumn, oldRow);
+}
+
+// --- frames in header and footer cells ---
+
+VCell* VCellView::GetRowHeaderCell(int32_t row) const
+{
+    const VCellRow* record = GetRowRecord(row);
+    return record != nullptr ? record->GetHeaderCell() : nullptr;
+}
+
+VCell* VCellView::GetColumnHeaderCell(int32_t column) const
+{
+    const VCellColumn* record = GetColumnRecord(column);
+    return record != nullptr ? record->GetHeaderCell() : nullptr;
+}
+
+VCell* VCellView::GetFooterCell(int32_t column) const
+{
+    const VCellColumn* record = GetColumnRecord(column);
+    return record != nullptr ? record->GetFooterCell() : nullptr;
+}
+
+VCell* VCellView::GetOrCreateRowHeaderCell(int32_t row)
+{
+    VCellRow& record = RowRecordFor(row);
+    if (record.GetHeaderCell() == nullptr)
+        record.SetHeaderCell(NewRowHeaderCell());
+    return record.GetHeaderCell();
+}
+
+VCell* VCellView::GetOrCreateColumnHeaderCell(int32_t column)
+{
+    VCellColumn& record = ColumnRecordFor(column);
+    if (record.GetHeaderCell() == nullptr)
+        record.SetHeaderCell(NewColumnHeaderCell());
+    return record.GetHeaderCell();
+}
+
+VCell* VCellView::GetOrCreateFooterCell(int32_t column)
+{
+    VCellColumn& record = ColumnRecordFor(column);
+    if (record.GetFooterCell() == nullptr)
+        record.SetFooterCell(NewFooterCell());
+    return record.GetFooterCell();
+}
+
+VFrame* VCellView::GetFrameInRowHeader(int32_t row, const VCellScrolledView* view) const
+{
+    const VCell* cell = GetRowHeaderCell(row);
+    return cell != nullptr ? cell->FindFrameInView(view != nullptr ? view : fRowHeader) : nullptr;
+}
+
+VFrame* VCellView::GetFrameInColumnHeader(int32_t column, const VCellScrolledView* view) const
+{
+    const VCell* cell = GetColumnHeaderCell(column);
+    return cell != nullptr ? cell->FindFrameInView(view != nullptr ? view : fColumnHeader) : nullptr;
+}
+
+VFrame* VCellView::GetFrameInFooter(int32_t column, const VCellScrolledView* view) const
+{
+    const VCell* cell = GetFooterCell(column);
+    return cell != nullptr ? cell->FindFrameInView(view != nullptr ? view : fFooter) : nullptr;
+}
+
+void VCellView::PlaceFrameInRowHeader(VCellScrolledView& view, int32_t row, VFrame* frame, bool dispose)
+{
+    if (frame == nullptr && GetRowHeaderCell(row) == nullptr)
+        return;
+    if (frame != nullptr)
+        RemoveFrame(frame);
+    VCell* cell = frame != nullptr ? GetOrCreateRowHeaderCell(row) : GetRowHeaderCell(row);
+    if (PlaceFrameIn(cell, view,
+            VRect(0, GetRowPosition(row, true), GetRowHeaderWidth(true), GetRowHeight(row, true)), frame, dispose)) {
+        RowRecordFor(row).SetHeaderCell(nullptr);
+        CompactRowRecord(row);
+    }
+}
+
+void VCellView::PlaceFrameInColumnHeader(VCellScrolledView& view, int32_t column, VFrame* frame, bool dispose)
+{
+    if (frame == nullptr && GetColumnHeaderCell(column) == nullptr)
+        return;
+    if (frame != nullptr)
+        RemoveFrame(frame);
+    VCell* cell = frame != nullptr ? GetOrCreateColumnHeaderCell(column) : GetColumnHeaderCell(column);
+    if (PlaceFrameIn(cell, view,
+            VRect(GetColumnPosition(column, false), 0, GetColumnWidth(column, false), GetColumnHeaderHeight(false)),
+            frame, dispose)) {
+        ColumnRecordFor(column).SetHeaderCell(nullptr);
+        CompactColumnRecord(column);
+    }
+}
+
+void VCellView::PlaceFrameInFooter(VCellScrolledView& view, int32_t column, VFrame* frame, bool dispose)
+{
+    if (frame == nullptr && GetFooterCell(column) == nullptr)
+        return;
+    if (frame != nullptr)
+        RemoveFrame(frame);
+    VCell* cell = frame != nullptr ? GetOrCreateFooterCell(column) : GetFooterCell(column);
+    if (PlaceFrameIn(cell, view,
+            VRect(GetColumnPosition(column, false), 0, GetColumnWidth(column, false), GetFooterHeight(false)), frame,
+            dispose)) {
+        ColumnRecordFor(column).SetFooterCell(nullptr);
+        CompactColumnRecord(column);
+    }
+}
+
+void VCellView::PlaceFrameInRowHeaders(int32_t row, VFrame* frame, bool dispose)
+{
+    // One pane: its row header view, when it has one.
+    if (fRowHeader != nullptr)
+        PlaceFrameInRowHeader(*fRowHeader, row, frame, dispose);
+}
+
+void VCellView::PlaceFrameInColumnHeaders(int32_t column, VFrame* frame, bool dispose)
+{
+    if (fColumnHeader != nullptr)
+        PlaceFrameInColumnHeader(*fColumnHeader, column, frame, dispose);
+}
+
+void VCellView::PlaceFrameInFooters(int32_t column, VFrame* frame, bool dispose)
+{
+    if (fFooter != nullptr)
+        PlaceFrameInFooter(*fFooter, column, frame, dispose);
 }

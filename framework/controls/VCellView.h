@@ -19,6 +19,7 @@
 #include "framework/graphics/VRect.h"
 #include "framework/ui/VView.h"
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ class VCell;
 class VCellColumn;
 class VCellRow;
 class VCellScrolledView;
+class VPoint;
 class VRegion;
 class VViewScroller;
 
@@ -83,16 +85,56 @@ public:
     virtual void DrawFooterCell(VPainter& painter, int32_t column, int32_t x, int32_t y, int32_t width,
         int32_t height, int32_t layer);
     virtual void DrawCurrentCellFrame(VPainter& painter, int32_t column, int32_t row, const VShape& rect);
+    // Around each layer of the header and footer strips; nothing here.
+    virtual void BeginColumnHeaderLayer(VPainter& painter, const VRegion* update, VCellScrolledView& view,
+        int32_t layer) {}
+    virtual void EndColumnHeaderLayer(VPainter& painter, const VRegion* update, VCellScrolledView& view,
+        int32_t layer) {}
+    virtual void BeginRowHeaderLayer(VPainter& painter, const VRegion* update, VCellScrolledView& view,
+        int32_t layer) {}
+    virtual void EndRowHeaderLayer(VPainter& painter, const VRegion* update, VCellScrolledView& view,
+        int32_t layer) {}
+    virtual void BeginFooterLayer(VPainter& painter, const VRegion* update, VCellScrolledView& view,
+        int32_t layer) {}
+    virtual void EndFooterLayer(VPainter& painter, const VRegion* update, VCellScrolledView& view,
+        int32_t layer) {}
+    // Shows the selected cells of the ranges in the view (region: their
+    // cells in its content, painter at the view): style 1 inverts the
+    // region, style 2 draws the cells again, style 0 nothing.
+    virtual void DrawSelection(VCellScrolledView& view, const VCellRangeList& ranges, VPainter& painter,
+        const VRegion& region);
+
+    // --- hooks: header and footer views ---
+    // A subclass that keeps something per header (or footer) view answers
+    // true; it is then told of each view made and, for each inserted
+    // column (row), of each existing view.
+    virtual bool TracksColumnHeaderViews() const { return false; }
+    virtual bool TracksRowHeaderViews() const { return false; }
+    virtual bool TracksFooterViews() const { return false; }
+    virtual void OnColumnHeaderView(VCellScrolledView& view) {}
+    virtual void OnRowHeaderView(VCellScrolledView& view) {}
+    virtual void OnFooterView(VCellScrolledView& view) {}
 
     // --- hooks: clicks and cursors (points in the view's content) ---
+    // Offered each press first (content coordinates); true takes it from
+    // the view's own dispatch (placed frames, then the Click hooks).
     virtual bool OnCellAreaClick(VCellScrolledView& view, VClic& click) { return false; }
+    virtual bool OnColumnHeaderAreaClick(VCellScrolledView& view, VClic& click) { return false; }
+    virtual bool OnRowHeaderAreaClick(VCellScrolledView& view, VClic& click) { return false; }
+    virtual bool OnFooterAreaClick(VCellScrolledView& view, VClic& click) { return false; }
     virtual void ClickCell(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
     virtual void ClickColumnHeader(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
     virtual void ClickRowHeader(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
     virtual void ClickFooter(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
+    // The mouse held down and moved over the view (content coordinates).
+    virtual void ClickAtInCells(VCellScrolledView& view, const VPoint& point) {}
+    virtual void ClickAtInColumnHeader(VCellScrolledView& view, const VPoint& point) {}
+    virtual void ClickAtInRowHeader(VCellScrolledView& view, const VPoint& point) {}
+    virtual void ClickAtInFooter(VCellScrolledView& view, const VPoint& point) {}
     virtual int32_t GetCellAreaCursor(const VCellScrolledView& view, int32_t x, int32_t y) const { return 0; }
     virtual int32_t GetColumnHeaderCursor(const VCellScrolledView& view, int32_t x, int32_t y) const;
     virtual int32_t GetRowHeaderCursor(const VCellScrolledView& view, int32_t x, int32_t y) const;
+    virtual int32_t GetFooterCursor(const VCellScrolledView& view, int32_t x, int32_t y) const { return 0; }
 
     // --- counts and switches ---
     int32_t GetColumnCount() const { return fColumnCount; }
@@ -104,6 +146,14 @@ public:
     void AppendRows(int32_t count, bool adjust) { InsertRows(fRowCount + 1, count, adjust); }
     void SetColumnCount(int32_t count, bool closeFrames);
     void SetRowCount(int32_t count, bool keepFrames);
+    void DeleteColumn(int32_t column, bool closeFrames, bool adjustSelection)
+    {
+        DeleteColumns(column, 1, closeFrames, adjustSelection);
+    }
+    void DeleteRow(int32_t row, bool keepRowHeaderFrames, bool adjustSelection)
+    {
+        DeleteRows(row, 1, keepRowHeaderFrames, adjustSelection);
+    }
     void SuspendRelayout() { ++fRelayoutSuspended; }
     void ResumeRelayout() { --fRelayoutSuspended; }
     void SetProportionalColumns(bool on) { fProportionalColumns = on ? 1 : 0; }
@@ -111,6 +161,7 @@ public:
     void SetProportionalRows(bool on) { fProportionalRows = on ? 1 : 0; }
     bool IsProportionalRows() const { return fProportionalRows > 0; }
     void SetAlignColumnsOnScroll(bool on) { fAlignColumns = on; }
+    bool IsAlignColumnsOnScroll() const { return fAlignColumns; }
     void SetAlignRowsOnScroll(bool on) { fAlignRows = on; }
     bool IsAlignRowsOnScroll() const { return fAlignRows; }
     void SetColumnsResizable(bool on) { fColumnsResizable = on; }
@@ -130,6 +181,10 @@ public:
     void SetScale(double scale) { fScale = scale > 0 ? scale : 1.0; }
     double GetScale() const { return fScale; }
     int16_t GetLayerCount() const { return fLayerCount; }
+    // The layers drawn (count) and those in which the cells are visited.
+    void GetLayers(int16_t* count, int16_t* firstCellLayer, int16_t* lastCellLayer) const;
+    // Values below 1 are ignored; the cell layers are kept within the count.
+    void SetLayers(int16_t count, int16_t firstCellLayer, int16_t lastCellLayer);
     void GetCurrentCell(int32_t* column, int32_t* row) const;
 
     // --- headers ---
@@ -139,6 +194,10 @@ public:
     bool AreHeaderPanesShown() const { return fColumnHeadersShown; }
     bool AreRowHeaderPanesShown() const { return fRowHeadersShown; }
     bool AreFooterPanesShown() const { return fFootersShown; }
+    // The views' own visible flags (false without the view).
+    bool IsHeaderPaneVisible() const;
+    bool IsRowHeaderPaneVisible() const;
+    bool IsFooterPaneVisible() const;
     void SetColumnHeaderHeight(int16_t height);
     void SetRowHeaderWidth(int16_t width);
     void SetFooterHeight(int16_t height);
@@ -164,6 +223,20 @@ public:
     int32_t CountRowRecords() const { return int32_t(fRows.size()); }
     void CompactColumnRecord(int32_t column);
     void CompactRowRecord(int32_t row);
+    // Stores a record (one already there is deleted); an index below 1 or
+    // past the capacity refuses it (false) and the record is deleted. No
+    // redraw.
+    bool PutColumnRecord(std::unique_ptr<VCellColumn> record, int32_t column);
+    bool PutRowRecord(std::unique_ptr<VCellRow> record, int32_t row);
+    // Takes the record out of the list without deleting it; null when none.
+    std::unique_ptr<VCellColumn> DetachColumnRecord(int32_t column);
+    std::unique_ptr<VCellRow> DetachRowRecord(int32_t row);
+    // The largest index a record may have; lowering it deletes the records
+    // (and, for rows, the cells) past it.
+    int32_t GetColumnCapacity() const { return fColumnCapacity; }
+    int32_t GetRowCapacity() const { return fRowCapacity; }
+    void SetColumnCapacity(int32_t largestColumn);
+    void SetRowsAndCellsCapacity(int32_t largestRow);
 
     // --- sizes (index 0: the default; -1 returns an index to the default) ---
     int32_t GetColumnWidth(int32_t column, bool scaled) const;
@@ -225,6 +298,12 @@ public:
     // extends or (a control-drag) adds or removes rows, columns or cells.
     void TrackSelection(const VCellScrolledView& view, const VClic& click);
     void SetCtrlClickDeselects(bool on) { fCtrlClickDeselects = on; }
+    // Whether a removing drag outlines the cells it removes.
+    void SetDragFeedback(bool on) { fDragFeedback = on; }
+    bool IsDragFeedback() const { return fDragFeedback; }
+    bool IsCtrlClickDeselects() const { return fCtrlClickDeselects; }
+    bool IsColumnsResizable() const { return fColumnsResizable; }
+    bool IsRowsResizable() const { return fRowsResizable; }
 
     // --- selection and current cell ---
     // Mode 0 replaces the selection, 1 adds, 2 removes; the current cell
@@ -261,6 +340,43 @@ public:
     int32_t GetSelectionLastColumn() const;
     int32_t GetSelectionLastRow() const;
     bool IsValidRange(const VCellRange& range) const;
+    // Appends copies of the selection's ranges.
+    void CopySelectionTo(VCellRangeList& out) const;
+    // Some range's last column (row) is open.
+    bool SelectionHasOpenColumns() const;
+    bool SelectionHasOpenRows() const;
+    // Not empty, and every range spans whole columns (rows).
+    bool IsSelectionWholeColumns() const;
+    bool IsSelectionWholeRows() const;
+    // The ranges' first columns, first rows, last columns and last rows,
+    // the selection's first range last.
+    void GetSelectionArrays(std::vector<int32_t>& firstColumns, std::vector<int32_t>& firstRows,
+        std::vector<int32_t>& lastColumns, std::vector<int32_t>& lastRows) const;
+    // The cell's rectangle (content coordinates) when the selection is
+    // shown, the cell is one and it lies in the view's visible range;
+    // else empty.
+    VRect GetCurrentCellRect(const VCellScrolledView& view, int32_t column, int32_t row, bool scaled) const;
+    // The selection's region in the view moved into window coordinates;
+    // null when it is empty.
+    std::unique_ptr<VRegion> GetSelectionRegionInWindow(const VCellScrolledView& view) const;
+    // The whole columns and whole rows whose selected state a selection
+    // by mode (0 replace, 1 add, 2 remove) would change.
+    void GetWholeLineChanges(const VCellRange& range, int16_t mode, VCellRangeList& columns,
+        VCellRangeList& rows) const;
+    // Draws the cells of the ranges again in the views asked for; scope 1:
+    // the current pane, 2: every other pane, else every pane.
+    void RedrawRangesInPanes(const VCellRangeList& ranges, bool cells, bool columnHeaders, bool rowHeaders,
+        bool footers, int16_t scope);
+    void RedrawRangeInPanes(const VCellRange& range, bool cells, bool columnHeaders, bool rowHeaders, bool footers,
+        int16_t scope)
+    {
+        RedrawRangesInPanes(VCellRangeList{range}, cells, columnHeaders, rowHeaders, footers, scope);
+    }
+    // Inverts a frame of the thickness around the range in the cell area
+    // (drag feedback): drawn twice it is gone.
+    void DrawRangeOutline(const VCellRange& range, int32_t thickness, bool scaled);
+    // Moves the current cell and its frame on screen.
+    void SetCurrentCellAndFrame(int32_t column, int32_t row);
     // The selected cells of the ranges in the view, in its content coordinates.
     void GetSelectionRegion(const VCellScrolledView& view, const VCellRangeList& ranges, VRegion& out) const;
 
@@ -269,9 +385,30 @@ public:
     // a child of the cell area at the cell's rectangle; an old frame there is
     // closed and deleted (dispose) or hidden and detached. Null removes.
     void PlaceFrameInCell(int32_t column, int32_t row, VFrame* frame, bool dispose);
+    // The same in one view (the cell area): the cell view has one pane.
+    void PlaceFrameInPaneCell(VCellScrolledView& view, int32_t column, int32_t row, VFrame* frame, bool dispose);
+    // Frames in header and footer cells: children of the header (footer)
+    // view at the cell's place, kept there as the columns (rows) change.
+    // The plural forms place the frame in every pane's view of that kind.
+    void PlaceFrameInRowHeader(VCellScrolledView& view, int32_t row, VFrame* frame, bool dispose);
+    void PlaceFrameInColumnHeader(VCellScrolledView& view, int32_t column, VFrame* frame, bool dispose);
+    void PlaceFrameInFooter(VCellScrolledView& view, int32_t column, VFrame* frame, bool dispose);
+    void PlaceFrameInRowHeaders(int32_t row, VFrame* frame, bool dispose);
+    void PlaceFrameInColumnHeaders(int32_t column, VFrame* frame, bool dispose);
+    void PlaceFrameInFooters(int32_t column, VFrame* frame, bool dispose);
     VCell* GetCell(int32_t column, int32_t row) const;
     VCell* GetOrCreateCell(int32_t column, int32_t row);
-    VFrame* GetFrameInCell(int32_t column, int32_t row) const;
+    VCell* GetRowHeaderCell(int32_t row) const;
+    VCell* GetColumnHeaderCell(int32_t column) const;
+    VCell* GetFooterCell(int32_t column) const;
+    VCell* GetOrCreateRowHeaderCell(int32_t row);
+    VCell* GetOrCreateColumnHeaderCell(int32_t column);
+    VCell* GetOrCreateFooterCell(int32_t column);
+    // The cell's frame in the view (null: the cell area).
+    VFrame* GetFrameInCell(int32_t column, int32_t row, const VCellScrolledView* view = nullptr) const;
+    VFrame* GetFrameInRowHeader(int32_t row, const VCellScrolledView* view = nullptr) const;
+    VFrame* GetFrameInColumnHeader(int32_t column, const VCellScrolledView* view = nullptr) const;
+    VFrame* GetFrameInFooter(int32_t column, const VCellScrolledView* view = nullptr) const;
     void FindCellOfFrame(const VFrame* frame, int32_t* column, int32_t* row) const;
     void RemoveFrame(VFrame* frame);
     void CompactCell(int32_t column, int32_t row);
@@ -286,12 +423,18 @@ private:
     VCellColumn& ColumnRecordFor(int32_t column);
     VCellRow& RowRecordFor(int32_t row);
     void LayoutPanes();
+    void SelectRange(const VCellRange& range, int16_t mode, int32_t column, int32_t row, bool redraw);
     void AddToSelection(const VCellRange& range, int32_t column, int32_t row, bool redraw);
     void RemoveFromSelection(const VCellRange& range, int32_t column, int32_t row, bool redraw);
     void ClipSelection();
     void DrawSelectionChange(const VCellRangeList& changed, int32_t oldColumn, int32_t oldRow);
     void UpdateHeaderScroll(bool redraw);
     bool TrackEdge(const VCellScrolledView& header, const VClic& click, bool rows, int32_t* index, int32_t* size);
+    // The frame goes into the cell (of the cell area, a header or a
+    // footer) at the rectangle in the view; null takes the cell's frame in
+    // the view out. True when a disposed frame left the cell empty.
+    bool PlaceFrameIn(VCell* cell, VCellScrolledView& view, const VRect& rect, VFrame* frame, bool dispose);
+    void InvalidateRangesIn(VCellScrolledView& view, const VCellRangeList& ranges);
 
     double fScale = 1.0;
     int32_t fColumnCount = 0;
@@ -334,6 +477,11 @@ private:
     int32_t fRowLimit = 0;
     int16_t fSelectionStyle = 1;
     bool fHeaderHighlight = false;
+    bool fDragFeedback = true;
+    int16_t fFirstCellLayer = 1;
+    int16_t fLastCellLayer = 1;
+    int32_t fColumnCapacity = INT32_MAX;
+    int32_t fRowCapacity = INT32_MAX;
     VViewScroller* fScroller = nullptr;
     VCellScrolledView* fCells = nullptr;
     VCellScrolledView* fColumnHeader = nullptr;

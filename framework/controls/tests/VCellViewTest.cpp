@@ -10,6 +10,7 @@
 
 #include "framework/controls/VCell.h"
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/graphics/VPoint.h"
 #include "framework/ui/tests/FrameTestSupport.h"
 
 #include "framework/core/VSystem.h"
@@ -20,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -443,6 +447,451 @@ TEST_F(VCellViewTest, ClicksAndDragsSelectByTheSelectionMode)
         << dragged.FirstColumn() << "," << dragged.FirstRow() << "," << dragged.LastColumn() << "," << dragged.LastRow()
         << " after " << script.calls << " input calls; "
         << "100 pixels right and 60 down from (2, 2): columns 2 to 3, rows 2 to 5";
+}
+
+// A subclass that records what reaches its hooks: layers by kind, the
+// cells visited in each layer, clicks offered and dispatched, the mouse
+// held over a view, and the header and footer views it is told of.
+// Rectangles compared and printed by their place and size.
+static bool operator==(const VRect& a, const VRect& b)
+{
+    return a.Equals(b);
+}
+
+static void PrintTo(const VRect& rect, std::ostream* out)
+{
+    *out << rect.X() << "," << rect.Y() << " " << rect.Width() << "x" << rect.Height();
+}
+
+namespace hooktest {
+
+class HookedView : public VCellView {
+public:
+    HookedView(VView* parent, const VShape* bounds)
+        : VCellView(parent, bounds, 4, 6, false, false, false)
+    {
+    }
+    bool TracksColumnHeaderViews() const override { return true; }
+    bool TracksRowHeaderViews() const override { return true; }
+    void OnColumnHeaderView(VCellScrolledView&) override { ++columnHeaderViews; }
+    void OnRowHeaderView(VCellScrolledView&) override { ++rowHeaderViews; }
+    void OnFooterView(VCellScrolledView&) override { ++footerViews; }
+    void BeginColumnHeaderLayer(VPainter&, const VRegion*, VCellScrolledView&, int32_t layer) override
+    {
+        log.push_back("column header begin " + std::to_string(layer));
+    }
+    void EndFooterLayer(VPainter&, const VRegion*, VCellScrolledView&, int32_t layer) override
+    {
+        log.push_back("footer end " + std::to_string(layer));
+    }
+    void BeginRowHeaderLayer(VPainter&, const VRegion*, VCellScrolledView&, int32_t layer) override
+    {
+        log.push_back("row header begin " + std::to_string(layer));
+    }
+    void DrawCell(VPainter&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t layer) override
+    {
+        cellLayers.insert(layer);
+    }
+    bool OnColumnHeaderAreaClick(VCellScrolledView&, VClic&) override { return takeHeaderClicks; }
+    void ClickColumnHeader(VCellScrolledView&, int32_t column, int32_t, VClic&) override
+    {
+        log.push_back("click column header " + std::to_string(column));
+    }
+    void ClickFooter(VCellScrolledView&, int32_t column, int32_t, VClic&) override
+    {
+        log.push_back("click footer " + std::to_string(column));
+    }
+    void ClickAtInCells(VCellScrolledView&, const VPoint& point) override
+    {
+        log.push_back("held at " + std::to_string(point.X()) + "," + std::to_string(point.Y()));
+    }
+    int32_t GetFooterCursor(const VCellScrolledView&, int32_t, int32_t) const override { return 77; }
+
+    int32_t columnHeaderViews = 0;
+    int32_t rowHeaderViews = 0;
+    int32_t footerViews = 0;
+    bool takeHeaderClicks = false;
+    std::vector<std::string> log;
+    std::set<int32_t> cellLayers;
+};
+
+bool Contains(const std::vector<std::string>& log, const std::string& entry)
+{
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+} // namespace hooktest
+
+TEST_F(VCellViewTest, ASubclassHearsOfLayersClicksHeldMouseAndHeaderViews)
+{
+    using hooktest::Contains;
+    TestRoot root(400, 300, nullptr);
+    auto* view = new hooktest::HookedView(&root, Bounds(VRect(0, 0, 400, 300)));
+    view->ShowHeaderPanes(true);
+    view->ShowRowHeaderPanes(true);
+    view->ShowFooterPanes(true);
+    EXPECT_EQ(view->columnHeaderViews, 1) << "the header view made";
+    EXPECT_EQ(view->footerViews, 1);
+    view->InsertColumns(2, 3, true);
+    EXPECT_EQ(view->columnHeaderViews, 1 + 3) << "told once per inserted column";
+    EXPECT_EQ(view->footerViews, 1 + 3) << "the pane's footer view is told along with its header view";
+    view->AppendRows(20, true);
+    EXPECT_EQ(view->rowHeaderViews, 1 + 20);
+    EXPECT_EQ(view->GetColumnCount(), 7);
+
+    // Two layers, the cells visited only in the second.
+    view->SetLayers(2, 2, 2);
+    int16_t count = 0, first = 0, last = 0;
+    view->GetLayers(&count, &first, &last);
+    EXPECT_EQ(count * 100 + first * 10 + last, 222);
+    NativeBitmapRef bitmap = NativeBitmapCreate(400, 300);
+    NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+    {
+        VPainter painter(dc, true);
+        root.fPainter = &painter;
+        root.Draw(painter);
+        root.fPainter = nullptr;
+    }
+    NativeDCDelete(dc);
+    NativeBitmapDelete(bitmap);
+    EXPECT_EQ(view->cellLayers, std::set<int32_t>{2});
+    for (const char* entry : {"column header begin 1", "column header begin 2", "row header begin 2", "footer end 2"})
+        EXPECT_TRUE(Contains(view->log, entry)) << entry;
+
+    // Clicks: the header's area hook first, then the header click by column.
+    VCellScrolledView* header = view->GetColumnHeaderView();
+    VClic onColumn2(100, 5, 0, true);
+    header->DispatchClick(onColumn2);
+    EXPECT_TRUE(Contains(view->log, "click column header 2"));
+    view->log.clear();
+    view->takeHeaderClicks = true;
+    header->DispatchClick(onColumn2);
+    EXPECT_FALSE(Contains(view->log, "click column header 2")) << "the area hook took it";
+    VClic onFooter(170, 5, 0, true);
+    view->GetFooterView()->DispatchClick(onFooter);
+    EXPECT_TRUE(Contains(view->log, "click footer 3"));
+    EXPECT_EQ(view->GetFooterView()->GetCursorId(onFooter), 77);
+
+    // The mouse held over the scrolled cell area: content coordinates.
+    view->ScrollCellsTo(0, 40, false);
+    view->GetCellArea()->DispatchClickAt(VPoint(10, 15));
+    EXPECT_TRUE(Contains(view->log, "held at 10,55"));
+}
+
+TEST_F(VCellViewTest, SelectionQueriesAnswerByTheRanges)
+{
+    TestRoot root(400, 300, nullptr);
+    VCellView* view = NewView(root, 6, 10, true);
+    struct Case {
+        const char* name;
+        std::vector<VCellRange> ranges;
+        bool wholeColumns, wholeRows, openColumns, openRows;
+    };
+    const std::vector<Case> cases{
+        {"empty", {}, false, false, false, false},
+        {"columns 2 and 5", {{2, 1, 2, kCellRangeEnd}, {5, 1, 5, kCellRangeEnd}}, true, false, false, true},
+        {"rows 3 to 4", {{1, 3, kCellRangeEnd, 4}}, false, true, true, false},
+        {"a block and a row", {{2, 2, 3, 3}, {1, 7, kCellRangeEnd, 7}}, false, false, true, false},
+        {"everything", {{1, 1, kCellRangeEnd, kCellRangeEnd}}, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        view->SelectList(c.ranges, 0, -1, -1, false);
+        EXPECT_EQ(view->IsSelectionWholeColumns(), c.wholeColumns) << c.name;
+        EXPECT_EQ(view->IsSelectionWholeRows(), c.wholeRows) << c.name;
+        EXPECT_EQ(view->SelectionHasOpenColumns(), c.openColumns) << c.name;
+        EXPECT_EQ(view->SelectionHasOpenRows(), c.openRows) << c.name;
+        VCellRangeList copy{VCellRange(9, 9, 9, 9)};
+        view->CopySelectionTo(copy);
+        EXPECT_EQ(copy.size(), view->GetSelection().size() + 1) << c.name << ": appended";
+    }
+
+    view->SelectList({{2, 2, 3, 3}, {5, 8, 6, 9}}, 0, -1, -1, false);
+    std::vector<int32_t> firstColumns, firstRows, lastColumns, lastRows;
+    view->GetSelectionArrays(firstColumns, firstRows, lastColumns, lastRows);
+    EXPECT_EQ(firstColumns, (std::vector<int32_t>{5, 2})) << "the first range last";
+    EXPECT_EQ(lastRows, (std::vector<int32_t>{9, 3}));
+
+    // Whole lines whose selected state changes (for the headers' pressed look).
+    view->SelectColumns(2, 2, 0, -1, -1, false);
+    struct LineCase {
+        const char* name;
+        VCellRange range;
+        int16_t mode;
+        size_t columns, rows;
+    };
+    const std::vector<LineCase> lines{{"replace by the same columns", {2, 1, 3, kCellRangeEnd}, 0, 0, 0},
+        {"replace by column 5", {5, 1, 5, kCellRangeEnd}, 0, 2, 0},
+        {"replace by a row", {1, 4, kCellRangeEnd, 4}, 0, 1, 1},
+        {"add a row", {1, 4, kCellRangeEnd, 4}, 1, 0, 1}, {"add a cell", {4, 4, 4, 4}, 1, 0, 0}};
+    for (const LineCase& line : lines) {
+        VCellRangeList columns, rows;
+        view->GetWholeLineChanges(line.range, line.mode, columns, rows);
+        EXPECT_EQ(columns.size(), line.columns) << line.name;
+        EXPECT_EQ(rows.size(), line.rows) << line.name;
+    }
+
+    // The current cell's rectangle only while the selection shows and the cell is in view.
+    VCellScrolledView* cells = view->GetCellArea();
+    EXPECT_TRUE(view->GetCurrentCellRect(*cells, 2, 3, true).IsEmpty()) << "selection not shown";
+    view->SetShowSelection(true);
+    EXPECT_EQ(view->GetCurrentCellRect(*cells, 2, 3, true), VRect(80, 40, 80, 20));
+    EXPECT_TRUE(view->GetCurrentCellRect(*cells, 0, 3, true).IsEmpty());
+    view->SelectCell(2, 3, 0, 2, 3, false);
+    std::unique_ptr<VRegion> inWindow = view->GetSelectionRegionInWindow(*cells);
+    ASSERT_NE(inWindow, nullptr);
+    EXPECT_EQ(VRect(*inWindow), VRect(50 + 80, 20 + 40, 80, 20)) << "beside the row header, below the column header";
+    view->DeselectAll(0, 0, false);
+    EXPECT_EQ(view->GetSelectionRegionInWindow(*cells), nullptr);
+}
+
+TEST_F(VCellViewTest, HighlightedHeadersOfChangedWholeColumnsAreDrawnAgain)
+{
+    frametest::WindowRecorder recorder;
+    VFrameWindowHooks hooks;
+    hooks.invalidateRect = frametest::WindowRecorder::Invalidate;
+    hooks.context = &recorder;
+    SetFrameWindowHooks(hooks);
+    {
+        TestRoot root(400, 300, nullptr);
+        VCellView* view = NewView(root, 6, 10, true);
+        view->SetHeaderHighlight(true);
+        recorder.Clear();
+        view->SelectColumns(3, 1, 0, -1, -1, true);
+        // Column 3 spans 160 .. 239 of the content; the header starts at x 50.
+        EXPECT_EQ(VRect(recorder.invalidated), VRect(50 + 160, 0, 80, 20));
+        recorder.Clear();
+        view->SelectCell(2, 2, 0, 2, 2, true);
+        EXPECT_EQ(VRect(recorder.invalidated), VRect(50 + 160, 0, 80, 20)) << "column 3 is no longer whole";
+        view->SetHeaderHighlight(false);
+        recorder.Clear();
+        view->SelectColumns(4, 1, 0, -1, -1, true);
+        EXPECT_TRUE(recorder.invalidated.IsEmpty());
+    }
+    SetFrameWindowHooks(VFrameWindowHooks{});
+}
+
+TEST_F(VCellViewTest, FramesInHeaderAndFooterCellsFollowTheirColumnsAndRows)
+{
+    TestRoot root(500, 300, nullptr);
+    auto* view = new VCellView(&root, Bounds(VRect(0, 0, 500, 300)), 5, 10, true, true, true);
+    auto* inHeader = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "header", nullptr, 0);
+    auto* inFooter = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "footer", nullptr, 0);
+    auto* inRowHeader = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "row", nullptr, 0);
+    view->PlaceFrameInColumnHeaders(2, inHeader, true);
+    view->PlaceFrameInFooters(4, inFooter, true);
+    view->PlaceFrameInRowHeaders(3, inRowHeader, true);
+    EXPECT_EQ(inHeader->GetParent(), view->GetColumnHeaderView());
+    EXPECT_EQ(inFooter->GetParent(), view->GetFooterView());
+    EXPECT_EQ(inRowHeader->GetParent(), view->GetRowHeaderView());
+    EXPECT_EQ(view->GetFrameInColumnHeader(2), inHeader);
+    EXPECT_EQ(view->GetFrameInFooter(4), inFooter);
+    EXPECT_EQ(view->GetFrameInRowHeader(3), inRowHeader);
+    EXPECT_EQ(VRect(*inHeader), VRect(80, 0, 80, 20));
+    EXPECT_EQ(VRect(*inRowHeader), VRect(0, 40, 50, 20));
+
+    view->SetColumnWidth(120, 2, true);
+    view->InsertColumns(1, 1, true);
+    view->SetRowHeight(35, 3, true);
+    EXPECT_EQ(view->GetFrameInColumnHeader(3), inHeader) << "moved with its column";
+    EXPECT_EQ(VRect(*inHeader), VRect(160, 0, 120, 20));
+    EXPECT_EQ(VRect(*inFooter), VRect(80 + 80 + 120 + 80, 0, 80, 20)) << "column 5 now";
+    EXPECT_EQ(VRect(*inRowHeader), VRect(0, 40, 50, 35));
+
+    // Moved to another header cell, then taken out and closed.
+    view->PlaceFrameInColumnHeader(*view->GetColumnHeaderView(), 1, inHeader, true);
+    EXPECT_EQ(view->GetColumnHeaderCell(3), nullptr) << "the emptied cell is gone";
+    EXPECT_EQ(view->GetFrameInColumnHeader(1), inHeader);
+    const int32_t records = view->CountColumnRecords();
+    view->PlaceFrameInColumnHeader(*view->GetColumnHeaderView(), 1, nullptr, true);
+    EXPECT_EQ(view->GetColumnHeaderCell(1), nullptr);
+    EXPECT_EQ(view->CountColumnRecords(), records - 1) << "a record kept only for that cell goes";
+    view->DeleteColumn(5, true, true);
+    EXPECT_EQ(view->GetFooterView()->CountChildren(), 0) << "deleting the column closed its footer's frame";
+}
+
+TEST_F(VCellViewTest, RecordsMoveInAndOutWithinTheCapacity)
+{
+    TestRoot root(400, 300, nullptr);
+    VCellView* view = NewView(root, 8, 30, false);
+    EXPECT_EQ(view->GetColumnCapacity(), INT32_MAX);
+    EXPECT_TRUE(view->PutColumnRecord(std::make_unique<VCellColumn>(int16_t(33)), 3));
+    EXPECT_EQ(view->GetColumnWidth(3, true), 33);
+    std::unique_ptr<VCellColumn> taken = view->DetachColumnRecord(3);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(view->GetColumnWidth(3, true), 80) << "the default again";
+    EXPECT_EQ(view->DetachColumnRecord(3), nullptr);
+    EXPECT_TRUE(view->PutRowRecord(std::make_unique<VCellRow>(int16_t(44)), 25));
+    EXPECT_EQ(view->GetRowHeight(25, true), 44);
+
+    view->SetColumnWidth(50, 7, false);
+    view->GetOrCreateCell(2, 28);
+    view->SetColumnCapacity(5);
+    EXPECT_EQ(view->GetColumnWidth(7, true), 80) << "a record past the capacity is gone";
+    EXPECT_FALSE(view->PutColumnRecord(std::make_unique<VCellColumn>(int16_t(10)), 6));
+    view->SetRowsAndCellsCapacity(20);
+    EXPECT_EQ(view->GetRowHeight(25, true), 20);
+    EXPECT_EQ(view->GetCell(2, 28), nullptr);
+
+    view->DeleteColumn(1, true, true);
+    view->DeleteRow(30, false, true);
+    EXPECT_EQ(view->GetColumnCount(), 7);
+    EXPECT_EQ(view->GetRowCount(), 29);
+}
+
+TEST_F(VCellViewTest, EdgeDragsStopAtTheLimitsAndFollowTheScale)
+{
+    struct Case {
+        const char* name;
+        double scale;
+        int16_t maximum;
+        int32_t press;   // in the header, two pixels left of column 3's right edge
+        int32_t moved;
+        int32_t width;
+    };
+    const std::vector<Case> cases{{"40 pixels wider", 1.0, -1, 238, 40, 120},
+        {"past the maximum stops there", 1.0, 100, 238, 200, 100},
+        {"scale 2: 40 pixels are 20", 2.0, -1, 2 * 240 - 2, 40, 100},
+        {"narrower than nothing stops at 0", 1.0, -1, 238, -300, 0}};
+    for (const Case& c : cases) {
+        TestRoot root(800, 300, nullptr);
+        VCellView* view = NewView(root, 6, 10, false);
+        view->ShowHeaderPanes(true);
+        view->SetScale(c.scale);
+        view->SetColumnMinMax(-1, c.maximum, 3);
+        view->RelayoutColumns(false);
+        struct Script {
+            int32_t calls = 0;
+            int32_t to = 0;
+        } script;
+        script.to = c.press + c.moved;
+        TbSetInputWaitHooks(TbInputWaitHooks{[](uint32_t, void* context) {
+                                                 auto* s = static_cast<Script*>(context);
+                                                 if (++s->calls == 2) {
+                                                     TbSetMouseLocation(Point{5, int16_t(s->to)});
+                                                     TbSetButtonDown(kTbLeftButton, false);
+                                                 }
+                                             },
+            &script});
+        TbSetMouseLocation(Point{5, int16_t(c.press)});
+        TbSetButtonDown(kTbLeftButton, true);
+        VClic press(c.press, 5, 0);
+        int32_t column = 0, width = 0;
+        ASSERT_TRUE(view->TrackColumnResize(*view->GetColumnHeaderView(), press, &column, &width)) << c.name;
+        EXPECT_EQ(column, 3) << c.name;
+        EXPECT_EQ(width, c.width) << c.name;
+        TbSetInputWaitHooks(TbInputWaitHooks{});
+        TbResetInputState();
+    }
+}
+
+TEST_F(VCellViewTest, ARangeOutlineInvertsAFrameThatASecondDrawingErases)
+{
+    NativeBitmapRef bitmap = NativeBitmapCreate(300, 200);
+    NativeBitmapFill(bitmap, NativeColorToPixel(0xFFFFFF));
+    NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+    {
+        VPainter painter(dc, true);
+        TestRoot root(300, 200, nullptr);
+        root.fPainter = &painter;
+        VCellView* view = NewView(root, 5, 10, false);
+        const uint32_t white = NativeBitmapGetPixel(bitmap, 80, 20);
+        // Cells (2, 2) to (3, 3): 80 .. 239 by 20 .. 59, widened by 1.
+        const VCellRange range(2, 2, 3, 3);
+        view->DrawRangeOutline(range, 2, true);
+        EXPECT_NE(NativeBitmapGetPixel(bitmap, 79, 19), white) << "the outer corner";
+        EXPECT_NE(NativeBitmapGetPixel(bitmap, 80, 40), white) << "the left side";
+        EXPECT_EQ(NativeBitmapGetPixel(bitmap, 120, 40), white) << "inside";
+        view->DrawRangeOutline(range, 2, true);
+        EXPECT_EQ(NativeBitmapGetPixel(bitmap, 79, 19), white);
+        EXPECT_EQ(NativeBitmapGetPixel(bitmap, 80, 40), white);
+        root.fPainter = nullptr;
+    }
+    NativeDCDelete(dc);
+    NativeBitmapDelete(bitmap);
+}
+
+TEST_F(VCellViewTest, ScrollLinesFollowAlignedRowsAndColumns)
+{
+    TestRoot root(400, 300, nullptr);
+    VCellView* view = NewView(root, 20, 100, false);
+    VCellScrolledView* cells = view->GetCellArea();
+    view->SetRowHeight(50, 3, false);
+    view->SetColumnWidth(130, 1, false);
+    EXPECT_EQ(cells->GetVerticalLineStep(false), 20) << "not aligned: the default row height";
+    EXPECT_EQ(cells->GetHorizontalLineStep(false), kUnalignedLineStep);
+    view->SetAlignRowsOnScroll(true);
+    view->SetAlignColumnsOnScroll(true);
+    view->ScrollCellsTo(0, 40, false);
+    EXPECT_EQ(cells->GetVerticalLineStep(false), 50) << "row 3 at the scroll position";
+    EXPECT_EQ(cells->GetVerticalLineStep(true), 20) << "row 2 just above it";
+    EXPECT_EQ(cells->GetHorizontalLineStep(false), 130);
+    EXPECT_EQ(cells->AdjustVerticalScroll(30), view->GetRowScrollDistance(*cells, 30));
+}
+
+TEST_F(VCellViewTest, ScrollingWithDrawingShowsWhatAFreshDrawingShows)
+{
+    // The same view drawn after a one-row scroll with drawing, and drawn
+    // whole at that scroll position: the cell area's pixels agree.
+    auto drawn = [&](bool scrollAndDraw, int32_t* serialStep) {
+        NativeBitmapRef bitmap = NativeBitmapCreate(300, 200);
+        NativeBitmapFill(bitmap, NativeColorToPixel(0xFFFFFF));
+        NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+        {
+            VPainter painter(dc, true);
+            TestRoot root(300, 200, nullptr);
+            root.fPainter = &painter;
+            VCellView* view = NewView(root, 5, 50, false);
+            view->SetShowSelection(true);
+            view->SelectCells(2, 2, 9, 3, 0, 2, 9, false);
+            auto* frame = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "edit", nullptr, 0x00C0FF);
+            view->PlaceFrameInCell(3, 10, frame, true);
+            VCellScrolledView* cells = view->GetCellArea();
+            if (scrollAndDraw) {
+                root.Draw(painter);
+                const int32_t serial = cells->GetDrawSerial();
+                painter.PushOrigin(0, -20);
+                cells->ScrollAndDraw(painter, 0, 20);
+                painter.PopOrigin();
+                *serialStep = cells->GetDrawSerial() - serial;
+                EXPECT_EQ(cells->GetScrollV(), 20);
+            } else {
+                view->ScrollCellsTo(0, 20, false);
+                root.Draw(painter);
+            }
+            root.fPainter = nullptr;
+        }
+        NativeDCDelete(dc);
+        return bitmap;
+    };
+    int32_t step = 0;
+    NativeBitmapRef scrolled = drawn(true, &step);
+    NativeBitmapRef fresh = drawn(false, nullptr);
+    EXPECT_EQ(step, 1);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 200; ++y) {
+        for (int32_t x = 0; x < 300; ++x)
+            differing += NativeBitmapGetPixel(scrolled, x, y) != NativeBitmapGetPixel(fresh, x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    NativeBitmapDelete(scrolled);
+    NativeBitmapDelete(fresh);
+}
+
+TEST_F(VCellViewTest, ColumnsBeforeTheFirstScrollingColumnStayOutOfTheRange)
+{
+    TestRoot root(300, 200, nullptr);
+    VCellView* view = NewView(root, 10, 5, false);
+    VCellScrolledView* cells = view->GetCellArea();
+    int32_t value = 0, maximum = 0, page = 0;
+    cells->GetHorizontalScrollRange(&value, &maximum, &page);
+    EXPECT_EQ(value * 10000 + maximum, 0 * 10000 + 800 - 300) << "every column scrolls";
+    // Columns 1 and 2 (160 pixels) stay; 800 - 160 - 2 pixels remain.
+    cells->SetFirstScrollingColumn(3);
+    cells->GetHorizontalScrollRange(&value, &maximum, &page);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(maximum, 638 - 300);
+    EXPECT_EQ(page, 300);
+    EXPECT_EQ(cells->GetScrollH(), 160) << "the scroll starts past the kept columns";
 }
 
 // The cells of a column, stored sparsely by row: far rows, searches both
