@@ -4,6 +4,8 @@
 
 #include "forms/runtime/FormPluginArea.h"
 
+#include "forms/runtime/FormObjectOperations.h"
+
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
@@ -228,6 +230,30 @@ void saisierec::ComputeActionStates(uint8_t* states) const
     states[kActionPaste] = modifiable && gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindText) ? 1 : 0;
     states[kActionClear] = modifiable ? 1 : 0;
     states[kActionSelectAll] = 1;
+}
+
+bool saisierec::ApplyActionStatesToButtons()
+{
+    uint8_t states[kEntryActionStateCount];
+    ComputeActionStates(states);
+    bool changed = false;
+    for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false)) {
+        if (!IsButton(entry))
+            continue;
+        const int16_t action = ButtonAction(entry);
+        if (action <= 0 || action >= kEntryActionStateCount || states[action] == kEntryActionStateLeave)
+            continue;
+        VFormObject* object = ObjectOf(entry);
+        const bool disable = states[action] == 0;
+        if (object == nullptr || object->IsDisabled() == disable)
+            continue;
+        // A button without a variable to carry the mark stays as it is.
+        if (!SetObjectVariableMarker(*object, disable))
+            continue;
+        object->Invalidate(/*force=*/false);
+        changed = true;
+    }
+    return changed;
 }
 
 bool saisierec::CurrentTakesReturn() const

@@ -182,6 +182,10 @@ public:
     bool CheckSpelling();
     // The accept and cancel of the entry commands (no checks for a cancel).
     void RequestEnd(bool accept);
+    // The accept or cancel key pressed: the form alone hears the click
+    // event; a method that rejects there keeps the entry going (the focus
+    // on the field it rejected).
+    void SendFormKeyClick();
     // The form's methods refuse the record (field 0) or one of its fields
     // while it is accepted: the record is not saved and the entry goes on
     // (ResumeAfterRejection), the focus on that field when it has one.
@@ -264,6 +268,14 @@ public:
     // (kEntryActionStateCount bytes): the edit actions by the current
     // object's edit box, the others left alone.
     void ComputeActionStates(uint8_t* states) const;
+    // Gives the buttons of the page that carry a standard action the state
+    // of their action (an action the form leaves alone leaves its buttons
+    // as they are): a button changes only when its state does, and is then
+    // drawn again. True when any button changed.
+    bool ApplyActionStatesToButtons();
+    // The buttons' states are computed again at the next idle time: after
+    // each event, a method run outside one, and a record loaded.
+    void SetActionStatesStale() { fActionStatesStale = true; }
     // Whether the current object edits several lines (a text field or a
     // variable at least a line and a half high): it takes Return and Enter
     // instead of the accept.
@@ -322,6 +334,7 @@ private:
     bool fModificationAllowed;
     // The edit box takes the pointer's moves: a click in it, button down.
     bool fDragging = false;
+    bool fActionStatesStale = true;
     bool fStarted = false;
     bool fClosed = false;
     bool fEndRequested = false;
