@@ -12,6 +12,8 @@
 
 #include "language/runtime/CodeStructureHooks.h"
 
+#include "db/TableState.h"
+
 #include "protocol/FieldTypes.h"
 
 #include "structure/FormObjects.h"
@@ -192,6 +194,20 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[action] = 0;
     states[kActionRedo] = 0;
     states[kActionShowClipboard] = 1;
+    // The record moves and the deletion: a record of the table's selection
+    // (a subrecord's entry and a dialog leave them alone).
+    if (!fDialog && SubtableField() == 0) {
+        const TableState* state = GetTableState(TableNumber());
+        const bool none = fNewRecord || state == nullptr || state->selectionPosition < 0;
+        const int32_t at = none ? 0 : state->selectionPosition;
+        const uint8_t after = !none && at + 1 < state->selectionSize ? 1 : 0;
+        const uint8_t before = !none && at > 0 ? 1 : 0;
+        states[kActionAcceptNext] = after;
+        states[kActionAcceptLast] = after;
+        states[kActionAcceptPrevious] = before;
+        states[kActionAcceptFirst] = before;
+        states[kActionDeleteRecord] = !fNewRecord && ModificationAllowed() ? 1 : 0;
+    }
     // The subform actions act on the current subform's list.
     if (VFormObject_Subform* subform = const_cast<saisierec*>(this)->GetCurrentSubform(); subform != nullptr) {
         const bool modifiable = ModificationAllowed();

@@ -234,6 +234,9 @@ public:
     bool CancelRequested() const { return fCancelRequested; }
     uint8_t PostAction() const { return fPostAction; }
     bool IsNewRecord() const { return fNewRecord; }
+    // A form shown as a dialog: its record moves and deletion are no
+    // actions of its own (their buttons are left as they are).
+    void SetDialog(bool dialog) { fDialog = dialog; }
     bool ModificationAllowed() const { return fModificationAllowed; }
     // The current object's text as typed (Mac text), the caret's offset in
     // it and the other end of the selection (the caret's when none).
@@ -265,8 +268,11 @@ public:
     // for no action or the action was refused.
     bool HandleEditMenuCommand(int32_t command);
     // The states of the standard actions as the form has them now
-    // (kEntryActionStateCount bytes): the edit actions by the current
-    // object's edit box, the others left alone.
+    // (kEntryActionStateCount bytes): the record moves by the record's
+    // place in the table's selection (none for a new record), the deletion
+    // by whether the record may be changed, the subform actions by the
+    // current subform, the edit actions by the current object's edit box;
+    // the others left alone.
     void ComputeActionStates(uint8_t* states) const;
     // Gives the buttons of the page that carry a standard action the state
     // of their action (an action the form leaves alone leaves its buttons
@@ -335,6 +341,7 @@ private:
     // The edit box takes the pointer's moves: a click in it, button down.
     bool fDragging = false;
     bool fActionStatesStale = true;
+    bool fDialog = false;
     bool fStarted = false;
     bool fClosed = false;
     bool fEndRequested = false;

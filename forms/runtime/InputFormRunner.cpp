@@ -388,6 +388,7 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
     // and nothing is saved.
     auto context = std::make_unique<saisierec>(table, /*newRecord=*/false, /*modificationAllowed=*/true);
     saisierec* entry = context.get();
+    entry->SetDialog(true);
     if (!entry->LoadForm(form > 0 ? form : int16_t(1)))
         return kErrEntryNoForm;
     int16_t error = 0;
