@@ -4,11 +4,15 @@
 
 #include "forms/runtime/FormPluginArea.h"
 
+#include "forms/runtime/FormObjectOperations.h"
+
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
 
 #include "language/runtime/CodeStructureHooks.h"
+
+#include "db/TableState.h"
 
 #include "protocol/FieldTypes.h"
 
@@ -190,6 +194,20 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[action] = 0;
     states[kActionRedo] = 0;
     states[kActionShowClipboard] = 1;
+    // The record moves and the deletion: a record of the table's selection
+    // (a subrecord's entry and a dialog leave them alone).
+    if (!fDialog && SubtableField() == 0) {
+        const TableState* state = GetTableState(TableNumber());
+        const bool none = fNewRecord || state == nullptr || state->selectionPosition < 0;
+        const int32_t at = none ? 0 : state->selectionPosition;
+        const uint8_t after = !none && at + 1 < state->selectionSize ? 1 : 0;
+        const uint8_t before = !none && at > 0 ? 1 : 0;
+        states[kActionAcceptNext] = after;
+        states[kActionAcceptLast] = after;
+        states[kActionAcceptPrevious] = before;
+        states[kActionAcceptFirst] = before;
+        states[kActionDeleteRecord] = !fNewRecord && ModificationAllowed() ? 1 : 0;
+    }
     // The subform actions act on the current subform's list.
     if (VFormObject_Subform* subform = const_cast<saisierec*>(this)->GetCurrentSubform(); subform != nullptr) {
         const bool modifiable = ModificationAllowed();
@@ -228,6 +246,30 @@ void saisierec::ComputeActionStates(uint8_t* states) const
     states[kActionPaste] = modifiable && gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindText) ? 1 : 0;
     states[kActionClear] = modifiable ? 1 : 0;
     states[kActionSelectAll] = 1;
+}
+
+bool saisierec::ApplyActionStatesToButtons()
+{
+    uint8_t states[kEntryActionStateCount];
+    ComputeActionStates(states);
+    bool changed = false;
+    for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false)) {
+        if (!IsButton(entry))
+            continue;
+        const int16_t action = ButtonAction(entry);
+        if (action <= 0 || action >= kEntryActionStateCount || states[action] == kEntryActionStateLeave)
+            continue;
+        VFormObject* object = ObjectOf(entry);
+        const bool disable = states[action] == 0;
+        if (object == nullptr || object->IsDisabled() == disable)
+            continue;
+        // A button without a variable to carry the mark stays as it is.
+        if (!SetObjectVariableMarker(*object, disable))
+            continue;
+        object->Invalidate(/*force=*/false);
+        changed = true;
+    }
+    return changed;
 }
 
 bool saisierec::CurrentTakesReturn() const

@@ -233,6 +233,9 @@ void saisierec::Start()
     InitPluginAreas(0);
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
+    // The buttons show their actions' states from the first drawing on.
+    fActionStatesStale = false;
+    (void)ApplyActionStatesToButtons();   // nothing is drawn yet
 }
 
 void saisierec::Close()
@@ -266,6 +269,7 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fPostAction = 0;
     fNewRecord = false;
     fModificationAllowed = modificationAllowed;
+    SetActionStatesStale();
     // The subforms list the new record's subrecords from the top; the
     // array lists start at their tops with nothing chosen.
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
@@ -284,6 +288,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
 {
     if (fEndRequested)
         return false;
+    SetActionStatesStale();
     // A form that takes events may be dropped on; a drop another form's
     // drag left runs before the event.
     RegisterDropReceiver(*this);
@@ -443,6 +448,11 @@ void saisierec::Idle()
     TrackHelpTips(*this);
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
+    if (fActionStatesStale) {
+        fActionStatesStale = false;
+        // The buttons that changed are drawn again by themselves.
+        (void)ApplyActionStatesToButtons();
+    }
     // Picture buttons show their rollover cell and cycle.
     for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
         if (VFormObject* object = ObjectOf(entry); object != nullptr && IdlePictureButton(*this, *object, TbTickCount()))
@@ -544,12 +554,25 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         // An object that edits several lines takes them: Return types a new
         // line there.
         if (!CurrentTakesReturn()) {
-            (void)PerformStandardAction(kActionAccept);   // an action the view does not know does nothing
+            // The accept key: the form hears of it once the record may end;
+            // a missing mandatory value keeps the entry going.
+            if (!LeaveCurrentObject())
+                return true;
+            RequestEnd(/*accept=*/true);
+            SendFormKeyClick();
+            if (fEndRequested && CheckMandatoryFields()) {
+                fEndRequested = false;
+                fPostAction = 0;
+                if (fCurrent == nullptr)
+                    (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
+            }
             return true;
         }
         break;
     case kKeyCharEscape:
-        (void)PerformStandardAction(kActionCancel);   // an action the view does not know does nothing
+        // The cancel key: the form hears of it, and may keep the entry.
+        RequestEnd(/*accept=*/false);
+        SendFormKeyClick();
         return true;
     default:
         break;
@@ -868,6 +891,16 @@ void saisierec::RequestEnd(bool accept)
     fEndRequested = true;
     fCancelRequested = !accept;
     fPostAction = accept ? kPostActionContinue : kPostActionCancelled;
+}
+
+void saisierec::SendFormKeyClick()
+{
+    fRejected = false;
+    fRejectedField = 0;
+    // The form alone: no object was clicked.
+    (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, nullptr, nullptr, true);
+    if (fRejected)
+        ResumeAfterRejection();
 }
 
 void saisierec::Reject(int16_t table, int16_t field)

@@ -182,6 +182,10 @@ public:
     bool CheckSpelling();
     // The accept and cancel of the entry commands (no checks for a cancel).
     void RequestEnd(bool accept);
+    // The accept or cancel key pressed: the form alone hears the click
+    // event; a method that rejects there keeps the entry going (the focus
+    // on the field it rejected).
+    void SendFormKeyClick();
     // The form's methods refuse the record (field 0) or one of its fields
     // while it is accepted: the record is not saved and the entry goes on
     // (ResumeAfterRejection), the focus on that field when it has one.
@@ -230,6 +234,9 @@ public:
     bool CancelRequested() const { return fCancelRequested; }
     uint8_t PostAction() const { return fPostAction; }
     bool IsNewRecord() const { return fNewRecord; }
+    // A form shown as a dialog: its record moves and deletion are no
+    // actions of its own (their buttons are left as they are).
+    void SetDialog(bool dialog) { fDialog = dialog; }
     bool ModificationAllowed() const { return fModificationAllowed; }
     // The current object's text as typed (Mac text), the caret's offset in
     // it and the other end of the selection (the caret's when none).
@@ -261,9 +268,20 @@ public:
     // for no action or the action was refused.
     bool HandleEditMenuCommand(int32_t command);
     // The states of the standard actions as the form has them now
-    // (kEntryActionStateCount bytes): the edit actions by the current
-    // object's edit box, the others left alone.
+    // (kEntryActionStateCount bytes): the record moves by the record's
+    // place in the table's selection (none for a new record), the deletion
+    // by whether the record may be changed, the subform actions by the
+    // current subform, the edit actions by the current object's edit box;
+    // the others left alone.
     void ComputeActionStates(uint8_t* states) const;
+    // Gives the buttons of the page that carry a standard action the state
+    // of their action (an action the form leaves alone leaves its buttons
+    // as they are): a button changes only when its state does, and is then
+    // drawn again. True when any button changed.
+    bool ApplyActionStatesToButtons();
+    // The buttons' states are computed again at the next idle time: after
+    // each event, a method run outside one, and a record loaded.
+    void SetActionStatesStale() { fActionStatesStale = true; }
     // Whether the current object edits several lines (a text field or a
     // variable at least a line and a half high): it takes Return and Enter
     // instead of the accept.
@@ -322,6 +340,8 @@ private:
     bool fModificationAllowed;
     // The edit box takes the pointer's moves: a click in it, button down.
     bool fDragging = false;
+    bool fActionStatesStale = true;
+    bool fDialog = false;
     bool fStarted = false;
     bool fClosed = false;
     bool fEndRequested = false;

@@ -108,11 +108,15 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
-        if (!entry.EndRequested() && called)
+        if (!entry.EndRequested() && called) {
             entry.RunFormMethod(kFormEventOutsideCall, 0, 0);
+            entry.SetActionStatesStale();
+        }
         // The form's timer, and a page its methods asked for.
-        if (!entry.EndRequested() && entry.TakeTimer(TbTickCount()))
+        if (!entry.EndRequested() && entry.TakeTimer(TbTickCount())) {
             entry.RunFormMethod(kFormEventTimer, 0, 0);
+            entry.SetActionStatesStale();
+        }
         if (!entry.EndRequested())
             (void)entry.ShowRequestedPage();   // a page out of range is not shown
         if (!entry.EndRequested()) {
@@ -384,6 +388,7 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
     // and nothing is saved.
     auto context = std::make_unique<saisierec>(table, /*newRecord=*/false, /*modificationAllowed=*/true);
     saisierec* entry = context.get();
+    entry->SetDialog(true);
     if (!entry->LoadForm(form > 0 ? form : int16_t(1)))
         return kErrEntryNoForm;
     int16_t error = 0;

@@ -28,8 +28,9 @@ TEST_F(EditInFormTest, TheCurrentRecordRunsInTheInputForm)
     ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
     SendInput("keydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
-    // Loaded, then validated by the accept.
-    EXPECT_NE(output.find("kqclient: variable vEifEvents =  name:load form:load name:validate form:validate\n"),
+    // Loaded, then the form clicked by Return and validated by the accept.
+    EXPECT_NE(output.find(
+                  "kqclient: variable vEifEvents =  name:load form:load form:change name:validate form:validate\n"),
         std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: variable vEifOK = 7\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

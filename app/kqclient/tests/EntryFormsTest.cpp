@@ -87,9 +87,11 @@ TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
         {"a name and a city, Return",
             std::string(kNewCustomer) + TypedKeys("Gracx") + kBackspaceKey + TypedKeys("e Hopper") + kTabKey
                 + TypedKeys("20") + kReturnKey,
+            // Return clicks the form (the third form:change) before the
+            // record is validated.
             {"alert: Entry OK: 1; customers: 1",
-                "alert: Entry events: name:load form:load name:change form:change form:change name:validate "
-                "form:validate"},
+                "alert: Entry events: name:load form:load name:change form:change form:change form:change "
+                "name:validate form:validate"},
             "1 records"},
     };
     for (const Case& c : cases) {

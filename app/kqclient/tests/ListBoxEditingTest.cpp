@@ -139,8 +139,8 @@ TEST_F(ListBoxEditingTest, ASlowSecondClickEditsAndTabMovesToTheNextCell)
     });
     // The form takes clicks and changed values (not the entering and the
     // leaving of cells): 2 clicks, the name and the age changed; the
-    // cancelled city is no change.
-    EXPECT_NE(output.find("kqclient: alert: List box: Alice,Robert,Carol,Dave,Eve; Robert; clicks 4\n"),
+    // cancelled city is no change; the entry's Escape clicks the form.
+    EXPECT_NE(output.find("kqclient: alert: List box: Alice,Robert,Carol,Dave,Eve; Robert; clicks 5\n"),
         std::string::npos)
         << output;
     EXPECT_NE(output.find("kqclient: alert: List box rows: Alice/29/Rome Robert/36/Oslo/member "
@@ -183,8 +183,9 @@ TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
         {"screenshot " + moved + "\n", 200},
     });
     // Two values changed (the box, the choice); the header drag and the row
-    // drag are no events of the during phase.
-    EXPECT_NE(output.find("kqclient: alert: List box: Eve,Alice,Bob,Carol,Dave; Eve; clicks 2\n"), std::string::npos)
+    // drag are no events of the during phase; the entry's Escape clicks
+    // the form.
+    EXPECT_NE(output.find("kqclient: alert: List box: Eve,Alice,Bob,Carol,Dave; Eve; clicks 3\n"), std::string::npos)
         << output;
     EXPECT_NE(output.find("kqclient: alert: List box rows: Eve/52/Lima/paid Alice/29/Rome/member "
                           "Bob/35/Oslo/member Carol/41/Oslo/member Dave/29/Kyiv/paid\n"),

@@ -63,7 +63,8 @@ TEST_F(ListBoxInputTest, ClicksKeysAHeaderAndABorderDriveTheListBox)
     // The form method's load event came before the form took input.
     EXPECT_LT(output.find("kqclient: alert: People list: the form opens\n"), output.find("kqclient: form ready: Cities\n"))
         << output;
-    EXPECT_NE(output.find("kqclient: alert: List box: Eve,Dave,Carol,Bob,Alice; Carol Bob; clicks 2\n"),
+    // The two clicks on rows, and Escape's click of the form.
+    EXPECT_NE(output.find("kqclient: alert: List box: Eve,Dave,Carol,Bob,Alice; Carol Bob; clicks 3\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

@@ -266,9 +266,10 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
         {"walk and delete",
             TypedKeys("11") + next + TypedKeys("22") + next + last + previous + remove,
             "alert: Loop OK: 0; totals: 11,22,40,"},
-        // Next on the last record stays on it: OK saves it.
+        // Next is dimmed on the last record: its click does nothing, the
+        // typing goes on in the field, and OK saves it.
         {"next on the last record", last + TypedKeys("44") + next + TypedKeys("45") + ok,
-            "alert: Loop OK: 1; totals: 10,20,30,45,"},
+            "alert: Loop OK: 1; totals: 10,20,30,4445,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -169,4 +169,35 @@ TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
+TEST_F(SubformsTest, TheSubformButtonsFollowTheHighlightedRow)
+{
+    // As in the order form's golden image.
+    constexpr ImageTolerance kTolerance = {48, 0.0002};
+    struct Case {
+        const char* name;
+        std::string keys;   // after the order form opened
+        const char* golden;
+    };
+    // Without a highlighted row Delete and Modify are dimmed and a press
+    // on Delete does nothing; a chosen row enables them; its deletion dims
+    // them again.
+    const Case cases[] = {
+        {"no row chosen", kDeleteButton, "kqclient-subform-buttons-dimmed.png"},
+        {"a row chosen", ClickRow(0), "kqclient-subform-buttons-enabled.png"},
+        {"the row deleted", ClickRow(0) + kDeleteButton, "kqclient-subform-buttons-deleted.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shot = fFolder + "/" + c.golden;
+        const std::string output = RunScripted(std::string(kOrderLines) + c.keys + "screenshot " + shot + "\n"
+            + kEscapeKey + kQuitKeys);
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + c.golden,
+            std::string(KQ_TEST_OUTPUT_DIR) + "/actual-" + c.golden, kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+        // Escape: the order is as it was.
+        EXPECT_EQ(OrderLinesAlert(output), "kqclient: alert: Order lines OK: 0; lines: Pears:2x1.5,Figs:3x2,")
+            << output;
+    }
+}
+
 } // namespace subforms_test
