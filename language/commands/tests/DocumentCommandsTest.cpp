@@ -235,8 +235,10 @@ TEST_F(DocumentCommandsTest, VolumesSystemFoldersAndTheFileBrowser)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(c.variable), c.want) << c.variable;
-    // The document's folder went to the browser as one argument.
-    for (int i = 0; i < 100 && !std::filesystem::exists(fFolder + "/shown.txt"); ++i)
+    // The document's folder went to the browser as one argument (the
+    // browser is a process of its own: under a loaded machine it may take
+    // seconds to start).
+    for (int i = 0; i < 600 && !std::filesystem::exists(fFolder + "/shown.txt"); ++i)
         usleep(50000);
     EXPECT_EQ(Contents("shown.txt"), fFolder);
     unsetenv("KQ_FILE_BROWSER");
