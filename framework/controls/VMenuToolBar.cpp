@@ -108,18 +108,7 @@ void VMenuToolBar::SetDockSide(uint8_t side)
 
 void VMenuToolBar::SaveState(VResourceFile* file)
 {
-    int32_t x = 0;
-    int32_t y = 0;
-    uint8_t side = fSide;
-    if (fSide == kDockFloating) {
-        side = fPreviousSide;
-        x = fSavedX;
-        y = fSavedY;
-    } else {
-        GetPosition(&x, &y);
-    }
-    // A state that cannot be kept leaves the stored one.
-    (void)SaveBarDescriptionState(file, kBarResourceMenuToolbar, fResourceId, IsShown(), false, side, x, y);
+    SaveStateAs(file, kBarResourceMenuToolbar);
 }
 
 void VMenuToolBar::Layout()

@@ -209,6 +209,11 @@ bool SaveBarDescriptionState(VResourceFile* file, uint32_t type, int16_t id, boo
 
 void VToolBar::SaveState(VResourceFile* file)
 {
+    SaveStateAs(file, kBarResourceToolbar);
+}
+
+void VToolBar::SaveStateAs(VResourceFile* file, uint32_t type)
+{
     int32_t x = 0;
     int32_t y = 0;
     uint8_t side = fSide;
@@ -220,7 +225,7 @@ void VToolBar::SaveState(VResourceFile* file)
         GetPosition(&x, &y);
     }
     // A state that cannot be kept leaves the stored one.
-    (void)SaveBarDescriptionState(file, kBarResourceToolbar, fResourceId, IsShown(), false, side, x, y);
+    (void)SaveBarDescriptionState(file, type, fResourceId, IsShown(), false, side, x, y);
 }
 
 int16_t VToolBar::GetResourceId() const

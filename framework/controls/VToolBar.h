@@ -120,6 +120,8 @@ public:
     VFrame* ItemAt(int32_t index) const;
 
 protected:
+    // SaveState for a bar whose description is a resource of the type.
+    void SaveStateAs(VResourceFile* file, uint32_t type);
     // Built from the description of the type ('XBAR' or 'XMBA'), which is
     // handed back (empty when the resource is missing); docked unless
     // dockLater, for a bar that finishes its own building first.
