@@ -31,6 +31,7 @@
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -314,29 +315,11 @@ bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, int16_t* error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = FileError(errno);
-        return false;
-    }
-    bytes->clear();
-    uint8_t buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (int64_t(bytes->size() + n) > kMaxImportDocument) {
-            std::fclose(file);
-            *error = kIEErrDocumentTooLarge;
-            return false;
-        }
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = kIEErrFileIO;
-        return false;
-    }
-    return true;
+    const int32_t failure = TbNativeReadWholeFile(path.c_str(), kMaxImportDocument, bytes);
+    if (failure == 0)
+        return true;
+    *error = failure == EFBIG ? kIEErrDocumentTooLarge : FileError(failure);
+    return false;
 }
 
 // Writes the document through a partial file renamed over the old one, so

@@ -174,29 +174,6 @@ std::string ForceDialectFilePath()
     return path;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<char>& bytes)
-{
-    int32_t file = kTbNoFile;
-    if (TbNativeOpen(path.c_str(), kTbNativeRead, &file) != 0)
-        return false;
-    int64_t size = 0;
-    bool ok = TbNativeGetSize(file, &size) == 0 && size >= 0 && size <= kMaxForceDialectFileSize;
-    if (ok) {
-        bytes.resize(size_t(size));
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            int32_t count = int32_t(bytes.size() - done);
-            ok = TbNativeRead(file, bytes.data() + done, &count) == 0;
-            if (count <= 0)
-                break;
-            done += size_t(count);
-        }
-        bytes.resize(ok ? done : 0);
-    }
-    TbNativeClose(file);
-    return ok;
-}
-
 // An integer text as the keyboard-mapping file's numbers are read: at most
 // the first 15 characters, an optional sign, then digits.
 int32_t NumberOfXmlText(const XMLCh* text)
@@ -218,8 +195,9 @@ int32_t NumberOfXmlText(const XMLCh* text)
 int32_t ReadForceDialectFromFile(void*)
 {
     const std::string path = ForceDialectFilePath();
-    std::vector<char> bytes;
-    if (path.empty() || !ReadWholeFile(path, bytes) || bytes.empty() || !XmlLibraryInitialize())
+    std::vector<uint8_t> bytes;
+    if (path.empty() || TbNativeReadWholeFile(path.c_str(), kMaxForceDialectFileSize, &bytes) != 0
+        || bytes.empty() || !XmlLibraryInitialize())
         return kKeyboardDefaultDialect;
     try {
         XercesDOMParser parser;
@@ -227,7 +205,7 @@ int32_t ReadForceDialectFromFile(void*)
         parser.setLoadExternalDTD(false);
         parser.setDisableDefaultEntityResolution(true);
         parser.setExitOnFirstFatalError(true);
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
+        MemBufInputSource source(bytes.data(), bytes.size(),
             "KeyboardMapping", /*adoptBuffer=*/false);
         parser.parse(source);
         if (parser.getErrorCount() != 0)

@@ -16,6 +16,7 @@
 #include "framework/core/ExtendedReal.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -493,30 +494,10 @@ void CmdDocumentToBlob(CommandFrame* frame)
         ReportDocumentError(kMessageDocumentRead, kErrFileNotFound, path);
         return;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        ReportDocumentError(kMessageDocumentRead, FileError(errno), path);
-        return;
-    }
     BlobBytes bytes;
-    int16_t error = 0;
-    try {
-        uint8_t buffer[65536];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            if (bytes.size() + got > size_t(INT32_MAX)) {
-                error = kErrMemoryFull;
-                break;
-            }
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        if (error == 0 && std::ferror(file))
-            error = kErrFileIO;
-    } catch (const std::bad_alloc&) {
-        error = kErrMemoryFull;
-    }
-    std::fclose(file);
-    if (error != 0) {
+    const int32_t failure = TbNativeReadWholeFile(path.c_str(), INT32_MAX, &bytes);
+    if (failure != 0) {
+        const int16_t error = failure == EFBIG ? kErrMemoryFull : FileError(failure);
         ReportDocumentError(kMessageDocumentRead, error, path);
         return;
     }

@@ -16,6 +16,7 @@
 #include "platform/native/NativeDocumentIcon.h"
 #include "platform/native/NativeImageCodec.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,22 +139,7 @@ void CmdBlobToPicture(CommandFrame* frame)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    bool fits = true;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (bytes->size() + got > size_t(kMaxPictureFile)) {
-            fits = false;
-            break;
-        }
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    }
-    const bool read = fits && std::ferror(file) == 0;
-    std::fclose(file);
-    return read;
+    return TbNativeReadWholeFile(path.c_str(), kMaxPictureFile, bytes) == 0;
 }
 
 void CmdReadPictureFile(CommandFrame* frame)

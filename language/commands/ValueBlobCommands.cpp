@@ -13,6 +13,7 @@
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -315,27 +316,11 @@ void CmdReadVariablesDocument(CommandFrame* frame)
     const std::string path = ArgPStringText(frame, 1);
     if (path.empty())
         return;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        // A missing document ends the command silently.
-        if (errno != ENOENT)
-            ReportDocument(kMessageVariablesRead, kErrIO, path);
-        return;
-    }
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    bool tooLarge = false;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (bytes.size() + got > size_t(kMaxVariablesDocument)) {
-            tooLarge = true;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    const bool failed = std::ferror(file) != 0 || tooLarge;
-    std::fclose(file);
-    if (failed) {
+    const int32_t failure = TbNativeReadWholeFile(path.c_str(), kMaxVariablesDocument, &bytes);
+    if (failure == ENOENT)
+        return;   // a missing document ends the command silently
+    if (failure != 0) {
         ReportDocument(kMessageVariablesRead, kErrIO, path);
         return;
     }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -653,6 +654,59 @@ int32_t TbNativeClose(int32_t file)
 {
     // The descriptor is released even when close reports an error (EINTR too).
     return close(file) == 0 ? 0 : LastError();
+}
+
+int32_t TbNativeReadWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>* bytes)
+{
+    if (path == nullptr || bytes == nullptr || maxBytes < 0)
+        return EINVAL;
+    bytes->clear();
+    int32_t file = kTbNoFile;
+    int32_t err = TbNativeOpen(path, kTbNativeRead, &file);
+    if (err != 0)
+        return err;
+    struct stat st {};
+    if (fstat(file, &st) != 0)
+        err = LastError();
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    const int64_t size = int64_t(st.st_size);
+    if (err == 0 && size > maxBytes)
+        err = EFBIG;
+    size_t done = 0;
+    try {
+        if (err == 0)
+            bytes->resize(size_t(size));
+        // Read until the end, whatever the size said: the file may grow meanwhile.
+        while (err == 0) {
+            if (done == bytes->size()) {
+                if (int64_t(done) >= maxBytes) {
+                    // Full to the limit: one more byte means too long.
+                    uint8_t probe = 0;
+                    int32_t count = 1;
+                    err = TbNativeRead(file, &probe, &count);
+                    if (err == 0 && count > 0)
+                        err = EFBIG;
+                    break;
+                }
+                bytes->resize(size_t(std::min<int64_t>(maxBytes, int64_t(done) + 65536)));
+            }
+            int32_t count = int32_t(std::min<size_t>(bytes->size() - done, size_t(INT32_MAX)));
+            err = TbNativeRead(file, bytes->data() + done, &count);
+            if (err == 0 && count <= 0)
+                break;
+            done += size_t(count);
+        }
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+    }
+    // Read only: closing cannot lose anything the caller wants.
+    (void)TbNativeClose(file);
+    if (err != 0)
+        std::vector<uint8_t>().swap(*bytes);
+    else
+        bytes->resize(done);
+    return err;
 }
 
 int32_t TbNativeDelete(const char* path)

@@ -12,6 +12,8 @@
 
 #include "platform/toolbox/TbTypes.h"
 
+#include <vector>
+
 // --- Mac file codes ---
 // kTbIOErr (-36) is in TbTypes.h.
 
@@ -109,6 +111,11 @@ int32_t TbNativeSetSize(int32_t file, int64_t size);
 int32_t TbNativeFlush(int32_t file);
 // The descriptor is gone whatever the result.
 int32_t TbNativeClose(int32_t file);
+// Reads a whole file into *bytes, straight into the vector (no buffer on the
+// caller's stack: language processes run on small stacks). A file longer
+// than maxBytes is refused with EFBIG before its bytes are kept; on any
+// error *bytes is left empty.
+int32_t TbNativeReadWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>* bytes);
 int32_t TbNativeDelete(const char* path);
 // Never replaces an existing file: the target's existence is an error.
 int32_t TbNativeRename(const char* from, const char* to);

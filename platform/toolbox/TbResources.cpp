@@ -32,8 +32,10 @@
 
 #include "platform/toolbox/TbFileReplace.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -524,23 +526,14 @@ OSErr Flush(ResFile& file)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, OSErr& err)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        err = kTbFileNotFoundErr;
-        return false;
-    }
-    out.clear();
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        err = kTbIOErr;
-        return false;
-    }
-    return true;
+    const int32_t failure = TbNativeReadWholeFile(path.c_str(), INT64_MAX, &out);
+    if (failure == 0)
+        return true;
+    // A file that opened but could not be read is an I/O error; one that
+    // could not be opened counts as missing.
+    const bool readFailed = failure == EIO || failure == EISDIR || failure == ENOMEM || failure == EFBIG;
+    err = readFailed ? kTbIOErr : kTbFileNotFoundErr;
+    return false;
 }
 
 // --- loading ---

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -422,3 +423,36 @@ TEST_F(TbFilesTest, LinksAndTimes)
 }
 
 } // namespace
+
+TEST_F(TbFilesTest, WholeFilesAreReadUpToTheirLimit)
+{
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 26);
+    struct Case {
+        const char* name;
+        size_t size;
+        int64_t limit;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"empty", 0, 10, 0},
+        {"small", 11, 100, 0},
+        {"at-the-limit", 11, 11, 0},
+        {"one-over", 12, 11, EFBIG},
+        {"past-a-chunk", 200000, 1 << 20, 0},
+        {"long-past-the-limit", 200000, 70000, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.name, big.substr(0, c.size));
+        std::vector<uint8_t> bytes {1, 2, 3};
+        EXPECT_EQ(TbNativeReadWholeFile(PathOf(c.name).c_str(), c.limit, &bytes), c.result);
+        const std::string expected = c.result == 0 ? big.substr(0, c.size) : std::string();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    }
+    std::vector<uint8_t> bytes {1};
+    EXPECT_EQ(TbNativeReadWholeFile(PathOf("none").c_str(), 10, &bytes), ENOENT);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(TbNativeReadWholeFile(fFolder.c_str(), 10, &bytes), EISDIR);
+}
