@@ -104,6 +104,7 @@ protected:
     {
         ShellWindowTest::SetUp();
         ResetSessionFlags();
+        LeaveApplicationRequested = 0;
         sCalls.clear();
         sItems.clear();
         sInGroup = true;
