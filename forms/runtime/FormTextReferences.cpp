@@ -66,8 +66,17 @@ void InstallFormTextReferences()
     hooks.readVariable = [](const unsigned char* name, uint8_t kind, ValueCell* value, void*) {
         // The variable's own value stays with it: the caller gets a copy.
         ValueCell shared;
-        if (!GetVariableByName(nullptr, kind == 2 ? kInterprocessVariableKind : kProcessVariableKind, name, &shared))
+        if (kind == 2) {
+            // The interprocess set knows its variables without their "<>".
+            unsigned char bare[256];
+            const size_t skip = name[0] >= 2 && name[1] == '<' && name[2] == '>' ? 2 : 0;
+            bare[0] = uint8_t(name[0] - skip);
+            std::memcpy(bare + 1, name + 1 + skip, bare[0]);
+            if (!GetVariableByName(nullptr, kInterprocessVariableKind, bare, &shared))
+                return false;
+        } else if (!GetVariableByName(nullptr, kProcessVariableKind, name, &shared)) {
             return false;
+        }
         DuplicateValue(&shared, value);
         return true;
     };

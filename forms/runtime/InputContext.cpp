@@ -18,6 +18,7 @@
 
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
@@ -1429,11 +1430,10 @@ bool saisierec::StoreTypedText(VFormObject* object)
     pascal[0] = uint8_t(typed.size());
     std::memcpy(pascal + 1, typed.data(), typed.size());
     if (o.kind == FormObjectKind::kActive) {
-        unsigned char name[256] = {};
-        ActiveVariableName(o, name);
+        unsigned char name[32] = {};
+        const uint8_t scope = ActiveObjectVariable(o, name);
         ValueCell current;
-        if (name[0] == 0 || name[0] >= sizeof(VarRef::name)
-            || !GetVariableByName(nullptr, kProcessVariableKind, name, &current))
+        if (scope == 0 || !GetVariableByName(nullptr, scope, name, &current))
             return false;
         // The current value is the variable's own (a shallow copy): it is
         // read for its type only.
@@ -1447,8 +1447,8 @@ bool saisierec::StoreTypedText(VFormObject* object)
                 return false;
             VarRef reference;
             std::memcpy(reference.name, name, size_t(name[0]) + 1);
-            reference.kind = kProcessVariableKind;
-            const bool stored = AssignVariableByRef(nullptr, kProcessVariableKind, reference, &textCell, false, false);
+            reference.kind = scope;
+            const bool stored = AssignVariableByRef(nullptr, scope, reference, &textCell, false, false);
             ClearCell(&textCell);
             return stored;
         }
@@ -1460,7 +1460,7 @@ bool saisierec::StoreTypedText(VFormObject* object)
         SetCellType(&typedCell, type);
         if (TextToValue(pascal, &typedCell, 0, 0) != 0)
             return false;
-        return SetVariableByName(nullptr, kProcessVariableKind, name, &typedCell);
+        return SetVariableByName(nullptr, scope, name, &typedCell);
     }
     return false;
 }

@@ -67,8 +67,6 @@ uint8_t StoredJustification(int16_t alignment, uint8_t stored)
     return alignment != 0 ? uint8_t(alignment) : stored;
 }
 
-// The variable set of process variables.
-constexpr uint8_t kProcessVariables = kProcessVariableKind;
 // The formatting's alignment code for numbers (right).
 constexpr int16_t kNumberAlignment = 9;
 // The look kind a group box's frame is drawn in: the classic Windows look.
@@ -459,12 +457,9 @@ bool VFormObject::GetValue(ValueCell* out, bool* owned) const
         return ReadFieldIntoValue(definition, context.record, field, out, /*keepType=*/true) == 0;
     }
     if (o.kind == FormObjectKind::kActive) {
-        unsigned char name[256] = {};
-        const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
-        name[0] = length;
-        for (uint8_t i = 0; i < length; ++i)
-            name[1 + i] = Block8(o, kActiveName + 1 + i);
-        return length > 0 && GetVariableByName(nullptr, kProcessVariables, name, out);
+        unsigned char name[32] = {};
+        const uint8_t scope = ActiveObjectVariable(o, name);
+        return scope != 0 && GetVariableByName(nullptr, scope, name, out);
     }
     return false;
 }
@@ -473,15 +468,11 @@ bool VFormObject::IsDisabled() const
 {
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kActive) {
-        unsigned char name[256] = {};
-        const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
-        name[0] = length;
-        for (uint8_t i = 0; i < length; ++i)
-            name[1 + i] = Block8(o, kActiveName + 1 + i);
+        unsigned char name[32] = {};
+        const uint8_t scope = ActiveObjectVariable(o, name);
         ValueCell cell;
         uint8_t marker = 0;
-        return length > 0 && GetVariableByName(nullptr, kProcessVariables, name, &cell, nullptr, &marker)
-            && marker != 0;
+        return scope != 0 && GetVariableByName(nullptr, scope, name, &cell, nullptr, &marker) && marker != 0;
     }
     const uint8_t type = Type();
     return type != kFormObjectField && type != kFormObjectSubform && type <= 21;
@@ -607,17 +598,15 @@ bool VFormObject::GetChoiceText(std::string* text) const
         ReleaseValue(&cell, owned);
         const FormObject& o = *fDescription;
         if (o.kind == FormObjectKind::kActive && o.objectType == kDisplayPopup && number >= 0 && number < 1e9) {
-            unsigned char name[256] = {};
-            const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
-            name[0] = length;
-            for (uint8_t i = 0; i < length; ++i)
-                name[1 + i] = Block8(o, kActiveName + 1 + i);
+            unsigned char name[32] = {};
+            const uint8_t scope = ActiveObjectVariable(o, name);
+            const uint8_t length = name[0];
             const std::string digits = std::to_string(int32_t(number));
             ValueCell named;
-            if (length > 0 && length + digits.size() <= 31) {
+            if (scope != 0 && length + digits.size() <= 31) {
                 std::memcpy(name + 1 + length, digits.data(), digits.size());
                 name[0] = uint8_t(length + digits.size());
-                if (GetVariableByName(nullptr, kProcessVariables, name, &named) && !IsArrayCellType(CellType(&named))) {
+                if (GetVariableByName(nullptr, scope, name, &named) && !IsArrayCellType(CellType(&named))) {
                     unsigned char shown[256] = {};
                     if (CellType(&named) == kCellString) {
                         // A String value is its own text.

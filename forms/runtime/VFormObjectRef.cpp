@@ -8,6 +8,7 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/util/PStr.h"
 #include "framework/util/TextCompare.h"
 
 #include <algorithm>
@@ -86,11 +87,8 @@ VKQPointer VKQPointer::FromObject(const VFormObject* object)
     }
     if (o.kind == FormObjectKind::kActive) {
         unsigned char name[32];
-        ActiveVariableName(o, name);
-        if (name[0] == 0)
-            return {};
-        const bool interprocess = name[0] >= 2 && name[1] == '<' && name[2] == '>';
-        return Variable(name, interprocess ? 2 : 1);
+        const uint8_t scope = ActiveObjectVariable(o, name);
+        return scope != 0 ? Variable(name, scope) : VKQPointer{};
     }
     if (o.kind == FormObjectKind::kListGrid) {
         // A list box shows the array of its selected rows, the variable
@@ -208,6 +206,21 @@ bool VFormObjectRef::Matches(const VFormObject& object) const
 bool VFormObject::MatchesReference(const VFormObjectRef& reference) const
 {
     return reference.Matches(*this);
+}
+
+uint8_t ActiveObjectVariable(const FormObject& o, unsigned char name[32])
+{
+    unsigned char full[256] = {};
+    ActiveVariableName(o, full);
+    NormalizeInterprocessPrefix(full);   // the lozenge reads as "<>"
+    const bool interprocess = full[0] >= 2 && full[1] == '<' && full[2] == '>';
+    const size_t skip = interprocess ? 2 : 0;
+    const size_t length = std::min<size_t>(full[0] - std::min<size_t>(full[0], skip), 31);
+    name[0] = uint8_t(length);
+    std::memcpy(name + 1, full + 1 + skip, length);
+    if (length == 0)
+        return 0;
+    return interprocess ? 2 : 1;
 }
 
 void FormObjectName(const FormObject* description, unsigned char out[32])

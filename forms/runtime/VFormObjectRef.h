@@ -60,6 +60,12 @@ private:
 // table at 4, subtable steps at 6, each step's field from 8). A null object,
 // or one that shows nothing, gives the nil pointer (all zero).
 constexpr int32_t kFormObjectPointerSize = 42;
+
+// An active object's variable as the language keeps it: the name without
+// the interprocess mark ("<>" or the lozenge) and the set it lives in, 2
+// for an interprocess variable, 1 for a process variable. Answers 0 with an
+// empty name for objects that are not active or name no variable.
+uint8_t ActiveObjectVariable(const FormObject& o, unsigned char name[32]);
 void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectPointerSize]);
 
 class VFormObjectRef {

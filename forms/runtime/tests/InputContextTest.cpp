@@ -8,6 +8,7 @@
 // takes no text. The mandatory message is put together from its parts.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
@@ -34,7 +35,7 @@ const unsigned char* PName(const std::string& text, unsigned char* out)
     return out;
 }
 
-void SetText(const std::string& name, const std::string& value)
+void SetText(const std::string& name, const std::string& value, uint8_t kind = kProcessVariableKind)
 {
     ValueCell cell;
     ResetCell(&cell);
@@ -42,14 +43,14 @@ void SetText(const std::string& name, const std::string& value)
     cell.bytes[kCellPayloadOffset] = uint8_t(value.size());
     std::memcpy(cell.bytes + kCellPayloadOffset + 1, value.data(), value.size());
     unsigned char pascal[256];
-    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(name, pascal), &cell));
+    ASSERT_TRUE(SetVariableByName(nullptr, kind, PName(name, pascal), &cell));
 }
 
-std::string GetText(const std::string& name)
+std::string GetText(const std::string& name, uint8_t kind = kProcessVariableKind)
 {
     ValueCell cell;
     unsigned char pascal[256];
-    if (!GetVariableByName(nullptr, kProcessVariableKind, PName(name, pascal), &cell)
+    if (!GetVariableByName(nullptr, kind, PName(name, pascal), &cell)
         || CellType(&cell) != kCellString)
         return "<none>";
     return std::string(reinterpret_cast<const char*>(cell.bytes + kCellPayloadOffset + 1),
@@ -177,6 +178,41 @@ TEST(InputContext, TheVariablesGetWhatWasTypedWhenTheFocusLeaves)
         EXPECT_EQ(GetText("vSecond"), c.second);
         entry->Close();
     }
+}
+
+// An object named "<>vShared" shows and takes the interprocess variable
+// vShared, as a method names it, and never a process variable of its name.
+TEST(InputContext, AnInterprocessVariableIsShownAndTakesWhatWasTyped)
+{
+    SetText("vShared", "Before", kInterprocessVariableKind);
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "<>vShared", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{100, 10, 120, 80}, "bOK", kDisplayButton);
+    saisierec entry(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    ASSERT_TRUE(entry.TakeFormRecord(form.Release(), 301));
+    entry.SetAreaOrigin(0, 0);
+    entry.Start();
+    VFormObject* shared = entry.GetCurrentObject();
+    ASSERT_NE(shared, nullptr);
+    std::string shown;
+    int16_t alignment = 0;
+    EXPECT_TRUE(shared->GetDisplayString(&shown, &alignment));
+    EXPECT_EQ(shown, "Before");
+    Type(entry, "After\r");
+    EXPECT_EQ(GetText("vShared", kInterprocessVariableKind), "After");
+    EXPECT_EQ(GetText("<>vShared"), "<none>") << "no process variable takes the text";
+    entry.Close();
+    // A text that refers to an interprocess variable shows its value too.
+    ValueCell count;
+    ResetCell(&count);
+    SetCellType(&count, kCellReal);
+    SetCellReal(&count, kCellValueOffset, 42);
+    unsigned char pascal[256];
+    ASSERT_TRUE(SetVariableByName(nullptr, kInterprocessVariableKind, PName("vCount", pascal), &count));
+    InstallFormTextReferences();
+    std::string expanded;
+    EXPECT_TRUE(ExpandFormText("Count: <<>vCount>", 0, &expanded));
+    EXPECT_EQ(expanded, "Count: 42");
 }
 
 TEST(InputContext, TheStandardActionButtonsEndTheEntry)
