@@ -1392,8 +1392,9 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
             }
             NativeDCSelectFont(dc, previous);
         } else if (fShownFont != nullptr && layout.Length() == end - start && HasStylesIn(start, end)) {
-            // Run by run in its font and colour, at the place the layout
-            // gives its first unit, with the layout's advances.
+            // Run by run in its font and colour, from the left of the place
+            // the layout gives its units (in a right-to-left run the first
+            // unit stands at the right), with the layout's advances.
             int32_t at = 0;
             for (const NativeRichRun& run : fRich->Runs()) {
                 const int32_t from = std::max(at, start);
@@ -1404,7 +1405,10 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
                 NativeFontRef runFont = RunFont(run.format);
                 NativeFontRef previous = NativeDCSelectFont(dc, runFont);
                 NativeDCSetTextColor(dc, run.format.colour);
-                const int32_t runX = left + layout.CaretAt(from - start).x;
+                int32_t runLeft = layout.CaretAt(from - start).x;
+                for (const NativeLayoutSpan& span : lineLayout.SelectionSpans(from - start, to - start))
+                    runLeft = std::min(runLeft, span.left);
+                const int32_t runX = left + runLeft;
                 const int32_t* advances = layout.UnitAdvances().data() + (from - start);
                 NativeTextMetrics metrics{};
                 if ((run.format.effects & (kNativeRichOutline | kNativeRichShadow)) != 0

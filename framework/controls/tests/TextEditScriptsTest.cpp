@@ -229,4 +229,21 @@ TEST_F(TextEditScriptsTest, TheCaretStepsInVisualOrderOverMixedText)
     EXPECT_TRUE(fEdit.GetCharacters() == text);
 }
 
+// A styled run in a right-to-left paragraph draws where its characters
+// stand: the Hebrew word in red and bold at the right, the rest plain.
+TEST_F(TextEditScriptsTest, StyledRunsOfARightToLeftLineDrawInTheirPlaces)
+{
+    FontPtr font = MakeFont("DejaVu Sans");
+    ASSERT_NE(font, nullptr);
+    fEdit.SetTextFont(font.get());
+    fEdit.SetRightToLeft(true);
+    fEdit.SetCharacters(u"\u05E9\u05DC\u05D5\u05DD world 42", kTextEditReplaceAll);
+    fEdit.SetSelection(0, 4);
+    EXPECT_EQ(fEdit.SetColorRef(0x000000FF, kTextEditScopeSelection), 0);
+    EXPECT_EQ(fEdit.SetBold(1, kTextEditScopeSelection), 0);
+    fEdit.SetSelection(14, 14);
+    ExpectDrawing("edit-rtl-styled");
+    fEdit.SetTextFont(nullptr);
+}
+
 } // namespace
