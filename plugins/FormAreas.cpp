@@ -140,6 +140,23 @@ void InitPluginAreaObject(PluginAreaTarget* area, const AreaDescriptionFacts& fa
     SendPlugInAreaEvent(area, kAreaSendInit);
 }
 
+void InitPluginRowArea(PluginAreaTarget* area, const AreaDescriptionFacts& facts, int32_t when)
+{
+    uint8_t* low = LowBlock();
+    gAreaEvent.message = 0;
+    if (low != nullptr) {
+        FillAreaProperties(facts, low);
+        low[25] = 0;
+        gAreaEvent.message = LowAddress(low);
+    }
+    gAreaEvent.what = kAreaEventInit;
+    gAreaEvent.modifiers = 0;
+    gAreaEvent.when = when;
+    gAreaEvent.whereV = 0;
+    gAreaEvent.whereH = 1;
+    SendPlugInAreaEvent(area, kAreaSendInit);
+}
+
 bool AcceptAreaDragProperties(const uint8_t* bytes, int32_t size)
 {
     if (bytes == nullptr || size < 2 || size > kAreaDragPropertiesMax)

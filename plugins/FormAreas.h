@@ -50,6 +50,12 @@ void FillAreaProperties(const AreaDescriptionFacts& facts, uint8_t block[kAreaPr
 void InitPluginAreaObject(PluginAreaTarget* area, const AreaDescriptionFacts& facts, uint8_t variableKind,
     int32_t message, int16_t modifiers, int32_t when, int16_t whereH);
 
+// Initialises an area of a list form's rows for the row whose record is
+// loaded: event 16 whose message is the properties block at its 32-bit
+// address (byte 25 clear; 0 when no block can be placed there), modifiers
+// 0, when as given, where (0, 1).
+void InitPluginRowArea(PluginAreaTarget* area, const AreaDescriptionFacts& facts, int32_t when);
+
 // The largest drag-and-drop properties object a plug-in may hand over.
 constexpr int32_t kAreaDragPropertiesMax = 4096;
 // Whether the bytes are a drag-and-drop properties block the host takes:

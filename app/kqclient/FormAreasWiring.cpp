@@ -110,6 +110,15 @@ public:
             if (const TableState* state = GetTableState(table))
                 area.recordCounter = int16_t(state->recordChanges);
     }
+    void InitRowArea(VFormObject_Plugin& area, int32_t when) override
+    {
+        PluginAreaTarget target = TargetOf(area);
+        StPluginAreaCall call;
+        ::InitPluginRowArea(&target, FactsOf(area), when);
+        TakeBack(area, target);
+        if (target.routine != 0)
+            PublishPrivateData(area);
+    }
     void FillAreaProperties(const VFormObject_Plugin& area, uint8_t block[kAreaPropertiesSize]) override
     {
         ::FillAreaProperties(FactsOf(area), block);

@@ -3,6 +3,7 @@
 #include "forms/runtime/ArrayListObject.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
@@ -391,7 +392,7 @@ public:
         // The topmost object under the mouse decides: when it refuses
         // there is no target, even if one below it would take the drag.
         VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
-        if (object == nullptr || !ObjectTakesDrops(*object))
+        if (object == nullptr || !AreaOrObjectTakesDrops(*object))
             return nullptr;
         FrameKQObject* frame = ObjectFrame(*object);
         int32_t ox = 0, oy = 0;
@@ -404,7 +405,11 @@ public:
         for (FrameKQObject* frame : fFrames)
             if (&frame->Object() == &object)
                 return frame;
-        auto* frame = new FrameKQObject(fDesk, object);
+        FrameKQObject* frame = nullptr;
+        if (VFormObject_Plugin* area = PluginAreaOf(&object))
+            frame = new FrameKQPlugIn(fDesk, *area);
+        else
+            frame = new FrameKQObject(fDesk, object);
         fFrames.push_back(frame);
         return frame;
     }
@@ -571,6 +576,15 @@ bool ObjectTakesDrops(const VFormObject& object)
     return (DragOptionsOf(*object.Description()) & kDragOptionTarget) != 0;
 }
 
+bool AreaOrObjectTakesDrops(VFormObject& object)
+{
+    if (ObjectTakesDrops(object))
+        return true;
+    // A plug-in area may take drops by the properties its plug-in set.
+    const VFormObject_Plugin* area = PluginAreaOf(&object);
+    return area != nullptr && !area->dragProperties.empty();
+}
+
 std::unique_ptr<VDragDropProperties> MakeObjectDragProperties(const VFormObject& object)
 {
     const uint8_t options = DragOptionsOf(*object.Description());
@@ -695,6 +709,90 @@ bool FrameKQObject::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
     if (!fObject.AcceptsEvent(kFormEventDragOver, &code))
         return true;
     return RunMethodForResult(fObject, code) == 0;
+}
+
+void FrameKQObject::SetProperties(std::unique_ptr<VDragDropProperties> properties)
+{
+    fProperties = std::move(properties);
+}
+
+// --- plug-in areas ---
+
+FrameKQPlugIn::FrameKQPlugIn(VView* desk, VFormObject_Plugin& area) : FrameKQObject(desk, area), fArea(area)
+{
+    // Properties the plug-in set for its area replace the object's.
+    if (!area.dragProperties.empty()) {
+        auto properties = std::make_unique<VDragDropProperties>();
+        if (properties->Replace(area.dragProperties.data(), int32_t(area.dragProperties.size())) == 0)
+            SetProperties(std::move(properties));
+    }
+}
+
+int32_t FrameKQPlugIn::GetAreaData() const
+{
+    return fArea.privateData;
+}
+
+int16_t FrameKQPlugIn::Ask(int16_t what, const VPoint& point, int32_t when)
+{
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
+    return fArea.SendDragEvent(what, global, when);
+}
+
+bool FrameKQPlugIn::AcceptsDrag(VDragDropDragger* drag, const VPoint& point)
+{
+    fAnswered = false;
+    if (drag == nullptr)
+        return false;
+    // Outside an input form the area is an object like the others.
+    if (dynamic_cast<saisierec*>(fArea.Context()) == nullptr || !fArea.Initialised())
+        return FrameKQObject::AcceptsDrag(drag, point);
+    if (Ask(kFormAreaDragDecide, point) == kFormAreaDragYes) {
+        fAnswered = true;
+        return FrameKQObject::AcceptsDrag(drag, point);
+    }
+    if (!FrameKQObject::AcceptsDrag(drag, point))
+        return false;
+    const int16_t answer = Ask(kFormAreaDragTest, point);
+    fAnswered = answer == kFormAreaDragYes || answer == kFormAreaDragNo;
+    return answer == kFormAreaDragYes || answer == 0;
+}
+
+void FrameKQPlugIn::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo& info)
+{
+    if (drag == nullptr)
+        return;
+    if (!fAnswered) {
+        FrameKQObject::TrackDrag(drag, point, code, info);
+        return;
+    }
+    const Rect area = fArea.AreaRect();
+    if (Ask(kFormAreaDragFeedbackFirst, point, code) != kFormAreaDragYes
+        && Ask(kFormAreaDragFeedback, point, code) == 0 && code != kDragWithinSource
+        && (code == kDragEntered) != fOutlined) {
+        // The program's outline, in XOR: drawn again as the mouse leaves,
+        // it is gone.
+        FormWindowDrawing drawing(*fArea.Context());
+        if (drawing.Painter() != nullptr) {
+            XorOutline(*drawing.Painter(), Inflated(area, 3));
+            fOutlined = !fOutlined;
+        }
+    }
+    if (code == kDragLeft)
+        return;
+    SetDropPosition(-1);
+    WindowPtr window = fArea.Context()->FindFrame();
+    if (window == nullptr)
+        return;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    Point topLeft{area.top, area.left};
+    TbLocalToGlobal(&topLeft);
+    TbSetPort(saved);
+    drag->SetSourceRect(
+        VRect(topLeft.h, topLeft.v, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top));
 }
 
 void FrameKQObject::DrawFeedback(int32_t row, const Rect& rowRect)
@@ -1256,6 +1354,13 @@ bool RunPendingDrop(VFormContext& context)
         std::memcpy(&position, receiver->record.data() + kDragDropPosition, sizeof position);
         list->RunRowDrop(*object, position - 1);
     } else if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr) {
+        // A plug-in area hears of the drop first, at the mouse's place.
+        if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && area->Initialised()) {
+            int32_t h = 0, v = 0;
+            VSystem::GetMousePosition(&h, &v);
+            // What the plug-in answers to a drop is not asked.
+            (void)area->SendDragEvent(kFormAreaDrop, Point{int16_t(v), int16_t(h)}, 0);
+        }
         // A notice: the method's answer stops nothing here.
         (void)input->Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
     }
