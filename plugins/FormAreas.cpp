@@ -224,6 +224,25 @@ void HostObjectDragPropertiesCall(HostParamBlock& block)
     block.pointer = HandleOfBytes(bytes);
 }
 
+// 180: where (v, h) lies at bytes 10 and 12 of the event record.
+void HostStartAreaDragCall(HostParamBlock& block)
+{
+    const auto* event = static_cast<const uint8_t*>(block.pointer);
+    block.pointer = nullptr;
+    if (event == nullptr) {
+        block.error = kHostErrNoArea;
+        return;
+    }
+    int16_t v = 0;
+    int16_t h = 0;
+    std::memcpy(&v, event + 10, sizeof v);
+    std::memcpy(&h, event + 12, sizeof h);
+    std::vector<uint8_t> received;
+    if (sAccess == nullptr || !sAccess->StartAreaDrag(Point{v, h}, block.param2, &received))
+        return;
+    block.pointer = HandleOfBytes(received);
+}
+
 // 597: the own-focus byte of the area handle.
 void HostSetAreaOwnFocusCall(HostParamBlock& block)
 {

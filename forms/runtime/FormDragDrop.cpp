@@ -163,6 +163,13 @@ struct FoundDrop {
     bool pending = false;
 };
 FoundDrop gFoundDrop;
+// The drag record the last drop left with its receiver, for the one who
+// started the drag.
+struct LastDrop {
+    bool delivered = false;
+    DragRecordBytes record{};
+};
+LastDrop gLastDrop;
 StructureWindowHost* gStructureHost = nullptr;
 
 Receiver* ReceiverOf(const VFormContext* context)
@@ -320,6 +327,7 @@ public:
         receiver->record = record;
         receiver->received = true;
         receiver->pending = true;
+        gLastDrop = {true, record};
     }
 
 private:
@@ -728,6 +736,16 @@ FrameKQPlugIn::FrameKQPlugIn(VView* desk, VFormObject_Plugin& area) : FrameKQObj
     }
 }
 
+void FrameKQPlugIn::MakeDragSource()
+{
+    auto properties = std::make_unique<VDragDropProperties>();
+    properties->AddDragFlags(kFormObjectDragKind);
+    VStr<63> name;
+    name.FromCString(kFormObjectFlavor, 1);
+    if (properties->AddFlavor(1, ObjectTakesDrops(Object()) ? 1 : 0, name))
+        SetProperties(std::move(properties));
+}
+
 int32_t FrameKQPlugIn::GetAreaData() const
 {
     return fArea.privateData;
@@ -933,6 +951,7 @@ void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     DataReferenceBytes reference{};
     GetDataReference(fObject.Description(), fObject.Context(), &reference);
     std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
+    gLastDrop = {true, record};
     if (receiver != nullptr) {
         receiver->record = record;
         receiver->received = true;
@@ -1073,6 +1092,52 @@ DropReceiverFinder* CurrentDropReceiverFinder()
 
 // --- starting a drag and running the drop ---
 
+namespace {
+
+// Runs the drag of the object from the press (global) with the drag data
+// word, the mouse already moved far enough; a plug-in area drags as its own
+// frame, offering the form objects' flavour when its plug-in started the
+// drag.
+void RunObjectDrag(VFormContext& context, VFormObject& object, Point press, uint32_t dragWord, bool byPlugin)
+{
+    // The row the press chose shows before it is dragged.
+    if (object.Description()->kind == FormObjectKind::kListGrid) {
+        const Rect area = object.GetLocalRect();
+        context.DrawArea(&area);
+    }
+    // The desk: the screen's coordinates, owning every frame of the drag.
+    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+    VView desk(nullptr, &screen);
+    FrameKQObject* frame = nullptr;
+    if (VFormObject_Plugin* area = PluginAreaOf(&object)) {
+        auto* areaFrame = new FrameKQPlugIn(&desk, *area);
+        if (byPlugin)
+            areaFrame->MakeDragSource();
+        frame = areaFrame;
+    } else {
+        frame = new FrameKQObject(&desk, object);
+    }
+    int32_t ox = 0, oy = 0;
+    frame->GetGlobalOrigin(&ox, &oy);
+    // The drag follows the mouse from where it is now, past the press.
+    int32_t h = 0, v = 0;
+    VSystem::GetMousePosition(&h, &v);
+    VDragDropDragger drag(frame, h - ox, v - oy, dragWord);
+    drag.SetDropLocator(std::make_unique<DropFrameLocatorKQ>(&desk));
+    frame->BeginDrag(drag, press);
+    gFoundDrop.pending = false;
+    gLastDrop.delivered = false;
+    drag.Run();
+    // A drop on a form the finder knows goes to it while the source is
+    // still there.
+    if (gFoundDrop.pending && gFinder != nullptr) {
+        gFoundDrop.pending = false;
+        gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, &context, &object, gFoundDrop.record);
+    }
+}
+
+} // namespace
+
 bool DragFormObjectAt(VFormContext& context, Point local)
 {
     VFormObject* object = context.FindObjectAt(local, /*activeOnly=*/false);
@@ -1088,38 +1153,32 @@ bool DragFormObjectAt(VFormContext& context, Point local)
     Point press;
     if (!MouseMovesFarEnough(window, local, &press))
         return false;
-    // The row the press chose shows before it is dragged.
-    if (object->Description()->kind == FormObjectKind::kListGrid) {
-        const Rect area = object->GetLocalRect();
-        context.DrawArea(&area);
-    }
-
-    // The desk: the screen's coordinates, owning every frame of the drag.
-    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
-    VView desk(nullptr, &screen);
-    auto* frame = new FrameKQObject(&desk, *object);
-    int32_t ox = 0, oy = 0;
-    frame->GetGlobalOrigin(&ox, &oy);
-    // The drag follows the mouse from where it is now, past the press.
-    int32_t h = 0, v = 0;
-    VSystem::GetMousePosition(&h, &v);
-    {
-        VDragDropDragger drag(frame, h - ox, v - oy, kFormObjectDragKind);
-        drag.SetDropLocator(std::make_unique<DropFrameLocatorKQ>(&desk));
-        frame->BeginDrag(drag, press);
-        gFoundDrop.pending = false;
-        drag.Run();
-        // A drop on a form the finder knows goes to it while the source
-        // is still there.
-        if (gFoundDrop.pending && gFinder != nullptr) {
-            gFoundDrop.pending = false;
-            gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, &context, object, gFoundDrop.record);
-        }
-    }
+    RunObjectDrag(context, *object, press, kFormObjectDragKind, /*byPlugin=*/false);
     // A drop on a form of this context runs now; another context runs its
     // own when it next takes an event.
     if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
         (void)RunPendingDrop(*input);
+    return true;
+}
+
+bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecordBytes* received)
+{
+    received->fill(0);
+    VFormContext& context = *object.Context();
+    WindowPtr window = context.HostWindow();
+    if (window == nullptr || !object.IsShown())
+        return false;
+    if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
+        RegisterDropReceiver(*input);
+    Point press;
+    if (!MouseMovesFarEnough(window, local, &press))
+        return false;
+    RunObjectDrag(context, object, press, kFormObjectDragKind | dragWord, /*byPlugin=*/true);
+    if (gLastDrop.delivered)
+        *received = gLastDrop.record;
+    gLastDrop.delivered = false;
+    // A drop on a form of this context runs when the plug-in's call is
+    // over, at the context's next event.
     return true;
 }
 

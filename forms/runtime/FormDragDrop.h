@@ -203,6 +203,9 @@ public:
     int32_t GetAreaData() const override;
     // Whether the plug-in answered the last acceptance test.
     bool PluginAnswered() const { return fAnswered; }
+    // The area offers the form objects' flavour for a drag its plug-in
+    // started (it takes drops as its options say).
+    void MakeDragSource();
 
 private:
     // Sends the area event with the mouse point; the answer (modifiers).
@@ -338,6 +341,14 @@ bool StartTextDrag(saisierec& context, Point local);
 // context's, else when its context takes its next event; a drop on another
 // form that takes drops (DropReceiverFinder) is handed to it at once.
 bool DragFormObjectAt(VFormContext& context, Point local);
+// A drag of the object that a plug-in starts from a press (window
+// coordinates) with its own drag data word (added to the form objects'
+// kind): as DragFormObjectAt once the mouse moved far enough, a plug-in
+// area dragging as its own frame. False when the button was released
+// before; *received gets the drag record the drop left with its receiver
+// (all zero when nothing was dropped). The drop on the source's own form
+// runs at its next event.
+bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecordBytes* received);
 
 // The forms besides the input forms that take drops (the program's own
 // dialogs), found by their window; the program hands its own.

@@ -5,8 +5,10 @@
 // moved and released over the area: the plug-in is asked first (84) and,
 // having left the decision to the program, whether it takes the drag (80,
 // answered 0: it does); at the drop it hears of it (82) before the form
-// goes on. The plug-in logs the events it hears; the log is written when
-// the area is released.
+// goes on. Then, Shift held, a press in the area that the plug-in turns
+// into a drag of its own (180) is released over a field that takes drops:
+// the plug-in gets the drag record its drop left. The plug-in logs the
+// events it hears; the log is written when the area is released.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/TestPluginSample.h"
 
@@ -36,6 +38,7 @@ form-layout AreaDrags Drags
     page
         list-box 10 10 110 200 aAreaDragSel drag aAreaDragNames 170 Name -
         active 120 10 200 250 vPlugArea 11 title KqtArea drop
+        field 210 10 230 200 Word font 3 size 12 drop
     end
 end
 
@@ -87,9 +90,16 @@ TEST_F(FormAreaDragTest, APlugInAreaIsAskedAboutADragAndHearsItsDrop)
     const int32_t rowV = top + 10 + 17 + 8;
     const int32_t areaH = left + 100;
     const int32_t areaV = top + 160;
+    // Then, Shift held, a press in the area that the plug-in makes a drag
+    // (180), released over the field.
+    const int32_t fieldV = top + 220;
     SendInput(PointerLine("press", rowH, rowV) + PointerLine("move", rowH, rowV + 10)
         + PointerLine("move", areaH, areaV) + PointerLine("move", areaH + 2, areaV)
-        + PointerLine("release", areaH + 2, areaV) + kqtest::kIdle + kqtest::kEscapeKey + kqtest::kQuitKeys);
+        + PointerLine("release", areaH + 2, areaV) + kqtest::kIdle + "keydown 16\n"
+        + PointerLine("press", areaH, areaV) + PointerLine("move", areaH, areaV + 10)
+        + PointerLine("move", areaH, fieldV) + PointerLine("move", areaH + 2, fieldV)
+        + PointerLine("release", areaH + 2, fieldV) + "keyup 16\n" + kqtest::kIdle + kqtest::kEscapeKey
+        + kqtest::kQuitKeys);
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Area drags: OK 0\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
@@ -100,8 +110,15 @@ TEST_F(FormAreaDragTest, APlugInAreaIsAskedAboutADragAndHearsItsDrop)
     std::vector<std::string> items;
     std::stringstream list(log);
     for (std::string item; std::getline(list, item, ',');)
-        if (item == "84" || item == "80" || item == "81" || item == "83" || item == "82")
+        if (item == "84" || item == "80" || item == "81" || item == "83" || item == "82" || item == "1+"
+            || item.rfind("180:", 0) == 0)
             items.push_back(item);
+    // The second drag: the press the plug-in turned into a drag, and the
+    // drop on the field that the drag record tells it of.
+    const auto press = std::find(items.begin(), items.end(), "1+");
+    ASSERT_NE(press, items.end()) << log;
+    EXPECT_EQ(items.back(), "180:dropped") << log;
+    items.erase(press, items.end());
     // Asked as the drag comes over it (again as it moves there), the drop
     // last; the plug-in answered nothing, so the program drew the feedback
     // and no 81 or 83 was sent.
