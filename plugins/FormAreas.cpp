@@ -224,10 +224,16 @@ void HostObjectDragPropertiesCall(HostParamBlock& block)
     block.pointer = HandleOfBytes(bytes);
 }
 
-// 180: where (v, h) lies at bytes 10 and 12 of the event record.
+// 180: where (v, h) lies at bytes 10 and 12 of the 16-byte event record.
+constexpr int32_t kAreaEventRecordSize = 16;
 void HostStartAreaDragCall(HostParamBlock& block)
 {
     const auto* event = static_cast<const uint8_t*>(block.pointer);
+    // A plug-in may hand the record in a handle of its own as well.
+    if (auto h = static_cast<Handle>(block.pointer); h != nullptr && TbIsLiveHandle(h))
+        event = *h != nullptr && TbGetHandleSize(h) >= kAreaEventRecordSize
+            ? static_cast<const uint8_t*>(static_cast<void*>(*h))
+            : nullptr;
     block.pointer = nullptr;
     if (event == nullptr) {
         block.error = kHostErrNoArea;
