@@ -4,7 +4,9 @@
 // table's "Rows" list form, whose row template holds the test plug-in's
 // area beside the record's word. Each row's area is initialised for its
 // row with its record loaded (16 with modifiers 0 and where.h 1, as an
-// area of a row is), draws itself there (6) and is released (17 with 130).
+// area of a row is), draws itself there (6) and is released (17 with 130);
+// an area in the header, outside the rows, is initialised once as the list
+// shows and released as it ends.
 // The frame, with the area's text on every row, matches
 // tests/data/kqclient-list-form-areas.png.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,6 +37,7 @@ form-layout AreaRows Rows
     font 3 "Liberation Sans"
     page
         text 2 4 20 200 "Rows with areas" font 3 size 12 style 1
+        active 2 210 22 330 vHeadArea 11 title KqtArea
         active 27 10 51 200 vPlugArea 11 title KqtArea
         field 30 210 48 320 Word font 3 size 12
     end
@@ -104,6 +108,23 @@ TEST_F(ListFormAreasTest, EachRowsAreaIsInitialisedDrawnAndReleasedWithItsRecord
     }
     EXPECT_EQ(inits, releases) << log;
     EXPECT_EQ(inits % 3, 0U) << log;
+
+    // The header's area: initialised once as the list shows (as on an
+    // input form: 16, then 20), drawn, released as it ends.
+    std::ifstream header(fFolder + "/tmp/kq-area-events");
+    std::string headerLog;
+    std::getline(header, headerLog);
+    std::vector<std::string> headerItems;
+    std::stringstream headerList(headerLog);
+    for (std::string item; std::getline(headerList, item, ',');)
+        headerItems.push_back(item);
+    ASSERT_GE(headerItems.size(), 5U) << headerLog;
+    // The extended initialisation the plug-in declares (602), then 16.
+    EXPECT_EQ(std::vector<std::string>(headerItems.begin(), headerItems.begin() + 4),
+        (std::vector<std::string>{"602", "16", "20", "6"}))
+        << headerLog;
+    EXPECT_EQ(std::count(headerItems.begin(), headerItems.end(), "16"), 1) << headerLog;
+    EXPECT_EQ(headerItems.back(), "17/130") << headerLog;
 
     ExpectGolden(shot, "kqclient-list-form-areas");
 }
