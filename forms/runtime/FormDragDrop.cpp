@@ -402,13 +402,15 @@ public:
         VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
         if (object == nullptr || !AreaOrObjectTakesDrops(*object))
             return nullptr;
-        FrameKQObject* frame = ObjectFrame(*object);
+        FrameKQObject* frame = GetObjectFrame(*object);
         int32_t ox = 0, oy = 0;
         frame->GetGlobalOrigin(&ox, &oy);
         return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
     }
 
-    FrameKQObject* ObjectFrame(VFormObject& object)
+    // The frame that stands for the object in this drag, made on first
+    // use (a plug-in area's asks its plug-in).
+    FrameKQObject* GetObjectFrame(VFormObject& object)
     {
         for (FrameKQObject* frame : fFrames)
             if (&frame->Object() == &object)
