@@ -36,18 +36,18 @@
 
 namespace {
 
-constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169, 178, 186, 202, 207, 208, 209, 210,
-    211, 212, 242, 256, 257, 317, 320, 335, 336, 347, 384, 424, 434, 449, 509, 566, 602, 603, 604, 605, 608,
-    // The record and set operations (index 39 on).
+constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169, 178, 180, 186, 202, 207, 208, 209,
+    210, 211, 212, 242, 256, 257, 317, 320, 335, 336, 347, 384, 424, 434, 449, 509, 566, 602, 603, 604, 605, 608,
+    // The record and set operations (index 40 on).
     26, 27, 28, 29, 74, 75, 76,
-    // Resources of a file that is not open (index 46 on).
+    // Resources of a file that is not open (index 47 on).
     310, 311, 318, 319, 321, 324, 326, 348, 392,
-    // Tokens printed back as text (index 55), reference records (56, 57).
+    // Tokens printed back as text (index 56), reference records (57, 58).
     185, 585, 586,
     // The structure calls that take a subtable's field list with table 0
-    // (index 58 on).
+    // (index 59 on).
     10, 12, 131, 353 };
-constexpr size_t kFirstFieldListCall = 58;
+constexpr size_t kFirstFieldListCall = 59;
 constexpr size_t kBufferSize = 512;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;

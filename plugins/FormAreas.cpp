@@ -140,6 +140,23 @@ void InitPluginAreaObject(PluginAreaTarget* area, const AreaDescriptionFacts& fa
     SendPlugInAreaEvent(area, kAreaSendInit);
 }
 
+void InitPluginRowArea(PluginAreaTarget* area, const AreaDescriptionFacts& facts, int32_t when)
+{
+    uint8_t* low = LowBlock();
+    gAreaEvent.message = 0;
+    if (low != nullptr) {
+        FillAreaProperties(facts, low);
+        low[25] = 0;
+        gAreaEvent.message = LowAddress(low);
+    }
+    gAreaEvent.what = kAreaEventInit;
+    gAreaEvent.modifiers = 0;
+    gAreaEvent.when = when;
+    gAreaEvent.whereV = 0;
+    gAreaEvent.whereH = 1;
+    SendPlugInAreaEvent(area, kAreaSendInit);
+}
+
 bool AcceptAreaDragProperties(const uint8_t* bytes, int32_t size)
 {
     if (bytes == nullptr || size < 2 || size > kAreaDragPropertiesMax)
@@ -205,6 +222,31 @@ void HostObjectDragPropertiesCall(HostParamBlock& block)
         return;
     }
     block.pointer = HandleOfBytes(bytes);
+}
+
+// 180: where (v, h) lies at bytes 10 and 12 of the 16-byte event record.
+constexpr int32_t kAreaEventRecordSize = 16;
+void HostStartAreaDragCall(HostParamBlock& block)
+{
+    const auto* event = static_cast<const uint8_t*>(block.pointer);
+    // A plug-in may hand the record in a handle of its own as well.
+    if (auto h = static_cast<Handle>(block.pointer); h != nullptr && TbIsLiveHandle(h))
+        event = *h != nullptr && TbGetHandleSize(h) >= kAreaEventRecordSize
+            ? static_cast<const uint8_t*>(static_cast<void*>(*h))
+            : nullptr;
+    block.pointer = nullptr;
+    if (event == nullptr) {
+        block.error = kHostErrNoArea;
+        return;
+    }
+    int16_t v = 0;
+    int16_t h = 0;
+    std::memcpy(&v, event + 10, sizeof v);
+    std::memcpy(&h, event + 12, sizeof h);
+    std::vector<uint8_t> received;
+    if (sAccess == nullptr || !sAccess->StartAreaDrag(Point{v, h}, block.param2, &received))
+        return;
+    block.pointer = HandleOfBytes(received);
 }
 
 // 597: the own-focus byte of the area handle.

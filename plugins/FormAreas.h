@@ -50,6 +50,12 @@ void FillAreaProperties(const AreaDescriptionFacts& facts, uint8_t block[kAreaPr
 void InitPluginAreaObject(PluginAreaTarget* area, const AreaDescriptionFacts& facts, uint8_t variableKind,
     int32_t message, int16_t modifiers, int32_t when, int16_t whereH);
 
+// Initialises an area of a list form's rows for the row whose record is
+// loaded: event 16 whose message is the properties block at its 32-bit
+// address (byte 25 clear; 0 when no block can be placed there), modifiers
+// 0, when as given, where (0, 1).
+void InitPluginRowArea(PluginAreaTarget* area, const AreaDescriptionFacts& facts, int32_t when);
+
 // The largest drag-and-drop properties object a plug-in may hand over.
 constexpr int32_t kAreaDragPropertiesMax = 4096;
 // Whether the bytes are a drag-and-drop properties block the host takes:
@@ -79,6 +85,16 @@ public:
     // whose rectangle holds the point (window coordinates); false when no
     // object holds it.
     virtual bool ObjectDragPropertiesAt(Point point, std::vector<uint8_t>* out) = 0;
+    // A drag out of the area being called, from the press (its mouse-down
+    // event's point, from the area's top left) with the
+    // drag data word: false when no form area is being called or the button
+    // was released before the mouse moved; *received the drag record the
+    // drop left with its receiver (empty: nothing was dropped).
+    virtual bool StartAreaDrag(Point, int32_t, std::vector<uint8_t>* received)
+    {
+        received->clear();
+        return false;
+    }
 };
 void SetFormAreaAccess(FormAreaAccess* access);
 FormAreaAccess* CurrentFormAreaAccess();
@@ -87,3 +103,8 @@ void HostSetAreaDragPropertiesCall(HostParamBlock& block);
 void HostGetAreaDragPropertiesCall(HostParamBlock& block);
 void HostObjectDragPropertiesCall(HostParamBlock& block);
 void HostSetAreaOwnFocusCall(HostParamBlock& block);
+// 180: a drag out of the area: the mouse-down event record (16 bytes) at
+// pointer, the drag data word param2. pointer comes back as a new handle
+// holding the drag record the drop left with its receiver (null when
+// nothing was dropped).
+void HostStartAreaDragCall(HostParamBlock& block);

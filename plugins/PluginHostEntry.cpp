@@ -1020,6 +1020,7 @@ constexpr Route kRoutes[] = {
     { 158, HostNewProcessCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
+    { 180, HostStartAreaDragCall },
     { 185, HostTokensToTextCall },
     { 202, HostCloseDialogCall },
     { 207, HostDialogGetLongCall },

@@ -7,6 +7,7 @@
 #include "plugins/FormAreas.h"
 #include "plugins/PluginNotifiers.h"
 
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -110,6 +111,15 @@ public:
             if (const TableState* state = GetTableState(table))
                 area.recordCounter = int16_t(state->recordChanges);
     }
+    void InitRowArea(VFormObject_Plugin& area, int32_t when) override
+    {
+        PluginAreaTarget target = TargetOf(area);
+        StPluginAreaCall call;
+        ::InitPluginRowArea(&target, FactsOf(area), when);
+        TakeBack(area, target);
+        if (target.routine != 0)
+            PublishPrivateData(area);
+    }
     void FillAreaProperties(const VFormObject_Plugin& area, uint8_t block[kAreaPropertiesSize]) override
     {
         ::FillAreaProperties(FactsOf(area), block);
@@ -135,7 +145,23 @@ VFormObject_Plugin* FindFormArea(int32_t reference)
 }
 
 class ProgramFormAreaAccess final : public FormAreaAccess {
-public:
+public:    bool StartAreaDrag(Point press, int32_t dragWord, std::vector<uint8_t>* received) override
+    {
+        received->clear();
+        VFormObject_Plugin* area = CurrentPluginArea();
+        if (area == nullptr || !area->Initialised())
+            return false;
+        // The press is the area's own event's: from the area's top left.
+        const Rect r = area->AreaRect();
+        const Point local{int16_t(press.v + r.top), int16_t(press.h + r.left)};
+        DragRecordBytes record{};
+        if (!StartObjectDrag(*area, local, uint32_t(dragWord), &record))
+            return false;
+        if (record[kDragDelivered] != 0)
+            received->assign(record.begin(), record.end());
+        return true;
+    }
+
     bool GetDragProperties(int32_t reference, std::vector<uint8_t>* out) override
     {
         VFormObject_Plugin* area = FindFormArea(reference);

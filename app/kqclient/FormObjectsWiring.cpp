@@ -8,12 +8,15 @@
 #include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormGrid.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "language/commands/FormObjectCommands.h"
 
 #include "structure/FormObjects.h"
+
+#include "forms/grid/GridFormats.h"
 
 #include "framework/graphics/VComputingPainter.h"
 
@@ -76,11 +79,15 @@ public:
         bool empty = true;
         Rect bounds = {};
         bool first = true;
+        fSelectionDone = false;
         reply->matched = ForEachMatchingFormObject(*context, *reference.Get(), [&](VFormObject& object) {
             const bool isFirst = first;
             first = false;
             Apply(entry, object, request, reply, isFirst, &bounds, &empty);
         });
+        // The columns and headers of list boxes answer to their own names
+        // and variables.
+        reply->matched += ApplyToListBoxItems(*context, *reference.Get(), request, reply);
         if (request.operation == FormObjectOperation::kGetRect && !empty) {
             reply->values[0] = bounds.left;
             reply->values[1] = bounds.top;
@@ -91,6 +98,55 @@ public:
     }
 
 private:
+    static int32_t ApplyToListBoxItems(VFormContext& context, const VFormObjectRef& reference,
+        const FormObjectRequest& request, FormObjectReply* reply)
+    {
+        int32_t count = 0;
+        const auto clamp16 = [](int32_t v) { return int16_t(std::clamp(v, 0, 32767)); };
+        for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+            VFormGrid* grid = FormGridOf(context.ObjectOf(it.Current()));
+            if (grid == nullptr)
+                continue;
+            VGridFont font;
+            switch (request.operation) {
+            case FormObjectOperation::kSetFont:
+                font.font = clamp16(request.values[0]);
+                count += grid->SetItemsFont(reference, font, kGridFontFamily);
+                break;
+            case FormObjectOperation::kSetFontSize:
+                font.size = clamp16(request.values[0]);
+                count += grid->SetItemsFont(reference, font, kGridFontSize);
+                break;
+            case FormObjectOperation::kSetFontStyle:
+                font.style = uint8_t(request.values[0] & (kGridStyleBold | kGridStyleItalic | kGridStyleUnderline));
+                count += grid->SetItemsFont(reference, font, kGridFontBold | kGridFontItalic | kGridFontUnderline);
+                break;
+            case FormObjectOperation::kSetColors:
+                count += grid->SetItemsColors(reference, request.values[0], request.values[1]);
+                break;
+            case FormObjectOperation::kSetAlignment:
+                count += grid->SetItemsAlignment(reference, request.values[0]);
+                break;
+            case FormObjectOperation::kGetAlignment:
+                if (reply->matched == 0 && count == 0 && grid->GetItemsAlignment(reference, &reply->values[0]))
+                    ++count;
+                break;
+            case FormObjectOperation::kSetVisible:
+                count += grid->SetItemsHidden(reference, !request.flag);
+                break;
+            case FormObjectOperation::kSetText:
+                count += grid->SetHeaderTitles(reference, request.text);
+                break;
+            default:
+                return count;
+            }
+        }
+        return count;
+    }
+
+    // Whether a selection was read from a matched object already.
+    bool fSelectionDone = false;
+
     // The choice list an entry object offers (-1: none).
     static void SetControlIndex(VFormObject& object, int16_t list)
     {
@@ -98,7 +154,7 @@ private:
             description->choiceList = list;
     }
 
-    static void Apply(saisierec* entry, VFormObject& object, const FormObjectRequest& request,
+    void Apply(saisierec* entry, VFormObject& object, const FormObjectRequest& request,
         FormObjectReply* reply, bool first, Rect* bounds, bool* empty)
     {
         switch (request.operation) {
@@ -128,13 +184,12 @@ private:
         case FormObjectOperation::kGetFormat:
             if (first) {
                 unsigned char format[256];
-                object.GetDisplayFormat(format);
+                GetObjectFormat(object, format);
                 reply->text.assign(reinterpret_cast<const char*>(format + 1), format[0]);
             }
             break;
         case FormObjectOperation::kGetAlignment:
-            if (const int32_t code = ObjectAlignmentCode(object); code != 0)
-                reply->values[0] = code;
+            GetObjectAlignment(object, &reply->values[0]);
             break;
         case FormObjectOperation::kSetFont:
             SetObjectFont(object, int16_t(std::clamp(request.values[0], 0, 32767)));
@@ -174,7 +229,7 @@ private:
                 values.bottom = clamp(request.values[3]);
             }
             // A move out of range is refused and the object stays.
-            (void)MoveFormObject(object, values, request.flag);
+            (void)MoveObject(object, values, request.flag);
             break;
         }
         case FormObjectOperation::kGetRect:
@@ -188,23 +243,18 @@ private:
                 (void)entry->GiveFocus(object.Description());
             break;
         case FormObjectOperation::kRedraw:
-            object.MarkDirty(/*force=*/false);
-            object.Invalidate(/*force=*/false);
+            MarkObjectDirty(object);
             break;
         case FormObjectOperation::kToggle:
             // An object without a button is passed over.
             (void)ToggleObjectButton(object);
             break;
         case FormObjectOperation::kGetSelection:
-            if (first && entry != nullptr && entry->GetCurrentObject() == &object && entry->EditBox() != nullptr) {
-                int32_t start = 0;
-                int32_t end = 0;
-                entry->EditBox()->GetSelection(&start, &end);
-                reply->values[0] = start + 1;
-                reply->values[1] = end + 1;
-            }
+            GetObjectSelection(object, first, &reply->values[0], &reply->values[1], &fSelectionDone);
             break;
         case FormObjectOperation::kSetSelection:
+            // An object not being typed into has no text to select.
+            (void)SelectObjectText(object, request.values[0], request.values[1]);
             break;
         case FormObjectOperation::kSetScrollBars:
             // Of the objects here only subforms have scroll bars.
@@ -234,6 +284,10 @@ private:
             else if (VFormObject_Array* array = ArrayListOf(&object))
                 // An array list shows the element (none given: the one chosen).
                 array->ApplyListSetting(request.values[0], request.flag);
+            else if (VFormGrid* grid = FormGridOf(&object))
+                // A list box shows the row at its next display update (none
+                // given: its current row).
+                grid->ApplyListSetting(request.values[0], request.flag);
             break;
         }
     }
@@ -259,16 +313,21 @@ private:
         VFrameTextEdit* box = entry != nullptr ? entry->EditBox() : nullptr;
         if (box == nullptr)
             return true;
+        VFormObject* current = entry->GetCurrentObject();
         if (request.operation == FormObjectOperation::kGetSelection) {
-            int32_t start = 0;
-            int32_t end = 0;
-            box->GetSelection(&start, &end);
-            reply->values[0] = start + 1;
-            reply->values[1] = end + 1;
+            bool done = false;
+            if (current != nullptr)
+                GetObjectSelection(*current, /*first=*/true, &reply->values[0], &reply->values[1], &done);
+            if (!done) {
+                int32_t start = 0;
+                int32_t end = 0;
+                box->GetSelection(&start, &end);
+                reply->values[0] = start + 1;
+                reply->values[1] = end + 1;
+            }
         } else if (request.operation == FormObjectOperation::kSetSelection) {
-            box->SetSelection(request.values[0], std::max(request.values[0], request.values[1]));
-            if (VFormObject* current = entry->GetCurrentObject())
-                current->Invalidate(/*force=*/false);
+            if (current == nullptr || !SelectObjectText(*current, request.values[0], request.values[1]))
+                box->SetSelection(request.values[0], std::max(request.values[0], request.values[1]));
         }
         return true;
     }

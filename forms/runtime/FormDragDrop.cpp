@@ -3,6 +3,7 @@
 #include "forms/runtime/ArrayListObject.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
@@ -162,6 +163,13 @@ struct FoundDrop {
     bool pending = false;
 };
 FoundDrop gFoundDrop;
+// The drag record the last drop left with its receiver, for the one who
+// started the drag.
+struct LastDrop {
+    bool delivered = false;
+    DragRecordBytes record{};
+};
+LastDrop gLastDrop;
 StructureWindowHost* gStructureHost = nullptr;
 
 Receiver* ReceiverOf(const VFormContext* context)
@@ -319,6 +327,7 @@ public:
         receiver->record = record;
         receiver->received = true;
         receiver->pending = true;
+        gLastDrop = {true, record};
     }
 
 private:
@@ -391,20 +400,26 @@ public:
         // The topmost object under the mouse decides: when it refuses
         // there is no target, even if one below it would take the drag.
         VFormObject* object = context->FindObjectAt(ToLocal(window, global), /*activeOnly=*/false);
-        if (object == nullptr || !ObjectTakesDrops(*object))
+        if (object == nullptr || !AreaOrObjectTakesDrops(*object))
             return nullptr;
-        FrameKQObject* frame = ObjectFrame(*object);
+        FrameKQObject* frame = GetObjectFrame(*object);
         int32_t ox = 0, oy = 0;
         frame->GetGlobalOrigin(&ox, &oy);
         return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
     }
 
-    FrameKQObject* ObjectFrame(VFormObject& object)
+    // The frame that stands for the object in this drag, made on first
+    // use (a plug-in area's asks its plug-in).
+    FrameKQObject* GetObjectFrame(VFormObject& object)
     {
         for (FrameKQObject* frame : fFrames)
             if (&frame->Object() == &object)
                 return frame;
-        auto* frame = new FrameKQObject(fDesk, object);
+        FrameKQObject* frame = nullptr;
+        if (VFormObject_Plugin* area = PluginAreaOf(&object))
+            frame = new FrameKQPlugIn(fDesk, *area);
+        else
+            frame = new FrameKQObject(fDesk, object);
         fFrames.push_back(frame);
         return frame;
     }
@@ -571,6 +586,15 @@ bool ObjectTakesDrops(const VFormObject& object)
     return (DragOptionsOf(*object.Description()) & kDragOptionTarget) != 0;
 }
 
+bool AreaOrObjectTakesDrops(VFormObject& object)
+{
+    if (ObjectTakesDrops(object))
+        return true;
+    // A plug-in area may take drops by the properties its plug-in set.
+    const VFormObject_Plugin* area = PluginAreaOf(&object);
+    return area != nullptr && !area->dragProperties.empty();
+}
+
 std::unique_ptr<VDragDropProperties> MakeObjectDragProperties(const VFormObject& object)
 {
     const uint8_t options = DragOptionsOf(*object.Description());
@@ -695,6 +719,100 @@ bool FrameKQObject::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
     if (!fObject.AcceptsEvent(kFormEventDragOver, &code))
         return true;
     return RunMethodForResult(fObject, code) == 0;
+}
+
+void FrameKQObject::SetProperties(std::unique_ptr<VDragDropProperties> properties)
+{
+    fProperties = std::move(properties);
+}
+
+// --- plug-in areas ---
+
+FrameKQPlugIn::FrameKQPlugIn(VView* desk, VFormObject_Plugin& area) : FrameKQObject(desk, area), fArea(area)
+{
+    // Properties the plug-in set for its area replace the object's.
+    if (!area.dragProperties.empty()) {
+        auto properties = std::make_unique<VDragDropProperties>();
+        if (properties->Replace(area.dragProperties.data(), int32_t(area.dragProperties.size())) == 0)
+            SetProperties(std::move(properties));
+    }
+}
+
+void FrameKQPlugIn::MakeDragSource()
+{
+    auto properties = std::make_unique<VDragDropProperties>();
+    properties->AddDragFlags(kFormObjectDragKind);
+    VStr<63> name;
+    name.FromCString(kFormObjectFlavor, 1);
+    if (properties->AddFlavor(1, ObjectTakesDrops(Object()) ? 1 : 0, name))
+        SetProperties(std::move(properties));
+}
+
+int32_t FrameKQPlugIn::GetAreaData() const
+{
+    return fArea.privateData;
+}
+
+int16_t FrameKQPlugIn::Ask(int16_t what, const VPoint& point, int32_t when)
+{
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
+    return fArea.SendDragEvent(what, global, when);
+}
+
+bool FrameKQPlugIn::AcceptsDrag(VDragDropDragger* drag, const VPoint& point)
+{
+    fAnswered = false;
+    if (drag == nullptr)
+        return false;
+    // Outside an input form the area is an object like the others.
+    if (dynamic_cast<saisierec*>(fArea.Context()) == nullptr || !fArea.Initialised())
+        return FrameKQObject::AcceptsDrag(drag, point);
+    if (Ask(kFormAreaDragDecide, point) == kFormAreaDragYes) {
+        fAnswered = true;
+        return FrameKQObject::AcceptsDrag(drag, point);
+    }
+    if (!FrameKQObject::AcceptsDrag(drag, point))
+        return false;
+    const int16_t answer = Ask(kFormAreaDragTest, point);
+    fAnswered = answer == kFormAreaDragYes || answer == kFormAreaDragNo;
+    return answer == kFormAreaDragYes || answer == 0;
+}
+
+void FrameKQPlugIn::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo& info)
+{
+    if (drag == nullptr)
+        return;
+    if (!fAnswered) {
+        FrameKQObject::TrackDrag(drag, point, code, info);
+        return;
+    }
+    const Rect area = fArea.AreaRect();
+    if (Ask(kFormAreaDragFeedbackFirst, point, code) != kFormAreaDragYes
+        && Ask(kFormAreaDragFeedback, point, code) == 0 && code != kDragWithinSource
+        && (code == kDragEntered) != fOutlined) {
+        // The program's outline, in XOR: drawn again as the mouse leaves,
+        // it is gone.
+        FormWindowDrawing drawing(*fArea.Context());
+        if (drawing.Painter() != nullptr) {
+            XorOutline(*drawing.Painter(), Inflated(area, 3));
+            fOutlined = !fOutlined;
+        }
+    }
+    if (code == kDragLeft)
+        return;
+    SetDropPosition(-1);
+    WindowPtr window = fArea.Context()->FindFrame();
+    if (window == nullptr)
+        return;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    Point topLeft{area.top, area.left};
+    TbLocalToGlobal(&topLeft);
+    TbSetPort(saved);
+    drag->SetSourceRect(
+        VRect(topLeft.h, topLeft.v, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top));
 }
 
 void FrameKQObject::DrawFeedback(int32_t row, const Rect& rowRect)
@@ -835,6 +953,7 @@ void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     DataReferenceBytes reference{};
     GetDataReference(fObject.Description(), fObject.Context(), &reference);
     std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
+    gLastDrop = {true, record};
     if (receiver != nullptr) {
         receiver->record = record;
         receiver->received = true;
@@ -975,6 +1094,52 @@ DropReceiverFinder* CurrentDropReceiverFinder()
 
 // --- starting a drag and running the drop ---
 
+namespace {
+
+// Runs the drag of the object from the press (global) with the drag data
+// word, the mouse already moved far enough; a plug-in area drags as its own
+// frame, offering the form objects' flavour when its plug-in started the
+// drag.
+void RunObjectDrag(VFormContext& context, VFormObject& object, Point press, uint32_t dragWord, bool byPlugin)
+{
+    // The row the press chose shows before it is dragged.
+    if (object.Description()->kind == FormObjectKind::kListGrid) {
+        const Rect area = object.GetLocalRect();
+        context.DrawArea(&area);
+    }
+    // The desk: the screen's coordinates, owning every frame of the drag.
+    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+    VView desk(nullptr, &screen);
+    FrameKQObject* frame = nullptr;
+    if (VFormObject_Plugin* area = PluginAreaOf(&object)) {
+        auto* areaFrame = new FrameKQPlugIn(&desk, *area);
+        if (byPlugin)
+            areaFrame->MakeDragSource();
+        frame = areaFrame;
+    } else {
+        frame = new FrameKQObject(&desk, object);
+    }
+    int32_t ox = 0, oy = 0;
+    frame->GetGlobalOrigin(&ox, &oy);
+    // The drag follows the mouse from where it is now, past the press.
+    int32_t h = 0, v = 0;
+    VSystem::GetMousePosition(&h, &v);
+    VDragDropDragger drag(frame, h - ox, v - oy, dragWord);
+    drag.SetDropLocator(std::make_unique<DropFrameLocatorKQ>(&desk));
+    frame->BeginDrag(drag, press);
+    gFoundDrop.pending = false;
+    gLastDrop.delivered = false;
+    drag.Run();
+    // A drop on a form the finder knows goes to it while the source is
+    // still there.
+    if (gFoundDrop.pending && gFinder != nullptr) {
+        gFoundDrop.pending = false;
+        gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, &context, &object, gFoundDrop.record);
+    }
+}
+
+} // namespace
+
 bool DragFormObjectAt(VFormContext& context, Point local)
 {
     VFormObject* object = context.FindObjectAt(local, /*activeOnly=*/false);
@@ -990,38 +1155,32 @@ bool DragFormObjectAt(VFormContext& context, Point local)
     Point press;
     if (!MouseMovesFarEnough(window, local, &press))
         return false;
-    // The row the press chose shows before it is dragged.
-    if (object->Description()->kind == FormObjectKind::kListGrid) {
-        const Rect area = object->GetLocalRect();
-        context.DrawArea(&area);
-    }
-
-    // The desk: the screen's coordinates, owning every frame of the drag.
-    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
-    VView desk(nullptr, &screen);
-    auto* frame = new FrameKQObject(&desk, *object);
-    int32_t ox = 0, oy = 0;
-    frame->GetGlobalOrigin(&ox, &oy);
-    // The drag follows the mouse from where it is now, past the press.
-    int32_t h = 0, v = 0;
-    VSystem::GetMousePosition(&h, &v);
-    {
-        VDragDropDragger drag(frame, h - ox, v - oy, kFormObjectDragKind);
-        drag.SetDropLocator(std::make_unique<DropFrameLocatorKQ>(&desk));
-        frame->BeginDrag(drag, press);
-        gFoundDrop.pending = false;
-        drag.Run();
-        // A drop on a form the finder knows goes to it while the source
-        // is still there.
-        if (gFoundDrop.pending && gFinder != nullptr) {
-            gFoundDrop.pending = false;
-            gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, &context, object, gFoundDrop.record);
-        }
-    }
+    RunObjectDrag(context, *object, press, kFormObjectDragKind, /*byPlugin=*/false);
     // A drop on a form of this context runs now; another context runs its
     // own when it next takes an event.
     if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
         (void)RunPendingDrop(*input);
+    return true;
+}
+
+bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecordBytes* received)
+{
+    received->fill(0);
+    VFormContext& context = *object.Context();
+    WindowPtr window = context.HostWindow();
+    if (window == nullptr || !object.IsShown())
+        return false;
+    if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr)
+        RegisterDropReceiver(*input);
+    Point press;
+    if (!MouseMovesFarEnough(window, local, &press))
+        return false;
+    RunObjectDrag(context, object, press, kFormObjectDragKind | dragWord, /*byPlugin=*/true);
+    if (gLastDrop.delivered)
+        *received = gLastDrop.record;
+    gLastDrop.delivered = false;
+    // A drop on a form of this context runs when the plug-in's call is
+    // over, at the context's next event.
     return true;
 }
 
@@ -1256,6 +1415,13 @@ bool RunPendingDrop(VFormContext& context)
         std::memcpy(&position, receiver->record.data() + kDragDropPosition, sizeof position);
         list->RunRowDrop(*object, position - 1);
     } else if (auto* input = dynamic_cast<saisierec*>(&context); input != nullptr) {
+        // A plug-in area hears of the drop first, at the mouse's place.
+        if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && area->Initialised()) {
+            int32_t h = 0, v = 0;
+            VSystem::GetMousePosition(&h, &v);
+            // What the plug-in answers to a drop is not asked.
+            (void)area->SendDragEvent(kFormAreaDrop, Point{int16_t(v), int16_t(h)}, 0);
+        }
         // A notice: the method's answer stops nothing here.
         (void)input->Executor().ExecuteFormEvent(kFormEventDrop, 0, object, nullptr, true);
     }

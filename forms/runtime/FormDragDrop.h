@@ -37,6 +37,7 @@ class VDragDropDragger;
 class VDragDropProperties;
 class VFormContext;
 class VFormObject;
+class VFormObject_Plugin;
 class VRect;
 class saisierec;
 struct FormObject;
@@ -114,6 +115,8 @@ int32_t ObjectReferenceNumber(const VFormContext& context, const FormObject* des
 // draggable byte is set), and whether it takes drops.
 bool ObjectHasDragFlavors(const VFormObject& object);
 bool ObjectTakesDrops(const VFormObject& object);
+// ObjectTakesDrops, or a plug-in area whose plug-in set drag properties.
+bool AreaOrObjectTakesDrops(VFormObject& object);
 // The object's drag-and-drop properties as its stored options give them;
 // null when it has none.
 std::unique_ptr<VDragDropProperties> MakeObjectDragProperties(const VFormObject& object);
@@ -163,6 +166,10 @@ public:
     void RecordDragSource(VDragDropDragger& drag) override;
     void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override;
 
+protected:
+    // The drag-and-drop properties the frame answers with.
+    void SetProperties(std::unique_ptr<VDragDropProperties> properties);
+
 private:
     // Draws (and, drawn again, erases) the outline of the object and the
     // mark of the row.
@@ -174,6 +181,39 @@ private:
     bool fOutlined = false;
     int32_t fMarkedRow = -1;
     Rect fMarkedRect{};
+};
+
+// A plug-in area of an input form as a drag frame. The plug-in is asked
+// first whether it takes the drag (area event 84: its "OK" decides through
+// the object's own test); else, when the object's test takes it, the
+// plug-in says yes or no (80: "OK", "NO"; any other answer takes the drag
+// when it is 0). A plug-in that answered draws the feedback itself when it
+// says so (83: "OK"), or leaves it to the program (81: 0 asks for the
+// outline). The drag record, the feedback block and the area rectangle
+// stay in the program: the plug-in finds the drag in the host's drag
+// calls, the events carry no address (message 0); where is the mouse in
+// global coordinates.
+class FrameKQPlugIn final : public FrameKQObject {
+public:
+    FrameKQPlugIn(VView* desk, VFormObject_Plugin& area);
+
+    void TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo& info) override;
+    bool AcceptsDrag(VDragDropDragger* drag, const VPoint& point) override;
+    // The area's private data.
+    int32_t GetAreaData() const override;
+    // Whether the plug-in answered the last acceptance test.
+    bool PluginAnswered() const { return fAnswered; }
+    // The area offers the form objects' flavour for a drag its plug-in
+    // started (it takes drops as its options say).
+    void MakeDragSource();
+
+private:
+    // Sends the area event with the mouse point; the answer (modifiers).
+    int16_t Ask(int16_t what, const VPoint& point, int32_t when = 0);
+
+    VFormObject_Plugin& fArea;
+    bool fAnswered = false;
+    bool fOutlined = false;
 };
 
 // --- windows of the structure editor ---
@@ -301,6 +341,14 @@ bool StartTextDrag(saisierec& context, Point local);
 // context's, else when its context takes its next event; a drop on another
 // form that takes drops (DropReceiverFinder) is handed to it at once.
 bool DragFormObjectAt(VFormContext& context, Point local);
+// A drag of the object that a plug-in starts from a press (window
+// coordinates) with its own drag data word (added to the form objects'
+// kind): as DragFormObjectAt once the mouse moved far enough, a plug-in
+// area dragging as its own frame. False when the button was released
+// before; *received gets the drag record the drop left with its receiver
+// (all zero when nothing was dropped). The drop on the source's own form
+// runs at its next event.
+bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecordBytes* received);
 
 // The forms besides the input forms that take drops (the program's own
 // dialogs), found by their window; the program hands its own.

@@ -10,6 +10,7 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/core/VStr.h"
 #include "framework/ui/DrawingHelpers.h"
@@ -98,7 +99,7 @@ int32_t ForEachMatchingFormObject(VFormContext& context, const VFormObjectRef& r
     return count;
 }
 
-bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute)
+bool MoveObject(VFormObject& object, const Rect& values, bool absolute)
 {
     FormObject& o = *object.Description();
     const Rect current = o.bounds;
@@ -132,7 +133,7 @@ bool MoveMatchingObjects(VFormContext& context, const VFormObjectRef& reference,
     bool changed = false;
     // What changed is counted by the action; the number matched is not asked.
     (void)ForEachMatchingFormObject(context, reference, [&](VFormObject& object) {
-        changed = MoveFormObject(object, values, absolute) || changed;
+        changed = MoveObject(object, values, absolute) || changed;
     });
     return changed;
 }
@@ -260,15 +261,51 @@ void SetObjectAlignmentCode(VFormObject& object, int32_t code)
     object.Invalidate(/*force=*/false);
 }
 
-int32_t ObjectAlignmentCode(const VFormObject& object)
+void GetObjectAlignment(const VFormObject& object, int32_t* code)
 {
     switch (object.GetAlignment()) {
-    case 0: return 1;
-    case 8: return 2;
-    case 11: return 3;
-    case 9: return 4;
-    default: return 0;
+    case 0: *code = 1; break;
+    case 8: *code = 2; break;
+    case 11: *code = 3; break;
+    case 9: *code = 4; break;
+    default: break;
     }
+}
+
+void GetObjectFormat(const VFormObject& object, unsigned char format[256])
+{
+    object.GetDisplayFormat(format);
+}
+
+void MarkObjectDirty(VFormObject& object)
+{
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+}
+
+void GetObjectSelection(const VFormObject& object, bool first, int32_t* start, int32_t* end, bool* done)
+{
+    if (*done || !first)
+        return;
+    VFrameTextEdit* box = object.Context()->EditBoxOf(&object);
+    if (box == nullptr)
+        return;
+    int32_t from = 0;
+    int32_t to = 0;
+    box->GetSelection(&from, &to);
+    *start = from + 1;
+    *end = to + 1;
+    *done = true;
+}
+
+bool SelectObjectText(VFormObject& object, int32_t start, int32_t end)
+{
+    VFrameTextEdit* box = object.Context()->EditBoxOf(&object);
+    if (box == nullptr)
+        return false;
+    box->SetSelection(start, std::max(start, end));
+    object.Invalidate(/*force=*/false);
+    return true;
 }
 
 bool ToggleObjectButton(VFormObject& object)

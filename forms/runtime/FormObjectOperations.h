@@ -30,8 +30,8 @@ int32_t ForEachMatchingFormObject(VFormContext& context, const VFormObjectRef& r
 // and placed on a rectangle whose right lies left of its left or whose
 // bottom lies above its top (not both) it runs from bottom left to top
 // right. True when it moved or turned.
-bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute);
-// MoveFormObject for every object the reference matches; true when one
+bool MoveObject(VFormObject& object, const Rect& values, bool absolute);
+// MoveObject for every object the reference matches; true when one
 // moved.
 bool MoveMatchingObjects(VFormContext& context, const VFormObjectRef& reference, const Rect& values, bool absolute);
 // The union of the rectangles of the objects the reference matches; all
@@ -52,9 +52,23 @@ void SetObjectDisplayFormat(VFormObject& object, const unsigned char* format);
 void SetObjectEnterable(VFormObject& object, bool enterable);
 bool IsObjectEnterableFlag(const VFormObject& object);
 // The language's alignment codes: 1 default, 2 left, 3 centre, 4 right
-// (others ignored); the getter answers 0 for none of them.
+// (others ignored); the getter leaves *code as it is for an alignment that
+// is none of them.
 void SetObjectAlignmentCode(VFormObject& object, int32_t code);
-int32_t ObjectAlignmentCode(const VFormObject& object);
+void GetObjectAlignment(const VFormObject& object, int32_t* code);
+// The display format (Pascal, empty when none).
+void GetObjectFormat(const VFormObject& object, unsigned char format[256]);
+// Marks the object for redraw at the next refresh and invalidates it.
+void MarkObjectDirty(VFormObject& object);
+// The selection (1-based, the end past the last character) of the text
+// typed into the object: only for the first object matched (first set,
+// nothing once *done is), and only while the object is being typed into.
+// Sets *done then.
+void GetObjectSelection(const VFormObject& object, bool first, int32_t* start, int32_t* end, bool* done);
+// Selects from start to end (0-based; an end before the start selects
+// nothing past it) in the text typed into the object; false (nothing done)
+// when the object is not being typed into.
+bool SelectObjectText(VFormObject& object, int32_t start, int32_t end);
 // Check boxes and radio buttons (display kinds 3 and 4; 0 and 1 flip their
 // variable too): the variable's value flips between 0 and 1.
 bool ToggleObjectButton(VFormObject& object);

@@ -4,14 +4,19 @@
 #include "forms/runtime/FormPluginArea.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormContext.h"
 
+#include "db/RecordRequests.h"
 #include "db/TableState.h"
+#include "db/UserSets.h"
 #include "structure/FormObjects.h"
 
 #include "app/process/StPortSetter.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VShape.h"
 #include "framework/util/ClipSaver.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbPort.h"
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -203,8 +209,18 @@ void VFormObject_Plugin::SendChosenFormEvent()
 
 void VFormObject_Plugin::InitArea(int32_t mode)
 {
-    // An input form has no row area: every area is outside it.
-    if (mode == 1)
+    if (mode == 1) {
+        // The rows' areas: wholly inside the row template.
+        if (!IsInRowArea(/*partly=*/false))
+            return;
+        fFullRedraw = false;
+        fInitialised = true;
+        sAreaRect = Context()->GetContentRect(true);
+        sDelegate->InitRowArea(*this, FormTableOrOne());
+        return;
+    }
+    // An area that reaches into the rows belongs to no mode but 1.
+    if (IsInRowArea(/*partly=*/true))
         return;
     fFullRedraw = false;
     fInitialised = true;
@@ -241,7 +257,7 @@ void VFormObject_Plugin::InitForPrinting()
 
 void VFormObject_Plugin::ReleaseArea(int32_t mode)
 {
-    if (mode == 1 || !fInitialised)
+    if (!fInitialised || (mode == 1 ? !IsInRowArea(/*partly=*/false) : IsInRowArea(/*partly=*/true)))
         return;
     fInitialised = false;
     SetCode(kFormAreaDeinit, kFormAreaProgramCloses);
@@ -401,6 +417,38 @@ void VFormObject_Plugin::DrawOnWindow(const Rect& area)
         Deliver();
     }
     TbWindowDrawn(window);
+}
+
+int16_t VFormObject_Plugin::SendDragEvent(int16_t what, Point global, int32_t when)
+{
+    const AreaEventRecord saved = gAreaEvent;
+    SetCode(what, 0, when);
+    gAreaEvent.whereV = global.v;
+    gAreaEvent.whereH = global.h;
+    gAreaEvent.modifiers = 0;
+    Deliver();
+    const int16_t answer = gAreaEvent.modifiers;
+    gAreaEvent = saved;
+    return answer;
+}
+
+void VFormObject_Plugin::DrawInRow(const Rect& rowRect, const Rect& clip, bool inverted)
+{
+    fInRow = true;
+    fRowRect = rowRect;
+    const Rect shown = Intersect(rowRect, clip);
+    auto invert = [&] {
+        FormWindowDrawing drawing(*Context());
+        if (inverted && drawing.Painter() != nullptr && !Empty(shown))
+            drawing.Painter()->InvertRect(VShape(shown.left, shown.top, int32_t(shown.right) - shown.left,
+                int32_t(shown.bottom) - shown.top));
+    };
+    invert();
+    InitArea(1);
+    DrawOnWindow(clip);
+    ReleaseArea(1);
+    invert();
+    fInRow = false;
 }
 
 void VFormObject_Plugin::Print()
@@ -592,9 +640,64 @@ void SetPluginAreasPrinting(VFormContext& context, bool printing)
     ForEachArea(context, [printing](VFormObject_Plugin& area) { area.printing = printing; });
 }
 
+namespace {
+
+// The areas of a list form's rows, drawn on each row in view that meets
+// the area with the row's record loaded; the table's current record comes
+// back afterwards.
+void DrawRowPluginAreas(VFormListContext& list, const Rect& area)
+{
+    std::vector<VFormObject_Plugin*> areas;
+    ForEachArea(list, [&areas](VFormObject_Plugin& object) {
+        if (object.IsInRowArea(/*partly=*/false) && object.IsShown())
+            areas.push_back(&object);
+    });
+    const int16_t table = list.TableNumber();
+    TableState* state = GetTableState(table);
+    if (areas.empty() || state == nullptr)
+        return;
+    const int32_t first = list.TopRow();
+    const int32_t last = std::min(list.RecordCount(), first + list.PageRows() + 1);
+    if (first >= last)
+        return;
+    const int32_t keptRecord = state->recordNumber;
+    const int32_t keptPosition = state->selectionPosition;
+    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
+    const Rect clip = Intersect(area, list.RowsRect());
+    // The highlighted records show inverted; while there are none, the
+    // current row does.
+    const bool byHighlight = state->userSet && state->userSet->Count() > 0;
+    for (int32_t row = first; row < last; ++row) {
+        bool meets = false;
+        for (VFormObject_Plugin* object : areas)
+            meets = meets || !Empty(Intersect(list.RowObjectRect(*object, row), clip));
+        if (!meets || !LoadRowRecord(table, row))
+            continue;
+        const bool inverted = byHighlight ? state->userSet->Contains(state->recordNumber) : row == list.CurrentRow();
+        for (VFormObject_Plugin* object : areas)
+            object->DrawInRow(list.RowObjectRect(*object, row), clip, inverted);
+    }
+    UnloadCurrentRecord(table);
+    if (hadRecord) {
+        const uint8_t noLock = state->tableReadOnly;
+        state->tableReadOnly = 1;
+        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
+        state->tableReadOnly = noLock;
+    }
+    state->selectionPosition = keptPosition;
+}
+
+} // namespace
+
 void DrawPluginAreas(VFormContext& context, const Rect& area)
 {
-    ForEachArea(context, [&area](VFormObject_Plugin& object) { object.DrawOnWindow(area); });
+    // A list form's rows draw their areas row by row.
+    ForEachArea(context, [&area](VFormObject_Plugin& object) {
+        if (!object.IsInRowArea(/*partly=*/false))
+            object.DrawOnWindow(area);
+    });
+    if (auto* list = dynamic_cast<VFormListContext*>(&context))
+        DrawRowPluginAreas(*list, area);
 }
 
 void NotifyPlugInAreas(VFormContext& context, bool cancelling)

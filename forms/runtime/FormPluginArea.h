@@ -44,6 +44,12 @@ constexpr int16_t kFormAreaRecordChanged = 69;
 constexpr int16_t kFormAreaRecordState = 70;
 constexpr int16_t kFormAreaPageChange = 71;
 constexpr int16_t kFormAreaNeedsUpdate = 72;
+// Drags over an area and drops on it.
+constexpr int16_t kFormAreaDragTest = 80;
+constexpr int16_t kFormAreaDragFeedback = 81;
+constexpr int16_t kFormAreaDrop = 82;
+constexpr int16_t kFormAreaDragFeedbackFirst = 83;
+constexpr int16_t kFormAreaDragDecide = 84;
 constexpr int16_t kFormAreaExtendedInit = 602;
 constexpr int16_t kFormAreaExtendedInitMore = 607;
 // Modes of sending (as the plug-in layer takes them).
@@ -58,6 +64,9 @@ constexpr int32_t kFormAreaKeepsFocus = 103;
 constexpr int32_t kFormAreaDrawAgain = 112;
 constexpr int32_t kFormAreaSendFormEvent = 301;
 constexpr int32_t kFormAreaProgramCloses = 130;
+// A plug-in's yes and no to a drag ("OK", "NO"), in modifiers.
+constexpr int16_t kFormAreaDragYes = 0x4F4B;
+constexpr int16_t kFormAreaDragNo = 0x4E4F;
 constexpr int32_t kFormAreaNoDrawing = 104;
 constexpr int16_t kFormAreaYes = 1;
 constexpr int16_t kFormAreaMoreInit = 2304;
@@ -83,6 +92,10 @@ public:
     virtual void FillAreaProperties(const VFormObject_Plugin& area, uint8_t block[kAreaPropertiesSize]) = 0;
     // The area's change watches deliver what they saw.
     virtual void NotifyWatches(VFormObject_Plugin&) {}
+    // Initialises an area of a list form's rows for the row whose record is
+    // loaded: event 16 carrying the area properties block (its byte 25
+    // clear), modifiers 0, when the form's table (or 1), where (0, 1).
+    virtual void InitRowArea(VFormObject_Plugin&, int32_t /*when*/) {}
 };
 // The null delegate: no area has a routine.
 void SetPluginAreaDelegate(PluginAreaDelegate& delegate);
@@ -129,14 +142,21 @@ public:
     // The area's name, which is also its variable's: the object's name,
     // else the variable the object shows (Pascal, at most 31).
     void AreaName(unsigned char name[32]) const;
-    // The area's rectangle in window coordinates.
-    Rect AreaRect() const { return GetLocalRect(); }
+    // The area's rectangle in window coordinates (in a list form's rows,
+    // the row's being drawn).
+    Rect AreaRect() const { return fInRow ? fRowRect : GetLocalRect(); }
 
     // --- life ---
-    // Mode 1: areas inside a list's row area (none on an input form); the
-    // other modes those outside it (0 a form on screen, 2 laid out only).
+    // Mode 1: the areas wholly inside a list form's row template (none on
+    // an input form), for the row whose record is loaded; the other modes
+    // those that do not overlap it (0 a form on screen, 2 laid out only).
     void InitArea(int32_t mode);
     void ReleaseArea(int32_t mode);
+    // An area of a list form's rows drawn on the row (window rectangle):
+    // initialised for the row's record (loaded by the caller), drawn there
+    // within the clip, then released. On a row shown inverted the area is
+    // drawn plain and then inverted with its row.
+    void DrawInRow(const Rect& rowRect, const Rect& clip, bool inverted);
 
     // --- record and page ---
     void SendRecordState(bool cancelling);
@@ -155,6 +175,12 @@ public:
     // A wheel's event, its point in window coordinates.
     void HandleWheel(int16_t what, int32_t message, Point point, uint16_t modifiers);
     void Idle();
+
+    // --- drags ---
+    // A drag event (80 to 84) with the mouse at the global point and when;
+    // message 0. The plug-in's answer (modifiers); the event record comes
+    // back as it was.
+    int16_t SendDragEvent(int16_t what, Point global, int32_t when);
 
     // --- focus ---
     bool CanEnter(int32_t mode) const;
@@ -189,6 +215,10 @@ public:
     void DrawOnWindow(const Rect& area);
 
 private:
+    // While an area of a list form's rows is drawn on a row: that row's
+    // rectangle.
+    bool fInRow = false;
+    Rect fRowRect = {};
     // The form table's record counter (0 without a table).
     int16_t FormRecordCounter() const;
     int32_t FormTableOrOne() const;

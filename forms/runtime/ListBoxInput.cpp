@@ -4,6 +4,7 @@
 
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormGrid.h"
 #include "forms/runtime/VFormObject.h"
 
 #include "forms/grid/GridView.h"
@@ -158,6 +159,12 @@ bool ListBoxInput::HandleKey(uint8_t character, uint16_t modifiers)
 
 void ListBoxInput::Idle()
 {
+    // The operations methods asked of list boxes for the display update
+    // (a row brought into view) run now, their rows laid out.
+    for (VFormObjectIterator it(fForm.FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormGrid* grid = FormGridOf(fForm.ObjectOf(it.Current()));
+            grid != nullptr && grid->PendingOperationCount() != 0 && grid->IsShown())
+            grid->UpdateIfNeeded();
     if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
         return;
     Rect bounds{};

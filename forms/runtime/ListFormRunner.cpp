@@ -390,6 +390,9 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     NewProcessWindow(window->Window());
     TbSelectWindow(window->Window());
     list->BroadcastEvent(kFormEventLoad, false);
+    // The plug-in areas outside the rows are there while the list shows;
+    // those of the rows come and go with each row drawn.
+    list->InitPluginAreas(0);
     window->Draw();
     // The list takes drops from the moment it shows.
     RegisterDropReceiver(*list);
@@ -460,6 +463,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         (void)list->EndRowEditing(false);
     EndEntryTransaction(transactionAtStart, /*keep=*/true);
     ForgetDropReceiver(*list);
+    list->ReleasePluginAreas(0);
     list->BroadcastEvent(kFormEventUnload, false);
     ForgetWindow(window->Window());
     window.reset();

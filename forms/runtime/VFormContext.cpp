@@ -14,6 +14,7 @@
 
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormGrid.h"
 
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormPluginArea.h"
@@ -359,7 +360,7 @@ int32_t VFormContext::InstantiateObjects()
     const std::vector<FormPageChain>& pages = fForm->form->pages;
     for (size_t page = 0; page < pages.size(); ++page) {
         for (FormObject* o = pages[page].first; o != nullptr; o = o->next) {
-            // Subforms, array lists and plug-in areas have a runtime object
+            // Subforms, array lists, plug-in areas and list boxes have a runtime object
             // of their own.
             std::unique_ptr<VFormObject> object;
             if (o->kind == FormObjectKind::kSubform)
@@ -368,6 +369,8 @@ int32_t VFormContext::InstantiateObjects()
                 object = std::make_unique<VFormObject_Array>(this, o, int32_t(page));
             else if (IsPlugInAreaObject(o))
                 object = std::make_unique<VFormObject_Plugin>(this, o, int32_t(page));
+            else if (o->kind == FormObjectKind::kListGrid)
+                object = std::make_unique<VFormGrid>(this, o, int32_t(page));
             else
                 object = std::make_unique<VFormObject>(this, o, int32_t(page));
             fObjectOf[o] = object.get();

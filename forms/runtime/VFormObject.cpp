@@ -9,6 +9,7 @@
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/HierListInput.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
 
@@ -334,6 +335,19 @@ void VFormObject::SetAlignment(int16_t alignment)
 }
 
 // --- visibility and redraw ---
+
+bool VFormObject::IsInRowArea(bool partly) const
+{
+    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    if (list == nullptr)
+        return false;
+    const Rect& r = fDescription->bounds;
+    const int16_t header = list->HeaderLine();
+    const int16_t detail = list->DetailLine();
+    if (partly)
+        return r.top < detail && r.bottom > header;
+    return r.top >= header && r.bottom <= detail;
+}
 
 bool VFormObject::IsHidden() const
 {

@@ -102,6 +102,10 @@ public:
     // redraw and told.
     void SetHidden(bool hidden, bool noRedraw);
     virtual void OnVisibilityChanged(bool hidden);
+    // Whether the object lies in the row template of a list form (between
+    // its header and detail lines, form coordinates): wholly, or with
+    // partly, overlapping it at all. False outside a list form.
+    bool IsInRowArea(bool partly) const;
     // Hidden objects and objects of another page than the current one are
     // not shown (page 0 is on every page).
     bool IsShown() const;

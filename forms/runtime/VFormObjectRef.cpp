@@ -1,7 +1,10 @@
 // Object references and form references.
 #include "forms/runtime/VFormObjectRef.h"
 
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormGrid.h"
 #include "forms/runtime/VFormObject.h"
 
 #include "language/runtime/VariableSets.h"
@@ -233,4 +236,234 @@ void FormObjectName(const FormObject* description, unsigned char out[32])
         return;
     }
     ActiveVariableName(*description, out);
+}
+
+// --- the list box commands by reference ---
+
+namespace {
+
+VFormObjectRef* MakeReference(const VKQPointer* pointer, const unsigned char* name)
+{
+    if (pointer != nullptr)
+        return VFormObjectRef::ByPointer(*pointer);
+    return VFormObjectRef::ByName(name);
+}
+
+VFormContext* FormOf(VFormContext* context)
+{
+    if (context == nullptr)
+        context = CurrentInputContext();
+    return context != nullptr && context->HasForm() ? context : nullptr;
+}
+
+bool ListBoxMatches(VFormGrid& grid, const VFormObjectRef& reference)
+{
+    return grid.MatchesReference(reference) || grid.DesignatesAnyItem(reference);
+}
+
+// Every list box of every page that matches, in order, until the action
+// answers false; stops at a description the context made no object for.
+void WalkListBoxes(VFormContext& context, const VFormObjectRef& reference,
+    const std::function<bool(VFormGrid&)>& action)
+{
+    for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+        VFormObject* object = context.ObjectOf(it.Current());
+        if (object == nullptr)
+            return;
+        VFormGrid* grid = FormGridOf(object);
+        if (grid == nullptr || grid->View() == nullptr || !ListBoxMatches(*grid, reference))
+            continue;
+        if (!action(*grid))
+            return;
+    }
+}
+
+} // namespace
+
+VFormObjectRef* FindListBoxByRef(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    VFormGrid** listBox)
+{
+    *listBox = nullptr;
+    VFormObjectRef* reference = MakeReference(pointer, name);
+    if (VFormContext* form = FormOf(context))
+        WalkListBoxes(*form, *reference, [&](VFormGrid& grid) {
+            *listBox = &grid;
+            return false;
+        });
+    return reference;
+}
+
+int32_t ForEachListBoxByRef(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    const std::function<void(VFormGrid&, const VFormObjectRef&)>& action)
+{
+    VFormContext* form = FormOf(context);
+    if (form == nullptr)
+        return 0;
+    VFormObjectRefHolder reference(MakeReference(pointer, name));
+    int32_t count = 0;
+    WalkListBoxes(*form, *reference.Get(), [&](VFormGrid& grid) {
+        ++count;
+        action(grid, *reference.Get());
+        return true;
+    });
+    return count;
+}
+
+namespace {
+
+// The first list box's answer (0 when none matches).
+int32_t FirstListBox(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    const std::function<int32_t(VFormGrid&, const VFormObjectRef&)>& read)
+{
+    VFormGrid* grid = nullptr;
+    VFormObjectRefHolder reference(FindListBoxByRef(context, pointer, name, &grid));
+    return grid != nullptr ? read(*grid, *reference.Get()) : 0;
+}
+
+} // namespace
+
+int32_t ListBoxRefSelectRow(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t row, int32_t mode)
+{
+    return ForEachListBoxByRef(context, pointer, name, [&](VFormGrid& grid, const VFormObjectRef&) {
+        if (row >= 0)
+            // A row past the last selects nothing.
+            (void)grid.SelectRows(row, mode);
+    });
+}
+
+int32_t ListBoxRefSetFlags(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    bool horizontal, bool vertical)
+{
+    return ForEachListBoxByRef(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef&) { grid.SetFlags(horizontal, vertical); });
+}
+
+int32_t ListBoxRefSetColors(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t color, bool horizontal, bool vertical)
+{
+    return ForEachListBoxByRef(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef&) { grid.SetColors(color, horizontal, vertical); });
+}
+
+int32_t ListBoxRefScroll(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t position, int32_t count)
+{
+    return ForEachListBoxByRef(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef&) { grid.DeleteColumns(position, count); });
+}
+
+int32_t ListBoxRefGetRowCount(VFormContext* context, const VKQPointer* pointer, const unsigned char* name)
+{
+    return FirstListBox(context, pointer, name,
+        [](VFormGrid& grid, const VFormObjectRef&) { return grid.GetColumnCount(); });
+}
+
+int32_t ListBoxRefSetArrays(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    std::vector<GridColumnArrays>* columns)
+{
+    columns->clear();
+    return FirstListBox(context, pointer, name, [&](VFormGrid& grid, const VFormObjectRef&) {
+        grid.ExchangeArrays(columns);
+        return 1;
+    });
+}
+
+int32_t ListBoxRefSetProperty(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t width)
+{
+    int32_t changed = 0;
+    ForEachListBoxByRef(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef& reference) { changed += grid.SetColumnWidth(reference, width); });
+    return changed;
+}
+
+int32_t ListBoxRefSetColumnValue(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t row)
+{
+    // Two list boxes, or two columns, may show one array: it grows once.
+    std::vector<GridVariableName> done;
+    return ForEachListBoxByRef(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef&) { grid.ChangeRows(row, /*insert=*/true, &done); });
+}
+
+int32_t ListBoxRefSort(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    const std::vector<int32_t>& columns, const std::vector<int32_t>& directions)
+{
+    return ForEachListBoxByRef(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef&) { grid.Sort(columns, directions); });
+}
+
+int32_t ListBoxRefApplyValue(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t row)
+{
+    std::vector<GridVariableName> done;
+    return ForEachListBoxByRef(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef&) { grid.ChangeRows(row, /*insert=*/false, &done); });
+}
+
+int32_t ListBoxRefGetValue(VFormContext* context, const VKQPointer* pointer, const unsigned char* name)
+{
+    return FirstListBox(context, pointer, name,
+        [](VFormGrid& grid, const VFormObjectRef&) { return grid.GetRowCount(); });
+}
+
+int32_t ListBoxRefGetProperty(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t selector)
+{
+    return FirstListBox(context, pointer, name,
+        [&](VFormGrid& grid, const VFormObjectRef&) { return grid.GetProperty(selector); });
+}
+
+int32_t ListBoxRefGetCellPosition(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t mode, int32_t* column, int32_t* row)
+{
+    *column = 0;
+    *row = 0;
+    return FirstListBox(context, pointer, name, [&](VFormGrid& grid, const VFormObjectRef&) {
+        grid.GetCellPosition(/*last=*/mode == 2, column, row);
+        return 1;
+    });
+}
+
+bool ListBoxRefGetShort(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int16_t* width)
+{
+    *width = 0;
+    bool found = false;
+    ForEachListBoxByRef(context, pointer, name, [&](VFormGrid& grid, const VFormObjectRef& reference) {
+        int32_t stored = 0;
+        if (!found && grid.GetColumnWidth(reference, &stored)) {
+            found = true;
+            *width = int16_t(stored);
+        }
+    });
+    return found;
+}
+
+int32_t ListBoxRefSetRowHeight(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t height)
+{
+    return ForEachListBoxByRef(context, pointer, name, [&](VFormGrid& grid, const VFormObjectRef&) {
+        // A height below 1 changes nothing.
+        (void)grid.SetRowHeight(height);
+    });
+}
+
+int32_t ListBoxRefGetRowHeight(VFormContext* context, const VKQPointer* pointer, const unsigned char* name)
+{
+    return FirstListBox(context, pointer, name,
+        [](VFormGrid& grid, const VFormObjectRef&) { return grid.GetRowHeight(); });
+}
+
+int32_t ListBoxRefGetCellAt(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t* column, int32_t* row, GridVariableName* variable)
+{
+    *column = 0;
+    *row = 0;
+    *variable = GridVariableName{};
+    return FirstListBox(context, pointer, name, [&](VFormGrid& grid, const VFormObjectRef&) {
+        grid.GetCellAt(column, row, variable);
+        return 1;
+    });
 }

@@ -8,8 +8,12 @@
 // counts take no locks.
 #pragma once
 
+#include "forms/grid/GridVariables.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class VFormContext;
 class VFormObject;
@@ -126,3 +130,77 @@ private:
 // The name an object answers to (Pascal, 32 bytes): its description's
 // name, else an active object's variable.
 void FormObjectName(const FormObject* description, unsigned char out[32]);
+
+// --- the list box commands by reference ---
+// The list box commands address list boxes by a reference made of (a
+// pointer or null, a name): the field or variable a list box shows, or its
+// name (a list box also answers to the names and variables of its columns
+// and headers). The form is the context's, or without one the process's
+// current input form; without either nothing is done and the readers
+// answer 0. The commands that change something change every list box that
+// matches; those that read, the first.
+class VFormGrid;
+struct GridColumnArrays;
+
+// The first list box the reference matches (null when none), walking every
+// page's objects in order; the reference, which the caller releases.
+VFormObjectRef* FindListBoxByRef(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    VFormGrid** listBox);
+// Calls the action for every list box the reference matches; the number of
+// list boxes (0 without a form).
+int32_t ForEachListBoxByRef(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    const std::function<void(VFormGrid&, const VFormObjectRef&)>& action);
+
+// Selecting a row (0: every row; a negative row is ignored; mode 0
+// replace, 1 add, 2 remove).
+int32_t ListBoxRefSelectRow(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t row, int32_t mode);
+// The grid lines shown (horizontal, vertical).
+int32_t ListBoxRefSetFlags(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    bool horizontal, bool vertical);
+// The grid lines' colour (0x00RRGGBB), for the horizontal and/or the
+// vertical lines.
+int32_t ListBoxRefSetColors(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t color, bool horizontal, bool vertical);
+// Deleting count columns from position on.
+int32_t ListBoxRefScroll(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t position, int32_t count);
+// The number of columns of the first list box.
+int32_t ListBoxRefGetRowCount(VFormContext* context, const VKQPointer* pointer, const unsigned char* name);
+// The names and variables of the first list box's columns.
+int32_t ListBoxRefSetArrays(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    std::vector<GridColumnArrays>* columns);
+// The width of the columns matched (every column of a list box matched
+// itself); the number of columns changed.
+int32_t ListBoxRefSetProperty(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t width);
+// Inserting a row (from 1) in every array of the list boxes.
+int32_t ListBoxRefSetColumnValue(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t row);
+// Sorting the rows by the columns, each in its direction (1 ascending, 2
+// descending).
+int32_t ListBoxRefSort(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    const std::vector<int32_t>& columns, const std::vector<int32_t>& directions);
+// Deleting a row of every array of the list boxes.
+int32_t ListBoxRefApplyValue(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t row);
+// The number of rows of the first list box.
+int32_t ListBoxRefGetValue(VFormContext* context, const VKQPointer* pointer, const unsigned char* name);
+// A property of the first list box (VFormGrid::GetProperty).
+int32_t ListBoxRefGetProperty(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t selector);
+// Mode 1: the first cell in view of the first list box; mode 2 the last
+// (column, row; both 0 first). The number of list boxes matched (0 or 1).
+int32_t ListBoxRefGetCellPosition(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t mode, int32_t* column, int32_t* row);
+// The stored width of the first column matched (every column of a list box
+// matched itself), of the first list box that has one; false when none.
+bool ListBoxRefGetShort(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int16_t* width);
+int32_t ListBoxRefSetRowHeight(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t height);
+int32_t ListBoxRefGetRowHeight(VFormContext* context, const VKQPointer* pointer, const unsigned char* name);
+// The cell of the last click in the first list box and its column's
+// variable (all cleared first). The number of list boxes matched (0 or 1).
+int32_t ListBoxRefGetCellAt(VFormContext* context, const VKQPointer* pointer, const unsigned char* name,
+    int32_t* column, int32_t* row, GridVariableName* variable);

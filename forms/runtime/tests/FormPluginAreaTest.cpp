@@ -4,8 +4,18 @@
 // events, the release), and DeliverAreaEvent's state during a call.
 #include "forms/runtime/FormPluginArea.h"
 
+#include "forms/runtime/FormDragDrop.h"
+#include "forms/runtime/InputContext.h"
+
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/tests/FormTestSupport.h"
+
+#include "framework/controls/VDragDropDragger.h"
+#include "framework/controls/VDragDropProperties.h"
+#include "framework/core/VStr.h"
+#include "framework/graphics/VPoint.h"
+#include "framework/graphics/VRect.h"
+#include "structure/FormObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +196,67 @@ TEST_F(FormPluginAreaTest, TheEditCommandsAndTheEditMenuAreAreaEvents)
     fArea->GetEditMenuState(1701);
     EXPECT_EQ(fAreas.Codes(), (std::vector<int16_t>{30, 31, 32, 33, 34, 35, 36, 43}));
     EXPECT_EQ(int32_t(fAreas.sent.back().event.message), 1701);
+}
+
+// A drag over an area of an input form: the plug-in decides first (84:
+// "OK" leaves it to the object's options), else, the options taking the
+// drag, it says yes or no (80); any other answer takes the drag when it is
+// 0. Whether it answered decides who draws the feedback.
+TEST(FormPluginAreaDragTest, ThePlugInDecidesFirstThenSaysYesOrNo)
+{
+    RecordingAreas areas;
+    SetPluginAreaDelegate(areas);
+    FormBuilder form(1);
+    FormObject* description = form.AddActive(1, Rect{10, 10, 110, 210}, "vArea", 11);
+    description->title = "KqtArea";
+    description->dragOptions = kDragOptionTarget;
+    saisierec entry(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    ASSERT_TRUE(entry.TakeFormRecord(form.Release(), 101));
+    VFormObject_Plugin* area = PluginAreaOf(entry.ObjectOf(description));
+    ASSERT_NE(area, nullptr);
+    area->InitArea(0);
+    ASSERT_TRUE(area->Initialised());
+
+    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+    VView desk(nullptr, &screen);
+    auto* frame = new FrameKQPlugIn(&desk, *area);
+    VDragDropDragger drag(frame, 0, 0, kFormObjectDragKind);
+    auto offered = std::make_unique<VDragDropProperties>();
+    offered->AddDragFlags(kFormObjectDragKind);
+    VStr<63> flavor;
+    flavor.FromCString(kFormObjectFlavor, 1);
+    ASSERT_TRUE(offered->AddFlavor(1, 0, flavor));
+    drag.SetProperties(std::move(offered));
+
+    constexpr int32_t kOK = kFormAreaDragYes;
+    constexpr int32_t kNO = kFormAreaDragNo;
+    const struct {
+        const char* name;
+        int32_t answer84;
+        int32_t answer80;
+        std::vector<int16_t> sent;
+        bool accepts;
+        bool answered;
+    } cases[] = {
+        {"decided by the options", kOK, 0, {84}, true, true},
+        {"yes", 0, kOK, {84, 80}, true, true},
+        {"no", 0, kNO, {84, 80}, false, true},
+        {"nothing said", 0, 0, {84, 80}, true, false},
+        {"another answer", 0, 7, {84, 80}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        areas.sent.clear();
+        areas.answers[84] = {0, int16_t(c.answer84)};
+        areas.answers[80] = {0, int16_t(c.answer80)};
+        EXPECT_EQ(frame->AcceptsDrag(&drag, VPoint(20, 30)), c.accepts);
+        EXPECT_EQ(areas.Codes(), c.sent);
+        EXPECT_EQ(frame->PluginAnswered(), c.answered);
+        // The mouse in global coordinates, no address in the message.
+        ASSERT_FALSE(areas.sent.empty());
+        EXPECT_EQ(int32_t(areas.sent[0].event.message), 0);
+    }
+    ResetPluginAreaDelegate();
 }
 
 } // namespace

@@ -41,6 +41,7 @@ constexpr int32_t kRefuseClose = 122;
 constexpr int32_t kProgramCloses = 130;
 constexpr int32_t kKeyNotHandled = 112;
 constexpr int16_t kControlKey = 0x0100;   // the Ctrl key of this system
+constexpr int16_t kShiftKey = 0x0200;
 constexpr int16_t kCities = 2;
 constexpr int16_t kCityName = 2;
 
@@ -231,7 +232,8 @@ void WriteFormLogFile()
 }
 
 // The form's area: it takes the focus (101 to event 20), accepts every
-// record change (1 to 69), leaves Tab, Return and Escape to the form (112),
+// record change (1 to 69), turns a press with Shift held into a drag out of
+// the area (180), leaves Tab, Return and Escape to the form (112),
 // asks for a form event on B (301), leaves keys with Ctrl to the menus,
 // draws its text through the host, prints it into 40 pixels of height (28,
 // 29) when its form prints and logs each event; the log goes to
@@ -278,6 +280,19 @@ void FormAreaRoutine(AreaEvent* event, const AreaRect& rect, int32_t* privateDat
     }
     case 1: {
         static bool first = true;
+        // With Shift held the press drags out of the area (180): what was
+        // dropped is logged.
+        if ((event->modifiers & kShiftKey) != 0) {
+            FormLog("1+");
+            Call call;
+            HostParamBlock& b = Fresh(call);
+            b.pointer = event;
+            sArea.host(180, &b);
+            FormLog(std::string("180:") + (b.pointer != nullptr ? "dropped" : "none"));
+            if (b.pointer != nullptr)
+                DisposeHostHandle(b.pointer);
+            return;
+        }
         FormLog("1");
         if (first)
             AreaOperations(*privateData);

@@ -1,0 +1,651 @@
+// The list box object: the commands' operations on its grid view, the
+// items a reference designates and the operations kept for the next
+// display update.
+#include "forms/runtime/VFormGrid.h"
+
+#include "forms/runtime/GridVariableBinding.h"
+#include "forms/runtime/VFormObjectRef.h"
+
+#include "forms/grid/GridView.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VScrollBar.h"
+#include "framework/controls/VViewScroller.h"
+#include "framework/core/VStr.h"
+#include "framework/util/TextCompare.h"
+
+#include "platform/toolbox/HookRegistry.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace form_grid {
+
+// The widths a column takes from a method.
+constexpr int32_t kLargestWidth = 32000;
+// The largest row height.
+constexpr int32_t kLargestRowHeight = 32000;
+
+NullGridRowArrayDelegate sNullRows;
+GridRowArrayDelegate* sRows = &sNullRows;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kRowsSlotListed = (RegisterDelegateSlot("GridRowArrayDelegate",
+    [](const void*) { return sRows != &sNullRows; }, nullptr), true);
+
+// Shows the row whole in the list box (of the given height).
+void ScrollRowIntoView(VGridView& grid, int32_t row, int32_t height)
+{
+    const int32_t visible = std::max(1, grid.VisibleRowCount(height));
+    if (row < grid.firstVisibleRow)
+        grid.ScrollRows(row - grid.firstVisibleRow, height);
+    else if (row >= grid.firstVisibleRow + visible)
+        grid.ScrollRows(row - (grid.firstVisibleRow + visible - 1), height);
+}
+
+// Every array of the list box, each once.
+std::vector<GridVariableName> RowArrays(const VGridView& grid)
+{
+    std::vector<GridVariableName> arrays;
+    auto add = [&](const VGridVarData* data) {
+        if (data == nullptr || !data->Variable().IsBound())
+            return;
+        for (const GridVariableName& known : arrays)
+            if (known.scope == data->Variable().scope && known.name == data->Variable().name)
+                return;
+        arrays.push_back(data->Variable());
+    };
+    for (int32_t n = 1; n <= grid.GetColumnCount(); ++n)
+        add(grid.GetColumn(n)->VarData());
+    add(grid.SelectionArray());
+    for (int32_t kind = 0; kind < 3; ++kind)
+        add(grid.RowArray(kind));
+    return arrays;
+}
+
+// A grid's name as the references' names (Mac Roman, at most 31).
+void PNameOf(const std::u16string& name, unsigned char out[32])
+{
+    unsigned char p[256] = {};
+    GridVariablePName(GridVariableName{kGridScopeProcess, name}, p);
+    p[0] = std::min<uint8_t>(p[0], 31);
+    std::copy(p, p + p[0] + 1, out);
+}
+
+// Whether a column's or header's name or variable is the reference's.
+bool NameOrVariableMatches(const VFormObjectRef& reference, const std::u16string& name,
+    const GridVariableName& variable)
+{
+    if (reference.HasName()) {
+        unsigned char wanted[32];
+        reference.GetName(wanted);
+        unsigned char own[32];
+        PNameOf(name, own);
+        return own[0] != 0 && CompareNameOrRef(own, wanted) == 0;
+    }
+    if (!reference.IsVariable() || !variable.IsBound())
+        return false;
+    unsigned char wanted[32];
+    reference.GetVariableName(wanted);
+    unsigned char own[32];
+    PNameOf(variable.name, own);
+    return own[0] != 0 && CompareNameOrRef(own, wanted) == 0;
+}
+
+} // namespace form_grid
+
+using namespace form_grid;
+
+void SetGridRowArrayDelegate(GridRowArrayDelegate& delegate)
+{
+    sRows = &delegate;
+}
+
+void ResetGridRowArrayDelegate()
+{
+    sRows = &sNullRows;
+}
+
+// --- the operations kept for the display update ---
+
+int32_t VGridAsyncOperation::Pop()
+{
+    if (fStack.empty())
+        return 0;
+    const int32_t value = fStack.back();
+    fStack.pop_back();
+    return value;
+}
+
+VGridAsyncOpScrollList::VGridAsyncOpScrollList(int32_t position, bool force)
+{
+    Push(position);
+    Push(force ? 1 : 0);
+}
+
+bool VGridAsyncOpScrollList::Run(VGridView& view, int32_t height)
+{
+    const bool force = Pop() != 0;
+    int32_t row = Pop();
+    const int32_t rows = view.GetRowCount();
+    if (rows < 1)
+        return false;
+    if (row < 1)
+        row = view.clickedRow >= 1 ? view.clickedRow : std::max(1, view.anchorRow);
+    row = std::min(row, rows);
+    const int32_t before = view.firstVisibleRow;
+    if (force)
+        view.ScrollRows(row - view.firstVisibleRow, height);
+    else
+        ScrollRowIntoView(view, row, height);
+    return view.firstVisibleRow != before;
+}
+
+// --- the items a reference designates ---
+
+VGridItemIterator::VGridItemIterator(VFormGrid& grid, const VFormObjectRef& reference, bool self, bool columns,
+    bool headers)
+    : fGrid(grid), fReference(reference), fSelf(self), fColumns(columns), fHeaders(headers)
+{
+}
+
+bool VGridItemIterator::Next(int32_t* kind, int32_t* index)
+{
+    if (fSelf) {
+        fSelf = false;
+        if (fGrid.MatchesReference(fReference)) {
+            *kind = kSelf;
+            *index = 0;
+            return true;
+        }
+    }
+    VGridView* view = fGrid.View();
+    const int32_t count = view != nullptr ? view->GetColumnCount() : 0;
+    for (const int32_t itemKind : {int32_t(kColumn), int32_t(kHeader)}) {
+        bool& active = itemKind == kColumn ? fColumns : fHeaders;
+        if (!active)
+            continue;
+        while (fProgress < count) {
+            const int32_t n = ++fProgress;
+            if (fGrid.ItemMatches(fReference, itemKind, n)) {
+                *kind = itemKind;
+                *index = n;
+                if (fProgress >= count) {
+                    active = false;
+                    fProgress = 0;
+                }
+                return true;
+            }
+        }
+        active = false;
+        fProgress = 0;
+    }
+    return false;
+}
+
+// --- the list box object ---
+
+VFormGrid::VFormGrid(VFormContext* context, FormObject* description, int32_t page)
+    : VFormObject(context, description, page)
+{
+}
+
+VFormGrid::~VFormGrid() = default;
+
+VFormGrid* FormGridOf(VFormObject* object)
+{
+    return dynamic_cast<VFormGrid*>(object);
+}
+
+VGridView* VFormGrid::View()
+{
+    VGridView* grid = ListBoxGrid();
+    if (grid == nullptr)
+        return nullptr;
+    const Rect bounds = GetLocalRect();
+    const int32_t width = bounds.right - bounds.left;
+    const int32_t height = bounds.bottom - bounds.top;
+    if (grid->GetWidth() != width || grid->GetHeight() != height) {
+        grid->Resize(width, height, kInvalidateNone);
+        grid->ColumnsChanged(width);
+    }
+    return grid;
+}
+
+bool VFormGrid::ItemMatches(const VFormObjectRef& reference, int32_t kind, int32_t index)
+{
+    VGridView* view = View();
+    if (view == nullptr || !view->IsColumnNumber(index))
+        return false;
+    const VGridColumn& column = *view->GetColumn(index);
+    if (kind == VGridItemIterator::kColumn) {
+        const VGridVarData* data = column.VarData();
+        return NameOrVariableMatches(reference, column.name, data != nullptr ? data->Variable() : GridVariableName{});
+    }
+    if (kind == VGridItemIterator::kHeader)
+        return NameOrVariableMatches(reference, column.Header().name, column.Header().Variable());
+    return false;
+}
+
+bool VFormGrid::DesignatesAnyItem(const VFormObjectRef& reference)
+{
+    VGridItemIterator items(*this, reference, false, true, true);
+    int32_t kind = 0;
+    int32_t index = 0;
+    return items.Next(&kind, &index);
+}
+
+int32_t VFormGrid::GetRowCount()
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return 0;
+    const VGridVarData* selection = grid->SelectionArray();
+    if (selection != nullptr && selection->IsDefined())
+        return selection->GetElementCount();
+    return grid->GetRowCount();
+}
+
+int32_t VFormGrid::GetColumnCount()
+{
+    VGridView* grid = View();
+    return grid != nullptr ? grid->GetColumnCount() : 0;
+}
+
+bool VFormGrid::SetRowHeight(int32_t height)
+{
+    VGridView* grid = View();
+    if (grid == nullptr || height < 1)
+        return false;
+    grid->defaultRowHeight = int16_t(std::min(height, kLargestRowHeight));
+    Invalidate(/*force=*/true);
+    return true;
+}
+
+int32_t VFormGrid::GetRowHeight()
+{
+    VGridView* grid = View();
+    return grid != nullptr ? grid->RowHeight() : 0;
+}
+
+bool VFormGrid::SelectRows(int32_t row, int32_t mode)
+{
+    VGridView* grid = View();
+    // A row past the last selects nothing (and keeps the selection).
+    if (grid == nullptr || row > GetRowCount())
+        return false;
+    mode = std::clamp(mode, 0, 2);
+    // A row out of range selects nothing.
+    (void)grid->SelectRows(row, 1, mode);
+    if (row >= 1 && mode != 2)
+        grid->anchorRow = row;
+    if (row >= 1)
+        ScrollRowIntoView(*grid, row, grid->GetHeight());
+    Invalidate(/*force=*/true);
+    return true;
+}
+
+void VFormGrid::SetFlags(bool horizontal, bool vertical)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    grid->horizontalLines = horizontal;
+    grid->verticalLines = vertical;
+    Invalidate(/*force=*/true);
+}
+
+void VFormGrid::SetColors(int32_t color, bool horizontal, bool vertical)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    if (horizontal)
+        grid->horizontalLineColor = color;
+    if (vertical)
+        grid->verticalLineColor = color;
+    Invalidate(/*force=*/true);
+}
+
+void VFormGrid::Sort(const std::vector<int32_t>& columns, const std::vector<int32_t>& directions)
+{
+    VGridView* grid = View();
+    if (grid == nullptr || columns.empty())
+        return;
+    grid->SortByColumns(columns, directions, /*withSelection=*/true);
+    if (grid->IsColumnNumber(columns.front()))
+        grid->sortColumn = columns.front();
+    Invalidate(/*force=*/true);
+}
+
+void VFormGrid::InsertColumn(int32_t position, const std::u16string& columnName, const std::u16string& headerTitle,
+    const GridVariableName& column, const GridVariableName& header)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    position = std::clamp(position, 1, grid->GetColumnCount() + 1);
+    const int32_t before = grid->GetColumnCount();
+    grid->InsertColumns(position, 1);
+    if (grid->GetColumnCount() == before)
+        return;
+    VGridColumn* inserted = grid->GetColumn(position);
+    inserted->SetName(columnName);
+    inserted->VarData()->SetVariableName(column.name, column.scope);
+    VGridHeader& title = inserted->Header();
+    title.SetName(headerTitle);
+    title.SetTitle(headerTitle);
+    title.SetVariableName(header.name, header.scope);
+    grid->ColumnsChanged(grid->GetWidth());
+    Invalidate(/*force=*/true);
+}
+
+void VFormGrid::DeleteColumns(int32_t position, int32_t count)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    grid->DeleteColumns(position, count);
+    grid->ColumnsChanged(grid->GetWidth());
+    Invalidate(/*force=*/true);
+}
+
+void VFormGrid::ChangeRows(int32_t row, bool insert, std::vector<GridVariableName>* done)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    if (!insert && (row < 1 || row > GetRowCount()))
+        return;
+    for (const GridVariableName& variable : RowArrays(*grid)) {
+        const bool seen = std::any_of(done->begin(), done->end(), [&](const GridVariableName& known) {
+            return known.scope == variable.scope && known.name == variable.name;
+        });
+        if (seen)
+            continue;
+        done->push_back(variable);
+        // A row out of range changes nothing.
+        (void)sRows->ChangeArrayRow(variable, row, insert);
+    }
+    Invalidate(/*force=*/true);
+}
+
+void VFormGrid::GetCellPosition(bool last, int32_t* column, int32_t* row)
+{
+    *column = 0;
+    *row = 0;
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    const int32_t rows = grid->GetRowCount();
+    grid->SyncCellGeometry();
+    int32_t sx = 0;
+    int32_t sy = 0;
+    grid->GetCellArea()->GetScrollPosition(&sx, &sy);
+    if (!last) {
+        *column = std::max(0, grid->ColumnAtPosition(sx, /*scaled=*/true));
+        *row = rows > 0 ? std::clamp(grid->firstVisibleRow, 1, rows) : 0;
+        return;
+    }
+    const int32_t areaWidth = grid->GetCellArea()->GetWidth();
+    *column = grid->ColumnAtPosition(sx + std::max(0, areaWidth - 1), /*scaled=*/true);
+    if (*column <= 0)
+        *column = std::max(0, grid->GetLastShownColumn());
+    if (rows > 0) {
+        const int32_t visible = std::max(1, grid->VisibleRowCount(grid->GetHeight()));
+        *row = std::min(rows, std::clamp(grid->firstVisibleRow, 1, rows) + visible - 1);
+    }
+}
+
+void VFormGrid::GetCellAt(int32_t* column, int32_t* row, GridVariableName* variable)
+{
+    *column = 0;
+    *row = 0;
+    *variable = GridVariableName{};
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    *column = grid->clickedColumn;
+    *row = grid->clickedRow;
+    const VGridColumn* shown = grid->GetColumn(grid->clickedColumn);
+    if (shown != nullptr && shown->VarData() != nullptr)
+        *variable = shown->VarData()->Variable();
+}
+
+int32_t VFormGrid::GetProperty(int32_t selector)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return 0;
+    const VViewScroller* scroller = grid->GetCellScroller();
+    const VScrollBar* horizontal = scroller != nullptr ? scroller->GetHorizontalBar() : nullptr;
+    const VScrollBar* vertical = scroller != nullptr ? scroller->GetVerticalBar() : nullptr;
+    switch (selector) {
+    case 0:
+        return grid->sortable ? 1 : 0;
+    case 1:
+        return grid->sortable ? grid->sortColumn : 0;
+    case 2:
+        return grid->horizontalScrollBar ? 1 : 0;
+    case 3:
+        return horizontal != nullptr ? horizontal->GetValue() : 0;
+    case 4:
+        return grid->verticalScrollBar ? 1 : 0;
+    case 5:
+        return vertical != nullptr ? vertical->GetValue() : 0;
+    case 6:
+        // The width and the height of all the cells.
+        return grid->ColumnLeft(grid->GetColumnCount() + 1);
+    case 7:
+        return grid->GetRowCount() * grid->RowHeight();
+    default:
+        return 0;
+    }
+}
+
+void VFormGrid::ExchangeArrays(std::vector<GridColumnArrays>* columns)
+{
+    columns->clear();
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return;
+    for (int32_t n = 1; n <= grid->GetColumnCount(); ++n) {
+        const VGridColumn& column = *grid->GetColumn(n);
+        GridColumnArrays info;
+        info.columnName = column.name;
+        info.headerName = column.Header().name;
+        if (column.VarData() != nullptr)
+            info.column = column.VarData()->Variable();
+        info.header = column.Header().Variable();
+        info.visible = column.shown;
+        columns->push_back(info);
+    }
+}
+
+int32_t VFormGrid::SetColumnWidth(const VFormObjectRef& reference, int32_t width)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return 0;
+    const bool whole = MatchesReference(reference);
+    int32_t changed = 0;
+    for (int32_t n = 1; n <= grid->GetColumnCount(); ++n) {
+        if (!whole && !ItemMatches(reference, VGridItemIterator::kColumn, n)
+            && !ItemMatches(reference, VGridItemIterator::kHeader, n))
+            continue;
+        if (changed == 0)
+            grid->RestoreStretchedColumn();
+        VGridColumn& column = *grid->GetColumn(n);
+        const int32_t least = std::max<int32_t>(column.minWidth, 0);
+        const int32_t most = column.maxWidth > 0 ? column.maxWidth : kLargestWidth;
+        column.width = int16_t(std::clamp(width, least, std::max(least, most)));
+        ++changed;
+    }
+    if (changed != 0) {
+        grid->ColumnsChanged(grid->GetWidth());
+        Invalidate(/*force=*/true);
+    }
+    return changed;
+}
+
+bool VFormGrid::GetColumnWidth(const VFormObjectRef& reference, int32_t* width)
+{
+    VGridView* grid = View();
+    if (grid == nullptr)
+        return false;
+    const bool whole = MatchesReference(reference);
+    for (int32_t n = 1; n <= grid->GetColumnCount(); ++n) {
+        if (whole || ItemMatches(reference, VGridItemIterator::kColumn, n)
+            || ItemMatches(reference, VGridItemIterator::kHeader, n)) {
+            *width = grid->StoredWidth(n);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- object properties of the columns and headers ---
+
+namespace {
+
+// The grid's alignments for the language's codes 1 to 4.
+constexpr int32_t kGridAlignmentOfCode[] = {kGridAlignDefault, kGridAlignLeft, kGridAlignCenter, kGridAlignRight};
+
+// Calls the action for each column and header the reference designates
+// (kind, the view and the item's column); when any changed, the columns
+// are laid out again and the list box redrawn. The number of items.
+template <typename Action>
+int32_t ForEachItem(VFormGrid& grid, const VFormObjectRef& reference, Action action)
+{
+    VGridView* view = grid.View();
+    if (view == nullptr)
+        return 0;
+    VGridItemIterator items(grid, reference, false, true, true);
+    int32_t kind = 0;
+    int32_t index = 0;
+    int32_t count = 0;
+    while (items.Next(&kind, &index)) {
+        action(*view, kind, *view->GetColumn(index));
+        ++count;
+    }
+    if (count != 0) {
+        view->ColumnsChanged(view->GetWidth());
+        grid.MarkDirty(/*force=*/true);
+        grid.Invalidate(/*force=*/true);
+    }
+    return count;
+}
+
+} // namespace
+
+int32_t VFormGrid::SetItemsFont(const VFormObjectRef& reference, const VGridFont& font, int32_t mask)
+{
+    return ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
+        VGridFont changed;
+        if (kind == VGridItemIterator::kColumn)
+            column.GetEffectiveFont(&changed);
+        else
+            column.Header().GetEffectiveFont(&changed);
+        changed.CopyFrom(font, mask);
+        if (kind == VGridItemIterator::kColumn)
+            column.SetFont(changed, kGridAllParts);
+        else
+            column.Header().SetFont(changed, kGridAllParts);
+    });
+}
+
+int32_t VFormGrid::SetItemsColors(const VFormObjectRef& reference, int32_t fore, int32_t back)
+{
+    VGridFont colour;
+    colour.color = fore & 0xFFFFFF;
+    const int32_t count = SetItemsFont(reference, colour, kGridFontColor);
+    ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
+        if (kind == VGridItemIterator::kColumn)
+            column.colors = VGridColor(back & 0xFFFFFF, back & 0xFFFFFF);
+    });
+    return count;
+}
+
+int32_t VFormGrid::SetItemsHidden(const VFormObjectRef& reference, bool hidden)
+{
+    return ForEachItem(*this, reference, [&](VGridView& view, int32_t kind, VGridColumn& column) {
+        if (kind == VGridItemIterator::kColumn)
+            column.shown = !hidden;
+        else
+            view.headerPanesShown = !hidden;
+    });
+}
+
+int32_t VFormGrid::SetItemsAlignment(const VFormObjectRef& reference, int32_t code)
+{
+    if (code < 1 || code > 4)
+        return 0;
+    VGridFont alignment;
+    alignment.alignment = kGridAlignmentOfCode[code - 1];
+    return SetItemsFont(reference, alignment, kGridFontAlignment);
+}
+
+bool VFormGrid::GetItemsAlignment(const VFormObjectRef& reference, int32_t* code)
+{
+    VGridView* view = View();
+    if (view == nullptr)
+        return false;
+    VGridItemIterator items(*this, reference, false, true, true);
+    int32_t kind = 0;
+    int32_t index = 0;
+    if (!items.Next(&kind, &index))
+        return false;
+    VGridFont font;
+    if (kind == VGridItemIterator::kColumn)
+        view->GetColumn(index)->GetEffectiveFont(&font);
+    else
+        view->GetColumn(index)->Header().GetEffectiveFont(&font);
+    for (int32_t n = 0; n < 4; ++n)
+        if (kGridAlignmentOfCode[n] == font.alignment)
+            *code = n + 1;
+    return true;
+}
+
+int32_t VFormGrid::SetHeaderTitles(const VFormObjectRef& reference, const std::string& macTitle)
+{
+    unsigned char p[256];
+    p[0] = uint8_t(std::min<size_t>(macTitle.size(), 255));
+    std::memcpy(p + 1, macTitle.data(), p[0]);
+    VStr<255> text;
+    text.FromMacPString(p);
+    std::u16string title;
+    for (int32_t i = 1; i <= text.GetLength(); ++i)
+        title.push_back(char16_t(text.GetUniChar(i)));
+    int32_t count = 0;
+    ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
+        if (kind == VGridItemIterator::kHeader) {
+            column.Header().SetTitle(title);
+            ++count;
+        }
+    });
+    return count;
+}
+
+void VFormGrid::ApplyListSetting(int32_t position, bool force)
+{
+    fPendingOps.push_back(std::make_unique<VGridAsyncOpScrollList>(position, force));
+    MarkDirty(/*force=*/false);
+}
+
+bool VFormGrid::UpdateDisplay(bool marked)
+{
+    bool changed = false;
+    if (!fPendingOps.empty()) {
+        std::vector<std::unique_ptr<VGridAsyncOperation>> pending;
+        pending.swap(fPendingOps);
+        if (VGridView* grid = View())
+            for (const std::unique_ptr<VGridAsyncOperation>& operation : pending)
+                changed = operation->Run(*grid, grid->GetHeight()) || changed;
+    }
+    if (changed) {
+        Invalidate(/*force=*/false);
+        return true;
+    }
+    return VFormObject::UpdateDisplay(marked);
+}
