@@ -365,6 +365,45 @@ FormObject* NextEntry(DialogRecord* record)
     return next != nullptr ? next : first;
 }
 
+// The typed character (Backspace, Delete or a printable one) applied to
+// the entry's text at its selection, which becomes the caret after it;
+// false when the text stays as it was (nothing to remove, a text of 255
+// characters full, a control character). The text is changed in place and
+// the bytes it leaves are cleared, so a secret text leaves no copy behind.
+bool EditEntryText(DialogRecord* record, std::string* text, uint8_t c)
+{
+    const auto size = int32_t(text->size());
+    int32_t from = size;
+    int32_t to = size;
+    if (record->selectionEntry == record->entry) {
+        from = std::clamp(record->selectionStart, int32_t(0), size);
+        to = std::clamp(record->selectionEnd, from, size);
+    }
+    if (c == kBackspaceChar || c == kDeleteChar) {
+        if (from == to) {
+            if (from == 0)
+                return false;
+            --from;
+        }
+    } else if (c < 0x20 || size - (to - from) >= 255) {
+        return false;
+    }
+    const bool typed = c != kBackspaceChar && c != kDeleteChar;
+    // In place: a secret text is never copied.
+    std::string& t = *text;
+    if (to > from) {
+        std::copy(t.begin() + to, t.end(), t.begin() + from);
+        for (int32_t i = size - (to - from); i < size; ++i)
+            t[size_t(i)] = 0;
+        t.resize(size_t(size - (to - from)));
+    }
+    if (typed)
+        t.insert(t.begin() + from, char(c));
+    record->selectionEntry = record->entry;
+    record->selectionStart = record->selectionEnd = from + (typed ? 1 : 0);
+    return true;
+}
+
 void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
@@ -404,32 +443,15 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
         // The typed text stays in the record; the variable shows bullets.
         std::string& text = record->secretText;
         text.reserve(256);   // never moved: no copy of it is left behind
-        if (c == kBackspaceChar || c == kDeleteChar) {
-            if (text.empty())
-                return;
-            text.back() = 0;
-            text.pop_back();
-        } else if (c >= 0x20 && text.size() < 255) {
-            text.push_back(char(c));
-        } else {
+        if (!EditEntryText(record, &text, c))
             return;
-        }
         SetDialogText(record, name, std::string(text.size(), kSecretBullet));
         RedrawDialog(record);
         return;
     }
     std::string text = GetDialogText(record, name);
-    if (c == kBackspaceChar || c == kDeleteChar) {
-        if (text.empty())
-            return;
-        text.pop_back();
-    } else if (c >= 0x20) {
-        if (text.size() >= 255)
-            return;
-        text.push_back(char(c));
-    } else {
+    if (!EditEntryText(record, &text, c))
         return;
-    }
     SetDialogText(record, name, text);
     RedrawDialog(record);
 }
@@ -1006,8 +1028,10 @@ void UnloadDialog(DialogRecord* record)
         LeaveDialogContext(record, &save);
     }
     record->entry = nullptr;
+    record->selectionEntry = nullptr;
     record->list = nullptr;
     record->objectPairs.clear();
+    record->objectExtras.clear();
     record->variablesOnly = true;
 }
 

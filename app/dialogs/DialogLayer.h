@@ -87,6 +87,15 @@ public:
     virtual void ModelessDialogGone() = 0;
 };
 
+// The values a dialog's owner keeps in one of its objects (DialogRecord's
+// objectExtras).
+struct DialogObjectExtras {
+    uint8_t displayByte = 0;
+    std::string extraText;
+    // Each setting: its kind (5 until set) and two values.
+    int32_t settings[2][3] = {{5, 0, 0}, {5, 0, 0}};
+};
+
 struct DialogRecord {
     DialogRecord();
     ~DialogRecord();
@@ -110,6 +119,13 @@ struct DialogRecord {
     bool cancelled = false;
     unsigned char objectName[32] = {};   // the object that ended the pass
     FormObject* entry = nullptr;         // the object that takes typed text
+    // The selection in the entry's text (character offsets from 0, start
+    // up to end), valid while selectionEntry is the entry: a typed
+    // character replaces it, Backspace removes it; otherwise the typing
+    // goes on at the end of the text.
+    const FormObject* selectionEntry = nullptr;
+    int32_t selectionStart = 0;
+    int32_t selectionEnd = 0;
     FormObject* list = nullptr;          // the hierarchical list that takes the keys
     // Titles that replace the buttons' own (empty: the form's).
     std::string okTitle;
@@ -169,6 +185,11 @@ struct DialogRecord {
     // (SetDialogObjectPair): the program reads none of them; they stay
     // with the objects for their owner.
     std::map<const FormObject*, std::pair<int16_t, int16_t>> objectPairs;
+    // The other values a dialog's owner keeps in its objects (DialogVariables.h:
+    // the display byte, the extra text and the two settings of a plain
+    // variable object): stored for the owner, which reads them back; the
+    // program draws none of them.
+    std::map<const FormObject*, DialogObjectExtras> objectExtras;
 };
 
 // The form events a dialog's owner is told of (formEventCallback): a press

@@ -5,6 +5,9 @@
 #include "app/dialogs/DialogLayer.h"
 #include "plugins/PluginDialogCalls.h"
 
+#include "framework/controls/VMenu.h"
+#include "framework/ui/VDialKQ.h"
+
 namespace {
 
 class ProgramPluginDialogs final : public PluginDialogDelegate {
@@ -33,9 +36,11 @@ ProgramPluginDialogs sProgramPluginDialogs;
 void RegisterPluginDialogsWiring()
 {
     SetPluginDialogDelegate(sProgramPluginDialogs);
+    SetDialogPopUpMenuDelegate(MenuPopUpsForDialogs());
 }
 
 void UnregisterPluginDialogsWiring()
 {
     ResetPluginDialogDelegate();
+    ResetDialogPopUpMenuDelegate();
 }
