@@ -10,6 +10,7 @@
 #include "app/dialogs/WindowKinds.h"
 
 #include "forms/appearance/VIObj.h"
+#include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
@@ -42,6 +43,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -266,6 +268,52 @@ bool KeyInList(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
+// A press on an array list: on its scroll bar it scrolls; on a row it
+// chooses that element (below the last: none) and ends a pass naming the
+// list's variable, the dialog staying open. A second press on the same
+// element within the double-click time is a double click, which the
+// dialog's owner hears of before the pass ends.
+bool ClickInArrayList(DialogRecord* record, VFormObject* object, Point local, const TbEventRecord& event)
+{
+    VFormObject_Array* list = ArrayListOf(object);
+    if (list == nullptr)
+        return false;
+    FormObject* description = object->Description();
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    const bool scrolled = list->PressScrollBar(local);
+    int32_t element = 0;
+    int32_t count = 0;
+    int32_t selected = 0;
+    if (!scrolled && list->ReadArray(&count, &selected)) {
+        Rect row{};
+        element = list->ElementAt(local, &row);
+        if (element < 1 || element > count)
+            element = 0;
+        (void)list->SetSelectedElement(element);   // the same element again changes nothing
+    }
+    LeaveDialogContext(record, &save);
+    object->Invalidate(/*force=*/false);
+    RedrawDialog(record);
+    if (scrolled)
+        return true;
+    DialogRecord::ListPress& last = record->lastListPress;
+    record->doubleClick = element > 0 && last.object == description && last.element == element
+        && event.when - last.when < TbGetDoubleClickTime();
+    // A double click's second press starts no third.
+    last = record->doubleClick ? DialogRecord::ListPress{} : DialogRecord::ListPress{description, element, event.when};
+    unsigned char name[32];
+    VariableOf(description, name);
+    if (record->doubleClick && record->formEventCallback) {
+        const uint32_t serial = record->serial;
+        record->formEventCallback(record, kDialogFormEventDoubleClick, name, event);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return true;   // the owner closed the dialog
+    }
+    EndPass(record, name, false, false);
+    return true;
+}
+
 // The pop-ups and tab controls: a choice among an array's elements.
 bool IsChoiceControl(const VFormObject& object)
 {
@@ -310,6 +358,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     if (ClickInList(record, object, local, event))
         return;
     record->list = nullptr;
+    if (ClickInArrayList(record, object, local, event))
+        return;
     if (TakesEntry(description)) {
         record->entry = description;
         return;
@@ -1029,6 +1079,7 @@ void UnloadDialog(DialogRecord* record)
     }
     record->entry = nullptr;
     record->selectionEntry = nullptr;
+    record->lastListPress = {};
     record->list = nullptr;
     record->objectPairs.clear();
     record->objectExtras.clear();

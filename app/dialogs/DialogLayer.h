@@ -11,6 +11,9 @@
 // takes the presses in it and, after one, the keys it answers; a press that
 // changes its selection, or a double click, ends a pass naming it.
 //
+// An array list object (its variable an array) chooses the element pressed
+// and ends a pass naming its variable.
+//
 // What the layer understands of a dialog's form: the active objects named
 // "bOK" (or any default button) accept the dialog, "bCancel" cancels it;
 // Return and Enter accept, Escape cancels; the first enterable variable
@@ -141,6 +144,13 @@ struct DialogRecord {
     // in a list.
     int16_t lastEventKind = 0;
     bool doubleClick = false;
+    // The last press on an element of an array list (a second one on the
+    // same element soon after is a double click).
+    struct ListPress {
+        const FormObject* object = nullptr;
+        int32_t element = 0;
+        uint32_t when = 0;
+    } lastListPress;
     // A modeless dialog's ended pass was read by its owner.
     bool passTaken = false;
     // A modeless dialog's owner told of its passes (null: the owner reads
@@ -196,6 +206,8 @@ struct DialogRecord {
 // on an object (before the layer handles it), a key (before it reaches the
 // object that takes the typing), the dialog's timer.
 constexpr int16_t kDialogFormEventClick = 4;
+// A double click on an element of an array list (before the pass it ends).
+constexpr int16_t kDialogFormEventDoubleClick = 13;
 constexpr int16_t kDialogFormEventKey = 17;
 constexpr int16_t kDialogFormEventTimer = 27;
 
