@@ -5,6 +5,7 @@
 #include "app/dialogs/DialogLayer.h"
 #include "plugins/PluginDialogCalls.h"
 
+#include "db/engine/VEngine.h"
 #include "framework/controls/VMenu.h"
 #include "framework/ui/VDialKQ.h"
 
@@ -37,10 +38,12 @@ void RegisterPluginDialogsWiring()
 {
     SetPluginDialogDelegate(sProgramPluginDialogs);
     SetDialogPopUpMenuDelegate(MenuPopUpsForDialogs());
+    SetDialogValueDelegate(VEngine::DialogValues());
 }
 
 void UnregisterPluginDialogsWiring()
 {
     ResetPluginDialogDelegate();
     ResetDialogPopUpMenuDelegate();
+    ResetDialogValueDelegate();
 }

@@ -144,6 +144,11 @@ DialogPopUpMenuDelegate& PopUpMenuDelegate()
 {
     return *sPopUpMenus;
 }
+
+DialogValueDelegate sNullValues;
+DialogValueDelegate* sValues = &sNullValues;
+const bool kValuesSlotListed = (RegisterDelegateSlot("DialogValueDelegate",
+    [](const void*) { return sValues != &sNullValues; }, nullptr), true);
 int32_t sNextSerial = 1;
 
 void PutPascal(unsigned char* pascal, const std::string& text, size_t max)
@@ -213,6 +218,30 @@ void SetDialogPopUpMenuDelegate(DialogPopUpMenuDelegate& delegate)
 void ResetDialogPopUpMenuDelegate()
 {
     sPopUpMenus = &sNullPopUpMenus;
+}
+
+DialogValueDelegate::~DialogValueDelegate() = default;
+
+void DialogValueDelegate::NewRecord(uint8_t*) {}
+
+VValue* DialogValueDelegate::TakeValue(uint8_t*)
+{
+    return nullptr;
+}
+
+Handle DialogValueDelegate::TakePictureHandle(uint8_t*)
+{
+    return nullptr;
+}
+
+void SetDialogValueDelegate(DialogValueDelegate& delegate)
+{
+    sValues = &delegate;
+}
+
+void ResetDialogValueDelegate()
+{
+    sValues = &sNullValues;
 }
 
 VDialKQ::VDialKQ(VFrame* owner, const char* formName, bool /*ownVariables*/)
@@ -1182,6 +1211,39 @@ void VDialKQ::FocusObject(const char* name)
 {
     HostParamBlock block = NewBlock();
     (void)Call(kHostFocus, block, name);   // an object that takes no typing keeps none
+}
+
+namespace {
+
+constexpr int16_t kHostGetVariable = -205;
+
+} // namespace
+
+VValue* VDialKQ::GetVarValue(const char* name)
+{
+    if (sValues == &sNullValues)
+        return nullptr;
+    uint8_t record[kDialogVariableRecordSize] = {};
+    sValues->NewRecord(record);
+    HostParamBlock block = NewBlock();
+    block.pointer = record;
+    if (!Call(kHostGetVariable, block, name))
+        return nullptr;
+    return sValues->TakeValue(record);
+}
+
+VPicture* VDialKQ::GetPictureVar(const char* name)
+{
+    if (sValues == &sNullValues)
+        return nullptr;
+    uint8_t record[kDialogVariableRecordSize] = {};
+    sValues->NewRecord(record);
+    HostParamBlock block = NewBlock();
+    block.pointer = record;
+    if (!Call(kHostGetVariable, block, name))
+        return nullptr;
+    Handle data = sValues->TakePictureHandle(record);
+    return data != nullptr ? new VPicture(new VPictData(data, /*owned=*/true)) : nullptr;
 }
 
 void VDialKQ::SelectText(const char* name, int32_t start, int32_t end)

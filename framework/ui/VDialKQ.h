@@ -48,6 +48,27 @@ public:
 void SetDialogPopUpMenuDelegate(DialogPopUpMenuDelegate& delegate);
 void ResetDialogPopUpMenuDelegate();
 
+// The values of a dialog's variables: the host reads a variable whole into
+// a variable record of the engine bridge (kDialogVariableRecordSize bytes),
+// which lies above the dialog class; the program gives the conversion.
+// NewRecord makes a record undefined (a variable that is not there leaves
+// it so); TakeValue answers a new value (the caller's; null for an
+// undefined one), TakePictureHandle a new handle with a picture's data
+// (null when the value is no picture or an empty one); both free what the
+// record holds. The null delegate answers null, and the dialog then reads
+// nothing.
+constexpr int32_t kDialogVariableRecordSize = 260;
+class VValue;
+class DialogValueDelegate {
+public:
+    virtual ~DialogValueDelegate();
+    virtual void NewRecord(uint8_t* record);
+    virtual VValue* TakeValue(uint8_t* record);
+    virtual Handle TakePictureHandle(uint8_t* record);
+};
+void SetDialogValueDelegate(DialogValueDelegate& delegate);
+void ResetDialogValueDelegate();
+
 // The messages the owner frame gets around a modal run.
 constexpr int32_t kDialogRunStartsMessage = -998;
 constexpr int32_t kDialogRunEndedMessage = -997;
@@ -158,6 +179,12 @@ public:
     bool SetPictureVarFromPicture(const char* name, const VPicture& picture);
     // The text of the object being edited; false (and empty) when none is.
     bool GetEditedText(std::string* text);
+    // The variable's value whole, a new value (the caller's); null when it
+    // has none or the program gives no conversion.
+    VValue* GetVarValue(const char* name);
+    // The variable's picture, a new picture over a copy of its data (the
+    // caller's); null when the value is no picture or an empty one.
+    VPicture* GetPictureVar(const char* name);
     // The name of the variable whose object takes the typing (at most 31
     // characters; empty: none).
     std::string GetFocusedObjectName();

@@ -5,6 +5,7 @@
 #include "plugins/PluginHostEntry.h"
 #include "plugins/PluginDialogCalls.h"
 #include "framework/ui/VDialKQ.h"
+#include "framework/graphics/VPicture.h"
 #include "db/engine/EnginePictures.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -322,6 +323,44 @@ TEST_F(EngineLanguageTest, ADialogsItemListSortsItsArraysByTheFirst)
         EXPECT_EQ(elements("aKeys"), c.keys);
         EXPECT_EQ(elements("aNames"), c.names);
     }
+    ResetPluginDialogDelegate();
+}
+
+// A dialog's variables read whole through the entry point's variable read
+// inside the dialog's variables, converted by the engine bridge; a picture
+// comes as a picture over a copy of its data, any other value as none.
+TEST_F(EngineLanguageTest, ADialogsVariablesAreReadWholeAndItsPictureAsAPicture)
+{
+    SharedVariablesDialogs dialogs;
+    SetPluginDialogDelegate(dialogs);
+    SetDialogValueDelegate(VEngine::DialogValues());
+    const std::string bytes = "a picture's bytes";
+    ASSERT_TRUE(fBridge.Engine().SetVariable(VReal(2.5), Str("vReal"), kVariableKindName, true));
+    ASSERT_TRUE(fBridge.Engine().SetVariable(Str("plain words"), Str("vWords"), kVariableKindName, true));
+    {
+        std::unique_ptr<VValue> picture(NewEnginePicture(bytes.data(), int32_t(bytes.size())));
+        ASSERT_TRUE(fBridge.Engine().SetVariable(*picture, Str("vPicture"), kVariableKindName, true));
+    }
+    {
+        VDialKQ dialog(nullptr, "Reader");
+        std::unique_ptr<VValue> real(dialog.GetVarValue("vReal"));
+        EXPECT_EQ(Text(real.get()), "2.5");
+        std::unique_ptr<VValue> words(dialog.GetVarValue("vWords"));
+        EXPECT_EQ(Text(words.get()), "plain words");
+        std::unique_ptr<VPicture> picture(dialog.GetPictureVar("vPicture"));
+        ASSERT_NE(picture, nullptr);
+        const auto* data = dynamic_cast<const VPictData*>(picture->GetData());
+        ASSERT_NE(data, nullptr);
+        Handle handle = data->GetPictHandle();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(std::string(*handle, size_t(data->GetDataSize())), bytes);
+        EXPECT_EQ(std::unique_ptr<VPicture>(dialog.GetPictureVar("vWords")), nullptr) << "no picture";
+        // A variable that is not there reads as the undefined value.
+        std::unique_ptr<VValue> none(dialog.GetVarValue("vNone"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->GetValueKind(), kValueEmpty);
+    }
+    ResetDialogValueDelegate();
     ResetPluginDialogDelegate();
 }
 
