@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -69,9 +70,18 @@ std::vector<DialogRecord*> sRecords;
 // Moves each time a record is made or freed: the idle walk ends when a
 // dialog's routine opened or closed one.
 uint32_t sRecordChanges = 0;
-// The dialog contexts entered (and switched to) and the process inside them.
-int32_t sEnteredDepth = 0;
-int16_t sEnteredProcess = 0;
+// Each process's dialog-mode flags and the set of its own variables
+// parked while a dialog's are the current ones.
+struct ProcessDialogState {
+    ProcessDialogFlags flags;
+    VKQVariables* outerSet = nullptr;
+};
+std::map<int16_t, ProcessDialogState> sProcessStates;
+
+ProcessDialogState& CurrentProcessDialogState()
+{
+    return sProcessStates[CurrentProcessNumber()];
+}
 
 // The window definition of a dialog window, and the longest wait of one
 // event call in ticks (the pass looks at the process's state between).
@@ -739,22 +749,50 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     return record;
 }
 
+void SaveProcessDialogFlags(ProcessDialogFlags* save, uint8_t inDialog, uint8_t variablesCurrent, uint8_t suspended)
+{
+    ProcessDialogFlags& flags = CurrentProcessDialogState().flags;
+    if (save != nullptr)
+        *save = flags;
+    flags = ProcessDialogFlags{inDialog, variablesCurrent, suspended};
+}
+
+void RestoreProcessDialogFlags(const ProcessDialogFlags& save)
+{
+    CurrentProcessDialogState().flags = save;
+}
+
+ProcessDialogFlags CurrentProcessDialogFlags()
+{
+    const auto it = sProcessStates.find(CurrentProcessNumber());
+    return it != sProcessStates.end() ? it->second.flags : ProcessDialogFlags{};
+}
+
+void ForgetProcessDialogState(int16_t process)
+{
+    sProcessStates.erase(process);
+}
+
 void EnterDialogContext(DialogRecord* record, DialogContextSave* save)
 {
     save->previous = record->enteredContexts;
     record->enteredContexts = save;
     ProcessVariables* process = CurrentProcessVariables();
     save->switched = false;
+    save->flags = CurrentProcessDialogFlags();
     if (process == nullptr || process->processSet == record->variables)
         return;
+    ProcessDialogState& state = CurrentProcessDialogState();
     save->processSet = process->processSet;
     save->resourceFile = TbCurResFile();
+    // The process's own variables are parked while a dialog's are current.
+    if (state.flags.variablesCurrent == 0 || state.flags.suspended != 0)
+        state.outerSet = process->processSet;
     process->processSet = record->variables;
     if (record->resourceFile >= 0)
         TbUseResFile(record->resourceFile);
+    SaveProcessDialogFlags(nullptr, 1, 1, 0);
     save->switched = true;
-    ++sEnteredDepth;
-    sEnteredProcess = CurrentProcessNumber();
 }
 
 void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
@@ -763,14 +801,85 @@ void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
         if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr)
             process->processSet = save->processSet;
         TbUseResFile(save->resourceFile);
-        --sEnteredDepth;
     }
+    RestoreProcessDialogFlags(save->flags);
     record->enteredContexts = save->previous;
+}
+
+void EnterOuterVariables(DialogRecord* record, DialogContextSave* save)
+{
+    save->previous = record->enteredContexts;
+    record->enteredContexts = save;
+    save->switched = false;
+    save->flags = CurrentProcessDialogFlags();
+    ProcessVariables* process = CurrentProcessVariables();
+    ProcessDialogState& state = CurrentProcessDialogState();
+    if (process == nullptr || state.flags.variablesCurrent == 0 || state.flags.suspended != 0
+        || state.outerSet == nullptr)
+        return;
+    save->processSet = process->processSet;
+    save->resourceFile = TbCurResFile();
+    process->processSet = state.outerSet;
+    SaveProcessDialogFlags(nullptr, 0, 0, 0);
+    save->switched = true;
+}
+
+void LeaveOuterVariables(DialogRecord* record, DialogContextSave* save)
+{
+    if (save->switched) {
+        if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr) {
+            CurrentProcessDialogState().outerSet = process->processSet;
+            process->processSet = save->processSet;
+        }
+        TbUseResFile(save->resourceFile);
+    }
+    RestoreProcessDialogFlags(save->flags);
+    record->enteredContexts = save->previous;
+}
+
+namespace {
+
+DialogRecord* DialogOfFormContext(const VFormContext* context)
+{
+    if (context == nullptr)
+        return nullptr;
+    for (DialogRecord* record : sRecords)
+        if (record->context.get() == context)
+            return record;
+    return nullptr;
+}
+
+} // namespace
+
+void EnterContextForCall(const VFormContext* calling, const VFormContext* called, DialogContextSave* save)
+{
+    save->forCall = DialogContextSave::ForCall::kNone;
+    save->forCallRecord = nullptr;
+    if (DialogRecord* dialog = DialogOfFormContext(called)) {
+        EnterDialogContext(dialog, save);
+        save->forCall = DialogContextSave::ForCall::kDialog;
+        save->forCallRecord = dialog;
+    } else if (DialogRecord* caller = DialogOfFormContext(calling)) {
+        EnterOuterVariables(caller, save);
+        save->forCall = DialogContextSave::ForCall::kOuter;
+        save->forCallRecord = caller;
+    }
+}
+
+void LeaveContextForCall(DialogContextSave* save)
+{
+    if (save->forCall == DialogContextSave::ForCall::kDialog)
+        LeaveDialogContext(save->forCallRecord, save);
+    else if (save->forCall == DialogContextSave::ForCall::kOuter)
+        LeaveOuterVariables(save->forCallRecord, save);
+    save->forCall = DialogContextSave::ForCall::kNone;
 }
 
 uint8_t CurrentDialogContextFlags()
 {
-    return sEnteredDepth > 0 && sEnteredProcess == CurrentProcessNumber() ? uint8_t(0x03) : uint8_t(0);
+    const ProcessDialogFlags flags = CurrentProcessDialogFlags();
+    return uint8_t((flags.inDialog != 0 ? 0x01 : 0) | (flags.variablesCurrent != 0 ? 0x02 : 0)
+        | (flags.suspended != 0 ? 0x04 : 0));
 }
 
 void RedrawDialog(DialogRecord* record)
@@ -1398,6 +1507,8 @@ int32_t CloseDialogsOfProcess(int16_t n)
     // The framework's dialogs over them go first, while their numbers
     // still name them.
     ForgetHostDialogsOfProcess(n);
+    // Disposed of inside a dialog's context, the process left its flags set.
+    ForgetProcessDialogState(n);
     std::vector<DialogRecord*> owned;
     for (DialogRecord* record : sRecords)
         if (record->process == n)

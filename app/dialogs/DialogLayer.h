@@ -48,12 +48,28 @@ constexpr int16_t kDialogModeless = 0;
 constexpr int32_t kDialogWindowClass = 4;
 constexpr uint32_t kDialogKindCode = 0x444C4B51;   // 'DLKQ'
 
-// The saved process state while a dialog's variables are the current ones.
+// A process's three dialog-mode flags: inside a dialog, a dialog's
+// variables are the current ones, and those are suspended (the process's
+// own current again).
+struct ProcessDialogFlags {
+    uint8_t inDialog = 0;
+    uint8_t variablesCurrent = 0;
+    uint8_t suspended = 0;
+};
+
+struct DialogRecord;
+
+// The saved process state while a dialog's variables are the current ones
+// (or, entered for a call, while the process's own are again).
 struct DialogContextSave {
     VKQVariables* processSet = nullptr;
     int16_t resourceFile = -1;
     bool switched = false;
+    ProcessDialogFlags flags;
     DialogContextSave* previous = nullptr;
+    // What EnterContextForCall did, for LeaveContextForCall.
+    enum class ForCall : uint8_t { kNone, kDialog, kOuter } forCall = ForCall::kNone;
+    DialogRecord* forCallRecord = nullptr;
 };
 
 struct DialogRecord;
@@ -373,10 +389,27 @@ bool IsDialogRecordAlive(const DialogRecord* record);
 void EnterDialogContext(DialogRecord* record, DialogContextSave* save);
 void LeaveDialogContext(DialogRecord* record, DialogContextSave* save);
 
-// The process's dialog-context flags while the running process is inside
-// a dialog's context: bit 0 in a dialog, bit 1 the dialog's variables are
-// the current ones (bit 2, suspended, is never set here); 0 otherwise.
+// The running process's dialog-mode flags as bits: bit 0 in a dialog, bit
+// 1 a dialog's variables are the current ones, bit 2 they are suspended.
 uint8_t CurrentDialogContextFlags();
+// The running process's flags, kept in *save (when given) and set to the
+// three values; and put back.
+void SaveProcessDialogFlags(ProcessDialogFlags* save, uint8_t inDialog, uint8_t variablesCurrent, uint8_t suspended);
+void RestoreProcessDialogFlags(const ProcessDialogFlags& save);
+ProcessDialogFlags CurrentProcessDialogFlags();
+// The process ended: its flags and parked variables are forgotten.
+void ForgetProcessDialogState(int16_t process);
+// While a dialog's variables are the current ones, makes the process's own
+// set (parked when the dialog's was made current) current again, the flags
+// cleared; and back. Strictly nested with the dialog's other frames.
+void EnterOuterVariables(DialogRecord* record, DialogContextSave* save);
+void LeaveOuterVariables(DialogRecord* record, DialogContextSave* save);
+// One form context calls into another: the called one's dialog's variables
+// are made current when it belongs to a dialog; otherwise, when the
+// calling one belongs to a dialog, the process's own. Nothing for two
+// contexts of no dialog. Left with the same frame.
+void EnterContextForCall(const VFormContext* calling, const VFormContext* called, DialogContextSave* save);
+void LeaveContextForCall(DialogContextSave* save);
 
 // Draws the whole dialog now (the objects show their variables' values).
 void RedrawDialog(DialogRecord* record);
