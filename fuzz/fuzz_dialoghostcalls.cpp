@@ -40,7 +40,9 @@ constexpr int16_t kSelectors[] = { 202, 203, 207, 208, 209, 210, 211, 212, 217, 
     // Enabling by variable, the form's size settings, a pair by name.
     204, 447, 394, 395, 396, 406,
     // Objects drawn again, titles by variable, the edited text, times.
-    244, 330, 515, 338, 339 };
+    244, 330, 515, 338, 339,
+    // The entry's selection, the values kept in objects for their owner.
+    428, 260, 329, 252, 253 };
 constexpr size_t kCalls = 16;
 constexpr char kListVariable[] = "vList";
 

@@ -366,6 +366,15 @@ int32_t NumberOfWindow(TbWindowRecord* window)
     return 0;
 }
 
+// 405's second answer: the name of the variable whose object takes the
+// typing, zero-terminated in shortText (empty: none).
+void PutFocusedName(DialogRecord* record, HostParamBlock& block)
+{
+    const std::string focused = DialogEntryVariable(record).substr(0, 31);
+    std::memset(block.shortText, 0, sizeof block.shortText);
+    std::memcpy(block.shortText, focused.data(), focused.size());
+}
+
 // The operations on a dialog's variables and arrays; false for a selector
 // that is none of them.
 bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
@@ -529,7 +538,34 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     case 232: (void)SetDialogObjectVisible(record, name, block.param2 != 0); return true; // the count is not asked for
     case 337: (void)SetDialogObjectVisibleByName(record, name, block.param2 != 0); return true; // the count is not asked for
     case 416: (void)FocusDialogObject(record, name); return true;
+    case 428:
+        // The named object (none: the one that takes the typing) takes
+        // the typing with those characters selected.
+        if (!name.empty() && !FocusDialogObject(record, name))
+            return true;
+        SetFocusedTextSelection(record, block.param2, block.param3);
+        return true;
     case 406: (void)SetDialogObjectPair(record, name, int16_t(block.param2), int16_t(block.param3)); return true;
+    case 260: (void)SetDialogObjectByteProperty(record, name, uint8_t(block.param2)); return true; // the count is not asked for
+    case 329: (void)SetDialogObjectAttrText(record, name, TextOf(block.name)); return true; // the count is not asked for
+    case 252:
+    case 253: {
+        // A setting of the kind param2: 1 and 11 carry the real (as its
+        // two 32-bit halves), 4 the date (its 32-bit part and its 16-bit
+        // part), 5 nothing; other kinds change nothing.
+        int32_t values[3] = {block.param2, 0, 0};
+        if (block.param2 == 1 || block.param2 == 11) {
+            static_assert(sizeof block.realValue == 2 * sizeof(int32_t));
+            std::memcpy(values + 1, &block.realValue, sizeof block.realValue);
+        } else if (block.param2 == 4) {
+            std::memcpy(values + 1, block.dateValue, sizeof(int32_t));
+            values[2] = block.dateValue[2];
+        } else if (block.param2 != 5) {
+            return true;
+        }
+        (void)SetDialogObjectSetting(record, name, values, selector == 252); // the count is not asked for
+        return true;
+    }
     case 204: (void)EnableDialogObject(record, name, block.param2 != 0); return true;
     case 447: block.switch1 = IsDialogObjectEnabled(record, name) ? 1 : 0; return true;
     case 233: GotoDialogPage(record, block.param2); return true;
@@ -652,7 +688,12 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 259: block.param2 = record->backPointer; return true;
     case 262: block.pointer = record->window; return true;
     case 397: ResizeDialogWindow(record, block.param2, block.param3); return true;
-    case 405: PutText(block.name, TextOf(record->formName), 31); return true;
+    case 405:
+        // The form's name, and the variable of the object that takes the
+        // typing (empty: none).
+        PutText(block.name, TextOf(record->formName), 31);
+        PutFocusedName(record, block);
+        return true;
     case 394: record->followsWidth = block.param2 != 0; return true;
     case 395: record->followsHeight = block.param2 != 0; return true;
     case 396:

@@ -71,6 +71,18 @@
 // variable; 394 and 395 say whether the form follows its window's width
 // and height (param2 non-zero) when 397 resizes it; 406 stores param2 and
 // param3 (16 bits each) in the objects of that object name.
+// 405 answers the form's name in name and the variable of the object that
+// takes the typing in shortText (empty: none). 428 makes the object
+// showing the variable in shortText (empty: the one that has it) take the
+// typing with the characters param2 up to param3 (from 0, held to the
+// text) selected: the next typed character replaces them.
+// 260, 329, 252 and 253 keep values in the objects showing the variable
+// (none: in the objects of that object name) for their owner: 260 the
+// display byte param2 (the objects drawn again); 329 the text in name as
+// the extra text of plain variable objects; 252 and 253 the first and the
+// second setting of plain variable objects, of the kind param2 (1 and 11
+// with realValue, 4 with dateValue, 5 with nothing; other kinds change
+// nothing).
 // 249 shows the text in name in the message alert; 250 asks it with OK
 // and Cancel (param2 1 when accepted).
 // 407 asks for a line in the question form: its pointer holds the address

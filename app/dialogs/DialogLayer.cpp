@@ -10,6 +10,7 @@
 #include "app/dialogs/WindowKinds.h"
 
 #include "forms/appearance/VIObj.h"
+#include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
@@ -42,11 +43,13 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -67,9 +70,18 @@ std::vector<DialogRecord*> sRecords;
 // Moves each time a record is made or freed: the idle walk ends when a
 // dialog's routine opened or closed one.
 uint32_t sRecordChanges = 0;
-// The dialog contexts entered (and switched to) and the process inside them.
-int32_t sEnteredDepth = 0;
-int16_t sEnteredProcess = 0;
+// Each process's dialog-mode flags and the set of its own variables
+// parked while a dialog's are the current ones.
+struct ProcessDialogState {
+    ProcessDialogFlags flags;
+    VKQVariables* outerSet = nullptr;
+};
+std::map<int16_t, ProcessDialogState> sProcessStates;
+
+ProcessDialogState& CurrentProcessDialogState()
+{
+    return sProcessStates[CurrentProcessNumber()];
+}
 
 // The window definition of a dialog window, and the longest wait of one
 // event call in ticks (the pass looks at the process's state between).
@@ -266,6 +278,52 @@ bool KeyInList(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
+// A press on an array list: on its scroll bar it scrolls; on a row it
+// chooses that element (below the last: none) and ends a pass naming the
+// list's variable, the dialog staying open. A second press on the same
+// element within the double-click time is a double click, which the
+// dialog's owner hears of before the pass ends.
+bool ClickInArrayList(DialogRecord* record, VFormObject* object, Point local, const TbEventRecord& event)
+{
+    VFormObject_Array* list = ArrayListOf(object);
+    if (list == nullptr)
+        return false;
+    FormObject* description = object->Description();
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    const bool scrolled = list->PressScrollBar(local);
+    int32_t element = 0;
+    int32_t count = 0;
+    int32_t selected = 0;
+    if (!scrolled && list->ReadArray(&count, &selected)) {
+        Rect row{};
+        element = list->ElementAt(local, &row);
+        if (element < 1 || element > count)
+            element = 0;
+        (void)list->SetSelectedElement(element);   // the same element again changes nothing
+    }
+    LeaveDialogContext(record, &save);
+    object->Invalidate(/*force=*/false);
+    RedrawDialog(record);
+    if (scrolled)
+        return true;
+    DialogRecord::ListPress& last = record->lastListPress;
+    record->doubleClick = element > 0 && last.object == description && last.element == element
+        && event.when - last.when < TbGetDoubleClickTime();
+    // A double click's second press starts no third.
+    last = record->doubleClick ? DialogRecord::ListPress{} : DialogRecord::ListPress{description, element, event.when};
+    unsigned char name[32];
+    VariableOf(description, name);
+    if (record->doubleClick && record->formEventCallback) {
+        const uint32_t serial = record->serial;
+        record->formEventCallback(record, kDialogFormEventDoubleClick, name, event);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return true;   // the owner closed the dialog
+    }
+    EndPass(record, name, false, false);
+    return true;
+}
+
 // The pop-ups and tab controls: a choice among an array's elements.
 bool IsChoiceControl(const VFormObject& object)
 {
@@ -310,6 +368,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     if (ClickInList(record, object, local, event))
         return;
     record->list = nullptr;
+    if (ClickInArrayList(record, object, local, event))
+        return;
     if (TakesEntry(description)) {
         record->entry = description;
         return;
@@ -365,6 +425,45 @@ FormObject* NextEntry(DialogRecord* record)
     return next != nullptr ? next : first;
 }
 
+// The typed character (Backspace, Delete or a printable one) applied to
+// the entry's text at its selection, which becomes the caret after it;
+// false when the text stays as it was (nothing to remove, a text of 255
+// characters full, a control character). The text is changed in place and
+// the bytes it leaves are cleared, so a secret text leaves no copy behind.
+bool EditEntryText(DialogRecord* record, std::string* text, uint8_t c)
+{
+    const auto size = int32_t(text->size());
+    int32_t from = size;
+    int32_t to = size;
+    if (record->selectionEntry == record->entry) {
+        from = std::clamp(record->selectionStart, int32_t(0), size);
+        to = std::clamp(record->selectionEnd, from, size);
+    }
+    if (c == kBackspaceChar || c == kDeleteChar) {
+        if (from == to) {
+            if (from == 0)
+                return false;
+            --from;
+        }
+    } else if (c < 0x20 || size - (to - from) >= 255) {
+        return false;
+    }
+    const bool typed = c != kBackspaceChar && c != kDeleteChar;
+    // In place: a secret text is never copied.
+    std::string& t = *text;
+    if (to > from) {
+        std::copy(t.begin() + to, t.end(), t.begin() + from);
+        for (int32_t i = size - (to - from); i < size; ++i)
+            t[size_t(i)] = 0;
+        t.resize(size_t(size - (to - from)));
+    }
+    if (typed)
+        t.insert(t.begin() + from, char(c));
+    record->selectionEntry = record->entry;
+    record->selectionStart = record->selectionEnd = from + (typed ? 1 : 0);
+    return true;
+}
+
 void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
@@ -404,32 +503,15 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
         // The typed text stays in the record; the variable shows bullets.
         std::string& text = record->secretText;
         text.reserve(256);   // never moved: no copy of it is left behind
-        if (c == kBackspaceChar || c == kDeleteChar) {
-            if (text.empty())
-                return;
-            text.back() = 0;
-            text.pop_back();
-        } else if (c >= 0x20 && text.size() < 255) {
-            text.push_back(char(c));
-        } else {
+        if (!EditEntryText(record, &text, c))
             return;
-        }
         SetDialogText(record, name, std::string(text.size(), kSecretBullet));
         RedrawDialog(record);
         return;
     }
     std::string text = GetDialogText(record, name);
-    if (c == kBackspaceChar || c == kDeleteChar) {
-        if (text.empty())
-            return;
-        text.pop_back();
-    } else if (c >= 0x20) {
-        if (text.size() >= 255)
-            return;
-        text.push_back(char(c));
-    } else {
+    if (!EditEntryText(record, &text, c))
         return;
-    }
     SetDialogText(record, name, text);
     RedrawDialog(record);
 }
@@ -667,22 +749,50 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     return record;
 }
 
+void SaveProcessDialogFlags(ProcessDialogFlags* save, uint8_t inDialog, uint8_t variablesCurrent, uint8_t suspended)
+{
+    ProcessDialogFlags& flags = CurrentProcessDialogState().flags;
+    if (save != nullptr)
+        *save = flags;
+    flags = ProcessDialogFlags{inDialog, variablesCurrent, suspended};
+}
+
+void RestoreProcessDialogFlags(const ProcessDialogFlags& save)
+{
+    CurrentProcessDialogState().flags = save;
+}
+
+ProcessDialogFlags CurrentProcessDialogFlags()
+{
+    const auto it = sProcessStates.find(CurrentProcessNumber());
+    return it != sProcessStates.end() ? it->second.flags : ProcessDialogFlags{};
+}
+
+void ForgetProcessDialogState(int16_t process)
+{
+    sProcessStates.erase(process);
+}
+
 void EnterDialogContext(DialogRecord* record, DialogContextSave* save)
 {
     save->previous = record->enteredContexts;
     record->enteredContexts = save;
     ProcessVariables* process = CurrentProcessVariables();
     save->switched = false;
+    save->flags = CurrentProcessDialogFlags();
     if (process == nullptr || process->processSet == record->variables)
         return;
+    ProcessDialogState& state = CurrentProcessDialogState();
     save->processSet = process->processSet;
     save->resourceFile = TbCurResFile();
+    // The process's own variables are parked while a dialog's are current.
+    if (state.flags.variablesCurrent == 0 || state.flags.suspended != 0)
+        state.outerSet = process->processSet;
     process->processSet = record->variables;
     if (record->resourceFile >= 0)
         TbUseResFile(record->resourceFile);
+    SaveProcessDialogFlags(nullptr, 1, 1, 0);
     save->switched = true;
-    ++sEnteredDepth;
-    sEnteredProcess = CurrentProcessNumber();
 }
 
 void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
@@ -691,14 +801,85 @@ void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
         if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr)
             process->processSet = save->processSet;
         TbUseResFile(save->resourceFile);
-        --sEnteredDepth;
     }
+    RestoreProcessDialogFlags(save->flags);
     record->enteredContexts = save->previous;
+}
+
+void EnterOuterVariables(DialogRecord* record, DialogContextSave* save)
+{
+    save->previous = record->enteredContexts;
+    record->enteredContexts = save;
+    save->switched = false;
+    save->flags = CurrentProcessDialogFlags();
+    ProcessVariables* process = CurrentProcessVariables();
+    ProcessDialogState& state = CurrentProcessDialogState();
+    if (process == nullptr || state.flags.variablesCurrent == 0 || state.flags.suspended != 0
+        || state.outerSet == nullptr)
+        return;
+    save->processSet = process->processSet;
+    save->resourceFile = TbCurResFile();
+    process->processSet = state.outerSet;
+    SaveProcessDialogFlags(nullptr, 0, 0, 0);
+    save->switched = true;
+}
+
+void LeaveOuterVariables(DialogRecord* record, DialogContextSave* save)
+{
+    if (save->switched) {
+        if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr) {
+            CurrentProcessDialogState().outerSet = process->processSet;
+            process->processSet = save->processSet;
+        }
+        TbUseResFile(save->resourceFile);
+    }
+    RestoreProcessDialogFlags(save->flags);
+    record->enteredContexts = save->previous;
+}
+
+namespace {
+
+DialogRecord* DialogOfFormContext(const VFormContext* context)
+{
+    if (context == nullptr)
+        return nullptr;
+    for (DialogRecord* record : sRecords)
+        if (record->context.get() == context)
+            return record;
+    return nullptr;
+}
+
+} // namespace
+
+void EnterContextForCall(const VFormContext* calling, const VFormContext* called, DialogContextSave* save)
+{
+    save->forCall = DialogContextSave::ForCall::kNone;
+    save->forCallRecord = nullptr;
+    if (DialogRecord* dialog = DialogOfFormContext(called)) {
+        EnterDialogContext(dialog, save);
+        save->forCall = DialogContextSave::ForCall::kDialog;
+        save->forCallRecord = dialog;
+    } else if (DialogRecord* caller = DialogOfFormContext(calling)) {
+        EnterOuterVariables(caller, save);
+        save->forCall = DialogContextSave::ForCall::kOuter;
+        save->forCallRecord = caller;
+    }
+}
+
+void LeaveContextForCall(DialogContextSave* save)
+{
+    if (save->forCall == DialogContextSave::ForCall::kDialog)
+        LeaveDialogContext(save->forCallRecord, save);
+    else if (save->forCall == DialogContextSave::ForCall::kOuter)
+        LeaveOuterVariables(save->forCallRecord, save);
+    save->forCall = DialogContextSave::ForCall::kNone;
 }
 
 uint8_t CurrentDialogContextFlags()
 {
-    return sEnteredDepth > 0 && sEnteredProcess == CurrentProcessNumber() ? uint8_t(0x03) : uint8_t(0);
+    const ProcessDialogFlags flags = CurrentProcessDialogFlags();
+    return uint8_t((flags.inDialog != 0 ? 0x01 : 0) | (flags.variablesCurrent != 0 ? 0x02 : 0)
+        | (flags.suspended != 0 ? 0x04 : 0));
 }
 
 void RedrawDialog(DialogRecord* record)
@@ -1006,8 +1187,11 @@ void UnloadDialog(DialogRecord* record)
         LeaveDialogContext(record, &save);
     }
     record->entry = nullptr;
+    record->selectionEntry = nullptr;
+    record->lastListPress = {};
     record->list = nullptr;
     record->objectPairs.clear();
+    record->objectExtras.clear();
     record->variablesOnly = true;
 }
 
@@ -1323,6 +1507,8 @@ int32_t CloseDialogsOfProcess(int16_t n)
     // The framework's dialogs over them go first, while their numbers
     // still name them.
     ForgetHostDialogsOfProcess(n);
+    // Disposed of inside a dialog's context, the process left its flags set.
+    ForgetProcessDialogState(n);
     std::vector<DialogRecord*> owned;
     for (DialogRecord* record : sRecords)
         if (record->process == n)

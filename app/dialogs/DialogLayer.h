@@ -11,6 +11,9 @@
 // takes the presses in it and, after one, the keys it answers; a press that
 // changes its selection, or a double click, ends a pass naming it.
 //
+// An array list object (its variable an array) chooses the element pressed
+// and ends a pass naming its variable.
+//
 // What the layer understands of a dialog's form: the active objects named
 // "bOK" (or any default button) accept the dialog, "bCancel" cancels it;
 // Return and Enter accept, Escape cancels; the first enterable variable
@@ -45,12 +48,28 @@ constexpr int16_t kDialogModeless = 0;
 constexpr int32_t kDialogWindowClass = 4;
 constexpr uint32_t kDialogKindCode = 0x444C4B51;   // 'DLKQ'
 
-// The saved process state while a dialog's variables are the current ones.
+// A process's three dialog-mode flags: inside a dialog, a dialog's
+// variables are the current ones, and those are suspended (the process's
+// own current again).
+struct ProcessDialogFlags {
+    uint8_t inDialog = 0;
+    uint8_t variablesCurrent = 0;
+    uint8_t suspended = 0;
+};
+
+struct DialogRecord;
+
+// The saved process state while a dialog's variables are the current ones
+// (or, entered for a call, while the process's own are again).
 struct DialogContextSave {
     VKQVariables* processSet = nullptr;
     int16_t resourceFile = -1;
     bool switched = false;
+    ProcessDialogFlags flags;
     DialogContextSave* previous = nullptr;
+    // What EnterContextForCall did, for LeaveContextForCall.
+    enum class ForCall : uint8_t { kNone, kDialog, kOuter } forCall = ForCall::kNone;
+    DialogRecord* forCallRecord = nullptr;
 };
 
 struct DialogRecord;
@@ -87,6 +106,15 @@ public:
     virtual void ModelessDialogGone() = 0;
 };
 
+// The values a dialog's owner keeps in one of its objects (DialogRecord's
+// objectExtras).
+struct DialogObjectExtras {
+    uint8_t displayByte = 0;
+    std::string extraText;
+    // Each setting: its kind (5 until set) and two values.
+    int32_t settings[2][3] = {{5, 0, 0}, {5, 0, 0}};
+};
+
 struct DialogRecord {
     DialogRecord();
     ~DialogRecord();
@@ -110,6 +138,13 @@ struct DialogRecord {
     bool cancelled = false;
     unsigned char objectName[32] = {};   // the object that ended the pass
     FormObject* entry = nullptr;         // the object that takes typed text
+    // The selection in the entry's text (character offsets from 0, start
+    // up to end), valid while selectionEntry is the entry: a typed
+    // character replaces it, Backspace removes it; otherwise the typing
+    // goes on at the end of the text.
+    const FormObject* selectionEntry = nullptr;
+    int32_t selectionStart = 0;
+    int32_t selectionEnd = 0;
     FormObject* list = nullptr;          // the hierarchical list that takes the keys
     // Titles that replace the buttons' own (empty: the form's).
     std::string okTitle;
@@ -125,6 +160,13 @@ struct DialogRecord {
     // in a list.
     int16_t lastEventKind = 0;
     bool doubleClick = false;
+    // The last press on an element of an array list (a second one on the
+    // same element soon after is a double click).
+    struct ListPress {
+        const FormObject* object = nullptr;
+        int32_t element = 0;
+        uint32_t when = 0;
+    } lastListPress;
     // A modeless dialog's ended pass was read by its owner.
     bool passTaken = false;
     // A modeless dialog's owner told of its passes (null: the owner reads
@@ -169,12 +211,19 @@ struct DialogRecord {
     // (SetDialogObjectPair): the program reads none of them; they stay
     // with the objects for their owner.
     std::map<const FormObject*, std::pair<int16_t, int16_t>> objectPairs;
+    // The other values a dialog's owner keeps in its objects (DialogVariables.h:
+    // the display byte, the extra text and the two settings of a plain
+    // variable object): stored for the owner, which reads them back; the
+    // program draws none of them.
+    std::map<const FormObject*, DialogObjectExtras> objectExtras;
 };
 
 // The form events a dialog's owner is told of (formEventCallback): a press
 // on an object (before the layer handles it), a key (before it reaches the
 // object that takes the typing), the dialog's timer.
 constexpr int16_t kDialogFormEventClick = 4;
+// A double click on an element of an array list (before the pass it ends).
+constexpr int16_t kDialogFormEventDoubleClick = 13;
 constexpr int16_t kDialogFormEventKey = 17;
 constexpr int16_t kDialogFormEventTimer = 27;
 
@@ -340,10 +389,27 @@ bool IsDialogRecordAlive(const DialogRecord* record);
 void EnterDialogContext(DialogRecord* record, DialogContextSave* save);
 void LeaveDialogContext(DialogRecord* record, DialogContextSave* save);
 
-// The process's dialog-context flags while the running process is inside
-// a dialog's context: bit 0 in a dialog, bit 1 the dialog's variables are
-// the current ones (bit 2, suspended, is never set here); 0 otherwise.
+// The running process's dialog-mode flags as bits: bit 0 in a dialog, bit
+// 1 a dialog's variables are the current ones, bit 2 they are suspended.
 uint8_t CurrentDialogContextFlags();
+// The running process's flags, kept in *save (when given) and set to the
+// three values; and put back.
+void SaveProcessDialogFlags(ProcessDialogFlags* save, uint8_t inDialog, uint8_t variablesCurrent, uint8_t suspended);
+void RestoreProcessDialogFlags(const ProcessDialogFlags& save);
+ProcessDialogFlags CurrentProcessDialogFlags();
+// The process ended: its flags and parked variables are forgotten.
+void ForgetProcessDialogState(int16_t process);
+// While a dialog's variables are the current ones, makes the process's own
+// set (parked when the dialog's was made current) current again, the flags
+// cleared; and back. Strictly nested with the dialog's other frames.
+void EnterOuterVariables(DialogRecord* record, DialogContextSave* save);
+void LeaveOuterVariables(DialogRecord* record, DialogContextSave* save);
+// One form context calls into another: the called one's dialog's variables
+// are made current when it belongs to a dialog; otherwise, when the
+// calling one belongs to a dialog, the process's own. Nothing for two
+// contexts of no dialog. Left with the same frame.
+void EnterContextForCall(const VFormContext* calling, const VFormContext* called, DialogContextSave* save);
+void LeaveContextForCall(DialogContextSave* save);
 
 // Draws the whole dialog now (the objects show their variables' values).
 void RedrawDialog(DialogRecord* record);

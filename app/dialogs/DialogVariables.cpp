@@ -9,6 +9,8 @@
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
+#include "structure/FormObjects.h"
+
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
@@ -87,7 +89,77 @@ int32_t ChangeObjects(DialogRecord* record, const std::string& name, bool byVari
     return count;
 }
 
+// The objects showing the variable, or, when none does, those of that
+// object name: each changed, the dialog drawn again; the count.
+template <typename Change>
+int32_t ChangeObjectsByVariableOrName(DialogRecord* record, const std::string& name, Change change)
+{
+    const int32_t count = ChangeObjects(record, name, /*byVariable=*/true, change);
+    return count > 0 ? count : ChangeObjects(record, name, /*byVariable=*/false, change);
+}
+
+bool IsPlainVariableObject(const FormObject* description)
+{
+    return description != nullptr && description->kind == FormObjectKind::kActive && description->objectType == 0;
+}
+
 } // namespace
+
+int32_t SetDialogObjectByteProperty(DialogRecord* record, const std::string& name, uint8_t value)
+{
+    return ChangeObjectsByVariableOrName(record, name, [&](VFormObject& object) {
+        record->objectExtras[object.Description()].displayByte = value;
+    });
+}
+
+int32_t SetDialogObjectAttrText(DialogRecord* record, const std::string& name, const std::string& text)
+{
+    int32_t count = 0;
+    (void)ChangeObjectsByVariableOrName(record, name, [&](VFormObject& object) {   // only the plain ones counted
+        if (!IsPlainVariableObject(object.Description()))
+            return;
+        record->objectExtras[object.Description()].extraText = text.substr(0, 255);
+        ++count;
+    });
+    return count;
+}
+
+int32_t SetDialogObjectSetting(DialogRecord* record, const std::string& name, const int32_t values[3], bool first)
+{
+    int32_t count = 0;
+    (void)ChangeObjectsByVariableOrName(record, name, [&](VFormObject& object) {   // only the plain ones counted
+        if (!IsPlainVariableObject(object.Description()))
+            return;
+        std::copy(values, values + 3, record->objectExtras[object.Description()].settings[first ? 0 : 1]);
+        ++count;
+    });
+    return count;
+}
+
+bool GetDialogObjectExtras(DialogRecord* record, const std::string& name, DialogObjectExtras* extras)
+{
+    *extras = DialogObjectExtras{};
+    if (record == nullptr || record->variablesOnly || record->context == nullptr || name.empty())
+        return false;
+    const FormObject* found = nullptr;
+    for (const bool byVariable : {true, false}) {
+        unsigned char pattern[32];
+        PutName(pattern, name);
+        VFormObjectRefHolder reference(byVariable ? VFormObjectRef::ByPointer(VKQPointer::Variable(pattern, 1))
+                                                  : VFormObjectRef::ByName(pattern));
+        (void)ForEachMatchingFormObject(*record->context, *reference.Get(), [&](VFormObject& object) {   // the first is kept
+            if (found == nullptr)
+                found = object.Description();
+        });
+        if (found != nullptr)
+            break;
+    }
+    if (found == nullptr)
+        return false;
+    if (const auto it = record->objectExtras.find(found); it != record->objectExtras.end())
+        *extras = it->second;
+    return true;
+}
 
 int32_t GetDialogNumber(DialogRecord* record, const std::string& name)
 {
@@ -276,6 +348,52 @@ Handle GetFocusedText(DialogRecord* record)
     if (copy != nullptr && !text.empty())
         std::memcpy(*copy, text.data(), text.size());
     return copy;
+}
+
+namespace {
+
+// The length of the entry's text: what was typed into a secret entry,
+// else its variable's text.
+int32_t EntryTextLength(DialogRecord* record, const std::string& variable)
+{
+    if (!record->secretVariable.empty() && variable == record->secretVariable)
+        return int32_t(record->secretText.size());
+    return int32_t(GetDialogText(record, variable).size());
+}
+
+} // namespace
+
+void SetFocusedTextSelection(DialogRecord* record, int32_t start, int32_t end)
+{
+    if (record == nullptr || record->variablesOnly)
+        return;
+    const std::string variable = DialogEntryVariable(record);
+    if (variable.empty())
+        return;
+    const int32_t length = EntryTextLength(record, variable);
+    const int32_t from = std::clamp(std::min(start, end), int32_t(0), length);
+    record->selectionEntry = record->entry;
+    record->selectionStart = from;
+    record->selectionEnd = std::clamp(std::max(start, end), from, length);
+}
+
+bool GetFocusedTextSelection(DialogRecord* record, int32_t* start, int32_t* end)
+{
+    *start = 0;
+    *end = 0;
+    if (record == nullptr || record->variablesOnly)
+        return false;
+    const std::string variable = DialogEntryVariable(record);
+    if (variable.empty())
+        return false;
+    const int32_t length = EntryTextLength(record, variable);
+    if (record->selectionEntry != record->entry) {
+        *start = *end = length;
+        return true;
+    }
+    *start = std::clamp(record->selectionStart, int32_t(0), length);
+    *end = std::clamp(record->selectionEnd, *start, length);
+    return true;
 }
 
 Rect GetDialogObjectRectByName(DialogRecord* record, const std::string& name)

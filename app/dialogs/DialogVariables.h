@@ -15,6 +15,7 @@
 #include <string>
 
 struct DialogRecord;
+struct DialogObjectExtras;
 
 // --- values ---
 // A long integer as it stands, a real truncated toward zero, an array's
@@ -72,10 +73,31 @@ void SetDialogObjectTitle(DialogRecord* record, const std::string& name, bool by
 // The objects showing the variable take the text as their title (at most
 // 80 characters).
 void SetDialogObjectFormat(DialogRecord* record, const std::string& name, const std::string& text);
+// Values the dialog's owner keeps in the objects showing the variable
+// (none: in the objects of that object name): a display byte (the objects
+// are drawn again), an extra text (at most 255 characters) and two
+// settings of three 32-bit values (a kind and two values; the first or
+// the second), the last two in plain variable objects only. The number of
+// objects changed.
+int32_t SetDialogObjectByteProperty(DialogRecord* record, const std::string& name, uint8_t value);
+int32_t SetDialogObjectAttrText(DialogRecord* record, const std::string& name, const std::string& text);
+int32_t SetDialogObjectSetting(DialogRecord* record, const std::string& name, const int32_t values[3], bool first);
+// What the first such object keeps; false (zeros, empty, the kind 5)
+// when no object shows the variable or has that name.
+bool GetDialogObjectExtras(DialogRecord* record, const std::string& name, DialogObjectExtras* extras);
 // A new handle with the text of the object that takes the typing (the
 // caller disposes of it; a secret entry gives the bullets it shows); null
 // when no object does.
 Handle GetFocusedText(DialogRecord* record);
+// Selects the characters start up to end (offsets from 0, held to the
+// text: 0 to 32000 selects it all) of the text of the object that takes
+// the typing: the next typed character replaces them. Nothing when no
+// object takes the typing.
+void SetFocusedTextSelection(DialogRecord* record, int32_t start, int32_t end);
+// The selection there (the caret: start equals end); false, with 0 and 0,
+// when no object takes the typing. Without a selection made the caret is
+// at the end of the text.
+bool GetFocusedTextSelection(DialogRecord* record, int32_t* start, int32_t* end);
 // The bounds of the objects of that name (top, left, bottom, right in the
 // window); the empty rectangle when none.
 Rect GetDialogObjectRectByName(DialogRecord* record, const std::string& name);

@@ -17,6 +17,9 @@ const char* const kWrongWord = "vWrongWord";
 // The form's variable names hold at most 11 characters: the names the
 // checker's choices are known by elsewhere are cut to fit.
 const char* const kCorrectWord = "vCorrection";
+const char* const kSuggestions = "ListSuggest";
+// The element number that appends to an array.
+constexpr int32_t kAppend = 10000;
 
 // UTF-16 to the dialog's Mac text, and back.
 std::string MacTextOf(const std::u16string& units)
@@ -58,11 +61,35 @@ void VNLSAPISpellingDialog::ShowCurrentWord()
     std::vector<std::u16string> suggestions;
     fChecker.ListSuggestions(suggestions);
     SetTextVar(kWrongWord, MacTextOf(fChecker.GetCurrentWord()));
+    MakeEmptyTextArray(kSuggestions);
+    for (const std::u16string& suggestion : suggestions)
+        SetArrayText(kSuggestions, kAppend, MacTextOf(suggestion));
     SetTextVar(kCorrectWord, suggestions.empty() ? std::string() : MacTextOf(suggestions.front()));
+}
+
+bool VNLSAPISpellingDialog::TakeChosenSuggestion()
+{
+    const int32_t row = GetLongVar(kSuggestions);
+    if (row <= 0)
+        return false;
+    SetTextVar(kCorrectWord, GetArrayText(kSuggestions, row));
+    return true;
+}
+
+void VNLSAPISpellingDialog::OnDoubleClick(const std::string& name, int32_t page, int16_t /*h*/, int16_t /*v*/)
+{
+    // The suggestion replaces the word at once.
+    if (name == kSuggestions && TakeChosenSuggestion())
+        DoObjectAction("butChange", page);
 }
 
 void VNLSAPISpellingDialog::DoObjectAction(const std::string& name, int32_t /*page*/)
 {
+    if (name == kSuggestions) {
+        // The suggestion pressed becomes the replacement (none: nothing).
+        (void)TakeChosenSuggestion();
+        return;
+    }
     const std::u16string replacement = UnitsOf(GetTextVar(kCorrectWord));
     if (name == "butIgnore")
         fChecker.Skip();

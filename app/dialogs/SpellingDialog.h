@@ -1,7 +1,9 @@
 // The spelling dialog: the program's form "Spelling" run over a spelling
 // check (VNLSAPISpellChecker.h) word by word. It shows the questioned word
-// (vWrongWord) and a replacement (vCorrection, the engine's first
-// suggestion, which the user may retype), and its buttons ignore the word
+// (vWrongWord), the engine's suggestions (ListSuggest: a press on one
+// makes it the replacement, a double click changes the word to it at
+// once) and a replacement (vCorrection, the first suggestion, which the
+// user may retype), and its buttons ignore the word
 // (butIgnore), ignore it everywhere (butIgnoreAl), change it (butChange,
 // the default button: Return presses it), change it everywhere
 // (butChangeAl) or add it to the personal dictionary (butAdd); after each
@@ -32,10 +34,14 @@ protected:
     void DoObjectAction(const std::string& objectName, int32_t page) override;
     // Accepting (Return) ends the dialog only once no word is left.
     bool CanAccept(const std::string& objectName, int32_t page) override;
+    void OnDoubleClick(const std::string& objectName, int32_t page, int16_t h, int16_t v) override;
 
 private:
     // Shows the checker's current word and its first suggestion.
     void ShowCurrentWord();
+    // The suggestion chosen in the list becomes the replacement; false
+    // when none is chosen.
+    bool TakeChosenSuggestion();
 
     VNLSAPISpellChecker& fChecker;
     bool fFinished = false;

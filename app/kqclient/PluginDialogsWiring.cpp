@@ -5,6 +5,10 @@
 #include "app/dialogs/DialogLayer.h"
 #include "plugins/PluginDialogCalls.h"
 
+#include "db/engine/VEngine.h"
+#include "framework/controls/VMenu.h"
+#include "framework/ui/VDialKQ.h"
+
 namespace {
 
 class ProgramPluginDialogs final : public PluginDialogDelegate {
@@ -33,9 +37,13 @@ ProgramPluginDialogs sProgramPluginDialogs;
 void RegisterPluginDialogsWiring()
 {
     SetPluginDialogDelegate(sProgramPluginDialogs);
+    SetDialogPopUpMenuDelegate(MenuPopUpsForDialogs());
+    SetDialogValueDelegate(VEngine::DialogValues());
 }
 
 void UnregisterPluginDialogsWiring()
 {
     ResetPluginDialogDelegate();
+    ResetDialogPopUpMenuDelegate();
+    ResetDialogValueDelegate();
 }

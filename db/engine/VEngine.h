@@ -27,6 +27,7 @@ class VFrame;
 class VMenu;
 class VPoint;
 struct HostVariable;
+class DialogValueDelegate;
 struct NativeMetafile;
 struct NativeWinMetafile;
 struct VDateRecord;
@@ -157,6 +158,9 @@ public:
     static void ValueToParameter(const VValue& value, HostVariable* out);
     void FillVariableFromValue(const VValue& value, HostVariable* record) const;
     static VValue* VariableToValue(HostVariable* record, bool keep, bool picturesAsMetafile);
+    // The conversion the dialog class reads its variables' values through
+    // (DialogValueDelegate, VDialKQ.h).
+    static DialogValueDelegate& DialogValues();
     // The same conversion under the name the engine bridge's evaluation
     // uses.
     static VValue* ValueFromCell(HostVariable* record, bool keep, bool picturesAsMetafile);

@@ -16,8 +16,10 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
+#include "framework/ui/VDialKQ.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -1452,4 +1454,54 @@ void Host2DSetText(HostVariable* record, int32_t row, int32_t index, const VValu
 {
     if (index >= 1)
         WithRow(record, row, [&](HostVariable* r) { HostSetTextElement(r, index, value); });
+}
+
+namespace {
+
+// A dialog's variable read whole: the record's value converted, then what
+// the record holds freed.
+static_assert(kDialogVariableRecordSize == kHostVariableSize);
+
+class EngineDialogValues final : public DialogValueDelegate {
+public:
+    void NewRecord(uint8_t* bytes) override
+    {
+        auto* record = reinterpret_cast<HostVariable*>(bytes);
+        std::memset(record->bytes, 0, sizeof record->bytes);
+        SetHostVariableKind(record, kVarUndefined);
+    }
+    VValue* TakeValue(uint8_t* bytes) override
+    {
+        auto* record = reinterpret_cast<HostVariable*>(bytes);
+        VValue* value = VEngine::VariableToValue(record, /*keep=*/true, /*picturesAsMetafile=*/false);
+        VEngine::ClearVariableRecord(record);
+        return value;
+    }
+    Handle TakePictureHandle(uint8_t* bytes) override
+    {
+        auto* record = reinterpret_cast<HostVariable*>(bytes);
+        Handle picture = nullptr;
+        if (HostVariableKind(*record) == kVarPicture) {
+            // The handle holds the picture and six spare bytes after it.
+            Handle data = HostVariableHandle(*record);
+            const int32_t size = data != nullptr
+                ? std::min(HostVariableLong(*record, kVarValueOffset), TbGetHandleSize(data)) - kPictureTrailer
+                : 0;
+            if (size > 0) {
+                picture = TbNewHandle(size);
+                if (picture != nullptr)
+                    std::memcpy(*picture, *data, size_t(size));
+            }
+        }
+        VEngine::ClearVariableRecord(record);
+        return picture;
+    }
+};
+
+} // namespace
+
+DialogValueDelegate& VEngine::DialogValues()
+{
+    static EngineDialogValues values;
+    return values;
 }

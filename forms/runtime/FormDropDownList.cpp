@@ -902,6 +902,22 @@ TbMenuFont PopupMenuFontOf(const FormObject& description, int32_t dpi)
     return font;
 }
 
+int32_t PopUpMenuInFormObject(VFormObject& object, MenuHandle menu, Point where, int16_t current)
+{
+    // The items show in the object's own font.
+    const TbMenuFont font = PopupMenuFontOf(*object.Description(), NativeGetDisplayMetrics().logPixelsY);
+    TbSetMenuFont(menu, &font);
+    TbCalcMenuSize(menu);
+    TbLocalToGlobal(&where);
+    const int16_t id = TbGetMenuID(menu);
+    int32_t chosen = 0;
+    if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
+        chosen = TbPopUpMenuSelect(menu, where.v, where.h, current);
+        TbDeleteMenu(id);
+    }
+    return chosen;
+}
+
 bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
 {
     if (TbGetMenuHandle(kFormPopupMenuId) != nullptr)
@@ -927,10 +943,6 @@ bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
         if (!TbAppendMenuItemRecord(menu, text, 0, 0, 0, style))
             break;
     }
-    // The items show in the object's own font.
-    const TbMenuFont font = PopupMenuFontOf(*object.Description(), NativeGetDisplayMetrics().logPixelsY);
-    TbSetMenuFont(menu, &font);
-    TbCalcMenuSize(menu);
     // The menu opens once the click's button is up: its release chooses
     // nothing, the next click or the keys do.
     Point release{0, 0};
@@ -938,13 +950,7 @@ bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
     }
     const int32_t current = std::clamp<int32_t>(array.current, 1, std::min(count, kFormPopupMostCurrent));
     const Rect r = area != nullptr ? *area : object.GetLocalRect();
-    Point topLeft{r.top, r.left};
-    TbLocalToGlobal(&topLeft);
-    int32_t chosen = 0;
-    if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
-        chosen = TbPopUpMenuSelect(menu, topLeft.v, topLeft.h, int16_t(current));
-        TbDeleteMenu(kFormPopupMenuId);
-    }
+    const int32_t chosen = PopUpMenuInFormObject(object, menu, Point{r.top, r.left}, int16_t(current));
     TbDisposeMenu(menu);
     const int32_t item = int16_t(chosen & 0xFFFF);
     if (int16_t(chosen >> 16) != kFormPopupMenuId || item < 1 || item > count)

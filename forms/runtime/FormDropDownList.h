@@ -101,6 +101,11 @@ bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, b
 // mouse. A chosen element becomes the current one (for a combo box also
 // its element 0). True when one was chosen.
 bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area);
+// Shows the menu (a record not in the menu list) as the object's pop-up
+// at the point of the current port (the form's window), in the object's
+// own font, the item current under the mouse; the choice as menu id and
+// item (0: none).
+int32_t PopUpMenuInFormObject(VFormObject& object, MenuHandle menu, Point where, int16_t current);
 // The font the object's pop-up menu draws its items in: the object's own
 // family, size and bold and italic style, the size in pixels as the form
 // draws it at the resolution (dots per inch); no size is 12 points.

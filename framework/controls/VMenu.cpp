@@ -4,6 +4,7 @@
 #include "framework/core/VStr.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VCommand.h"
+#include "framework/ui/VDialKQ.h"
 #include "framework/ui/VFrame.h"
 #include "framework/ui/VLookHandler.h"
 #include "platform/native/NativeDisplayMetrics.h"
@@ -148,11 +149,32 @@ void ApplyPopUpFont(MenuHandle menu, int8_t look)
 
 } // namespace
 
-int32_t VMenu::TrackPopup(int32_t x, int32_t y, bool align)
+namespace {
+
+class MenuDialogPopUps final : public DialogPopUpMenuDelegate {
+public:
+    int16_t PopUpMenuAt(VMenu& menu, int32_t h, int32_t v, int16_t checkedItem) override
+    {
+        // The choice also reaches the menu's own command (SelectItem).
+        return int16_t(menu.TrackPopup(h, v, /*align=*/false, checkedItem) & 0xFFFF);
+    }
+};
+
+} // namespace
+
+DialogPopUpMenuDelegate& MenuPopUpsForDialogs()
+{
+    static MenuDialogPopUps popUps;
+    return popUps;
+}
+
+int32_t VMenu::TrackPopup(int32_t x, int32_t y, bool align, int16_t checkedItem)
 {
     BuildNative(/*popUp=*/true);
     if (fNative == nullptr)
         return 0;
+    if (checkedItem > 0)
+        TbCheckMenuItem(fNative, checkedItem, true);
     if (fPopUpFont)
         ApplyPopUpFont(fNative, fLook);
     if (align)

@@ -48,9 +48,10 @@ public:
     VShortcut* FindShortcut(int32_t number) const;
 
     // Shows the menu as a pop-up at the global point (moved left by its
-    // width with align) and delivers the choice through SelectItem of the
-    // menu it was made in; answers that choice as menu id and item (0: none).
-    int32_t TrackPopup(int32_t x, int32_t y, bool align);
+    // width with align), with the item checkedItem (from 1; 0: none)
+    // checked, and delivers the choice through SelectItem of the menu it
+    // was made in; answers that choice as menu id and item (0: none).
+    int32_t TrackPopup(int32_t x, int32_t y, bool align, int16_t checkedItem = 0);
     // With true, the menu shows as a pop-up in the interface font of the
     // controls (kind 1 of its look, else of the current look) instead of
     // the system's menu font; false (the default) keeps the menu font.
@@ -96,6 +97,11 @@ private:
     int8_t fLook = -1;
     bool fPopUpFont = false;
 };
+
+// The dialogs' pop-up menus (VDialKQ::PopUpMenuAt) shown by TrackPopup:
+// the one the program gives the dialog class.
+class DialogPopUpMenuDelegate;
+DialogPopUpMenuDelegate& MenuPopUpsForDialogs();
 
 // The interface font kind pop-up menus of controls draw their items in.
 constexpr int32_t kPopUpMenuFontKind = 1;

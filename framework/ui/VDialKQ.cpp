@@ -9,12 +9,14 @@
 #include "framework/ui/VCommandMgr.h"
 #include "framework/ui/VFrame.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -78,6 +80,11 @@ constexpr int16_t kHostObjectPair = -406;
 constexpr int16_t kHostRelabel = -408;
 constexpr int16_t kHostTimer = -409;
 constexpr int16_t kHostFocus = -416;
+constexpr int16_t kHostSelectText = -428;
+constexpr int16_t kHostFormName = -405;
+// The sort of the dialog's arrays (positive: it takes entries after the
+// block).
+constexpr int16_t kHostSortArrays = 553;
 constexpr int16_t kHostEnd = -425;
 constexpr int16_t kHostIsEnabled = -447;
 constexpr int16_t kHostEditedText = -515;
@@ -126,6 +133,22 @@ struct OpenDialog {
     bool modeless = false;   // opened modeless: made with new
 };
 std::vector<OpenDialog> sOpenDialogs;
+
+DialogPopUpMenuDelegate sNullPopUpMenus;
+DialogPopUpMenuDelegate* sPopUpMenus = &sNullPopUpMenus;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kPopUpMenusSlotListed = (RegisterDelegateSlot("DialogPopUpMenuDelegate",
+    [](const void*) { return sPopUpMenus != &sNullPopUpMenus; }, nullptr), true);
+
+DialogPopUpMenuDelegate& PopUpMenuDelegate()
+{
+    return *sPopUpMenus;
+}
+
+DialogValueDelegate sNullValues;
+DialogValueDelegate* sValues = &sNullValues;
+const bool kValuesSlotListed = (RegisterDelegateSlot("DialogValueDelegate",
+    [](const void*) { return sValues != &sNullValues; }, nullptr), true);
 int32_t sNextSerial = 1;
 
 void PutPascal(unsigned char* pascal, const std::string& text, size_t max)
@@ -179,6 +202,47 @@ std::string BytesOf(Handle handle)
 }
 
 } // namespace
+
+DialogPopUpMenuDelegate::~DialogPopUpMenuDelegate() = default;
+
+int16_t DialogPopUpMenuDelegate::PopUpMenuAt(VMenu&, int32_t, int32_t, int16_t)
+{
+    return 0;
+}
+
+void SetDialogPopUpMenuDelegate(DialogPopUpMenuDelegate& delegate)
+{
+    sPopUpMenus = &delegate;
+}
+
+void ResetDialogPopUpMenuDelegate()
+{
+    sPopUpMenus = &sNullPopUpMenus;
+}
+
+DialogValueDelegate::~DialogValueDelegate() = default;
+
+void DialogValueDelegate::NewRecord(uint8_t*) {}
+
+VValue* DialogValueDelegate::TakeValue(uint8_t*)
+{
+    return nullptr;
+}
+
+Handle DialogValueDelegate::TakePictureHandle(uint8_t*)
+{
+    return nullptr;
+}
+
+void SetDialogValueDelegate(DialogValueDelegate& delegate)
+{
+    sValues = &delegate;
+}
+
+void ResetDialogValueDelegate()
+{
+    sValues = &sNullValues;
+}
 
 VDialKQ::VDialKQ(VFrame* owner, const char* formName, bool /*ownVariables*/)
     : fOwner(owner), fFormName(formName != nullptr ? formName : "")
@@ -1147,6 +1211,100 @@ void VDialKQ::FocusObject(const char* name)
 {
     HostParamBlock block = NewBlock();
     (void)Call(kHostFocus, block, name);   // an object that takes no typing keeps none
+}
+
+namespace {
+
+constexpr int16_t kHostGetVariable = -205;
+
+} // namespace
+
+VValue* VDialKQ::GetVarValue(const char* name)
+{
+    if (sValues == &sNullValues)
+        return nullptr;
+    uint8_t record[kDialogVariableRecordSize] = {};
+    sValues->NewRecord(record);
+    HostParamBlock block = NewBlock();
+    block.pointer = record;
+    if (!Call(kHostGetVariable, block, name))
+        return nullptr;
+    return sValues->TakeValue(record);
+}
+
+VPicture* VDialKQ::GetPictureVar(const char* name)
+{
+    if (sValues == &sNullValues)
+        return nullptr;
+    uint8_t record[kDialogVariableRecordSize] = {};
+    sValues->NewRecord(record);
+    HostParamBlock block = NewBlock();
+    block.pointer = record;
+    if (!Call(kHostGetVariable, block, name))
+        return nullptr;
+    Handle data = sValues->TakePictureHandle(record);
+    return data != nullptr ? new VPicture(new VPictData(data, /*owned=*/true)) : nullptr;
+}
+
+void VDialKQ::SelectText(const char* name, int32_t start, int32_t end)
+{
+    HostParamBlock block = NewBlock();
+    block.param2 = start;
+    block.param3 = end;
+    (void)Call(kHostSelectText, block, name);   // an object that takes no typing keeps none
+}
+
+std::string VDialKQ::GetFocusedObjectName()
+{
+    HostParamBlock block = NewBlock();
+    return Call(kHostFormName, block) ? ShortTextOf(block) : std::string();
+}
+
+void VDialKQ::SetItemList(bool ascending, const std::vector<std::string>& names)
+{
+    constexpr size_t kMostNames = 20;
+    constexpr int16_t kVariableByName = 1;
+    constexpr int16_t kWholeVariable = -1;
+    constexpr uint8_t kAscendingKey = 3;
+    constexpr uint8_t kDescendingKey = 5;
+    constexpr size_t kLongestName = 31;
+    BeginVarChanges();
+    struct Block {
+        HostParamBlock block;
+        unsigned char entries[kMostNames * kHostBlockEntrySize];
+    };
+    auto call = std::make_unique<Block>();
+    std::memset(call.get(), 0, sizeof(Block));
+    call->block = NewBlock();
+    int16_t count = 0;
+    for (const std::string& name : names) {
+        if (size_t(count) == kMostNames)
+            break;
+        unsigned char* entry = call->entries + size_t(count) * kHostBlockEntrySize;
+        std::memcpy(entry + 2, &kVariableByName, 2);
+        std::memcpy(entry + 4, &kWholeVariable, 2);
+        entry[6] = count == 0 ? (ascending ? kAscendingKey : kDescendingKey) : 0;
+        PutPascal(entry + 8, name.substr(0, kLongestName), kLongestName);
+        ++count;
+    }
+    if (count == 0)
+        return;
+    call->block.count = count;
+    (void)Call(kHostSortArrays, call->block);   // arrays that do not sort together stay as they were
+}
+
+int16_t VDialKQ::PopUpMenuAt(VMenu& menu, int32_t h, int32_t v, const char* objectName, int16_t checkedItem)
+{
+    if (fWindow == nullptr || !TbIsWindow(fWindow))
+        return 0;
+    if (objectName != nullptr) {
+        int32_t left = 0, top = 0, width = 0, height = 0;
+        GetObjectRect(objectName, &left, &top, &width, &height);
+        h += left;
+        v += top;
+    }
+    const Rect content = TbGetWindowContentRect(fWindow);
+    return PopUpMenuDelegate().PopUpMenuAt(menu, content.left + h, content.top + v, checkedItem);
 }
 
 void VDialKQ::SetObjectText(const char* name, const std::string& text)

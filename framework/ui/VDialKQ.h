@@ -28,12 +28,46 @@
 #include <vector>
 
 class VCommand;
+class VMenu;
 class VPictData;
 class VPicture;
 class VCommandMgr;
 class VFrame;
 class VString;
 struct HostParamBlock;
+
+// The pop-up menus of the dialogs: the menus lie above the dialog class,
+// so the program gives the one that shows them. PopUpMenuAt shows the menu
+// at the global point with the item (from 1; 0: none) checked and answers
+// the item chosen (0: none). The null delegate shows nothing and answers 0.
+class DialogPopUpMenuDelegate {
+public:
+    virtual ~DialogPopUpMenuDelegate();
+    virtual int16_t PopUpMenuAt(VMenu& menu, int32_t h, int32_t v, int16_t checkedItem);
+};
+void SetDialogPopUpMenuDelegate(DialogPopUpMenuDelegate& delegate);
+void ResetDialogPopUpMenuDelegate();
+
+// The values of a dialog's variables: the host reads a variable whole into
+// a variable record of the engine bridge (kDialogVariableRecordSize bytes),
+// which lies above the dialog class; the program gives the conversion.
+// NewRecord makes a record undefined (a variable that is not there leaves
+// it so); TakeValue answers a new value (the caller's; null for an
+// undefined one), TakePictureHandle a new handle with a picture's data
+// (null when the value is no picture or an empty one); both free what the
+// record holds. The null delegate answers null, and the dialog then reads
+// nothing.
+constexpr int32_t kDialogVariableRecordSize = 260;
+class VValue;
+class DialogValueDelegate {
+public:
+    virtual ~DialogValueDelegate();
+    virtual void NewRecord(uint8_t* record);
+    virtual VValue* TakeValue(uint8_t* record);
+    virtual Handle TakePictureHandle(uint8_t* record);
+};
+void SetDialogValueDelegate(DialogValueDelegate& delegate);
+void ResetDialogValueDelegate();
 
 // The messages the owner frame gets around a modal run.
 constexpr int32_t kDialogRunStartsMessage = -998;
@@ -112,6 +146,11 @@ public:
     // The window that shows the dialog (this program keeps no other
     // handle of it).
     WindowPtr GetNativeWindow() const { return fWindow; }
+    // Shows the menu as a pop-up at (h, v) from the top-left of the
+    // window's content, or of the named object's rectangle, with the item
+    // (from 1; 0: none) checked; the item chosen (0: none, or the window
+    // is not open).
+    int16_t PopUpMenuAt(VMenu& menu, int32_t h, int32_t v, const char* objectName, int16_t checkedItem);
 
     // --- variables by name ---
     void SetLongVar(const char* name, int32_t value);
@@ -140,6 +179,15 @@ public:
     bool SetPictureVarFromPicture(const char* name, const VPicture& picture);
     // The text of the object being edited; false (and empty) when none is.
     bool GetEditedText(std::string* text);
+    // The variable's value whole, a new value (the caller's); null when it
+    // has none or the program gives no conversion.
+    VValue* GetVarValue(const char* name);
+    // The variable's picture, a new picture over a copy of its data (the
+    // caller's); null when the value is no picture or an empty one.
+    VPicture* GetPictureVar(const char* name);
+    // The name of the variable whose object takes the typing (at most 31
+    // characters; empty: none).
+    std::string GetFocusedObjectName();
 
     // --- arrays by name (elements from 1; an index below 1 or past the
     // end appends) ---
@@ -173,6 +221,10 @@ public:
     int32_t FindArrayText(const char* name, const std::string& text, int32_t start);
     // A text array of the items of a 'MENU', 'STR#' or 'TXT#' resource.
     void LoadArrayFromResource(const char* name, uint32_t type, int16_t id);
+    // Sorts the arrays of those names together by the first (ascending,
+    // else descending), the others following its order; at most 20 names
+    // are taken, each of at most 31 characters.
+    void SetItemList(bool ascending, const std::vector<std::string>& names);
 
     // --- hierarchical lists of the structure's tables ---
     // The list of the table (0 or less: every table) with its fields, in
@@ -193,6 +245,10 @@ public:
     void SetObjectTitle(const char* name, const std::string& title, bool byObjectName = true);
     void SetObjectPair(const char* name, int16_t first, int16_t second);
     void FocusObject(const char* name);
+    // The object showing the variable takes the typing with the characters
+    // start up to end (from 0, held to its text; 0 to 32000: all of it)
+    // selected: the next typed character replaces them.
+    void SelectText(const char* name, int32_t start, int32_t end);
     // The objects showing the variable take the text as their title.
     void SetObjectText(const char* name, const std::string& text);
     // The objects of that name are drawn again.

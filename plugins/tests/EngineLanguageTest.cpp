@@ -3,6 +3,9 @@
 // called back with parameters, formulas and expression objects, and a task
 // started in a process of its own that runs a method.
 #include "plugins/PluginHostEntry.h"
+#include "plugins/PluginDialogCalls.h"
+#include "framework/ui/VDialKQ.h"
+#include "framework/graphics/VPicture.h"
 #include "db/engine/EnginePictures.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -247,6 +250,118 @@ TEST_F(EngineLanguageTest, VariablesTakeAndGiveBackEveryValueKind)
             EXPECT_EQ(Text(back.get()), Text(c.value)) << c.what;
         }
     }
+}
+
+// A dialog's item list sorts its arrays together through the entry point's
+// array sort inside the dialog's variables: by the first, ascending or
+// descending, the others following. The dialog here shares the process's
+// variables (its layer lies above this library).
+class SharedVariablesDialogs final : public PluginDialogDelegate {
+public:
+    bool ServeDialogCall(int16_t selector, HostParamBlock& block) override
+    {
+        switch (selector) {
+        case 200: block.param1 = kDialog; return true;
+        case 258: fBack = block.param2; return true;
+        case 259: block.param2 = fBack; return true;
+        case 202: return true;
+        default: return false;
+        }
+    }
+    bool RunInDialogVariables(int32_t dialog, void (*operation)(HostParamBlock& block),
+        HostParamBlock& block) override
+    {
+        if (dialog != kDialog)
+            return false;
+        operation(block);
+        return true;
+    }
+    static constexpr int32_t kDialog = 41;
+
+private:
+    int32_t fBack = 0;
+};
+
+TEST_F(EngineLanguageTest, ADialogsItemListSortsItsArraysByTheFirst)
+{
+    SharedVariablesDialogs dialogs;
+    SetPluginDialogDelegate(dialogs);
+    struct Case {
+        bool ascending;
+        const char* keys;
+        const char* names;
+    };
+    for (const Case c : {Case{true, "1;2;3", "one;two;three"}, Case{false, "3;2;1", "three;two;one"}}) {
+        SCOPED_TRACE(c.ascending);
+        VArrayLong keys(3);
+        keys.SetLong(2, 1);
+        keys.SetLong(3, 2);
+        keys.SetLong(1, 3);
+        VArrayString names(3);
+        names.FromVString(Str("two"), 1);
+        names.FromVString(Str("three"), 2);
+        names.FromVString(Str("one"), 3);
+        ASSERT_TRUE(fBridge.Engine().SetVariable(keys, Str("aKeys"), kVariableKindName, true));
+        ASSERT_TRUE(fBridge.Engine().SetVariable(names, Str("aNames"), kVariableKindName, true));
+        {
+            VDialKQ dialog(nullptr, "Sorter");
+            dialog.SetItemList(c.ascending, {"aKeys", "aNames"});
+        }
+        const auto elements = [&](const char* variable) {
+            std::unique_ptr<VValue> value(fBridge.Engine().GetArrayVariable(Str(variable), kVariableKindName));
+            std::string text;
+            auto* array = static_cast<VArrayValue*>(value.get());
+            for (int32_t i = 1; array != nullptr && i <= array->GetCount(); ++i) {
+                VStr<255> element;
+                array->GetText(element, nullptr, i);
+                text += i > 1 ? ";" : "";
+                for (int32_t k = 1; k <= element.GetLength(); ++k)
+                    text.push_back(char(element.GetUniChar(k)));
+            }
+            return text;
+        };
+        EXPECT_EQ(elements("aKeys"), c.keys);
+        EXPECT_EQ(elements("aNames"), c.names);
+    }
+    ResetPluginDialogDelegate();
+}
+
+// A dialog's variables read whole through the entry point's variable read
+// inside the dialog's variables, converted by the engine bridge; a picture
+// comes as a picture over a copy of its data, any other value as none.
+TEST_F(EngineLanguageTest, ADialogsVariablesAreReadWholeAndItsPictureAsAPicture)
+{
+    SharedVariablesDialogs dialogs;
+    SetPluginDialogDelegate(dialogs);
+    SetDialogValueDelegate(VEngine::DialogValues());
+    const std::string bytes = "a picture's bytes";
+    ASSERT_TRUE(fBridge.Engine().SetVariable(VReal(2.5), Str("vReal"), kVariableKindName, true));
+    ASSERT_TRUE(fBridge.Engine().SetVariable(Str("plain words"), Str("vWords"), kVariableKindName, true));
+    {
+        std::unique_ptr<VValue> picture(NewEnginePicture(bytes.data(), int32_t(bytes.size())));
+        ASSERT_TRUE(fBridge.Engine().SetVariable(*picture, Str("vPicture"), kVariableKindName, true));
+    }
+    {
+        VDialKQ dialog(nullptr, "Reader");
+        std::unique_ptr<VValue> real(dialog.GetVarValue("vReal"));
+        EXPECT_EQ(Text(real.get()), "2.5");
+        std::unique_ptr<VValue> words(dialog.GetVarValue("vWords"));
+        EXPECT_EQ(Text(words.get()), "plain words");
+        std::unique_ptr<VPicture> picture(dialog.GetPictureVar("vPicture"));
+        ASSERT_NE(picture, nullptr);
+        const auto* data = dynamic_cast<const VPictData*>(picture->GetData());
+        ASSERT_NE(data, nullptr);
+        Handle handle = data->GetPictHandle();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(std::string(*handle, size_t(data->GetDataSize())), bytes);
+        EXPECT_EQ(std::unique_ptr<VPicture>(dialog.GetPictureVar("vWords")), nullptr) << "no picture";
+        // A variable that is not there reads as the undefined value.
+        std::unique_ptr<VValue> none(dialog.GetVarValue("vNone"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->GetValueKind(), kValueEmpty);
+    }
+    ResetDialogValueDelegate();
+    ResetPluginDialogDelegate();
 }
 
 TEST_F(EngineLanguageTest, TextsKeepEveryCharacterOrAreRefusedWhole)

@@ -5,6 +5,7 @@
 // do not name a dialog (a new context) are always served, the others only
 // for the numbers given here.
 #include "app/dialogs/DialogArrays.h"
+#include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
 
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -258,6 +260,148 @@ TEST_F(DialogHostCallsTest, TheObjectsOfAnOpenDialogAreChangedByName)
     EXPECT_EQ(seen.pages, "111");
     EXPECT_TRUE(seen.closed);
     EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// The selectors whose meaning was chosen between two readings: 397 resizes
+// the window; 398 finds a number in an array; 405 answers the form's name
+// and the variable that takes the typing; 428 selects in the entry; 260,
+// 329, 252 and 253 keep the object values for the owner; 205 and 553 are
+// the plug-in layer's (its variable read and its array sort), not served
+// here.
+struct SelectorCase {
+    const char* what;
+    int32_t selector;
+    std::function<void(HostParamBlock&)> prepare;
+    std::function<std::string(DialogRecord*, const HostParamBlock&)> seen;
+    std::string expected;
+};
+struct SelectorsSeen {
+    std::vector<std::string> results;
+};
+SelectorsSeen* sSelectors = nullptr;
+const std::vector<SelectorCase>* sSelectorCases = nullptr;
+
+std::string Extras(DialogRecord* record, const char* name)
+{
+    DialogObjectExtras extras;
+    if (!GetDialogObjectExtras(record, name, &extras))
+        return "<none>";
+    std::string text = std::to_string(extras.displayByte) + "/" + extras.extraText;
+    for (const auto& setting : extras.settings)
+        text += "/" + std::to_string(setting[0]) + "," + std::to_string(setting[1]) + "," + std::to_string(setting[2]);
+    return text;
+}
+
+void SelectorSteps()
+{
+    HostParamBlock open{};
+    open.name[0] = 6;
+    std::memcpy(open.name + 1, "xp_Ask", 6);
+    open.wordValue = kDialogModal;
+    (void)ServeDialogHostCall(201, open);
+    const int32_t dialog = open.param1;
+    DialogRecord* record = HostDialogRecord(dialog);
+    if (record == nullptr)
+        return;
+    SetDialogText(record, "Ent0", "abcdef");
+    ClearDialogLongintArray(record, "aNumbers");
+    for (const int32_t n : {7, 9, 7})
+        SetDialogArrayElementNumber(record, "aNumbers", -1, n);
+    for (const SelectorCase& c : *sSelectorCases) {
+        HostParamBlock block{};
+        block.param1 = dialog;
+        c.prepare(block);
+        const bool served = ServeDialogHostCall(int16_t(c.selector), block);
+        sSelectors->results.push_back(served ? c.seen(record, block) : "<not served>");
+    }
+    HostParamBlock close{};
+    close.param1 = dialog;
+    (void)ServeDialogHostCall(202, close);
+}
+
+void SelectorProcess(void*)
+{
+    SelectorSteps();
+    EndCurrentProcess();
+}
+
+TEST_F(DialogHostCallsTest, TheSelectorsNamedTwiceServeTheMeaningChosenForThem)
+{
+    RegisterValueCellServices();
+    const int16_t resources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(resources, 0);
+    TbUseResFile(resources);
+    const auto name = [](const char* variable) {
+        return [variable](HostParamBlock& b) { std::strcpy(reinterpret_cast<char*>(b.shortText), variable); };
+    };
+    const auto text = [](HostParamBlock& b, const char* t) {
+        b.name[0] = uint8_t(std::strlen(t));
+        std::memcpy(b.name + 1, t, b.name[0]);
+    };
+    const std::vector<SelectorCase> cases = {
+        {"397 resizes the window", 397, [](HostParamBlock& b) { b.param2 = 500; b.param3 = -1; },
+            [](DialogRecord* r, const HostParamBlock&) {
+                const Rect c = TbGetWindowContentRect(r->window);
+                return std::to_string(c.right - c.left);
+            },
+            "500"},
+        {"398 finds a number from an element on", 398,
+            [&](HostParamBlock& b) { name("aNumbers")(b); b.longValue = 7; b.param2 = 2; },
+            [](DialogRecord*, const HostParamBlock& b) { return std::to_string(b.param2); }, "3"},
+        {"428 selects in the named entry", 428,
+            [&](HostParamBlock& b) { name("Ent0")(b); b.param2 = 4; b.param3 = 1; },
+            [](DialogRecord* r, const HostParamBlock&) {
+                int32_t start = -1, end = -1;
+                (void)GetFocusedTextSelection(r, &start, &end);   // the zeros stand for no entry
+                return std::to_string(start) + "," + std::to_string(end);
+            },
+            "1,4"},
+        {"428 past the text holds to its end", 428, [&](HostParamBlock& b) { b.param2 = 2; b.param3 = 32000; },
+            [](DialogRecord* r, const HostParamBlock&) {
+                int32_t start = -1, end = -1;
+                (void)GetFocusedTextSelection(r, &start, &end);   // the zeros stand for no entry
+                return std::to_string(start) + "," + std::to_string(end);
+            },
+            "2,6"},
+        {"405 answers the form and the entry", 405, [](HostParamBlock&) {},
+            [](DialogRecord*, const HostParamBlock& b) {
+                return Text(b) + "," + reinterpret_cast<const char*>(b.shortText);
+            },
+            "xp_Ask,Ent0"},
+        {"260 keeps a display byte", 260, [&](HostParamBlock& b) { name("Ent0")(b); b.param2 = 7; },
+            [](DialogRecord* r, const HostParamBlock&) { return Extras(r, "Ent0"); }, "7//5,0,0/5,0,0"},
+        {"329 keeps an extra text", 329, [&](HostParamBlock& b) { name("Ent0")(b); text(b, "Hint"); },
+            [](DialogRecord* r, const HostParamBlock&) { return Extras(r, "Ent0"); }, "7/Hint/5,0,0/5,0,0"},
+        {"252 keeps the first setting, a date", 252,
+            [&](HostParamBlock& b) {
+                name("Ent0")(b);
+                b.param2 = 4;
+                b.dateValue[0] = 0;
+                b.dateValue[1] = 12;
+                b.dateValue[2] = 3;
+            },
+            [](DialogRecord* r, const HostParamBlock&) { return Extras(r, "Ent0"); },
+            "7/Hint/4," + std::to_string(12 << 16) + ",3/5,0,0"},
+        {"253 of an unknown kind changes nothing", 253, [&](HostParamBlock& b) { name("Ent0")(b); b.param2 = 7; },
+            [](DialogRecord* r, const HostParamBlock&) { return Extras(r, "Ent0"); },
+            "7/Hint/4," + std::to_string(12 << 16) + ",3/5,0,0"},
+        {"205 is the plug-in layer's", 205, name("Ent0"), [](DialogRecord*, const HostParamBlock&) { return ""; },
+            "<not served>"},
+        {"553 is the plug-in layer's", 553, name("aNumbers"), [](DialogRecord*, const HostParamBlock&) { return ""; },
+            "<not served>"},
+    };
+    SelectorsSeen seen;
+    sSelectors = &seen;
+    sSelectorCases = &cases;
+    ASSERT_EQ(CreateProcessFiber(&SelectorProcess, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sSelectors = nullptr;
+    sSelectorCases = nullptr;
+    TbCloseResFile(resources);
+    ASSERT_EQ(seen.results.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(seen.results[i], cases[i].expected) << cases[i].what;
 }
 
 // The rest of a dialog's life through the block: the owner's value, the

@@ -19,6 +19,7 @@
 
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
 #include "forms/runtime/VFormContext.h"
@@ -778,4 +779,80 @@ TEST(DialogObjectSetsTest, NewFormsAndObjectsTakeTheirDefaultEvents)
         EXPECT_EQ(DefaultObjectEventSet(kind, true), 0x009801F0ull);
         EXPECT_EQ(DefaultObjectEventSet(kind, false), 0x009801FAull);
     }
+}
+
+namespace {
+
+// Which set is the process's current one: its own, the first dialog's or
+// the second's, with the flags as bits.
+std::string WhoIsCurrent(DialogRecord* first, DialogRecord* second, VKQVariables* own)
+{
+    const VKQVariables* current = CurrentProcessVariables()->processSet;
+    const std::string who = current == own ? "own" : current == first->variables ? "first"
+        : current == second->variables                                           ? "second"
+                                                                                 : "other";
+    return who + "/" + std::to_string(CurrentDialogContextFlags());
+}
+
+} // namespace
+
+// The process's own variables, parked while a dialog's are current, come
+// back for a call out of the dialog and go again after it; a call between
+// two form contexts picks the one it needs; the flags follow each step and
+// come back with it.
+TEST_F(DialogLayerTest, TheProcessesOwnVariablesComeBackForACallOutOfADialog)
+{
+    ProcessVariables* process = CurrentProcessVariables();
+    if (process->processSet == nullptr)
+        process->processSet = new VKQVariables();   // released with the process's variables
+    VKQVariables* own = process->processSet;
+    DialogRecord* first = NewDialogVariables(true);
+    ASSERT_NE(first, nullptr);
+    DialogRecord* second = OpenDialog("xp_Ask", kDialogModal, nullptr);
+    if (second == nullptr)
+        CloseDialog(first);
+    ASSERT_NE(second, nullptr) << LastDialogError();
+    const auto who = [&] { return WhoIsCurrent(first, second, own); };
+    std::vector<std::string> steps;
+    steps.push_back(who());
+    DialogContextSave inDialog;
+    EnterDialogContext(first, &inDialog);
+    steps.push_back(who());
+    {
+        DialogContextSave outer;
+        EnterOuterVariables(first, &outer);
+        steps.push_back(who());
+        LeaveOuterVariables(first, &outer);
+    }
+    steps.push_back(who());
+    {
+        // From the second dialog's form into a context of no dialog: the
+        // process's own; into the second dialog's form: the second's.
+        DialogContextSave call;
+        EnterContextForCall(second->context.get(), nullptr, &call);
+        steps.push_back(who());
+        LeaveContextForCall(&call);
+        EnterContextForCall(nullptr, second->context.get(), &call);
+        steps.push_back(who());
+        LeaveContextForCall(&call);
+    }
+    steps.push_back(who());
+    LeaveDialogContext(first, &inDialog);
+    steps.push_back(who());
+    {
+        // Outside any dialog a call out of none changes nothing.
+        DialogContextSave call;
+        EnterContextForCall(nullptr, nullptr, &call);
+        steps.push_back(who());
+        LeaveContextForCall(&call);
+    }
+    ProcessDialogFlags saved;
+    SaveProcessDialogFlags(&saved, 1, 0, 1);
+    steps.push_back(who());
+    RestoreProcessDialogFlags(saved);
+    steps.push_back(who());
+    EXPECT_EQ(steps, (std::vector<std::string>{"own/0", "first/3", "own/0", "first/3", "own/0", "second/3",
+                         "first/3", "own/0", "own/0", "own/5", "own/0"}));
+    CloseDialog(second);
+    CloseDialog(first);
 }

@@ -24,6 +24,17 @@
 #include "framework/util/ValueCell.h"
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VDialKQ.h"
+#include "framework/ui/VFrame.h"
+#include "framework/controls/VMenu.h"
+#include "framework/controls/VMenuItem.h"
+#include "framework/controls/VTextMenu.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/display/tests/PngTestSupport.h"
+#include "platform/native/NativeFont.h"
+#include "platform/native/NativeMessage.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
@@ -34,6 +45,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -254,6 +267,99 @@ TEST_F(VDialKQTest, AModalRunCallsTheHooksInTheClasssOrder)
     }
 }
 
+// The typed entry's selection: the question form offers a name with a
+// range of it selected; the keys typed replace the range (Backspace
+// removes it), and Return accepts.
+struct SelectionCase {
+    const char* what;
+    int32_t start;
+    int32_t end;
+    std::vector<uint8_t> keys;
+    std::string answer;
+};
+const SelectionCase* sSelectionCase = nullptr;
+struct SelectionSeen {
+    std::string focused;
+    std::string answer;
+    bool accepted = false;
+};
+SelectionSeen* sSelectionSeen = nullptr;
+
+class NameQuestion : public VDialKQ {
+public:
+    NameQuestion() : VDialKQ(nullptr, "xp_Ask") {}
+
+protected:
+    bool PrepareOpen() override
+    {
+        SetTextVar("Ent0", "Kim Novak");
+        return true;
+    }
+    bool InitDialog() override
+    {
+        sRun->window = GetWindow();
+        SelectText("Ent0", sSelectionCase->start, sSelectionCase->end);
+        sSelectionSeen->focused = GetFocusedObjectName();
+        return true;
+    }
+    bool OnAccepted() override
+    {
+        sSelectionSeen->answer = GetTextVar("Ent0");
+        return true;
+    }
+};
+
+void SelectionProcess(void*)
+{
+    {
+        NameQuestion dialog;
+        sSelectionSeen->accepted = dialog.DoModal();
+    }
+    sRun->finished = true;
+    EndCurrentProcess();
+}
+
+TEST_F(VDialKQTest, TheTypedTextReplacesTheSelectionMadeByName)
+{
+    const SelectionCase cases[] = {
+        {"the last word, to past the end", 4, 32000, {'L', 'e', 'e'}, "Kim Lee"},
+        {"the first word", 0, 3, {'T', 'o', 'm'}, "Tom Novak"},
+        {"ends given backwards, then Backspace", 9, 4, {8}, "Kim "},
+        {"a caret inside", 5, 5, {'x'}, "Kim Nxovak"},
+        {"a caret, then Backspace twice", 5, 5, {8, 8}, "Kimovak"},
+        {"a start before the text", -3, 2, {'Z'}, "Zm Novak"},
+        {"all of it, then Backspace and typing", 0, 32000, {8, 'A', 'l'}, "Al"},
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sSelectionCase = &c;
+        SelectionSeen seen;
+        sSelectionSeen = &seen;
+        DialogRun run;
+        run.answer = [&c](const Rect&) {
+            std::vector<TbEventRecord> events;
+            for (const uint8_t key : c.keys)
+                events.push_back(Key(key));
+            events.push_back(Key(13));
+            return events;
+        };
+        sRun = &run;
+        ASSERT_EQ(CreateProcessFiber(&SelectionProcess, 1, 0, true), 1);
+        ASSERT_EQ(CreateProcessFiber(&AnswerProcess, 1, 0, true), 2);
+        for (int steps = 0; steps < 2000 && AnyInUse(); ++steps) {
+            ++gTestTicks;
+            RunSchedulerStep(/*pollEvents=*/false);
+        }
+        EXPECT_FALSE(AnyInUse()) << "the dialog never ended";
+        sRun = nullptr;
+        EXPECT_TRUE(seen.accepted);
+        EXPECT_EQ(seen.focused, "Ent0");
+        EXPECT_EQ(seen.answer, c.answer);
+    }
+    sSelectionCase = nullptr;
+    sSelectionSeen = nullptr;
+}
+
 // A modeless dialog: an event that accepts it closes it, and it deletes
 // itself; the variables, arrays and the text being edited by name between.
 struct ModelessSeen {
@@ -378,6 +484,151 @@ TEST_F(VDialKQTest, AModelessDialogIsDrivenByNameAndDeletesItselfWhenItEnds)
     EXPECT_TRUE(seen.gone);
     EXPECT_EQ(seen.dialogsAfter, 0);
     EXPECT_EQ(CountDialogRecords(), before);
+}
+
+// A dialog's pop-up menu: shown from the top-left of one of its objects
+// with an item checked, the user's choice answered. The screen while the
+// menu is open is compared with tests/data/dialog-popup-menu.png (channel
+// delta 48, 1 % of the pixels: the menu's text is the display's font).
+class MenuFrame : public VFrame {
+public:
+    MenuFrame() : VFrame(nullptr, nullptr) {}
+    ~MenuFrame() override
+    {
+        for (auto& entry : fCommands)
+            delete entry.second;
+    }
+    void Add(int32_t number) { fCommands[number] = new VCommand(number); }
+    VCommand* FindCommand(int32_t number) override
+    {
+        const auto it = fCommands.find(number);
+        return it != fCommands.end() ? it->second : nullptr;
+    }
+    std::map<int32_t, VCommand*> fCommands;
+};
+
+struct PopUpSeen {
+    HeadlessFrame* display = nullptr;
+    bool opened = false;
+    Rect okRect{};
+    Rect content{};
+    Rect menuBounds{};
+    uint8_t checkedMark = 0;
+    uint8_t otherMark = 0;
+    std::string golden = "not captured";
+    int16_t chosen = -1;
+    int32_t steps = 0;
+};
+PopUpSeen* sPopUp = nullptr;
+
+class SizeTool : public VDialKQ {
+public:
+    SizeTool() : VDialKQ(nullptr, "xp_Ask") {}
+};
+
+void PopUpStep(void*)
+{
+    PopUpSeen& seen = *sPopUp;
+    if (seen.display->CountPendingInput() != 0)
+        return;
+    const TbMenuTrackState& state = TbGetMenuTrackState();
+    if (++seen.steps > 400) {
+        seen.display->PostKey(kNativeKeyEscape, true, 27);
+        seen.display->PostKey(kNativeKeyEscape, false, 27);
+        return;
+    }
+    if (state.depth != 1)
+        return;
+    const TbMenuLevel& level = state.levels[0];
+    if (level.hilited == 0) {
+        seen.menuBounds = level.bounds;
+        seen.checkedMark = TbGetItemMark(level.menu, 2);
+        seen.otherMark = TbGetItemMark(level.menu, 1);
+        const Rect item = TbMenuItemRect(level, 3);
+        seen.display->PostMouseMove((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    } else if (level.hilited == 3) {
+        seen.display->Refresh();
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/dialog-popup-menu.png";
+        PngImage expected;
+        if (!LoadPng(golden, &expected)) {
+            seen.golden = "no golden image at " + golden + "; the rendering is in "
+                + WriteMismatch(seen.display->Surface(), expected, 48, KQ_TEST_OUTPUT_DIR, "dialog-popup-menu");
+        } else {
+            const ImageComparison comparison = CompareWithImage(seen.display->Surface(), expected, 48);
+            seen.golden = comparison.Within(ImageTolerance{48, 0.01})
+                ? std::string()
+                : std::to_string(comparison.differing) + " pixels differ; see "
+                    + WriteMismatch(seen.display->Surface(), expected, 48, KQ_TEST_OUTPUT_DIR, "dialog-popup-menu");
+        }
+        seen.display->PostKey(kNativeKeyReturn, true, 13);
+        seen.display->PostKey(kNativeKeyReturn, false, 13);
+    }
+}
+
+void PopUpProcess(void*)
+{
+    PopUpSeen& seen = *sPopUp;
+    auto* tool = new SizeTool;
+    seen.opened = tool->OpenModeless(0, false);
+    if (seen.opened) {
+        int32_t left = 0, top = 0, width = 0, height = 0;
+        tool->GetObjectRect("bOK", &left, &top, &width, &height);
+        seen.okRect = Rect{int16_t(top), int16_t(left), int16_t(top + height), int16_t(left + width)};
+        seen.content = TbGetWindowContentRect(tool->GetWindow());
+        MenuFrame frame;
+        frame.Add(40);
+        VTextMenu menu(&frame, 40, nullptr, 0);
+        const char* const names[] = {"Small", "Medium", "Large"};
+        for (int32_t i = 0; i < 3; ++i) {
+            frame.Add(50 + i);
+            VStr<63> name;
+            name.FromCString(names[i], 0);
+            new VMenuItemText(&menu, 50 + i, name, /*checkable=*/true, 0);
+        }
+        TbSetMenuTrackStepHook(&PopUpStep, nullptr);
+        seen.chosen = tool->PopUpMenuAt(menu, 4, 6, "bOK", 2);
+        TbSetMenuTrackStepHook(nullptr, nullptr);
+        tool->CloseModeless();
+    } else {
+        delete tool;
+    }
+    EndCurrentProcess();
+}
+
+TEST_F(VDialKQTest, APopUpMenuOpensAtAnObjectWithItsItemCheckedAndAnswersTheChoice)
+{
+    std::unique_ptr<HeadlessFrame> display = HeadlessFrame::Open(640, 400);
+    ASSERT_NE(display, nullptr);
+    display->Install();
+    SetDialogPopUpMenuDelegate(MenuPopUpsForDialogs());
+    PopUpSeen seen;
+    seen.display = display.get();
+    sPopUp = &seen;
+    // The fonts are found once, outside the process's small stack.
+    (void)NativeStockFont(NativeStockFontKind::kSystem);   // kept by the font layer
+    ASSERT_EQ(CreateProcessFiber(&PopUpProcess, 1, 512 * 1024, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sPopUp = nullptr;
+    ResetDialogPopUpMenuDelegate();
+    ASSERT_TRUE(seen.opened);
+    // The menu's top-left at (4, 6) from the OK button's.
+    EXPECT_EQ(seen.menuBounds.left, seen.content.left + seen.okRect.left + 4);
+    EXPECT_EQ(seen.menuBounds.top, seen.content.top + seen.okRect.top + 6);
+    EXPECT_EQ(seen.checkedMark, kTbCheckMark);
+    EXPECT_EQ(seen.otherMark, 0);
+    EXPECT_EQ(seen.golden, "");
+    EXPECT_EQ(seen.chosen, 3);
+    EXPECT_EQ(VDialKQ::CountDialogs(), 0);
+}
+
+// Without the program's menus a dialog shows no pop-up: nothing is chosen.
+TEST_F(VDialKQTest, WithoutTheProgramsMenusNoPopUpShows)
+{
+    MenuFrame frame;
+    VTextMenu menu(&frame, 40, nullptr, 0);
+    ConfirmDialog dialog;
+    EXPECT_EQ(dialog.PopUpMenuAt(menu, 0, 0, nullptr, 1), 0) << "not open";
 }
 
 // A process disposed of while its modal dialog waits, with a modeless one

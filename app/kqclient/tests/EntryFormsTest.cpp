@@ -18,7 +18,9 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,76 +213,139 @@ TEST_F(EntryFormsTest, TheEditBoxMovesByWordsSelectsUndoesAndFiltersItsKeys)
 }
 
 // The Spell button (form point 46, 102 in the window at 20, 60) checks the
-// name: the dialog shows each questioned word with its first suggestion,
-// and Return changes it.
+// name: the dialog shows each questioned word with the engine's
+// suggestions in its list, the first as the replacement. For "Hoper" the
+// engine (Hunspell's en_US dictionary; `echo Hoper | hunspell -a -d en_US`)
+// suggests "Hope, Hooper, Hopper, ..." in that order. Return changes the
+// word to the replacement; a press on a suggestion makes it the
+// replacement; a double click changes the word to it at once.
 const char* const kClickSpell = "click 66 162\n";
+
+// The suggestions list's rows in the "Spelling" form: the list at (123, 90),
+// rows of the font's height (Liberation Sans 12: about 18 pixels); a point
+// half a row into row n.
+struct RowPoint {
+    int32_t h;
+    int32_t v;
+};
+RowPoint SuggestionRow(int32_t left, int32_t top, int32_t row, int32_t rowHeight)
+{
+    return RowPoint{left + 160, top + 90 + (row - 1) * rowHeight + rowHeight / 2};
+}
 
 TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
 {
-    // With the dialogs answering scripted input, every alert waits for its
-    // key: the other dialogs get Return; the entry's scripts follow what
-    // the program reports.
-    const std::vector<std::pair<std::string, std::string>> steps = {
-        {"kqclient: the application environment runs\n", std::string(kNewCustomer) + TypedKeys("Grace Hoper")
-                + kClickSpell},
-        {"kqclient: dialog shown: Spelling ", std::string(kReturnKey) + kTabKey + TypedKeys("20") + kReturnKey},
-        {"kqclient: method New customer ran", std::string(kChangeCustomer) + kEscapeKey},
-        {"kqclient: method Change customer ran", kQuitKeys},
+    // The rows' height as the form draws them (ascent, descent and leading
+    // of the list's font).
+    constexpr int32_t kRowHeight = 18;
+    struct Case {
+        const char* what;
+        std::function<std::string(int32_t left, int32_t top)> answer;
+        const char* name;
     };
-    const std::string path = fFolder + "/input";
-    NativeChildProcess client;
-    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"}),
-        0);
-    std::string output;
-    std::vector<std::string> pending;
-    size_t step = 0;
-    size_t stepFrom = 0;
-    size_t dialogsFrom = 0;
-    int32_t quiet = 0;
-    char buffer[4096];
-    const std::string shown = "kqclient: dialog shown: ";
-    for (;;) {
-        for (size_t at; (at = output.find(shown, dialogsFrom)) != std::string::npos;) {
-            const size_t end = output.find('\n', at);
-            if (end == std::string::npos)
+    const auto click = [](RowPoint p) { return PointerLine("click", p.h, p.v); };
+    const Case cases[] = {
+        {"Return takes the first suggestion", [](int32_t, int32_t) { return std::string(kReturnKey); }, "Grace Hope"},
+        {"the third suggestion pressed, then Return",
+            [&](int32_t l, int32_t t) { return click(SuggestionRow(l, t, 3, kRowHeight)) + kReturnKey; },
+            "Grace Hopper"},
+        {"the second suggestion double-clicked",
+            [&](int32_t l, int32_t t) {
+                const RowPoint row = SuggestionRow(l, t, 2, kRowHeight);
+                return click(row) + click(row);
+            },
+            "Grace Hooper"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // With the dialogs answering scripted input, every alert waits for
+        // its key: the other dialogs get Return; the entry's scripts follow
+        // what the program reports.
+        const std::vector<std::pair<std::string, std::string>> steps = {
+            {"kqclient: the application environment runs\n", std::string(kNewCustomer) + TypedKeys("Grace Hoper")
+                    + kClickSpell},
+            {"kqclient: dialog shown: Spelling ", ""},
+            {"kqclient: method New customer ran", std::string(kChangeCustomer) + kEscapeKey},
+            {"kqclient: method Change customer ran", kQuitKeys},
+        };
+        const std::string path = fFolder + "/input";
+        // The first run keeps the dialog's first drawing: the word with its
+        // suggestions listed.
+        const std::string captures = fFolder + "/captures";
+        std::filesystem::create_directories(captures);
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"};
+        if (&c == &cases[0])
+            environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
+        NativeChildProcess client;
+        ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, environment), 0);
+        std::string output;
+        std::vector<std::string> pending;
+        size_t step = 0;
+        size_t stepFrom = 0;
+        size_t dialogsFrom = 0;
+        int32_t quiet = 0;
+        char buffer[4096];
+        const std::string shown = "kqclient: dialog shown: ";
+        for (;;) {
+            for (size_t at; (at = output.find(shown, dialogsFrom)) != std::string::npos;) {
+                const size_t end = output.find('\n', at);
+                if (end == std::string::npos)
+                    break;
+                dialogsFrom = end;
+                if (output.compare(at + shown.size(), 9, "Spelling ") != 0)
+                    pending.push_back(kReturnKey);
+            }
+            if (step < steps.size()) {
+                const size_t at = output.find(steps[step].first, stepFrom);
+                // The dialog's place follows on its line.
+                const bool lineRead = at != std::string::npos && output.find('\n', at) != std::string::npos;
+                if (at != std::string::npos && (step != 1 || lineRead)) {
+                    if (step == 1) {
+                        // "... Spelling at LEFT TOP": the user's answer, then
+                        // the city typed and the entry accepted.
+                        int32_t left = 0;
+                        int32_t top = 0;
+                        std::sscanf(output.c_str() + at + steps[step].first.size(), "at %d %d", &left, &top);
+                        pending.push_back(c.answer(left, top) + kTabKey + TypedKeys("20") + kReturnKey);
+                    } else {
+                        pending.push_back(steps[step].second);
+                    }
+                    stepFrom = at + 1;
+                    ++step;
+                }
+            }
+            // One script at a time: the next once the program took the last.
+            if (!pending.empty() && !std::filesystem::exists(path)) {
+                std::ofstream(path + ".part") << pending.front();
+                std::filesystem::rename(path + ".part", path);
+                pending.erase(pending.begin());
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 250);
+            if (n < 0 || (n == 0 && ++quiet >= 240))
                 break;
-            dialogsFrom = end;
-            if (output.compare(at + shown.size(), 9, "Spelling ") != 0)
-                pending.push_back(kReturnKey);
-        }
-        if (step < steps.size()) {
-            if (const size_t at = output.find(steps[step].first, stepFrom); at != std::string::npos) {
-                pending.push_back(steps[step].second);
-                stepFrom = at + 1;
-                ++step;
+            if (n > 0) {
+                quiet = 0;
+                output.append(buffer, size_t(n));
             }
         }
-        // One script at a time: the next once the program took the last.
-        if (!pending.empty() && !std::filesystem::exists(path)) {
-            std::ofstream(path + ".part") << pending.front();
-            std::filesystem::rename(path + ".part", path);
-            pending.erase(pending.begin());
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(step, steps.size()) << output;
+        size_t from = 0;
+        for (const std::string& line : {std::string("dialog shown: Spelling"), std::string("alert: Entry OK: 1; customers: 1"),
+                 "alert: Change OK: 0; name: " + std::string(c.name) + "; city: 20\n"}) {
+            const size_t at = output.find("kqclient: " + line, from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+            if (at != std::string::npos)
+                from = at;
         }
-        const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 250);
-        if (n < 0 || (n == 0 && ++quiet >= 240))
-            break;
-        if (n > 0) {
-            quiet = 0;
-            output.append(buffer, size_t(n));
-        }
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        if (&c == &cases[0])
+            ExpectGolden(captures + "/Spelling.png", "kqclient-spelling-suggestions");
+        // Each case starts from an empty table again.
+        TearDown();
+        SetUp();
     }
-    int32_t status = -1;
-    output += ReadToEnd(&client, &status);
-    EXPECT_EQ(step, steps.size()) << output;
-    size_t from = 0;
-    for (const char* line : {"dialog shown: Spelling", "alert: Entry OK: 1; customers: 1",
-             "alert: Change OK: 0; name: Grace Hope; city: 20\n"}) {
-        const size_t at = output.find(std::string("kqclient: ") + line, from);
-        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
-        if (at != std::string::npos)
-            from = at;
-    }
-    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)

@@ -97,15 +97,15 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
     const Answer typedAndReturn = [](int32_t, int32_t) { return kqtest::TypedKeys("Ann") + kqtest::kReturnKey; };
     const Case cases[] = {
         {"typed and Return", [](int32_t, int32_t) { return kqtest::TypedKeys("Zoe") + kqtest::kReturnKey; },
-            "accepted;by=bOK;answer=Zoe", typedAndReturn, "accepted;by=bOK;answer=Ann"},
+            "accepted;by=bOK;answer=Zoe", typedAndReturn, "accepted;by=bOK;answer=Kim Ann"},
         {"typed and Cancel clicked",
             [](int32_t h, int32_t v) { return kqtest::TypedKeys("Max") + ClickAt(h + 201, v + 118); },
             "cancelled;by=bCancel;answer=Max",
             [](int32_t, int32_t) { return kqtest::TypedKeys("Eve") + kqtest::kEscapeKey; },
-            "cancelled;by=bCancel;answer=Eve"},
+            "cancelled;by=bCancel;answer=Kim Eve"},
         {"OK clicked on nothing typed", [](int32_t h, int32_t v) { return ClickAt(h + 301, v + 118); },
             "accepted;by=bOK;answer=", [](int32_t h, int32_t v) { return ClickAt(h + 301, v + 118); },
-            "accepted;by=bOK;answer="},
+            "accepted;by=bOK;answer=Kim Novak"},
     };
     const std::string captures = fFolder + "/captures";
     std::filesystem::create_directories(captures);
@@ -124,10 +124,13 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
         EXPECT_LT(std::atoi(Value(output, "vModelessSteps").c_str()), 3000) << output;
         // The plug-in's modal run of the same form, a pass at a time.
         // Before its passes the plug-in disabled the Cancel button and
-        // enabled it again, and read the form's size limits; after them it
-        // asked for a word through the question form (answered by Return).
+        // enabled it again, offered the name "Kim Novak" with "Novak"
+        // selected (the typing replaces it), read the form's name and the
+        // entry's variable and the form's size limits; after them it asked
+        // for a word through the question form (answered by Return).
         EXPECT_EQ(Value(output, "vModalState"),
-            std::string(c.modalState) + ";enabled=101;limits=0,32000,0,32000;asked=yes,word;confirmed=accepted,0")
+            std::string(c.modalState)
+                + ";enabled=101;focused=xp_Ask,Ent0;limits=0,32000,0,32000;asked=yes,word;confirmed=accepted,0")
             << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;

@@ -1198,6 +1198,23 @@ std::string ModalAsk()
         if (on < 0)
             enabled += b.switch1 != 0 ? "1" : "0";
     }
+    // A name offered with its last word selected: what the user types
+    // replaces that word. The form's name and the entry's variable read.
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "Ent0");
+    SetPascal(b.name, "Kim Novak");
+    Host(212, b);
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "Ent0");
+    b.param2 = 4;
+    b.param3 = 32000;
+    Host(428, b);
+    Fresh(call);
+    b.param1 = dialog;
+    Host(405, b);
+    const std::string focused = Pascal(b.name) + "," + reinterpret_cast<const char*>(b.shortText);
     Fresh(call);
     b.param1 = dialog;
     Host(396, b);
@@ -1292,7 +1309,7 @@ std::string ModalAsk()
         Host(202, b);
     }
     return std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + answer + ";enabled=" + enabled
-        + ";limits=" + limits + ";asked=" + asked + ";confirmed=" + confirmed;
+        + ";focused=" + focused + ";limits=" + limits + ";asked=" + asked + ";confirmed=" + confirmed;
 }
 
 // The array operations on a dialog's variables, without a form.
