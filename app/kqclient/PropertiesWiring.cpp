@@ -734,7 +734,7 @@ public:
         SetDialogText(preset, "vMENoAhead", Switch(method.noTypeAhead));
         const FormEditorSettings& formEditor = values.formEditor;
         SetDialogText(preset, "vFEMagnet", Switch(formEditor.autoMagnet));
-        SetDialogText(preset, "vFEColor", std::to_string(formEditor.colour + 1));
+        SetDialogText(preset, "vfe_color", std::to_string(formEditor.colour + 1));
         SetDialogText(preset, "vFEStep", std::to_string(formEditor.moveStep));
         SetDialogText(preset, "vFEScroll", formEditor.autoScroll ? "2" : "1");
         std::string display;
@@ -761,7 +761,7 @@ public:
         ReadSwitch(record, "vMENoAhead", &method.noTypeAhead);
         FormEditorSettings& formEditor = values->formEditor;
         ReadSwitch(record, "vFEMagnet", &formEditor.autoMagnet);
-        formEditor.colour = int16_t(BoundedOf(GetDialogText(record, "vFEColor"), INT16_MIN + 1, INT16_MAX,
+        formEditor.colour = int16_t(BoundedOf(GetDialogText(record, "vfe_color"), INT16_MIN + 1, INT16_MAX,
                                 formEditor.colour + 1) - 1);
         formEditor.moveStep =
             int16_t(BoundedOf(GetDialogText(record, "vFEStep"), INT16_MIN, INT16_MAX, formEditor.moveStep));

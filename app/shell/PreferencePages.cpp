@@ -279,27 +279,6 @@ int16_t SaveAllowDenyList(const std::vector<AllowDenyEntry>& entries)
     return 0;
 }
 
-int16_t LoadAllowDenyArrays(std::vector<bool>* allow, std::vector<std::string>* patterns)
-{
-    allow->clear();
-    patterns->clear();
-    std::vector<AllowDenyEntry> entries;
-    const int16_t err = ReadAllowDenyList(&entries);
-    for (AllowDenyEntry& entry : entries) {
-        allow->push_back(entry.allow);
-        patterns->push_back(std::move(entry.pattern));
-    }
-    return err;
-}
-
-int16_t WriteDefaultAllowDenyList()
-{
-    std::vector<AllowDenyEntry> entries;
-    if (ReadAllowDenyList(&entries) == 0)
-        return 0;   // the structure has a list (an empty one stays empty)
-    return SaveAllowDenyList({{true, "*"}});
-}
-
 // --- the client network port ---
 
 int32_t ReadNetworkPort()
@@ -784,32 +763,6 @@ bool WriteSortOrderCode(bool forBase, int16_t code)
     WriteResourceWord(kSortCodeType, kClientSortCodeId, code);
     ClosePrefsResFile();
     return true;
-}
-
-int16_t FindSortOrderEntry(int16_t code)
-{
-    const int16_t count = TbCountResources(kSortOrderType);
-    for (int16_t index = 1; index <= count; ++index) {
-        Handle resource = TbGetIndexedResource(kSortOrderType, index);
-        if (resource == nullptr || *resource == nullptr || TbGetHandleSize(resource) < 2)
-            continue;
-        int16_t own = 0;
-        std::memcpy(&own, *resource, 2);
-        if (own != code)
-            continue;
-        int16_t id = 0;
-        uint32_t type = 0;
-        unsigned char name[256] = {};
-        TbGetResInfo(resource, &id, &type, name);
-        return id;
-    }
-    return 1;
-}
-
-bool IsSortOrderSet(bool forBase)
-{
-    // No alternate font mode here: a stored code other than 0 is a choice.
-    return ReadSortOrderCode(forBase) != 0;
 }
 
 // --- memory ---

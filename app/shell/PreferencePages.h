@@ -57,12 +57,7 @@ bool ParseAllowDenyList(const uint8_t* data, size_t size, std::vector<AllowDenyE
 std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entries);
 // Reads the stored list: 0, or 100 when it cannot be read (then empty).
 int16_t ReadAllowDenyList(std::vector<AllowDenyEntry>* entries);
-// The stored list as the page's two arrays: whether each pattern allows,
-// and the patterns. 0, or 100 when there is no list (the arrays empty).
-int16_t LoadAllowDenyArrays(std::vector<bool>* allow, std::vector<std::string>* patterns);
-// Writes the default list (one record: "*" allowed) when the structure
-// has none, and hands it to the network layer: 0, or the resource error.
-int16_t WriteDefaultAllowDenyList();
+
 // The list as text for the page: "+pattern" per record, comma separated.
 std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries);
 // The list typed in that form (spaces around the items are dropped; an
@@ -243,11 +238,6 @@ int16_t SortOrderCodeOfItem(int32_t item);
 // first word) is it, else 1.
 int32_t ItemOfSortOrderCode(int16_t code);
 bool WriteSortOrderCode(bool forBase, int16_t code);
-// The id of the program's 'KQTR' resource whose code (its first word) is
-// the code, else 1.
-int16_t FindSortOrderEntry(int16_t code);
-// Whether a sort order is chosen for the side (its stored code is not 0).
-bool IsSortOrderSet(bool forBase);
 
 // --- memory ('mem!' in the structure, sizes in bytes, shown in MB) ---
 struct MemorySettings {

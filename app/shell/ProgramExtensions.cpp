@@ -4,6 +4,7 @@
 #include "framework/files/StructureResourceConversion.h"
 #include "framework/files/VFolder.h"
 #include "framework/core/VString.h"
+#include "net/ClientFolders.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
@@ -78,4 +79,15 @@ void CloseProgramResourceFiles()
     for (auto it = sOpened.rbegin(); it != sOpened.rend(); ++it)
         TbCloseResFile(*it);
     sOpened.clear();
+}
+
+void LoadPluginFolderNames()
+{
+    for (int16_t item = 1; item <= 2; ++item) {
+        unsigned char name[256] = {};
+        TbGetIndString(name, kPluginFolderNamesList, item);
+        if (name[0] != 0)
+            (void)SetPluginFolderName(/*mac=*/item == 1,   // no folder name: the built-in one stays
+                std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+    }
 }

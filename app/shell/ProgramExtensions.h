@@ -21,3 +21,10 @@ std::vector<std::string> ListProgramExtensionFiles(const std::string& folder);
 int32_t OpenProgramResourceFiles(const std::string& folder = std::string());
 // Closes them again.
 void CloseProgramResourceFiles();
+
+// The names of the client's plug-in subfolders from the program's
+// resources (string list 10135: item 1 the Mac OS one, item 2 the
+// Windows one); an empty or missing item, or one that is no folder name,
+// keeps the built-in name.
+constexpr int16_t kPluginFolderNamesList = 10135;
+void LoadPluginFolderNames();

@@ -740,6 +740,7 @@ void StartShellServices(DisplayFrame* frame)
     FrameworkStartup(nullptr, startupDialect);
     // The extension files come before the program's own resources.
     (void)OpenProgramResourceFiles();   // none: the program's file alone
+    LoadPluginFolderNames();
     StartLayerServices();
     RegisterFrameLayerHooks();
     RegisterShellWindowServices();

@@ -2,6 +2,7 @@
 // in ".kxr" in any case, opened so that the one whose name sorts first is
 // searched first, a damaged one left out, and all closed again.
 #include "app/shell/ProgramExtensions.h"
+#include "net/ClientFolders.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -59,4 +60,31 @@ TEST(ProgramExtensionsTest, TheFirstNameIsSearchedFirstAndOnlyExtensionFilesOpen
     EXPECT_EQ(TextOf(9001), "(none)") << "closed again";
     TbUseResFile(before);
     ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// The plug-in subfolders take the names of the program's string list;
+// a name that would leave the client-local folder keeps the built-in one.
+TEST(ProgramExtensionsTest, ThePluginFoldersTakeTheProgramsNames)
+{
+    char pattern[] = "/tmp/kq-plugin-names-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/names.rsr";
+    TbCreateResFile(path.c_str());
+    const int16_t refNum = TbOpenResFile(path.c_str());
+    ASSERT_NE(refNum, -1) << path;
+    const char items[] = "\x0a" "Extensions" "\x05" "../up";
+    const int16_t count = 2;
+    Handle list = TbNewHandle(int32_t(2 + sizeof items - 1));
+    std::memcpy(*list, &count, 2);
+    std::memcpy(*list + 2, items, sizeof items - 1);
+    TbAddResource(list, 0x53545223 /* 'STR#' */, kPluginFolderNamesList, reinterpret_cast<const unsigned char*>("\0"));
+    LoadPluginFolderNames();
+    EXPECT_STREQ(PluginFolderName(/*mac=*/true), "Extensions");
+    EXPECT_STREQ(PluginFolderName(/*mac=*/false), "WinKQX");
+    TbCloseResFile(refNum);
+    EXPECT_TRUE(SetPluginFolderName(/*mac=*/true, "MacKQX"));
+    for (const char* refused : {"", ".", "..", "a/b", "a name longer than thirty-three bytes"})
+        EXPECT_FALSE(SetPluginFolderName(/*mac=*/true, refused)) << refused;
+    EXPECT_STREQ(PluginFolderName(/*mac=*/true), "MacKQX");
+    ASSERT_EQ(std::system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
 }
