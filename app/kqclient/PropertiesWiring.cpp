@@ -285,7 +285,16 @@ protected:
     }
     int32_t OnItemHit(const unsigned char* name, bool, bool*) override
     {
-        const std::string hit(reinterpret_cast<const char*>(name + 1), name[0]);
+        SettingsDialogObjectHandler(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+        return 1;
+    }
+
+private:
+    // What an object that ended a pass does: a page button shows its page,
+    // the styles' buttons edit them, a key's Set button captures it, the
+    // syntax kinds' pop-up shows the kind chosen.
+    void SettingsDialogObjectHandler(const std::string& hit)
+    {
         for (int16_t page = 1; page <= kPropertiesPageCount; ++page)
             if (hit == kPageButtons[page - 1])
                 ShowPage(page);
@@ -295,10 +304,8 @@ protected:
             if (hit == row.button)
                 ChangeKey(row);
         HandleMethodEditorPage(hit);
-        return 1;
     }
 
-private:
     // The enterable objects of the page shown, in the form's order.
     std::vector<FormObject*> PageEntries()
     {

@@ -184,8 +184,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->temporary = ReadTemporaryFolderSetting();
     values->memory = ReadMemorySettings();
     LoadKeysPage(values);
-    values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
-    values->ascii = ReadAsciiSettings();
+    FillSortOrderPage(values);
     values->fonts = ReadFontSettings();
     values->fontList = FontMenuEntries();
     {
@@ -204,13 +203,6 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->shownLooks[0] = values->structureLook;
     values->shownLooks[1] = values->windowsLook;
     values->shownLooks[2] = values->macLook;
-    values->clientSortCode = ReadSortOrderCode(/*forBase=*/false);
-    values->baseSortCode = ReadSortOrderCode(/*forBase=*/true);
-    values->clientSortOrder = ItemOfSortOrderCode(values->clientSortCode);
-    values->baseSortOrder = ItemOfSortOrderCode(values->baseSortCode);
-    const std::vector<std::string> sortOrders = SortOrderNames();
-    for (size_t i = 0; i < sortOrders.size(); ++i)
-        values->sortOrderNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + sortOrders[i];
     // Access: the lists, the choices, and who may change them.
     const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
     values->userNames = UserListText(users);
@@ -624,6 +616,20 @@ void LoadPublicationSettings(DatabasePropertiesValues* values)
     values->publish = ReadPublishFlag();
     values->publicationName = ReadPublicationName();
     values->serverName = ReadServerName(OpenDatabaseName());
+}
+
+void FillSortOrderPage(DatabasePropertiesValues* values)
+{
+    values->clientSortCode = ReadSortOrderCode(/*forBase=*/false);
+    values->baseSortCode = ReadSortOrderCode(/*forBase=*/true);
+    values->clientSortOrder = ItemOfSortOrderCode(values->clientSortCode);
+    values->baseSortOrder = ItemOfSortOrderCode(values->baseSortCode);
+    values->sortOrderNames.clear();
+    const std::vector<std::string> sortOrders = SortOrderNames();
+    for (size_t i = 0; i < sortOrders.size(); ++i)
+        values->sortOrderNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + sortOrders[i];
+    values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
+    values->ascii = ReadAsciiSettings();
 }
 
 void SaveSortOrderPage(const DatabasePropertiesValues& values)

@@ -240,6 +240,10 @@ void SaveMethodEditorPage(DatabasePropertiesValues& values);
 void LoadFormEditorPage(DatabasePropertiesValues* values);
 void SaveFormEditorPage(DatabasePropertiesValues& values);
 void LoadPublicationSettings(DatabasePropertiesValues* values);
+// The sort-order page: the sort orders of the client and of the structure
+// as list positions with the list, the compatibility mode and the
+// character settings.
+void FillSortOrderPage(DatabasePropertiesValues* values);
 // The sort orders chosen anew (within the list), the compatibility mode
 // and the character settings.
 void SaveSortOrderPage(const DatabasePropertiesValues& values);
