@@ -185,13 +185,14 @@ protected:
     }
 
     // The dialog's part of a screenshot, compared with the golden image.
-    static void ExpectPage(const std::string& shot, const Placed& window, const std::string& name)
+    static void ExpectPage(const std::string& shot, const Placed& window, const std::string& name,
+        int32_t width = kDialogWidth, int32_t height = kDialogHeight)
     {
         PngImage screen;
         ASSERT_TRUE(LoadPng(shot, &screen)) << shot;
         PngImage part;
-        part.width = kDialogWidth;
-        part.height = kDialogHeight;
+        part.width = width;
+        part.height = height;
         for (int32_t y = 0; y < part.height; ++y)
             for (int32_t x = 0; x < part.width; ++x) {
                 const int32_t sx = window.h + x;
@@ -485,9 +486,12 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     // Esc and Return pressed there are taken, not obeyed; Clear empties
     // the combination; the last one taken, Ctrl+Return (Ctrl sets the
     // command and control bits: control is not kept), is kept by OK.
-    Send(first, kEscapeKey + Click(keysWindow, 54, 102) + "keydown 17\n" + kReturnKey + "keyup 17\n"
-            + Click(keysWindow, 246, 102));
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, kEscapeKey + Click(keysWindow, 54, 102) + "keydown 17\n" + kReturnKey + "keyup 17\n" + Settle()
+            + "screenshot " + shots + "/capture.png\n" + Click(keysWindow, 246, 102));
     ASSERT_TRUE(ReadAfter(&first, "kqclient: key captured: Ctrl+Return\n", from)) << first.output;
+    ExpectPage(shots + "/capture.png", keysWindow, "key-capture", 300, 126);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: keys: Ctrl+Return Esc Ctrl+Shift+/\n", from)) << first.output;
     // The cancel key's Shift switch, Set on the add-subrecord key
     // cancelled: a sort order outside the list (only none here) is not
@@ -510,8 +514,6 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ExpectSettings(settings, {"ascii 1 32 5", "options " + options});
     // Each new page drawn with what was stored.
     from = first.output.size();
-    const std::string shots = fFolder + "/shots";
-    std::filesystem::create_directories(shots);
     Send(first, Settle() + "screenshot " + shots + "/page7.png\n" + PageButton(window, 5) + Settle() + "screenshot "
             + shots + "/page5.png\n" + PageButton(window, 6) + Settle() + "screenshot " + shots + "/page6.png\n"
             + PageButton(window, 9) + Settle() + "screenshot " + shots + "/page9.png\n" + kEscapeKey);
