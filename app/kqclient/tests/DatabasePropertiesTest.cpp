@@ -12,14 +12,18 @@
 // in the preferences file of the client that set it, Cancel keeps them
 // all; each page's drawing is compared with its golden image. The
 // Start-up, Memory and Keys pages store the structure's values for every
-// client and the character settings in the typing client's preferences;
+// client (a key taken by the key capture, its drawing compared with its
+// golden image) and the character settings in the typing client's
+// preferences;
 // a value that does not fit is refused with a message and nothing of its
 // group written; a changed text comparison is asked for, and a refusal
 // returns to the dialog with its edits. The Web and SOAP pages store the
-// web server's settings in the structure for every client; a port that
-// does not fit is refused with a message and nothing of them written. The
+// web server's settings in the structure for every client (its address
+// one of the machine's); a port that does not fit is refused with a
+// message and nothing of them written. The
 // Method Editor and Form Editor pages keep the editors' settings in the
-// typing client's preferences; styles that do not read are refused. The
+// typing client's preferences (the styles edited one syntax kind at a
+// time); a colour past the palette is refused. The
 // Compiler page keeps the structure's compiler settings for every client.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/shell/PreferencePages.h"

@@ -1,8 +1,10 @@
 // The Database Properties' stored forms: the time sliders, the styles list,
 // the allow/deny list (stored and typed), the keys and font records and the
 // scheduler records (outside input all), the compatibility modes,
-// the server name's default, and the Preferences request's way to the
-// dialog's command.
+// the server name's default, the keys' names and a captured key's storing,
+// the font list's positions, older font settings, the machine's address
+// list, the automatic cache's size, and the Preferences request's way to
+// the dialog's command.
 #include "app/shell/DatabaseProperties.h"
 #include "app/shell/PreferencePages.h"
 #include "app/process/ProcessEvents.h"
