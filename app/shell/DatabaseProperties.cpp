@@ -14,6 +14,7 @@
 
 #include "app/shell/MainToolbar.h"
 #include "app/shell/PreferencePages.h"
+#include "app/shell/ProgramExtensions.h"
 #include "app/shell/ShellSettings.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/SchedulerPresets.h"
@@ -613,6 +614,7 @@ void SaveFormEditorPage(DatabasePropertiesValues& values)
 
 void LoadPublicationSettings(DatabasePropertiesValues* values)
 {
+    (void)LoadDezudirAdarodFile();   // kept for the connection's look-ups; a missing file is no error
     values->publish = ReadPublishFlag();
     values->publicationName = ReadPublicationName();
     values->serverName = ReadServerName(OpenDatabaseName());

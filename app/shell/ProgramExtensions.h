@@ -28,3 +28,18 @@ void CloseProgramResourceFiles();
 // keeps the built-in name.
 constexpr int16_t kPluginFolderNamesList = 10135;
 void LoadPluginFolderNames();
+
+// The connection file "DezudirAdarod.xml" of the extensions folder, which
+// names the server to connect to without asking: loaded once and kept
+// until closed. Loading answers 0, 100 when no preference object could be
+// made, 208 when the file is missing or does not parse.
+constexpr int16_t kDezudirAdarodNoObject = 100;
+constexpr int16_t kDezudirAdarodMissing = 208;
+constexpr const char* kDezudirAdarodSelectNameKey = "/Network/SelectName";
+int16_t LoadDezudirAdarodFile();
+// The server's name at "/Network/SelectName" (UTF-8, at most 255 bytes),
+// the file loaded when it is not: 0, -1 when the key is missing, else the
+// load's answer.
+int16_t GetDezudirAdarodSelectName(std::string* name);
+// Forgets the loaded file (the next look-up reads it again).
+void CloseDezudirAdarodFile();

@@ -88,3 +88,44 @@ TEST(ProgramExtensionsTest, ThePluginFoldersTakeTheProgramsNames)
     EXPECT_STREQ(PluginFolderName(/*mac=*/true), "MacKQX");
     ASSERT_EQ(std::system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
 }
+
+// The connection file of the extensions folder names the server to search
+// for; a missing file, a missing key and a file that does not parse say so.
+TEST(ProgramExtensionsTest, TheConnectionFileNamesTheServerToSearchFor)
+{
+    char pattern[] = "/tmp/kq-connection-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string program = std::string(pattern) + "/";
+    SetClientProgramFolder(program.c_str());
+    const std::string extensions = program + "KQ Extensions/";
+    std::string name = "old";
+    CloseDezudirAdarodFile();
+    EXPECT_EQ(GetDezudirAdarodSelectName(&name), kDezudirAdarodMissing);
+    EXPECT_EQ(name, "");
+    ASSERT_EQ(std::system(("mkdir -p '" + extensions + "'").c_str()), 0);
+    const struct {
+        const char* contents;
+        int16_t answer;
+        const char* name;
+    } cases[] = {
+        {"<Network><SelectName>Sales server</SelectName></Network>", 0, "Sales server"},
+        {"<Network><Other>x</Other></Network>", -1, ""},
+        {"<Network><SelectName>unclosed", kDezudirAdarodMissing, ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(extensions + "DezudirAdarod.xml") << c.contents;
+        CloseDezudirAdarodFile();
+        EXPECT_EQ(GetDezudirAdarodSelectName(&name), c.answer) << c.contents;
+        EXPECT_EQ(name, c.name) << c.contents;
+    }
+    // A name past 255 bytes is cut.
+    std::ofstream(extensions + "DezudirAdarod.xml")
+        << "<Network><SelectName>" << std::string(300, 'n') << "</SelectName></Network>";
+    CloseDezudirAdarodFile();
+    ASSERT_EQ(LoadDezudirAdarodFile(), 0);
+    EXPECT_EQ(GetDezudirAdarodSelectName(&name), 0);
+    EXPECT_EQ(name, std::string(255, 'n'));
+    CloseDezudirAdarodFile();
+    SetClientProgramFolder(nullptr);
+    ASSERT_EQ(std::system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
+}
