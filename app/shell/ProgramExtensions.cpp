@@ -114,6 +114,7 @@ int16_t LoadDezudirAdarodFile()
 {
     if (sDezudirAdarod.prefs != nullptr)
         return 0;
+    sDezudirAdarod.file.reset();
     char folder[4096];
     GetClientFolderPath(kClientFolderExtensions, folder, sizeof folder, /*create=*/false);
     if (folder[0] == 0)
@@ -155,8 +156,13 @@ int16_t GetDezudirAdarodSelectName(std::string* name)
     return 0;
 }
 
-void CloseDezudirAdarodFile()
+void ReleaseDezudirAdarodXml()
 {
     sDezudirAdarod.prefs.reset();
+}
+
+void CloseDezudirAdarodFile()
+{
+    ReleaseDezudirAdarodXml();
     sDezudirAdarod.file.reset();
 }

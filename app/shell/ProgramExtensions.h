@@ -41,5 +41,7 @@ int16_t LoadDezudirAdarodFile();
 // the file loaded when it is not: 0, -1 when the key is missing, else the
 // load's answer.
 int16_t GetDezudirAdarodSelectName(std::string* name);
-// Forgets the loaded file (the next look-up reads it again).
+// Releases the parsed document (the next look-up parses the file again).
+void ReleaseDezudirAdarodXml();
+// Releases the document and the file object.
 void CloseDezudirAdarodFile();

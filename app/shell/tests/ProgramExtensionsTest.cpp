@@ -125,6 +125,13 @@ TEST(ProgramExtensionsTest, TheConnectionFileNamesTheServerToSearchFor)
     ASSERT_EQ(LoadDezudirAdarodFile(), 0);
     EXPECT_EQ(GetDezudirAdarodSelectName(&name), 0);
     EXPECT_EQ(name, std::string(255, 'n'));
+    // The document kept is read until it is released.
+    std::ofstream(extensions + "DezudirAdarod.xml") << "<Network><SelectName>Stock</SelectName></Network>";
+    EXPECT_EQ(GetDezudirAdarodSelectName(&name), 0);
+    EXPECT_EQ(name.size(), 255u);
+    ReleaseDezudirAdarodXml();
+    EXPECT_EQ(GetDezudirAdarodSelectName(&name), 0);
+    EXPECT_EQ(name, "Stock");
     CloseDezudirAdarodFile();
     SetClientProgramFolder(nullptr);
     ASSERT_EQ(std::system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
