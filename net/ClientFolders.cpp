@@ -26,6 +26,8 @@ namespace {
 constexpr const char* kExtensionsFolderName = "KQ Extensions";
 constexpr const char* kWinExtrasName = "WinKQX";
 constexpr const char* kMacExtrasName = "MacKQX";
+constexpr size_t kPluginFolderNameMax = 33;
+std::string sPluginFolderNames[2] = {kWinExtrasName, kMacExtrasName};
 constexpr const char* kComponentsName = "Components";
 constexpr const char* kNetworkName = "Network";
 constexpr const char* kDataFolderName = "KQ";
@@ -266,9 +268,9 @@ std::string FolderPath(int16_t folder, bool create)
     case kClientFolderExtensions:
         return below(kClientFolderProgram, kExtensionsFolderName);
     case kClientFolderWinExtras:
-        return below(kClientFolderLocal, kWinExtrasName);
+        return below(kClientFolderLocal, sPluginFolderNames[0].c_str());
     case kClientFolderMacExtras:
-        return below(kClientFolderLocal, kMacExtrasName);
+        return below(kClientFolderLocal, sPluginFolderNames[1].c_str());
     case kClientFolderComponents:
         return below(kClientFolderExtensions, kComponentsName);
     case kClientFolderNetwork:
@@ -373,6 +375,21 @@ void ClientServerFolderName(const char* serverName, const char* addressText, cha
     std::string text = name + "_" + address;
     std::strncpy(out, text.c_str(), size_t(size) - 1);
     out[size - 1] = 0;
+}
+
+bool SetPluginFolderName(bool mac, const char* name)
+{
+    const std::string text = name != nullptr ? name : "";
+    if (text.empty() || text.size() > kPluginFolderNameMax || text == "." || text == ".."
+        || text.find('/') != std::string::npos)
+        return false;
+    sPluginFolderNames[mac ? 1 : 0] = text;
+    return true;
+}
+
+const char* PluginFolderName(bool mac)
+{
+    return sPluginFolderNames[mac ? 1 : 0].c_str();
 }
 
 void SetClientProgramFolder(const char* path)

@@ -50,6 +50,13 @@ void SetClientServerIdentity(const char* serverName, const char* addressText);
 void ClientServerFolderName(const char* serverName, const char* addressText, char* out,
     int32_t size);
 
+// The names of the plug-in subfolders of the client-local folder (folders
+// 10 and 9): "MacKQX" and "WinKQX" unless set. A name that is empty, longer
+// than 33 bytes, "." or "..", or holds a '/' or a zero byte keeps the one
+// in use (false).
+bool SetPluginFolderName(bool mac, const char* name);
+const char* PluginFolderName(bool mac);
+
 // Sets the folder that stands for the program's folder (folders 0 and 1),
 // ending with "/"; null or empty goes back to the program file's folder.
 // Also forgets the remembered user preferences folder.

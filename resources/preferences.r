@@ -77,3 +77,10 @@ resource 'STR#' 186 "Syntax kinds"
     "Strings"
     "Errors"
 end
+
+# The first two items of the Database Properties' font lists, before the
+# fonts the program draws with.
+resource 'STR#' 403 "Font choices"
+    "System font"
+    "Application font"
+end

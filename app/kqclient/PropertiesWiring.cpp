@@ -2,11 +2,14 @@
 
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
+#include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/KeyCombinationDialog.h"
 #include "app/kqclient/LooksWiring.h"
 #include "app/shell/DatabaseProperties.h"
 #include "forms/runtime/VFormContext.h"
 #include "framework/ui/VWindow.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 #include "forms/runtime/VFormObject.h"
 #include "structure/FormObjects.h"
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -34,6 +38,19 @@ constexpr int32_t kTicksPerMinute = 3600;
 constexpr const char* kHeaderSwitchNames[kHeaderSwitchCount] = {"bprinttitle", "bremember", "bintegre", "bautotrans",
     "bKQOPEN", "cbChangePw", "cbRadioGrp", "cbReloadFrm", "pictinfiles", "i_thermo", "pasdetrig", "cbCompatDlg",
     "oldstartpr", "hd_frame", "hd_pat", "w_back", "pictinback"};
+// The keys page's rows: the key's name, its Set button and the stem of its
+// modifier switches (numbered 1 to 3: Ctrl, Shift, Alt).
+struct KeyRow {
+    KeySetting which;
+    const char* name;
+    const char* button;
+    const char* modifiers;
+};
+constexpr KeyRow kKeyRows[kKeySettingCount] = {{KeySetting::kAccept, "keyaccept", "Btnaccept", "accmod"},
+    {KeySetting::kCancel, "keycancel", "Btncancel", "cmod"}, {KeySetting::kAddRow, "keyaddsub", "Btnaddsub", "addsubmod"}};
+// The switches shown: the modifiers a key setting keeps (the control bit,
+// which the Ctrl key here sets with the command bit, is never kept).
+constexpr int32_t kKeyModifierSwitches = 3;
 // The scheduler's three settings' lists.
 constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
 
@@ -55,26 +72,6 @@ int32_t NumberOf(const std::string& text, int32_t fallback)
         value = value * 10 + (c - '0');
     }
     return digits > 0 ? int32_t(value) : fallback;
-}
-
-// A 16-bit word typed as one to four hexadecimal digits; anything else
-// keeps the value.
-uint16_t HexOf(const std::string& text, uint16_t fallback)
-{
-    uint32_t value = 0;
-    size_t digits = 0;
-    for (const char c : text) {
-        if (c == ' ')
-            continue;
-        const int32_t digit = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'A' && c <= 'F'                 ? c - 'A' + 10
-            : c >= 'a' && c <= 'f'                 ? c - 'a' + 10
-                                                   : -1;
-        if (digit < 0 || ++digits > 4)
-            return fallback;
-        value = value * 16 + uint32_t(digit);
-    }
-    return digits > 0 ? uint16_t(value) : fallback;
 }
 
 std::string Hex(uint16_t word)
@@ -129,6 +126,127 @@ void ReadSwitch(DialogRecord* record, const std::string& name, bool* value)
         *value = typed == 1;
 }
 
+// A combination as the page and the key capture name it: "Ctrl+Shift+A".
+std::string CombinationText(uint16_t keyWord, uint16_t modifiers)
+{
+    constexpr const char* kModifierNames[kKeyModifierSwitches] = {"Ctrl", "Shift", "Alt"};
+    std::string text;
+    for (int32_t i = 0; i < kKeyModifierSwitches; ++i)
+        if ((modifiers & kKeyModifierBoxBits[i]) != 0)
+            text += std::string(kModifierNames[i]) + "+";
+    return text + FormatKeyName(keyWord);
+}
+
+// The keys page shown from the settings: each key's name and its switches.
+void ShowKeySetting(DialogRecord* record, const KeyRow& row, KeySettings* keys)
+{
+    SetDialogText(record, row.name, FormatKeyName(*KeyWordOf(keys, row.which)));
+    for (int32_t i = 0; i < kKeyModifierSwitches; ++i)
+        SetDialogText(record, row.modifiers + std::to_string(i + 1),
+            (*KeyModifiersOf(keys, row.which) & kKeyModifierBoxBits[i]) != 0 ? "1" : "0");
+}
+
+void ShowKeySettings(DialogRecord* record, KeySettings* keys)
+{
+    for (const KeyRow& row : kKeyRows)
+        ShowKeySetting(record, row, keys);
+}
+
+// The switches as typed over the settings' modifiers (a switch that is not
+// 1 or 0 keeps its bit).
+void ReadKeySwitches(DialogRecord* record, KeySettings* keys)
+{
+    for (const KeyRow& row : kKeyRows) {
+        uint16_t* modifiers = KeyModifiersOf(keys, row.which);
+        for (int32_t i = 0; i < kKeyModifierSwitches; ++i) {
+            const std::string typed = GetDialogText(record, row.modifiers + std::to_string(i + 1));
+            if (typed == "1")
+                *modifiers = uint16_t(*modifiers | kKeyModifierBoxBits[i]);
+            else if (typed == "0")
+                *modifiers = uint16_t(*modifiers & ~kKeyModifierBoxBits[i]);
+        }
+    }
+}
+
+std::string KeysText(KeySettings keys)
+{
+    std::string text;
+    for (const KeyRow& row : kKeyRows)
+        text += (text.empty() ? "" : " ")
+            + CombinationText(*KeyWordOf(&keys, row.which), *KeyModifiersOf(&keys, row.which));
+    return text;
+}
+
+// The method editor page: the pop-up of the syntax kinds, the switches of
+// the faces of the kind shown (plain, then bold to shadow) and its colour.
+constexpr const char* kSyntaxKinds = "vME_OKinds";
+constexpr const char* kSyntaxColour = "vME_Color";
+constexpr int32_t kFaceCount = 5;
+constexpr const char* kFaceSwitches[kFaceCount + 1] = {"cbMEFace404", "cbMEFace405", "cbMEFace406", "cbMEFace407",
+    "cbMEFace408", "cbMEFace409"};
+
+void ShowSyntaxKindStyle(DialogRecord* record, const MethodEditorSettings& settings, int32_t kind)
+{
+    const uint16_t style = settings.styles[kind - 1];
+    SetDialogText(record, kFaceSwitches[0], Switch(style == 0));
+    for (int32_t face = 0; face < kFaceCount; ++face)
+        SetDialogText(record, kFaceSwitches[face + 1], Switch((style & (1 << face)) != 0));
+    SetDialogText(record, kSyntaxColour, std::to_string(settings.colours[kind - 1] + 1));
+}
+
+// What is typed for the kind shown, over its settings: Plain turned on
+// makes the style plain, else the faces are those switched on (a switch
+// that is not 1 or 0 keeps its face); a colour that is not a number keeps
+// the colour (one outside 1 to 256 is kept as typed: the store refuses it).
+void TakeSyntaxKindStyle(DialogRecord* record, MethodEditorSettings* settings, int32_t kind)
+{
+    uint16_t& style = settings->styles[kind - 1];
+    bool plain = style == 0;
+    ReadSwitch(record, kFaceSwitches[0], &plain);
+    if (plain && style != 0) {
+        style = 0;
+    } else {
+        for (int32_t face = 0; face < kFaceCount; ++face) {
+            bool on = (style & (1 << face)) != 0;
+            ReadSwitch(record, kFaceSwitches[face + 1], &on);
+            style = on ? uint16_t(style | (1 << face)) : uint16_t(style & ~(1 << face));
+        }
+    }
+    uint16_t& colour = settings->colours[kind - 1];
+    colour = uint16_t(BoundedOf(GetDialogText(record, kSyntaxColour), 0, UINT16_MAX + 1, colour + 1) - 1);
+}
+
+// The web server's address list: every address (item 1), then the
+// machine's own; a stored address the machine does not have follows them,
+// so that it is shown as it is and kept.
+constexpr const char* kAddressList = "ipaddrlist";
+constexpr const char* kEveryAddress = "Every address";
+
+uint32_t AddressOf(const uint8_t bytes[4])
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+std::vector<uint32_t> AddressChoices(const uint8_t stored[4])
+{
+    std::vector<uint32_t> addresses = FillIPAddressList();
+    const uint32_t address = AddressOf(stored);
+    if (address != 0 && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+        addresses.push_back(address);
+    return addresses;
+}
+
+void ShowAddressList(DialogRecord* record, const std::vector<uint32_t>& addresses, const uint8_t stored[4])
+{
+    std::vector<std::string> texts = {kEveryAddress};
+    for (const uint32_t address : addresses) {
+        const uint8_t bytes[4] = {uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
+        texts.push_back(ListenAddressText(bytes));
+    }
+    FillDialogArray(record, kAddressList, texts);
+    SetDialogArraySelection(record, kAddressList, int16_t(IPAddressListPosition(addresses, AddressOf(stored))));
+}
+
 bool IsEntry(const FormObject* object)
 {
     return object != nullptr && object->kind == FormObjectKind::kActive && object->objectType == 0
@@ -139,11 +257,14 @@ bool IsEntry(const FormObject* object)
 // page shown.
 class PropertiesForm final : public ADialKQ, private DialogEventHandler {
 public:
-    PropertiesForm(int16_t page, std::vector<PropertyStyle>* styles, bool stylesReadOnly)
-        : ADialKQ("Database Properties"), fPage(page), fStyles(styles), fStylesReadOnly(stylesReadOnly)
+    PropertiesForm(int16_t page, std::vector<PropertyStyle>* styles, bool stylesReadOnly, KeySettings* keys,
+        MethodEditorSettings* methodEditor)
+        : ADialKQ("Database Properties"), fPage(page), fStyles(styles), fStylesReadOnly(stylesReadOnly), fKeys(keys),
+          fMethodEditor(methodEditor)
     {
     }
     int16_t Page() const { return fPage; }
+    int32_t SyntaxKind() const { return fSyntaxKind; }
 
     // The styles as the page shows them.
     static std::string StylesText(const std::vector<PropertyStyle>& styles, bool readOnly)
@@ -164,16 +285,27 @@ protected:
     }
     int32_t OnItemHit(const unsigned char* name, bool, bool*) override
     {
-        const std::string hit(reinterpret_cast<const char*>(name + 1), name[0]);
+        SettingsDialogObjectHandler(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+        return 1;
+    }
+
+private:
+    // What an object that ended a pass does: a page button shows its page,
+    // the styles' buttons edit them, a key's Set button captures it, the
+    // syntax kinds' pop-up shows the kind chosen.
+    void SettingsDialogObjectHandler(const std::string& hit)
+    {
         for (int16_t page = 1; page <= kPropertiesPageCount; ++page)
             if (hit == kPageButtons[page - 1])
                 ShowPage(page);
         if (hit == "baddstyles" || hit == "bdelstyles")
             EditStyles(hit == "baddstyles");
-        return 1;
+        for (const KeyRow& row : kKeyRows)
+            if (hit == row.button)
+                ChangeKey(row);
+        HandleMethodEditorPage(hit);
     }
 
-private:
     // The enterable objects of the page shown, in the form's order.
     std::vector<FormObject*> PageEntries()
     {
@@ -257,9 +389,43 @@ private:
         Report("styles: " + StylesText(*fStyles, fStylesReadOnly));
     }
 
+    // The key capture on one key; the switches typed so far are kept.
+    void ChangeKey(const KeyRow& row)
+    {
+        DialogRecord* record = Record();
+        if (record == nullptr)
+            return;
+        ReadKeySwitches(record, fKeys);
+        if (ChangeKeySetting(fKeys, row.which))
+            ShowKeySetting(record, row, fKeys);
+        RedrawDialog(record);
+        Report("keys: " + KeysText(*fKeys));
+    }
+
+    // A kind chosen in the pop-up: what was typed for the kind shown is
+    // kept, and the chosen one shown (a choice outside the kinds is not
+    // taken).
+    void HandleMethodEditorPage(const std::string& hit)
+    {
+        DialogRecord* record = Record();
+        if (record == nullptr || hit != kSyntaxKinds)
+            return;
+        const int32_t kind = DialogArraySelection(record, kSyntaxKinds);
+        if (kind < 1 || kind > kSyntaxKindCount)
+            return;
+        TakeSyntaxKindStyle(record, fMethodEditor, fSyntaxKind);
+        fSyntaxKind = kind;
+        ShowSyntaxKindStyle(record, *fMethodEditor, fSyntaxKind);
+        RedrawDialog(record);
+        Report("syntax kind " + std::to_string(kind) + ", styles " + SyntaxStylesText(*fMethodEditor));
+    }
+
     int16_t fPage;
     std::vector<PropertyStyle>* fStyles;
     bool fStylesReadOnly;
+    KeySettings* fKeys;
+    MethodEditorSettings* fMethodEditor;
+    int32_t fSyntaxKind = 1;
 };
 
 class PropertiesDelegate final : public DatabasePropertiesDelegate {
@@ -268,7 +434,9 @@ public:
     {
         // The styles are edited on a copy: a cancelled dialog keeps them.
         std::vector<PropertyStyle> styles = values->styles;
-        PropertiesForm form(values->page, &styles, values->stylesReadOnly);
+        KeySettings keys = values->keys;
+        MethodEditorSettings methodEditor = values->methodEditor;
+        PropertiesForm form(values->page, &styles, values->stylesReadOnly, &keys, &methodEditor);
         DialogRecord* preset = form.Record();
         if (preset == nullptr)
             return false;
@@ -286,6 +454,19 @@ public:
         for (int32_t i = 0; i < 3; ++i) {
             SetDialogText(preset, kSchedulerLists[i], std::to_string(values->schedulerPresets[i]));
             scheduler += " " + std::to_string(values->schedulerPresets[i]);
+        }
+        // The font list: its two fixed items, then the drawing layer's fonts.
+        {
+            std::vector<std::string> fonts;
+            for (int16_t item = 1; item <= 2; ++item) {
+                unsigned char text[256] = {};
+                TbGetIndString(text, kFontChoicesList, item);
+                fonts.push_back(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+            }
+            for (const FontMenuEntry& entry : values->fontList)
+                fonts.push_back(entry.name);
+            FillDialogArray(preset, "xdeffont", fonts);
+            SetDialogArraySelection(preset, "xdeffont", int16_t(values->fontItem));
         }
         SetDialogText(preset, "regulsize", std::to_string(values->fonts.regularSize));
         SetDialogText(preset, "largesize", std::to_string(values->fonts.largeSize));
@@ -320,13 +501,11 @@ public:
         SetDialogText(preset, "pourcentC", std::to_string(memory.percent));
         SetDialogText(preset, "bShowFlush", Switch(memory.showFlush));
         SetDialogText(preset, "bLockMemory", Switch(memory.lockMemory));
-        const KeySettings& keys = values->keys;
-        SetDialogText(preset, "keyaccept", Hex(keys.acceptKey));
-        SetDialogText(preset, "accmod", Hex(keys.acceptModifiers));
-        SetDialogText(preset, "keycancel", Hex(keys.cancelKey));
-        SetDialogText(preset, "cmod", Hex(keys.cancelModifiers));
-        SetDialogText(preset, "keyaddsub", Hex(keys.addRowKey));
-        SetDialogText(preset, "addsubmod", Hex(keys.addRowModifiers));
+        constexpr int64_t kMegabyte = 1 << 20;
+        const std::string cacheNow = std::to_string(ReadCacheSettings(memory) / kMegabyte) + " MB of "
+            + std::to_string(TotalPhysicalMemory() / kMegabyte) + " MB";
+        SetDialogText(preset, "vCacheNow", "The cache: " + cacheNow);
+        ShowKeySettings(preset, &keys);
         SetDialogText(preset, "xcompmode", std::to_string(values->compatibilityItem));
         SetDialogText(preset, "v4bytes", Switch(values->ascii.fourBytes));
         SetDialogText(preset, "vasciizero", std::to_string(values->ascii.zero));
@@ -356,7 +535,8 @@ public:
         SetDialogText(preset, "WebMaxTasks", std::to_string(web.processMaximum));
         const int32_t webMinutes = web.contextTimeoutTicks >= kNoWebTimeout ? 0 : web.contextTimeoutTicks / kTicksPerMinute;
         SetDialogText(preset, "xtimeoutw", std::to_string(webMinutes));
-        SetDialogText(preset, "ipaddr", ListenAddressText(web.listenAddress));
+        const std::vector<uint32_t> addresses = AddressChoices(web.listenAddress);
+        ShowAddressList(preset, addresses, web.listenAddress);
         SetDialogText(preset, "WebHomePage", web.homePage);
         SetDialogText(preset, "WebPath", web.webFolder);
         SetDialogText(preset, "vSoapAllow", Switch(web.soapAllowed));
@@ -380,8 +560,10 @@ public:
             + " " + std::to_string(memory.fixedMB) + " " + std::to_string(memory.cacheMB) + " "
             + std::to_string(memory.minimumMB) + " " + std::to_string(memory.systemMinimumMB) + " "
             + std::to_string(memory.percent) + " " + Switch(memory.showFlush) + " " + Switch(memory.lockMemory)
+            + ", cache " + cacheNow
             + ", keys " + Hex(keys.acceptKey) + "/" + Hex(keys.acceptModifiers) + " " + Hex(keys.cancelKey) + "/"
-            + Hex(keys.cancelModifiers) + " " + Hex(keys.addRowKey) + "/" + Hex(keys.addRowModifiers)
+            + Hex(keys.cancelModifiers) + " " + Hex(keys.addRowKey) + "/" + Hex(keys.addRowModifiers) + ", key names "
+            + KeysText(keys)
             + ", compatibility " + std::to_string(values->compatibilityItem) + ", ascii "
             + Switch(values->ascii.fourBytes) + " " + std::to_string(values->ascii.zero) + " "
             + std::to_string(values->ascii.next) + ", default user " + std::to_string(values->defaultUser)
@@ -389,6 +571,7 @@ public:
             + std::to_string(values->structureOwner) + ", user mode " + std::to_string(values->userModeOwner)
             + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles)
             + ", text sizes " + std::to_string(values->fonts.regularSize) + " " + std::to_string(values->fonts.largeSize)
+            + ", font " + std::to_string(values->fontItem) + " " + std::to_string(values->fonts.font)
             + ", options " + switches + ", port " + std::to_string(values->networkPort) + ", sort orders "
             + std::to_string(values->clientSortOrder) + " " + std::to_string(values->baseSortOrder) + " "
             + Hex(uint16_t(values->clientSortCode)) + " " + Hex(uint16_t(values->baseSortCode)) + " of "
@@ -437,6 +620,9 @@ public:
             int16_t(BoundedOf(GetDialogText(record, "regulsize"), INT16_MIN, INT16_MAX, values->fonts.regularSize));
         values->fonts.largeSize =
             int16_t(BoundedOf(GetDialogText(record, "largesize"), INT16_MIN, INT16_MAX, values->fonts.largeSize));
+        const int32_t font = DialogArraySelection(record, "xdeffont");
+        if (font >= 1 && size_t(font) <= values->fontList.size() + 2)
+            values->fontItem = font;
         for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
             ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
         values->editing.formGeneration =
@@ -469,13 +655,9 @@ public:
         typed.percent = BoundedOf(GetDialogText(record, "pourcentC"), INT32_MIN + 1, INT32_MAX, typed.percent);
         ReadSwitch(record, "bShowFlush", &typed.showFlush);
         ReadSwitch(record, "bLockMemory", &typed.lockMemory);
-        KeySettings& typedKeys = values->keys;
-        typedKeys.acceptKey = HexOf(GetDialogText(record, "keyaccept"), typedKeys.acceptKey);
-        typedKeys.acceptModifiers = HexOf(GetDialogText(record, "accmod"), typedKeys.acceptModifiers) & kKeyModifierMask;
-        typedKeys.cancelKey = HexOf(GetDialogText(record, "keycancel"), typedKeys.cancelKey);
-        typedKeys.cancelModifiers = HexOf(GetDialogText(record, "cmod"), typedKeys.cancelModifiers) & kKeyModifierMask;
-        typedKeys.addRowKey = HexOf(GetDialogText(record, "keyaddsub"), typedKeys.addRowKey);
-        typedKeys.addRowModifiers = HexOf(GetDialogText(record, "addsubmod"), typedKeys.addRowModifiers) & kKeyModifierMask;
+        // The keys as captured, with the switches as typed.
+        ReadKeySwitches(record, &keys);
+        values->keys = keys;
         values->compatibilityItem = BoundedOf(GetDialogText(record, "xcompmode"), 1, 4, values->compatibilityItem);
         ReadSwitch(record, "v4bytes", &values->ascii.fourBytes);
         values->ascii.zero = int16_t(BoundedOf(GetDialogText(record, "vasciizero"), INT16_MIN, INT16_MAX, values->ascii.zero));
@@ -495,7 +677,9 @@ public:
         values->networkPort = BoundedOf(GetDialogText(record, "NetPort"), INT32_MIN + 1, INT32_MAX, values->networkPort);
         values->publicationName = GetDialogText(record, "PubName");
         values->serverName = GetDialogText(record, "vServerName");
-        ReadWebPages(record, &values->web);
+        ReadWebPages(record, addresses, &values->web);
+        TakeSyntaxKindStyle(record, &methodEditor, form.SyntaxKind());
+        values->methodEditor = methodEditor;
         ReadEditorPages(record, values);
         ReadCompilerPage(record, &values->compiler);
         return true;
@@ -548,15 +732,16 @@ public:
     {
         const MethodEditorSettings& method = values.methodEditor;
         SetDialogText(preset, "vMEIndent", values.indentation);
-        SetDialogText(preset, "vMEStyles", values.syntaxStyles);
-        SetDialogText(preset, "vMEKinds", values.syntaxKindNames);
+        FillDialogArrayFromStringList(preset, kSyntaxKinds, kSyntaxKindNamesList);
+        SetDialogArraySelection(preset, kSyntaxKinds, 1);
+        ShowSyntaxKindStyle(preset, method, 1);
         SetDialogText(preset, "vMELines", Switch(method.showLineNumbers));
         SetDialogText(preset, "vMEFold", Switch(method.expandCollapse));
         SetDialogText(preset, "vMEDrag", Switch(method.allowDrag));
         SetDialogText(preset, "vMENoAhead", Switch(method.noTypeAhead));
         const FormEditorSettings& formEditor = values.formEditor;
         SetDialogText(preset, "vFEMagnet", Switch(formEditor.autoMagnet));
-        SetDialogText(preset, "vFEColor", std::to_string(formEditor.colour + 1));
+        SetDialogText(preset, "vfe_color", std::to_string(formEditor.colour + 1));
         SetDialogText(preset, "vFEStep", std::to_string(formEditor.moveStep));
         SetDialogText(preset, "vFEScroll", formEditor.autoScroll ? "2" : "1");
         std::string display;
@@ -565,18 +750,17 @@ public:
             display += Switch(formEditor.display[i]);
         }
         SetDialogText(preset, "vFEMarker", Switch(formEditor.defaultMarker));
-        Report("properties editors: indentation " + values.indentation + ", styles " + values.syntaxStyles
+        Report("properties editors: indentation " + values.indentation + ", styles " + SyntaxStylesText(method)
             + ", switches " + Switch(method.showLineNumbers) + Switch(method.expandCollapse) + Switch(method.allowDrag)
             + Switch(method.noTypeAhead) + ", form editor " + Switch(formEditor.autoMagnet) + " "
             + std::to_string(formEditor.colour + 1) + " " + std::to_string(formEditor.moveStep) + " "
             + (formEditor.autoScroll ? "2" : "1") + " " + display + " " + Switch(formEditor.defaultMarker));
     }
-    // Texts are taken as typed (the store refuses styles and an indentation
+    // Texts are taken as typed (the store refuses colours and an indentation
     // that do not read); a number that is not one keeps the stored value.
     static void ReadEditorPages(DialogRecord* record, DatabasePropertiesValues* values)
     {
         values->indentation = GetDialogText(record, "vMEIndent");
-        values->syntaxStyles = GetDialogText(record, "vMEStyles");
         MethodEditorSettings& method = values->methodEditor;
         ReadSwitch(record, "vMELines", &method.showLineNumbers);
         ReadSwitch(record, "vMEFold", &method.expandCollapse);
@@ -584,7 +768,7 @@ public:
         ReadSwitch(record, "vMENoAhead", &method.noTypeAhead);
         FormEditorSettings& formEditor = values->formEditor;
         ReadSwitch(record, "vFEMagnet", &formEditor.autoMagnet);
-        formEditor.colour = int16_t(BoundedOf(GetDialogText(record, "vFEColor"), INT16_MIN + 1, INT16_MAX,
+        formEditor.colour = int16_t(BoundedOf(GetDialogText(record, "vfe_color"), INT16_MIN + 1, INT16_MAX,
                                 formEditor.colour + 1) - 1);
         formEditor.moveStep =
             int16_t(BoundedOf(GetDialogText(record, "vFEStep"), INT16_MIN, INT16_MAX, formEditor.moveStep));
@@ -594,8 +778,8 @@ public:
         ReadSwitch(record, "vFEMarker", &formEditor.defaultMarker);
     }
     // Numbers are taken as typed (the store refuses ports and counts that
-    // do not fit); an address that is not one keeps the stored address.
-    static void ReadWebPages(DialogRecord* record, WebServerSettings* web)
+    // do not fit).
+    static void ReadWebPages(DialogRecord* record, const std::vector<uint32_t>& addresses, WebServerSettings* web)
     {
         ReadSwitch(record, "bweb", &web->startAtOpening);
         ReadSwitch(record, "WebLog", &web->webLog);
@@ -613,8 +797,13 @@ public:
         const int32_t minutes = BoundedOf(GetDialogText(record, "xtimeoutw"), 0, kNoWebTimeout / kTicksPerMinute, shownMinutes);
         if (minutes != shownMinutes)
             web->contextTimeoutTicks = minutes == 0 ? kNoWebTimeout : minutes * kTicksPerMinute;
-        if (!ParseListenAddress(GetDialogText(record, "ipaddr"), web->listenAddress))
-            Report("address kept: \"" + GetDialogText(record, "ipaddr") + "\" is no address");
+        // The address chosen in the list (the one shown when none is).
+        const int32_t chosen = DialogArraySelection(record, kAddressList);
+        if (chosen >= 1 && chosen != IPAddressListPosition(addresses, AddressOf(web->listenAddress))) {
+            const uint32_t address = GetSelectedIPAddress(addresses, chosen);
+            const uint8_t bytes[4] = {uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
+            std::memcpy(web->listenAddress, bytes, 4);
+        }
         web->homePage = GetDialogText(record, "WebHomePage");
         web->webFolder = GetDialogText(record, "WebPath");
         ReadSwitch(record, "vSoapAllow", &web->soapAllowed);
@@ -636,6 +825,20 @@ public:
         Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
         for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window))
             InvalidateWindowPort(window);
+    }
+    bool AskKeyCombination(KeyCombination* k) override
+    {
+        KeyPress press{k->character, k->keyCode, k->modifiers};
+        const std::function<std::string(const KeyPress&)> describe = [](const KeyPress& shown) {
+            return CombinationText(uint16_t(shown.keyCode << 8 | shown.character), shown.modifiers);
+        };
+        if (!::AskKeyCombination(&press, describe)) {
+            Report("key capture cancelled");
+            return false;
+        }
+        *k = KeyCombination{press.character, press.keyCode, press.modifiers};
+        Report("key captured: " + describe(press));
+        return true;
     }
     bool ConfirmComparisonChange(const std::string& text) override
     {

@@ -14,6 +14,7 @@
 
 #include "app/shell/MainToolbar.h"
 #include "app/shell/PreferencePages.h"
+#include "app/shell/ProgramExtensions.h"
 #include "app/shell/ShellSettings.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/SchedulerPresets.h"
@@ -23,6 +24,7 @@
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/ResourceHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -182,10 +184,17 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->comparisonLocked = gSecurityManager == nullptr || !gSecurityManager->IsPrivilegedUser();
     values->temporary = ReadTemporaryFolderSetting();
     values->memory = ReadMemorySettings();
-    values->keys = ReadKeySettings();
-    values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
-    values->ascii = ReadAsciiSettings();
+    LoadKeysPage(values);
+    FillSortOrderPage(values);
     values->fonts = ReadFontSettings();
+    values->fontList = FontMenuEntries();
+    {
+        unsigned char name[256];
+        TbGetFontName(values->fonts.font, name);
+        values->fontItem = FontMenuIndex(values->fonts.font, std::string(reinterpret_cast<const char*>(name + 1), name[0]),
+            values->fontList);
+        values->shownFontItem = values->fontItem;
+    }
     values->editing = ReadEditingChoices();
     values->structureLook = ReadStructureLookItem();
     values->structureLookLocked = header.size() <= size_t(kVersionOffset) || header[kVersionOffset] >= kLookChoiceVersion;
@@ -195,13 +204,6 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->shownLooks[0] = values->structureLook;
     values->shownLooks[1] = values->windowsLook;
     values->shownLooks[2] = values->macLook;
-    values->clientSortCode = ReadSortOrderCode(/*forBase=*/false);
-    values->baseSortCode = ReadSortOrderCode(/*forBase=*/true);
-    values->clientSortOrder = ItemOfSortOrderCode(values->clientSortCode);
-    values->baseSortOrder = ItemOfSortOrderCode(values->baseSortCode);
-    const std::vector<std::string> sortOrders = SortOrderNames();
-    for (size_t i = 0; i < sortOrders.size(); ++i)
-        values->sortOrderNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + sortOrders[i];
     // Access: the lists, the choices, and who may change them.
     const std::vector<UserListEntry> users = FillUserList(/*withoutNone=*/false);
     values->userNames = UserListText(users);
@@ -232,9 +234,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->showApplicationWindow = ReadShowApplicationWindow();
     values->printProgress = ReadPrintProgressShown();
     values->automaticReconnection = ReadAutomaticReconnection();
-    values->publish = ReadPublishFlag();
-    values->publicationName = ReadPublicationName();
-    values->serverName = ReadServerName(OpenDatabaseName());
+    LoadPublicationSettings(values);
     for (int16_t id = 1; id <= kSchedulerSettingCount; ++id) {
         SchedulerValues scheduler;
         int16_t preset = 0;
@@ -252,17 +252,8 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->networkPort = ReadNetworkPort();
     values->web = ReadWebServerSettings();
     values->storedWeb = values->web;
-    values->methodEditor = ReadMethodEditorSettings();
-    values->syntaxStyles = SyntaxStylesText(values->methodEditor);
-    values->indentation = std::to_string(values->methodEditor.indentation);
-    values->syntaxKindNames.clear();
-    for (int16_t kind = 1; kind <= kSyntaxKindCount; ++kind) {
-        unsigned char name[256];
-        TbGetIndString(name, kSyntaxKindNamesList, kind);
-        values->syntaxKindNames += (kind == 1 ? "" : ", ") + std::to_string(kind) + " "
-            + std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-    }
-    values->formEditor = ReadFormEditorSettings();
+    LoadMethodEditorPage(values);
+    LoadFormEditorPage(values);
 }
 
 // The compiler page's values from its block (the defaults when it does
@@ -371,31 +362,14 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (!WriteEditingChoices(values.editing, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    // The font changes only when another item is chosen: a font the list
+    // does not have shows item 1 and is kept as it is.
+    if (values.fontItem != values.shownFontItem)
+        values.fonts.font = FontOfMenuIndex(values.fontList, values.fontItem, values.fonts.font);
     if (WriteFontSettings(values.fonts, &refused) < 0)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
-    // The editors' settings: a style list or an indentation that does not
-    // read keeps the stored ones.
-    MethodEditorSettings methodEditor = values.methodEditor;
-    if (!ParseSyntaxStylesText(values.syntaxStyles, &methodEditor, &refused))
-        values.refused += (values.refused.empty() ? "" : "; ") + refused;
-    else if (!IndentationOfText(values.indentation, &methodEditor.indentation))
-        values.refused += (values.refused.empty() ? "" : "; ") + std::string("the indentation is not a number from 1 to 99");
-    else
-        (void)WriteMethodEditorSettings(methodEditor);   // without a preferences file the editor keeps its defaults
-    const FormEditorSettings& form = values.formEditor;
-    if (form.colour < 0 || form.colour > kColourIndexMax || form.moveStep < 1 || form.moveStep > kMoveStepMax)
-        values.refused += (values.refused.empty() ? "" : "; ")
-            + std::string("the form editor's colour is not from 1 to 256 or its step from 1 to 100");
-    else
-        (void)WriteFormEditorSettings(form);   // the same
-    // A sort order chosen anew (within the list) stores its code.
-    const int32_t sortOrders = int32_t(SortOrderNames().size());
-    if (values.clientSortOrder != ItemOfSortOrderCode(values.clientSortCode) && values.clientSortOrder >= 1
-        && values.clientSortOrder <= sortOrders)
-        (void)WriteSortOrderCode(/*forBase=*/false, SortOrderCodeOfItem(values.clientSortOrder));   // no preferences file: kept
-    if (values.baseSortOrder != ItemOfSortOrderCode(values.baseSortCode) && values.baseSortOrder >= 1
-        && values.baseSortOrder <= sortOrders)
-        (void)WriteSortOrderCode(/*forBase=*/true, SortOrderCodeOfItem(values.baseSortOrder));
+    SaveMethodEditorPage(values);
+    SaveFormEditorPage(values);
     // The looks: the structure's when it changed (and may), then the
     // platforms' while the structure's is automatic.
     bool looksChanged = false;
@@ -409,9 +383,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
     }
     if (looksChanged)
         sDelegate->ApplyLooks();
-    (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
-    (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));
-    (void)WriteAsciiSettings(values.ascii);   // without a preferences file the client keeps its defaults
+    SaveSortOrderPage(values);
+    SaveKeysPage(values);
     // A position outside its list keeps the stored choice.
     const int32_t groupCount = CountGroupListEntries();
     const auto inGroups = [groupCount](int32_t position) { return position >= 1 && position <= groupCount; };
@@ -576,6 +549,103 @@ bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
             sDelegate->ShowMessage("Not stored: " + values.refused + ".");
     }
     return accepted;
+}
+
+bool ShowDatabaseProperties(int16_t page)
+{
+    return OpenDatabaseProperties(page, /*design=*/true);
+}
+
+// --- the pages ---
+
+void LoadKeysPage(DatabasePropertiesValues* values)
+{
+    values->keys = ReadKeySettings();
+}
+
+void SaveKeysPage(const DatabasePropertiesValues& values)
+{
+    (void)WriteKeySettings(values.keys);   // a record not written keeps the stored one
+}
+
+bool ChangeKeySetting(KeySettings* keys, KeySetting which)
+{
+    const uint16_t word = *KeyWordOf(keys, which);
+    KeyCombination pressed{uint8_t(word & 0xFF), uint8_t(word >> 8), *KeyModifiersOf(keys, which)};
+    if (!sDelegate->AskKeyCombination(&pressed))
+        return false;
+    StoreKeyCombination(pressed, keys, which);
+    return true;
+}
+
+void LoadMethodEditorPage(DatabasePropertiesValues* values)
+{
+    values->methodEditor = ReadMethodEditorSettings();
+    values->indentation = std::to_string(values->methodEditor.indentation);
+}
+
+void SaveMethodEditorPage(DatabasePropertiesValues& values)
+{
+    MethodEditorSettings methodEditor = values.methodEditor;
+    const auto colourOutside = [](uint16_t colour) { return colour > kColourIndexMax; };
+    if (std::any_of(std::begin(methodEditor.colours), std::end(methodEditor.colours), colourOutside))
+        values.refused += (values.refused.empty() ? "" : "; ")
+            + std::string("a syntax kind's colour is not from 1 to ") + std::to_string(kColourIndexMax + 1);
+    else if (!IndentationOfText(values.indentation, &methodEditor.indentation))
+        values.refused += (values.refused.empty() ? "" : "; ") + std::string("the indentation is not a number from 1 to 99");
+    else
+        (void)WriteMethodEditorSettings(methodEditor);   // without a preferences file the editor keeps its defaults
+}
+
+void LoadFormEditorPage(DatabasePropertiesValues* values)
+{
+    values->formEditor = ReadFormEditorSettings();
+}
+
+void SaveFormEditorPage(DatabasePropertiesValues& values)
+{
+    const FormEditorSettings& form = values.formEditor;
+    if (form.colour < 0 || form.colour > kColourIndexMax || form.moveStep < 1 || form.moveStep > kMoveStepMax)
+        values.refused += (values.refused.empty() ? "" : "; ")
+            + std::string("the form editor's colour is not from 1 to 256 or its step from 1 to 100");
+    else
+        (void)WriteFormEditorSettings(form);   // without a preferences file the editor keeps its defaults
+}
+
+void LoadPublicationSettings(DatabasePropertiesValues* values)
+{
+    (void)LoadDezudirAdarodFile();   // kept for the connection's look-ups; a missing file is no error
+    values->publish = ReadPublishFlag();
+    values->publicationName = ReadPublicationName();
+    values->serverName = ReadServerName(OpenDatabaseName());
+}
+
+void FillSortOrderPage(DatabasePropertiesValues* values)
+{
+    values->clientSortCode = ReadSortOrderCode(/*forBase=*/false);
+    values->baseSortCode = ReadSortOrderCode(/*forBase=*/true);
+    values->clientSortOrder = ItemOfSortOrderCode(values->clientSortCode);
+    values->baseSortOrder = ItemOfSortOrderCode(values->baseSortCode);
+    values->sortOrderNames.clear();
+    const std::vector<std::string> sortOrders = SortOrderNames();
+    for (size_t i = 0; i < sortOrders.size(); ++i)
+        values->sortOrderNames += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " " + sortOrders[i];
+    values->compatibilityItem = ItemOfCompatibilityMode(ReadCompatibilityMode());
+    values->ascii = ReadAsciiSettings();
+}
+
+void SaveSortOrderPage(const DatabasePropertiesValues& values)
+{
+    // A sort order chosen anew (within the list) stores its code.
+    const int32_t sortOrders = int32_t(SortOrderNames().size());
+    if (values.clientSortOrder != ItemOfSortOrderCode(values.clientSortCode) && values.clientSortOrder >= 1
+        && values.clientSortOrder <= sortOrders)
+        (void)WriteSortOrderCode(/*forBase=*/false, SortOrderCodeOfItem(values.clientSortOrder));   // no preferences file: kept
+    if (values.baseSortOrder != ItemOfSortOrderCode(values.baseSortCode) && values.baseSortOrder >= 1
+        && values.baseSortOrder <= sortOrders)
+        (void)WriteSortOrderCode(/*forBase=*/true, SortOrderCodeOfItem(values.baseSortOrder));   // the structure's: always written
+    (void)WriteCompatibilityMode(CompatibilityModeOfItem(values.compatibilityItem));   // a mode outside the list is not one
+    (void)WriteAsciiSettings(values.ascii);   // without a preferences file the client keeps its defaults
 }
 
 // --- the time sliders ---

@@ -96,6 +96,11 @@ struct DatabasePropertiesValues {
     bool showApplicationWindow = true;   // bShowCust: 'SHCW' -1
     bool printProgress = true;     // bPrintProgress: 'PRPG' -1 (inverted)
     FontSettings fonts;            // regulsize, largesize: the font record 'xfon' 0
+    // xdeffont: the structure font as a position in the font list (the two
+    // fixed items, then the drawing layer's fonts), and the list.
+    int32_t fontItem = 1;
+    int32_t shownFontItem = 1;
+    std::vector<FontMenuEntry> fontList;
     // The looks as list positions: the structure's (xinterf; only for a
     // structure of a version below 15) and, while it is automatic, those of
     // the Windows and Mac OS platforms (xinterfwin, xinterfmac).
@@ -160,12 +165,11 @@ struct DatabasePropertiesValues {
     WebServerSettings web;
     WebServerSettings storedWeb;
     // The method editor's and the form editor's settings (the client's
-    // preferences file): the styles as "style/colour" per syntax kind, the
+    // preferences file): the styles and colour indexes of the syntax kinds
+    // as edited (a colour typed past 256 is refused when stored), the
     // indentation as typed.
     MethodEditorSettings methodEditor;
-    std::string syntaxStyles;
     std::string indentation;
-    std::string syntaxKindNames;   // the kinds as "1 name, 2 name, ..."
     FormEditorSettings formEditor;
     // The compiler's settings: the structure's block ('comp' 1, taken with
     // its server lock; read-only while another client holds it) and
@@ -189,6 +193,9 @@ public:
     virtual bool ConfirmComparisonChange(const std::string&) { return true; }
     // The stored looks changed: forms take them and windows are redrawn.
     virtual void ApplyLooks() {}
+    // Captures a key combination over the one given (the key-capture
+    // dialog); false when none was taken.
+    virtual bool AskKeyCombination(KeyCombination*) { return false; }
 };
 class NullDatabasePropertiesDelegate final : public DatabasePropertiesDelegate {
 public:
@@ -212,6 +219,34 @@ constexpr int16_t kComparisonChangeItem = 10;
 bool OpenDatabaseProperties(int16_t firstPage, bool design);
 // The standard action that opens the dialog.
 constexpr int16_t kPreferencesAction = 32;
+
+// The Design environment's way in: the dialog at a page (0: the page shown
+// last) in the design mode.
+bool ShowDatabaseProperties(int16_t page);
+
+// The pages' own loading and storing (the dialog runs them in its opening
+// and, accepted, in its saving).
+void LoadKeysPage(DatabasePropertiesValues* values);
+// Writes 'KEYS' -1 (modifiers masked); a record not written keeps the
+// stored one.
+void SaveKeysPage(const DatabasePropertiesValues& values);
+// The Set button of a key: the key capture on the key's combination; true
+// when one was taken, stored in *keys (its modifiers masked).
+bool ChangeKeySetting(KeySettings* keys, KeySetting which);
+void LoadMethodEditorPage(DatabasePropertiesValues* values);
+// Styles or an indentation that do not read keep the stored ones (the
+// reason added to values.refused).
+void SaveMethodEditorPage(DatabasePropertiesValues& values);
+void LoadFormEditorPage(DatabasePropertiesValues* values);
+void SaveFormEditorPage(DatabasePropertiesValues& values);
+void LoadPublicationSettings(DatabasePropertiesValues* values);
+// The sort-order page: the sort orders of the client and of the structure
+// as list positions with the list, the compatibility mode and the
+// character settings.
+void FillSortOrderPage(DatabasePropertiesValues* values);
+// The sort orders chosen anew (within the list), the compatibility mode
+// and the character settings.
+void SaveSortOrderPage(const DatabasePropertiesValues& values);
 
 // The time sliders: positions 0 to 50 (50: unlimited) against 1 to 1500.
 int32_t SliderToTimeout(int32_t position, bool* unlimited);

@@ -5,6 +5,8 @@
 #include "app/process/ProcessScheduler.h"
 #include "structure/SchedulerPresets.h"
 #include "structure/UserTables.h"
+#include "platform/native/NativeSocket.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbResources.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/util/ResourceHelpers.h"
@@ -14,7 +16,10 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -441,15 +446,20 @@ std::vector<uint8_t> EncodeKeysRecord(const KeySettings& keys)
     return bytes;
 }
 
+bool ReadDefaultKeys(KeySettings* keys)
+{
+    // The program's defaults (the resource chain without the preferences).
+    // A record read whole is never short.
+    uint8_t record[kKeysRecordSize] = {};
+    return ReadResourceInto(kKeysType, kProgramKeysId, record, kKeysRecordSize, /*pseudo=*/false) == 0
+        && DecodeKeysRecord(record, sizeof record, keys);
+}
+
 KeySettings ReadKeySettings()
 {
     KeySettings keys;
     uint8_t record[kKeysRecordSize] = {};
-    // The program's defaults (the resource chain without the preferences).
-    // A record read whole is never short; the settings stay as they were
-    // when it is not there.
-    if (ReadResourceInto(kKeysType, kProgramKeysId, record, kKeysRecordSize, /*pseudo=*/false) == 0)
-        (void)DecodeKeysRecord(record, sizeof record, &keys);
+    (void)ReadDefaultKeys(&keys);   // without the program's own, the built-in ones
     if (PseudoResLayerPresent()
         && ReadResourceInto(kKeysType, kStructureValueId, record, kKeysRecordSize, /*pseudo=*/true) == 0)
         (void)DecodeKeysRecord(record, sizeof record, &keys); // likewise
@@ -460,6 +470,62 @@ int16_t WriteKeySettings(const KeySettings& keys)
 {
     const std::vector<uint8_t> bytes = EncodeKeysRecord(keys);
     return WriteResourceData(kKeysType, kStructureValueId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+uint16_t* KeyWordOf(KeySettings* keys, KeySetting which)
+{
+    switch (which) {
+    case KeySetting::kAccept: return &keys->acceptKey;
+    case KeySetting::kCancel: return &keys->cancelKey;
+    case KeySetting::kAddRow: break;
+    }
+    return &keys->addRowKey;
+}
+
+uint16_t* KeyModifiersOf(KeySettings* keys, KeySetting which)
+{
+    switch (which) {
+    case KeySetting::kAccept: return &keys->acceptModifiers;
+    case KeySetting::kCancel: return &keys->cancelModifiers;
+    case KeySetting::kAddRow: break;
+    }
+    return &keys->addRowModifiers;
+}
+
+void StoreKeyCombination(const KeyCombination& pressed, KeySettings* keys, KeySetting which)
+{
+    *KeyWordOf(keys, which) = uint16_t(uint16_t(pressed.keyCode) << 8 | pressed.character);
+    *KeyModifiersOf(keys, which) = pressed.modifiers & kKeyModifierMask;
+}
+
+namespace {
+
+// The keys named by their key code rather than their character.
+struct NamedKey {
+    uint8_t keyCode;
+    const char* name;
+};
+constexpr NamedKey kNamedKeys[] = {{0x24, "Return"}, {0x4C, "Enter"}, {0x35, "Esc"}, {0x30, "Tab"},
+    {0x31, "Space"}, {0x33, "Backspace"}, {0x75, "Delete"}, {0x73, "Home"}, {0x77, "End"}, {0x74, "Page Up"},
+    {0x79, "Page Down"}, {0x72, "Help"}, {0x7B, "Left"}, {0x7C, "Right"}, {0x7D, "Down"}, {0x7E, "Up"},
+    {0x7A, "F1"}, {0x78, "F2"}, {0x63, "F3"}, {0x76, "F4"}, {0x60, "F5"}, {0x61, "F6"}, {0x62, "F7"},
+    {0x64, "F8"}, {0x65, "F9"}, {0x6D, "F10"}, {0x67, "F11"}, {0x6F, "F12"}, {0x69, "F13"}, {0x6B, "F14"},
+    {0x71, "F15"}};
+
+} // namespace
+
+std::string FormatKeyName(uint16_t keyWord)
+{
+    const auto keyCode = uint8_t(keyWord >> 8);
+    const auto character = uint8_t(keyWord & 0xFF);
+    for (const NamedKey& key : kNamedKeys)
+        if (key.keyCode == keyCode)
+            return key.name;
+    if (character > 0x20 && character < 0x7F)
+        return std::string(1, char(character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character));
+    char text[16];
+    std::snprintf(text, sizeof text, "Key %04X", keyWord);
+    return text;
 }
 
 // --- the sort-order page's values ---
@@ -746,6 +812,32 @@ bool SaveMemorySettings(const MemorySettings& settings, std::string* error)
     return true;
 }
 
+int64_t TotalPhysicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return kPhysicalMemoryCounted;   // unknown: as much as is counted
+    return std::min<int64_t>(int64_t(pages) * int64_t(pageSize), kPhysicalMemoryCounted);
+}
+
+int64_t ComputeCacheSize(int64_t max, int64_t min, int64_t reserve, int32_t percent, int64_t total)
+{
+    if (max == min)
+        return min;
+    total = std::min(total, kPhysicalMemoryCounted);
+    const int64_t size = reserve < total ? int64_t(percent) * ((total - reserve) / 100) : min;
+    return std::max(std::min(size, max), min);
+}
+
+int64_t ReadCacheSettings(const MemorySettings& settings)
+{
+    if (!settings.automatic)
+        return int64_t(settings.fixedMB) * kMegabyte;
+    return ComputeCacheSize(int64_t(settings.cacheMB) * kMegabyte, int64_t(settings.minimumMB) * kMegabyte,
+        int64_t(settings.systemMinimumMB) * kMegabyte, settings.percent, TotalPhysicalMemory());
+}
+
 // --- the temporary folder ---
 
 TemporaryFolderSetting ReadTemporaryFolderSetting()
@@ -903,6 +995,83 @@ int16_t WriteFontSettings(const FontSettings& fonts, std::string* error)
         }
     const std::vector<uint8_t> bytes = EncodeFontRecord(fonts);
     return WriteResourceData(kFontType, kFontId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+}
+
+// --- the font list ---
+
+std::vector<FontMenuEntry> FontMenuEntries()
+{
+    std::vector<FontMenuEntry> list;
+    for (const int16_t number : TbFontFamilyNumbers()) {
+        unsigned char name[256];
+        TbGetFontName(number, name);
+        if (name[0] != 0)
+            list.push_back({TextOf(name), number});
+    }
+    return list;
+}
+
+int32_t FontMenuIndex(int16_t font, const std::string& fontName, const std::vector<FontMenuEntry>& list)
+{
+    if (font == 0)
+        return 1;
+    if (font == 1)
+        return 2;
+    // The list's entries follow the two fixed items.
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!fontName.empty() && list[i].name == fontName)
+            return int32_t(i) + 3;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].font == font)
+            return int32_t(i) + 3;
+    return 1;
+}
+
+int16_t FontOfMenuIndex(const std::vector<FontMenuEntry>& list, int32_t position, int16_t current)
+{
+    if (position <= 0)
+        return current;
+    if (position == 1)
+        return 0;
+    if (position == 2)
+        return 1;
+    const size_t at = size_t(position) - 3;
+    return at < list.size() ? list[at].font : current;
+}
+
+void AdjustFontSettings(FontSettings* fonts, bool keep)
+{
+    constexpr int16_t kOlderFont = 4;
+    constexpr int16_t kOlderSecondFont = 3;
+    constexpr int16_t kApplicationFont = 1;
+    if (fonts->font == kOlderFont)
+        fonts->font = kApplicationFont;
+    if (fonts->secondFont == kOlderSecondFont)
+        fonts->secondFont = kApplicationFont;
+    if (keep)
+        return;
+    for (int16_t* size : {&fonts->regularSize, &fonts->largeSize, &fonts->secondSize})
+        *size = int16_t(std::clamp<int32_t>(int32_t(*size) * 4 / 3, 1, kFontSizeMax));
+}
+
+// --- the machine's addresses ---
+
+std::vector<uint32_t> FillIPAddressList()
+{
+    return NativeLocalAddresses();
+}
+
+int32_t IPAddressListPosition(const std::vector<uint32_t>& addresses, uint32_t stored)
+{
+    if (stored == 0)
+        return 1;
+    const auto at = std::find(addresses.begin(), addresses.end(), stored);
+    return at == addresses.end() ? 1 : int32_t(at - addresses.begin()) + 2;
+}
+
+uint32_t GetSelectedIPAddress(const std::vector<uint32_t>& addresses, int32_t position)
+{
+    return position >= 2 && size_t(position - 2) < addresses.size() ? addresses[size_t(position - 2)] : 0;
 }
 
 // --- at opening ---

@@ -57,6 +57,7 @@ bool ParseAllowDenyList(const uint8_t* data, size_t size, std::vector<AllowDenyE
 std::vector<uint8_t> BuildAllowDenyList(const std::vector<AllowDenyEntry>& entries);
 // Reads the stored list: 0, or 100 when it cannot be read (then empty).
 int16_t ReadAllowDenyList(std::vector<AllowDenyEntry>* entries);
+
 // The list as text for the page: "+pattern" per record, comma separated.
 std::string AllowDenyText(const std::vector<AllowDenyEntry>& entries);
 // The list typed in that form (spaces around the items are dropped; an
@@ -141,9 +142,35 @@ constexpr uint16_t kKeyModifierMask = 0x0B00;
 // are masked.
 bool DecodeKeysRecord(const uint8_t* data, size_t size, KeySettings* keys);
 std::vector<uint8_t> EncodeKeysRecord(const KeySettings& keys);
+// The program's own keys ('KEYS' 1 of its resource files) over the
+// settings: false (the settings as they were) when it has none.
+bool ReadDefaultKeys(KeySettings* keys);
 // The built-in keys, over them the program's 'KEYS' 1, over those the
 // structure's 'KEYS' -1.
 KeySettings ReadKeySettings();
+// The page's three keys, in the order of its rows.
+enum class KeySetting : int32_t { kAccept, kCancel, kAddRow };
+constexpr int32_t kKeySettingCount = 3;
+// The page's four boxes of a key show these modifier bits, in this order:
+// command, shift, option, control (control is never kept: see the mask).
+constexpr uint16_t kKeyModifierBoxBits[4] = {0x0100, 0x0200, 0x0800, 0x1000};
+uint16_t* KeyWordOf(KeySettings* keys, KeySetting which);
+uint16_t* KeyModifiersOf(KeySettings* keys, KeySetting which);
+// A key combination as a key press gives it: its character, its key code
+// and the event's modifiers.
+struct KeyCombination {
+    uint8_t character = 0;
+    uint8_t keyCode = 0;
+    uint16_t modifiers = 0;
+};
+// Stores a pressed combination as a key setting: the key word (code high,
+// character low) and the modifiers masked.
+void StoreKeyCombination(const KeyCombination& pressed, KeySettings* keys, KeySetting which);
+// The name of a key word for the page: the named keys by their key code
+// (Return, Enter, Esc, Tab, Space, the arrows, F1 to F15, ...), else the
+// character (a letter in upper case), else "Key " and the word in
+// hexadecimal.
+std::string FormatKeyName(uint16_t keyWord);
 // Writes 'KEYS' -1 (the modifiers masked): 0 or the resource error.
 int16_t WriteKeySettings(const KeySettings& keys);
 
@@ -231,6 +258,17 @@ MemorySettings ReadMemorySettings();
 // 0 to 100 is refused before anything is written: false with the reason.
 bool SaveMemorySettings(const MemorySettings& settings, std::string* error);
 
+// The machine's physical memory in bytes, counted at most 2000 MB.
+constexpr int64_t kPhysicalMemoryCounted = 0x7D000000;
+int64_t TotalPhysicalMemory();
+// The cache of the automatic mode: percent of the memory past the reserve
+// (min when the memory is not above the reserve), at most max, at least
+// min; min when max is min. total is the physical memory counted.
+int64_t ComputeCacheSize(int64_t max, int64_t min, int64_t reserve, int32_t percent, int64_t total);
+// The cache size the settings give on this machine, in bytes: the fixed
+// size of the manual mode, else the automatic mode's.
+int64_t ReadCacheSettings(const MemorySettings& settings);
+
 // --- the temporary folder ('tmpm' -1: 0 automatic, 1 the user's; 'tmpf' -1
 // the folder's path, at most 255 bytes) ---
 struct TemporaryFolderSetting {
@@ -295,6 +333,39 @@ FontSettings ReadFontSettings();
 // outside 1 to 255 is refused before anything is written (-1 and the
 // reason).
 int16_t WriteFontSettings(const FontSettings& fonts, std::string* error);
+
+// Fonts as the page's font list shows them: items 1 and 2 stand for the
+// fonts 0 and 1 (the system's and the application's); the others are the
+// list's entries by name and number.
+struct FontMenuEntry {
+    std::string name;
+    int16_t font = 0;
+};
+// The fonts the drawing layer has, in the order of their numbers.
+std::vector<FontMenuEntry> FontMenuEntries();
+// The list's two fixed items.
+constexpr int16_t kFontChoicesList = 403;
+// The position of a font in the list (from 1): font 0 is 1, font 1 is 2;
+// else the entry (from 2) of the font's name, else of its number, else 1.
+int32_t FontMenuIndex(int16_t font, const std::string& fontName, const std::vector<FontMenuEntry>& list);
+// The font of a position: 0 or less keeps the current font, 1 is font 0,
+// 2 is font 1, else the entry's font (the current one past the list).
+int16_t FontOfMenuIndex(const std::vector<FontMenuEntry>& list, int32_t position, int16_t current);
+// The font settings as the application takes them at start: the older
+// font number 4 and second font 3 become the application's font (1) and,
+// unless keep, the three sizes grow by 4/3 (truncated; kept within 1 to
+// 255).
+void AdjustFontSettings(FontSettings* fonts, bool keep);
+
+// The machine's IPv4 addresses for the web server's address list (host
+// order, in the order the system lists them, each once). The page's list
+// shows item 1 (every address) and then these.
+std::vector<uint32_t> FillIPAddressList();
+// The position (from 1) of the stored address: 1 for 0 (every address)
+// or an address the machine does not have, else its place + 1.
+int32_t IPAddressListPosition(const std::vector<uint32_t>& addresses, uint32_t stored);
+// The address of a position: 0 for item 1 or a position outside the list.
+uint32_t GetSelectedIPAddress(const std::vector<uint32_t>& addresses, int32_t position);
 
 // The settings the database opening applies, read by the routines above
 // (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).

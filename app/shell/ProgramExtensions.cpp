@@ -4,12 +4,18 @@
 #include "framework/files/StructureResourceConversion.h"
 #include "framework/files/VFolder.h"
 #include "framework/core/VString.h"
+#include "net/ClientFolders.h"
+#include "net/ConnectionSequence.h"
+#include "xml/VXmlPrefsFile.h"
+#include "framework/core/VText.h"
+#include "framework/files/VFile.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -78,4 +84,85 @@ void CloseProgramResourceFiles()
     for (auto it = sOpened.rbegin(); it != sOpened.rend(); ++it)
         TbCloseResFile(*it);
     sOpened.clear();
+}
+
+void LoadPluginFolderNames()
+{
+    for (int16_t item = 1; item <= 2; ++item) {
+        unsigned char name[256] = {};
+        TbGetIndString(name, kPluginFolderNamesList, item);
+        if (name[0] != 0)
+            (void)SetPluginFolderName(/*mac=*/item == 1,   // no folder name: the built-in one stays
+                std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+    }
+}
+
+namespace {
+
+constexpr size_t kSelectNameMax = 255;
+
+// The loaded connection file (its file object lives as long as it).
+struct LoadedDezudirAdarod {
+    std::unique_ptr<VFile> file;
+    std::unique_ptr<VXmlPrefsFile> prefs;
+};
+LoadedDezudirAdarod sDezudirAdarod;
+
+} // namespace
+
+int16_t LoadDezudirAdarodFile()
+{
+    if (sDezudirAdarod.prefs != nullptr)
+        return 0;
+    sDezudirAdarod.file.reset();
+    char folder[4096];
+    GetClientFolderPath(kClientFolderExtensions, folder, sizeof folder, /*create=*/false);
+    if (folder[0] == 0)
+        return kDezudirAdarodMissing;
+    const std::string path = std::string(folder) + kDezudirAdarodFileName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return kDezudirAdarodMissing;
+    auto file = std::make_unique<VFile>(path.c_str(), kCharSetUTF8);
+    auto prefs = std::make_unique<VXmlPrefsFile>(file.get(), nullptr);
+    if (file == nullptr || prefs == nullptr)
+        return kDezudirAdarodNoObject;
+    if (!prefs->Load())
+        return kDezudirAdarodMissing;
+    sDezudirAdarod.prefs = std::move(prefs);
+    sDezudirAdarod.file = std::move(file);
+    return 0;
+}
+
+int16_t GetDezudirAdarodSelectName(std::string* name)
+{
+    name->clear();
+    const int16_t loaded = LoadDezudirAdarodFile();
+    if (loaded != 0)
+        return loaded;
+    VText found;
+    if (!sDezudirAdarod.prefs->GetValueAsText(kDezudirAdarodSelectNameKey, found))
+        return -1;
+    std::vector<char> text(size_t(found.GetLength()) * 4 + 1);
+    found.ToCString(text.data(), int32_t(text.size()), kCharSetUTF8);
+    *name = text.data();
+    if (name->size() > kSelectNameMax) {
+        // Cut on a character's first byte, never inside one.
+        size_t cut = kSelectNameMax;
+        while (cut > 0 && (uint8_t((*name)[cut]) & 0xC0) == 0x80)
+            --cut;
+        name->resize(cut);
+    }
+    return 0;
+}
+
+void ReleaseDezudirAdarodXml()
+{
+    sDezudirAdarod.prefs.reset();
+}
+
+void CloseDezudirAdarodFile()
+{
+    ReleaseDezudirAdarodXml();
+    sDezudirAdarod.file.reset();
 }

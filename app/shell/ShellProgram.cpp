@@ -324,12 +324,15 @@ void RegisterConnectionSequence(Session& session)
     hooks.optionKeyDown = [](void*) { return (TbCurrentModifiers() & kTbOptionKeyModifier) != 0; };
     hooks.closeSplash = [](void*) { (void)DestroySplashWindow(); };   // none shown is fine
     hooks.requestReopen = &SequenceRequestReopen;
+    // The server's name the connection file gives, searched for first.
+    hooks.searchName = [](std::string* name, void*) { return GetDezudirAdarodSelectName(name) == 0 && !name->empty(); };
     SetConnectionSequenceHooks(hooks);
 }
 
 void UnregisterConnectionSequence()
 {
     SetConnectionSequenceHooks({});
+    CloseDezudirAdarodFile();
     sSequenceSession = nullptr;
 }
 
@@ -740,6 +743,7 @@ void StartShellServices(DisplayFrame* frame)
     FrameworkStartup(nullptr, startupDialect);
     // The extension files come before the program's own resources.
     (void)OpenProgramResourceFiles();   // none: the program's file alone
+    LoadPluginFolderNames();
     StartLayerServices();
     RegisterFrameLayerHooks();
     RegisterShellWindowServices();

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -401,4 +402,23 @@ void NativeComputerName(char* out, int32_t size)
         name[0] = 0;
     name[sizeof name - 1] = 0;
     std::snprintf(out, size_t(size), "%s", name);
+}
+
+std::vector<uint32_t> NativeLocalAddresses()
+{
+    std::vector<uint32_t> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (const ifaddrs* at = list; at != nullptr; at = at->ifa_next) {
+        if (at->ifa_addr == nullptr || at->ifa_addr->sa_family != AF_INET)
+            continue;
+        sockaddr_in inet{};
+        std::memcpy(&inet, at->ifa_addr, sizeof inet);
+        const uint32_t address = ntohl(inet.sin_addr.s_addr);
+        if (address != 0 && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(address);
+    }
+    freeifaddrs(list);
+    return addresses;
 }

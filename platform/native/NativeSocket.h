@@ -65,6 +65,10 @@ bool NativeResolveHost(const char* name, uint32_t* ip);
 // Every IPv4 address of a host name (host order, in the resolver's order);
 // empty when there is none.
 std::vector<uint32_t> NativeResolveHostAll(const char* name);
+// The machine's own IPv4 addresses (host order, in the order the system
+// lists its interfaces, each once; 0.0.0.0 left out); empty when they
+// cannot be read.
+std::vector<uint32_t> NativeLocalAddresses();
 // Waits until one of the sockets can be read or the time passes (at most
 // milliseconds, kNativeWaitForever for no limit; count may be 0 to sleep).
 // True when one is readable; firstReadable, when given, receives the index

@@ -12,16 +12,21 @@
 // in the preferences file of the client that set it, Cancel keeps them
 // all; each page's drawing is compared with its golden image. The
 // Start-up, Memory and Keys pages store the structure's values for every
-// client and the character settings in the typing client's preferences;
+// client (a key taken by the key capture, its drawing compared with its
+// golden image) and the character settings in the typing client's
+// preferences;
 // a value that does not fit is refused with a message and nothing of its
 // group written; a changed text comparison is asked for, and a refusal
 // returns to the dialog with its edits. The Web and SOAP pages store the
-// web server's settings in the structure for every client; a port that
-// does not fit is refused with a message and nothing of them written. The
+// web server's settings in the structure for every client (its address
+// one of the machine's); a port that does not fit is refused with a
+// message and nothing of them written. The
 // Method Editor and Form Editor pages keep the editors' settings in the
-// typing client's preferences; styles that do not read are refused. The
+// typing client's preferences (the styles edited one syntax kind at a
+// time); a colour past the palette is refused. The
 // Compiler page keeps the structure's compiler settings for every client.
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/shell/PreferencePages.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -184,13 +189,14 @@ protected:
     }
 
     // The dialog's part of a screenshot, compared with the golden image.
-    static void ExpectPage(const std::string& shot, const Placed& window, const std::string& name)
+    static void ExpectPage(const std::string& shot, const Placed& window, const std::string& name,
+        int32_t width = kDialogWidth, int32_t height = kDialogHeight)
     {
         PngImage screen;
         ASSERT_TRUE(LoadPng(shot, &screen)) << shot;
         PngImage part;
-        part.width = kDialogWidth;
-        part.height = kDialogHeight;
+        part.width = width;
+        part.height = height;
         for (int32_t y = 0; y < part.height; ++y)
             for (int32_t x = 0; x < part.width; ++x) {
                 const int32_t sx = window.h + x;
@@ -345,6 +351,10 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
             + TypedKeys("3") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + kTabKey + kBackspaceKey + TypedKeys("0")
             + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("10") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("16")
             + kTabKey + Repeated(kBackspaceKey, 12) + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("3")
+            // The structure font: the system's, the list's first item (its
+            // pop-up's menu opens once the click's button is up; Down and
+            // Return choose the first item).
+            + Click(window, 364, 271) + Repeated("key 40 31\n", 1) + kReturnKey
             + PageButton(window, 3)
             + Repeated(kBackspaceKey, 3)
             + TypedKeys("0") + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey + Repeated(kBackspaceKey, 32)
@@ -358,7 +368,7 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
     ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
                                  "reconnect 1", "scheduler 3 1 2", "custom 0", "publish 0", "name Fjords",
                                  "server North", "text sizes 10 16", "allow/deny +192.168.1.*, -10.0.0.*",
-                                 "port 19900", "looks 1 3 2"});
+                                 "port 19900", "looks 1 3 2", "font 1 0"});
     // The looks were applied at once: the structure's automatic, Windows 3.1
     // for this platform.
     EXPECT_NE(first.output.find("kqclient: forms draw in look 2 (Windows 3.1)\n", from), std::string::npos)
@@ -434,7 +444,9 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"start-up 1", "list users 1", "sorted users 0", "comparison 0", "temporary 0 ",
-                                 "memory 1 16 100 16 128 50 1 0", "keys 4C03/0000 351B/0000 2C2F/0300",
+                                 "memory 1 16 100 16 128 50 1 0", "cache 100 MB of 2000 MB",
+                                 "keys 4C03/0000 351B/0000 2C2F/0300",
+                                 "key names Enter Esc Ctrl+Shift+/",
                                  "compatibility 1", "ascii 0 48 0", "sort orders 1 1 4444 4444 of 1 None",
                                  "editing 2 0 0 0"});
     const auto retype = [](int32_t erase, const std::string& text) {
@@ -467,23 +479,45 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
             // Memory: the fixed cache; the automatic mode's sizes typed are not written.
             + PageButton(window, 6) + retype(3, "0") + kTabKey + retype(5, "300") + kTabKey + kTabKey + kTabKey
             + kTabKey + retype(5, "64") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1")
-            // Keys: accept on Return with command and control (control is
-            // not kept); a sort order outside the list (only none here) is
-            // not stored.
-            + PageButton(window, 7) + retype(5, "240D") + kTabKey + retype(5, "1100") + kTabKey + kTabKey + kTabKey
-            + kTabKey + kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(4, "32") + kTabKey
+            // Keys: the accept key's Set button opens the key capture.
+            + PageButton(window, 7) + Click(window, 354, 97));
+    const std::string capture = "kqclient: dialog shown: GetKeys at";
+    ASSERT_TRUE(ReadAfter(&first, capture, from) && ReadAfter(&first, "\n", first.output.find(capture, from)))
+        << first.output;
+    Placed keysWindow;
+    std::istringstream(first.output.substr(first.output.find(capture, from) + capture.size())) >> keysWindow.h
+        >> keysWindow.v;
+    // Esc and Return pressed there are taken, not obeyed; Clear empties
+    // the combination; the last one taken, Ctrl+Return (Ctrl sets the
+    // command and control bits: control is not kept), is kept by OK.
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, kEscapeKey + Click(keysWindow, 54, 102) + "keydown 17\n" + kReturnKey + "keyup 17\n" + Settle()
+            + "screenshot " + shots + "/capture.png\n" + Click(keysWindow, 246, 102));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: key captured: Ctrl+Return\n", from)) << first.output;
+    ExpectPage(shots + "/capture.png", keysWindow, "key-capture", 300, 126);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: keys: Ctrl+Return Esc Ctrl+Shift+/\n", from)) << first.output;
+    // The cancel key's Shift switch, Set on the add-subrecord key
+    // cancelled: a sort order outside the list (only none here) is not
+    // stored.
+    Send(first, Repeated(kTabKey, 4) + retype(3, "1") + Click(window, 354, 153));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog shown: GetKeys at", first.output.find("kqclient: keys: ", from)))
+        << first.output;
+    Send(first, TypedKeys("x") + Click(keysWindow, 156, 102));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: key capture cancelled\n", from)) << first.output;
+    Send(first, Repeated(kTabKey, 5) + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(4, "32") + kTabKey
             + retype(4, "5") + kTabKey + retype(3, "2") + Settle() + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::string structure[] = {"start-up 2", "list users 0", "sorted users 1", "comparison 0",
-        "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "keys 240D/0100 351B/0000 2C2F/0300",
-        "compatibility 3", "styles Plain/Note", "text sizes 12 14", "sort orders 1 1 4444 4444 of 1 None", "editing 3 1 1 0"};
+        "temporary 1 /tmp/kq-temp/", "memory 0 64 100 16 128 50 0 1", "cache 64 MB of 2000 MB",
+        "keys 240D/0100 351B/0200 2C2F/0300",
+        "key names Ctrl+Return Shift+Esc Ctrl+Shift+/", "compatibility 3", "styles Plain/Note", "text sizes 12 14",
+        "sort orders 1 1 4444 4444 of 1 None", "editing 3 1 1 0"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
     ExpectSettings(settings, {"ascii 1 32 5", "options " + options});
     // Each new page drawn with what was stored.
     from = first.output.size();
-    const std::string shots = fFolder + "/shots";
-    std::filesystem::create_directories(shots);
     Send(first, Settle() + "screenshot " + shots + "/page7.png\n" + PageButton(window, 5) + Settle() + "screenshot "
             + shots + "/page5.png\n" + PageButton(window, 6) + Settle() + "screenshot " + shots + "/page6.png\n"
             + PageButton(window, 9) + Settle() + "screenshot " + shots + "/page9.png\n" + kEscapeKey);
@@ -632,17 +666,25 @@ TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
                                  "soap 1 A_WebService http://www.korvana.com/namespace/default proxy_",
                                  "pages 0 0 0 512"});
     size_t from = first.output.size();
+    // The address is one of the machine's, chosen in the list after every
+    // address (its menu opens once the click's button is up; Down n times
+    // and Return choose the n-th).
+    const std::vector<uint32_t> machine = FillIPAddressList();
+    const auto loopback = std::find(machine.begin(), machine.end(), 0x7F000001u);
+    ASSERT_NE(loopback, machine.end());
+    const int32_t loopbackItem = int32_t(loopback - machine.begin()) + 2;
     // The web port stays: the sample's start-up sets it (to 80) in every
     // session.
     Send(first, PageButton(window, 10) + retype(2, "1") + kTabKey + retype(2, "1") + kTabKey + kTabKey
             + retype(6, "8443") + kTabKey + kTabKey + retype(2, "0") + kTabKey + retype(6, "50") + kTabKey
-            + retype(6, "30") + kTabKey + retype(6, "5") + kTabKey + retype(6, "10") + kTabKey + retype(16, "10.0.0.7")
-            + kTabKey + retype(12, "start.htm") + kTabKey + retype(12, "Site") + PageButton(window, 11)
+            + retype(6, "30") + kTabKey + retype(6, "5") + kTabKey + retype(6, "10") + kTabKey
+            + retype(12, "start.htm") + kTabKey + retype(12, "Site") + Click(window, 373, 203)
+            + Repeated("key 40 31\n", loopbackItem) + kReturnKey + PageButton(window, 11)
             + retype(2, "0") + kTabKey + retype(16, "Orders") + kTabKey + retype(48, "urn:orders") + kTabKey
             + retype(8, "p_") + kTabKey + retype(3, "6") + kTabKey + kTabKey + retype(2, "1") + kTabKey
             + retype(6, "2048") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
-    const std::vector<std::string> stored = {"web 1 1 80 8443 1 0 50 30 10 10 10.0.0.7 start.htm Site",
+    const std::vector<std::string> stored = {"web 1 1 80 8443 1 0 50 30 10 10 127.0.0.1 start.htm Site",
         "soap 0 Orders urn:orders p_", "pages 6 0 1 2048"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, stored);
@@ -656,18 +698,16 @@ TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
     ExpectPage(shots + "/page10.png", window, "database-properties-web");
     ExpectPage(shots + "/page11.png", window, "database-properties-soap");
 
-    // Another machine finds them; a port past 65535 and an address that is
-    // none change nothing of them.
+    // Another machine finds them; a port past 65535 changes nothing of
+    // them.
     Client other{"other", {}, {}};
     ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     ExpectSettings(settings, stored);
     from = other.output.size();
     Send(other, PageButton(window, 10) + kTabKey + kTabKey + retype(6, "70000") + kTabKey + kTabKey + kTabKey
-            + retype(2, "1") + Repeated(kTabKey, 5) + retype(16, "10.0.0") + kReturnKey);
+            + retype(2, "1") + Click(window, 373, 203) + Repeated("key 40 31\n", 1) + kReturnKey + kReturnKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: alert: Not stored: the web port 70000 is outside 1 to 65535.\n", from))
-        << other.output;
-    EXPECT_NE(other.output.find("kqclient: address kept: \"10.0.0\" is no address\n", from), std::string::npos)
         << other.output;
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog shown: attention at", from)) << other.output;
     Send(other, kReturnKey);
@@ -679,11 +719,11 @@ TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
     Finish(&other);
 }
 
-// The editors' pages: the defaults shown, then the indentation, the styles
-// of the fourteen kinds, a switch and the form editor's magnet, colour and
-// step typed and accepted come back at the next opening of the same
-// client and not of another; a style list short of kinds is refused and
-// changes nothing.
+// The editors' pages: the defaults shown, then the indentation, the faces
+// and colours of syntax kinds chosen in turn, a switch and the form
+// editor's magnet, colour and step typed and accepted come back at the
+// next opening of the same client and not of another; a colour past the
+// palette is refused and changes nothing.
 TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferences)
 {
     const auto editors = [](const Client& client, size_t from) {
@@ -693,7 +733,7 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     const std::string defaults = "kqclient: properties editors: indentation 20, styles "
                                  "0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1, switches 1110, form "
                                  "editor 0 1 1 2 1111111 0";
-    const std::string styles = "1/5, 2/3, 0/1, 4/9, 0/1, 0/1, 0/1, 0/1, 0/1, 0/1, 0/1, 0/1, 16/2, 1/256";
+    const std::string styles = "1/5,2/3,0/1,4/9,0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1,16/2,1/256";
     Client first{"first", {}, {}};
     ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
     Placed window;
@@ -702,8 +742,29 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     EXPECT_EQ(editors(first, from), defaults);
     from = first.output.size();
-    Send(first, PageButton(window, 12) + Repeated(kBackspaceKey, 4) + TypedKeys("25") + kTabKey
-            + Repeated(kBackspaceKey, 80) + TypedKeys(styles) + Repeated(kTabKey, 4) + kBackspaceKey + TypedKeys("1")
+    // A syntax kind chosen in the pop-up (its menu opens once the click's
+    // button is up; Down n times and Return choose the n-th kind) shows its
+    // faces and colour; each typed is kept when another kind is chosen.
+    const auto kind = [&window](int32_t n) { return Click(window, 398, 102) + Repeated("key 40 31\n", n) + kReturnKey; };
+    const auto typed = [&window](int32_t h, int32_t v, const std::string& text) {
+        return Click(window, h, v) + Repeated(kBackspaceKey, 4) + TypedKeys(text);
+    };
+    const int32_t bold = 364;
+    const int32_t italic = 484;
+    const int32_t firstRow = 131;
+    const int32_t secondRow = 159;
+    Send(first, PageButton(window, 12) + Repeated(kBackspaceKey, 4) + TypedKeys("25") + typed(bold, firstRow, "1")
+            + typed(320, 191, "5") + kind(2) + typed(italic, firstRow, "1") + typed(320, 191, "3") + kind(4)
+            + typed(244, secondRow, "1") + typed(320, 191, "9") + kind(13) + typed(484, secondRow, "1")
+            + typed(320, 191, "2") + kind(14) + typed(bold, firstRow, "1") + typed(320, 191, "256") + kind(1));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: syntax kind 1, styles " + styles + "\n", from)) << first.output;
+    // Plain turned on clears the faces of the kind shown.
+    Send(first, kind(3) + typed(bold, firstRow, "1") + kind(3) + typed(244, firstRow, "1") + kind(1));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: syntax kind 3, styles 1/5,2/3,1/1,", from)) << first.output;
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: syntax kind 1, styles " + styles + "\n",
+                    first.output.find("kqclient: syntax kind 3, styles 1/5,2/3,1/1,", from)))
+        << first.output;
+    Send(first, typed(477, 247, "1")
             + PageButton(window, 13) + kBackspaceKey + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 4)
             + TypedKeys("5") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("8") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
@@ -722,12 +783,12 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     ExpectPage(shots + "/page12.png", window, "database-properties-method-editor");
     ExpectPage(shots + "/page13.png", window, "database-properties-form-editor");
 
-    // Styles short of kinds are refused; the stored ones stay.
+    // A colour past the palette is refused; the stored ones stay.
     from = first.output.size();
     Send(first, kProperties);
     ASSERT_TRUE(ReadAfter(&first, kShown, from)) << first.output;
-    Send(first, PageButton(window, 12) + kTabKey + Repeated(kBackspaceKey, 80) + TypedKeys("1/5, 2/3") + kReturnKey);
-    ASSERT_TRUE(ReadAfter(&first, "kqclient: alert: Not stored: the styles need 14 pairs of style/colour.\n", from))
+    Send(first, PageButton(window, 12) + typed(320, 191, "300") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: alert: Not stored: a syntax kind's colour is not from 1 to 256.\n", from))
         << first.output;
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog shown: attention at", from)) << first.output;
     Send(first, kReturnKey);

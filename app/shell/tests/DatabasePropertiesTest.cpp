@@ -1,8 +1,10 @@
 // The Database Properties' stored forms: the time sliders, the styles list,
 // the allow/deny list (stored and typed), the keys and font records and the
 // scheduler records (outside input all), the compatibility modes,
-// the server name's default, and the Preferences request's way to the
-// dialog's command.
+// the server name's default, the keys' names and a captured key's storing,
+// the font list's positions, older font settings, the machine's address
+// list, the automatic cache's size, and the Preferences request's way to
+// the dialog's command.
 #include "app/shell/DatabaseProperties.h"
 #include "app/shell/PreferencePages.h"
 #include "app/process/ProcessEvents.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,6 +169,148 @@ TEST(DatabasePropertiesTest, KeysAndFontRecordsReadTheirWords)
     std::string error;
     EXPECT_EQ(WriteFontSettings(fonts, &error), -1);
     EXPECT_EQ(error, "a text size of 300 is outside 1 to 255");
+}
+
+// The page's key names: named keys by their key code, others by their
+// character.
+TEST(DatabasePropertiesTest, KeyNamesComeFromTheKeyCodeOrTheCharacter)
+{
+    const struct {
+        uint16_t word;
+        const char* name;
+    } cases[] = {
+        {0x4C03, "Enter"}, {0x351B, "Esc"}, {0x240D, "Return"}, {0x2C2F, "/"}, {0x0061, "A"}, {0x0041, "A"},
+        {0x7A10, "F1"}, {0x6F10, "F12"}, {0x7E1E, "Up"}, {0x3120, "Space"}, {0x0000, "Key 0000"}, {0x0AE9, "Key 0AE9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatKeyName(c.word), c.name) << std::hex << c.word;
+}
+
+// A captured combination is stored as the key's word, its modifiers
+// masked; a cancelled capture changes nothing.
+class KeyCaptureDelegate final : public DatabasePropertiesDelegate {
+public:
+    bool RunDialog(DatabasePropertiesValues*) override { return false; }
+    void ShowMessage(const std::string&) override {}
+    bool AskKeyCombination(KeyCombination* k) override
+    {
+        given = *k;
+        if (!take)
+            return false;
+        *k = pressed;
+        return true;
+    }
+    bool take = true;
+    KeyCombination given;
+    KeyCombination pressed;
+};
+
+TEST(DatabasePropertiesTest, AKeyCapturedIsStoredWithTheModifiersItKeeps)
+{
+    KeyCaptureDelegate delegate;
+    SetDatabasePropertiesDelegate(delegate);
+    KeySettings keys;
+    delegate.pressed = {0x0D, 0x24, 0x1100 | 0x0200 | 0x0080};   // Ctrl (and control) + Shift + Return
+    ASSERT_TRUE(ChangeKeySetting(&keys, KeySetting::kCancel));
+    EXPECT_EQ(delegate.given.character, 0x1B) << "the capture starts from the key's own combination";
+    EXPECT_EQ(delegate.given.keyCode, 0x35);
+    EXPECT_EQ(keys.cancelKey, 0x240D);
+    EXPECT_EQ(keys.cancelModifiers, 0x0300);
+    EXPECT_EQ(keys.acceptKey, 0x4C03) << "the other keys stay";
+    delegate.take = false;
+    EXPECT_FALSE(ChangeKeySetting(&keys, KeySetting::kAddRow));
+    EXPECT_EQ(delegate.given.modifiers, 0x0300);
+    EXPECT_EQ(keys.addRowKey, 0x2C2F);
+    ResetDatabasePropertiesDelegate();
+    EXPECT_FALSE(ChangeKeySetting(&keys, KeySetting::kAccept)) << "no dialog without the program";
+}
+
+// The font list: two fixed items, then the fonts by name or number.
+TEST(DatabasePropertiesTest, FontListPositionsAndFonts)
+{
+    const std::vector<FontMenuEntry> list = {{"Liberation Sans", 3}, {"DejaVu Serif", 20}, {"Liberation Mono", 22}};
+    const struct {
+        int16_t font;
+        const char* name;
+        int32_t position;
+    } positions[] = {
+        {0, "", 1}, {1, "Liberation Sans", 2}, {3, "Liberation Sans", 3}, {99, "DejaVu Serif", 4},
+        {22, "", 5}, {22, "Unknown", 5}, {50, "Unknown", 1},
+    };
+    for (const auto& c : positions)
+        EXPECT_EQ(FontMenuIndex(c.font, c.name, list), c.position) << c.font << " " << c.name;
+    const struct {
+        int32_t position;
+        int16_t font;
+    } fonts[] = {{-1, 7}, {0, 7}, {1, 0}, {2, 1}, {3, 3}, {5, 22}, {6, 7}};
+    for (const auto& c : fonts)
+        EXPECT_EQ(FontOfMenuIndex(list, c.position, 7), c.font) << c.position;
+}
+
+TEST(DatabasePropertiesTest, OlderFontSettingsAreAdjusted)
+{
+    const struct {
+        FontSettings before;
+        bool keep;
+        FontSettings after;
+    } cases[] = {
+        {{4, 9, 12, 3, 10}, true, {1, 9, 12, 1, 10}},
+        {{4, 9, 12, 3, 10}, false, {1, 12, 16, 1, 13}},
+        {{5, 10, 200, 2, 1}, false, {5, 13, 255, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        FontSettings fonts = c.before;
+        AdjustFontSettings(&fonts, c.keep);
+        EXPECT_EQ(fonts.font, c.after.font);
+        EXPECT_EQ(fonts.regularSize, c.after.regularSize);
+        EXPECT_EQ(fonts.largeSize, c.after.largeSize);
+        EXPECT_EQ(fonts.secondFont, c.after.secondFont);
+        EXPECT_EQ(fonts.secondSize, c.after.secondSize);
+    }
+}
+
+// The web server's address list: every address first, then the machine's
+// own (the loopback among them).
+TEST(DatabasePropertiesTest, TheAddressListHoldsTheMachinesAddresses)
+{
+    const std::vector<uint32_t> machine = FillIPAddressList();
+    EXPECT_NE(std::find(machine.begin(), machine.end(), 0x7F000001u), machine.end());
+    const std::vector<uint32_t> addresses = {0x7F000001, 0xC0A80105};
+    const struct {
+        uint32_t stored;
+        int32_t position;
+    } cases[] = {{0, 1}, {0x7F000001, 2}, {0xC0A80105, 3}, {0x0A000001, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IPAddressListPosition(addresses, c.stored), c.position) << std::hex << c.stored;
+        EXPECT_EQ(GetSelectedIPAddress(addresses, c.position), c.position == 1 ? 0u : c.stored);
+    }
+    EXPECT_EQ(GetSelectedIPAddress(addresses, 4), 0u);
+    EXPECT_EQ(GetSelectedIPAddress(addresses, -2), 0u);
+}
+
+TEST(DatabasePropertiesTest, TheAutomaticCacheIsAShareOfTheMemoryPastTheReserve)
+{
+    constexpr int64_t MB = 1 << 20;
+    const struct {
+        int64_t max, min, reserve;
+        int32_t percent;
+        int64_t total, size;
+    } cases[] = {
+        {100 * MB, 16 * MB, 128 * MB, 50, 8000 * MB, 100 * MB},   // the memory counted stops at 2000 MB
+        {1000 * MB, 16 * MB, 128 * MB, 50, 528 * MB, 200 * MB},
+        {1000 * MB, 16 * MB, 600 * MB, 50, 528 * MB, 16 * MB},     // no memory past the reserve
+        {1000 * MB, 300 * MB, 128 * MB, 50, 528 * MB, 300 * MB},   // at least the minimum
+        {64 * MB, 64 * MB, 0, 100, 528 * MB, 64 * MB},
+        {2000 * MB, 16 * MB, 0, 100, 8000 * MB, (0x7D000000 / 100) * 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComputeCacheSize(c.max, c.min, c.reserve, c.percent, c.total), c.size) << c.total / MB;
+    EXPECT_GT(TotalPhysicalMemory(), 0);
+    EXPECT_LE(TotalPhysicalMemory(), kPhysicalMemoryCounted);
+    MemorySettings fixed;
+    fixed.automatic = false;
+    fixed.fixedMB = 64;
+    EXPECT_EQ(ReadCacheSettings(fixed), 64 * MB);
 }
 
 // The compatibility modes and their list positions, both ways.
