@@ -205,6 +205,7 @@ void VDialKQ::SetBackPointer(int32_t serial)
 
 VDialKQ::~VDialKQ()
 {
+    DeletePlugIns();
     if (fContext != 0) {
         HostParamBlock block = NewBlock();
         (void)Call(kHostClose, block);   // the context goes with the dialog whatever the host says
