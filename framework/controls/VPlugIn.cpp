@@ -134,7 +134,8 @@ VPlugIn::VPlugIn(VDialKQ* dialog, const VString& areaName, const PlugInAreaParam
 
 VPlugIn::~VPlugIn()
 {
-    if (fDialog != nullptr)
+    // A dialog that went with its process is not touched.
+    if (fDialog != nullptr && VDialKQ::IsLive(fDialog))
         fDialog->RemovePlugIn(this);
     // The frames inside go first: they leave the focus manager's lists.
     Close();

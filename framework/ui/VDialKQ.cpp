@@ -249,11 +249,18 @@ void VDialKQ::ForgetDialogsOfContexts(const std::vector<int32_t>& contexts)
         dialog->fWindow = nullptr;
         delete dialog;
     }
+    DeletePlugInsOfContexts(contexts);
 }
 
 int32_t VDialKQ::CountDialogs()
 {
     return int32_t(sOpenDialogs.size());
+}
+
+bool VDialKQ::IsLive(const VDialKQ* dialog)
+{
+    return std::any_of(sOpenDialogs.begin(), sOpenDialogs.end(),
+        [dialog](const OpenDialog& open) { return open.dialog == dialog; });
 }
 
 bool VDialKQ::Call(int16_t selector, HostParamBlock& block, const char* name)

@@ -59,6 +59,8 @@ public:
     static VDialKQ* FindDialogOfContext(int32_t context);
     // How many dialogs exist.
     static int32_t CountDialogs();
+    // Whether the dialog is in the list of open dialogs.
+    static bool IsLive(const VDialKQ* dialog);
     // The dialogs of those contexts went with their process (disposed of
     // without unwinding its stack): they leave the list untouched, and a
     // modeless one, made with new, is deleted without asking the host.
@@ -241,7 +243,7 @@ public:
     void AddPlugIn(DialogPlugInView* plugIn);
     // The view leaves the list (not deleted).
     void RemovePlugIn(DialogPlugInView* plugIn);
-    int32_t CountPlugIns() const { return int32_t(fPlugIns.size()); }
+    int32_t CountPlugIns() const;
     // A message a plug-in view of the dialog passes on (its codes above the
     // Edit commands and -994): whether it was handled.
     virtual bool HandlePlugInMessage(VFrame* /*sender*/, int32_t /*code*/, intptr_t /*data*/) { return false; }
@@ -344,7 +346,11 @@ private:
     std::vector<std::string> fHListNames;
     // Made empty (no resource) with the dialog's first numbered command.
     std::unique_ptr<VCommandMgr> fCommands;
-    // The views of the form's plug-in areas (owned).
-    std::vector<DialogPlugInView*> fPlugIns;
+    // The views of the form's plug-in areas, which the dialog owns, are
+    // listed by the program (with the dialog's context) rather than in the
+    // dialog: a dialog that went with its process is never touched again.
     void DeletePlugIns();
+    // The views of dialogs that went with their process (never touched
+    // again) are deleted.
+    static void DeletePlugInsOfContexts(const std::vector<int32_t>& contexts);
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,6 +15,22 @@ constexpr int16_t kHostBindArea = -221;
 constexpr int16_t kHostDialogOfWindow = -261;
 constexpr int16_t kAreaEnds = 17;
 constexpr int16_t kAreaInit = 16;
+
+// Every dialog's views with the dialog's context: the views of a dialog
+// that went with its process are found here without touching the dialog.
+struct ContextView {
+    const VDialKQ* dialog;
+    int32_t context;
+    DialogPlugInView* plugIn;
+};
+std::vector<ContextView> sViews;
+
+void ForgetView(DialogPlugInView* plugIn)
+{
+    sViews.erase(std::remove_if(sViews.begin(), sViews.end(),
+                     [plugIn](const ContextView& view) { return view.plugIn == plugIn; }),
+        sViews.end());
+}
 
 } // namespace
 
@@ -68,21 +85,48 @@ void VDialKQ::HandlePlugInAreaEvent(DialogAreaRecord* area, const unsigned char*
 
 void VDialKQ::AddPlugIn(DialogPlugInView* plugIn)
 {
-    if (plugIn != nullptr && std::find(fPlugIns.begin(), fPlugIns.end(), plugIn) == fPlugIns.end())
-        fPlugIns.push_back(plugIn);
+    if (plugIn == nullptr || std::any_of(sViews.begin(), sViews.end(), [plugIn](const ContextView& view) {
+            return view.plugIn == plugIn;
+        }))
+        return;
+    sViews.push_back(ContextView{this, fContext, plugIn});
 }
 
 void VDialKQ::RemovePlugIn(DialogPlugInView* plugIn)
 {
-    fPlugIns.erase(std::remove(fPlugIns.begin(), fPlugIns.end(), plugIn), fPlugIns.end());
+    ForgetView(plugIn);
+}
+
+int32_t VDialKQ::CountPlugIns() const
+{
+    return int32_t(
+        std::count_if(sViews.begin(), sViews.end(), [this](const ContextView& view) { return view.dialog == this; }));
 }
 
 void VDialKQ::DeletePlugIns()
 {
-    // Each view leaves the list as it goes.
-    while (!fPlugIns.empty()) {
-        DialogPlugInView* plugIn = fPlugIns.back();
-        fPlugIns.pop_back();
+    // Each view leaves the list before it goes.
+    for (;;) {
+        const auto own = std::find_if(sViews.rbegin(), sViews.rend(),
+            [this](const ContextView& view) { return view.dialog == this; });
+        if (own == sViews.rend())
+            return;
+        DialogPlugInView* plugIn = own->plugIn;
+        ForgetView(plugIn);
+        delete plugIn;
+    }
+}
+
+void VDialKQ::DeletePlugInsOfContexts(const std::vector<int32_t>& contexts)
+{
+    std::vector<DialogPlugInView*> orphans;
+    for (const ContextView& view : sViews)
+        if (std::find(contexts.begin(), contexts.end(), view.context) != contexts.end())
+            orphans.push_back(view.plugIn);
+    // Their dialogs are no longer live: a view does not reach its dialog
+    // as it goes.
+    for (DialogPlugInView* plugIn : orphans) {
+        ForgetView(plugIn);
         delete plugIn;
     }
 }

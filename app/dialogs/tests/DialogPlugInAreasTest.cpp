@@ -261,6 +261,56 @@ TEST_F(DialogPlugInAreasTest, TheAreasViewHearsTheDialogsEventsAndGoesWithTheAre
     EXPECT_GT(seen.steps, 5) << "the other process ran while the dialog waited";
 }
 
+// A process disposed of while its dialog's area has its view: the view
+// goes with the dialog's records, nothing of it left behind (a dialog on
+// the process's stack is never touched again).
+bool sAbortedWaiting = false;
+
+class WaitingDialog : public AreaDialog {
+protected:
+    bool InitDialog() override
+    {
+        sAbortedWaiting = true;
+        return AreaDialog::InitDialog();
+    }
+};
+
+void AbortedProcess(void*)
+{
+    WaitingDialog dialog;
+    (void)dialog.DoModal();   // never answered: the process is disposed of
+    EndCurrentProcess();
+}
+
+TEST_F(DialogPlugInAreasTest, AProcessDisposedOfLeavesNoAreaViewBehind)
+{
+    class Disposal : public ProcessDisposalDelegate {
+    public:
+        void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+    } disposal;
+    SetProcessDisposalDelegate(disposal);
+    struct Reset {
+        ~Reset() { ResetProcessDisposalDelegate(); }
+    } reset;
+    Seen seen;
+    sSeen = &seen;
+    sAbortedWaiting = false;
+    const int32_t before = CountDialogRecords();
+    ASSERT_EQ(CreateProcessFiber(&AbortedProcess, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && !sAbortedWaiting; ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    for (int steps = 0; steps < 5; ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    ASSERT_TRUE(sAbortedWaiting);
+    EXPECT_EQ(seen.plugInsDuringRun, 1);
+    EXPECT_FALSE(seen.deleted);
+    DisposeProcessFiber(1);
+    EXPECT_TRUE(seen.deleted);
+    EXPECT_EQ(VDialKQ::CountDialogs(), 0);
+    EXPECT_EQ(CountDialogRecords(), before);
+    sSeen = nullptr;
+}
+
 void NoRoutine(DialogAreaRecord*, const unsigned char*, const PlugInAreaParams*, AreaEventRecord*) {}
 
 struct BindingSeen {
