@@ -3,8 +3,8 @@
 // calls (as the program's does): a dialog of the framework's dialog class
 // binds its form's area "vCheckList" (form "ToolbarsUser"); the area's view,
 // made by the dialog when the area is initialised, hears the layer's
-// events (a press in the area, keys while it takes them, idle time,
-// drawing), passes its own messages to the dialog and is deleted with the
+// events (a press in the area, the wheel over it, keys while it takes
+// them, idle time, drawing), passes its own messages to the dialog and is deleted with the
 // area's end; a key it leaves alone goes on to the dialog (Escape
 // cancels). The binding by name, the area data and the area search as a
 // table.
@@ -87,6 +87,11 @@ public:
         sSeen->frame.push_back("press " + std::to_string(click.X()) + "," + std::to_string(click.Y()));
         return true;
     }
+    bool OnMouseWheel(VClic& click) override
+    {
+        sSeen->frame.push_back("wheel " + std::to_string(click.GetWheelDelta()));
+        return true;
+    }
 };
 
 class LoggingPlugIn : public VPlugIn {
@@ -161,10 +166,11 @@ TbEventRecord Key(uint8_t c)
     return event;
 }
 
-TbEventRecord Press(const Rect& content, int16_t h, int16_t v)
+TbEventRecord Press(const Rect& content, int16_t h, int16_t v, int16_t what = kTbMouseDownEvent, uint32_t message = 0)
 {
     TbEventRecord event{};
-    event.what = kTbMouseDownEvent;
+    event.what = what;
+    event.message = message;
     event.where = {int16_t(content.top + v), int16_t(content.left + h)};
     return event;
 }
@@ -188,8 +194,11 @@ void AnswerProcess(void*)
         if (sSeen->window != nullptr && !answered && sSeen->steps > 5) {
             answered = true;
             const Rect content = TbGetWindowContentRect(sSeen->window);
-            // A press in the area (left 15, top 55), Space, then Escape.
-            for (const TbEventRecord& event : {Press(content, 40, 70), Key(' '), Key(27)})
+            // A press in the area (left 15, top 55), two notches of the
+            // wheel towards the user, Space, then Escape.
+            for (const TbEventRecord& event :
+                {Press(content, 40, 70), Press(content, 50, 80, kTbWheelEvent, 0xFFFFu & uint32_t(-240)), Key(' '),
+                    Key(27)})
                 EXPECT_TRUE(QueueProcessEvent(event, 1));
         }
         YieldNow();
@@ -254,9 +263,9 @@ TEST_F(DialogPlugInAreasTest, TheAreasViewHearsTheDialogsEventsAndGoesWithTheAre
     for (const std::string& e : seen.events)
         if (e != "0" && e != "6")
             input.push_back(e);
-    EXPECT_EQ(input, (std::vector<std::string>{"16", "21", "1", "3", "3", "17/130"}));
+    EXPECT_EQ(input, (std::vector<std::string>{"16", "21", "1", "39", "3", "3", "17/130"}));
     EXPECT_NE(std::find(seen.events.begin(), seen.events.end(), "0"), seen.events.end()) << "idle time reached it";
-    EXPECT_EQ(seen.frame, (std::vector<std::string>{"press 25,15", "key 32", "key 27"}));
+    EXPECT_EQ(seen.frame, (std::vector<std::string>{"press 25,15", "wheel -2", "key 32", "key 27"}));
     EXPECT_EQ(seen.messages, std::vector<int32_t>{kSpaceSeenMessage});
     EXPECT_GT(seen.steps, 5) << "the other process ran while the dialog waited";
 }
