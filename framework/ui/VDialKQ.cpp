@@ -205,12 +205,14 @@ void VDialKQ::SetBackPointer(int32_t serial)
 
 VDialKQ::~VDialKQ()
 {
-    DeletePlugIns();
+    // A form still open gives its areas their end (their views go) as the
+    // context goes; the views left go after.
     if (fContext != 0) {
         HostParamBlock block = NewBlock();
         (void)Call(kHostClose, block);   // the context goes with the dialog whatever the host says
         fContext = 0;
     }
+    DeletePlugIns();
     sOpenDialogs.erase(std::remove_if(sOpenDialogs.begin(), sOpenDialogs.end(),
                            [this](const OpenDialog& open) { return open.dialog == this; }),
         sOpenDialogs.end());

@@ -320,6 +320,38 @@ TEST_F(DialogPlugInAreasTest, AProcessDisposedOfLeavesNoAreaViewBehind)
     sSeen = nullptr;
 }
 
+// A dialog deleted while its form is open: its area hears the end and the
+// view goes before the dialog does.
+void DeletedProcess(void*)
+{
+    auto* dialog = new AreaDialog;
+    sSeen->accepted = dialog->OpenModeless(0, false);
+    sSeen->plugInsDuringRun = dialog->CountPlugIns();
+    delete dialog;
+    sSeen->finished = true;
+    EndCurrentProcess();
+}
+
+TEST_F(DialogPlugInAreasTest, ADialogDeletedWithItsFormOpenEndsItsAreasFirst)
+{
+    Seen seen;
+    sSeen = &seen;
+    const int32_t before = CountDialogRecords();
+    ASSERT_EQ(CreateProcessFiber(&DeletedProcess, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    sSeen = nullptr;
+    EXPECT_TRUE(seen.finished);
+    EXPECT_TRUE(seen.accepted) << "the modeless dialog opened";
+    EXPECT_EQ(seen.plugInsDuringRun, 1);
+    EXPECT_TRUE(seen.deleted);
+    ASSERT_FALSE(seen.events.empty());
+    EXPECT_EQ(seen.events.front(), "16");
+    EXPECT_EQ(seen.events.back(), "17/130");
+    EXPECT_EQ(VDialKQ::CountDialogs(), 0);
+    EXPECT_EQ(CountDialogRecords(), before);
+}
+
 void NoRoutine(DialogAreaRecord*, const unsigned char*, const PlugInAreaParams*, AreaEventRecord*) {}
 
 struct BindingSeen {
