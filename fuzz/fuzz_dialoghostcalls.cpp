@@ -10,11 +10,13 @@
 // the caller is the caller's); a number that names no dialog of the
 // caller's is refused; the dialog's arrays stay within their blocks; a
 // variable context entered and never left is left when the dialog closes;
-// the list of the structure a variable holds goes with 236.
+// the list of the structure a variable holds goes with 236; a plug-in area
+// bound by name (221) gets no event from a dialog without a form.
 #include "fuzz/FuzzSupport.h"
 
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogPlugInAreas.h"
 
 #include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"
@@ -42,9 +44,17 @@ constexpr int16_t kSelectors[] = { 202, 203, 207, 208, 209, 210, 211, 212, 217, 
     // Objects drawn again, titles by variable, the edited text, times.
     244, 330, 515, 338, 339,
     // The entry's selection, the values kept in objects for their owner.
-    428, 260, 329, 252, 253 };
+    428, 260, 329, 252, 253,
+    // A plug-in area bound by its variable's name.
+    221 };
 constexpr size_t kCalls = 16;
 constexpr char kListVariable[] = "vList";
+
+// The area routine 221 binds (a dialog without a form calls it never).
+void AreaRoutine(DialogAreaRecord*, const unsigned char*, const PlugInAreaParams*, AreaEventRecord*)
+{
+    std::abort();
+}
 
 } // namespace
 
@@ -118,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // none is made up here.
         if (selector == 358 || selector == 203)
             block.pointer = nullptr;
+        // The area routine of 221 is the harness's own, or none.
+        if (selector == 221)
+            block.pointer = block.pointer != nullptr ? reinterpret_cast<void*>(&AreaRoutine) : nullptr;
         // A rectangle's operations are given one.
         Rect rect{};
         if (selector == 222 || selector == 244 || selector == 393) {

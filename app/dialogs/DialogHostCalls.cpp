@@ -5,6 +5,7 @@
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogPlugInAreas.h"
 #include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/ToolboxDialogs.h"
 #include "app/dialogs/WindowKinds.h"
@@ -572,6 +573,15 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     case 234: block.param2 = GetDialogPage(record); return true;
     case 251: SetDialogObjectEnterable(record, name, block.switch1 != 0); return true;
     case 340: SetDialogObjectTitle(record, name, block.switch1 == 0, TextOf(block.name)); return true;
+    case 221:
+        // The area's routine at the block's address (a dialog's code, as the
+        // routines of 203 and 358), its area data in param2; answers whether
+        // the area kept the data.
+        block.switch1 = BindDialogPlugInArea(record, name, reinterpret_cast<DialogAreaRoutine>(block.pointer),
+                            block.param2)
+            ? 1
+            : 0;
+        return true;
     case 222:
     case 393: {
         // The rectangle at the block's address: the objects of that name

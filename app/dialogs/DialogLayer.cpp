@@ -1,10 +1,12 @@
 // The dialog-by-name layer.
 #include "app/dialogs/DialogLayer.h"
+
 #include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogObjectSets.h"
 
 #include "app/dialogs/DialogDragDrop.h"
 #include "app/dialogs/DialogHostCalls.h"
+#include "app/dialogs/DialogPlugInAreas.h"
 
 #include "app/dialogs/StyleSheetList.h"
 #include "app/dialogs/WindowKinds.h"
@@ -352,6 +354,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     }
     if (record->handler != nullptr && record->handler->DialogClick(record, local.h, local.v, event.modifiers))
         return;
+    if (ClickDialogPlugInArea(record, local.h, local.v, event))
+        return;
     // An object that offers its value is dragged; a drop ends a pass.
     {
         DialogContextSave save;
@@ -464,6 +468,16 @@ bool EditEntryText(DialogRecord* record, std::string* text, uint8_t c)
     return true;
 }
 
+// The wheel over a plug-in area turns it.
+bool WheelOverPlugInArea(DialogRecord* record, const TbEventRecord& event)
+{
+    if (record->plugInAreas == nullptr || record->window == nullptr)
+        return false;
+    const Rect content = TbGetWindowContentRect(record->window);
+    return WheelDialogPlugInArea(record, int16_t(event.where.h - content.left), int16_t(event.where.v - content.top),
+        event);
+}
+
 void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
@@ -477,6 +491,8 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
     }
     if (record->handler != nullptr
         && record->handler->DialogKey(record, c, uint8_t((event.message >> 8) & 0xFF), event.modifiers))
+        return;
+    if (KeyDialogPlugInArea(record, event))
         return;
     unsigned char buffer[32];
     if (c != kTabChar && c != kReturnChar && c != kEnterChar && c != kEscapeChar && KeyInList(record, event))
@@ -742,6 +758,8 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     record->context->BroadcastEvent(kFormEventLoad, false);
     LeaveDialogContext(record, &save);
     NoSwitchFlag = savedNoSwitch;
+    // The areas the dialog bound get their views before the first drawing.
+    InitDialogPlugInAreas(record);
     ShowProcessWindow(record->window);
     SelectProcessWindow(record->window);
     RedrawDialog(record);
@@ -899,6 +917,7 @@ void RedrawDialog(DialogRecord* record)
     LeaveDialogContext(record, &save);
     if (record->handler != nullptr)
         record->handler->DialogDrawn(record);
+    DrawDialogPlugInAreas(record);
     TbWindowDrawn(record->window);
 }
 
@@ -934,6 +953,8 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
         HandleKey(record, event);
         break;
     case kTbWheelEvent:
+        if (WheelOverPlugInArea(record, event))
+            break;
         if (record->handler != nullptr)
             // A wheel turn with nothing to scroll does nothing.
             (void)record->handler->DialogWheel(record, int16_t(event.message & 0xFFFFu));
@@ -1150,6 +1171,8 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
             }
         }
         RunDialogTimer(record);
+        if (IsDialogRecordAlive(record))
+            IdleDialogPlugInAreas(record);
     }
     if (objectName != nullptr)
         std::memcpy(objectName, record->objectName, size_t(record->objectName[0]) + 1);
@@ -1186,6 +1209,7 @@ void UnloadDialog(DialogRecord* record)
         record->context->BroadcastEvent(kFormEventUnload, false);
         LeaveDialogContext(record, &save);
     }
+    CloseDialogPlugInAreas(record);
     record->entry = nullptr;
     record->selectionEntry = nullptr;
     record->lastListPress = {};

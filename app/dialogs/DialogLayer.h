@@ -73,6 +73,7 @@ struct DialogContextSave {
 };
 
 struct DialogRecord;
+struct DialogPlugInAreas;
 
 // What a dialog's own code adds to the layer's handling: keys and clicks
 // it takes before the layer does (true: taken, the layer does nothing
@@ -174,6 +175,9 @@ struct DialogRecord {
     ModelessDialogOwner* modelessOwner = nullptr;
     // The dialog's own handling (null: none); not owned.
     DialogEventHandler* handler = nullptr;
+    // The plug-in areas the dialog bound and those of its form
+    // (DialogPlugInAreas.h); null until one is bound.
+    std::unique_ptr<DialogPlugInAreas> plugInAreas;
     // A modeless dialog's event routine given by its owner: the events
     // routed to the dialog go to it (it dispatches them itself); true when
     // it took the event. Empty: the layer dispatches them.

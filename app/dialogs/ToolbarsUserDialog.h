@@ -1,9 +1,11 @@
 // The toolbars dialog (form "ToolbarsUser"): a check list of the toolbars
-// a user may show or hide, drawn by the program in the form's plug-in area
-// "vCheckList" (a box and a name a row). Clicks on the boxes, Space and the
-// arrow keys edit the flags in place; OK (or Return) accepts, Cancel (or
-// Escape) leaves the caller to keep what it had. Runs modal in the calling
-// process, which keeps yielding to the others. One thread.
+// a user may show or hide, a box and a name a row, in the form's plug-in
+// area "vCheckList": a dialog of the framework's dialog class whose area
+// is served by a plug-in view holding the list in a scroller. Clicks on the
+// boxes, Space and the arrow keys edit the flags in place, the wheel
+// scrolls; OK (or Return) accepts, Cancel (or Escape) leaves the caller to
+// keep what it had. Runs modal in the calling process, which keeps
+// yielding to the others. One thread.
 #pragma once
 
 class VArrayBoolean;

@@ -15,6 +15,8 @@ constexpr int32_t kDragDropData = 3;
 
 } // namespace
 
+DragDescription* gAreaDragDescription = nullptr;
+
 // --- DragDropInfo ---
 
 DragDropInfo::DragDropInfo(int16_t value, bool readKeys)
@@ -38,6 +40,16 @@ VDragDropDragger::VDragDropDragger(VFrame* dragged, int32_t x, int32_t y, uint32
     , fDragFlags(dragFlags)
 {
     SetData(kDragDropData);
+}
+
+VDragDropDragger::VDragDropDragger(const DragDescription& description)
+    : fSource(description.source)
+    , fDragFlags(description.dragFlags)
+{
+    SetData(kDragDropData);
+    fProperties = description.properties != nullptr && description.propertiesSize > 0
+        ? std::make_unique<VDragDropProperties>(description.properties, description.propertiesSize)
+        : std::make_unique<VDragDropProperties>();
 }
 
 VDragDropDragger::~VDragDropDragger() = default;

@@ -12,6 +12,8 @@
 
 #include "framework/graphics/VRect.h"
 
+#include "platform/toolbox/TbPort.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -46,8 +48,30 @@ private:
     bool fControl = false;
 };
 
+// What a host hands a plug-in area of a drag that comes over it: the
+// drag's properties block (null: none), its drag kinds, its source
+// rectangle and the mouse point (both global), and, for a drag moving over
+// the area, what it does there (kDragEntered, kDragLeft or
+// kDragWithinSource). A drag over the area gets the dragger's source
+// rectangle back in source.
+struct DragDescription {
+    const uint8_t* properties = nullptr;
+    int32_t propertiesSize = 0;
+    uint32_t dragFlags = 0;
+    Rect source{};
+    Point where{};
+    int16_t code = kDragEntered;
+};
+// The description that goes with the area event being sent (the event's
+// 32-bit message cannot hold its address: a message other than 0 says
+// there is one). The sender sets it for the call; null otherwise.
+extern DragDescription* gAreaDragDescription;
+
 class VDragDropDragger : public VDragger {
 public:
+    // A drag a host describes: its properties copied from the description's
+    // block (empty ones without a block), its kinds and source rectangle.
+    explicit VDragDropDragger(const DragDescription& description);
     // A drag of the frame pressed at (x, y), of the drag kinds; the
     // frame's own properties say what it offers.
     VDragDropDragger(VFrame* dragged, int32_t x, int32_t y, uint32_t dragFlags);
@@ -62,6 +86,7 @@ public:
     // The area (in the drag's global points) over which moving within the
     // source frame tells it kDragWithinSource.
     void SetSourceRect(const VRect& source) { fSource = source; }
+    const VRect& GetSourceRect() const { return fSource; }
     // The drag's kind and keys, valid while it runs.
     const DragDropInfo& GetInfo() const { return fInfo; }
 

@@ -1,5 +1,7 @@
 #include "framework/controls/VPlugIn.h"
 
+#include "framework/controls/VDragDropDragger.h"
+
 #include "framework/core/ShortcutResources.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VClipScrap.h"
@@ -31,6 +33,8 @@ constexpr int32_t kMsgAreaStatus = -996;
 constexpr int32_t kMsgSuspendViews = -993;
 constexpr int32_t kMsgPassedToDialog = -994;
 constexpr int32_t kMsgOpenToolbarsDialog = 33;
+// A notch of the wheel in the message of a wheel event.
+constexpr int16_t kWheelNotch = 120;
 
 PlugInHostDelegate sNullDelegate;
 PlugInHostDelegate* sDelegate = &sNullDelegate;
@@ -101,6 +105,8 @@ VPlugIn::VPlugIn(VDialKQ* dialog, const VString& areaName, const PlugInAreaParam
     , fProcess(sDelegate->CurrentProcess())
 {
     fAreaName.FromString(areaName);
+    if (dialog != nullptr)
+        dialog->AddPlugIn(this);
     fLastH = 0;
     fLastV = 0;
     if (params == nullptr) {
@@ -128,6 +134,9 @@ VPlugIn::VPlugIn(VDialKQ* dialog, const VString& areaName, const PlugInAreaParam
 
 VPlugIn::~VPlugIn()
 {
+    // A dialog that went with its process is not touched.
+    if (fDialog != nullptr && VDialKQ::IsLive(fDialog))
+        fDialog->RemovePlugIn(this);
     // The frames inside go first: they leave the focus manager's lists.
     Close();
     fHover = nullptr;
@@ -356,9 +365,10 @@ uint8_t VPlugIn::HandleMessage(VFrame* sender, int32_t code, intptr_t data)
     }
     if (code == kMsgPassedToDialog || code > kCommandSelectAll) {
         if (fDialog != nullptr) {
+            const bool handled = fDialog->HandlePlugInMessage(sender, code, data);
             // The dialog's form shows what its plug-in views changed.
             fDialog->CommitVarChanges();
-            return 0;
+            return handled ? 1 : 0;
         }
         return HandleUnsentMessage(sender, code, data) ? 1 : 0;
     }
@@ -517,6 +527,10 @@ void VPlugIn::HandleAreaEvent(AreaEventRecord& event, const Rect& area)
         break;
     case kPlugInWheel: {
         VClic click = ClickFromEvent(event, false);
+        // The message carries the turn in 120ths of a notch; a part of a
+        // notch scrolls as one.
+        const int16_t turn = int16_t(event.message & 0xFFFF);
+        click.SetWheelDelta(int16_t(turn / kWheelNotch != 0 ? turn / kWheelNotch : (turn > 0 ? 1 : turn < 0 ? -1 : 0)));
         HideTip();
         (void)DispatchWheel(click);   // a turn nothing takes changes nothing
         PushRedrawTime();
@@ -530,18 +544,51 @@ void VPlugIn::HandleAreaEvent(AreaEventRecord& event, const Rect& area)
         break;
     case kPlugInQuery: event.modifiers = AnswerQuery72(event.when, event.message) ? 1 : 0; break;
     case kPlugInDragTest:
-        // A host that old sends no drag descriptions a view can read; a
-        // view without drag properties takes no drags.
-        if (sDelegate->HostVersion() >= kPlugInDragHostVersion && GetDragDropProperties() != nullptr)
-            event.modifiers = kPlugInDragRefused;
-        break;
+    case kPlugInDrop:
+    case kPlugInDragOver: Drag(event); break;
     case kPlugInDragNothing: break;
-    case kPlugInDrop: break;
-    case kPlugInDragOver:
-        if (sDelegate->HostVersion() >= kPlugInDropHostVersion && GetDragDropProperties() != nullptr)
-            event.modifiers = kPlugInDragAccepted;
-        break;
     default: event.message = kPlugInAnswerNotHandled; break;
+    }
+}
+
+void VPlugIn::Drag(AreaEventRecord& event)
+{
+    // A host that old sends no drag descriptions a view can read; a view
+    // without drag properties takes no drags.
+    const uint16_t version = event.what == kPlugInDragTest ? kPlugInDragHostVersion : kPlugInDropHostVersion;
+    if (sDelegate->HostVersion() < version || GetDragDropProperties() == nullptr)
+        return;
+    DragDescription* description = gAreaDragDescription;
+    if (description == nullptr || (event.what != kPlugInDragOver && event.message == 0)) {
+        if (event.what == kPlugInDragTest)
+            event.modifiers = kPlugInDragRefused;
+        return;
+    }
+    VDragDropDragger dragger(*description);
+    int32_t x = 0, y = 0;
+    GetGlobalOrigin(&x, &y);
+    const VPoint point(description->where.h - x, description->where.v - y);
+    switch (event.what) {
+    case kPlugInDragTest:
+        event.modifiers = AcceptsDrag(&dragger, point) ? kPlugInDragAccepted : kPlugInDragRefused;
+        break;
+    case kPlugInDrop: {
+        const DragDropInfo info(0, false);
+        PrepareDrop(description);
+        Drop(&dragger, point, info);
+        break;
+    }
+    default: {
+        const DragDropInfo info(0, false);
+        TrackDrag(&dragger, point, description->code, info);
+        if (description->code != kDragLeft) {
+            const VRect& source = dragger.GetSourceRect();
+            description->source = Rect{int16_t(source.Y()), int16_t(source.X()), int16_t(source.Y() + source.Height()),
+                int16_t(source.X() + source.Width())};
+        }
+        event.modifiers = kPlugInDragAccepted;
+        break;
+    }
     }
 }
 

@@ -24,6 +24,7 @@
 #include "framework/core/VStr.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/ui/VCommandMgr.h"
+#include "framework/ui/VDialKQPlugIn.h"
 #include "framework/ui/VKeySwitch.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -32,6 +33,7 @@
 #include <string>
 
 class VCommand;
+struct DragDescription;
 class VDialKQ;
 class VFocusMgr;
 class VPlugIn;
@@ -119,30 +121,18 @@ void SetPlugInHostDelegate(PlugInHostDelegate& delegate);
 void ResetPlugInHostDelegate();
 PlugInHostDelegate& CurrentPlugInHostDelegate();
 
-// What the host tells of the area when a plug-in view is made for it.
-struct PlugInAreaParams {
-    // The area's window (its framework window is found or made for it).
-    TbWindowRecord* window = nullptr;
-    // The area's rectangle in the window.
-    Rect bounds{};
-    // The area's number and page; -1 when the area has none.
-    int16_t number = -1;
-    int16_t page = -1;
-    // The area's text (Mac Roman), kept when the area has a number.
-    std::string text;
-};
-
-class VPlugIn : public VDockView {
+class VPlugIn : public VDockView, public DialogPlugInView {
 public:
     // Without parameters the view is unattached (no window, 200 x 200)
-    // until its initialisation event.
+    // until its initialisation event. A dialog's view joins the dialog's
+    // list of views (and leaves it when deleted).
     VPlugIn(VDialKQ* dialog, const VString& areaName, const PlugInAreaParams* params);
     ~VPlugIn() override;
 
     // --- the area's events ---
     // Handles one event of the area; the answer is left in the record. The
     // area is the area's rectangle in its window as the host shows it now.
-    virtual void HandleAreaEvent(AreaEventRecord& event, const Rect& area);
+    void HandleAreaEvent(AreaEventRecord& event, const Rect& area) override;
 
     // --- commands and shortcuts ---
     void LoadCommands(VResourceFile* file, int16_t id);
@@ -184,7 +174,7 @@ public:
     // --- state ---
     const VString& AreaName() const { return fAreaName; }
     const std::string& AreaText() const { return fAreaText; }
-    VDialKQ* Dialog() const { return fDialog; }
+    VDialKQ* Dialog() const override { return fDialog; }
     bool IsStandalone() const { return fStandalone; }
     bool IsUnattached() const { return fUnattached; }
     bool IsClosed() const { return fClosed; }
@@ -208,7 +198,7 @@ protected:
     // refusable: false when the program closes (the answer is then not heeded).
     virtual bool CanCloseArea(bool /*refusable*/) { return true; }
     virtual void OnDeselectRequest() {}
-    virtual void PrepareDrop(const void* /*description*/) {}
+    virtual void PrepareDrop(const DragDescription* /*description*/) {}
     virtual bool HandleUnsentMessage(VFrame* /*sender*/, int32_t /*code*/, intptr_t /*data*/) { return true; }
     virtual bool AnswerQuery72(int32_t /*when*/, int32_t /*message*/) { return false; }
     virtual bool HandleUnknownShortcut(int32_t /*command*/) { return false; }
@@ -221,6 +211,8 @@ private:
     // The event's point made relative to the view.
     VClic ClickFromEvent(const AreaEventRecord& event, bool released) const;
     void IdleEvent(AreaEventRecord& event);
+    // The drag events (80, 82, 83) with the drag the host describes.
+    void Drag(AreaEventRecord& event);
     void Key(AreaEventRecord& event);
     void MouseMoved(AreaEventRecord& event);
     VFrame* FocusedFrame();

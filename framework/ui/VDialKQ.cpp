@@ -269,11 +269,14 @@ void VDialKQ::SetBackPointer(int32_t serial)
 
 VDialKQ::~VDialKQ()
 {
+    // A form still open gives its areas their end (their views go) as the
+    // context goes; the views left go after.
     if (fContext != 0) {
         HostParamBlock block = NewBlock();
         (void)Call(kHostClose, block);   // the context goes with the dialog whatever the host says
         fContext = 0;
     }
+    DeletePlugIns();
     sOpenDialogs.erase(std::remove_if(sOpenDialogs.begin(), sOpenDialogs.end(),
                            [this](const OpenDialog& open) { return open.dialog == this; }),
         sOpenDialogs.end());
@@ -312,11 +315,18 @@ void VDialKQ::ForgetDialogsOfContexts(const std::vector<int32_t>& contexts)
         dialog->fWindow = nullptr;
         delete dialog;
     }
+    DeletePlugInsOfContexts(contexts);
 }
 
 int32_t VDialKQ::CountDialogs()
 {
     return int32_t(sOpenDialogs.size());
+}
+
+bool VDialKQ::IsLive(const VDialKQ* dialog)
+{
+    return std::any_of(sOpenDialogs.begin(), sOpenDialogs.end(),
+        [dialog](const OpenDialog& open) { return open.dialog == dialog; });
 }
 
 bool VDialKQ::Call(int16_t selector, HostParamBlock& block, const char* name)

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "framework/ui/VDialKQPlugIn.h"
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTypes.h"
@@ -92,6 +93,8 @@ public:
     static VDialKQ* FindDialogOfContext(int32_t context);
     // How many dialogs exist.
     static int32_t CountDialogs();
+    // Whether the dialog is in the list of open dialogs.
+    static bool IsLive(const VDialKQ* dialog);
     // The dialogs of those contexts went with their process (disposed of
     // without unwinding its stack): they leave the list untouched, and a
     // modeless one, made with new, is deleted without asking the host.
@@ -279,12 +282,40 @@ public:
     void BeginVarChanges();
     void CommitVarChanges();
 
+    // --- plug-in areas ---
+    // Binds the routine (null: HandlePlugInAreaEvent) to the form's plug-in
+    // area of that name; before the form opens, so that the area's
+    // initialisation reaches it. With an editor the host is given the
+    // editor's area data.
+    void BindPlugInArea(const char* objectName, DialogAreaRoutine routine = nullptr, const void* editor = nullptr);
+    // The routine of the dialogs' areas: the initialisation (16 or 602)
+    // asks the dialog of the area's window for the view (CreatePlugIn) and
+    // keeps it in the area's record; every event then goes to the view,
+    // and the area's end (17) deletes it.
+    static void HandlePlugInAreaEvent(DialogAreaRecord* area, const unsigned char* areaName,
+        const PlugInAreaParams* params, AreaEventRecord* event);
+    // The view joins the dialog's list (its constructor calls this); the
+    // dialog deletes the views of its list when it goes.
+    void AddPlugIn(DialogPlugInView* plugIn);
+    // The view leaves the list (not deleted).
+    void RemovePlugIn(DialogPlugInView* plugIn);
+    int32_t CountPlugIns() const;
+    // A message a plug-in view of the dialog passes on (its codes above the
+    // Edit commands and -994): whether it was handled.
+    virtual bool HandlePlugInMessage(VFrame* /*sender*/, int32_t /*code*/, intptr_t /*data*/) { return false; }
+
 protected:
     // --- what subclasses override ---
     virtual void OnModelessClose() {}
     virtual bool OnAccepted() { return true; }
     virtual bool CanCancel(const std::string& /*objectName*/, int32_t /*page*/) { return true; }
     virtual bool CanAccept(const std::string& /*objectName*/, int32_t /*page*/) { return true; }
+    // The view that serves the form's plug-in area of that name, made when
+    // the area is initialised (null: the area stays empty).
+    virtual DialogPlugInView* CreatePlugIn(const std::string& /*areaName*/, const PlugInAreaParams& /*params*/)
+    {
+        return nullptr;
+    }
     virtual bool PrepareOpen() { return true; }
     virtual bool InitDialog() { return true; }
     virtual void OnClose() {}
@@ -371,4 +402,11 @@ private:
     std::vector<std::string> fHListNames;
     // Made empty (no resource) with the dialog's first numbered command.
     std::unique_ptr<VCommandMgr> fCommands;
+    // The views of the form's plug-in areas, which the dialog owns, are
+    // listed by the program (with the dialog's context) rather than in the
+    // dialog: a dialog that went with its process is never touched again.
+    void DeletePlugIns();
+    // The views of dialogs that went with their process (never touched
+    // again) are deleted.
+    static void DeletePlugInsOfContexts(const std::vector<int32_t>& contexts);
 };

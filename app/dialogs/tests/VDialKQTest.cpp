@@ -14,6 +14,7 @@
 #include "app/process/WindowTable.h"
 #include "app/process/tests/ShellTestSupport.h"
 
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
 

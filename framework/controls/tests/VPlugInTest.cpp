@@ -7,6 +7,9 @@
 // facts taken at construction, and the commands made and deleted by number.
 #include "framework/controls/VPlugIn.h"
 
+#include "framework/controls/VDragDropDragger.h"
+#include "framework/controls/VDragDropProperties.h"
+
 #include "framework/ui/tests/FrameTestSupport.h"
 
 #include "framework/core/KeyCodes.h"
@@ -36,10 +39,12 @@ constexpr int32_t kSaveCommand = 1001;
 // The clock and the mouse the view reads.
 class TestHost : public PlugInHostDelegate {
 public:
+    uint16_t HostVersion() override { return fVersion; }
     uint32_t Ticks() override { return fTicks; }
     bool IsButtonDown() override { return false; }
     void UpdateEditMenu(int32_t flags, const VString&, const VString&) override { fMenuFlags.push_back(flags); }
     uint32_t fTicks = 100;
+    uint16_t fVersion = 0;
     std::vector<int32_t> fMenuFlags;
 };
 
@@ -372,6 +377,110 @@ TEST_F(VPlugInTest, AViewWithoutAreaIsUnattachedUntilItsInitialisation)
     EXPECT_EQ(unnumbered.AreaPage(), -1);
     EXPECT_EQ(unnumbered.AreaText(), "") << "only a numbered area keeps its text";
     EXPECT_EQ(unnumbered.GetHeight(), 31) << "one pixel taller without a number";
+}
+
+// A view that takes dragged "TEXT" of drag kind 1 and notes what it is
+// told of a drag.
+class DropPlugIn : public TestPlugIn {
+public:
+    DropPlugIn(const VString& name, const PlugInAreaParams& params) : TestPlugIn(nullptr, name, &params)
+    {
+        VStr<31> text;
+        text.FromCString("TEXT", kSourceAnsi);
+        fProperties.AddFlavor(0, 1, text);
+        fProperties.AddDragFlags(1);
+    }
+    VDragDropProperties* GetDragDropProperties() const override
+    {
+        return const_cast<VDragDropProperties*>(&fProperties);
+    }
+    void TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo&) override
+    {
+        fLog.push_back("track " + std::to_string(code) + " " + std::to_string(point.X()) + "," + std::to_string(point.Y()));
+        drag->SetSourceRect(VRect(1, 2, 3, 4));
+    }
+    void Drop(VDragDropDragger* drag, const VPoint& point, const DragDropInfo&) override
+    {
+        fLog.push_back("drop " + std::to_string(point.X()) + "," + std::to_string(point.Y()) + " kinds "
+            + std::to_string(drag->GetDragFlags()));
+    }
+    void PrepareDrop(const DragDescription* description) override
+    {
+        fLog.push_back("prepare " + std::to_string(description->dragFlags));
+    }
+    VDragDropProperties fProperties;
+    std::vector<std::string> fLog;
+};
+
+// The drag events: the view builds a dragger from the description the host
+// hands it (its properties, kinds and source rectangle), the point made
+// relative to the view; old hosts and views without properties are left
+// alone.
+TEST_F(VPlugInTest, DragsAHostDescribesAreTestedDroppedAndTracked)
+{
+    RegisterDragDropHooks();
+    VStr<31> name;
+    name.FromCString("vDrop", kSourceAnsi);
+    PlugInAreaParams params;
+    params.bounds = Rect{20, 10, 120, 160};
+    auto* view = new DropPlugIn(name, params);
+    view->SetParent(fRoot.get());
+    const auto offered = [](uint8_t offeredFlag, uint8_t acceptedFlag, uint32_t kinds) {
+        VDragDropProperties drag;
+        VStr<31> text;
+        text.FromCString("TEXT", kSourceAnsi);
+        drag.AddFlavor(offeredFlag, acceptedFlag, text);
+        return std::vector<uint8_t>(drag.GetData(), drag.GetData() + drag.GetDataSize());
+    };
+    struct Case {
+        const char* what;
+        uint16_t version;
+        int16_t event;
+        int32_t message;
+        std::vector<uint8_t> block;
+        uint32_t kinds;
+        int16_t code;
+        int16_t modifiers;
+        std::vector<std::string> log;
+        Rect source;
+    };
+    const Rect given = {5, 6, 7, 8};
+    const Rect written = {2, 1, 6, 4};
+    const Case cases[] = {
+        {"TEXT offered", 0x0671, kPlugInDragTest, 1, offered(1, 0, 1), 1, 0, kPlugInDragAccepted, {}, given},
+        {"no kind in common", 0x0671, kPlugInDragTest, 1, offered(1, 0, 1), 2, 0, kPlugInDragRefused, {}, given},
+        {"TEXT only accepted", 0x0671, kPlugInDragTest, 1, offered(0, 1, 1), 1, 0, kPlugInDragRefused, {}, given},
+        {"no description", 0x0671, kPlugInDragTest, 0, offered(1, 0, 1), 1, 0, kPlugInDragRefused, {}, given},
+        {"a host too old for drags", 0x0670, kPlugInDragTest, 1, offered(1, 0, 1), 1, 0, 0, {}, given},
+        {"a drop", 0x0700, kPlugInDrop, 1, offered(1, 0, 1), 1, 0, 0, {"prepare 1", "drop 20,20 kinds 1"}, given},
+        {"a drop from a host too old", 0x0671, kPlugInDrop, 1, offered(1, 0, 1), 1, 0, 0, {}, given},
+        {"a drag entering", 0x0700, kPlugInDragOver, 0, offered(1, 0, 1), 1, kDragEntered, kPlugInDragAccepted,
+            {"track 0 20,20"}, written},
+        {"a drag leaving", 0x0700, kPlugInDragOver, 0, offered(1, 0, 1), 1, kDragLeft, kPlugInDragAccepted,
+            {"track 1 20,20"}, given},
+    };
+    for (const Case& c : cases) {
+        fHost.fVersion = c.version;
+        view->fLog.clear();
+        DragDescription description;
+        description.properties = c.block.data();
+        description.propertiesSize = int32_t(c.block.size());
+        description.dragFlags = c.kinds;
+        description.source = given;
+        description.where = Point{40, 30};   // v, h: 20 below and right of the view's corner
+        description.code = c.code;
+        gAreaDragDescription = &description;
+        AreaEventRecord event = Event(c.event, c.message);
+        view->HandleAreaEvent(event, params.bounds);
+        gAreaDragDescription = nullptr;
+        EXPECT_EQ(int16_t(event.modifiers), c.modifiers) << c.what;
+        EXPECT_EQ(view->fLog, c.log) << c.what;
+        EXPECT_EQ(description.source.top, c.source.top) << c.what;
+        EXPECT_EQ(description.source.left, c.source.left) << c.what;
+        EXPECT_EQ(description.source.bottom, c.source.bottom) << c.what;
+        EXPECT_EQ(description.source.right, c.source.right) << c.what;
+    }
+    UnregisterDragDropHooks();
 }
 
 } // namespace plugintest
