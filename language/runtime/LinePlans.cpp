@@ -1367,7 +1367,9 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
     if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
         return false;
     VKQVariables* set = kept != nullptr ? kept->Of(kind) : GetVariableSet(nullptr, kind);
-    Handle record = ResolveVariableIn(slot, set, name);
+    Handle record = StillResolved(slot, set);
+    if (record == nullptr)
+        record = ResolveVariableIn(slot, set, name);
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)

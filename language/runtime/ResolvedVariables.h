@@ -114,7 +114,7 @@ Handle ResolveCurrent(ResolvedVariable* slot, VKQVariables* currentSet, const un
 // makes meanwhile leave them as they found them.
 class EpochVariableSets {
 public:
-    VKQVariables* Of(uint8_t kind)
+    [[gnu::always_inline]] VKQVariables* Of(uint8_t kind)
     {
         if (fEpoch != VariableSetEpoch || kind > 2 || !fKnown[kind]
             || (kind == 0 && (fVariables->locals != fLocalLink || fLocalLink->set != fSets[0])))
