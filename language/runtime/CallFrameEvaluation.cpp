@@ -5,6 +5,7 @@
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
@@ -78,8 +79,13 @@ public:
         }
         fLink.outer = fSavedHead;
         fVariables->locals = &fLink;
+        MoveVariableSetEpoch();
     }
-    ~CurrentLocalsOverride() { fVariables->locals = fSavedHead; }
+    ~CurrentLocalsOverride()
+    {
+        fVariables->locals = fSavedHead;
+        MoveVariableSetEpoch();
+    }
     CurrentLocalsOverride(const CurrentLocalsOverride&) = delete;
     CurrentLocalsOverride& operator=(const CurrentLocalsOverride&) = delete;
 

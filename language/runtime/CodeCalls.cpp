@@ -959,13 +959,16 @@ Handle NewParameterBlock(int32_t cellCount)
     return block;
 }
 
-void ReleaseParameters(Handle cells, int16_t count, int16_t from)
+// spare: the block came from NewParameterBlock and may be kept for the
+// next calls (a block built by BuildParameters goes back to the heap).
+void ReleaseParameters(Handle cells, int16_t count, int16_t from, bool spare = false)
 {
     if (cells == nullptr)
         return;
     for (int16_t i = from; i <= count; ++i)
         ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
-    if (sSpareParameters.stateKnown && sSpareParameters.count < kSpareParameterBlocks && *cells != nullptr) {
+    if (spare && sSpareParameters.stateKnown && sSpareParameters.count < kSpareParameterBlocks
+        && *cells != nullptr) {
         const int32_t size = TbGetHandleSize(cells);
         if (size <= kMostSpareCells * int32_t(sizeof(ValueCell)) && TbGetHandleState(cells) == sSpareParameters.freshState) {
             sSpareParameters.sizes[sSpareParameters.count] = size;
@@ -1458,8 +1461,9 @@ namespace {
 
 // Runs a found method with its parameter cells (cell 0 the result) and
 // moves the result out; the cells and the method's code are released.
+// spare: the cells' block came from NewParameterBlock.
 void RunFoundMethod(EvalContext* context, const unsigned char* name, const FoundMethod& found, Handle cells,
-    int16_t count, ValueCell* result)
+    int16_t count, ValueCell* result, bool spare)
 {
     ProcessLanguageState* state = CurrentProcessState();
     void* savedObject = state->currentObject;
@@ -1489,7 +1493,7 @@ void RunFoundMethod(EvalContext* context, const unsigned char* name, const Found
     CopyCellFields(result, first);
     result->bytes[kCellArgumentKindOffset] = 0;
     ResetCellFields(first);
-    ReleaseParameters(cells, count, 1);
+    ReleaseParameters(cells, count, 1, spare);
     ReleaseFoundMethod(found);
 }
 
@@ -1509,7 +1513,7 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
         ReleaseFoundMethod(found);
         return;
     }
-    RunFoundMethod(context, name, found, cells, count, result);
+    RunFoundMethod(context, name, found, cells, count, result, /*spare=*/false);
 }
 
 void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* name, ValueCell* arguments,
@@ -1539,7 +1543,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
         CopyCellFields(cell, &arguments[i]);
         cell->bytes[kCellArgumentKindOffset] = kValueArgument;
     }
-    RunFoundMethod(context, name, found, cells, count, result);
+    RunFoundMethod(context, name, found, cells, count, result, /*spare=*/true);
 }
 
 // --- plug-in commands ---

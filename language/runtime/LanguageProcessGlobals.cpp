@@ -20,6 +20,7 @@ void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContextBlock& block)
     // Another process runs from here: what a call checked no longer holds,
     // and the other process may change lines.
     MoveStatementEpoch();
+    MoveVariableSetEpoch();
     MoveLineCheckStamp();
 }
 
@@ -34,5 +35,6 @@ void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContextBlock& b
     SetOutermostStackPosition(interpreter.outermostStack);
     EditRequestFlag = interpreter.editRequestFlag;
     MoveStatementEpoch();
+    MoveVariableSetEpoch();
     MoveLineCheckStamp();
 }

@@ -137,7 +137,8 @@ struct LinePlan {
     int16_t targetParameter = 0;
     bool toElement = false;        // variable{index} := expression
     std::vector<Step> indexSteps;
-    bool call = false;             // target := Method(arguments)
+    bool call = false;             // target := Method(arguments), or the call alone
+    bool callAlone = false;        // Method(arguments) as the statement: no target
     unsigned char callName[kMaxTokenName + 1] = {};
     int16_t callPosition = 0;      // where the call's token begins
     CalledMethodSite callSite;     // what the call last found of its method
@@ -496,6 +497,7 @@ void Decode(Handle code, LinePlan* plan)
     plan->toParameter = false;
     plan->toElement = false;
     plan->call = false;
+    plan->callAlone = false;
     plan->callSite = CalledMethodSite{};
     plan->arguments.clear();
     plan->depth = 0;
@@ -511,7 +513,22 @@ void Decode(Handle code, LinePlan* plan)
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
     int16_t position = 0;
-    const uint8_t* token = ReadPlanToken(code, &position);
+    int16_t first = 0;
+    const uint8_t* token = ReadPlanToken(code, &position, &first);
+    if (token[0] == TokMethodCall && first == 0) {
+        // Method(arguments) alone: the call, its result dropped.
+        if (!DecodeCall(code, 0, plan))
+            return;
+        for (const std::vector<Step>& argument : plan->arguments) {
+            for (const Step& step : argument) {
+                if (step.kind == StepKind::Variable && step.name[0] == 0)
+                    return;
+            }
+        }
+        plan->callAlone = true;
+        plan->runnable = true;
+        return;
+    }
     if (token[0] == TokParameter) {
         std::memcpy(&plan->targetParameter, token + 2, sizeof plan->targetParameter);
         if (plan->targetParameter < 0)
@@ -1342,17 +1359,22 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
 // AssignToVariable stores it: the variable's flag read, the change counted,
 // the value written in place. False, nothing changed, when it does not
 // apply (the sets are looked at afresh: a call may have changed them).
-bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot)
+// kept, when given, are the running call's own sets, which tell when the
+// call made changed them.
+bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot,
+    EpochVariableSets* kept)
 {
     if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
         return false;
-    VKQVariables* set = GetVariableSet(nullptr, kind);
-    Handle record = ResolveVariableIn(slot, set, name);
+    VKQVariables* set = kept != nullptr ? kept->Of(kind) : GetVariableSet(nullptr, kind);
+    Handle record = StillResolved(slot, set);
+    if (record == nullptr)
+        record = ResolveVariableIn(slot, set, name);
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
         return false;
-    CurrentProcessVariables()->fixedTypeFlag = 0;
+    (kept != nullptr ? kept->Variables() : CurrentProcessVariables())->fixedTypeFlag = 0;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
     int32_t counter;
     std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
@@ -1369,9 +1391,10 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
-bool RunCallAssignment(EvalContext* context, LinePlan* plan)
+// callSets, when given, are the running call's own sets (RunCheckedCallLine).
+bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* callSets = nullptr)
 {
-    CurrentSets sets;
+    CurrentSets sets(callSets);
     int32_t fixedType = -1;
     int32_t index = 0;
     if (plan->toElement) {
@@ -1414,6 +1437,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     ++sRuns;
     // The method may run lines that take this plan's place in the table:
     // what the store needs is kept here.
+    const bool alone = plan->callAlone;
     const bool toParameter = plan->toParameter;
     const bool toElement = plan->toElement;
     const int16_t parameter = plan->targetParameter;
@@ -1430,9 +1454,10 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     std::memcpy(method, plan->callName, sizeof method);
     CalledMethodSite site = plan->callSite;
     // The target is parsed before the call, as the statement parses it.
-    NoteVariableTarget(toParameter ? uint8_t(kProcessVariable) : kind);
+    if (!alone)
+        NoteVariableTarget(toParameter ? uint8_t(kProcessVariable) : kind);
     if (fixedType >= 0)
-        CurrentProcessVariables()->fixedTypeFlag = uint8_t(fixedType);
+        sets.Variables()->fixedTypeFlag = uint8_t(fixedType);
     ValueCell result;
     ResetCellFields(&result);
     context->errorPosition = plan->callPosition;
@@ -1440,7 +1465,8 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
     CallProjectMethodWithArguments(context, method, arguments, count, &result, &site);
     if (kept->serial == serial)
         kept->callSite = site;
-    if (LastLanguageError != 0) {
+    if (LastLanguageError != 0 || alone) {
+        // A call alone drops its result, as the statement does.
         ClearValue(&result);
         return true;
     }
@@ -1459,7 +1485,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
         AssignToParameterNumber(context, parameter, &value);
     else if (toElement)
         AssignToElementNumber(context, kind, name, index, &value);
-    else if (!StoreRealOverReal(kind, name, &value, &target))
+    else if (!StoreRealOverReal(kind, name, &value, &target, callSets))
         AssignToVariableTarget(context, kind, name, &value);
     if (!toParameter && !toElement && kept->serial == serial)
         kept->target = target;
@@ -1577,6 +1603,36 @@ bool RunPlannedStatement(EvalContext* context)
         ClearValue(&value);
     }
     return true;
+}
+
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
+{
+    const int32_t known = context->decodedForm;
+    if (known < 0 || known >= kPlanSlots || sPlans == nullptr || sPlans[known].line != context->code)
+        return false;
+    LinePlan* plan = &sPlans[known];
+    if (!plan->runnable || !plan->call)
+        return false;
+    // What the evaluator's entry would find before it runs the line: an
+    // error pending or the process aborted are reported by the ordinary way.
+    if (LastLanguageError != 0 || CurrentProcessState()->aborted != 0)
+        return false;
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    RecordStackLowWater(left);
+    sHint = PlanHint{};
+    OutermostStackMark mark;
+    MethodFrame* const saved = CurrentMethodFrame;
+    CurrentMethodFrame = context->frame;
+    context->frame->currentStatement = context->code;
+    bool ran = false;
+    {
+        HandleLockGuard lock(context->code);
+        ran = RunCallAssignment(context, plan, sets);
+    }
+    CurrentMethodFrame = saved;
+    return ran;
 }
 
 int32_t CheckRealLine(Handle line, int32_t* decodedForm)

@@ -39,6 +39,17 @@ struct MethodFrame;
 // caller must run it itself.
 bool RunPlannedStatement(EvalContext* context);
 
+// Runs a structured method's statement line whose decoded form is a call of
+// a project method (target := Method(arguments), or Method(arguments)
+// alone) without the evaluator's entry: what EvaluateFormula does for the
+// line as a statement, with the running call's own sets (kept across the
+// call while they hold). The context is the one EvaluateFormula would
+// build, its decodedForm the number CheckRealLine gave for the line; the
+// caller has checked that decoded lines may run (the quick access is on,
+// no debug window is serviced). False, nothing changed, when the caller
+// must evaluate the line itself.
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets);
+
 // Runs a structured method's statement line without the evaluator's
 // set-up when it is a plain assignment of Reals (a Real target without a
 // fixed type, Real operands, + - * / %) and nothing calls out around the

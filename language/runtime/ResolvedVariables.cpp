@@ -23,11 +23,13 @@ bool sOwnRoutines = false;
 // 0 is no epoch: a record of what was checked starts at 0.
 uint64_t StatementEpoch = 1;
 uint64_t LineCheckStamp = 1;
+uint64_t VariableSetEpoch = 1;
 
 void EnableQuickVariableAccess(bool on)
 {
     sQuickAccessOn = on;
     MoveStatementEpoch();
+    MoveVariableSetEpoch();
     MoveLineCheckStamp();
 }
 
@@ -35,6 +37,7 @@ void NoteVariableRoutinesChanged()
 {
     sRoutinesKnown = false;
     MoveStatementEpoch();
+    MoveVariableSetEpoch();
     MoveLineCheckStamp();
 }
 
@@ -71,21 +74,31 @@ Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsign
 
 VKQVariables* EpochVariableSets::Find(uint8_t kind)
 {
-    if (fEpoch != StatementEpoch) {
-        fKnown[0] = fKnown[1] = fKnown[2] = false;
-        fEpoch = StatementEpoch;
-    }
     if (kind > 2)
         return nullptr;
-    fSets[kind] = GetVariableSet(nullptr, kind);
-    fKnown[kind] = true;
-    return fSets[kind];
+    VKQVariables* set = GetVariableSet(nullptr, kind);
+    // Finding a set may have made it (the epoch moved): what was kept
+    // under another epoch goes.
+    if (fEpoch != VariableSetEpoch) {
+        fKnown[0] = fKnown[1] = fKnown[2] = false;
+        fEpoch = VariableSetEpoch;
+    }
+    fSets[kind] = set;
+    if (kind == kLocalVariable) {
+        // Found through the innermost link: kept while it stays the
+        // innermost and holds the same set (a borrowed link may hold none).
+        fLocalLink = Variables()->locals;
+        fKnown[kind] = set != nullptr && fLocalLink != nullptr && fLocalLink->set == set;
+    } else {
+        fKnown[kind] = true;
+    }
+    return set;
 }
 
 ProcessVariables* EpochVariableSets::FindVariables()
 {
     fVariables = CurrentProcessVariables();
-    fVariablesEpoch = StatementEpoch;
+    fVariablesEpoch = VariableSetEpoch;
     return fVariables;
 }
 

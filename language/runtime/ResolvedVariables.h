@@ -12,6 +12,7 @@
 #pragma once
 
 #include "language/runtime/VKQVariables.h"
+#include "language/runtime/VariableSets.h"
 
 #include "platform/toolbox/TbTypes.h"
 
@@ -80,6 +81,22 @@ inline void MoveLineCheckStamp()
     ++LineCheckStamp;
 }
 
+// The variable-set epoch. It moves whenever the set a variable's kind
+// designates for a running call may have changed other than by calls
+// entered and left in between: a set made or destroyed, a process's or the
+// interprocess sets released, a process switch, a local set made current
+// for a scope, a change of the quick access or of the variable routines, a
+// debugger stop. A record given to a set or taken from it does not move it
+// (the set's stamp tells that to the references resolved in it). A call
+// that returns gives its caller back the caller's own local set, so the
+// sets a call found (EpochVariableSets) stay its sets across the calls it
+// makes while this epoch holds.
+extern uint64_t VariableSetEpoch;
+inline void MoveVariableSetEpoch()
+{
+    ++VariableSetEpoch;
+}
+
 // The slot's record when the slot was resolved under the current epoch in
 // the kind's current set (ResolveCurrent), else null.
 inline Handle EpochResolved(const ResolvedVariable* slot)
@@ -91,19 +108,23 @@ inline Handle EpochResolved(const ResolvedVariable* slot)
 Handle ResolveCurrent(ResolvedVariable* slot, VKQVariables* currentSet, const unsigned char* name);
 
 // The current variable set of each kind (local, process, interprocess) as
-// GetVariableSet finds it, found once and kept while the epoch holds.
+// GetVariableSet finds it, found once by a running call and kept while the
+// variable-set epoch holds and, for the local kind, while the process's
+// innermost local link is the one the set was found through: the calls it
+// makes meanwhile leave them as they found them.
 class EpochVariableSets {
 public:
-    VKQVariables* Of(uint8_t kind)
+    [[gnu::always_inline]] VKQVariables* Of(uint8_t kind)
     {
-        if (fEpoch != StatementEpoch || kind > 2 || !fKnown[kind])
+        if (fEpoch != VariableSetEpoch || kind > 2 || !fKnown[kind]
+            || (kind == 0 && (fVariables->locals != fLocalLink || fLocalLink->set != fSets[0])))
             return Find(kind);
         return fSets[kind];
     }
     // The running process's variables (CurrentProcessVariables).
     ProcessVariables* Variables()
     {
-        if (fVariablesEpoch != StatementEpoch)
+        if (fVariablesEpoch != VariableSetEpoch)
             return FindVariables();
         return fVariables;
     }
@@ -117,4 +138,6 @@ private:
     uint64_t fEpoch = 0;
     VKQVariables* fSets[3] = {};
     bool fKnown[3] = {};
+    // The local link the local set was found through.
+    LocalVariablesLink* fLocalLink = nullptr;
 };

@@ -650,6 +650,28 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
 
 // --- one structured line ---
 
+// A checked line whose decoded form is a call of a project method, run
+// straight from that form with the call's own sets; false, nothing
+// changed, when it must go through the evaluator's entry.
+bool RunCallLine(InterpreterContext* context, Handle line, int32_t decoded, CallChecks* checks)
+{
+    if (!checks->PlanAccess())
+        return false;
+    MethodFrame* frame = context->frame;
+    EvalContext evaluation;
+    evaluation.tablePath = context->tablePath;
+    evaluation.recordContext = frame->recordContext;
+    evaluation.code = line;
+    evaluation.tableNumber = context->tableNumber;
+    evaluation.eventCode = context->eventCode;
+    evaluation.entryContext = frame->entryContext;
+    evaluation.parameterCount = context->parameterCount;
+    evaluation.parameterCells = context->parameterCells;
+    evaluation.frame = frame;
+    evaluation.decodedForm = decoded;
+    return RunCheckedCallLine(&evaluation, &checks->sets);
+}
+
 // The plan of a line RunStructuredLine has not seen checked.
 constexpr int32_t kUncheckedPlan = -2;
 
@@ -724,6 +746,12 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             CheckStatementInterrupts(context);
             return next;
         }
+        if (decoded >= 0 && RunCallLine(context, line, decoded, checks)) {
+            // As after the evaluator's entry: the call may have done anything.
+            MoveStatementEpoch();
+            CheckStatementInterrupts(context);
+            return next;
+        }
         EvaluateLine(context, line, /*statement=*/1, decoded);
         ClearValue(&context->value);
         return next;
@@ -763,6 +791,7 @@ void StopInDebugger(InterpreterContext* context, bool flowchart)
         sHooks.stopInDebugger(context, flowchart, sHooks.context);
     // The debugger may have changed lines, variables or the call's words.
     MoveStatementEpoch();
+    MoveVariableSetEpoch();
     MoveLineCheckStamp();
 }
 

@@ -133,12 +133,14 @@ void LoadVariableRecordValue(Handle record, ValueCell* cell)
 VKQVariables::VKQVariables() : fStamp(++sLastStamp)
 {
     MoveStatementEpoch();
+    MoveVariableSetEpoch();
 }
 
 VKQVariables::~VKQVariables()
 {
     // Another set may be made where this one was.
     MoveStatementEpoch();
+    MoveVariableSetEpoch();
     if (fRecords == nullptr)
         return;
     ValueCell value;
@@ -165,6 +167,8 @@ bool VKQVariables::RenewEmpty()
 void VKQVariables::ResetCache()
 {
     fStamp = ++sLastStamp;
+    // Which set is current for a call does not change: the variable-set
+    // epoch stays.
     MoveStatementEpoch();
     if (!fCacheUsed)
         return;

@@ -132,6 +132,8 @@ ProcessVariables* CurrentProcessVariables()
 
 void ReleaseProcessVariables(ProcessVariables* variables)
 {
+    // The sets current for the process's calls go.
+    MoveVariableSetEpoch();
     while (variables->locals != nullptr) {
         LocalVariablesLink* link = variables->locals;
         variables->locals = link->outer;
@@ -157,6 +159,7 @@ VKQVariables* InterprocessVariables()
 
 void ReleaseInterprocessVariables()
 {
+    MoveVariableSetEpoch();
     if (sInterprocess != nullptr)
         sInterprocess->Release();
     sInterprocess = nullptr;

@@ -273,6 +273,18 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
                                                       "If($n>0)", "$s:=$s+Compute total($n-1;0)", "End if",
                                                       "$s:=$s*0.5", "End for", "$0:=$s"},
             {"r:=Compute total(3;0)"}, "error 0"},
+        // Calls as statements, their results dropped.
+        {"calls alone", {"g:=$1+$2", "$0:=g"}, {"$c:=0", "For($i;1;10)", "Compute total($i;$c)", "$c:=$c+1",
+                                                 "End for", "Compute total(0;$c)", "s:=$c"},
+            "s 1 1 0 10"},
+        // The caller's locals stay its own while the called method makes
+        // process variables, and each call of a recursion stores into its
+        // own locals.
+        {"a called method makes variables", {"If($1=3)", "made:=1", "End if", "$0:=$1*2"},
+            {"For($i;1;5)", "$s:=Compute total($i;0)", "s:=$s", "End for"}, "made 1 1 0 1"},
+        {"recursion through call lines", {"$n:=$1", "If($n>0)", "$n:=Compute total($n-1;0)", "Compute total(0;0)",
+                                             "End if", "$0:=$n+1"},
+            {"r:=Compute total(5;0)"}, "r 1 1 0 6"},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
