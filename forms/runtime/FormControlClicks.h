@@ -12,6 +12,7 @@
 // the process that shows the form.
 #pragma once
 
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
@@ -49,6 +50,22 @@ uint8_t TrackedControlKind(const VFormObject& object);
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
 
+// The presses PressFormControl hands on by the object's kind: the look's
+// tracker follows a push or default button, a radio button, a check box,
+// a bevel button, a button grid or a tab control, and the Click functions
+// below turn its answer into the value; a thermometer, ruler or dial
+// (TrackIndicator) takes the value under the mouse while the button is
+// held, dataChanged as for PressFormControl. A disabled object, or one of
+// another kind, takes no press.
+ControlPress TrackButton(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackRadioButton(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackCheckBox(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackBevelButton(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackButtonGrid(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackTabControl(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackIndicator(VFormContext& context, VFormObject& object,
+    const std::function<void(VFormObject&)>& dataChanged);
+
 // What a press the look tracked gives each kind of control (the tracked
 // description holds the tracker's answer); each answers whether the click
 // event (4) follows. A button released inside becomes 1. A radio button
@@ -82,6 +99,10 @@ ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPa
 // the record's field). Whether the value changed: the click event (4)
 // follows. False, with nothing stored, for an object that shows no
 // boolean field or without the looks.
+// Whether a button's standard action runs after its method (the
+// subforms' and the lists' own ones) rather than before it
+// (saisierec::RunClick).
+bool MethodRunsBeforeAction(int16_t action);
 bool IsBooleanField(const VFormObject& object);
 bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
     const std::function<bool(bool)>& store);
@@ -108,6 +129,15 @@ bool IsBooleanPair(const VFormObject& object);
 // false when it shows no variable. The object is drawn again.
 bool ReadControlValue(const VFormObject& object, double* value);
 bool StoreControlValue(VFormObject& object, double value);
+
+// A button-like object's variable as a record is prepared (push, check,
+// radio, invisible, highlight, bevel, picture and default buttons, the
+// gauges, tab controls, button grids and splitters): without reset a
+// number stays, a Boolean stays for the buttons that show one, and any
+// other value (none yet, a text, a date) becomes the long integer 0; with
+// reset the variable becomes 0 (a number keeps its kind). An array keeps
+// its content. True when the variable was written.
+bool ResetButtonVariable(VFormObject& object, bool reset);
 
 // The members of the object's radio group (VFormObject::IsInRadioGroupOf):
 // every other member that is on becomes 0 and is redrawn.
@@ -190,7 +220,7 @@ struct TextBarInput {
     std::function<bool(Point* mouse)> held;
     std::function<uint32_t()> ticks;
 };
-void TrackTextScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input);
+void TrackObjectScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input);
 
 // The wheel over a multi-line text object: its text moves by the notches
 // in lines (positive, away from the user, towards its first line), kept
@@ -235,6 +265,23 @@ struct ControlKey {
 };
 ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t character);
 
+// --- shortcuts ---
+// Whether a key-down or auto-key event is the shortcut given as a word
+// (the character in its low byte, a function key's key code in its high
+// byte) and a modifiers word: the characters equal, case folded (0
+// matches nothing); for a function key (character 16) the key codes too;
+// and the Command, Shift and Option bits of both modifiers equal
+// (Control is ignored on both sides).
+bool KeyMatchesShortcut(const TbEventRecord& event, uint16_t shortcut, uint16_t modifiers);
+// The active object of the context's current page whose keyboard shortcut
+// the key-down or auto-key event is, in the form's order: its character
+// equal, case folded, the event's Command, Shift and Option bits those of
+// the shortcut's modifiers, which must not hold Control (a shortcut with
+// Control matches no key); for a function key its key code too. A
+// disabled match is passed over. With defaultButton the first default
+// button is the answer. Null when none.
+VFormObject* FindShortcutObject(VFormContext& context, const TbEventRecord& event, bool defaultButton);
+
 // Whether the mouse button is still held. Once it is up, the release is
 // taken from the queue and *release is where it happened (local): input
 // read ahead may have moved the mouse since.
@@ -244,7 +291,7 @@ bool MouseStillDown(Point* release);
 // Whether the point lies on the arrow part of a pop-up or combo box: its
 // rightmost 16 pixels (25 for a combo box in the Platinum looks); never
 // for a hidden object.
-bool HitComboArrow(const VFormObject& object, Point point);
+bool ComboHitsArrow(const VFormObject& object, Point point);
 // The text area of a combo box: inside its frame, left of its arrow part.
 Rect ComboTextArea(const VFormObject& object);
 // The typed text a combo box keeps: with an entry filter only the
@@ -256,4 +303,4 @@ std::string FilterComboText(const std::string& text, const std::string& entryFil
 // parsing, strings cut to the array's width); the object is marked
 // modified when the element changed, and drawn again. False when the
 // object shows no array a combo box takes or the text is no value of it.
-bool TakeComboText(VFormObject& object, const std::string& text, const std::string& entryFilter);
+bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std::string& entryFilter);

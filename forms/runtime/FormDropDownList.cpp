@@ -849,18 +849,18 @@ bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind)
     object.GetDisplayFormat(format);
     const bool bang = format[0] == 1 && format[1] == '!';
     switch (ChoosePopupOpener(kind, ApplicationLookNumber(), NativeLookInUse(), bang)) {
-    case PopupOpener::kMenu: return RunPopupMenu(object, kind, nullptr);
-    case PopupOpener::kList: return RunDropDownList(context, object, kind);
+    case PopupOpener::kMenu: return TrackPopupMenu(object, kind, nullptr);
+    case PopupOpener::kList: return TrackDropDown(context, object, kind);
     case PopupOpener::kArrowMenu: {
         Rect area = object.GetLocalRect();
         area.left = std::max<int16_t>(area.left, int16_t(area.right - kComboArrowWidth));
-        return RunPopupMenu(object, kind, &area);
+        return TrackPopupMenu(object, kind, &area);
     }
     default: return false;
     }
 }
 
-bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress)
+bool TrackDropDown(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress)
 {
     BoundArray array;
     if (!ReadBoundArray(object, &array))
@@ -902,7 +902,7 @@ TbMenuFont PopupMenuFontOf(const FormObject& description, int32_t dpi)
     return font;
 }
 
-bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
+bool TrackPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
 {
     if (TbGetMenuHandle(kFormPopupMenuId) != nullptr)
         return false;
@@ -952,7 +952,8 @@ bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
     return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/kind == kKindComboBox);
 }
 
-bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now)
+bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now,
+    bool* changed)
 {
     BoundArray array;
     if (!ReadBoundArray(object, &array))
@@ -969,23 +970,39 @@ bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, ui
             if (look == kLookMacOS || look == kLookPlatinum || (look == kLookPlatinumOther && !NativeLookInUse()))
                 return false;
             // The list writes its own choice into the array.
-            (void)RunDropDownList(context, object, kind, /*byPress=*/false);
+            (void)TrackDropDown(context, object, kind, /*byPress=*/false);
             return true;
         }
-        const int32_t direction = character == kKeyLeft || character == kKeyUp ? -1 : 1;
-        const int32_t item = NextSelectableItem(array.items, array.current, direction);
-        if (item > 0)
-            (void)WriteChoice(object, item, /*setCurrent=*/true, kind == kKindComboBox);   // a gone array keeps nothing
+        if (StepByKey(object, character, kind) && changed != nullptr)
+            *changed = true;
         object.Invalidate(/*force=*/false);
         return true;
     }
     SharedPopupTypeAhead().Add(character, now);
     const int32_t item = FindItemByTypedText(array.items, SharedPopupTypeAhead().Text());
-    (void)WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false);   // a gone array keeps nothing
+    if (item != array.current && WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false)
+        && changed != nullptr)
+        *changed = true;
     return true;
 }
 
-bool WheelSelectItem(VFormObject& object, int32_t delta)
+bool StepByKey(VFormObject& object, uint8_t character, uint8_t kind)
+{
+    BoundArray array;
+    if (!ReadBoundArray(object, &array))
+        return false;
+    int32_t direction = 0;
+    if (character == kKeyLeft || character == kKeyUp)
+        direction = -1;
+    else if (character == kKeyRight || character == kKeyDown)
+        direction = 1;
+    const int32_t item = direction != 0 ? NextSelectableItem(array.items, array.current, direction) : 0;
+    if (item <= 0 || item == array.current)
+        return false;
+    return WriteChoice(object, item, /*setCurrent=*/true, kind == kKindComboBox);
+}
+
+bool StepByWheel(VFormObject& object, int32_t delta)
 {
     BoundArray array;
     if (!ReadBoundArray(object, &array))

@@ -94,13 +94,13 @@ bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind);
 // Opens the drop-down list under the object and follows the mouse and the
 // keys until it closes (byPress: the list opens on a press, whose button
 // may still be down). True when it ended with a choice.
-bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress = true);
+bool TrackDropDown(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress = true);
 
 // The toolbox pop-up menu of the array's first 255 elements, over the
 // area (the object's rectangle when null), the current element under the
 // mouse. A chosen element becomes the current one (for a combo box also
 // its element 0). True when one was chosen.
-bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area);
+bool TrackPopupMenu(VFormObject& object, uint8_t kind, const Rect* area);
 // The font the object's pop-up menu draws its items in: the object's own
 // family, size and bold and italic style, the size in pixels as the form
 // draws it at the resolution (dots per inch); no size is 12 points.
@@ -110,10 +110,17 @@ TbMenuFont PopupMenuFontOf(const FormObject& description, int32_t dpi);
 // to the previous or next selectable item (up and down only with the
 // object's arrow-key event, else they open the list), typed characters
 // choose the item their text names (none when none does). True when the
-// key was used.
-bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now);
+// key was used; *changed (when given) becomes true when the array's
+// current element moved (the click event follows).
+bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now,
+    bool* changed = nullptr);
+// An arrow key steps the array of a pop-up-family object of the kind to
+// its previous (Left, Up) or next (Right, Down) selectable element (a
+// combo box's element 0 takes its text). False, with nothing changed, at
+// either end, for another key, or for an object that shows no array.
+bool StepByKey(VFormObject& object, uint8_t character, uint8_t kind);
 
 // The wheel over a pop-up drawn like a combo box: a positive delta selects
 // the previous selectable item, any other the next. True when the
 // selection changed (the click event follows).
-bool WheelSelectItem(VFormObject& object, int32_t delta);
+bool StepByWheel(VFormObject& object, int32_t delta);

@@ -277,6 +277,9 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
             subform->PrepareForRecord();
         else if (VFormObject_Array* array = ArrayListOf(ObjectOf(it.Current())))
             array->PrepareForRecord();
+        else if (VFormObject* object = ObjectOf(it.Current()))
+            // The buttons' variables that hold no number become 0.
+            (void)ResetButtonVariable(*object, /*reset=*/false);
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
     InvalRect(GetContentRect(false));
@@ -296,7 +299,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
-        if (HandleKey(uint8_t(event.message & 0xFF), event.modifiers))
+        if (PressShortcutObject(event) || HandleKey(uint8_t(event.message & 0xFF), event.modifiers))
             return true;
         // A command key the form does not use is the menus'.
         return (event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent
@@ -368,7 +371,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         // A pop-up drawn like a combo box steps through its items.
         if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
             popup != nullptr && TrackedControlKind(*popup) == kKindPopupAsCombo) {
-            if (WheelSelectItem(*popup, int16_t(event.message & 0xFFFF)))
+            if (StepByWheel(*popup, int16_t(event.message & 0xFFFF)))
                 // A notice: the method's answer stops nothing here.
                 (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, popup, nullptr, true);
             return true;
@@ -506,8 +509,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
             || character == kKeyCharBackspace)) {
         // The pop-up that has the keys (no object is typed into): the
         // arrows and typed text choose.
-        if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount()))
+        bool changed = false;
+        if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount(), &changed)) {
+            if (changed)
+                RunClick(fPopupKeys, kFormEventClick);
             return true;
+        }
     }
     // A control with the focus: Space (Return for a button) presses it, the
     // arrows move within a radio group.
@@ -535,13 +542,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
             if (key.focus != nullptr)
                 (void)GiveFocus(key.focus->Description());   // a view that refuses the focus leaves it where it is
             VFormObject* pressed = key.focus != nullptr ? key.focus : control;
-            if (key.press.click) {
-                // A notice: the method's answer stops nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, pressed, nullptr, true);
-                if (IsButton(pressed->Description()))
-                    if (const int16_t action = ButtonAction(pressed->Description()); action != 0)
-                        (void)PerformStandardAction(action);   // an action the view does not know does nothing
-            }
+            if (key.press.click)
+                RunClick(pressed, kFormEventClick);
             return true;
         }
     }
@@ -583,6 +585,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         return true;
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
+    if (!command && (character == kKeyCharUp || character == kKeyCharDown)
+        && TrackedControlKind(*GetCurrentObject()) == kKindComboBox && fModificationAllowed) {
+        // A combo box's arrows step through its list.
+        (void)StepComboByKey(character);   // at either end the key does nothing
+        return true;
+    }
     // Control characters other than the editing keys type nothing.
     if (character < 0x20 && character != kKeyCharBackspace && character != kKeyCharReturn && !IsMoveKey(character))
         return false;
@@ -595,9 +603,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     if ((character >= 0x20 || character == kKeyCharReturn) && character != kKeyCharDelete && start == end
         && fEditor->GetTextLength() >= kMaxTypedText)
         return true;
-    KeyToEditor(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));   // a refused key changes nothing
-    SyncTypedText();
-    InvalidateCurrent();
+    TypeKey(character, modifiers);
     return true;
 }
 
@@ -663,24 +669,15 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             InvalidateCurrent();
         }
         if (press.arrowClick)
-            // A notice: the method's answer stops nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);
+            RunClick(object, kFormEventArrowClick);
         if (press.longClick)
-            // A notice: the method's answer stops nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventLongClick, 0, object, nullptr, true);
+            RunClick(object, kFormEventLongClick);
         if (press.click)
-            // A notice: the method's answer stops nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
-        if (press.click && IsButton(entry))
-            if (const int16_t action = ButtonAction(entry); action != 0)
-                (void)PerformStandardAction(action);   // an action the view does not know does nothing
+            RunClick(object, kFormEventClick);
         return true;
     }
     if (IsButton(entry)) {
-        // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
-        if (const int16_t action = ButtonAction(entry); action != 0)
-            (void)PerformStandardAction(action);   // an action the view does not know does nothing
+        RunClick(object, kFormEventClick);
         return true;
     }
     if (!IsObjectEnterable(entry))
@@ -992,15 +989,12 @@ bool saisierec::GiveFocus(FormObject* entry)
     RevealRect(object->GetRect());
     InvalidateCurrent();
     InvalidateFocusFrame(*object);
-    OfferChoiceList(object);
+    OpenChoiceList(object);
     return true;
 }
 
-void saisierec::OfferChoiceList(VFormObject* object)
+void saisierec::InsertListValue(VFormObject* object, int16_t list)
 {
-    const int16_t list = object->Description()->choiceList;
-    if (list <= 0 || !fModificationAllowed || fEditor == nullptr)
-        return;
     // The form shows the focus moved before the chooser covers it.
     (void)DrawPendingUpdate();   // without a window there is nothing to draw
     std::string chosen;
@@ -1423,7 +1417,7 @@ bool saisierec::StoreTypedText(VFormObject* object)
     if (o.kind == FormObjectKind::kField)
         return StoreTextInField(*this, o, fText);
     if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
-        return TakeComboText(*object, fText, o.entryFilter);
+        return ComboAddEnteredText(*object, fText, o.entryFilter);
     unsigned char pascal[256];
     const std::string typed = fText.substr(0, 255);
     pascal[0] = uint8_t(typed.size());
@@ -1479,7 +1473,7 @@ bool saisierec::IsButton(const FormObject* entry) const
         && (entry->objectType == kDisplayButton || entry->objectType == kDisplayDefaultButton);
 }
 
-int16_t saisierec::ButtonAction(const FormObject* entry) const
+int16_t saisierec::GetStandardAction(const FormObject* entry) const
 {
     // The buttons of the standard actions are known by their variables.
     unsigned char name[256] = {};
