@@ -102,9 +102,9 @@ constexpr int32_t kActiveBackColor = 30;
 constexpr int32_t kActiveType = 32;
 constexpr int32_t kActiveEntryByte = 37;
 // Kind 9: the keyboard shortcut that presses the object: its character
-// (0: none), the key code of a function key (character 16) and the
-// modifiers word (the event modifier bits of Command, Shift, Option and
-// Control).
+// (0: none), the key code of a function key (character 16) and the high
+// byte of its modifiers word (the event modifier bits of Command, Shift,
+// Option and Control; a byte, so that the block's byte order leaves it).
 constexpr int32_t kActiveShortcutCharacter = 38;
 constexpr int32_t kActiveShortcutKeyCode = 39;
 constexpr int32_t kActiveShortcutModifiers = 40;

@@ -275,7 +275,7 @@ bool TrackHighlight(VFormContext& context, VFormObject& object, VPainter& painte
 
 } // namespace
 
-ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+ControlPress TrackKind8Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard)
 {
     ControlPress press;
@@ -287,7 +287,7 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VP
     return press;
 }
 
-ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+ControlPress TrackKind9Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard)
 {
     ControlPress press;
@@ -299,7 +299,7 @@ ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPa
     uint8_t type = kCellUndefined;
     (void)ReadNumber(object, &old, &type);   // an undefined value reads as 0
     (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
-    ClearOtherGroupMembers(context, object);
+    ClearRadioSiblings(context, object);
     return press;
 }
 
@@ -309,8 +309,8 @@ namespace {
 ControlPress TrackHighlightKind(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
     Point start, bool fromKeyboard = false)
 {
-    return kind == kDisplayHighlightButton ? TrackHighlightButton(context, object, painter, start, fromKeyboard)
-                                           : TrackHighlightRadio(context, object, painter, start, fromKeyboard);
+    return kind == kDisplayHighlightButton ? TrackKind8Object(context, object, painter, start, fromKeyboard)
+                                           : TrackKind9Object(context, object, painter, start, fromKeyboard);
 }
 
 } // namespace
@@ -499,7 +499,7 @@ bool VFormObject::IsInRadioGroupOf(const VFormObject& other) const
     return letter != 0 && GroupLetter(other) == letter;
 }
 
-void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
+void ClearRadioSiblings(VFormContext& context, VFormObject& object)
 {
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
          entry = context.NextObjectEntry(entry, false)) {
@@ -558,7 +558,7 @@ bool ClickRadioButton(VFormContext& context, VFormObject& object, bool accepted)
 {
     if (accepted) {
         (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
-        ClearOtherGroupMembers(context, object);
+        ClearRadioSiblings(context, object);
     }
     // Every press on an enabled radio button is a click.
     return true;
@@ -581,7 +581,7 @@ bool ClickBevelButton(VFormContext& context, VFormObject& object, uint8_t kind, 
     // A variable that does not take the number keeps its value.
     (void)StoreNumber(object, kind == kKindStickyBevel && old != 0 ? 0 : 1);
     if (kind == kKindStickyBevelOther)
-        ClearOtherGroupMembers(context, object);
+        ClearRadioSiblings(context, object);
     return true;
 }
 
@@ -618,16 +618,26 @@ bool ClickTabControl(VFormObject& object, const VIObj& tracked)
     return true;
 }
 
+bool HitsOwnScrollBar(VFormObject& object, Point point, bool* vertical)
+{
+    VFormScroller* bars = object.TextScrollBars();
+    bool onVertical = false;
+    const bool hit = bars != nullptr && bars->HitTest(point, &onVertical);
+    if (vertical != nullptr)
+        *vertical = hit && onVertical;
+    return hit;
+}
+
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
     if (object.IsDisabled())
         return press;   // a disabled object takes no press
-    if (VFormScroller* bars = object.TextScrollBars(); bars != nullptr) {
+    {
         // A text object's scroll bars move its lines.
         bool vertical = false;
-        if (bars->HitTest(point, &vertical)) {
+        if (HitsOwnScrollBar(object, point, &vertical)) {
             press.taken = true;
             if (vertical) {
                 const TextBarInput input{[](Point* mouse) {
@@ -1199,7 +1209,7 @@ bool IsKeyControl(const VFormObject& object)
         && IsButtonLike(object);
 }
 
-VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool backwards)
+VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool backwards)
 {
     if (TrackedControlKind(object) != kDisplayRadioButton)
         return nullptr;
@@ -1240,12 +1250,12 @@ ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
         PauseForKeyPress();
         (void)StoreNumber(object, kind == kKindStickyBevel ? (old != 0 ? 0 : 1) : 1);   // a variable that does not take the number keeps its value
         if (kind == kKindStickyBevelOther)
-            ClearOtherGroupMembers(context, object);
+            ClearRadioSiblings(context, object);
         break;
     }
     case kDisplayRadioButton:
         (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
-        ClearOtherGroupMembers(context, object);
+        ClearRadioSiblings(context, object);
         break;
     case kDisplayCheckBox:
         (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
@@ -1293,7 +1303,7 @@ ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t ch
         // is chosen.
         key.used = true;
         const bool backwards = character == kControlKeyLeft || character == kControlKeyUp;
-        if (VFormObject* next = FindRadioNeighbour(context, object, backwards); next != nullptr) {
+        if (VFormObject* next = FindRadioSibling(context, object, backwards); next != nullptr) {
             key.focus = next;
             key.press = PressControlByKey(context, *next);
         }
@@ -1339,7 +1349,7 @@ VFormObject* FindShortcutObject(VFormContext& context, const TbEventRecord& even
         return nullptr;
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
          entry = context.NextObjectEntry(entry, false)) {
-        if (entry->kind != FormObjectKind::kActive || entry->block.size() < size_t(kActiveShortcutModifiers + 2))
+        if (entry->kind != FormObjectKind::kActive || entry->block.size() <= size_t(kActiveShortcutModifiers))
             continue;
         VFormObject* object = context.ObjectOf(entry);
         if (object == nullptr)
@@ -1349,8 +1359,7 @@ VFormObject* FindShortcutObject(VFormContext& context, const TbEventRecord& even
                 return object;
             continue;
         }
-        uint16_t modifiers = 0;
-        std::memcpy(&modifiers, entry->block.data() + kActiveShortcutModifiers, 2);
+        const uint16_t modifiers = uint16_t(entry->block[kActiveShortcutModifiers] << 8);
         if (!SameShortcutKey(event, entry->block[kActiveShortcutCharacter], entry->block[kActiveShortcutKeyCode])
             || (event.modifiers & kShortcutModifierMask) != (modifiers & kObjectShortcutModifierMask))
             continue;

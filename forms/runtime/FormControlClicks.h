@@ -29,6 +29,11 @@ class VPainter;
 struct ValueCell;
 struct VI_GaugeSettings;
 
+// Whether the point (window coordinates) lies on one of the text object's
+// own scroll bars; *vertical (when given) tells that it is the vertical
+// one.
+bool HitsOwnScrollBar(VFormObject& object, Point point, bool* vertical = nullptr);
+
 // What a press gave.
 struct ControlPress {
     bool taken = false;     // the object is a control handled here
@@ -84,14 +89,14 @@ bool ClickCheckBox(VFormObject& object, const VIObj& tracked);
 bool ClickBevelButton(VFormContext& context, VFormObject& object, uint8_t kind, bool plainClick, double old);
 bool ClickButtonGrid(VFormObject& object, const VIObj& tracked, double old);
 bool ClickTabControl(VFormObject& object, const VIObj& tracked);
-// Highlight buttons, tracked without the looks: the rectangle is inverted
-// while the mouse is over it (from the keyboard, a moment). Released
-// inside, a highlight button becomes 1; a highlight radio button the
-// opposite of its old value, its group's others 0 (it shows inverted
-// while it is on).
-ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+// Highlight buttons (display kinds 8 and 9), tracked without the looks:
+// the rectangle is inverted while the mouse is over it (from the
+// keyboard, a moment). Released inside, a highlight button (8) becomes 1;
+// a highlight radio button (9) the opposite of its old value, its
+// group's others 0 (it shows inverted while it is on).
+ControlPress TrackKind8Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard = false);
-ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+ControlPress TrackKind9Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard = false);
 // A press on a boolean field: the look follows it on the field's two radio
 // buttons (its format "Yes;No" names them) or its check box, and on a
@@ -141,7 +146,7 @@ bool ResetButtonVariable(VFormObject& object, bool reset);
 
 // The members of the object's radio group (VFormObject::IsInRadioGroupOf):
 // every other member that is on becomes 0 and is redrawn.
-void ClearOtherGroupMembers(VFormContext& context, VFormObject& object);
+void ClearRadioSiblings(VFormContext& context, VFormObject& object);
 
 // Whether radio buttons read in the same group of a form make one radio
 // group (the structure's setting; on until the program sets it).
@@ -244,7 +249,7 @@ bool IsKeyControl(const VFormObject& object);
 // The radio button after the object (before it, backwards) in the form's
 // object order, wrapping around, of the object's radio group; null when
 // the group has no other member or the object is no radio button.
-VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool backwards);
+VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool backwards);
 // Presses the control from the keyboard: a push button shows pressed a
 // moment and becomes 1, a check box toggles, a radio button becomes 1 and
 // its group's others 0, bevel buttons as their kind says, highlight

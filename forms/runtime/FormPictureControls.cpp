@@ -768,7 +768,7 @@ bool KeyPressPictureButton(VFormContext& context, VFormObject& object)
     return outcome.clicked;
 }
 
-bool IdlePictureButton(VFormContext& context, VFormObject& object, uint32_t now)
+bool StepPictureButton(VFormContext& context, VFormObject& object, uint32_t now)
 {
     if (PictureKindOf(object) != kKindPictureButton || !object.IsShown())
         return false;

@@ -124,7 +124,7 @@ bool KeyPressPictureButton(VFormContext& context, VFormObject& object);
 // Idle time of a picture button: the rollover state follows the mouse and
 // a cycling button steps once its delay has passed. True when it needs
 // drawing again.
-bool IdlePictureButton(VFormContext& context, VFormObject& object, uint32_t now);
+bool StepPictureButton(VFormContext& context, VFormObject& object, uint32_t now);
 
 // --- pictures dragged in their frame ---
 // A picture variable or field shown in the display format that draws it

@@ -458,7 +458,7 @@ void saisierec::Idle()
     }
     // Picture buttons show their rollover cell and cycle.
     for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
-        if (VFormObject* object = ObjectOf(entry); object != nullptr && IdlePictureButton(*this, *object, TbTickCount()))
+        if (VFormObject* object = ObjectOf(entry); object != nullptr && StepPictureButton(*this, *object, TbTickCount()))
             object->Invalidate(/*force=*/false);
 }
 
@@ -1050,7 +1050,7 @@ bool saisierec::LeaveCurrentObject()
             return false;
         }
     } else {
-        changed = fText != fTextAtFocus && StoreTypedText(object);
+        changed = fText != fTextAtFocus && StoreEnteredText(object);
     }
     if (changed)
         // A notice: the method's answer stops nothing here.
@@ -1409,7 +1409,7 @@ bool StoreBooleanInField(const VFormContext& context, const FormObject& o, bool 
     });
 }
 
-bool saisierec::StoreTypedText(VFormObject* object)
+bool saisierec::StoreEnteredText(VFormObject* object)
 {
     if (!fModificationAllowed)
         return false;

@@ -310,7 +310,7 @@ private:
 
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
-    bool StoreTypedText(VFormObject* object);
+    bool StoreEnteredText(VFormObject* object);
     void LoadTypedText(VFormObject* object);
     // An object that offers a stored choice list shows it in the program's
     // chooser; the chosen item replaces the typed text.

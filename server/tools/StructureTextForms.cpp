@@ -1341,7 +1341,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Byte(kActiveType, uint8_t(type));
         block.Byte(kActiveEntryByte, options.entry ? 1 : 0);
         block.Byte(kActiveShortcutCharacter, options.shortcut);
-        block.Word(kActiveShortcutModifiers, options.shortcutModifiers);
+        block.Byte(kActiveShortcutModifiers, uint8_t(uint16_t(options.shortcutModifiers) >> 8));
         fForm.Byte(uint8_t(FormObjectKind::kActive));
         fForm.Byte(0);
         fForm.Raw(block.b.data(), block.b.size());

@@ -121,12 +121,12 @@ TEST(FormControlKeys, TheArrowsStepThroughTheRadioGroupAndTheButtonsAreKnown)
     };
     // A group is the radio buttons whose names begin with one letter, in
     // either case; the steps wrap around both ways.
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rOne"), false)), "RThree");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("RThree"), false)), "rFive");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rFive"), false)), "rOne");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rOne"), true)), "rFive");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("bTwo"), false)), "-") << "alone in its group";
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rFour"), false)), "-") << "a check box";
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rOne"), false)), "RThree");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("RThree"), false)), "rFive");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rFive"), false)), "rOne");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rOne"), true)), "rFive");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("bTwo"), false)), "-") << "alone in its group";
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rFour"), false)), "-") << "a check box";
     EXPECT_TRUE(IsKeyControl(*object("rOne")));
     EXPECT_TRUE(IsKeyControl(*object("rFour")));
     EXPECT_FALSE(IsKeyControl(*object("aCombo"))) << "a combo box is typed into";
@@ -216,7 +216,7 @@ TEST(FindShortcutObject, FindsTheFirstEnabledObjectOfTheKey)
     formtest::FormBuilder form(1);
     const auto shortcut = [](FormObject* o, uint8_t character, uint16_t modifiers) {
         o->block[kActiveShortcutCharacter] = character;
-        std::memcpy(o->block.data() + kActiveShortcutModifiers, &modifiers, 2);
+        o->block[kActiveShortcutModifiers] = uint8_t(modifiers >> 8);
     };
     shortcut(form.AddActive(0, Rect{10, 10, 30, 100}, "bFirst", kDisplayButton), 'd', 0x0100);
     shortcut(form.AddActive(0, Rect{40, 10, 60, 100}, "bSecond", kDisplayButton), 'd', 0x0100);
