@@ -829,13 +829,24 @@ bool IsPopupKind(uint8_t kind)
     return kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo;
 }
 
-PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool bang)
+bool IsDropDownObject(uint8_t kind, int16_t look)
 {
     const bool menuLook = look == kLookMacOS || look == kLookPlatinum || look == kLookPlatinumOther;
+    return kind == kKindDropDownList || (kind == kKindPopupAsCombo && !menuLook);
+}
+
+bool IsDropDownObject(const VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    return o != nullptr && o->kind == FormObjectKind::kActive && IsDropDownObject(o->objectType, ApplicationLookNumber());
+}
+
+PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool bang)
+{
     switch (kind) {
     case kDisplayPopup: return PopupOpener::kMenu;
-    case kKindDropDownList: return bang ? PopupOpener::kMenu : PopupOpener::kList;
-    case kKindPopupAsCombo: return menuLook || bang ? PopupOpener::kMenu : PopupOpener::kList;
+    case kKindDropDownList:
+    case kKindPopupAsCombo: return IsDropDownObject(kind, look) && !bang ? PopupOpener::kList : PopupOpener::kMenu;
     case kKindComboBox:
         return look == kLookPlatinum || (look == kLookPlatinumOther && !nativeLook) ? PopupOpener::kArrowMenu
                                                                                       : PopupOpener::kList;

@@ -84,6 +84,11 @@ bool IsPopupKind(uint8_t kind);
 // (1 to 7), nativeLook whether the platform's own visual styles are in
 // use, bang whether the object's format text is the single character "!".
 enum class PopupOpener : uint8_t { kNone, kMenu, kList, kArrowMenu };
+// Whether an object of the kind opens a drop-down list rather than a menu
+// in the look: a drop-down list always, a pop-up drawn like a combo box
+// unless the look is the Mac OS or a Platinum one (their menus stand in).
+bool IsDropDownObject(uint8_t kind, int16_t look);
+bool IsDropDownObject(const VFormObject& object);
 PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool bang);
 
 // A press on a pop-up-family object of the kind: opens what

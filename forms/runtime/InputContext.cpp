@@ -372,8 +372,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
             popup != nullptr && TrackedControlKind(*popup) == kKindPopupAsCombo) {
             if (StepByWheel(*popup, int16_t(event.message & 0xFFFF)))
-                // A notice: the method's answer stops nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, popup, nullptr, true);
+                RunClick(popup, kFormEventClick);
             return true;
         }
         // A subform scrolls its rows, a text object its lines: a notch a

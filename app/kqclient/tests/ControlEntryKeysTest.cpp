@@ -6,7 +6,9 @@
 // hears. Typing into the text, an arrow that only moves the caret, a down
 // arrow in the combo box and the button's shortcut are heard as the keys
 // say; Escape then ends the entry and the method that opened the form
-// reports what was noted and what the array and the button hold.
+// reports what was noted and what the array and the button hold. A Delete
+// and a Cancel button, pressed by their shortcuts, show that a button's
+// standard action runs before its method.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -56,6 +58,8 @@ form-layout Keyed Keyed
         active 10 10 30 300 vKeyedText 0 font 3 size 12 entry code )" + code(0) + R"( events 17,28,45
         active 40 10 60 300 aKeyedCombo 25 font 3 size 12 entry code )" + code(1) + R"( events 17,28,45
         active 70 10 94 100 bKeyedPress 2 title Press font 3 size 12 code )" + code(2) + R"( shortcut d command
+        active 100 10 124 100 bDelete 2 title Delete font 3 size 12 code )" + code(3) + R"( shortcut 1 command
+        active 100 110 124 200 bCancel 2 title Cancel font 3 size 12 code )" + code(4) + R"( shortcut 2 command
     end
 end
 
@@ -77,6 +81,18 @@ method "Keyed press"
     $event:=Call frame flag
     If(($event=4) | ($event=17) | ($event=28) | ($event=45))
         vKeyedEvents:=vKeyedEvents+" p"+Value to text($event)
+    End if
+end method
+
+method "Keyed delete"
+    If(Call frame flag=4)
+        vKeyedEvents:=vKeyedEvents+" x4"
+    End if
+end method
+
+method "Keyed cancel"
+    If(Call frame flag=4)
+        vKeyedEvents:=vKeyedEvents+" k4"
     End if
 end method
 
@@ -128,6 +144,12 @@ TEST_F(ControlEntryKeysTest, KeystrokesEditsArrowsAndShortcutsReachTheObjects)
         // The shortcut presses the button wherever the focus is.
         {"shortcut", WithControl(TypedKeys("d")) + kEscapeKey,
             "Keyed: p4, text , combo 1 North, press 1, OK 0"},
+        // A button's standard action runs before its method, which runs
+        // only when the action is taken: a new record is not deleted, so
+        // the Delete button's method does not run; the Cancel button's
+        // does, and the entry ends.
+        {"actions first", WithControl(TypedKeys("1")) + WithControl(TypedKeys("2")),
+            "Keyed: k4, text , combo 1 North, press 0, OK 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
