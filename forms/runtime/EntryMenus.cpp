@@ -31,6 +31,7 @@
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbWindows.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindowTracking.h"
 
@@ -396,4 +397,49 @@ bool saisierec::PressShortcutObject(const TbEventRecord& event)
     if (press.click)
         RunClick(object, kFormEventClick);
     return true;
+}
+
+void saisierec::TrackMouseOver()
+{
+    WindowPtr window = HostWindow();
+    if (window == nullptr)
+        return;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowManagerPort());
+    Point mouse{};
+    TbGetMouse(&mouse);
+    WindowPtr under = nullptr;
+    const bool over = TbFindWindow(mouse, &under) == kTbInContent && under == window;
+    TbSetPort(TbGetWindowPort(window));
+    Point local = mouse;
+    TbGlobalToLocal(&local);
+    TbSetPort(saved);
+    const uint16_t modifiers = TbCurrentModifiers();
+    VFormObject* hovered = over ? FindObjectAt(local, /*activeOnly=*/false) : nullptr;
+    const bool moved = over != fMouseOverWindow || local.h != fHoverMouse.h || local.v != fHoverMouse.v
+        || modifiers != fHoverModifiers;
+    fMouseOverWindow = over;
+    fHoverMouse = local;
+    fHoverModifiers = modifiers;
+    if (fHovered != nullptr) {
+        // The object hovered last may be gone with its form's objects.
+        bool present = false;
+        for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr && !present; it.Next())
+            present = ObjectOf(it.Current()) == fHovered;
+        if (!present)
+            fHovered = nullptr;
+    }
+    if (hovered != fHovered) {
+        VFormObject* left = fHovered;
+        fHovered = hovered;
+        // Notices: the methods' answers stop nothing here.
+        if (left != nullptr)
+            (void)fExecutor.ExecuteFormEvent(kFormEventMouseLeave, 0, left, nullptr, true);
+        if (hovered != nullptr)
+            (void)fExecutor.ExecuteFormEvent(kFormEventMouseEnter, 0, hovered, nullptr, true);
+        return;
+    }
+    if (moved && (hovered != nullptr || over))
+        // A notice: the method's answer stops nothing here.
+        (void)fExecutor.ExecuteFormEvent(kFormEventMouseMove, 0, hovered, nullptr, true);
 }

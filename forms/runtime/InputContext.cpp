@@ -448,6 +448,7 @@ void saisierec::Idle()
                 area->Idle();
         }
     TrackHelpTips(*this);
+    TrackMouseOver();
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
     if (fActionStatesStale) {

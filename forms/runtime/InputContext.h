@@ -333,6 +333,11 @@ private:
     // objects presses it (a hidden one takes the key and does nothing) and
     // runs its click; false when the key is no object's shortcut.
     bool PressShortcutObject(const TbEventRecord& event);
+    // The mouse over the form's window, at idle time: the object it left
+    // hears that (36), the object it came over hears that (35), and while
+    // it stays the object (or, over none, the form) hears each move or
+    // change of the modifier keys (37).
+    void TrackMouseOver();
     // Up or Down in a combo box being typed into: its array steps to the
     // previous or next element, whose text (the array holds it already)
     // replaces the typed one; the object hears the key (17) and the edit
@@ -354,6 +359,13 @@ private:
     int16_t GetStandardAction(const FormObject* entry) const;
 
     FormEventExecutor fExecutor;
+    // The object under the mouse at the last idle time (null: none), where
+    // the mouse was (window coordinates; fMouseOverWindow: over the
+    // window's content) and the modifier keys then.
+    VFormObject* fHovered = nullptr;
+    Point fHoverMouse = {};
+    uint16_t fHoverModifiers = 0;
+    bool fMouseOverWindow = false;
     // The list boxes take their presses and, after one, their keys.
     ListBoxInput fListBoxes{*this, fExecutor};
     // The hierarchical lists likewise.

@@ -3,7 +3,8 @@
 // variable, a combo box over a text array and a push button whose
 // keyboard shortcut is Ctrl+D (the command key here), each with a method
 // that notes the keystroke (17, 28), edit (45) and click (4) events it
-// hears. Typing into the text, an arrow that only moves the caret, a down
+// hears, and the mouse's coming, moving and leaving (35, 37, 36). Typing
+// into the text, an arrow that only moves the caret, a down
 // arrow in the combo box and the button's shortcut are heard as the keys
 // say; Escape then ends the entry and the method that opened the form
 // reports what was noted and what the array and the button hold. A Delete
@@ -14,13 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace control_entry_keys_test {
 
 using kqtest::kDownKey;
 using kqtest::kEscapeKey;
+using kqtest::kIdle;
 using kqtest::kLeftKey;
 using kqtest::kQuitKeys;
 using kqtest::kTabKey;
@@ -55,8 +59,8 @@ end
 form-layout Keyed Keyed
     font 3 "Liberation Sans"
     page
-        active 10 10 30 300 vKeyedText 0 font 3 size 12 entry code )" + code(0) + R"( events 17,28,45
-        active 40 10 60 300 aKeyedCombo 25 font 3 size 12 entry code )" + code(1) + R"( events 17,28,45
+        active 10 10 30 300 vKeyedText 0 font 3 size 12 entry code )" + code(0) + R"( events 17,28,45,35,36,37
+        active 40 10 60 300 aKeyedCombo 25 font 3 size 12 entry code )" + code(1) + R"( events 17,28,45,35,36,37
         active 70 10 94 100 bKeyedPress 2 title Press font 3 size 12 code )" + code(2) + R"( shortcut d command
         active 100 10 124 100 bDelete 2 title Delete font 3 size 12 code )" + code(3) + R"( shortcut 1 command
         active 100 110 124 200 bCancel 2 title Cancel font 3 size 12 code )" + code(4) + R"( shortcut 2 command
@@ -65,21 +69,21 @@ end
 
 method "Keyed text"
     $event:=Call frame flag
-    If(($event=4) | ($event=17) | ($event=28) | ($event=45))
+    If(($event=4) | ($event=17) | ($event=28) | ($event=45) | ($event=35) | ($event=36) | ($event=37))
         vKeyedEvents:=vKeyedEvents+" t"+Value to text($event)
     End if
 end method
 
 method "Keyed combo"
     $event:=Call frame flag
-    If(($event=4) | ($event=17) | ($event=28) | ($event=45))
+    If(($event=4) | ($event=17) | ($event=28) | ($event=45) | ($event=35) | ($event=36) | ($event=37))
         vKeyedEvents:=vKeyedEvents+" c"+Value to text($event)
     End if
 end method
 
 method "Keyed press"
     $event:=Call frame flag
-    If(($event=4) | ($event=17) | ($event=28) | ($event=45))
+    If(($event=4) | ($event=17) | ($event=28) | ($event=45) | ($event=35) | ($event=36) | ($event=37))
         vKeyedEvents:=vKeyedEvents+" p"+Value to text($event)
     End if
 end method
@@ -118,6 +122,29 @@ user Kip password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 )";
 }
 
+// The script with each "form-move H V" (a place in the form) turned into
+// a move of the mouse to that place on the screen, from where the program
+// reported its form window's content.
+std::string PlaceMoves(const std::string& script, const std::string& output)
+{
+    const std::string line = "kqclient: form window: ";
+    const size_t at = output.rfind(line);
+    int left = 0;
+    int top = 0;
+    if (at == std::string::npos || std::sscanf(output.c_str() + at + line.size(), "%d %d", &left, &top) != 2)
+        return script;
+    std::istringstream lines(script);
+    std::string placed;
+    for (std::string step; std::getline(lines, step);) {
+        int h = 0;
+        int v = 0;
+        if (std::sscanf(step.c_str(), "form-move %d %d", &h, &v) == 2)
+            step = "move " + std::to_string(left + h) + " " + std::to_string(top + v);
+        placed += step + "\n";
+    }
+    return placed;
+}
+
 class ControlEntryKeysTest : public ServedSampleTest {
 protected:
     ControlEntryKeysTest() { fStructureOptions = KeyedStructure(); }
@@ -148,6 +175,11 @@ TEST_F(ControlEntryKeysTest, KeystrokesEditsArrowsAndShortcutsReachTheObjects)
         // only when the action is taken: a new record is not deleted, so
         // the Delete button's method does not run; the Cancel button's
         // does, and the entry ends.
+        // The mouse comes over the text (35), moves on it (37), goes on to
+        // the combo box (36, 35) and leaves the window (36).
+        {"hover", "form-move 20 20\n" + kIdle + "form-move 25 22\n" + kIdle + "form-move 20 50\n" + kIdle
+                + "move 700 560\n" + kIdle + kEscapeKey,
+            "Keyed: t35 t37 t36 c35 c36, text , combo 1 North, press 0, OK 0"},
         {"actions first", WithControl(TypedKeys("1")) + WithControl(TypedKeys("2")),
             "Keyed: k4, text , combo 1 North, press 0, OK 0"},
     };
@@ -157,7 +189,7 @@ TEST_F(ControlEntryKeysTest, KeystrokesEditsArrowsAndShortcutsReachTheObjects)
         std::string output;
         ASSERT_TRUE(StartScripted(&client, &output, {}, "Kip", "alice-pw"));
         ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Keyed\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
+        SendInput(PlaceMoves(c.keys, output) + kQuitKeys);
         FinishScripted(&client, &output);
         EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
