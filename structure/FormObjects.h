@@ -101,6 +101,13 @@ constexpr int32_t kActiveForeColor = 28;
 constexpr int32_t kActiveBackColor = 30;
 constexpr int32_t kActiveType = 32;
 constexpr int32_t kActiveEntryByte = 37;
+// Kind 9: the keyboard shortcut that presses the object: its character
+// (0: none), the key code of a function key (character 16) and the high
+// byte of its modifiers word (the event modifier bits of Command, Shift,
+// Option and Control; a byte, so that the block's byte order leaves it).
+constexpr int32_t kActiveShortcutCharacter = 38;
+constexpr int32_t kActiveShortcutKeyCode = 39;
+constexpr int32_t kActiveShortcutModifiers = 40;
 // Kind 11 (subform): what it shows (1 and above: a subtable field of the
 // form's table; -n: the related table n; 0: nothing), its options word,
 // highlight mode and border words, the actions of a double click on a row

@@ -410,7 +410,7 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
     // A border the form gives the list is the looks' (the printer's look
     // on paper); without one the list keeps its thin frame.
     if (BorderStyle() != 0) {
-        DrawBorder(painter, kDisplayNonEnterable);
+        DrawEditBorder(painter, kDisplayNonEnterable);
         return;
     }
     painter.SetLineRGB(0x80, 0x80, 0x80);

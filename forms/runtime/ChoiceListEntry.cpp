@@ -1,7 +1,13 @@
 // The chooser delegate of entry objects that offer a choice list.
 #include "forms/runtime/ChoiceListEntry.h"
 
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "structure/FormObjects.h"
+
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 
 namespace choice_list_entry {
 
@@ -26,4 +32,17 @@ void ResetChoiceListChooserDelegate()
 ChoiceListChooserDelegate& CurrentChoiceListChooserDelegate()
 {
     return *choice_list_entry::sChooser;
+}
+
+void saisierec::OpenChoiceList(VFormObject* object)
+{
+    const FormObject* o = object != nullptr ? object->Description() : nullptr;
+    if (o == nullptr || o->choiceList <= 0 || !fModificationAllowed || fEditor == nullptr)
+        return;
+    // Option held keeps the list closed; of the variables only those typed
+    // into offer one.
+    if ((TbCurrentModifiers() & kTbOptionKeyModifier) != 0
+        || (o->kind == FormObjectKind::kActive && o->objectType != kDisplayEnterable))
+        return;
+    InsertListValue(object, o->choiceList);
 }

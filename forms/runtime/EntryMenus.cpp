@@ -2,6 +2,14 @@
 // states of the standard actions it gives the menus.
 #include "forms/runtime/EntryMenus.h"
 
+#include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDropDownList.h"
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/TextEditKeys.h"
+#include "app/process/ProcessLanguageState.h"
+#include "forms/appearance/VIObj.h"
+#include "framework/ui/VKeySwitch.h"
+#include "language/runtime/MethodExecution.h"
 #include "forms/runtime/FormPluginArea.h"
 
 #include "forms/runtime/FormObjectOperations.h"
@@ -23,6 +31,7 @@
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbWindows.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindowTracking.h"
 
@@ -256,7 +265,7 @@ bool saisierec::ApplyActionStatesToButtons()
     for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false)) {
         if (!IsButton(entry))
             continue;
-        const int16_t action = ButtonAction(entry);
+        const int16_t action = GetStandardAction(entry);
         if (action <= 0 || action >= kEntryActionStateCount || states[action] == kEntryActionStateLeave)
             continue;
         VFormObject* object = ObjectOf(entry);
@@ -301,4 +310,136 @@ bool saisierec::ObjectTakesReturn(const VFormObject* object, int32_t lineHeight)
     Handle definition = StructureTableDefinition(table);
     return definition != nullptr && field >= 1 && field <= StructureFieldCount(definition)
         && StructureFieldType(definition, field) == kFieldText;
+}
+
+void saisierec::RunClick(VFormObject* object, uint8_t event)
+{
+    if (object == nullptr || object->Description() == nullptr
+        || object->Description()->kind != FormObjectKind::kActive)
+        return;
+    const int16_t action = IsButton(object->Description()) ? GetStandardAction(object->Description()) : 0;
+    const auto method = [this, object, event] {
+        // A notice: the method's answer stops nothing here.
+        (void)fExecutor.ExecuteFormEvent(event, 0, object, nullptr, true);
+    };
+    if (action == 0) {
+        method();
+    } else if (MethodRunsBeforeAction(action)) {
+        method();
+        (void)PerformStandardAction(action);   // taken or not, the method has run
+    } else if (PerformStandardAction(action)) {
+        method();
+    }
+}
+
+namespace {
+
+// The keys that only move the caret: Home, End, the page keys and the
+// arrows.
+bool OnlyMovesCaret(uint8_t character)
+{
+    return character == 1 || character == 4 || character == 11 || character == 12
+        || (character >= 28 && character <= 31);
+}
+
+} // namespace
+
+void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
+{
+    VFormObject* object = GetCurrentObject();
+    if (object == nullptr || fEditor == nullptr)
+        return;
+    // A notice: the method's answer stops nothing here.
+    (void)fExecutor.ExecuteFormEvent(kFormEventBeforeKeystroke, 0, object, nullptr, true);
+    // The method may have moved the focus or ended the entry meanwhile.
+    if (GetCurrentObject() != object || fEditor == nullptr)
+        return;
+    KeyToEditor(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));   // a refused key changes nothing
+    SyncTypedText();
+    InvalidateCurrent();
+    // A notice: the method's answer stops nothing here.
+    (void)fExecutor.ExecuteFormEvent(kFormEventAfterKeystroke, 0, object, nullptr, true);
+    if (OnlyMovesCaret(character) || GetCurrentObject() != object)
+        return;
+    // The process's self object is the edited one meanwhile and comes back
+    // after.
+    ProcessLanguageState* state = CurrentProcessState();
+    void* savedSelf = state != nullptr ? state->currentObject : nullptr;
+    // A notice: the method's answer stops nothing here.
+    (void)fExecutor.ExecuteFormEvent(kFormEventAfterEdit, 0, object, nullptr, true);
+    if ((state = CurrentProcessState()) != nullptr)
+        state->currentObject = savedSelf;
+}
+
+bool saisierec::StepComboByKey(uint8_t character)
+{
+    VFormObject* object = GetCurrentObject();
+    if (object == nullptr || !StepByKey(*object, character, kKindComboBox))
+        return false;
+    // The element chosen (the array holds it already) is the text typed
+    // now.
+    LoadTypedText(object);
+    InvalidateCurrent();
+    // Notices: the method's answers stop nothing here.
+    (void)fExecutor.ExecuteFormEvent(kFormEventBeforeKeystroke, 0, object, nullptr, true);
+    (void)fExecutor.ExecuteFormEvent(kFormEventAfterEdit, 0, object, nullptr, true);
+    return true;
+}
+
+bool saisierec::PressShortcutObject(const TbEventRecord& event)
+{
+    VFormObject* object = FindShortcutObject(*this, event, /*defaultButton=*/false);
+    if (object == nullptr)
+        return false;
+    if (object->IsHidden())
+        return true;
+    const ControlPress press = PressControlByKey(*this, *object);
+    if (press.click)
+        RunClick(object, kFormEventClick);
+    return true;
+}
+
+void saisierec::TrackMouseOver()
+{
+    WindowPtr window = HostWindow();
+    if (window == nullptr)
+        return;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowManagerPort());
+    Point mouse{};
+    TbGetMouse(&mouse);
+    WindowPtr under = nullptr;
+    const bool over = TbFindWindow(mouse, &under) == kTbInContent && under == window;
+    TbSetPort(TbGetWindowPort(window));
+    Point local = mouse;
+    TbGlobalToLocal(&local);
+    TbSetPort(saved);
+    const uint16_t modifiers = TbCurrentModifiers();
+    VFormObject* hovered = over ? FindObjectAt(local, /*activeOnly=*/false) : nullptr;
+    const bool moved = over != fMouseOverWindow || local.h != fHoverMouse.h || local.v != fHoverMouse.v
+        || modifiers != fHoverModifiers;
+    fMouseOverWindow = over;
+    fHoverMouse = local;
+    fHoverModifiers = modifiers;
+    if (fHovered != nullptr) {
+        // The object hovered last may be gone with its form's objects.
+        bool present = false;
+        for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr && !present; it.Next())
+            present = ObjectOf(it.Current()) == fHovered;
+        if (!present)
+            fHovered = nullptr;
+    }
+    if (hovered != fHovered) {
+        VFormObject* left = fHovered;
+        fHovered = hovered;
+        // Notices: the methods' answers stop nothing here.
+        if (left != nullptr)
+            (void)fExecutor.ExecuteFormEvent(kFormEventMouseLeave, 0, left, nullptr, true);
+        if (hovered != nullptr)
+            (void)fExecutor.ExecuteFormEvent(kFormEventMouseEnter, 0, hovered, nullptr, true);
+        return;
+    }
+    if (moved && (hovered != nullptr || over))
+        // A notice: the method's answer stops nothing here.
+        (void)fExecutor.ExecuteFormEvent(kFormEventMouseMove, 0, hovered, nullptr, true);
 }

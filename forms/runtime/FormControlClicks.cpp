@@ -178,7 +178,7 @@ Point LocalMouse()
     return p;
 }
 
-ControlPress TrackValueControl(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
+ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
     const std::function<void(VFormObject&)>& dataChanged)
 {
     ControlPress press;
@@ -275,7 +275,7 @@ bool TrackHighlight(VFormContext& context, VFormObject& object, VPainter& painte
 
 } // namespace
 
-ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+ControlPress TrackKind8Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard)
 {
     ControlPress press;
@@ -287,7 +287,7 @@ ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VP
     return press;
 }
 
-ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+ControlPress TrackKind9Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard)
 {
     ControlPress press;
@@ -299,7 +299,7 @@ ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPa
     uint8_t type = kCellUndefined;
     (void)ReadNumber(object, &old, &type);   // an undefined value reads as 0
     (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
-    ClearOtherGroupMembers(context, object);
+    ClearRadioSiblings(context, object);
     return press;
 }
 
@@ -309,8 +309,8 @@ namespace {
 ControlPress TrackHighlightKind(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
     Point start, bool fromKeyboard = false)
 {
-    return kind == kDisplayHighlightButton ? TrackHighlightButton(context, object, painter, start, fromKeyboard)
-                                           : TrackHighlightRadio(context, object, painter, start, fromKeyboard);
+    return kind == kDisplayHighlightButton ? TrackKind8Object(context, object, painter, start, fromKeyboard)
+                                           : TrackKind9Object(context, object, painter, start, fromKeyboard);
 }
 
 } // namespace
@@ -499,7 +499,7 @@ bool VFormObject::IsInRadioGroupOf(const VFormObject& other) const
     return letter != 0 && GroupLetter(other) == letter;
 }
 
-void ClearOtherGroupMembers(VFormContext& context, VFormObject& object)
+void ClearRadioSiblings(VFormContext& context, VFormObject& object)
 {
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
          entry = context.NextObjectEntry(entry, false)) {
@@ -558,7 +558,7 @@ bool ClickRadioButton(VFormContext& context, VFormObject& object, bool accepted)
 {
     if (accepted) {
         (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
-        ClearOtherGroupMembers(context, object);
+        ClearRadioSiblings(context, object);
     }
     // Every press on an enabled radio button is a click.
     return true;
@@ -581,7 +581,7 @@ bool ClickBevelButton(VFormContext& context, VFormObject& object, uint8_t kind, 
     // A variable that does not take the number keeps its value.
     (void)StoreNumber(object, kind == kKindStickyBevel && old != 0 ? 0 : 1);
     if (kind == kKindStickyBevelOther)
-        ClearOtherGroupMembers(context, object);
+        ClearRadioSiblings(context, object);
     return true;
 }
 
@@ -618,16 +618,26 @@ bool ClickTabControl(VFormObject& object, const VIObj& tracked)
     return true;
 }
 
+bool HitsOwnScrollBar(VFormObject& object, Point point, bool* vertical)
+{
+    VFormScroller* bars = object.TextScrollBars();
+    bool onVertical = false;
+    const bool hit = bars != nullptr && bars->HitTest(point, &onVertical);
+    if (vertical != nullptr)
+        *vertical = hit && onVertical;
+    return hit;
+}
+
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
     if (object.IsDisabled())
         return press;   // a disabled object takes no press
-    if (VFormScroller* bars = object.TextScrollBars(); bars != nullptr) {
+    {
         // A text object's scroll bars move its lines.
         bool vertical = false;
-        if (bars->HitTest(point, &vertical)) {
+        if (HitsOwnScrollBar(object, point, &vertical)) {
             press.taken = true;
             if (vertical) {
                 const TextBarInput input{[](Point* mouse) {
@@ -637,13 +647,13 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
                                              return down;
                                          },
                     [] { return TbTickCount(); }};
-                TrackTextScrollBar(context, object, point, input);
+                TrackObjectScrollBar(context, object, point, input);
             }
             return press;
         }
     }
     const uint8_t kind = TrackedControlKind(object);
-    if (kind == kKindComboBox && IsObjectEnterableFlag(object) && !HitComboArrow(object, point))
+    if (kind == kKindComboBox && IsObjectEnterableFlag(object) && !ComboHitsArrow(object, point))
         // An enterable combo box's text is typed into: the form gives it
         // the focus.
         return press;
@@ -654,7 +664,7 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         press.accepted = press.click = PressPopupObject(context, object, kind);
         return press;
     }
-    if (kind == 0 && TrackPictureDrag(context, object, point, when != 0 ? when : TbTickCount())) {
+    if (kind == 0 && TrackPictureClick(context, object, point, when != 0 ? when : TbTickCount())) {
         // A picture dragged in its frame, or its drawing mode chosen.
         press.taken = true;
         return press;
@@ -666,19 +676,50 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
         press.accepted = press.click = PressPictureObject(context, object, point, TbCurrentModifiers());
         return press;
     }
+    switch (kind) {
+    case kDisplayButton:
+    case kDisplayDefaultButton: return TrackButton(context, object, point);
+    case kDisplayRadioButton: return TrackRadioButton(context, object, point);
+    case kDisplayCheckBox: return TrackCheckBox(context, object, point);
+    case kKindBevelButton:
+    case kKindStickyBevel:
+    case kKindStickyBevelOther: return TrackBevelButton(context, object, point);
+    case kKindButtonGrid: return TrackButtonGrid(context, object, point);
+    case kKindTabControl: return TrackTabControl(context, object, point);
+    case kKindThermometer:
+    case kKindRuler:
+    case kKindDial: return TrackIndicator(context, object, dataChanged);
+    case kDisplayHighlightButton:
+    case kDisplayHighlightRadio: {
+        VI_Manager* manager = LookManager();
+        FormWindowDrawing drawing(context);
+        if (drawing.Painter() == nullptr || manager == nullptr || manager->GetHandler(-1) == nullptr)
+            return press;
+        return TrackHighlightKind(context, object, kind, *drawing.Painter(), point);
+    }
+    default: return press;
+    }
+}
+
+namespace {
+
+// Follows a press on a control through the look's tracker; click turns
+// what the tracker answered (the tracked description, a plain click:
+// released inside, not held, and the value before the press) into the
+// object's value and tells whether the click event follows.
+ControlPress TrackWithLook(VFormContext& context, VFormObject& object, Point point,
+    const std::function<bool(const VIObj& tracked, bool plain, double old)>& click)
+{
+    ControlPress press;
+    const uint8_t kind = TrackedControlKind(object);
     VI_Manager* manager = LookManager();
     VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
-    if (kind == 0 || handler == nullptr)
+    if (kind == 0 || handler == nullptr || object.IsDisabled())
         return press;
     FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return press;
     VPainter& painter = *drawing.Painter();
-    if (kind == kKindThermometer || kind == kKindRuler || kind == kKindDial)
-        return TrackValueControl(context, object, kind, painter, dataChanged);
-    if (kind == kDisplayHighlightButton || kind == kDisplayHighlightRadio)
-        return TrackHighlightKind(context, object, kind, painter, point);
-
     const uint8_t lookKind = kind == kDisplayCheckBox ? kKindCheckBox
         : kind == kDisplayRadioButton                 ? kKindRadioButton
         : kind == kDisplayDefaultButton               ? kKindPushButton
@@ -704,22 +745,134 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     press.accepted = ctl.accepted == kAcceptedInside;
     press.arrowClick = ctl.accepted == kAcceptedPopupPart;
     press.longClick = ctl.pressKind == kPressLong;
-    const bool plain = result && press.accepted && !press.longClick;
-    switch (kind) {
-    case kDisplayButton:
-    case kDisplayDefaultButton: press.click = ClickButton(object, plain); break;
-    case kKindBevelButton:
-    case kKindStickyBevel:
-    case kKindStickyBevelOther: press.click = ClickBevelButton(context, object, kind, plain, old); break;
-    case kDisplayRadioButton: press.click = ClickRadioButton(context, object, plain); break;
-    case kDisplayCheckBox: press.click = ClickCheckBox(object, ctl); break;
-    case kKindButtonGrid: press.click = ClickButtonGrid(object, ctl, old); break;
-    case kKindTabControl: press.click = ClickTabControl(object, ctl); break;
-    default: break;
-    }
+    press.click = click(ctl, result && press.accepted && !press.longClick, old);
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return press;
+}
+
+} // namespace
+
+ControlPress TrackIndicator(VFormContext& context, VFormObject& object,
+    const std::function<void(VFormObject&)>& dataChanged)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    VI_Manager* manager = LookManager();
+    if (object.IsDisabled() || manager == nullptr || manager->GetHandler(-1) == nullptr
+        || (kind != kKindThermometer && kind != kKindRuler && kind != kKindDial))
+        return {};
+    FormWindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return {};
+    return FollowGauge(context, object, kind, *drawing.Painter(), dataChanged);
+}
+
+ControlPress TrackButton(VFormContext& context, VFormObject& object, Point point)
+{
+    return TrackWithLook(context, object, point,
+        [&object](const VIObj&, bool plain, double) { return ClickButton(object, plain); });
+}
+
+ControlPress TrackRadioButton(VFormContext& context, VFormObject& object, Point point)
+{
+    return TrackWithLook(context, object, point,
+        [&](const VIObj&, bool plain, double) { return ClickRadioButton(context, object, plain); });
+}
+
+ControlPress TrackCheckBox(VFormContext& context, VFormObject& object, Point point)
+{
+    return TrackWithLook(context, object, point,
+        [&object](const VIObj& tracked, bool, double) { return ClickCheckBox(object, tracked); });
+}
+
+ControlPress TrackBevelButton(VFormContext& context, VFormObject& object, Point point)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    return TrackWithLook(context, object, point, [&](const VIObj&, bool plain, double old) {
+        return ClickBevelButton(context, object, kind, plain, old);
+    });
+}
+
+ControlPress TrackButtonGrid(VFormContext& context, VFormObject& object, Point point)
+{
+    return TrackWithLook(context, object, point,
+        [&object](const VIObj& tracked, bool, double old) { return ClickButtonGrid(object, tracked, old); });
+}
+
+ControlPress TrackTabControl(VFormContext& context, VFormObject& object, Point point)
+{
+    return TrackWithLook(context, object, point,
+        [&object](const VIObj& tracked, bool, double) { return ClickTabControl(object, tracked); });
+}
+
+bool MethodRunsBeforeAction(int16_t action)
+{
+    return (action >= 8 && action <= 14) || (action >= 28 && action <= 30) || action == 33;
+}
+
+bool ResetButtonVariable(VFormObject& object, bool reset)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || o->kind != FormObjectKind::kActive)
+        return false;
+    constexpr uint8_t kInvisibleButton = 7;
+    const uint8_t kind = o->objectType;
+    switch (kind) {
+    case kDisplayButton:
+    case kDisplayCheckBox:
+    case kDisplayRadioButton:
+    case kInvisibleButton:
+    case kDisplayHighlightButton:
+    case kDisplayHighlightRadio:
+    case kKindThermometer:
+    case kKindRuler:
+    case kKindDial:
+    case kKindTabControl:
+    case kKindBevelButton:
+    case kKindStickyBevel:
+    case kKindStickyBevelOther:
+    case kKindButtonGrid:
+    case kKindPictureButton:
+    case kDisplayDefaultButton:
+    case kKindSplitter: break;
+    default: return false;
+    }
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    ValueCell cell;
+    bool owned = false;
+    const uint8_t type = object.GetValue(&cell, &owned) ? CellType(&cell) : kCellUndefined;
+    const bool zero = type == kCellBoolean ? cell.bytes[kCellValueOffset] == 0
+        : type == kCellReal                ? CellReal(&cell, kCellValueOffset) == 0
+        : type == kCellLongint             ? CellLong(&cell, kCellValueOffset) == 0
+        : type == kCellInteger             ? CellWord(&cell, kCellValueOffset) == 0
+                                           : false;
+    VFormObject::ReleaseValue(&cell, owned);
+    // An array (a tab control's labels) keeps its content.
+    if (IsArrayCellType(type))
+        return false;
+    const bool number = type == kCellReal || type == kCellLongint || type == kCellInteger;
+    const bool keepsBoolean = kind != kKindThermometer && kind != kKindRuler && kind != kKindDial
+        && kind != kKindTabControl && kind != kKindStickyBevel && kind != kKindButtonGrid && kind != kKindPictureButton
+        && kind != kKindSplitter;
+    if (!reset && (number || (type == kCellBoolean && keepsBoolean)))
+        return false;
+    if (reset && (number || type == kCellBoolean) && zero)
+        return false;
+    ValueCell value;
+    ResetCell(&value);
+    if (reset && number) {
+        // A number keeps its kind.
+        object.MarkDirty(/*force=*/false);
+        return StoreNumber(object, 0);
+    }
+    SetCellType(&value, kCellLongint);
+    SetCellLong(&value, kCellValueOffset, 0);
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    const bool set = SetVariableByName(nullptr, scope, pointer.VariableName(), &value);
+    object.MarkDirty(/*force=*/false);
+    return set;
 }
 
 bool IsBooleanField(const VFormObject& object)
@@ -911,7 +1064,7 @@ void SyncTextScrollBar(VFormContext& context, VFormObject& object)
     (void)bars->UpdateHorizontal(0, 0, 0);   // the lines wrap: nothing lies beside them
 }
 
-void TrackTextScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input)
+void TrackObjectScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input)
 {
     VFormScroller* bars = object.TextScrollBars();
     if (bars == nullptr)
@@ -1056,7 +1209,7 @@ bool IsKeyControl(const VFormObject& object)
         && IsButtonLike(object);
 }
 
-VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool backwards)
+VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool backwards)
 {
     if (TrackedControlKind(object) != kDisplayRadioButton)
         return nullptr;
@@ -1097,12 +1250,12 @@ ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
         PauseForKeyPress();
         (void)StoreNumber(object, kind == kKindStickyBevel ? (old != 0 ? 0 : 1) : 1);   // a variable that does not take the number keeps its value
         if (kind == kKindStickyBevelOther)
-            ClearOtherGroupMembers(context, object);
+            ClearRadioSiblings(context, object);
         break;
     }
     case kDisplayRadioButton:
         (void)StoreNumber(object, 1);   // a variable that does not take the number keeps its value
-        ClearOtherGroupMembers(context, object);
+        ClearRadioSiblings(context, object);
         break;
     case kDisplayCheckBox:
         (void)StoreNumber(object, old != 0 ? 0 : 1);   // a variable that does not take the number keeps its value
@@ -1150,12 +1303,70 @@ ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t ch
         // is chosen.
         key.used = true;
         const bool backwards = character == kControlKeyLeft || character == kControlKeyUp;
-        if (VFormObject* next = FindRadioNeighbour(context, object, backwards); next != nullptr) {
+        if (VFormObject* next = FindRadioSibling(context, object, backwards); next != nullptr) {
             key.focus = next;
             key.press = PressControlByKey(context, *next);
         }
     }
     return key;
+}
+
+
+// --- shortcuts ---
+
+namespace {
+
+constexpr uint8_t kFunctionKeyCharacter = 16;
+// The modifiers a shortcut compares: Command, Shift and Option; Control
+// besides on a form object's own side.
+constexpr uint16_t kShortcutModifierMask = 0x0B00;
+constexpr uint16_t kObjectShortcutModifierMask = 0x1B00;
+
+bool IsKeyEvent(const TbEventRecord& event)
+{
+    return event.what == kTbKeyDownEvent || event.what == kTbAutoKeyEvent;
+}
+
+bool SameShortcutKey(const TbEventRecord& event, uint8_t character, uint8_t keyCode)
+{
+    const uint8_t typed = uint8_t(event.message & 0xFF);
+    if (character == 0 || std::toupper(typed) != std::toupper(character))
+        return false;
+    return character != kFunctionKeyCharacter || uint8_t((event.message >> 8) & 0xFF) == keyCode;
+}
+
+} // namespace
+
+bool KeyMatchesShortcut(const TbEventRecord& event, uint16_t shortcut, uint16_t modifiers)
+{
+    return IsKeyEvent(event) && SameShortcutKey(event, uint8_t(shortcut & 0xFF), uint8_t(shortcut >> 8))
+        && (event.modifiers & kShortcutModifierMask) == (modifiers & kShortcutModifierMask);
+}
+
+VFormObject* FindShortcutObject(VFormContext& context, const TbEventRecord& event, bool defaultButton)
+{
+    if (!IsKeyEvent(event))
+        return nullptr;
+    for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
+         entry = context.NextObjectEntry(entry, false)) {
+        if (entry->kind != FormObjectKind::kActive || entry->block.size() <= size_t(kActiveShortcutModifiers))
+            continue;
+        VFormObject* object = context.ObjectOf(entry);
+        if (object == nullptr)
+            continue;
+        if (defaultButton) {
+            if (entry->objectType == kDisplayDefaultButton)
+                return object;
+            continue;
+        }
+        const uint16_t modifiers = uint16_t(entry->block[kActiveShortcutModifiers] << 8);
+        if (!SameShortcutKey(event, entry->block[kActiveShortcutCharacter], entry->block[kActiveShortcutKeyCode])
+            || (event.modifiers & kShortcutModifierMask) != (modifiers & kObjectShortcutModifierMask))
+            continue;
+        if (!object->IsDisabled())
+            return object;
+    }
+    return nullptr;
 }
 
 // --- combo boxes ---
@@ -1185,7 +1396,7 @@ Rect ComboTextArea(const VFormObject& object)
     return area;
 }
 
-bool HitComboArrow(const VFormObject& object, Point point)
+bool ComboHitsArrow(const VFormObject& object, Point point)
 {
     const FormObject* o = object.Description();
     if (o == nullptr || object.IsHidden())
@@ -1224,7 +1435,7 @@ std::string FilterComboText(const std::string& text, const std::string& entryFil
     return kept;
 }
 
-bool TakeComboText(VFormObject& object, const std::string& text, const std::string& entryFilter)
+bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std::string& entryFilter)
 {
     const FormObject* o = object.Description();
     const VKQPointer pointer = VKQPointer::FromObject(&object);

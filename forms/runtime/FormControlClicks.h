@@ -12,6 +12,7 @@
 // the process that shows the form.
 #pragma once
 
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
@@ -27,6 +28,11 @@ class VIObj;
 class VPainter;
 struct ValueCell;
 struct VI_GaugeSettings;
+
+// Whether the point (window coordinates) lies on one of the text object's
+// own scroll bars; *vertical (when given) tells that it is the vertical
+// one.
+bool HitsOwnScrollBar(VFormObject& object, Point point, bool* vertical = nullptr);
 
 // What a press gave.
 struct ControlPress {
@@ -49,6 +55,22 @@ uint8_t TrackedControlKind(const VFormObject& object);
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
     const std::function<void(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
 
+// The presses PressFormControl hands on by the object's kind: the look's
+// tracker follows a push or default button, a radio button, a check box,
+// a bevel button, a button grid or a tab control, and the Click functions
+// below turn its answer into the value; a thermometer, ruler or dial
+// (TrackIndicator) takes the value under the mouse while the button is
+// held, dataChanged as for PressFormControl. A disabled object, or one of
+// another kind, takes no press.
+ControlPress TrackButton(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackRadioButton(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackCheckBox(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackBevelButton(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackButtonGrid(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackTabControl(VFormContext& context, VFormObject& object, Point point);
+ControlPress TrackIndicator(VFormContext& context, VFormObject& object,
+    const std::function<void(VFormObject&)>& dataChanged);
+
 // What a press the look tracked gives each kind of control (the tracked
 // description holds the tracker's answer); each answers whether the click
 // event (4) follows. A button released inside becomes 1. A radio button
@@ -67,14 +89,14 @@ bool ClickCheckBox(VFormObject& object, const VIObj& tracked);
 bool ClickBevelButton(VFormContext& context, VFormObject& object, uint8_t kind, bool plainClick, double old);
 bool ClickButtonGrid(VFormObject& object, const VIObj& tracked, double old);
 bool ClickTabControl(VFormObject& object, const VIObj& tracked);
-// Highlight buttons, tracked without the looks: the rectangle is inverted
-// while the mouse is over it (from the keyboard, a moment). Released
-// inside, a highlight button becomes 1; a highlight radio button the
-// opposite of its old value, its group's others 0 (it shows inverted
-// while it is on).
-ControlPress TrackHighlightButton(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+// Highlight buttons (display kinds 8 and 9), tracked without the looks:
+// the rectangle is inverted while the mouse is over it (from the
+// keyboard, a moment). Released inside, a highlight button (8) becomes 1;
+// a highlight radio button (9) the opposite of its old value, its
+// group's others 0 (it shows inverted while it is on).
+ControlPress TrackKind8Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard = false);
-ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
+ControlPress TrackKind9Object(VFormContext& context, VFormObject& object, VPainter& painter, Point start,
     bool fromKeyboard = false);
 // A press on a boolean field: the look follows it on the field's two radio
 // buttons (its format "Yes;No" names them) or its check box, and on a
@@ -82,6 +104,10 @@ ControlPress TrackHighlightRadio(VFormContext& context, VFormObject& object, VPa
 // the record's field). Whether the value changed: the click event (4)
 // follows. False, with nothing stored, for an object that shows no
 // boolean field or without the looks.
+// Whether a button's standard action runs after its method (the
+// subforms' and the lists' own ones) rather than before it
+// (saisierec::RunClick).
+bool MethodRunsBeforeAction(int16_t action);
 bool IsBooleanField(const VFormObject& object);
 bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
     const std::function<bool(bool)>& store);
@@ -109,9 +135,18 @@ bool IsBooleanPair(const VFormObject& object);
 bool ReadControlValue(const VFormObject& object, double* value);
 bool StoreControlValue(VFormObject& object, double value);
 
+// A button-like object's variable as a record is prepared (push, check,
+// radio, invisible, highlight, bevel, picture and default buttons, the
+// gauges, tab controls, button grids and splitters): without reset a
+// number stays, a Boolean stays for the buttons that show one, and any
+// other value (none yet, a text, a date) becomes the long integer 0; with
+// reset the variable becomes 0 (a number keeps its kind). An array keeps
+// its content. True when the variable was written.
+bool ResetButtonVariable(VFormObject& object, bool reset);
+
 // The members of the object's radio group (VFormObject::IsInRadioGroupOf):
 // every other member that is on becomes 0 and is redrawn.
-void ClearOtherGroupMembers(VFormContext& context, VFormObject& object);
+void ClearRadioSiblings(VFormContext& context, VFormObject& object);
 
 // Whether radio buttons read in the same group of a form make one radio
 // group (the structure's setting; on until the program sets it).
@@ -190,7 +225,7 @@ struct TextBarInput {
     std::function<bool(Point* mouse)> held;
     std::function<uint32_t()> ticks;
 };
-void TrackTextScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input);
+void TrackObjectScrollBar(VFormContext& context, VFormObject& object, Point point, const TextBarInput& input);
 
 // The wheel over a multi-line text object: its text moves by the notches
 // in lines (positive, away from the user, towards its first line), kept
@@ -214,7 +249,7 @@ bool IsKeyControl(const VFormObject& object);
 // The radio button after the object (before it, backwards) in the form's
 // object order, wrapping around, of the object's radio group; null when
 // the group has no other member or the object is no radio button.
-VFormObject* FindRadioNeighbour(VFormContext& context, VFormObject& object, bool backwards);
+VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool backwards);
 // Presses the control from the keyboard: a push button shows pressed a
 // moment and becomes 1, a check box toggles, a radio button becomes 1 and
 // its group's others 0, bevel buttons as their kind says, highlight
@@ -235,6 +270,23 @@ struct ControlKey {
 };
 ControlKey KeyFormControl(VFormContext& context, VFormObject& object, uint8_t character);
 
+// --- shortcuts ---
+// Whether a key-down or auto-key event is the shortcut given as a word
+// (the character in its low byte, a function key's key code in its high
+// byte) and a modifiers word: the characters equal, case folded (0
+// matches nothing); for a function key (character 16) the key codes too;
+// and the Command, Shift and Option bits of both modifiers equal
+// (Control is ignored on both sides).
+bool KeyMatchesShortcut(const TbEventRecord& event, uint16_t shortcut, uint16_t modifiers);
+// The active object of the context's current page whose keyboard shortcut
+// the key-down or auto-key event is, in the form's order: its character
+// equal, case folded, the event's Command, Shift and Option bits those of
+// the shortcut's modifiers, which must not hold Control (a shortcut with
+// Control matches no key); for a function key its key code too. A
+// disabled match is passed over. With defaultButton the first default
+// button is the answer. Null when none.
+VFormObject* FindShortcutObject(VFormContext& context, const TbEventRecord& event, bool defaultButton);
+
 // Whether the mouse button is still held. Once it is up, the release is
 // taken from the queue and *release is where it happened (local): input
 // read ahead may have moved the mouse since.
@@ -244,7 +296,7 @@ bool MouseStillDown(Point* release);
 // Whether the point lies on the arrow part of a pop-up or combo box: its
 // rightmost 16 pixels (25 for a combo box in the Platinum looks); never
 // for a hidden object.
-bool HitComboArrow(const VFormObject& object, Point point);
+bool ComboHitsArrow(const VFormObject& object, Point point);
 // The text area of a combo box: inside its frame, left of its arrow part.
 Rect ComboTextArea(const VFormObject& object);
 // The typed text a combo box keeps: with an entry filter only the
@@ -256,4 +308,4 @@ std::string FilterComboText(const std::string& text, const std::string& entryFil
 // parsing, strings cut to the array's width); the object is marked
 // modified when the element changed, and drawn again. False when the
 // object shows no array a combo box takes or the text is no value of it.
-bool TakeComboText(VFormObject& object, const std::string& text, const std::string& entryFilter);
+bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std::string& entryFilter);

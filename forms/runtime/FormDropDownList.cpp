@@ -829,13 +829,24 @@ bool IsPopupKind(uint8_t kind)
     return kind == kDisplayPopup || kind == kKindDropDownList || kind == kKindComboBox || kind == kKindPopupAsCombo;
 }
 
-PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool bang)
+bool IsDropDownObject(uint8_t kind, int16_t look)
 {
     const bool menuLook = look == kLookMacOS || look == kLookPlatinum || look == kLookPlatinumOther;
+    return kind == kKindDropDownList || (kind == kKindPopupAsCombo && !menuLook);
+}
+
+bool IsDropDownObject(const VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    return o != nullptr && o->kind == FormObjectKind::kActive && IsDropDownObject(o->objectType, ApplicationLookNumber());
+}
+
+PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool bang)
+{
     switch (kind) {
     case kDisplayPopup: return PopupOpener::kMenu;
-    case kKindDropDownList: return bang ? PopupOpener::kMenu : PopupOpener::kList;
-    case kKindPopupAsCombo: return menuLook || bang ? PopupOpener::kMenu : PopupOpener::kList;
+    case kKindDropDownList:
+    case kKindPopupAsCombo: return IsDropDownObject(kind, look) && !bang ? PopupOpener::kList : PopupOpener::kMenu;
     case kKindComboBox:
         return look == kLookPlatinum || (look == kLookPlatinumOther && !nativeLook) ? PopupOpener::kArrowMenu
                                                                                       : PopupOpener::kList;
@@ -849,18 +860,18 @@ bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind)
     object.GetDisplayFormat(format);
     const bool bang = format[0] == 1 && format[1] == '!';
     switch (ChoosePopupOpener(kind, ApplicationLookNumber(), NativeLookInUse(), bang)) {
-    case PopupOpener::kMenu: return RunPopupMenu(object, kind, nullptr);
-    case PopupOpener::kList: return RunDropDownList(context, object, kind);
+    case PopupOpener::kMenu: return TrackPopupMenu(object, kind, nullptr);
+    case PopupOpener::kList: return TrackDropDown(context, object, kind);
     case PopupOpener::kArrowMenu: {
         Rect area = object.GetLocalRect();
         area.left = std::max<int16_t>(area.left, int16_t(area.right - kComboArrowWidth));
-        return RunPopupMenu(object, kind, &area);
+        return TrackPopupMenu(object, kind, &area);
     }
     default: return false;
     }
 }
 
-bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress)
+bool TrackDropDown(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress)
 {
     BoundArray array;
     if (!ReadBoundArray(object, &array))
@@ -918,7 +929,7 @@ int32_t PopUpMenuInFormObject(VFormObject& object, MenuHandle menu, Point where,
     return chosen;
 }
 
-bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
+bool TrackPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
 {
     if (TbGetMenuHandle(kFormPopupMenuId) != nullptr)
         return false;
@@ -958,7 +969,8 @@ bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
     return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/kind == kKindComboBox);
 }
 
-bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now)
+bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now,
+    bool* changed)
 {
     BoundArray array;
     if (!ReadBoundArray(object, &array))
@@ -975,23 +987,39 @@ bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, ui
             if (look == kLookMacOS || look == kLookPlatinum || (look == kLookPlatinumOther && !NativeLookInUse()))
                 return false;
             // The list writes its own choice into the array.
-            (void)RunDropDownList(context, object, kind, /*byPress=*/false);
+            (void)TrackDropDown(context, object, kind, /*byPress=*/false);
             return true;
         }
-        const int32_t direction = character == kKeyLeft || character == kKeyUp ? -1 : 1;
-        const int32_t item = NextSelectableItem(array.items, array.current, direction);
-        if (item > 0)
-            (void)WriteChoice(object, item, /*setCurrent=*/true, kind == kKindComboBox);   // a gone array keeps nothing
+        if (StepByKey(object, character, kind) && changed != nullptr)
+            *changed = true;
         object.Invalidate(/*force=*/false);
         return true;
     }
     SharedPopupTypeAhead().Add(character, now);
     const int32_t item = FindItemByTypedText(array.items, SharedPopupTypeAhead().Text());
-    (void)WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false);   // a gone array keeps nothing
+    if (item != array.current && WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false)
+        && changed != nullptr)
+        *changed = true;
     return true;
 }
 
-bool WheelSelectItem(VFormObject& object, int32_t delta)
+bool StepByKey(VFormObject& object, uint8_t character, uint8_t kind)
+{
+    BoundArray array;
+    if (!ReadBoundArray(object, &array))
+        return false;
+    int32_t direction = 0;
+    if (character == kKeyLeft || character == kKeyUp)
+        direction = -1;
+    else if (character == kKeyRight || character == kKeyDown)
+        direction = 1;
+    const int32_t item = direction != 0 ? NextSelectableItem(array.items, array.current, direction) : 0;
+    if (item <= 0 || item == array.current)
+        return false;
+    return WriteChoice(object, item, /*setCurrent=*/true, kind == kKindComboBox);
+}
+
+bool StepByWheel(VFormObject& object, int32_t delta)
 {
     BoundArray array;
     if (!ReadBoundArray(object, &array))

@@ -84,6 +84,11 @@ bool IsPopupKind(uint8_t kind);
 // (1 to 7), nativeLook whether the platform's own visual styles are in
 // use, bang whether the object's format text is the single character "!".
 enum class PopupOpener : uint8_t { kNone, kMenu, kList, kArrowMenu };
+// Whether an object of the kind opens a drop-down list rather than a menu
+// in the look: a drop-down list always, a pop-up drawn like a combo box
+// unless the look is the Mac OS or a Platinum one (their menus stand in).
+bool IsDropDownObject(uint8_t kind, int16_t look);
+bool IsDropDownObject(const VFormObject& object);
 PopupOpener ChoosePopupOpener(uint8_t kind, int16_t look, bool nativeLook, bool bang);
 
 // A press on a pop-up-family object of the kind: opens what
@@ -94,13 +99,13 @@ bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind);
 // Opens the drop-down list under the object and follows the mouse and the
 // keys until it closes (byPress: the list opens on a press, whose button
 // may still be down). True when it ended with a choice.
-bool RunDropDownList(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress = true);
+bool TrackDropDown(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress = true);
 
 // The toolbox pop-up menu of the array's first 255 elements, over the
 // area (the object's rectangle when null), the current element under the
 // mouse. A chosen element becomes the current one (for a combo box also
 // its element 0). True when one was chosen.
-bool RunPopupMenu(VFormObject& object, uint8_t kind, const Rect* area);
+bool TrackPopupMenu(VFormObject& object, uint8_t kind, const Rect* area);
 // Shows the menu (a record not in the menu list) as the object's pop-up
 // at the point of the current port (the form's window), in the object's
 // own font, the item current under the mouse; the choice as menu id and
@@ -115,10 +120,17 @@ TbMenuFont PopupMenuFontOf(const FormObject& description, int32_t dpi);
 // to the previous or next selectable item (up and down only with the
 // object's arrow-key event, else they open the list), typed characters
 // choose the item their text names (none when none does). True when the
-// key was used.
-bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now);
+// key was used; *changed (when given) becomes true when the array's
+// current element moved (the click event follows).
+bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now,
+    bool* changed = nullptr);
+// An arrow key steps the array of a pop-up-family object of the kind to
+// its previous (Left, Up) or next (Right, Down) selectable element (a
+// combo box's element 0 takes its text). False, with nothing changed, at
+// either end, for another key, or for an object that shows no array.
+bool StepByKey(VFormObject& object, uint8_t character, uint8_t kind);
 
 // The wheel over a pop-up drawn like a combo box: a positive delta selects
 // the previous selectable item, any other the next. True when the
 // selection changed (the click event follows).
-bool WheelSelectItem(VFormObject& object, int32_t delta);
+bool StepByWheel(VFormObject& object, int32_t delta);

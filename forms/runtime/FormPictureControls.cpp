@@ -372,7 +372,7 @@ int16_t MovePictureMenu(void*, int16_t hovered, TbMenuDirection direction)
     return int16_t(next >= 1 && next <= count ? next : hovered);
 }
 
-bool RunPictureMenu(VFormObject& object, Point click)
+bool TrackPictureMenu(VFormObject& object, Point click)
 {
     OpenPictureMenu menu;
     if (sOpenMenu != nullptr || !ReadPictureStrip(object, &menu.strip) || !PictureFrame(menu.strip, &menu.frame))
@@ -737,7 +737,7 @@ bool PressPictureObject(VFormContext& context, VFormObject& object, Point click,
     if (kind == kKindPictureButton)
         return TrackPictureButton(context, object, click, modifiers);
     if (kind == kKindPictureMenu)
-        return RunPictureMenu(object, click);
+        return TrackPictureMenu(object, click);
     return false;
 }
 
@@ -768,7 +768,7 @@ bool KeyPressPictureButton(VFormContext& context, VFormObject& object)
     return outcome.clicked;
 }
 
-bool IdlePictureButton(VFormContext& context, VFormObject& object, uint32_t now)
+bool StepPictureButton(VFormContext& context, VFormObject& object, uint32_t now)
 {
     if (PictureKindOf(object) != kKindPictureButton || !object.IsShown())
         return false;
@@ -937,7 +937,7 @@ void DrawPictureInFrame(VPainter& painter, const Rect& frame, const uint8_t* byt
         Rect{int16_t(top), int16_t(left), int16_t(top + ph), int16_t(left + pw)});
 }
 
-bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, uint32_t when)
+bool TrackPictureClick(VFormContext& context, VFormObject& object, Point click, uint32_t when)
 {
     DraggedPicture picture(context, object);
     if (!picture.Read())

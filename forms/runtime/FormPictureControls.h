@@ -124,7 +124,7 @@ bool KeyPressPictureButton(VFormContext& context, VFormObject& object);
 // Idle time of a picture button: the rollover state follows the mouse and
 // a cycling button steps once its delay has passed. True when it needs
 // drawing again.
-bool IdlePictureButton(VFormContext& context, VFormObject& object, uint32_t now);
+bool StepPictureButton(VFormContext& context, VFormObject& object, uint32_t now);
 
 // --- pictures dragged in their frame ---
 // A picture variable or field shown in the display format that draws it
@@ -153,7 +153,7 @@ void DrawPictureInFrame(VPainter& painter, const Rect& frame, const uint8_t* byt
 // chooses its drawing mode; a press moved 3 pixels drags the picture in
 // its frame until the release. False when the press was not the
 // picture's (not such an object, or released before it moved).
-bool TrackPictureDrag(VFormContext& context, VFormObject& object, Point click, uint32_t when);
+bool TrackPictureClick(VFormContext& context, VFormObject& object, Point click, uint32_t when);
 // The window of the eight drawing modes, the index's cell framed: a click
 // on a cell chooses its index. True when one other than *index was chosen
 // (it is then in *index).

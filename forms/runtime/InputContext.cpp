@@ -278,6 +278,9 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
             subform->PrepareForRecord();
         else if (VFormObject_Array* array = ArrayListOf(ObjectOf(it.Current())))
             array->PrepareForRecord();
+        else if (VFormObject* object = ObjectOf(it.Current()))
+            // The buttons' variables that hold no number become 0.
+            (void)ResetButtonVariable(*object, /*reset=*/false);
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
     InvalRect(GetContentRect(false));
@@ -297,7 +300,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
-        if (HandleKey(uint8_t(event.message & 0xFF), event.modifiers))
+        if (PressShortcutObject(event) || HandleKey(uint8_t(event.message & 0xFF), event.modifiers))
             return true;
         // A command key the form does not use is the menus'.
         return (event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent
@@ -369,9 +372,8 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         // A pop-up drawn like a combo box steps through its items.
         if (VFormObject* popup = FindObjectAt(local, /*activeOnly=*/true);
             popup != nullptr && TrackedControlKind(*popup) == kKindPopupAsCombo) {
-            if (WheelSelectItem(*popup, int16_t(event.message & 0xFFFF)))
-                // A notice: the method's answer stops nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, popup, nullptr, true);
+            if (StepByWheel(*popup, int16_t(event.message & 0xFFFF)))
+                RunClick(popup, kFormEventClick);
             return true;
         }
         // A subform scrolls its rows, a text object its lines: a notch a
@@ -447,6 +449,7 @@ void saisierec::Idle()
                 area->Idle();
         }
     TrackHelpTips(*this);
+    TrackMouseOver();
     fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
     if (fActionStatesStale) {
@@ -456,7 +459,7 @@ void saisierec::Idle()
     }
     // Picture buttons show their rollover cell and cycle.
     for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
-        if (VFormObject* object = ObjectOf(entry); object != nullptr && IdlePictureButton(*this, *object, TbTickCount()))
+        if (VFormObject* object = ObjectOf(entry); object != nullptr && StepPictureButton(*this, *object, TbTickCount()))
             object->Invalidate(/*force=*/false);
 }
 
@@ -507,8 +510,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
             || character == kKeyCharBackspace)) {
         // The pop-up that has the keys (no object is typed into): the
         // arrows and typed text choose.
-        if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount()))
+        bool changed = false;
+        if (HandlePopupKey(*this, *fPopupKeys, TrackedControlKind(*fPopupKeys), character, TbTickCount(), &changed)) {
+            if (changed)
+                RunClick(fPopupKeys, kFormEventClick);
             return true;
+        }
     }
     // A control with the focus: Space (Return for a button) presses it, the
     // arrows move within a radio group.
@@ -536,13 +543,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
             if (key.focus != nullptr)
                 (void)GiveFocus(key.focus->Description());   // a view that refuses the focus leaves it where it is
             VFormObject* pressed = key.focus != nullptr ? key.focus : control;
-            if (key.press.click) {
-                // A notice: the method's answer stops nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, pressed, nullptr, true);
-                if (IsButton(pressed->Description()))
-                    if (const int16_t action = ButtonAction(pressed->Description()); action != 0)
-                        (void)PerformStandardAction(action);   // an action the view does not know does nothing
-            }
+            if (key.press.click)
+                RunClick(pressed, kFormEventClick);
             return true;
         }
     }
@@ -584,6 +586,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         return true;
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
+    if (!command && (character == kKeyCharUp || character == kKeyCharDown)
+        && TrackedControlKind(*GetCurrentObject()) == kKindComboBox && fModificationAllowed) {
+        // A combo box's arrows step through its list.
+        (void)StepComboByKey(character);   // at either end the key does nothing
+        return true;
+    }
     // Control characters other than the editing keys type nothing.
     if (character < 0x20 && character != kKeyCharBackspace && character != kKeyCharReturn && !IsMoveKey(character))
         return false;
@@ -596,9 +604,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     if ((character >= 0x20 || character == kKeyCharReturn) && character != kKeyCharDelete && start == end
         && fEditor->GetTextLength() >= kMaxTypedText)
         return true;
-    KeyToEditor(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));   // a refused key changes nothing
-    SyncTypedText();
-    InvalidateCurrent();
+    TypeKey(character, modifiers);
     return true;
 }
 
@@ -664,24 +670,15 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             InvalidateCurrent();
         }
         if (press.arrowClick)
-            // A notice: the method's answer stops nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventArrowClick, 0, object, nullptr, true);
+            RunClick(object, kFormEventArrowClick);
         if (press.longClick)
-            // A notice: the method's answer stops nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventLongClick, 0, object, nullptr, true);
+            RunClick(object, kFormEventLongClick);
         if (press.click)
-            // A notice: the method's answer stops nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
-        if (press.click && IsButton(entry))
-            if (const int16_t action = ButtonAction(entry); action != 0)
-                (void)PerformStandardAction(action);   // an action the view does not know does nothing
+            RunClick(object, kFormEventClick);
         return true;
     }
     if (IsButton(entry)) {
-        // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
-        if (const int16_t action = ButtonAction(entry); action != 0)
-            (void)PerformStandardAction(action);   // an action the view does not know does nothing
+        RunClick(object, kFormEventClick);
         return true;
     }
     if (!IsObjectEnterable(entry))
@@ -993,15 +990,12 @@ bool saisierec::GiveFocus(FormObject* entry)
     RevealRect(object->GetRect());
     InvalidateCurrent();
     InvalidateFocusFrame(*object);
-    OfferChoiceList(object);
+    OpenChoiceList(object);
     return true;
 }
 
-void saisierec::OfferChoiceList(VFormObject* object)
+void saisierec::InsertListValue(VFormObject* object, int16_t list)
 {
-    const int16_t list = object->Description()->choiceList;
-    if (list <= 0 || !fModificationAllowed || fEditor == nullptr)
-        return;
     // The form shows the focus moved before the chooser covers it.
     (void)DrawPendingUpdate();   // without a window there is nothing to draw
     std::string chosen;
@@ -1057,7 +1051,7 @@ bool saisierec::LeaveCurrentObject()
             return false;
         }
     } else {
-        changed = fText != fTextAtFocus && StoreTypedText(object);
+        changed = fText != fTextAtFocus && StoreEnteredText(object);
     }
     if (changed)
         // A notice: the method's answer stops nothing here.
@@ -1416,7 +1410,7 @@ bool StoreBooleanInField(const VFormContext& context, const FormObject& o, bool 
     });
 }
 
-bool saisierec::StoreTypedText(VFormObject* object)
+bool saisierec::StoreEnteredText(VFormObject* object)
 {
     if (!fModificationAllowed)
         return false;
@@ -1424,7 +1418,7 @@ bool saisierec::StoreTypedText(VFormObject* object)
     if (o.kind == FormObjectKind::kField)
         return StoreTextInField(*this, o, fText);
     if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
-        return TakeComboText(*object, fText, o.entryFilter);
+        return ComboAddEnteredText(*object, fText, o.entryFilter);
     unsigned char pascal[256];
     const std::string typed = fText.substr(0, 255);
     pascal[0] = uint8_t(typed.size());
@@ -1479,7 +1473,7 @@ bool saisierec::IsButton(const FormObject* entry) const
         && (entry->objectType == kDisplayButton || entry->objectType == kDisplayDefaultButton);
 }
 
-int16_t saisierec::ButtonAction(const FormObject* entry) const
+int16_t saisierec::GetStandardAction(const FormObject* entry) const
 {
     // The buttons of the standard actions are known by their variables.
     unsigned char name[256] = {};

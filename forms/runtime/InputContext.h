@@ -177,6 +177,13 @@ public:
     // false when the action was refused (a mandatory value missing, an
     // object that kept the focus, an edit action without a current object).
     bool PerformStandardAction(int16_t action);
+    // The click event (4, 13 for a double click, 38 and 39 for a bevel
+    // button's arrow and long press) of an active object: its method and
+    // its button's standard action. The subforms' and the lists' own
+    // actions (8 to 14, 28 to 30, 33) run after the method, whatever it
+    // answered; the others (cancel, accept, the record moves, delete, the
+    // edit actions) first, and the method only when the action was taken.
+    void RunClick(VFormObject* object, uint8_t event);
     // Checks the spelling of the current object's text with the spelling
     // dialog; false without a current object.
     bool CheckSpelling();
@@ -303,16 +310,39 @@ private:
 
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
-    bool StoreTypedText(VFormObject* object);
+    bool StoreEnteredText(VFormObject* object);
     void LoadTypedText(VFormObject* object);
     // An object that offers a stored choice list shows it in the program's
     // chooser; the chosen item replaces the typed text.
-    void OfferChoiceList(VFormObject* object);
+    void InsertListValue(VFormObject* object, int16_t list);
+    // The choice list an object that took the focus offers: a field's or
+    // an enterable variable's (display kind 0), unless Option (Alt) is
+    // held.
+    void OpenChoiceList(VFormObject* object);
     // The edit box and its owner go.
     void DropEditor();
     // A keystroke for the edit box: through the rich-text editor of a text
     // area, else to the box.
     void KeyToEditor(const VKeySwitch& key);
+    // A key typed into the current object's edit box: the object hears
+    // of it before (17) and after (28) it goes in, and, unless it only
+    // moved the caret (arrows, Home, End, the page keys), that its text
+    // was edited (45).
+    void TypeKey(uint8_t character, uint16_t modifiers);
+    // A key that is the keyboard shortcut of one of the form's active
+    // objects presses it (a hidden one takes the key and does nothing) and
+    // runs its click; false when the key is no object's shortcut.
+    bool PressShortcutObject(const TbEventRecord& event);
+    // The mouse over the form's window, at idle time: the object it left
+    // hears that (36), the object it came over hears that (35), and while
+    // it stays the object (or, over none, the form) hears each move or
+    // change of the modifier keys (37).
+    void TrackMouseOver();
+    // Up or Down in a combo box being typed into: its array steps to the
+    // previous or next element, whose text (the array holds it already)
+    // replaces the typed one; the object hears the key (17) and the edit
+    // (45). False when the element did not move.
+    bool StepComboByKey(uint8_t character);
     // The edit box's text into fText, after every change.
     void SyncTypedText();
     // Whether the edit box may take the key (a read-only record takes only
@@ -325,9 +355,17 @@ private:
     bool PerformMenuAction(int16_t action);
     void InvalidateCurrent();
     bool IsButton(const FormObject* entry) const;
-    int16_t ButtonAction(const FormObject* entry) const;
+    // The standard action a button carries (0: none).
+    int16_t GetStandardAction(const FormObject* entry) const;
 
     FormEventExecutor fExecutor;
+    // The object under the mouse at the last idle time (null: none), where
+    // the mouse was (window coordinates; fMouseOverWindow: over the
+    // window's content) and the modifier keys then.
+    VFormObject* fHovered = nullptr;
+    Point fHoverMouse = {};
+    uint16_t fHoverModifiers = 0;
+    bool fMouseOverWindow = false;
     // The list boxes take their presses and, after one, their keys.
     ListBoxInput fListBoxes{*this, fExecutor};
     // The hierarchical lists likewise.

@@ -991,7 +991,7 @@ void VFormObject::DrawFieldObject(VPainter& painter)
     ReleaseValue(&cell, owned);
     // A field that takes no keystrokes draws its border as a
     // non-enterable area.
-    DrawBorder(painter, Block8(o, kFieldObjectEntryByte) == 0 ? kDisplayEnterable : kDisplayNonEnterable);
+    DrawEditBorder(painter, Block8(o, kFieldObjectEntryByte) == 0 ? kDisplayEnterable : kDisplayNonEnterable);
 }
 
 void VFormObject::DrawTextScrollBars(VPainter& painter)
@@ -1003,7 +1003,7 @@ void VFormObject::DrawTextScrollBars(VPainter& painter)
     bars->Draw(painter);
 }
 
-void VFormObject::DrawBorder(VPainter& painter, uint8_t lookKind)
+void VFormObject::DrawEditBorder(VPainter& painter, uint8_t lookKind)
 {
     const uint8_t style = BorderStyle();
     // The focus ring: an object typed into, in a window in front.
@@ -1135,7 +1135,7 @@ void VFormObject::DrawActiveObject(VPainter& painter)
     // The border round the object, drawn for its display kind; combo
     // boxes, default buttons and splitters have none.
     if (kind != kKindComboBox && kind != kDisplayDefaultButton && kind != kKindSplitter)
-        DrawBorder(painter, kind);
+        DrawEditBorder(painter, kind);
 }
 
 bool VFormObject::IsValueTrue() const

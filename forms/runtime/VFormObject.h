@@ -233,7 +233,7 @@ protected:
     int32_t ValueStamp() const;
     // The border of a field or a variable and its focus ring, through the
     // looks (lookKind 0 an object typed into, 1 one that is not).
-    void DrawBorder(VPainter& painter, uint8_t lookKind);
+    void DrawEditBorder(VPainter& painter, uint8_t lookKind);
 
 private:
     void DrawShape(VPainter& painter);

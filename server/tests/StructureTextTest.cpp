@@ -496,6 +496,10 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T G\nend\n", "line 5: no form \"G\" in a table \"T\""},
         {"form-layout T F\n page\n  field 1 2 3 4 B\n end\nend\n", "line 7: no field \"B\" in the table"},
         {"form-layout T F\n page\n  oval 1 2 x 4\n end\nend\n", "line 7: a bound is not a 16-bit number: \"x\""},
+        {"form-layout T F\n page\n  active 1 2 3 4 bS 2 shortcut\n end\nend\n",
+            "line 7: \"shortcut\" needs a printable character"},
+        {"form-layout T F\n page\n  active 1 2 3 4 bS 2 shortcut ab\n end\nend\n",
+            "line 7: \"shortcut\" needs a printable character"},
         {"form-layout T F\n page\n  oval 1 2 3 40000\n end\nend\n",
             "line 7: a bound is not a 16-bit number: \"40000\""},
         {"form-layout T F\n page\n  active 1 2 3 4 twelvechars_ 1\n end\nend\n",
@@ -936,6 +940,36 @@ TEST(StructureTextForms, DragOptionsReachTheObjects)
     EXPECT_EQ(record.dropFlag, 0);
     EXPECT_EQ(grid.GetColumnCount(), 1);
     DisposeFormChain(&form);
+}
+
+// An active object's shortcut: its character and the modifiers held with
+// it in the block, in either byte order.
+TEST(StructureTextForms, ShortcutsReachTheActiveObjectsBlock)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  active 30 8 50 208 bSave 2 title Save shortcut s command shift\n"
+                             "  active 52 8 72 208 bNone 2 title None\n"
+                             " end\nend\n";
+    for (const bool otherOrder : {false, true}) {
+        std::vector<StructureResource> forms = FormsOf(text, otherOrder);
+        ASSERT_EQ(forms.size(), 1u);
+        if (otherOrder)
+            ASSERT_TRUE(SwapStructureResourceIn(true, forms[0].type, int32_t(forms[0].data.size()),
+                forms[0].data.data()));
+        FormObject* form = nullptr;
+        ASSERT_EQ(ReadFormDescription(forms[0].data.data(), int32_t(forms[0].data.size()), &form), 0);
+        const FormObject* save = form->form->pages[1].first;
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->block[kActiveShortcutCharacter], 's');
+        EXPECT_EQ(save->block[kActiveShortcutKeyCode], 0);
+        EXPECT_EQ(save->block[kActiveShortcutModifiers], 0x03) << "Command and Shift";
+        ASSERT_NE(save->next, nullptr);
+        EXPECT_EQ(save->next->block[kActiveShortcutCharacter], 0);
+        DisposeFormChain(&form);
+    }
+    UnloadByteSwapDescriptions();
 }
 
 // A hierarchical list is an active object of its display kind bound to

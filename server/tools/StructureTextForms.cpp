@@ -185,6 +185,10 @@ struct Options {
     bool hasPatterns = false;
     uint8_t fillPattern[8] = {};
     uint8_t framePattern[8] = {};
+    // Active objects: the keyboard shortcut that presses the object (0:
+    // none) and its modifiers.
+    uint8_t shortcut = 0;
+    int16_t shortcutModifiers = 0;
 };
 
 // A format text of the structure text: the bytes as they stand, \xHH the
@@ -850,6 +854,25 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 *reason = "resize flags are a number from 0 to 15";
                 return false;
             }
+        } else if (w == "shortcut") {
+            // A printable character, then the modifiers held with it.
+            if (++i >= words.size() || words[i].size() != 1 || uint8_t(words[i][0]) <= ' '
+                || uint8_t(words[i][0]) >= 0x7F) {
+                *reason = "\"shortcut\" needs a printable character";
+                return false;
+            }
+            o->shortcut = uint8_t(words[i][0]);
+            for (; i + 1 < words.size(); ++i) {
+                const std::string& m = words[i + 1];
+                const int16_t bit = m == "command" ? 0x0100
+                    : m == "shift"                 ? 0x0200
+                    : m == "option"                ? 0x0800
+                    : m == "control"               ? 0x1000
+                                                   : 0;
+                if (bit == 0)
+                    break;
+                o->shortcutModifiers = int16_t(o->shortcutModifiers | bit);
+            }
         } else if (w == "events") {
             // Event codes from 0 to 63, separated by commas.
             const std::string list = ++i < words.size() ? words[i] : std::string();
@@ -1317,6 +1340,8 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Word(kActiveBackColor, options.back);
         block.Byte(kActiveType, uint8_t(type));
         block.Byte(kActiveEntryByte, options.entry ? 1 : 0);
+        block.Byte(kActiveShortcutCharacter, options.shortcut);
+        block.Byte(kActiveShortcutModifiers, uint8_t(uint16_t(options.shortcutModifiers) >> 8));
         fForm.Byte(uint8_t(FormObjectKind::kActive));
         fForm.Byte(0);
         fForm.Raw(block.b.data(), block.b.size());

@@ -22,7 +22,8 @@
 // again without a change, and with the list closed the right arrow chooses
 // the next fruit, Fig; the down arrow opens the list, where Down and Return
 // choose Grape. Each choice in a list a click opened, in the picture
-// controls or by the wheel is a click (4) for the objects' method. Escape
+// controls, by the wheel or by an arrow with the list closed is a click
+// (4) for the objects' method. Escape
 // ends the entry and the method shows the values. The frames with the menu,
 // the drawing modes and the list open and the form after the choices match
 // tests/data/kqclient-form-choices-menu.png, -modes.png, -open.png and
@@ -78,7 +79,7 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
         + Key(81, 113) + "keyup 17\n");
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Choices: fruit 8, combo South, size Large, button 1, menu 4, photo 10,4 mode 5, events 4 4 4 "
-                          "4 4 4 4 4\n"),
+                          "4 4 4 4 4 4\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

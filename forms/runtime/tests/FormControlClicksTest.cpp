@@ -15,8 +15,15 @@
 
 #include "forms/appearance/VIObj.h"
 
+#include "framework/util/ValueCell.h"
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -114,24 +121,24 @@ TEST(FormControlKeys, TheArrowsStepThroughTheRadioGroupAndTheButtonsAreKnown)
     };
     // A group is the radio buttons whose names begin with one letter, in
     // either case; the steps wrap around both ways.
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rOne"), false)), "RThree");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("RThree"), false)), "rFive");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rFive"), false)), "rOne");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rOne"), true)), "rFive");
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("bTwo"), false)), "-") << "alone in its group";
-    EXPECT_EQ(NameOfObject(FindRadioNeighbour(context, *object("rFour"), false)), "-") << "a check box";
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rOne"), false)), "RThree");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("RThree"), false)), "rFive");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rFive"), false)), "rOne");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rOne"), true)), "rFive");
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("bTwo"), false)), "-") << "alone in its group";
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rFour"), false)), "-") << "a check box";
     EXPECT_TRUE(IsKeyControl(*object("rOne")));
     EXPECT_TRUE(IsKeyControl(*object("rFour")));
     EXPECT_FALSE(IsKeyControl(*object("aCombo"))) << "a combo box is typed into";
 
     // The arrow part of a combo box: its rightmost 16 pixels.
     VFormObject& combo = *object("aCombo");
-    EXPECT_TRUE(HitComboArrow(combo, Point{170, 100}));
-    EXPECT_TRUE(HitComboArrow(combo, Point{170, 94}));
-    EXPECT_FALSE(HitComboArrow(combo, Point{170, 93}));
-    EXPECT_FALSE(HitComboArrow(combo, Point{190, 100})) << "below the object";
+    EXPECT_TRUE(ComboHitsArrow(combo, Point{170, 100}));
+    EXPECT_TRUE(ComboHitsArrow(combo, Point{170, 94}));
+    EXPECT_FALSE(ComboHitsArrow(combo, Point{170, 93}));
+    EXPECT_FALSE(ComboHitsArrow(combo, Point{190, 100})) << "below the object";
     combo.SetHidden(true, /*noRedraw=*/true);
-    EXPECT_FALSE(HitComboArrow(combo, Point{170, 100})) << "a hidden object has none";
+    EXPECT_FALSE(ComboHitsArrow(combo, Point{170, 100})) << "a hidden object has none";
 }
 
 TEST(FormControlKeys, ButtonsAndTheirKindsActAsButtonsForTheKeys)
@@ -151,6 +158,172 @@ TEST(FormControlKeys, ButtonsAndTheirKindsActAsButtonsForTheKeys)
         VFormContext context(int16_t(1));
         ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
         EXPECT_EQ(IsButtonLike(*context.ObjectOf(context.CurrentChain())), c.buttonLike);
+    }
+}
+
+
+namespace {
+
+TbEventRecord KeyEvent(int16_t what, uint8_t character, uint8_t keyCode, uint16_t modifiers)
+{
+    TbEventRecord event{};
+    event.what = what;
+    event.message = uint32_t(character) | (uint32_t(keyCode) << 8);
+    event.modifiers = modifiers;
+    return event;
+}
+
+} // namespace
+
+// A shortcut given as a word and modifiers: the characters case folded, a
+// function key's code, Command, Shift and Option compared and Control
+// ignored; only key-down and auto-key events.
+TEST(KeyMatchesShortcut, ComparesTheKeyAndItsModifiers)
+{
+    constexpr uint16_t kCommand = 0x0100;
+    constexpr uint16_t kShift = 0x0200;
+    constexpr uint16_t kControl = 0x1000;
+    struct Case {
+        const char* name;
+        TbEventRecord event;
+        uint16_t shortcut;
+        uint16_t modifiers;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"the same letter", KeyEvent(kTbKeyDownEvent, 'd', 2, kCommand), 'd', kCommand, true},
+        {"another case", KeyEvent(kTbKeyDownEvent, 'D', 2, kCommand), 'd', kCommand, true},
+        {"an auto-key", KeyEvent(kTbAutoKeyEvent, 'd', 2, kCommand), 'd', kCommand, true},
+        {"a key-up", KeyEvent(kTbKeyUpEvent, 'd', 2, kCommand), 'd', kCommand, false},
+        {"another letter", KeyEvent(kTbKeyDownEvent, 'e', 2, kCommand), 'd', kCommand, false},
+        {"without Command", KeyEvent(kTbKeyDownEvent, 'd', 2, 0), 'd', kCommand, false},
+        {"Shift besides", KeyEvent(kTbKeyDownEvent, 'd', 2, kCommand | kShift), 'd', kCommand, false},
+        {"Control ignored on the event", KeyEvent(kTbKeyDownEvent, 'd', 2, kControl), 'd', 0, true},
+        {"Control ignored on the shortcut", KeyEvent(kTbKeyDownEvent, 'd', 2, 0), 'd', kControl, true},
+        {"no shortcut", KeyEvent(kTbKeyDownEvent, 0, 0, 0), 0, 0, false},
+        {"the function key", KeyEvent(kTbKeyDownEvent, 16, 0x60, 0), uint16_t(16 | (0x60 << 8)), 0, true},
+        {"another function key", KeyEvent(kTbKeyDownEvent, 16, 0x61, 0), uint16_t(16 | (0x60 << 8)), 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyMatchesShortcut(c.event, c.shortcut, c.modifiers), c.matches) << c.name;
+}
+
+// The form's objects by their stored shortcuts: the first enabled match in
+// the form's order; a shortcut with Control matches no key; with the
+// default-button flag, the default button.
+TEST(FindShortcutObject, FindsTheFirstEnabledObjectOfTheKey)
+{
+    formtest::FormBuilder form(1);
+    const auto shortcut = [](FormObject* o, uint8_t character, uint16_t modifiers) {
+        o->block[kActiveShortcutCharacter] = character;
+        o->block[kActiveShortcutModifiers] = uint8_t(modifiers >> 8);
+    };
+    shortcut(form.AddActive(0, Rect{10, 10, 30, 100}, "bFirst", kDisplayButton), 'd', 0x0100);
+    shortcut(form.AddActive(0, Rect{40, 10, 60, 100}, "bSecond", kDisplayButton), 'd', 0x0100);
+    shortcut(form.AddActive(0, Rect{70, 10, 90, 100}, "bShifted", kDisplayCheckBox), 'd', 0x0300);
+    shortcut(form.AddActive(0, Rect{100, 10, 120, 100}, "bControl", kDisplayButton), 'k', 0x1000);
+    form.AddActive(0, Rect{130, 10, 150, 100}, "bDefault", kDisplayDefaultButton);
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 102));
+    context.SetAreaOrigin(0, 0);
+    struct Case {
+        const char* name;
+        TbEventRecord event;
+        bool defaultButton;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"the first of two", KeyEvent(kTbKeyDownEvent, 'D', 2, 0x0100), false, "bFirst"},
+        {"with Shift", KeyEvent(kTbKeyDownEvent, 'd', 2, 0x0300), false, "bShifted"},
+        {"no modifiers", KeyEvent(kTbKeyDownEvent, 'd', 2, 0), false, "-"},
+        {"Control never matches", KeyEvent(kTbKeyDownEvent, 'k', 40, 0x1000), false, "-"},
+        {"not without it either", KeyEvent(kTbKeyDownEvent, 'k', 40, 0), false, "-"},
+        {"a mouse event", KeyEvent(kTbMouseDownEvent, 'd', 2, 0x0100), false, "-"},
+        {"the default button", KeyEvent(kTbKeyDownEvent, 13, 36, 0), true, "bDefault"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NameOfObject(FindShortcutObject(context, c.event, c.defaultButton)), c.found) << c.name;
+}
+
+namespace {
+
+void PascalName(const char* name, unsigned char pascal[256])
+{
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+}
+
+} // namespace
+
+// A button's variable as a record is prepared: numbers stay, a Boolean
+// stays for a button that shows one, anything else becomes the long 0; the
+// reset makes every one 0 (a number of its own kind); arrays stay.
+TEST(ResetButtonVariable, KeepsNumbersAndZeroesTheRest)
+{
+    enum class Start { kNone, kLong, kReal, kTrue, kText, kArray };
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        Start start;
+        bool reset;
+        bool written;
+        uint8_t type;    // the variable's type afterwards
+        double value;    // and its value (numbers and Booleans)
+    };
+    const Case cases[] = {
+        {"no value yet", kDisplayButton, Start::kNone, false, true, kCellLongint, 0},
+        {"a long stays", kDisplayCheckBox, Start::kLong, false, false, kCellLongint, 3},
+        {"a real stays", kKindThermometer, Start::kReal, false, false, kCellReal, 2.5},
+        {"a Boolean stays on a check box", kDisplayCheckBox, Start::kTrue, false, false, kCellBoolean, 1},
+        {"not on a dial", kKindDial, Start::kTrue, false, true, kCellLongint, 0},
+        {"a text becomes 0", kDisplayRadioButton, Start::kText, false, true, kCellLongint, 0},
+        {"a tab control's array stays", kKindTabControl, Start::kArray, false, false, kCellTextArray, 0},
+        {"reset: a long becomes 0", kDisplayCheckBox, Start::kLong, true, true, kCellLongint, 0},
+        {"reset: a real becomes 0", kKindRuler, Start::kReal, true, true, kCellReal, 0},
+        {"reset: a Boolean becomes the long 0", kDisplayButton, Start::kTrue, true, true, kCellLongint, 0},
+        {"reset: an array stays", kKindTabControl, Start::kArray, true, false, kCellTextArray, 0},
+        {"an enterable variable is no button", kDisplayEnterable, Start::kText, true, false, kCellText, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string variable = "vReset" + std::to_string(++n);
+        unsigned char pascal[256];
+        PascalName(variable.c_str(), pascal);
+        ValueCell cell;
+        ResetCell(&cell);
+        switch (c.start) {
+        case Start::kNone: break;
+        case Start::kLong: SetCellType(&cell, kCellLongint); SetCellLong(&cell, kCellValueOffset, 3); break;
+        case Start::kReal: SetCellType(&cell, kCellReal); SetCellReal(&cell, kCellValueOffset, 2.5); break;
+        case Start::kTrue: SetCellType(&cell, kCellBoolean); cell.bytes[kCellValueOffset] = 1; break;
+        case Start::kText: {
+            const unsigned char text[] = "\x02" "ab";
+            SetCellType(&cell, kCellText);
+            ASSERT_EQ(TextToValue(text, &cell, -1, 0), 0) << c.name;
+            break;
+        }
+        case Start::kArray:
+            ASSERT_TRUE(DeclareArrayVariable(&cell, kCellText, 2, false, 0, false)) << c.name;
+            break;
+        }
+        if (c.start != Start::kNone)
+            ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell)) << c.name;
+        formtest::FormBuilder form(1);
+        form.AddActive(0, Rect{10, 10, 30, 100}, variable, c.kind);
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 103)) << c.name;
+        VFormObject* object = context.FindObjectByName(pascal);
+        ASSERT_NE(object, nullptr) << c.name;
+        EXPECT_EQ(ResetButtonVariable(*object, c.reset), c.written) << c.name;
+        ValueCell after;
+        ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, pascal, &after)) << c.name;
+        EXPECT_EQ(CellType(&after), c.type) << c.name;
+        if (c.type == kCellLongint)
+            EXPECT_EQ(CellLong(&after, kCellValueOffset), int32_t(c.value)) << c.name;
+        else if (c.type == kCellReal)
+            EXPECT_EQ(CellReal(&after, kCellValueOffset), c.value) << c.name;
+        else if (c.type == kCellBoolean)
+            EXPECT_EQ(after.bytes[kCellValueOffset], uint8_t(c.value)) << c.name;
     }
 }
 

@@ -676,7 +676,7 @@ TEST_F(FormDrawingTest, AHeldArrowRepeatsAndTheThumbFollowsTheMouse)
                                      return step.down;
                                  },
             [&] { return now; }};
-        TrackTextScrollBar(*fContext, *text, press, input);
+        TrackObjectScrollBar(*fContext, *text, press, input);
         return text->TextScrollOffset() / info.lineHeight;
     };
     const uint32_t first = kTextBarFirstRepeatTicks, then = kTextBarRepeatTicks;

@@ -179,17 +179,18 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         bool used;
         int32_t chosen;
         const char* zero;
+        bool changed;   // the element moved: the click event follows
     };
     // Keys a second apart: each typed character is a text of its own.
     const Case cases[] = {
-        {"right skips the separator", false, 1, kKeyCharRight, true, 3, ""},
-        {"left skips it back", false, 3, kKeyCharLeft, true, 1, ""},
-        {"right stays at the last", false, 4, kKeyCharRight, true, 4, ""},
-        {"a typed b names Blue", false, 1, 'b', true, 4, ""},
-        {"a typed z names nothing", false, 2, 'z', true, 0, ""},
-        {"backspace is not used", false, 2, kKeyCharBackspace, false, 2, ""},
-        {"a combo box copies the next item", true, 1, kKeyCharRight, true, 3, "Green"},
-        {"typed text leaves a combo box's text", true, 1, 'b', true, 4, "old"},
+        {"right skips the separator", false, 1, kKeyCharRight, true, 3, "", true},
+        {"left skips it back", false, 3, kKeyCharLeft, true, 1, "", true},
+        {"right stays at the last", false, 4, kKeyCharRight, true, 4, "", false},
+        {"a typed b names Blue", false, 1, 'b', true, 4, "", true},
+        {"a typed z names nothing", false, 2, 'z', true, 0, "", true},
+        {"backspace is not used", false, 2, kKeyCharBackspace, false, 2, "", false},
+        {"a combo box copies the next item", true, 1, kKeyCharRight, true, 3, "Green", true},
+        {"typed text leaves a combo box's text", true, 1, 'b', true, 4, "old", true},
     };
     uint32_t now = 1000;
     for (const Case& c : cases) {
@@ -197,8 +198,11 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         SetArray(name, {"old", "Red", "-", "Green", "Blue"}, c.current);
         now += 60;
         VFormObject& object = c.onCombo ? *combo : *list;
-        EXPECT_EQ(HandlePopupKey(context, object, c.onCombo ? kKindComboBox : kKindDropDownList, c.key, now), c.used)
+        bool changed = false;
+        EXPECT_EQ(HandlePopupKey(context, object, c.onCombo ? kKindComboBox : kKindDropDownList, c.key, now, &changed),
+            c.used)
             << c.name;
+        EXPECT_EQ(changed, c.changed) << c.name;
         const auto [chosen, zero] = ArrayState(name);
         EXPECT_EQ(chosen, c.chosen) << c.name;
         if (c.onCombo)

@@ -201,7 +201,7 @@ void SetLong(const char* name, int32_t value)
 // A cycling button on a form steps at idle time once its delay has passed,
 // through its cells in use and back; a variable that holds no picture
 // gives its strip none.
-TEST(IdlePictureButton, ACyclingButtonStepsOnceItsDelayHasPassed)
+TEST(StepPictureButton, ACyclingButtonStepsOnceItsDelayHasPassed)
 {
     formtest::FormBuilder form(1);
     SetFormat(form.AddActive(1, Rect{10, 10, 50, 50}, "vCycling", kKindPictureButton), "2;2;vNoPicture;0;5");
@@ -224,7 +224,7 @@ TEST(IdlePictureButton, ACyclingButtonStepsOnceItsDelayHasPassed)
     };
     const Step steps[] = {{100, true, 3}, {104, false, 3}, {106, true, 0}, {112, true, 1}};
     for (const Step& step : steps) {
-        EXPECT_EQ(IdlePictureButton(context, *button, step.now), step.redraw) << step.now;
+        EXPECT_EQ(StepPictureButton(context, *button, step.now), step.redraw) << step.now;
         double value = -1;
         ASSERT_TRUE(ReadControlValue(*button, &value));
         EXPECT_EQ(value, step.value) << step.now;
