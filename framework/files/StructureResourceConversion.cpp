@@ -1254,17 +1254,24 @@ void ConvertShellType(uint32_t type, Layout& l, int16_t direction, int32_t size,
     case FourCC("Stl#"): case FourCC("Stlx"):
         ConvertStyleSheets(l);
         return;
-    // The structure converter's layouts: forms, method code, the
-    // descriptions of the shell's own records ('TAB#' ... 'SYNT') and the
+    // The structure converter's layouts: forms, method code and the
     // structure's table records; 'cdKQ' has the same layout there.
     case FourCC("FOKQ"): case FourCC("CCKQ"): case FourCC("cckq"): case FourCC("TPKQ"):
-    case FourCC("cdKQ"): case FourCC("TAB#"): case FourCC("StyS"): case FourCC("FGlp"):
-    case FourCC("ENKQ"): case FourCC("FGS#"): case FourCC("FGa#"): case FourCC("FGb#"):
-    case FourCC("FGdl"): case FourCC("FGls"): case FourCC("FGpp"): case FourCC("FGps"):
-    case FourCC("MENK"): case FourCC("SCD#"): case FourCC("SYNT"):
+    case FourCC("cdKQ"):
         // A description that does not cover the data converts what it
         // covers; the readers check the rest.
         (void)ConvertByType(type, size, data, l.In());
+        return;
+    // The shell's own records by their descriptions; 'CALC' is listed here
+    // but has no description, so it stays as it is.
+    case FourCC("TAB#"): case FourCC("StyS"): case FourCC("FGlp"): case FourCC("ENKQ"):
+    case FourCC("FGS#"): case FourCC("FGa#"): case FourCC("FGb#"): case FourCC("FGdl"):
+    case FourCC("CALC"): case FourCC("CLAC"): case FourCC("FGls"): case FourCC("FGpp"):
+    case FourCC("FGps"): case FourCC("FOCU"): case FourCC("Item"): case FourCC("MENK"):
+    case FourCC("SCD#"): case FourCC("SYNT"):
+        // An unknown type answers false and is left; a description that
+        // does not cover the data converts what it covers.
+        (void)ConvertShellResourceByteOrder(l.In(), type, size, data);
         return;
     default:
         // The framework's own types; every other listed type stays as it is.
@@ -1274,6 +1281,55 @@ void ConvertShellType(uint32_t type, Layout& l, int16_t direction, int32_t size,
 }
 
 } // namespace
+
+int32_t ShellResourceDescriptionOf(uint32_t type)
+{
+    switch (type) {
+    case FourCC("KBNX"): return 53;
+    case FourCC("CLAC"): return 112;
+    case FourCC("CUST"): return 51;
+    case FourCC("ENKQ"): return 21;
+    case FourCC("FGS#"): return 125;
+    case FourCC("FGa#"): return 137;
+    case FourCC("FGb#"): return 134;
+    case FourCC("FGdl"): return 129;
+    case FourCC("FGlp"): return 128;
+    case FourCC("FGls"): return 126;
+    case FourCC("FGpp"): return 127;
+    case FourCC("FGps"): return 123;
+    case FourCC("FOCU"): return 111;
+    case FourCC("Item"): return 110;
+    case FourCC("MENK"): return 35;
+    case FourCC("SCD#"): return 118;
+    case FourCC("StyS"): return 116;
+    case FourCC("TAB#"): return 120;
+    default: return 0;
+    }
+}
+
+bool ConvertShellResourceByteOrder(bool incoming, uint32_t type, int32_t size, void* data)
+{
+    gSwapOverrun = 0;
+    auto* bytes = static_cast<uint8_t*>(data);
+    if (bytes == nullptr || size < 0)
+        size = 0;
+    if (type == FourCC("SYNT")) {
+        // Its layout (counted blocks of counted entries) is the command
+        // syntax's own; its converter checks every count against the size.
+        if (sHooks.swapShellResource != nullptr)
+            (void)sHooks.swapShellResource(incoming ? kSwapDirectionIn : kSwapDirectionOut, type, size, data,
+                sHooks.context);   // a damaged one stays as stored; its reader refuses it
+        return true;
+    }
+    const int32_t number = ShellResourceDescriptionOf(type);
+    if (number == 0)
+        return false;
+    // The customisation record holds no counts: the incoming walk converts
+    // it either way.
+    Layout l(bytes, size, incoming || type == FourCC("CUST"));
+    l.Description(number, 0);
+    return true;
+}
 
 int32_t ShellSwappedTypeCount()
 {

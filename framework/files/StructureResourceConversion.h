@@ -54,6 +54,18 @@ bool SwapShellResource(int16_t direction, uint32_t type, int32_t size, void* dat
 // The same by the type's index in kShellSwappedTypes; false for an index
 // outside the list.
 bool ShellResourceSwapCallback(int16_t direction, uint16_t index, int32_t size, void* data);
+// Converts one resource of the shell's own record types by its byte-order
+// description (incoming: from big-endian to host order): 'KBNX' 53, 'CLAC'
+// 112, 'CUST' 51, 'ENKQ' 21, 'FGS#' 125, 'FGa#' 137, 'FGb#' 134, 'FGdl' 129,
+// 'FGlp' 128, 'FGls' 126, 'FGpp' 127, 'FGps' 123, 'FOCU' 111, 'Item' 110,
+// 'MENK' 35, 'SCD#' 118, 'StyS' 116 and 'TAB#' 120, over the whole data.
+// 'CUST' always takes the incoming conversion, in both directions; 'SYNT'
+// goes to the command syntax's own converter (the swapShellResource hook).
+// False, with the data unchanged, for any other type.
+bool ConvertShellResourceByteOrder(bool incoming, uint32_t type, int32_t size, void* data);
+// The description number the conversion above uses for a type; 0 for 'SYNT'
+// and for the types it leaves alone.
+int32_t ShellResourceDescriptionOf(uint32_t type);
 // The toolbox converter of a shell resource file: listed types through
 // SwapShellResource, every other type through the framework's converter;
 // 'SYNT' and 'FOKQ' pass as stored (their readers convert them).

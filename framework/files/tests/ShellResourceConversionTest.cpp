@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +237,96 @@ TEST_F(ShellResourceConversionTest, TheFileConverterTakesListedTypesHereAndOther
     Bytes unknown = BigData().L(1).b;
     EXPECT_FALSE(ConvertShellResourceFile(1, FourCC("zzzz"), uint32_t(unknown.size()), unknown.data()));
     EXPECT_EQ(unknown, BigData().L(1).b);
+}
+
+// Each record type converts by its own description: description i of the
+// table below swaps only the word at byte 2 * i, so a type that took another
+// type's description shows it.
+TEST_F(ShellResourceConversionTest, EachShellRecordTypeTakesItsOwnDescription)
+{
+    const std::vector<std::pair<uint32_t, int32_t>> table = {
+        {FourCC("KBNX"), 53}, {FourCC("CLAC"), 112}, {FourCC("CUST"), 51}, {FourCC("ENKQ"), 21},
+        {FourCC("FGS#"), 125}, {FourCC("FGa#"), 137}, {FourCC("FGb#"), 134}, {FourCC("FGdl"), 129},
+        {FourCC("FGlp"), 128}, {FourCC("FGls"), 126}, {FourCC("FGpp"), 127}, {FourCC("FGps"), 123},
+        {FourCC("FOCU"), 111}, {FourCC("Item"), 110}, {FourCC("MENK"), 35}, {FourCC("SCD#"), 118},
+        {FourCC("StyS"), 116}, {FourCC("TAB#"), 120},
+    };
+    std::string text;
+    for (size_t i = 0; i < table.size(); ++i) {
+        text += "Record" + std::to_string(i) + " " + std::to_string(table[i].second) + "\n";
+        if (i > 0)
+            text += "Skip " + std::to_string(2 * i) + "\n";
+        text += "Words\nEndStructure\n\n";
+    }
+    UnloadByteSwapDescriptions();
+    ASSERT_EQ(LoadByteSwapDescriptionsFromText(text.data(), int32_t(text.size())), 0) << ByteSwapErrorText();
+
+    const Bytes stored(2 * table.size(), 0x12);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto [type, number] = table[i];
+        const std::string name(reinterpret_cast<const char*>(&type), 4);
+        EXPECT_EQ(ShellResourceDescriptionOf(type), number) << name;
+        Bytes original = stored;
+        original[2 * i] = 0xAB;
+        Bytes data = original;
+        ASSERT_TRUE(ConvertShellResourceByteOrder(true, type, int32_t(data.size()), data.data())) << name;
+        Bytes expected = stored;
+        expected[2 * i + 1] = 0xAB;
+        EXPECT_EQ(data, expected) << name;
+        ASSERT_TRUE(ConvertShellResourceByteOrder(false, type, int32_t(data.size()), data.data())) << name;
+        EXPECT_EQ(data, original) << name << " back";
+    }
+    // The shell's converter hands these types on, in its own direction.
+    for (const uint32_t type : {FourCC("TAB#"), FourCC("CLAC"), FourCC("Item")}) {
+        const size_t i = size_t(std::find_if(table.begin(), table.end(), [type](const auto& e) {
+            return e.first == type;
+        }) - table.begin());
+        Bytes data = stored;
+        data[2 * i] = 0xCD;
+        EXPECT_TRUE(SwapShellResource(kSwapDirectionOut, type, int32_t(data.size()), data.data()));
+        EXPECT_EQ(data[2 * i + 1], 0xCD);
+    }
+    // Types outside the table are left, 'CALC' too (the shell lists it).
+    for (const uint32_t type : {FourCC("CALC"), FourCC("TBar"), FourCC("zzzz")}) {
+        Bytes data = stored;
+        data[0] = 0xAB;
+        EXPECT_FALSE(ConvertShellResourceByteOrder(true, type, int32_t(data.size()), data.data()));
+        EXPECT_EQ(data[0], 0xAB);
+        EXPECT_EQ(ShellResourceDescriptionOf(type), 0);
+    }
+    Bytes calc = stored;
+    calc[0] = 0xAB;
+    EXPECT_TRUE(SwapShellResource(kSwapDirectionIn, FourCC("CALC"), int32_t(calc.size()), calc.data()));
+    EXPECT_EQ(calc[0], 0xAB);
+}
+
+// The customisation record is read with the incoming walk in both
+// directions: a count in it is taken after the swap even going out.
+TEST_F(ShellResourceConversionTest, TheCustomisationRecordAlwaysTakesTheIncomingWalk)
+{
+    const std::string text = "Pair 30051\nWords [2]\nEndStructure\n\n"
+                             "Custom 51\nWords count\nCountedArray count Pair\nEndStructure\n";
+    UnloadByteSwapDescriptions();
+    ASSERT_EQ(LoadByteSwapDescriptionsFromText(text.data(), int32_t(text.size())), 0) << ByteSwapErrorText();
+    // Stored: one pair. Both directions read the count 1 after swapping it.
+    const Bytes big = BigData().W(1).W(2).W(3).W(9).b;
+    const Bytes host = HostData().W(1).W(2).W(3).b;
+    for (const bool incoming : {true, false}) {
+        Bytes data = big;
+        ASSERT_TRUE(ConvertShellResourceByteOrder(incoming, FourCC("CUST"), int32_t(data.size()), data.data()));
+        EXPECT_EQ(Bytes(data.begin(), data.begin() + 6), host) << incoming;
+        EXPECT_EQ(Bytes(data.begin() + 6, data.end()), BigData().W(9).b) << "past the record";
+    }
+    // Another counted type going out reads its count before the swap.
+    const std::string menk = "Pair 30035\nWords [2]\nEndStructure\n\n"
+                             "Menu 35\nWords count\nCountedArray count Pair\nEndStructure\n";
+    UnloadByteSwapDescriptions();
+    ASSERT_EQ(LoadByteSwapDescriptionsFromText(menk.data(), int32_t(menk.size())), 0) << ByteSwapErrorText();
+    Bytes data = HostData().W(1).W(2).W(3).W(9).b;
+    ASSERT_TRUE(ConvertShellResourceByteOrder(false, FourCC("MENK"), int32_t(data.size()), data.data()));
+    Bytes expected = BigData().W(1).W(2).W(3).b;
+    expected.push_back(9), expected.push_back(0);   // past the record: as it was
+    EXPECT_EQ(data, expected);
 }
 
 } // namespace shell_resource_conversion_test
