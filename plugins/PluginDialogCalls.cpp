@@ -62,3 +62,8 @@ bool ServePluginDialogCall(int16_t selector, HostParamBlock& block)
         return sDialogs->ServeDialogCall(selector, block);
     }
 }
+
+void RunOutOfPluginDialogVariables(void (*operation)(HostParamBlock& block), HostParamBlock& block)
+{
+    sDialogs->RunOutOfDialogVariables(operation, block);
+}

@@ -8,7 +8,9 @@
 // (the delegate makes them the current ones around the call): 205 and 206
 // read and write the variable named in shortText through the variable
 // record at pointer, as 19 and 20 do; 553 sorts the dialog's arrays as 518
-// does. Layer: plugins.
+// does. A project method a plug-in runs (118) is a call out of the dialog
+// whose variables the plug-in entered (215): it runs over the process's own
+// variables, as the method would anywhere else. Layer: plugins.
 #pragma once
 
 #include "framework/core/HostParamBlock.h"
@@ -26,6 +28,13 @@ public:
     // run) when the number names none of its dialogs.
     virtual bool RunInDialogVariables(int32_t dialog, void (*operation)(HostParamBlock& block),
         HostParamBlock& block) = 0;
+    // Runs the operation, a call into the process's own code, with the
+    // process's own variables current when a dialog's are (and the
+    // dialog's current again afterwards).
+    virtual void RunOutOfDialogVariables(void (*operation)(HostParamBlock& block), HostParamBlock& block)
+    {
+        operation(block);
+    }
 };
 
 class NullPluginDialogDelegate final : public PluginDialogDelegate {
@@ -39,3 +48,4 @@ void ResetPluginDialogDelegate();
 
 // Through the delegate set.
 bool ServePluginDialogCall(int16_t selector, HostParamBlock& block);
+void RunOutOfPluginDialogVariables(void (*operation)(HostParamBlock& block), HostParamBlock& block);

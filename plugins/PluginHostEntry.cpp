@@ -1106,6 +1106,7 @@ constexpr int16_t kIgnored[] = { 39, 52, 53, 54, 55, 58, 59, 62, 63, 70, 71, 72,
     344, 345, 555, 583 };
 
 constexpr int16_t kHighestSelector = 607;
+constexpr int16_t kRunMethodSelector = 118;
 constexpr int16_t kSemaphoreSelectors[] = { 602, 603, 604 };
 // Selectors answered -1 with the 10000 of their old callers in param2.
 constexpr int16_t kRetiredWithLimit[] = { 119, 186 };
@@ -1139,7 +1140,12 @@ void RunSelector(int16_t absolute, HostParamBlock& block)
             continue;
         if (Contains(kDesignRefused, absolute) && HostCallerIsDesignProcess())
             return;
-        route.handler(block);
+        // A project method is the process's own code, wherever the
+        // plug-in calls it from.
+        if (absolute == kRunMethodSelector)
+            RunOutOfPluginDialogVariables(route.handler, block);
+        else
+            route.handler(block);
         return;
     }
     block.error = kHostErrUnknownSelector;

@@ -882,15 +882,50 @@ void EnterContextForCall(const VFormContext* calling, const VFormContext* called
         save->forCall = DialogContextSave::ForCall::kOuter;
         save->forCallRecord = caller;
     }
+    if (save->forCallRecord != nullptr)
+        save->forCallSerial = save->forCallRecord->serial;
 }
 
 void LeaveContextForCall(DialogContextSave* save)
 {
+    // The call closed the dialog: its frames went with it, and the set the
+    // frame would bring back is gone.
+    if (save->forCall != DialogContextSave::ForCall::kNone
+        && (!IsDialogRecordAlive(save->forCallRecord) || save->forCallRecord->serial != save->forCallSerial))
+        save->forCall = DialogContextSave::ForCall::kNone;
     if (save->forCall == DialogContextSave::ForCall::kDialog)
         LeaveDialogContext(save->forCallRecord, save);
     else if (save->forCall == DialogContextSave::ForCall::kOuter)
         LeaveOuterVariables(save->forCallRecord, save);
     save->forCall = DialogContextSave::ForCall::kNone;
+}
+
+DialogRecord* DialogOfCurrentVariables()
+{
+    const ProcessDialogFlags flags = CurrentProcessDialogFlags();
+    ProcessVariables* process = CurrentProcessVariables();
+    if (process == nullptr || process->processSet == nullptr || flags.variablesCurrent == 0 || flags.suspended != 0)
+        return nullptr;
+    const int16_t current = CurrentProcessNumber();
+    for (DialogRecord* record : sRecords)
+        if (record->variables == process->processSet && record->enteredContexts != nullptr
+            && record->process == current)
+            return record;
+    return nullptr;
+}
+
+void EnterCallOutOfCurrentDialog(DialogContextSave* save)
+{
+    DialogRecord* dialog = DialogOfCurrentVariables();
+    if (dialog == nullptr || dialog->context != nullptr) {
+        EnterContextForCall(dialog != nullptr ? dialog->context.get() : nullptr, nullptr, save);
+        return;
+    }
+    // Variables without a form: the call still leaves them.
+    EnterOuterVariables(dialog, save);
+    save->forCall = DialogContextSave::ForCall::kOuter;
+    save->forCallRecord = dialog;
+    save->forCallSerial = dialog->serial;
 }
 
 uint8_t CurrentDialogContextFlags()

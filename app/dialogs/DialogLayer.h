@@ -70,6 +70,7 @@ struct DialogContextSave {
     // What EnterContextForCall did, for LeaveContextForCall.
     enum class ForCall : uint8_t { kNone, kDialog, kOuter } forCall = ForCall::kNone;
     DialogRecord* forCallRecord = nullptr;
+    uint32_t forCallSerial = 0;
 };
 
 struct DialogRecord;
@@ -411,9 +412,17 @@ void LeaveOuterVariables(DialogRecord* record, DialogContextSave* save);
 // One form context calls into another: the called one's dialog's variables
 // are made current when it belongs to a dialog; otherwise, when the
 // calling one belongs to a dialog, the process's own. Nothing for two
-// contexts of no dialog. Left with the same frame.
+// contexts of no dialog. Left with the same frame; when the dialog was
+// closed during the call (its frames left with it), leaving does nothing.
 void EnterContextForCall(const VFormContext* calling, const VFormContext* called, DialogContextSave* save);
 void LeaveContextForCall(DialogContextSave* save);
+// The dialog whose variables are the running process's current ones (its
+// context entered, not suspended for a call out of it); null when none.
+DialogRecord* DialogOfCurrentVariables();
+// A call from the dialog whose variables are current out to code of no
+// form (a project method): the process's own variables are made current
+// for it (nothing when no dialog's are); left with LeaveContextForCall.
+void EnterCallOutOfCurrentDialog(DialogContextSave* save);
 
 // Draws the whole dialog now (the objects show their variables' values).
 void RedrawDialog(DialogRecord* record);

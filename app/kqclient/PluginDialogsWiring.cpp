@@ -29,6 +29,13 @@ public:
         LeaveDialogContext(record, &save);
         return true;
     }
+    void RunOutOfDialogVariables(void (*operation)(HostParamBlock& block), HostParamBlock& block) override
+    {
+        DialogContextSave save;
+        EnterCallOutOfCurrentDialog(&save);
+        operation(block);
+        LeaveContextForCall(&save);
+    }
 };
 ProgramPluginDialogs sProgramPluginDialogs;
 

@@ -856,3 +856,60 @@ TEST_F(DialogLayerTest, TheProcessesOwnVariablesComeBackForACallOutOfADialog)
     CloseDialog(second);
     CloseDialog(first);
 }
+
+// A call out of the dialog whose variables are current (a project method a
+// plug-in runs) finds that dialog, with or without a form, and runs over
+// the process's own variables; when the call closes the dialog (its frames
+// left with it), leaving the call touches nothing of it and the process
+// keeps its own variables.
+TEST_F(DialogLayerTest, ACallOutOfTheCurrentDialogRunsOverTheProcessesOwnVariables)
+{
+    ProcessVariables* process = CurrentProcessVariables();
+    if (process->processSet == nullptr)
+        process->processSet = new VKQVariables();   // released with the process's variables
+    VKQVariables* own = process->processSet;
+    struct Case {
+        const char* name;
+        bool withForm;
+        bool closedByTheCall;
+    };
+    const Case cases[] = {
+        {"variables only", false, false},
+        {"open form", true, false},
+        {"variables only, closed by the call", false, true},
+        {"open form, closed by the call", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogRecord* dialog = c.withForm ? OpenDialog("xp_Ask", kDialogModal, nullptr) : NewDialogVariables(true);
+        ASSERT_NE(dialog, nullptr) << LastDialogError();
+        const auto who = [&] {
+            const VKQVariables* current = CurrentProcessVariables()->processSet;
+            return std::string(current == own ? "own" : current == dialog->variables ? "dialog" : "other") + "/"
+                + std::to_string(CurrentDialogContextFlags());
+        };
+        EXPECT_EQ(DialogOfCurrentVariables(), nullptr);
+        std::vector<std::string> steps;
+        DialogContextSave inDialog;
+        EnterDialogContext(dialog, &inDialog);
+        EXPECT_EQ(DialogOfCurrentVariables(), dialog);
+        DialogContextSave call;
+        EnterCallOutOfCurrentDialog(&call);
+        steps.push_back(who());
+        EXPECT_EQ(DialogOfCurrentVariables(), nullptr);
+        if (c.closedByTheCall) {
+            LeaveDialogContext(dialog, &inDialog);
+            CloseDialog(dialog);
+            LeaveContextForCall(&call);
+            EXPECT_EQ(CurrentProcessVariables()->processSet, own);
+            EXPECT_EQ(CurrentDialogContextFlags(), 0);
+            continue;
+        }
+        LeaveContextForCall(&call);
+        steps.push_back(who());
+        LeaveDialogContext(dialog, &inDialog);
+        steps.push_back(who());
+        EXPECT_EQ(steps, (std::vector<std::string>{"own/0", "dialog/3", "own/0"}));
+        CloseDialog(dialog);
+    }
+}

@@ -127,10 +127,13 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
         // enabled it again, offered the name "Kim Novak" with "Novak"
         // selected (the typing replaces it), read the form's name and the
         // entry's variable and the form's size limits; after them it asked
-        // for a word through the question form (answered by Return).
+        // for a word through the question form (answered by Return). A
+        // project method it ran from inside the form's variables set the
+        // process's own variable, not the form's (their lengths read
+        // inside, then outside).
         EXPECT_EQ(Value(output, "vModalState"),
             std::string(c.modalState)
-                + ";enabled=101;focused=xp_Ask,Ent0;limits=0,32000,0,32000;asked=yes,word;confirmed=accepted,0")
+                + ";enabled=101;focused=xp_Ask,Ent0;limits=0,32000,0,32000;asked=yes,word;confirmed=accepted,0;call=1,0,2,34")
             << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
@@ -146,12 +149,13 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
     // empty one skipped); the number of an array is its selection; a real
     // written and read through a variable record; the words sorted
     // descending inside the dialog's variables, an index array of their
-    // former element numbers sorted along; a closed dialog's number names
-    // nothing.
+    // former element numbers sorted along; a project method run inside the
+    // dialog's variables worked on the process's own; a closed dialog's
+    // number names nothing.
     EXPECT_EQ(Value(output, "vDialogArrays"),
         "context=ok;find=3;words=BETA,gamma,delta;long7from2=3;long2=8;real=2.50;realAt=1;flags=11100;dates=1;"
         "pictures=3;tables=4,Customers;fields=4;lines=3;selected=2;record=425;sort=0;sorted=gamma,delta,BETA;"
-        "former=231;closed=-1")
+        "former=231;call=1,0,2,34;closed=-1")
         << output;
 }
 

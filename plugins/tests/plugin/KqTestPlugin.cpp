@@ -1170,6 +1170,8 @@ std::string ModelessPoll()
     return sModeless.ended ? sModeless.outcome : std::string();
 }
 
+std::string CallOutOfDialog(int32_t dialog);
+
 // The question form run modal, a pass at a time, until it finishes; how it
 // ended and what was typed.
 std::string ModalAsk()
@@ -1219,6 +1221,8 @@ std::string ModalAsk()
     b.param1 = dialog;
     Host(396, b);
     const std::string limits = Num(b.param1) + "," + Num(b.param2) + "," + Num(b.param3) + "," + Num(b.param4);
+    // A project method run from inside the open form's variables.
+    const std::string calledOut = CallOutOfDialog(dialog);
     std::string by;
     bool accepted = false;
     for (int32_t pass = 0; pass < 100; ++pass) {
@@ -1309,10 +1313,70 @@ std::string ModalAsk()
         Host(202, b);
     }
     return std::string(accepted ? "accepted" : "cancelled") + ";by=" + by + ";answer=" + answer + ";enabled=" + enabled
-        + ";focused=" + focused + ";limits=" + limits + ";asked=" + asked + ";confirmed=" + confirmed;
+        + ";focused=" + focused + ";limits=" + limits + ";asked=" + asked + ";confirmed=" + confirmed
+        + ";call=" + calledOut;
 }
 
 // The array operations on a dialog's variables, without a form.
+// A project method run while the dialog's variables are entered: the
+// method ("Welcome Alice" sets vWelcome) works on the process's own
+// variables, the dialog's keep what they had. Whether the frame was
+// entered, the method's error, and the lengths of vWelcome seen inside the
+// dialog's variables and outside them afterwards.
+constexpr int32_t kRunRecordSize = 260;   // one variable record: the result's
+std::string CallOutOfDialog(int32_t dialog)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    const auto run = [&](const char* statement) {
+        void* text = TextHandle(statement);
+        Fresh(call);
+        b.pointer = text;
+        Host(30, b);
+        DisposeHostHandle(text);
+    };
+    const auto length = [&]() {
+        unsigned char record[260] = {};
+        void* text = TextHandle("Text length(vWelcome)");
+        Fresh(call);
+        b.pointer = text;
+        b.dataHandle = reinterpret_cast<Handle>(record);
+        Host(31, b);
+        DisposeHostHandle(text);
+        return Num(int64_t(RecordNumber(record)));
+    };
+    const auto welcome = [&]() {
+        Fresh(call);
+        SetPascal(b.name, "Welcome Alice");
+        Host(117, b);
+        const int32_t id = b.param1;
+        const unsigned char none[kRunRecordSize] = {};
+        void* records = HostHandleWith(none, sizeof none);
+        Fresh(call);
+        b.param1 = id;
+        b.param2 = 0;
+        b.pointer = records;
+        Host(118, b);
+        const int16_t error = b.error;
+        DisposeHostHandle(records);
+        return error;
+    };
+    run("vWelcome:=\"\"");
+    Fresh(call);
+    b.param1 = dialog;
+    Host(215, b);
+    const int32_t frame = b.param2;
+    run("vWelcome:=\"in\"");
+    const int16_t error = welcome();
+    std::string out = Num(frame > 0 ? 1 : 0) + "," + Num(error) + "," + length();
+    Fresh(call);
+    b.param1 = dialog;
+    b.param2 = frame;
+    Host(216, b);
+    out += "," + length();
+    return out;
+}
+
 std::string DialogArrays()
 {
     Call call;
@@ -1521,6 +1585,7 @@ std::string DialogArrays()
     }
     DisposeHostHandle(order);
     out += ";sorted=" + sorted + ";former=" + former;
+    out += ";call=" + CallOutOfDialog(d);
     Fresh(call);
     b.param1 = d;
     Host(202, b);
