@@ -43,24 +43,26 @@ public:
     bool Apply(void* formContext, const FormObjectTarget* target, const FormObjectRequest& request,
         FormObjectReply* reply) override
     {
-        VFormContext* context = static_cast<VFormContext*>(formContext);
-        if (context == nullptr)
-            context = CurrentInputContext();
+        VFormContext* context = GetEntryContextForCommand(static_cast<VFormContext*>(formContext));
         if (context == nullptr || !context->HasForm())
             return false;
-        auto* entry = dynamic_cast<saisierec*>(context);
+        // A subform's methods act on the input form that holds it.
+        auto* entry = dynamic_cast<saisierec*>(context->GetEntryContext());
         if (target == nullptr)
             return ApplyToCurrent(entry, request, reply);
+        VFormObjectRefHolder reference(ReferenceOf(*target));
         // A list form scrolls to a line when the target is a field of its
         // table.
-        if (auto* list = dynamic_cast<VFormListContext*>(context);
-            list != nullptr && request.operation == FormObjectOperation::kScrollToLine
-            && target->kind == FormObjectTarget::Kind::kField && target->table == list->TableNumber()) {
+        if (auto* list = dynamic_cast<VFormListContext*>(context); list != nullptr
+            && request.operation == FormObjectOperation::kScrollToLine && list->BelongsToListTable(*reference.Get())) {
             reply->matched = 1;
             ScrollListToLine(*list, request.values[0], request.flag);
             return true;
         }
-        VFormObjectRefHolder reference(ReferenceOf(*target));
+        // The focus asked for is the entry's request after the method too:
+        // a form's load event names the object the entry starts on.
+        if (request.operation == FormObjectOperation::kFocus && entry != nullptr)
+            entry->StoreObjectRef(reference.Get());
         if (request.operation == FormObjectOperation::kBestSize) {
             // Measured in the object's fonts, on a painter that draws nowhere.
             VComputingPainter painter;
@@ -221,7 +223,7 @@ private:
                 if (entry->FocusSubform(subform)) {
                     reply->values[0] = 1;
                     // A row out of range leaves the subform as it is.
-                    (void)subform->EditLine(request.values[0], entry->ModificationAllowed());
+                    (void)subform->EditRowAt(request.values[0], entry->ModificationAllowed());
                 }
             } else if (entry->IsObjectEnterable(object.Description()) && entry->GiveFocus(object.Description())) {
                 reply->values[0] = 1;
