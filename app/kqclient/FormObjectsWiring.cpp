@@ -185,9 +185,11 @@ private:
         case FormObjectOperation::kBestSize:
             break;   // measured by the caller, on one painter for every object
         case FormObjectOperation::kFocus:
-            if (entry != nullptr && first)
-                // An object that does not take the focus is passed over.
-                (void)entry->GiveFocus(object.Description());
+            // An object that does not take the focus is passed over; when
+            // the object with the focus refuses to leave (its alert shown),
+            // the request is dropped rather than asked again after the event.
+            if (entry != nullptr && first && !entry->GiveFocus(object.Description()))
+                entry->StoreObjectRef(nullptr);
             break;
         case FormObjectOperation::kRedraw:
             object.MarkDirty(/*force=*/false);

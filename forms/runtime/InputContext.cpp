@@ -949,6 +949,13 @@ bool saisierec::IsRejectedField(const FormObject& entry) const
         && Block16(entry, kFieldObjectNumber) == fRejectedField && Block8(entry, kFieldObjectTable) == 0;
 }
 
+void saisierec::PreparePageObjects()
+{
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->CreateNativeParts(CurrentPage());
+}
+
 bool saisierec::ShowRequestedPage()
 {
     const int32_t page = RequestedPage();
@@ -964,9 +971,7 @@ bool saisierec::ShowRequestedPage()
             area->DisposeNativeParts(page);
     // A page out of range is not shown.
     (void)SetPage(page);
-    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
-        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
-            area->CreateNativeParts(page);
+    PreparePageObjects();
     UpdateContentSize(true);
     FocusPendingOrFirst(nullptr);
     InvalRect(GetContentRect(false));

@@ -200,6 +200,9 @@ public:
     // object; false when none was asked for or the current object kept the
     // focus.
     bool ShowRequestedPage();
+    // The objects of the page shown make what they need before they take
+    // the focus: its plug-in areas create their native parts.
+    void PreparePageObjects();
 
     // --- entry focus ---
     // The object with the focus (null: none).
