@@ -200,10 +200,10 @@ private:
             (void)ToggleObjectButton(object);
             break;
         case FormObjectOperation::kGetSelection:
-            if (first && entry != nullptr && entry->GetCurrentObject() == &object && entry->EditBox() != nullptr) {
+            if (first && entry != nullptr && entry->GetCurrentObject() == &object && entry->GetCurrentEditFrame() != nullptr) {
                 int32_t start = 0;
                 int32_t end = 0;
-                entry->EditBox()->GetSelection(&start, &end);
+                entry->GetCurrentEditFrame()->GetSelection(&start, &end);
                 reply->values[0] = start + 1;
                 reply->values[1] = end + 1;
             }
@@ -260,7 +260,7 @@ private:
     // The text selection of the object being typed into.
     static bool ApplyToCurrent(saisierec* entry, const FormObjectRequest& request, FormObjectReply* reply)
     {
-        VFrameTextEdit* box = entry != nullptr ? entry->EditBox() : nullptr;
+        VFrameTextEdit* box = entry != nullptr ? entry->GetCurrentEditFrame() : nullptr;
         if (box == nullptr)
             return true;
         if (request.operation == FormObjectOperation::kGetSelection) {

@@ -224,7 +224,7 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[kActionRedo] = kEntryActionStateLeave;
         return;
     }
-    VFrameTextEdit* edit = EditBox();
+    VFrameTextEdit* edit = GetCurrentEditFrame();
     // Without a current object, the current subform's cell typed into, or
     // its rows for Clear.
     if (edit == nullptr && fCurrent == nullptr && fCurrentSubform != nullptr) {
@@ -275,7 +275,7 @@ bool saisierec::ApplyActionStatesToButtons()
 bool saisierec::CurrentTakesReturn() const
 {
     VFormObject* object = GetCurrentObject();
-    VFrameTextEdit* edit = EditBox();
+    VFrameTextEdit* edit = GetCurrentEditFrame();
     if (object == nullptr || edit == nullptr)
         return false;
     return ObjectTakesReturn(object, edit->GetLineHeight());

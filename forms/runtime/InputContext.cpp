@@ -217,12 +217,12 @@ saisierec::~saisierec()
 
 int32_t saisierec::Caret() const
 {
-    return EditBox() != nullptr ? fEditor->GetSelectionActive() : 0;
+    return GetCurrentEditFrame() != nullptr ? fEditor->GetSelectionActive() : 0;
 }
 
 int32_t saisierec::SelectionAnchor() const
 {
-    return EditBox() != nullptr ? fEditor->GetSelectionAnchor() : 0;
+    return GetCurrentEditFrame() != nullptr ? fEditor->GetSelectionAnchor() : 0;
 }
 
 // --- the life of the entry ---

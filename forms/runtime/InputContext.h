@@ -288,7 +288,7 @@ public:
     int32_t SelectionAnchor() const;
     FormEventExecutor& Executor() { return fExecutor; }
     // The current object's edit box (null: no current object).
-    VFrameTextEdit* EditBox() const { return fCurrent != nullptr ? fEditor : nullptr; }
+    VFrameTextEdit* GetCurrentEditFrame() const { return fCurrent != nullptr ? fEditor : nullptr; }
     // Text dropped on the object at the point (window coordinates): the
     // object becomes the current one and the text goes into its edit box
     // where the point falls (option: the four drop-state bytes of the
