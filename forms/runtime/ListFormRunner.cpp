@@ -13,6 +13,7 @@
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
 #include "app/process/ShellSession.h"
 #include "app/process/WindowTable.h"
 
@@ -63,6 +64,8 @@ struct ListRun {
     VFormListContext* list = nullptr;
     FormWindow* window = nullptr;
     bool modifiable = false;
+    // The process that shows the list.
+    int16_t process = 0;
     bool ended = false;
     bool cancelled = false;
     int32_t lastClickRow = -1;
@@ -342,7 +345,7 @@ bool EndCurrentList(bool accepted)
 
 VFormListContext* CurrentListForm()
 {
-    return sCurrentList != nullptr ? sCurrentList->list : nullptr;
+    return sCurrentList != nullptr && sCurrentList->process == CurrentProcessNumber() ? sCurrentList->list : nullptr;
 }
 
 int16_t FindListForm(int16_t table)
@@ -404,6 +407,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     run.list = list;
     run.window = window.get();
     run.modifiable = request.modifiable;
+    run.process = CurrentProcessNumber();
     list->SetEnterableInList(request.enterableInList && request.modifiable);
     // Rows typed into change their records inside a transaction of the
     // process under the structure's option; each was accepted as its cell

@@ -40,7 +40,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted);
 // Ends the list shown last (accepted or cancelled) once the method that
 // asks returns; false when no list is shown.
 bool EndCurrentList(bool accepted);
-// The list form shown last (null when none is shown).
+// The list form shown last, when the running process shows it (null
+// otherwise).
 class VFormListContext;
 VFormListContext* CurrentListForm();
 
