@@ -138,6 +138,8 @@ bool saisierec::HandleMenuCommand(int32_t command)
     EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
     bool hasMethod = false;
     const int16_t action = menus.ItemAction(command, &hasMethod);
+    // The methods the choice runs see only the fields assigned from now on.
+    ClearModificationMarks();
     if (action < 0) {
         // The program's own commands (Quit, the Windows menu ...).
         menus.PerformCommand(command);
