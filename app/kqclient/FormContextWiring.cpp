@@ -77,7 +77,7 @@ public:
     bool EditedText(void* form, std::string* text) override
     {
         const auto* entry = dynamic_cast<const saisierec*>(Context(form));
-        if (entry == nullptr || entry->EditBox() == nullptr)
+        if (entry == nullptr || entry->GetCurrentEditFrame() == nullptr)
             return false;
         *text = entry->TypedText();
         return true;

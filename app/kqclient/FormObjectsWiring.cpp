@@ -46,24 +46,26 @@ public:
     bool Apply(void* formContext, const FormObjectTarget* target, const FormObjectRequest& request,
         FormObjectReply* reply) override
     {
-        VFormContext* context = static_cast<VFormContext*>(formContext);
-        if (context == nullptr)
-            context = CurrentInputContext();
+        VFormContext* context = GetEntryContextForCommand(static_cast<VFormContext*>(formContext));
         if (context == nullptr || !context->HasForm())
             return false;
-        auto* entry = dynamic_cast<saisierec*>(context);
+        // A subform's methods act on the input form that holds it.
+        auto* entry = dynamic_cast<saisierec*>(context->GetEntryContext());
         if (target == nullptr)
             return ApplyToCurrent(entry, request, reply);
+        VFormObjectRefHolder reference(ReferenceOf(*target));
         // A list form scrolls to a line when the target is a field of its
         // table.
-        if (auto* list = dynamic_cast<VFormListContext*>(context);
-            list != nullptr && request.operation == FormObjectOperation::kScrollToLine
-            && target->kind == FormObjectTarget::Kind::kField && target->table == list->TableNumber()) {
+        if (auto* list = dynamic_cast<VFormListContext*>(context); list != nullptr
+            && request.operation == FormObjectOperation::kScrollToLine && list->BelongsToListTable(*reference.Get())) {
             reply->matched = 1;
             ScrollListToLine(*list, request.values[0], request.flag);
             return true;
         }
-        VFormObjectRefHolder reference(ReferenceOf(*target));
+        // The focus asked for is the entry's request after the method too:
+        // a form's load event names the object the entry starts on.
+        if (request.operation == FormObjectOperation::kFocus && entry != nullptr)
+            entry->StoreObjectRef(reference.Get());
         if (request.operation == FormObjectOperation::kBestSize) {
             // Measured in the object's fonts, on a painter that draws nowhere.
             VComputingPainter painter;
@@ -238,9 +240,11 @@ private:
         case FormObjectOperation::kBestSize:
             break;   // measured by the caller, on one painter for every object
         case FormObjectOperation::kFocus:
-            if (entry != nullptr && first)
-                // An object that does not take the focus is passed over.
-                (void)entry->GiveFocus(object.Description());
+            // An object that does not take the focus is passed over; when
+            // the object with the focus refuses to leave (its alert shown),
+            // the request is dropped rather than asked again after the event.
+            if (entry != nullptr && first && !entry->GiveFocus(object.Description()))
+                entry->StoreObjectRef(nullptr);
             break;
         case FormObjectOperation::kRedraw:
             MarkObjectDirty(object);
@@ -271,7 +275,7 @@ private:
                 if (entry->FocusSubform(subform)) {
                     reply->values[0] = 1;
                     // A row out of range leaves the subform as it is.
-                    (void)subform->EditLine(request.values[0], entry->ModificationAllowed());
+                    (void)subform->EditRowAt(request.values[0], entry->ModificationAllowed());
                 }
             } else if (entry->IsObjectEnterable(object.Description()) && entry->GiveFocus(object.Description())) {
                 reply->values[0] = 1;
@@ -310,7 +314,7 @@ private:
     // The text selection of the object being typed into.
     static bool ApplyToCurrent(saisierec* entry, const FormObjectRequest& request, FormObjectReply* reply)
     {
-        VFrameTextEdit* box = entry != nullptr ? entry->EditBox() : nullptr;
+        VFrameTextEdit* box = entry != nullptr ? entry->GetCurrentEditFrame() : nullptr;
         if (box == nullptr)
             return true;
         VFormObject* current = entry->GetCurrentObject();

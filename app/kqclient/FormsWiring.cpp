@@ -23,6 +23,7 @@
 #include "forms/runtime/FormFieldDelegate.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/ListFormRunner.h"
 #include "forms/runtime/SubrecordEntry.h"
 #include "forms/runtime/FormOffscreenWorld.h"
@@ -91,6 +92,13 @@ public:
     int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted) override
     {
         return ::RunDialogForm(table, form, accepted);
+    }
+    bool EndListRowEditing(bool validate) override
+    {
+        if (auto* entry = dynamic_cast<saisierec*>(GetEntryContextForCommand(nullptr)))
+            return entry->EndListRowEditing(validate);
+        VFormListContext* list = CurrentListForm();
+        return list == nullptr || list->EndListRowEditing(validate) || !list->IsEditingRow();
     }
     bool EndEntry(bool accept) override
     {

@@ -147,6 +147,8 @@ bool saisierec::HandleMenuCommand(int32_t command)
     EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
     bool hasMethod = false;
     const int16_t action = menus.ItemAction(command, &hasMethod);
+    // The methods the choice runs see only the fields assigned from now on.
+    ClearModificationMarks();
     if (action < 0) {
         // The program's own commands (Quit, the Windows menu ...).
         menus.PerformCommand(command);
@@ -233,7 +235,7 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[kActionRedo] = kEntryActionStateLeave;
         return;
     }
-    VFrameTextEdit* edit = EditBox();
+    VFrameTextEdit* edit = GetCurrentEditFrame();
     // Without a current object, the current subform's cell typed into, or
     // its rows for Clear.
     if (edit == nullptr && fCurrent == nullptr && fCurrentSubform != nullptr) {
@@ -284,7 +286,7 @@ bool saisierec::ApplyActionStatesToButtons()
 bool saisierec::CurrentTakesReturn() const
 {
     VFormObject* object = GetCurrentObject();
-    VFrameTextEdit* edit = EditBox();
+    VFrameTextEdit* edit = GetCurrentEditFrame();
     if (object == nullptr || edit == nullptr)
         return false;
     return ObjectTakesReturn(object, edit->GetLineHeight());
@@ -318,6 +320,9 @@ void saisierec::RunClick(VFormObject* object, uint8_t event)
         || object->Description()->kind != FormObjectKind::kActive)
         return;
     const int16_t action = IsButton(object->Description()) ? GetStandardAction(object->Description()) : 0;
+    // What the click's methods assign is all they see marked.
+    if (event == kFormEventClick)
+        ClearModificationMarks();
     const auto method = [this, object, event] {
         // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(event, 0, object, nullptr, true);

@@ -1325,7 +1325,7 @@ bool FrameTextEditDropEvent::Deliver()
 bool StartTextDrag(saisierec& context, Point local)
 {
     VFormObject* object = context.GetCurrentObject();
-    VFrameTextEdit* box = context.EditBox();
+    VFrameTextEdit* box = context.GetCurrentEditFrame();
     WindowPtr window = context.HostWindow();
     if (object == nullptr || box == nullptr || window == nullptr || !object->IsShown())
         return false;

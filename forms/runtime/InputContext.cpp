@@ -209,16 +209,20 @@ saisierec::saisierec(int16_t table, bool newRecord, bool modificationAllowed)
 saisierec::~saisierec()
 {
     ForgetDropReceiver(*this);
+    int32_t index = -1;
+    bool set = false;
+    if (VFormObjectRef* pending = TakePendingFocus(&index, &set))
+        pending->Release();
 }
 
 int32_t saisierec::Caret() const
 {
-    return EditBox() != nullptr ? fEditor->GetSelectionActive() : 0;
+    return GetCurrentEditFrame() != nullptr ? fEditor->GetSelectionActive() : 0;
 }
 
 int32_t saisierec::SelectionAnchor() const
 {
-    return EditBox() != nullptr ? fEditor->GetSelectionAnchor() : 0;
+    return GetCurrentEditFrame() != nullptr ? fEditor->GetSelectionAnchor() : 0;
 }
 
 // --- the life of the entry ---
@@ -233,7 +237,8 @@ void saisierec::Start()
     // The plug-in areas are ready before the methods hear of the load.
     InitPluginAreas(0);
     BroadcastEvent(kFormEventLoad, false);
-    GiveFocus(NextEnterableEntry(nullptr, true));
+    // The object a method asked for on the load event, else the first.
+    FocusPendingOrFirst(nullptr);
     // The buttons show their actions' states from the first drawing on.
     fActionStatesStale = false;
     (void)ApplyActionStatesToButtons();   // nothing is drawn yet
@@ -246,6 +251,7 @@ void saisierec::Close()
     fClosed = true;
     fCurrent = nullptr;
     fText.clear();
+    DiscardValueSnapshot();
     DropEditor();
     fFilter.reset();
     // Nothing is edited any more: the menus' edit items go dim.
@@ -262,7 +268,7 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fCurrent = nullptr;
     fPopupKeys = nullptr;
     fText.clear();
-    fTextAtFocus.clear();
+    DiscardValueSnapshot();
     DropEditor();
     fFilter.reset();
     fEndRequested = false;
@@ -282,7 +288,7 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
             // The buttons' variables that hold no number become 0.
             (void)ResetButtonVariable(*object, /*reset=*/false);
     BroadcastEvent(kFormEventLoad, false);
-    GiveFocus(NextEnterableEntry(nullptr, true));
+    FocusPendingOrFirst(nullptr);
     InvalRect(GetContentRect(false));
 }
 
@@ -893,6 +899,7 @@ void saisierec::RequestEnd(bool accept)
 
 void saisierec::SendFormKeyClick()
 {
+    ClearModificationMarks();
     fRejected = false;
     fRejectedField = 0;
     // The form alone: no object was clicked.
@@ -936,6 +943,13 @@ bool saisierec::IsRejectedField(const FormObject& entry) const
         && Block16(entry, kFieldObjectNumber) == fRejectedField && Block8(entry, kFieldObjectTable) == 0;
 }
 
+void saisierec::PreparePageObjects()
+{
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
+            area->CreateNativeParts(CurrentPage());
+}
+
 bool saisierec::ShowRequestedPage()
 {
     const int32_t page = RequestedPage();
@@ -951,11 +965,9 @@ bool saisierec::ShowRequestedPage()
             area->DisposeNativeParts(page);
     // A page out of range is not shown.
     (void)SetPage(page);
-    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
-        if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
-            area->CreateNativeParts(page);
+    PreparePageObjects();
     UpdateContentSize(true);
-    (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
+    FocusPendingOrFirst(nullptr);
     InvalRect(GetContentRect(false));
     return true;
 }
@@ -981,6 +993,7 @@ bool saisierec::GiveFocus(FormObject* entry)
         return true;
     ++fFocusDepth;
     fCurrent = entry;
+    fCurrentWasEnterable = IsObjectEnterable(entry);
     LoadTypedText(object);
     // A notice: the method's answer stops nothing here.
     (void)fExecutor.ExecuteFormEvent(kFormEventGettingFocus, 0, object, nullptr, true);
@@ -1023,8 +1036,7 @@ bool saisierec::LeaveCurrentObject()
     // A subform's cell being typed into keeps its text first; a text its
     // checks refuse keeps the typing there, as a refused field keeps the
     // focus.
-    if (fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell() && !fCurrentSubform->EndCellEdit(true)
-        && fCurrentSubform->IsEditingCell())
+    if (!EndListRowEditing(/*validate=*/true))
         return false;
     VFormObject* object = GetCurrentObject();
     if (object == nullptr) {
@@ -1064,12 +1076,133 @@ bool saisierec::LeaveCurrentObject()
     InvalidateFocusFrame(*object);
     fCurrent = nullptr;
     fText.clear();
-    fTextAtFocus.clear();
+    DiscardValueSnapshot();
     if (fEditor != nullptr)
         fEditor->LoseFocus(nullptr);
     DropEditor();
     fFilter.reset();
     return true;
+}
+
+bool saisierec::EndListRowEditing(bool validate)
+{
+    VFormObject_Subform* subform = fCurrentSubform;
+    if (subform == nullptr || !subform->IsEditingCell())
+        return true;
+    // A cell whose value could not be kept (no record) ends all the same;
+    // only a refused one keeps the typing.
+    (void)subform->EndListRowEditing(validate);
+    return !subform->IsEditingCell();
+}
+
+void saisierec::TakeValueSnapshot(const VFormObject* object)
+{
+    DiscardValueSnapshot();
+    if (object == nullptr || ObjectOf(fCurrent) != object)
+        return;
+    fTextAtFocus = fText;
+    SetValueSnapshotHeld(true);
+}
+
+void saisierec::DiscardValueSnapshot()
+{
+    fTextAtFocus.clear();
+    SetValueSnapshotHeld(false);
+}
+
+void saisierec::ClearModificationMarks()
+{
+    if (fDialog)
+        return;
+    const TableState* state = GetTableState(TableNumber());
+    if (state != nullptr && state->record != nullptr && !state->record->IsPlaceholder())
+        ClearAssignedFields(state->definition, state->record);
+}
+
+VFormObjectRef* saisierec::TakePendingFocus(int32_t* index, bool* set)
+{
+    VFormObjectRef* reference = fPendingFocus;
+    *index = fPendingFocusIndex;
+    *set = fPendingFocusSet;
+    fPendingFocus = nullptr;
+    fPendingFocusIndex = -1;
+    fPendingFocusSet = false;
+    return reference;
+}
+
+void saisierec::StoreObjectRef(VFormObjectRef* reference)
+{
+    if (reference != nullptr)
+        reference->AddRef();
+    if (fPendingFocus != nullptr)
+        fPendingFocus->Release();
+    fPendingFocus = reference;
+    fPendingFocusIndex = -1;
+    fPendingFocusSet = false;
+}
+
+void saisierec::StoreObjectRefAt(VFormObjectRef* reference, int32_t index)
+{
+    StoreObjectRef(reference);
+    fPendingFocusIndex = index;
+    fPendingFocusSet = reference != nullptr;
+}
+
+FormObject* saisierec::FindFirstFocusObject() const
+{
+    return NextEnterableEntry(nullptr, /*wrap=*/false);
+}
+
+void saisierec::FocusPendingOrFirst(FormObject* entry)
+{
+    int32_t index = -1;
+    bool set = false;
+    VFormObjectRefHolder pending(TakePendingFocus(&index, &set));
+    if (pending.Get() != nullptr)
+        for (FormObject* o = NextEnterableEntry(nullptr, false); o != nullptr; o = NextEnterableEntry(o, false))
+            if (VFormObject* object = ObjectOf(o); object != nullptr && object->MatchesReference(*pending.Get())) {
+                entry = o;
+                break;
+            }
+    if (entry == nullptr)
+        entry = FindFirstFocusObject();
+    if (entry == nullptr)
+        return;
+    // The object that refuses the focus leaves it where it is.
+    if (GiveFocus(entry) && set && fCurrent == entry && ObjectOf(entry)->MatchesReference(*pending.Get()))
+        // The element or row goes to the object after the event.
+        StoreObjectRefAt(pending.Get(), index);
+}
+
+void saisierec::ApplyPendingFocus()
+{
+    if (fFocusDepth != 0 || fEndRequested)
+        return;
+    int32_t index = -1;
+    bool set = false;
+    VFormObjectRefHolder pending(TakePendingFocus(&index, &set));
+    // A field the methods refused keeps the focus.
+    if (fCurrent != nullptr && IsRejectedField(*fCurrent))
+        return;
+    if (pending.Get() == nullptr) {
+        if (fCurrent == nullptr || !fCurrentWasEnterable || ObjectOf(fCurrent) == nullptr
+            || IsObjectEnterable(fCurrent))
+            return;
+        // A method made the current object unenterable: the focus goes on.
+        if (FormObject* next = NextEnterableEntry(fCurrent, /*wrap=*/true); next != nullptr && next != fCurrent)
+            (void)GiveFocus(next);   // a view that refuses the focus leaves it where it is
+        else
+            (void)LeaveCurrentObject();   // a refused value keeps it all the same
+        return;
+    }
+    for (FormObject* o = NextObjectEntry(nullptr, false); o != nullptr; o = NextObjectEntry(o, false)) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || !object->MatchesReference(*pending.Get()) || !IsObjectEnterable(o))
+            continue;
+        // The object that refuses the focus leaves it where it is.
+        (void)GiveFocus(o);
+        break;
+    }
 }
 
 bool saisierec::FocusSubform(VFormObject_Subform* subform)
@@ -1115,9 +1248,9 @@ bool saisierec::EnterSubformByTab(VFormObject_Subform* subform)
     // rows entered in place are typed into at once.
     const bool highlighted = subform->List()->HighlightedRow() >= 0;
     if (subform->RowsEnterable() && fModificationAllowed)
-        (void)subform->EditLine(highlighted ? 0 : 1, true);   // a subform without rows shows none
+        (void)subform->EditRowAt(highlighted ? 0 : 1, true);   // a subform without rows shows none
     else if (!highlighted)
-        (void)subform->EditLine(1, false);   // a subform without rows shows none
+        (void)subform->EditRowAt(1, false);   // a subform without rows shows none
     subform->Invalidate(false);
     return true;
 }
@@ -1146,7 +1279,7 @@ void saisierec::MoveFocusByTab(bool backwards)
             if (VFormObject_Subform* subform = EnterableSubform(from);
                 subform != nullptr && subform == fCurrentSubform && subform->RowsEnterable() && fModificationAllowed)
                 // A subform without rows shows none.
-                (void)subform->EditLine(backwards ? subform->List()->RowCount() : 1, true);
+                (void)subform->EditRowAt(backwards ? subform->List()->RowCount() : 1, true);
             return;
         }
         if (VFormObject_Subform* subform = EnterableSubform(next)) {
@@ -1179,7 +1312,7 @@ void saisierec::LoadTypedText(VFormObject* object)
     // text typed into it.
     if (IsKeyControl(*object) || PluginAreaOf(object) != nullptr) {
         fText.clear();
-        fTextAtFocus.clear();
+        DiscardValueSnapshot();
         return;
     }
     if (ObjectTakesReturn(object, kTextEditLineHeight)) {
@@ -1208,7 +1341,7 @@ void saisierec::LoadTypedText(VFormObject* object)
     }
     fEditor->ClearUndo();
     SyncTypedText();
-    fTextAtFocus = fText;
+    TakeValueSnapshot(object);
     // The whole text is selected: typing replaces it (a filter with a
     // mask keeps its one-character selection on the first position).
     if (fFilter == nullptr || fFilter->GetMask().empty())

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class VFormObjectRef;
 class VFormObject_Subform;
 class VFrameTextEdit;
 class VKeySwitch;
@@ -206,10 +207,52 @@ public:
     // object; false when none was asked for or the current object kept the
     // focus.
     bool ShowRequestedPage();
+    // The objects of the page shown make what they need before they take
+    // the focus: its plug-in areas create their native parts.
+    void PreparePageObjects();
 
     // --- entry focus ---
     // The object with the focus (null: none).
     VFormObject* GetCurrentObject() const;
+    // A method's focus request (Focus object), applied after the event
+    // that ran it: the first enterable object the reference matches takes
+    // the focus then; a second request replaces the first. With an index
+    // the request also names the element or row (StoreObjectRefAt). The
+    // context keeps a count of the reference until the request is taken.
+    void StoreObjectRef(VFormObjectRef* reference);
+    void StoreObjectRefAt(VFormObjectRef* reference, int32_t index);
+    bool HasPendingFocus() const { return fPendingFocus != nullptr; }
+    // The focus upkeep after each event of the form (nothing while a focus
+    // change runs): a pending request is taken and its object focused;
+    // without one, a current object that a method made unenterable gives
+    // the focus to the next enterable object (or gives it up when there is
+    // none). A field refused by the methods keeps the focus whatever was
+    // asked.
+    void ApplyPendingFocus();
+    // The focus when the entry starts or shows another record: the object
+    // of a pending request (one a method asked for on the load event) when
+    // it is enterable, else the entry given, else the first enterable
+    // object (FindFirstFocusObject).
+    void FocusPendingOrFirst(FormObject* entry);
+    // The first enterable object of the page in entry order (null: none).
+    FormObject* FindFirstFocusObject() const;
+    // The value the current object showed when it took the focus: leaving
+    // it with the same text changes nothing (no store, no data-change
+    // event). Taken as the object takes the focus, discarded as it leaves,
+    // when another record is shown and when the entry closes.
+    void TakeValueSnapshot(const VFormObject* object);
+    void DiscardValueSnapshot();
+    void SetValueSnapshotHeld(bool held) { fValueSnapshotHeld = held; }
+    bool ValueSnapshotHeld() const { return fValueSnapshotHeld; }
+    // Before a click, a key's click or a menu command is handled: the
+    // record's marks of fields assigned during the last event are cleared
+    // (those of the form's table's current record; a dialog keeps them).
+    void ClearModificationMarks();
+    // Ends the typing in the current subform's row: with validate the
+    // cell's changed text passes the field's checks into its record. True
+    // when no row is typed into any more; false when the cell refused its
+    // text (the typing stays there).
+    bool EndListRowEditing(bool validate);
     // Gives the focus to the object (null: nobody); the current object is
     // left first. False when it refused to go.
     bool GiveFocus(FormObject* entry);
@@ -252,7 +295,7 @@ public:
     int32_t SelectionAnchor() const;
     FormEventExecutor& Executor() { return fExecutor; }
     // The current object's edit box (null: no current object).
-    VFrameTextEdit* EditBox() const { return fCurrent != nullptr ? fEditor : nullptr; }
+    VFrameTextEdit* GetCurrentEditFrame() const { return fCurrent != nullptr ? fEditor : nullptr; }
     // Text dropped on the object at the point (window coordinates): the
     // object becomes the current one and the text goes into its edit box
     // where the point falls (option: the four drop-state bytes of the
@@ -402,6 +445,20 @@ private:
     std::unique_ptr<VRTFTextEditor> fRichEditor;
     std::unique_ptr<VInputFilter> fFilter;
     std::string fText;
+    // The value snapshot: the text the current object showed when it took
+    // the focus.
     std::string fTextAtFocus;
+    bool fValueSnapshotHeld = false;
+    // The pending focus request (null: none), its element or row (-1) and
+    // whether the index was given.
+    VFormObjectRef* fPendingFocus = nullptr;
+    int32_t fPendingFocusIndex = -1;
+    bool fPendingFocusSet = false;
+    // The current object took the focus as an enterable object (a control
+    // focused by a click is not one): the upkeep moves the focus on when a
+    // method makes it unenterable.
+    bool fCurrentWasEnterable = false;
+    // Takes the pending request (the caller releases the reference).
+    VFormObjectRef* TakePendingFocus(int32_t* index, bool* set);
     Rect fZoomedFrom = {};
 };

@@ -119,6 +119,9 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
         }
         if (!entry.EndRequested())
             (void)entry.ShowRequestedPage();   // a page out of range is not shown
+        // The focus a method asked for, or the upkeep of the current one.
+        if (!entry.EndRequested())
+            entry.ApplyPendingFocus();
         if (!entry.EndRequested()) {
             entry.Idle();
             CurrentInputFormDelegate().ExternalWindowsIdle();
@@ -195,9 +198,23 @@ void DropEntryRecord(const InputFormRequest& request, TableState& state)
 
 } // namespace
 
+bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_t position)
+{
+    bool readOnly = false;
+    if (!LoadPositionForEntry(request.table, position, request.modifiable, &readOnly))
+        return false;
+    entry.ContinueWithRecord(request.modifiable && !readOnly);
+    return true;
+}
+
 saisierec* CurrentInputContext()
 {
     return sCurrent;
+}
+
+VFormContext* GetEntryContextForCommand(VFormContext* context)
+{
+    return context != nullptr ? context : CurrentInputContext();
 }
 
 int32_t GetEventWaitTicks(const VFormContext& form)
@@ -364,9 +381,8 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         const int32_t next = LoopPosition(entry->PostAction(), *state);
         if (next < 0 || entry->IsNewRecord())
             break;
-        if (!LoadPositionForEntry(request.table, next, request.modifiable, &readOnly))
+        if (!ReloadNestedEntry(*entry, request, next))
             break;
-        entry->ContinueWithRecord(request.modifiable && !readOnly);
         window->Draw();
     }
     // An entry that ended otherwise keeps nothing of its transaction.

@@ -49,10 +49,23 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted);
 // or one of the errors above.
 int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 
+// The record loop of an entry that runs (its Next, Previous, First and
+// Last): the record at the position of the table's selection is loaded for
+// the entry as its first was (with its lock when the request may modify
+// it; a record another user holds read-only, after the in-use alert), and
+// the entry goes on with it. False when the record does not load (the
+// entry then ends).
+class saisierec;
+bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_t position);
+
 // The input context of the entry running now, for the commands that end
 // it (null when none runs).
 class saisierec;
 saisierec* CurrentInputContext();
+// The form context a command acts on: the method's own when it runs in
+// one, else the input form's entry running now (null when none).
+class VFormContext;
+VFormContext* GetEntryContextForCommand(VFormContext* context);
 // How long the loops that run a form wait for an event (ticks): a timer of
 // 1 to 4 ticks exactly, else 5.
 class VFormContext;

@@ -6,6 +6,7 @@
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/LanguageErrors.h"
 
@@ -266,7 +267,7 @@ void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
     InvalRect(RowsRect());
 }
 
-void VFormListContext::InvertGridRow(VPainter& painter, int32_t row, const Rect& area)
+void VFormListContext::InvertListRow(VPainter& painter, int32_t row, const Rect& area)
 {
     // The row typed into shows plainly, its edit box as in a form.
     if (fCells.IsEditing() && row == fCells.Row())
@@ -277,7 +278,7 @@ void VFormListContext::InvertGridRow(VPainter& painter, int32_t row, const Rect&
     painter.InvertRect(VShape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top));
 }
 
-void VFormListContext::InvertHighlightedGridRows(VPainter& painter, const Rect& area)
+void VFormListContext::InvertHighlightedListRows(VPainter& painter, const Rect& area)
 {
     const int16_t table = TableNumber();
     const TableState* state = GetTableState(table);
@@ -291,7 +292,7 @@ void VFormListContext::InvertHighlightedGridRows(VPainter& painter, const Rect& 
             break;
         const int32_t record = GetSelectedRecordNumber(row, table);
         if (record >= 0 && state->userSet->Contains(record))
-            InvertGridRow(painter, row, area);
+            InvertListRow(painter, row, area);
     }
 }
 
@@ -396,12 +397,7 @@ void VFormListContext::RunDisplayEvent(uint8_t event, Band band)
     if (fEventErrorLatch)
         return;
     LastLanguageError = 0;
-    for (FormObject* o = CurrentChain(); o != nullptr && LastLanguageError == 0; o = o->next) {
-        VFormObject* object = ObjectOf(o);
-        if (object != nullptr && BandOf(o) == band)
-            // What the method answers does not change the drawing.
-            (void)object->RunObjectScript(event);
-    }
+    SendEventToObjects(event, band == Band::kHeader ? kFilterHeader : band == Band::kRow ? kFilterRows : kFilterFooter);
     if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, event, nullptr))
         RunFormMethod(event, -1, 0);
     if (LastLanguageError != 0 && LastLanguageError != kMethodAborted)
@@ -444,9 +440,9 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
     // The highlighted records show inverted; while there are none, the
     // current row does.
     if (state->userSet && state->userSet->Count() > 0)
-        InvertHighlightedGridRows(painter, area);
+        InvertHighlightedListRows(painter, area);
     else if (fCurrentRow >= first && fCurrentRow < last)
-        InvertGridRow(painter, fCurrentRow, area);
+        InvertListRow(painter, fCurrentRow, area);
     if (hadRecord) {
         const uint8_t noLock = state->tableReadOnly;
         state->tableReadOnly = 1;
@@ -571,6 +567,26 @@ bool VFormListContext::EditRow(int32_t row)
 {
     FormObject* first = NextRowCell(nullptr, false);
     return first != nullptr && fCells.Start(row, first);
+}
+
+bool VFormListContext::BelongsToListTable(const VFormObjectRef& reference) const
+{
+    int16_t field = 0;
+    int16_t table = 0;
+    reference.GetFieldNumbers(&field, &table);
+    return reference.IsField() && !reference.HasName() && table == TableNumber();
+}
+
+bool VFormListContext::IsInFilterArea(const FormObject* entry, int32_t filter) const
+{
+    return ((filter & kFilterHeader) != 0 && IsInHeaderArea(entry)) || ((filter & kFilterRows) != 0 && IsInRowArea(entry))
+        || ((filter & kFilterFooter) != 0 && IsInFooterArea(entry));
+}
+
+bool VFormListContext::EditRowAt(int32_t line)
+{
+    const int32_t row = line >= 1 ? line - 1 : std::max(0, fCurrentRow);
+    return row < RecordCount() && EditRow(row);
 }
 
 std::string VFormListContext::RowCellText(FormObject* cell, int32_t row)

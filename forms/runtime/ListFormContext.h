@@ -25,6 +25,8 @@
 
 #include <cstdint>
 
+class VFormObjectRef;
+
 // Loads the record of a row of the table's selection as its current record
 // without taking its lock (from the drawing pass's prefetched rows when
 // they hold it); false when the row holds no record. The list forms and the
@@ -106,6 +108,11 @@ public:
     // drawing then runs no more display events.
     bool DisplayEventsStopped() const { return fEventErrorLatch; }
 
+    // Whether the reference designates a field of the list's own table
+    // (the commands that scroll a list to a row, or type into one, then
+    // act on the list itself).
+    bool BelongsToListTable(const VFormObjectRef& reference) const;
+
     // --- rows typed into in place ---
     // Whether the rows may be typed into where they are shown (the list was
     // opened enterable in place and its records may be modified).
@@ -130,8 +137,14 @@ public:
     bool EditRow(int32_t row);
     // Starts typing into the cell of the row.
     bool EditCell(int32_t row, FormObject* cell) { return fCells.Start(row, cell); }
-    // Ends the typing (see RowCellEditing::End); true when none goes on.
-    bool EndRowEditing(bool keep) { return fCells.End(keep); }
+    // Types into the row of the 1-based line (0 or less: the current row,
+    // which is the highlighted one; a list without one its first row);
+    // false for a line past the last record, or as EditRow.
+    bool EditRowAt(int32_t line);
+    // Ends the typing in the row (see RowCellEditing::End): with validate
+    // a changed text passes the field's checks and is saved; true when it
+    // was, or nothing was typed into.
+    bool EndListRowEditing(bool validate) { return fCells.End(validate); }
     bool IsEditingRow() const { return fCells.IsEditing(); }
     int32_t EditedRow() const { return fCells.Row(); }
     // The keys while a cell is typed into (see RowCellEditing::HandleKey).
@@ -148,6 +161,15 @@ public:
     void DrawArea(const Rect* rect) override;
     void DrawAreaContent(VPainter& painter, const Rect& area) override;
 
+    // Where the object lies: in the header (above the row template), in
+    // the row template, or in the footer below it.
+    bool IsInHeaderArea(const FormObject* entry) const { return BandOf(entry) == Band::kHeader; }
+    bool IsInRowArea(const FormObject* entry) const { return BandOf(entry) == Band::kRow; }
+    bool IsInFooterArea(const FormObject* entry) const { return BandOf(entry) == Band::kFooter; }
+
+protected:
+    bool IsInFilterArea(const FormObject* entry, int32_t filter) const override;
+
 private:
     // Which part of the form an object belongs to.
     enum class Band { kHeader, kRow, kFooter };
@@ -160,10 +182,10 @@ private:
     Rect RowRect(int32_t row) const;
     // Inverts the row's rectangle (limited to the rows area and the area
     // drawn), unless it is empty.
-    void InvertGridRow(VPainter& painter, int32_t row, const Rect& area);
+    void InvertListRow(VPainter& painter, int32_t row, const Rect& area);
     // Inverts the row of every visible record of the table's highlighted
     // records; nothing while the selection is empty.
-    void InvertHighlightedGridRows(VPainter& painter, const Rect& area);
+    void InvertHighlightedListRows(VPainter& painter, const Rect& area);
     // The table's highlighted records become the record at the row alone
     // (nothing for a row outside the selection).
     void HighlightOnly(int32_t row);

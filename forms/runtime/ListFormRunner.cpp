@@ -8,10 +8,12 @@
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/SubrecordEntry.h"
 #include "forms/runtime/ListFormContext.h"
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
 #include "app/process/ShellSession.h"
 #include "app/process/WindowTable.h"
 
@@ -62,6 +64,8 @@ struct ListRun {
     VFormListContext* list = nullptr;
     FormWindow* window = nullptr;
     bool modifiable = false;
+    // The process that shows the list.
+    int16_t process = 0;
     bool ended = false;
     bool cancelled = false;
     int32_t lastClickRow = -1;
@@ -99,13 +103,12 @@ void OpenRow(ListRun& run, int32_t row)
 {
     VFormListContext& list = *run.list;
     list.SelectRow(row);
-    InputFormRequest request;
+    NestedEntryRequest request;
     request.table = list.TableNumber();
     request.position = row;
     request.modifiable = run.modifiable;
     bool accepted = false;
-    (void)RunInputForm(request, &accepted);   // the list shows what the entry left
-    UnloadCurrentRecord(request.table);
+    (void)OpenNestedEntry(request, &accepted);   // the list shows what the entry left
     // The list's window is the process's front window again.
     TbSelectWindow(run.window->Window());
     (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
@@ -125,14 +128,13 @@ void AddRow(ListRun& run)
     // The entry makes the saved record the whole selection: the list's is
     // set aside meanwhile.
     const int32_t kept = PushTempSelection(table);
-    InputFormRequest request;
+    NestedEntryRequest request;
     request.table = table;
     request.newRecord = true;
     bool accepted = false;
-    (void)RunInputForm(request, &accepted);   // the list shows what the entry left
+    int32_t added = kNoRecord;
+    (void)OpenNestedEntry(request, &accepted, &added);   // the list shows what the entry left
     TableState* state = GetTableState(table);
-    const int32_t added = accepted && state != nullptr ? state->recordNumber : kNoRecord;
-    UnloadCurrentRecord(table);
     if (kept >= 0 && PopTempSelection(kept) == table && added >= 0) {
         const int32_t last = state->selectionSize;
         TruncateSelection(table, last + 1);
@@ -167,14 +169,14 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     run.deferred = false;
     // The cell typed into is kept first; one that refuses its text keeps
     // the typing and the command waits.
-    if (!list.EndRowEditing(true) && list.IsEditingRow())
+    if (!list.EndListRowEditing(true) && list.IsEditingRow())
         return;
     if (!hasMethod && action == kActionAddInList && list.EnterableInList()) {
         (void)list.AddRecordInList();   // a record that could not be added leaves the list as it was
         return;
     }
     if (!hasMethod && action == kActionEditInList && list.EnterableInList()) {
-        (void)list.EditRow(std::max(0, list.CurrentRow()));   // a row that takes no typing stays current
+        (void)list.EditRowAt(0);   // a row that takes no typing stays current
         return;
     }
     if (!hasMethod && (action == kActionAddSubrecord || action == kActionAddInOwnForm)) {
@@ -211,7 +213,7 @@ void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
     // current row's cells.
     if (list.EnterableInList()
         && (character == kKeyReturn || character == kKeyEnter || character == kKeyTab) && list.RecordCount() > 0) {
-        (void)list.EditRow(std::max(0, current));   // a row that takes no typing stays current
+        (void)list.EditRowAt(0);   // a row that takes no typing stays current
         return;
     }
     switch (character) {
@@ -260,7 +262,7 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     if (window == nullptr || window != run.window->Window())
         return;
     if (part == kTbInGoAway) {
-        if (TbTrackGoAway(window, event.where) && (run.list->EndRowEditing(true) || !run.list->IsEditingRow())) {
+        if (TbTrackGoAway(window, event.where) && (run.list->EndListRowEditing(true) || !run.list->IsEditingRow())) {
             run.ended = true;
             run.cancelled = true;
         }
@@ -287,7 +289,7 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
                 return;
             }
         }
-        if (!list.EndRowEditing(true) && list.IsEditingRow())
+        if (!list.EndListRowEditing(true) && list.IsEditingRow())
             return;
     }
     if (row < 0) {
@@ -339,6 +341,11 @@ bool EndCurrentList(bool accepted)
     sCurrentList->ended = true;
     sCurrentList->cancelled = !accepted;
     return true;
+}
+
+VFormListContext* CurrentListForm()
+{
+    return sCurrentList != nullptr && sCurrentList->process == CurrentProcessNumber() ? sCurrentList->list : nullptr;
 }
 
 int16_t FindListForm(int16_t table)
@@ -403,6 +410,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     run.list = list;
     run.window = window.get();
     run.modifiable = request.modifiable;
+    run.process = CurrentProcessNumber();
     list->SetEnterableInList(request.enterableInList && request.modifiable);
     // Rows typed into change their records inside a transaction of the
     // process under the structure's option; each was accepted as its cell
@@ -459,8 +467,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         }
     }
     // The cell typed into is kept (a refused one is dropped: the list ends).
-    if (!list->EndRowEditing(true))
-        (void)list->EndRowEditing(false);
+    if (!list->EndListRowEditing(true))
+        (void)list->EndListRowEditing(false);
     EndEntryTransaction(transactionAtStart, /*keep=*/true);
     ForgetDropReceiver(*list);
     list->ReleasePluginAreas(0);

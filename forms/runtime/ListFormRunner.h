@@ -40,6 +40,10 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted);
 // Ends the list shown last (accepted or cancelled) once the method that
 // asks returns; false when no list is shown.
 bool EndCurrentList(bool accepted);
+// The list form shown last, when the running process shows it (null
+// otherwise).
+class VFormListContext;
+VFormListContext* CurrentListForm();
 
 // The position of the table's first form with list lines; 0 when none.
 int16_t FindListForm(int16_t table);

@@ -815,7 +815,7 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
 void VFormObject_Subform::PrepareForRecord()
 {
     fLastClickRow = -1;
-    (void)EndCellEdit(false);   // a refused cell stays as it was
+    (void)EndListRowEditing(false);   // a refused cell stays as it was
     if (fList != nullptr) {
         fList->PlaceOn(GetLocalRect());
         fList->Reload();
@@ -902,7 +902,7 @@ bool VFormObject_Subform::ScrollToLine(int32_t line, bool force)
     return true;
 }
 
-bool VFormObject_Subform::EditLine(int32_t line, bool typingAllowed)
+bool VFormObject_Subform::EditRowAt(int32_t line, bool typingAllowed)
 {
     sousrec* list = List();
     if (list == nullptr || !CanEnter())
@@ -989,7 +989,7 @@ bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
         return StartCellEdit(row, cell) || true;
     }
     // A cell that refuses its text keeps the typing: the click is spent.
-    if (!EndCellEdit(true) && IsEditingCell())
+    if (!EndListRowEditing(true) && IsEditingCell())
         return true;
     const uint32_t now = TbTickCount();
     const bool twice = row == fLastClickRow && now - fLastClickTicks <= TbGetDoubleClickTime();
@@ -1029,8 +1029,12 @@ bool VFormObject_Subform::AddSubrecord()
         return false;
     if (list->IsRelated())
         return AddRelatedRecord();
+    NestedEntryRequest request;
+    request.table = list->TableNumber();
+    request.subtableField = list->SubtableField();
+    request.newRecord = true;
     bool accepted = false;
-    if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/true, &accepted) != 0)
+    if (OpenNestedEntry(request, &accepted) != 0)
         return false;
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     Invalidate(false);
@@ -1040,7 +1044,7 @@ bool VFormObject_Subform::AddSubrecord()
 bool VFormObject_Subform::AddRowInPlace()
 {
     sousrec* list = List();
-    if (list == nullptr || !EndCellEdit(true))
+    if (list == nullptr || !EndListRowEditing(true))
         return false;
     int32_t row = -1;
     if (list->IsRelated()) {
@@ -1102,8 +1106,11 @@ bool VFormObject_Subform::ModifyHighlighted()
     if (list->IsRelated())
         return ModifyRelatedRecord();
     list->SelectRow(list->HighlightedRow());
+    NestedEntryRequest request;
+    request.table = list->TableNumber();
+    request.subtableField = list->SubtableField();
     bool accepted = false;
-    if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/false, &accepted) != 0)
+    if (OpenNestedEntry(request, &accepted) != 0)
         return false;
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     Invalidate(false);
@@ -1139,7 +1146,7 @@ bool VFormObject_Subform::StartCellEdit(int32_t row, FormObject* cell)
     return List() != nullptr && fCells.Start(row, cell);
 }
 
-bool VFormObject_Subform::EndCellEdit(bool keep)
+bool VFormObject_Subform::EndListRowEditing(bool keep)
 {
     return fCells.End(keep);
 }
@@ -1256,15 +1263,13 @@ bool VFormObject_Subform::AddRelatedRecord()
     if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
         return false;
     SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
-    InputFormRequest request;
+    NestedEntryRequest request;
     request.table = table;
     request.newRecord = true;
     request.preparedNewRecord = true;
     bool accepted = false;
-    const int16_t error = RunInputForm(request, &accepted);
-    const int32_t saved = accepted && state->recordNumber >= 0 ? state->recordNumber : -1;
-    if (error != 0)
-        UnloadCurrentRecord(table);
+    int32_t saved = -1;
+    const int16_t error = OpenNestedEntry(request, &accepted, &saved);
     // The rows are the related records again, the new one highlighted.
     list->Reload();
     list->SelectRecord(saved);
@@ -1280,13 +1285,11 @@ bool VFormObject_Subform::ModifyRelatedRecord()
     if (record < 0)
         return false;
     StartRowsTransaction();
-    InputFormRequest request;
+    NestedEntryRequest request;
     request.table = list->TableNumber();
     request.position = list->HighlightedRow();
-    request.nested = true;
     bool accepted = false;
-    const int16_t error = RunInputForm(request, &accepted);
-    UnloadCurrentRecord(request.table);
+    const int16_t error = OpenNestedEntry(request, &accepted);
     list->Reload();
     list->SelectRecord(record);
     UpdateScroller();

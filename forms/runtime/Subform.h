@@ -197,7 +197,7 @@ public:
     // it; when its rows are typed into where they are shown and typing is
     // allowed, its first enterable cell is typed into. False when the
     // subform may not be entered or has no such row.
-    bool EditLine(int32_t line, bool typingAllowed);
+    bool EditRowAt(int32_t line, bool typingAllowed);
     // Whether a shown scroll bar of the subform lies under the point.
     bool IsOnScrollBar(Point point) const;
 
@@ -220,7 +220,7 @@ public:
     // change. False when the value was not taken (the row keeps what it
     // had): a text the checks refused keeps the typing in the cell
     // (IsEditingCell), as a refused field keeps the focus.
-    bool EndCellEdit(bool keep);
+    bool EndListRowEditing(bool keep);
     // The keys while a cell is typed into: Tab and Shift+Tab go to the
     // next or the previous cell of the row, Return and Enter keep the
     // text, Escape drops it; the others edit the text. True when the key

@@ -146,3 +146,34 @@ int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* form
     SetBitInBuffer(state->record->changedFields, field, fieldWasChanged);
     return shown ? int16_t(0) : kErrEntryNoWindow;
 }
+
+int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32_t* record)
+{
+    *accepted = false;
+    if (record != nullptr)
+        *record = -1;
+    int16_t error = 0;
+    if (request.subtableField != 0) {
+        error = RunSubrecordForm(request.table, request.subtableField, nullptr, request.newRecord, accepted);
+    } else {
+        InputFormRequest input;
+        input.table = request.table;
+        input.newRecord = request.newRecord;
+        input.preparedNewRecord = request.preparedNewRecord;
+        input.position = request.newRecord ? -1 : request.position;
+        input.modifiable = request.modifiable;
+        input.nested = true;
+        error = RunInputForm(input, accepted);
+        const TableState* state = GetTableState(request.table);
+        if (record != nullptr && *accepted && state != nullptr && state->recordNumber >= 0)
+            *record = state->recordNumber;
+    }
+    EndNestedEntry(request);
+    return error;
+}
+
+void EndNestedEntry(const NestedEntryRequest& request)
+{
+    if (request.subtableField == 0)
+        UnloadCurrentRecord(request.table);
+}

@@ -1,4 +1,6 @@
-// The entry of one subrecord in a form of its subtable: a subtable field's
+// The entries opened from a list (a list form's row, a subform's row or
+// its addition), and among them the entry of one subrecord in a form of
+// its subtable: a subtable field's
 // new subrecord, or its current one, shown in a window of its own with the
 // subtable's form, the process's events handed to it until the entry ends.
 // An accepted entry keeps the subrecord in the record (which is saved with
@@ -25,3 +27,38 @@ constexpr int16_t kErrSubrecordNone = -10536;      // a modification without a c
 // of the errors above.
 int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* formName, bool newSubrecord,
     bool* accepted);
+
+// --- entries opened from a list ---
+
+// The record a list enters: a subrecord of a subtable field, or a record
+// of a table (a list form's row, a related subform's row).
+struct NestedEntryRequest {
+    int16_t table = 0;
+    // A subrecord of this field of the table's current record (0: a record
+    // of the table itself).
+    int16_t subtableField = 0;
+    bool newRecord = false;
+    // With newRecord, a record of the table: the table's current record is
+    // the new one the list made (its values set), entered as it is.
+    bool preparedNewRecord = false;
+    // An existing record of the table: its position in the table's
+    // selection (-1: the current record).
+    int32_t position = -1;
+    bool modifiable = true;
+};
+
+// Enters the list's row record, or a new one, in its table's input form
+// (a subrecord in its subtable's first form) until the entry ends, then
+// ends it (EndNestedEntry). An existing record accepted without a change
+// is not saved again; a new or changed one is saved when accepted. A
+// record another user holds opens read-only after the in-use alert.
+// *accepted tells whether the entry was accepted; *record (when given)
+// the number of the table's record entered once it was accepted (a new
+// one's once saved), else -1. 0, or an error of RunInputForm or
+// RunSubrecordForm.
+int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32_t* record = nullptr);
+// The end of an entry opened from a list: a record of a table (saved,
+// cancelled or refused) goes from the table's current record, its lock
+// with it, so that the list draws its rows from the selection again; a
+// subrecord stays the field's current one (its entry kept or undid it).
+void EndNestedEntry(const NestedEntryRequest& request);

@@ -21,6 +21,7 @@
 #include "forms/runtime/Subform.h"
 
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
 #include "structure/FormLoader.h"
@@ -249,6 +250,23 @@ void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
             object->RunObjectScript(effective);
     }
     RunFormMethod(effective, -1, 0);
+}
+
+void VFormContext::SendEventToObjects(uint8_t event, int32_t filter)
+{
+    sBroadcastStopped = false;
+    for (FormObject* o = fChain; o != nullptr && !sBroadcastStopped && LastLanguageError == 0; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr)
+            continue;
+        if (filter != -1) {
+            const bool inArea = (filter & 0x0F) == 0x0F || IsInFilterArea(o, filter);
+            if (inArea == ((filter & kFilterInvert) != 0))
+                continue;
+        }
+        // What the method answers does not stop the others.
+        (void)object->RunObjectScript(event);
+    }
 }
 
 void VFormContext::DisposeForm()
@@ -514,6 +532,26 @@ FormObject* VFormContext::PrevEnterableEntry(FormObject* entry, bool wrap) const
         o = PrevObjectEntry(o, wrap);
     }
     return nullptr;
+}
+
+VFormObject* VFormContext::NextEnterableObject(const VFormObject* object, bool wrap) const
+{
+    FormObject* next = NextEnterableEntry(object != nullptr ? object->Description() : nullptr, wrap);
+    return next != nullptr ? ObjectOf(next) : nullptr;
+}
+
+VFormObject* VFormContext::PrevEnterableObject(const VFormObject* object, bool wrap) const
+{
+    FormObject* previous = PrevEnterableEntry(object != nullptr ? object->Description() : nullptr, wrap);
+    return previous != nullptr ? ObjectOf(previous) : nullptr;
+}
+
+VFormContext* VFormContext::GetEntryContext()
+{
+    VFormContext* context = this;
+    while (context->fEnclosing != nullptr)
+        context = context->fEnclosing;
+    return context;
 }
 
 VFormObject* VFormContext::FindObjectAt(Point point, bool activeOnly) const

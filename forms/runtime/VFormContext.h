@@ -111,6 +111,14 @@ public:
     // on the current page); one full pass at most.
     FormObject* NextEnterableEntry(FormObject* entry, bool wrap) const;
     FormObject* PrevEnterableEntry(FormObject* entry, bool wrap) const;
+    // The same for the focus moves of an entry, by runtime object (null:
+    // from the start, or the end; null answered when none is enterable).
+    VFormObject* NextEnterableObject(const VFormObject* object, bool wrap) const;
+    VFormObject* PrevEnterableObject(const VFormObject* object, bool wrap) const;
+    // The entry context of the form: the outermost context around this
+    // one (a subform's list is entered through the input form that holds
+    // it); the context itself when none encloses it.
+    VFormContext* GetEntryContext();
     bool IsObjectEnterable(FormObject* entry) const;
     // The topmost shown object whose bounds hold the point (window
     // coordinates); with activeOnly only active objects count.
@@ -230,6 +238,17 @@ public:
     // object of every page runs its method with the effective code (until
     // a method stops the broadcast), then the form method runs.
     void BroadcastEvent(uint8_t event, bool skipTableMethod);
+    // The objects of the current chain that pass the filter run their
+    // methods for the event, until a method stops the broadcast or ends in
+    // an error: filter -1 every object; else the bits choose the list's
+    // areas (1 its header, 2 its row template, 8 its footer; a form that is
+    // no list has none), and 0x10 turns the choice around.
+    void SendEventToObjects(uint8_t event, int32_t filter);
+    // Filter bits of SendEventToObjects.
+    static constexpr int32_t kFilterHeader = 0x01;
+    static constexpr int32_t kFilterRows = 0x02;
+    static constexpr int32_t kFilterFooter = 0x08;
+    static constexpr int32_t kFilterInvert = 0x10;
     // Ends a broadcast under way after the object that runs (a method that
     // closes the form).
     static void StopBroadcast();
@@ -255,6 +274,11 @@ public:
     // it (0 a form on screen, 2 a form laid out only).
     void InitPluginAreas(int32_t mode);
     void ReleasePluginAreas(int32_t mode);
+
+protected:
+    // Whether the object lies in an area the filter bits choose (a list's
+    // header, rows or footer); the base context has no areas.
+    virtual bool IsInFilterArea(const FormObject* /*entry*/, int32_t /*filter*/) const { return false; }
 
 private:
     void Init(int16_t table, bool list);

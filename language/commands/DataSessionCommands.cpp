@@ -5,6 +5,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/EntryCommands.h"
 #include "language/commands/OutsidePrograms.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/UserNameLookup.h"
@@ -126,6 +127,9 @@ void CmdValidateTransaction(CommandFrame*)
 
 void CmdCancelTransaction(CommandFrame*)
 {
+    // A row typed into is kept first, so that its change goes with the
+    // transaction; a cell that refused its text keeps it on screen.
+    (void)CurrentEntryFormDelegate().EndListRowEditing(/*validate=*/true);
     // Nothing is left of the transaction whatever the server answered.
     (void)CancelServerTransaction();
 }

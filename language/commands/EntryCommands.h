@@ -50,6 +50,11 @@ public:
     // the current record, which is not saved; *accepted unless cancelled.
     // 0, or an error of the form runtime.
     virtual int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted) = 0;
+    // Ends the typing in a list's row of the entry or list that runs (the
+    // current subform's, or the list form's), with validate keeping the
+    // cell's text; false when the cell refused it. True when no row is
+    // typed into.
+    virtual bool EndListRowEditing(bool /*validate*/) { return true; }
 };
 // A program without forms: no entry runs, nothing is entered.
 class NullEntryFormDelegate final : public EntryFormDelegate {

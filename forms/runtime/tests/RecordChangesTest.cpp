@@ -3,7 +3,8 @@
 // changed (a field set) or a field's bit (a subrecord deleted) change it,
 // and so does a transaction the process is in (it may hold the rows of
 // the form's subforms). An entry opened from another form's subform saves
-// an existing record only when this says it changed.
+// an existing record only when this says it changed. The marks of the
+// fields assigned during an event are cleared before the next.
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 
@@ -48,6 +49,29 @@ TEST_P(RecordChangesTest, ALoadedRecordChangesByItsMarksOrATransaction)
     EXPECT_TRUE(RecordHasChanges(entry));
     (void)CancelServerTransaction();   // nothing was written in it
     EXPECT_FALSE(RecordHasChanges(entry));
+}
+
+// Before a click, a key's click or a menu choice the entry clears the
+// marks of the fields assigned during the last event in the form's
+// record (the record's own first mark stays); a dialog keeps them.
+TEST_P(RecordChangesTest, TheAssignedFieldsMarksAreClearedForAnEntryButNotForADialog)
+{
+    (void)SelectAllRecords(kCustomers);   // answers the error: the size below tells
+    ASSERT_EQ(GetTableState(kCustomers)->selectionSize, kCustomerCount);
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    ASSERT_TRUE(LoadCurrentRecord(GetSelectedRecordNumber(0, kCustomers), kCustomers, process.allManyToOne,
+        process.allOneToMany));
+    RecordBuffer* record = GetTableState(kCustomers)->record;
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "entry");
+        SetBitInBuffer(record->assignedFields, 0, true);
+        SetBitInBuffer(record->assignedFields, kCustomerOrders, true);
+        saisierec entry(kCustomers, /*newRecord=*/false, /*modificationAllowed=*/true);
+        entry.SetDialog(dialog);
+        entry.ClearModificationMarks();
+        EXPECT_EQ(TestBitInBuffer(record->assignedFields, kCustomerOrders), dialog);
+        EXPECT_TRUE(TestBitInBuffer(record->assignedFields, 0));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RecordChangesTest, testing::Values(false, true),

@@ -1,0 +1,235 @@
+// The real kqclient, headless against kqserver serving the sample with
+// small tables of the test's own.
+//
+// The "Entry" form of Focus asks, on its load event, for the focus on its
+// second field: the entry starts there, so that what is typed first goes
+// into it. Its "Lock" button makes the field with the focus unenterable:
+// after the click the focus goes on to the next enterable field.
+//
+// The "List" form of Rows is shown for entry with its rows typed into
+// where they show, under the structure's automatic transactions. Its timer
+// runs Cancel transaction once the test leaves a file in the temporary
+// folder: the row being typed into is kept first (its record saved in the
+// transaction), then the transaction is cancelled, so that the server
+// keeps the record as it was.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace entry_focus_test {
+
+using kqtest::kEscapeKey;
+using kqtest::kQuitKeys;
+using kqtest::kReturnKey;
+using kqtest::kTabKey;
+using kqtest::PointerLine;
+using kqtest::TypedKeys;
+
+// The number the structure gives the first method added after the sample's
+// own: forms name their methods by number.
+int FirstAddedMethod()
+{
+    std::ifstream in(KQ_SAMPLE_SOURCE);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("method \"", 0) == 0)
+            ++count;
+    return count + 1;
+}
+
+// Kim (Alice's password) starts a process that shows the form over a new
+// record and reports the saved fields after it.
+std::string FocusStructure()
+{
+    const int first = FirstAddedMethod();
+    return R"(
+table Focus
+    field First alpha length 40
+    field Second alpha length 40
+    field Third alpha length 40
+    form Entry method )" + std::to_string(first) + R"(
+end
+
+form-layout Focus Entry
+    font 3 "Liberation Sans"
+    page
+        field 10 10 30 300 First font 3 size 12 entry
+        field 40 10 60 300 Second font 3 size 12 entry
+        field 70 10 90 300 Third font 3 size 12 entry
+        active 100 10 124 80 bLock 2 title Lock font 3 size 12 code )" + std::to_string(first + 1) + R"(
+    end
+end
+
+method "Focus form"
+    If(Call frame flag=1)
+        Focus object([Focus]Second)
+    End if
+end method
+
+method "Focus lock"
+    Set object enterable([Focus]Second;False)
+end method
+
+method "Focus start"
+    $focusing:=New process("Focus check";32000;"Focus check")
+end method
+
+method "Focus check"
+    Set input form([Focus];"Entry")
+    Add record([Focus])
+    Show alert("Fields: ["+[Focus]First+"] ["+[Focus]Second+"] ["+[Focus]Third+"], OK "+Value to text(OK))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Focus start"
+)";
+}
+
+// Where the form's window shows its content on the screen, as the program
+// reports it before the form waits for input.
+bool ReportedOrigin(const std::string& output, int32_t* left, int32_t* top)
+{
+    const std::string line = "kqclient: form window: ";
+    const size_t at = output.rfind(line);
+    return at != std::string::npos && std::sscanf(output.c_str() + at + line.size(), "%d %d", left, top) == 2;
+}
+
+class EntryFocusTest : public ServedSampleTest {
+protected:
+    EntryFocusTest() { fStructureOptions = FocusStructure(); }
+};
+
+TEST_F(EntryFocusTest, TheFocusAMethodAsksForAndTheUpkeepOfAnUnenterableOne)
+{
+    struct Case {
+        const char* name;
+        bool lock;            // the Lock button is clicked after the first word
+        const char* alert;
+    };
+    const Case cases[] = {
+        // The load event's request: the first word goes into the second
+        // field, Tab goes on to the third.
+        {"the load event's focus", false, "Fields: [] [two] [three], OK 1"},
+        // The second field made unenterable while it has the focus: the
+        // focus goes on to the third field, the word typed is kept.
+        {"the focused field locked", true, "Fields: [] [two] [three], OK 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Focus\n", &output)) << output;
+        int32_t left = 0;
+        int32_t top = 0;
+        ASSERT_TRUE(ReportedOrigin(output, &left, &top)) << output;
+        const std::string lock = PointerLine("click", left + 40, top + 112);
+        SendInput(TypedKeys("two") + (c.lock ? lock : kTabKey) + TypedKeys("three") + kReturnKey + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+}
+
+// The rows' list: one record "One" made once; after the list the word the
+// server keeps.
+std::string RowsStructure()
+{
+    const int first = FirstAddedMethod();
+    return R"(
+option automatic-transactions
+
+table Rows
+    field Word alpha length 40
+    form List method )" + std::to_string(first) + R"( list-lines 24 44
+end
+
+form-layout Rows List
+    font 3 "Liberation Sans"
+    page
+        text 4 8 20 200 "Word" font 3 size 12 style 1
+        field 26 8 42 200 Word font 3 size 12 entry
+    end
+end
+
+method "Rows list form"
+    Case of
+        When(Call frame flag=1)
+            Set form timer(6)
+        When(Call frame flag=27)
+            If(Test path name(Temporary folder+"kq-cancel-rows")=1)
+                Delete document(Temporary folder+"kq-cancel-rows")
+                Cancel transaction
+                Show alert("Transaction cancelled")
+            End if
+    End case
+end method
+
+method "Rows start"
+    $rows:=New process("Rows check";32000;"Rows check")
+end method
+
+method "Rows check"
+    If(Records in table([Rows])=0)
+        Prepare new record([Rows])
+        [Rows]Word:="One"
+        Save record([Rows])
+    End if
+    Select all records([Rows])
+    Show selection for entry([Rows];1;True;*)
+    Select all records([Rows])
+    First record([Rows])
+    Show alert("Rows after: "+[Rows]Word+" of "+Value to text(Records in table([Rows])))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Rows start"
+)";
+}
+
+class RowCancelTest : public ServedSampleTest {
+protected:
+    RowCancelTest() { fStructureOptions = RowsStructure(); }
+
+    // Waits until the file exists (a screenshot the script asked for).
+    static bool WaitForFile(const std::string& path)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (std::filesystem::exists(path))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
+TEST_F(RowCancelTest, CancelTransactionKeepsTheRowTypedIntoInsideTheTransactionItCancels)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Rows\n", &output)) << output;
+    // Return types into the row; once the word is there (the screenshot
+    // taken after it), the method's timer cancels the transaction.
+    const std::string shot = fFolder + "/typed.png";
+    SendInput(kReturnKey + TypedKeys("Anna") + "screenshot " + shot + "\n");
+    ASSERT_TRUE(WaitForFile(shot)) << output;
+    std::ofstream(fFolder + "/tmp/kq-cancel-rows") << "now\n";
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Transaction cancelled\n", &output)) << output;
+    // The row's typing ended there: Return types into it again, Escape
+    // drops that, and the second Escape ends the list.
+    SendInput(kReturnKey + kEscapeKey + kEscapeKey + kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Rows after: One of 1\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+} // namespace entry_focus_test
