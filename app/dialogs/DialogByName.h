@@ -40,6 +40,18 @@ DialogRecord* BeginDialogUpdate(DialogRecord* record);
 void EndDialogUpdate(DialogRecord* record);
 int16_t EndNestedDialogUpdate(DialogRecord* record);
 
+// The messages to a dialog's owner (its formEventCallback, with the
+// kDialogFormMessage... kinds), none on a record without a form: run the
+// form's method once; ask for the current edit (the typed entry keeps its
+// variable up to date, so the answer is the name of the entry's variable,
+// 32-byte Pascal, empty when no entry has the focus; always true); and two
+// with a value. A record without a form keeps message 35's value in
+// pendingValue.
+void TriggerDialogFormMethod(DialogRecord* record);
+bool SendDialogEvent34(DialogRecord* record, unsigned char name[32]);
+void SendDialogEvent35(DialogRecord* record, int32_t value);
+void SendDialogEvent36(DialogRecord* record, int32_t value);
+
 // The routine a modeless dialog's owner gives: the events routed to the
 // dialog go to it (it dispatches them itself). Null record: nothing, null
 // answered; a modal dialog or one whose form is not open takes none.

@@ -1234,6 +1234,61 @@ void EndDialog(DialogRecord* record, bool cancel)
         EndPass(record, cancel ? kCancelName : kAcceptedName, true, cancel);
 }
 
+namespace {
+
+// A message to the owner of a dialog with its form open; false when there
+// is nobody to tell.
+bool TellDialogOwner(DialogRecord* record, int16_t kind, int32_t value, const unsigned char* name)
+{
+    if (record == nullptr || record->variablesOnly || !record->formEventCallback)
+        return false;
+    TbEventRecord event{};
+    event.message = uint32_t(value);
+    event.when = TbTickCount();
+    record->formEventCallback(record, kind, name, event);
+    return true;
+}
+
+} // namespace
+
+void TriggerDialogFormMethod(DialogRecord* record)
+{
+    const unsigned char none[1] = {0};
+    (void)TellDialogOwner(record, kDialogFormMessageRunMethod, 0, none);   // nobody to tell: nothing runs
+}
+
+bool SendDialogEvent34(DialogRecord* record, unsigned char name[32])
+{
+    name[0] = 0;
+    if (record == nullptr || record->variablesOnly)
+        return true;
+    unsigned char entry[32];
+    VariableOf(record->entry, entry);
+    // The owner may close the dialog while it hears the message: the name
+    // is taken first.
+    std::memcpy(name, entry, size_t(entry[0]) + 1);
+    (void)TellDialogOwner(record, kDialogFormMessageCurrentEdit, 0, entry);   // the name is the answer either way
+    return true;
+}
+
+void SendDialogEvent35(DialogRecord* record, int32_t value)
+{
+    if (record == nullptr)
+        return;
+    if (record->variablesOnly) {
+        record->pendingValue = value;
+        return;
+    }
+    const unsigned char none[1] = {0};
+    (void)TellDialogOwner(record, kDialogFormMessage35, value, none);   // nobody to tell: nothing to do
+}
+
+void SendDialogEvent36(DialogRecord* record, int32_t value)
+{
+    const unsigned char none[1] = {0};
+    (void)TellDialogOwner(record, kDialogFormMessage36, value, none);   // nobody to tell: nothing to do
+}
+
 void UnloadDialog(DialogRecord* record)
 {
     if (record == nullptr || record->variablesOnly)

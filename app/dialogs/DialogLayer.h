@@ -131,6 +131,7 @@ struct DialogRecord {
     TbWindowRecord* window = nullptr;
     int16_t mode = kDialogModal;
     bool variablesOnly = true;           // no form open on the record
+    int32_t pendingValue = 0;            // the value message 35 left while no form was open
     int16_t formId = 0;
     int16_t resourceFile = -1;           // the file the form came from
     int16_t process = 0;                 // the process that opened it
@@ -231,6 +232,13 @@ constexpr int16_t kDialogFormEventClick = 4;
 constexpr int16_t kDialogFormEventDoubleClick = 13;
 constexpr int16_t kDialogFormEventKey = 17;
 constexpr int16_t kDialogFormEventTimer = 27;
+// The messages the dialog's user sends its owner (DialogByName.h): run the
+// form's method once (33); the current edit asked for (34); two with a
+// 32-bit value, in the event's message (35, 36).
+constexpr int16_t kDialogFormMessageRunMethod = 33;
+constexpr int16_t kDialogFormMessageCurrentEdit = 34;
+constexpr int16_t kDialogFormMessage35 = 35;
+constexpr int16_t kDialogFormMessage36 = 36;
 
 // The modeless dialogs: a modeless dialog's window has the kind 'DLKQ',
 // whose handler gives the window's events to the dialog, only inside the

@@ -6,6 +6,7 @@
 // dialog cancelled, and a closed dialog leaves no window behind.
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
+#include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogObjectSets.h"
 #include "app/dialogs/PrintDialogs.h"
@@ -912,4 +913,49 @@ TEST_F(DialogLayerTest, ACallOutOfTheCurrentDialogRunsOverTheProcessesOwnVariabl
         EXPECT_EQ(steps, (std::vector<std::string>{"own/0", "dialog/3", "own/0"}));
         CloseDialog(dialog);
     }
+}
+
+// The messages a dialog's user sends its owner reach the owner with their
+// kinds and values; the current edit's answer names the focused entry; a
+// record without a form tells nobody and keeps message 35's value.
+TEST_F(DialogLayerTest, TheMessagesToADialogsOwnerCarryTheirKindsAndValues)
+{
+    DialogRecord* dialog = OpenDialog("xp_Ask", kDialogModal, nullptr);
+    ASSERT_NE(dialog, nullptr) << LastDialogError();
+    std::vector<std::string> heard;
+    dialog->formEventCallback = [&heard](DialogRecord*, int16_t kind, const unsigned char* name,
+                                    const TbEventRecord& event) {
+        heard.push_back(std::to_string(kind) + ":" + std::to_string(int32_t(event.message)) + ":"
+            + std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    };
+    std::string entry;
+    if (const FormObject* focused = dialog->entry; focused != nullptr && focused->block.size() > kActiveName)
+        entry.assign(reinterpret_cast<const char*>(focused->block.data() + kActiveName + 1),
+            focused->block[kActiveName]);
+    ASSERT_FALSE(entry.empty()) << "the question's entry has the focus";
+    TriggerDialogFormMethod(dialog);
+    unsigned char name[32] = {3, 'o', 'l', 'd'};
+    EXPECT_TRUE(SendDialogEvent34(dialog, name));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), entry);
+    SendDialogEvent35(dialog, -7);
+    SendDialogEvent36(dialog, 70000);
+    EXPECT_EQ(heard, (std::vector<std::string>{"33:0:", "34:0:" + entry, "35:-7:", "36:70000:"}));
+    CloseDialog(dialog);
+
+    DialogRecord* variables = NewDialogVariables(true);
+    ASSERT_NE(variables, nullptr);
+    bool told = false;
+    variables->formEventCallback = [&told](DialogRecord*, int16_t, const unsigned char*, const TbEventRecord&) {
+        told = true;
+    };
+    TriggerDialogFormMethod(variables);
+    EXPECT_TRUE(SendDialogEvent34(variables, name));
+    EXPECT_EQ(name[0], 0);
+    SendDialogEvent35(variables, 12);
+    SendDialogEvent36(variables, 13);
+    EXPECT_FALSE(told);
+    EXPECT_EQ(variables->pendingValue, 12);
+    CloseDialog(variables);
+    TriggerDialogFormMethod(nullptr);
+    SendDialogEvent35(nullptr, 1);
 }
