@@ -32,23 +32,11 @@ using kqtest::kUpKey;
 using kqtest::TypedKeys;
 using kqtest::WithControl;
 
-// The number the structure gives the first method added after the sample's
-// own: forms name their methods by number.
-int FirstAddedMethod()
-{
-    std::ifstream in(KQ_SAMPLE_SOURCE);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("method \"", 0) == 0)
-            ++count;
-    return count + 1;
-}
-
 // Kip (Alice's password) starts a process that shows the form over a new
 // record and reports after it.
 std::string KeyedStructure()
 {
-    const int first = FirstAddedMethod();
+    const int first = ServedSampleTest::FirstAddedMethod();
     const auto code = [first](int n) { return std::to_string(first + n); };
     return R"(
 table Keyed

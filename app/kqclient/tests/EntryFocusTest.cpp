@@ -33,23 +33,11 @@ using kqtest::kTabKey;
 using kqtest::PointerLine;
 using kqtest::TypedKeys;
 
-// The number the structure gives the first method added after the sample's
-// own: forms name their methods by number.
-int FirstAddedMethod()
-{
-    std::ifstream in(KQ_SAMPLE_SOURCE);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("method \"", 0) == 0)
-            ++count;
-    return count + 1;
-}
-
 // Kim (Alice's password) starts a process that shows the form over a new
 // record and reports the saved fields after it.
 std::string FocusStructure()
 {
-    const int first = FirstAddedMethod();
+    const int first = ServedSampleTest::FirstAddedMethod();
     return R"(
 table Focus
     field First alpha length 40
@@ -143,7 +131,7 @@ TEST_F(EntryFocusTest, TheFocusAMethodAsksForAndTheUpkeepOfAnUnenterableOne)
 // server keeps.
 std::string RowsStructure()
 {
-    const int first = FirstAddedMethod();
+    const int first = ServedSampleTest::FirstAddedMethod();
     return R"(
 option automatic-transactions
 

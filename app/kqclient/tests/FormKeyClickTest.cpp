@@ -19,18 +19,6 @@ using kqtest::kQuitKeys;
 using kqtest::kReturnKey;
 using kqtest::TypedKeys;
 
-// The number the structure gives the first method added after the sample's
-// own: forms name their methods by number.
-int FirstAddedMethod()
-{
-    std::ifstream in(KQ_SAMPLE_SOURCE);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("method \"", 0) == 0)
-            ++count;
-    return count + 1;
-}
-
 // Kim (Alice's password) starts a process that shows the form over a new
 // record and reports after it.
 std::string KeyClickStructure()
@@ -38,7 +26,7 @@ std::string KeyClickStructure()
     return R"(
 table KeyClick
     field Word alpha length 40
-    form Clicked method )" + std::to_string(FirstAddedMethod()) + R"(
+    form Clicked method )" + std::to_string(ServedSampleTest::FirstAddedMethod()) + R"(
 end
 
 form-layout KeyClick Clicked

@@ -23,18 +23,6 @@ namespace list_box_references_test {
 
 using kqtest::kQuitKeys;
 
-// The number the structure gives the first method added after the sample's
-// own: forms name their methods by number.
-int FirstAddedMethod()
-{
-    std::ifstream in(KQ_SAMPLE_SOURCE);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("method \"", 0) == 0)
-            ++count;
-    return count + 1;
-}
-
 // Kim (Alice's password) starts a process that shows the form over a new
 // record and reports after it.
 std::string RowsStructure()
@@ -42,7 +30,7 @@ std::string RowsStructure()
     return R"(
 table LbRefs
     field Word alpha length 40
-    form Rows method )" + std::to_string(FirstAddedMethod()) + R"(
+    form Rows method )" + std::to_string(ServedSampleTest::FirstAddedMethod()) + R"(
 end
 
 form-layout LbRefs Rows

@@ -23,6 +23,19 @@
 #include <vector>
 
 class ServedSampleTest : public testing::Test {
+public:
+    // The number the structure gives the first method a test's statements
+    // add after the sample's own: forms name their methods by number.
+    static int FirstAddedMethod()
+    {
+        std::ifstream in(KQ_SAMPLE_SOURCE);
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("method \"", 0) == 0)
+                ++count;
+        return count + 1;
+    }
+
 protected:
     void SetUp() override
     {
