@@ -3,6 +3,8 @@
 // of every event through DeliverAreaEvent.
 #include "forms/runtime/FormPluginArea.h"
 
+#include "forms/runtime/RowCellEditing.h"
+
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/InputContext.h"
@@ -660,9 +662,8 @@ void DrawRowPluginAreas(VFormListContext& list, const Rect& area)
     const int32_t last = std::min(list.RecordCount(), first + list.PageRows() + 1);
     if (first >= last)
         return;
-    const int32_t keptRecord = state->recordNumber;
-    const int32_t keptPosition = state->selectionPosition;
-    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
+    // The table's current record and position come back after the pass.
+    const KeptCurrentRecord kept(table);
     const Rect clip = Intersect(area, list.RowsRect());
     // The highlighted records show inverted; while there are none, the
     // current row does.
@@ -677,14 +678,6 @@ void DrawRowPluginAreas(VFormListContext& list, const Rect& area)
         for (VFormObject_Plugin* object : areas)
             object->DrawInRow(list.RowObjectRect(*object, row), clip, inverted);
     }
-    UnloadCurrentRecord(table);
-    if (hadRecord) {
-        const uint8_t noLock = state->tableReadOnly;
-        state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
-        state->tableReadOnly = noLock;
-    }
-    state->selectionPosition = keptPosition;
 }
 
 } // namespace

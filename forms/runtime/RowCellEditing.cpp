@@ -40,43 +40,31 @@ constexpr uint8_t kKeyLeft = 28;
 constexpr uint8_t kKeyDown = 31;
 constexpr uint8_t kKeyDelete = 127;
 
-// The table's current record and position, put back when the scope ends
-// (the record loaded again without its lock).
-class KeptCurrentRecord {
-public:
-    explicit KeptCurrentRecord(int16_t table) : fTable(table), fState(GetTableState(table))
-    {
-        if (fState == nullptr)
-            return;
-        fRecord = fState->recordNumber;
-        fPosition = fState->selectionPosition;
-        fHadRecord = fState->loaded != 0 && fRecord >= 0;
-    }
-    ~KeptCurrentRecord()
-    {
-        if (fState == nullptr)
-            return;
-        UnloadCurrentRecord(fTable);
-        if (fHadRecord) {
-            const uint8_t noLock = fState->tableReadOnly;
-            fState->tableReadOnly = 1;
-            (void)MakeRecordCurrent(fRecord, fTable, false);   // a failed load is reported by the load
-            fState->tableReadOnly = noLock;
-        }
-        fState->selectionPosition = fPosition;
-    }
-    KeptCurrentRecord(const KeptCurrentRecord&) = delete;
-    KeptCurrentRecord& operator=(const KeptCurrentRecord&) = delete;
-
-private:
-    int16_t fTable;
-    TableState* fState;
-    int32_t fRecord = -1;
-    int32_t fPosition = -1;
-    bool fHadRecord = false;
-};
 
 } // namespace
+
+KeptCurrentRecord::KeptCurrentRecord(int16_t table) : fTable(table), fState(GetTableState(table))
+{
+    if (fState == nullptr)
+        return;
+    fRecord = fState->recordNumber;
+    fPosition = fState->selectionPosition;
+    fHadRecord = fState->loaded != 0 && fRecord >= 0;
+}
+
+KeptCurrentRecord::~KeptCurrentRecord()
+{
+    if (fState == nullptr)
+        return;
+    UnloadCurrentRecord(fTable);
+    if (fHadRecord) {
+        const uint8_t noLock = fState->tableReadOnly;
+        fState->tableReadOnly = 1;
+        (void)MakeRecordCurrent(fRecord, fTable, false);   // a failed load is reported by the load
+        fState->tableReadOnly = noLock;
+    }
+    fState->selectionPosition = fPosition;
+}
 
 RowCellEditing::RowCellEditing(RowCellHost& host) : fHost(host)
 {

@@ -15,9 +15,27 @@
 
 class VFormContext;
 class VFormObject;
+struct TableState;
 class VFrameTextEdit;
 class VInputFilter;
 struct FormObject;
+
+// The table's current record and position, put back when the scope ends
+// (the record loaded again without its lock).
+class KeptCurrentRecord {
+public:
+    explicit KeptCurrentRecord(int16_t table);
+    ~KeptCurrentRecord();
+    KeptCurrentRecord(const KeptCurrentRecord&) = delete;
+    KeptCurrentRecord& operator=(const KeptCurrentRecord&) = delete;
+
+private:
+    int16_t fTable;
+    TableState* fState;
+    int32_t fRecord = -1;
+    int32_t fPosition = -1;
+    bool fHadRecord = false;
+};
 
 // What became of a cell's text.
 enum class CellStore : uint8_t {
