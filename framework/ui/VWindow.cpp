@@ -640,7 +640,9 @@ void VWindow::SetFocusManager(VFocusMgr* manager)
 {
     if (manager == nullptr || manager == fFocusManager)
         return;
-    // The new manager's merge with itself leaves its own lists empty.
+    // The new manager is told to merge with itself, which leaves its own
+    // focus cycle and listeners as they are (a manager never empties
+    // itself by merging).
     manager->HandleMessage(this, kFrameMsgMergeFocusManager, reinterpret_cast<intptr_t>(manager));
     ReleaseFocusShare();
     fFocusManager = manager;
