@@ -331,8 +331,10 @@ void StopServer()
         PQfinish(sDatabase->pgPeer);
 }
 
-// The client's side of the progress exchange: every progress header is
-// answered "go on" until the final one.
+// The client's side of the progress exchange, as the program's own
+// (RunServerProgressExchange) answers it without its window: every progress
+// header is answered "go on" until the final one, whose answer leaves with
+// the next request.
 bool AnswerProgress(int16_t, int32_t, void*)
 {
     for (;;) {
@@ -341,16 +343,8 @@ bool AnswerProgress(int16_t, int32_t, void*)
             return false;
         int32_t value = 0;
         std::memcpy(&value, header + 2, 4);
-        int16_t answer = 0;
-        NetParamBlock block;
-        std::memset(static_cast<void*>(&block), 0, sizeof block);
-        block.selector = kNetSelWrite;
-        block.link = MainConnectionRecord().link;
-        block.data = &answer;
-        block.length = 2;
-        CallNetworkComponent(&block, ConnectionComponent());
-        WaitNetCompletion(&block, ConnectionComponent());
-        if (block.result != 0)
+        const uint8_t answer[2] = { 0, 0 };   // "go on", 0 in either order
+        if ((value == -1 ? HoldAnswerToServer(answer) : SendToServer(answer, 2)) != 0)
             return false;
         if (value == -1)
             return true;

@@ -480,17 +480,23 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
     int16_t err = 0;
     size_t next = record.postedRequests.size() - record.unsentPosted;
     std::vector<NetGatheredBlock> blocks;
-    while (err == 0 && (next < record.postedRequests.size() || ownCount > 0)) {
+    while (err == 0 && (record.answerHeld || next < record.postedRequests.size() || ownCount > 0)) {
         size_t end = next;
         bool withOwn = false;
+        const bool withAnswer = record.answerHeld;
         if (gathered) {
             blocks.clear();
+            // A held answer goes first: the server reads it before anything after it.
+            if (withAnswer)
+                blocks.push_back(NetGatheredBlock{ record.heldAnswer, 2 });
             while (end < record.postedRequests.size() && blocks.size() + 2 <= kBlocksPerWrite)
                 AddFrameBlocks(record.postedRequests[end++], &blocks);
             withOwn = end == record.postedRequests.size() && blocks.size() + size_t(ownCount) <= kBlocksPerWrite;
             if (withOwn)
                 blocks.insert(blocks.end(), own, own + ownCount);
             err = NetSendGathered(record.link, blocks.data(), int32_t(blocks.size()), index);
+        } else if (withAnswer) {
+            err = NetSend(record.link, record.heldAnswer, 2, index);
         } else if (next < record.postedRequests.size()) {
             // A component without gathered writes: each request as it goes alone.
             err = SendPostedFrame(record, record.postedRequests[end++]);
@@ -502,6 +508,8 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
                 err = NetSend(record.link, own[1].data, own[1].length, index);
         }
         if (err == 0) {
+            if (withAnswer)
+                record.answerHeld = false;
             record.unsentPosted -= end - next;
             next = end;
             if (withOwn)
@@ -514,6 +522,7 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
     } else if (err != 0) {
         record.postedRequests.clear();
         record.unsentPosted = 0;
+        record.answerHeld = false;
     }
     return err;
 }
@@ -522,7 +531,7 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
 // other bytes, or the hold ended).
 int16_t SendUnsentPosted(ConnectionRecord& record)
 {
-    if (record.unsentPosted == 0 || record.link == nullptr)
+    if ((record.unsentPosted == 0 && !record.answerHeld) || record.link == nullptr)
         return 0;
     return SendWithUnsentPosted(record, nullptr, 0);
 }
@@ -573,7 +582,7 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
     // on the client leave ahead of it, in the same write.
     const size_t posted = record.postedRequests.size();
     int16_t err = 0;
-    if (record.unsentPosted > 0) {
+    if (record.unsentPosted > 0 || record.answerHeld) {
         const NetGatheredBlock own[2] = { { header, kRequestHeaderSize }, { wire, length } };
         err = SendWithUnsentPosted(record, own, length > 0 ? 2 : 1);
         if (err == kNetErrReconnected)
@@ -1107,9 +1116,32 @@ int16_t SendToServer(const void* buffer, int32_t length)
         gTbProcessWords->clientError = kRequestErrNotConnected;
     else if (buffer == nullptr || length < 0)
         gTbProcessWords->clientError = kTbParamErr;
-    else
+    else if (record.answerHeld) {
+        const NetGatheredBlock own[1] = { { buffer, length } };
+        gTbProcessWords->clientError = length > 0 ? SendWithUnsentPosted(record, own, 1) : SendUnsentPosted(record);
+    } else {
         gTbProcessWords->clientError = NetSend(record.link, buffer, length, ConnectionComponent());
+    }
     return gTbProcessWords->clientError;
+}
+
+int16_t HoldAnswerToServer(const uint8_t answer[2])
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    if (sTransport != nullptr || record.link == nullptr || !NetSendsGathered(ConnectionComponent()))
+        return SendToServer(answer, 2);
+    // An answer held already (never, as exchanges follow one another) leaves first.
+    if (record.answerHeld) {
+        const int16_t err = SendUnsentPosted(record);
+        if (err != 0) {
+            gTbProcessWords->clientError = err;
+            return err;
+        }
+    }
+    std::memcpy(record.heldAnswer, answer, 2);
+    record.answerHeld = true;
+    gTbProcessWords->clientError = 0;
+    return 0;
 }
 
 int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
@@ -1227,6 +1259,7 @@ int16_t ConnectToServer(void* address)
     record.link = link;
     record.postedRequests.clear();
     record.unsentPosted = 0;
+    record.answerHeld = false;
     if (!sLogger)
         sLogger = std::make_unique<VRequestClientLogger>();
 
@@ -1295,6 +1328,7 @@ void CloseServerConnection()
     record.reserved = false;
     record.postedRequests.clear();
     record.unsentPosted = 0;
+    record.answerHeld = false;
     sLogger.reset();
 }
 

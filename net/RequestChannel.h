@@ -65,6 +65,11 @@ struct ConnectionRecord {
     // written (PostedRequestHold): they leave ahead of whatever the link
     // sends next, in the same write.
     size_t unsentPosted = 0;
+    // The answer to the final header of a progress exchange, held on the
+    // client to leave ahead of the next bytes the link sends, in the same
+    // write (HoldAnswerToServer).
+    uint8_t heldAnswer[2] = {};
+    bool answerHeld = false;
 };
 
 // What the application shell provides to the channel (server messages go
@@ -223,6 +228,13 @@ inline void SetClientErrors(int16_t first, int16_t second)
 // progress exchange go; the result also goes into the client error word. An
 // installed transport carries no such bytes (kRequestErrNotConnected).
 [[nodiscard]] int16_t SendToServer(const void* buffer, int32_t length);
+// The answer to the final header of a progress exchange (2 bytes, in the
+// server's order): nothing the server does waits on it, so where the
+// component gathers writes it waits on the client and leaves with the next
+// bytes the link sends, in one write with them (a request, another answer),
+// sparing the server a read and the client a write of their own; elsewhere
+// it is sent as SendToServer sends.
+[[nodiscard]] int16_t HoldAnswerToServer(const uint8_t answer[2]);
 // Reads a reply header of a continuing exchange (buffer: 6 bytes), handling
 // notices, progress and messages the server sends in between; the final
 // header is left in the buffer (in host order).

@@ -125,7 +125,9 @@ bool RunServerProgressExchange(int16_t dialParameter, int32_t maximum, const uns
         }
         uint8_t wire[2];
         PutAnswer(wire, answer);
-        if (SendToServer(wire, 2) != 0) {
+        // The answer to the final header changes nothing on the server: it
+        // leaves with the client's next request.
+        if ((value == kProgressEnd ? HoldAnswerToServer(wire) : SendToServer(wire, 2)) != 0) {
             result = false;
             break;
         }

@@ -7,6 +7,7 @@
 #include "platform/native/NativeTls.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -14,6 +15,14 @@ namespace {
 
 constexpr int32_t kReceiveBufferSize = 30000;
 constexpr int32_t kConnectLimitTicks = 1200;
+// How long a waiting receive first reads without sleeping. On loopback a
+// reply (or a busy client's next request) comes within tens of
+// microseconds; a process asleep meanwhile has to be woken by the sender,
+// and on a virtual machine whose processors are idle that wake-up costs
+// more than the exchange itself (a load through kqserver over SQLite: 50
+// µs a record asleep, 10 µs reading first). Past it the receive sleeps
+// until the bytes come.
+constexpr auto kReceiveSpin = std::chrono::microseconds(60);
 
 } // namespace
 
@@ -209,7 +218,13 @@ int32_t SockGen::ReceiveWithin(int32_t milliseconds)
         fWaitingReads = milliseconds;
     }
     fStart = 0;
-    const int32_t got = NativeSocketReadWaiting(fSocket, fBuffer.get(), kReceiveBufferSize);
+    int32_t got = kNativeSocketWouldBlock;
+    const auto until = std::chrono::steady_clock::now() + kReceiveSpin;
+    do {
+        got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
+    } while (got == kNativeSocketWouldBlock && std::chrono::steady_clock::now() < until);
+    if (got == kNativeSocketWouldBlock)
+        got = NativeSocketReadWaiting(fSocket, fBuffer.get(), kReceiveBufferSize);
     if (got > 0)
         fMoved += got;
     if (got == kNativeSocketWouldBlock || (got > 0 && got < kReceiveBufferSize)) {

@@ -10,6 +10,7 @@
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
+#include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
 
@@ -106,6 +107,34 @@ TEST_P(ProgressExchangeTest, QueriesOnSeveralFieldTypesEndWithTheirSelection)
         EXPECT_FALSE(MainConnectionRecord().reserved) << c.what << ": the connection is free again";
     }
     EXPECT_EQ(DatabaseBusyCount(CurrentDatabaseProcess().process), 0);
+}
+
+// The answer to an exchange's final header changes nothing on the server:
+// it waits on the client and leaves in one write with the next request,
+// which the server reads after it; a connection closed meanwhile forgets it.
+TEST_P(ProgressExchangeTest, TheFinalAnswerLeavesWithTheNextRequest)
+{
+    FieldValue age;
+    age.word = 60;
+    for (int round = 0; round < 2; ++round) {
+        AddQueryLine(kCustomers, 0, kCustomerAge, 4, &age, kQueryFirstLine, 8);
+        ASSERT_EQ(RunQuery(kCustomers, 0), kCustomerCount - 60);
+        const int64_t sent = NetBytesSent();
+        EXPECT_TRUE(MainConnectionRecord().answerHeld) << "round " << round;
+        EXPECT_TRUE(LoadCurrentRecord(3, kCustomers, false, false)) << "the server read the answer, then the load";
+        EXPECT_FALSE(MainConnectionRecord().answerHeld);
+        EXPECT_GT(NetBytesSent(), sent);
+        UnloadCurrentRecord(kCustomers);
+    }
+    AddQueryLine(kCustomers, 0, kCustomerAge, 4, &age, kQueryFirstLine, 8);
+    ASSERT_EQ(RunQuery(kCustomers, 0), kCustomerCount - 60);
+    EXPECT_EQ(Selection(kCustomers), CustomersWhere([](int32_t n) { return n >= 60; }))
+        << "the selection's rows read with the answer ahead of their request";
+    EXPECT_FALSE(MainConnectionRecord().answerHeld);
+    AddQueryLine(kCustomers, 0, kCustomerAge, 4, &age, kQueryFirstLine, 8);
+    ASSERT_EQ(RunQuery(kCustomers, 0), kCustomerCount - 60);
+    CloseServerConnection();
+    EXPECT_FALSE(MainConnectionRecord().answerHeld);
 }
 
 TEST_P(ProgressExchangeTest, RelatingOneAndManyFollowsTheRelation)
