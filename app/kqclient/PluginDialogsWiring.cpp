@@ -5,9 +5,16 @@
 #include "app/dialogs/DialogLayer.h"
 #include "plugins/PluginDialogCalls.h"
 
+#include "app/process/ProcessScheduler.h"
 #include "db/engine/VEngine.h"
 #include "framework/controls/VMenu.h"
+#include "framework/controls/VPlugIn.h"
 #include "framework/ui/VDialKQ.h"
+#include "transport/NetParamBlock.h"
+
+#include "platform/toolbox/TbEvents.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +46,25 @@ public:
 };
 ProgramPluginDialogs sProgramPluginDialogs;
 
+// What the program tells its plug-in views: its version (the client's, whose
+// low word is the version the views compare), the running process, the
+// mouse and the keys. The look, the unknown shortcuts, the Edit menu and
+// the area state stay the views' own: the program's plug-in views live in
+// its dialogs, which keep their own look and menus.
+class ProgramPlugInHost final : public PlugInHostDelegate {
+public:
+    uint16_t HostVersion() override { return uint16_t(kNetClientVersion & 0xFFFF); }
+    int32_t CurrentProcess() override { return CurrentProcessNumber(); }
+    bool IsButtonDown() override { return TbIsButtonDown(kTbLeftButton); }
+    bool IsKeyDown() override
+    {
+        TbKeyMap keys{};
+        TbGetKeys(&keys);
+        return std::any_of(std::begin(keys.bytes), std::end(keys.bytes), [](uint8_t b) { return b != 0; });
+    }
+};
+ProgramPlugInHost sProgramPlugInHost;
+
 } // namespace
 
 void RegisterPluginDialogsWiring()
@@ -46,6 +72,7 @@ void RegisterPluginDialogsWiring()
     SetPluginDialogDelegate(sProgramPluginDialogs);
     SetDialogPopUpMenuDelegate(MenuPopUpsForDialogs());
     SetDialogValueDelegate(VEngine::DialogValues());
+    SetPlugInHostDelegate(sProgramPlugInHost);
 }
 
 void UnregisterPluginDialogsWiring()
@@ -53,4 +80,5 @@ void UnregisterPluginDialogsWiring()
     ResetPluginDialogDelegate();
     ResetDialogPopUpMenuDelegate();
     ResetDialogValueDelegate();
+    ResetPlugInHostDelegate();
 }

@@ -19,6 +19,7 @@
 #include "framework/util/StringLists.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ constexpr int16_t kWheelNotch = 120;
 
 PlugInHostDelegate sNullDelegate;
 PlugInHostDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kHostSlotListed = (RegisterDelegateSlot("PlugInHostDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 void ReadListText(VString& out, int16_t item)
 {
