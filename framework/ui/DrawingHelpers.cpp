@@ -923,18 +923,121 @@ void DrawBevelRect(const Rect& rect, uint32_t light, uint32_t dark)
     drawing->DrawLine(right, rect.top, right, bottom);
 }
 
-void DrawButtonFace(const Rect& rect, bool pressed)
+// --- button colours ---
+
+uint8_t UseSystemButtonColors = 0;
+
+namespace {
+
+constexpr uint32_t kDefaultButtonFace = 0xFFFFFF;
+constexpr uint32_t kDefaultButtonText = 0x000000;
+constexpr uint32_t kOpaque = 0xFF000000;
+constexpr uint32_t kPixelColourBits = 0x00FFFFFF;
+// An indexed map's entry that stands for the button face: red and blue full,
+// some green.
+constexpr uint32_t kEntryRedAndBlue = 0x00FF00FF;
+constexpr uint32_t kEntryGreen = 0x0000FF00;
+
+// The current port's back colour as a Windows colour value.
+uint32_t PortBackColorRef()
+{
+    RGBColor back{};
+    TbGetBackColorRGB(&back);
+    return ColorRefOf(RGBColorToLong(back));
+}
+
+// The rectangle filled with the current port's back colour.
+void FillWithBackColor(const Rect& rect)
 {
     PortDrawing drawing;
     if (!drawing || Width(rect) <= 0 || Height(rect) <= 0)
+        return;
+    drawing->SetFillColor(PortBackColorRef());
+    drawing->FillRectXYWH(rect.left, rect.top, Width(rect), Height(rect));
+}
+
+} // namespace
+
+uint32_t ButtonFaceColor()
+{
+    return UseSystemButtonColors != 0 ? NativeSystemColor(kSysColorButtonFace) : kDefaultButtonFace;
+}
+
+uint32_t ButtonTextColor()
+{
+    return UseSystemButtonColors != 0 ? NativeSystemColor(kSysColorButtonText) : kDefaultButtonText;
+}
+
+void SetButtonColors()
+{
+    if (UseSystemButtonColors == 0)
+        return;
+    SetBackColorFromColorRef(ButtonFaceColor());
+    SetForeColorFromColorRef(ButtonTextColor());
+}
+
+void RestoreDefaultColors()
+{
+    SetBlackOnWhite();
+}
+
+void EraseRectButtonFace(const Rect& rect)
+{
+    if (UseSystemButtonColors == 0) {
+        FillWithBackColor(rect);
+        return;
+    }
+    SetButtonColors();
+    FillWithBackColor(rect);
+    RestoreDefaultColors();
+}
+
+int16_t ButtonFaceBitsProc(const TbPixMap* source, TbPixMap* destination, const Rect& sourceRect,
+    const Rect& destinationRect, int16_t mode, TbRegion* mask)
+{
+    if (source == nullptr || (source->rowBytes & kTbPixMapFlag) == 0)
+        return TbCopyBits(source, destination, sourceRect, destinationRect, mode, mask);
+    const uint32_t face = ColorRefOf(UseSystemButtonColors != 0 ? ButtonFaceColor() : kDefaultButtonFace);
+    const int64_t rowPixels = (source->rowBytes & kTbRowBytesMask) / 4;
+    if (source->pixelSize == 32 && source->baseAddr != nullptr) {
+        // As many rows as the source rectangle is high, from the map's first
+        // row, and never past the map's own rows.
+        const int64_t rows = std::min<int64_t>(std::max(Height(sourceRect), 0), std::max(Height(source->bounds), 0));
+        auto* pixels = reinterpret_cast<uint32_t*>(source->baseAddr);
+        for (int64_t i = 0; i < rows * rowPixels; ++i)
+            if ((pixels[i] & kPixelColourBits) == kButtonFaceKeyPixel)
+                pixels[i] = (pixels[i] & ~kPixelColourBits) | face;
+        return TbCopyBits(source, destination, sourceRect, destinationRect, mode, mask);
+    }
+    if (source->pixelSize > 8 || source->table == nullptr || source->tableCount <= 0)
+        return TbCopyBits(source, destination, sourceRect, destinationRect, mode, mask);
+    std::vector<uint32_t> table(source->table, source->table + source->tableCount);
+    for (uint32_t& entry : table)
+        if ((entry & kEntryRedAndBlue) == kEntryRedAndBlue && (entry & kEntryGreen) != 0) {
+            entry = kOpaque | face;
+            break;
+        }
+    TbPixMap shown = *source;
+    shown.table = table.data();
+    return TbCopyBits(&shown, destination, sourceRect, destinationRect, mode, mask);
+}
+
+void DrawButtonFace(const Rect& rect, bool pressed)
+{
+    if (Width(rect) <= 0 || Height(rect) <= 0)
+        return;
+    SavedPortColors saved{};
+    SavePortColors(&saved);
+    EraseRectButtonFace(rect);
+    RestorePortColors(saved);
+    PortDrawing drawing;
+    if (!drawing)
         return;
     const LookColors look = CurrentLookColors();
     const int32_t x = rect.left;
     const int32_t y = rect.top;
     const int32_t right = rect.right - 1;
     const int32_t bottom = rect.bottom - 1;
-    drawing->SetFillColor(look.face);
-    drawing->FillRectXYWH(x, y, Width(rect), Height(rect));
     if (pressed) {
         drawing->SetLineColor(look.darkShadow);
         drawing->FrameRectXYWH(x, y, Width(rect), Height(rect));
@@ -969,9 +1072,10 @@ void DrawFlatButton(const Rect& rect, bool pressed, bool hot)
     if (!drawing || Width(rect) <= 0 || Height(rect) <= 0)
         return;
     const LookColors look = CurrentLookColors();
+    const uint32_t face = UseSystemButtonColors != 0 ? ButtonFaceColor() : PortBackColorRef();
     const VRoundRect shape(rect.left, rect.top, Width(rect), Height(rect), kFlatCorner, kFlatCorner);
-    drawing->SetFillColor(pressed ? look.shadow : look.face);
-    drawing->SetLineColor(pressed || hot ? look.shadow : look.face);
+    drawing->SetFillColor(pressed ? look.shadow : face);
+    drawing->SetLineColor(pressed || hot ? look.shadow : face);
     drawing->FillFrameRoundRect(shape);
 }
 

@@ -190,13 +190,52 @@ void DrawRadioPair(const Rect& rect, const VString& trueTitle, const VString& fa
 // Top and left in the light colour, bottom and right in the dark
 // (platform colours 0x00RRGGBB).
 void DrawBevelRect(const Rect& rect, uint32_t light, uint32_t dark);
-// A button face in the look's colours: raised, or sunken when pressed.
+
+// --- button colours ---
+
+// Set when the frame window is set up: buttons and toolbars then draw in
+// the system's button colours (face and text); clear, in the default
+// colours, black on white.
+extern uint8_t UseSystemButtonColors;
+// The colours buttons draw in (0x00BBGGRR): the system's button face and
+// text with UseSystemButtonColors, else white and black.
+uint32_t ButtonFaceColor();
+uint32_t ButtonTextColor();
+// With UseSystemButtonColors, the current port's back colour becomes the
+// button face and its fore colour the button text; else nothing changes.
+void SetButtonColors();
+// The current port black on white again.
+void RestoreDefaultColors();
+// Erases the rectangle of the current port in the button face (with
+// UseSystemButtonColors; the port is black on white afterwards), else in
+// the port's back colour.
+void EraseRectButtonFace(const Rect& rect);
+// The colour that stands for the button face in the program's images:
+// magenta (0x00FF00FF in a 32-bit pixel).
+constexpr uint32_t kButtonFaceKeyPixel = 0x00FF00FF;
+// The bits procedure of the program's own dialogs and progress displays:
+// a pixel map (row bytes with the pixel-map flag) shows the button face
+// where its image holds the key colour, and then is copied as the layer
+// copies it (source rectangle to destination rectangle, mode, mask). At 32
+// bits each key pixel among the first (source rectangle height x row
+// bytes / 4) pixels of the map is replaced in place by the button face
+// (white without UseSystemButtonColors); at 16 bits nothing changes; an
+// indexed map's first table entry whose red and blue are full and whose
+// green is not 0 is drawn in that colour (the map's own table stays as it
+// is). A one-bit bit map is copied as it is. The copy's error.
+int16_t ButtonFaceBitsProc(const TbPixMap* source, TbPixMap* destination, const Rect& sourceRect,
+    const Rect& destinationRect, int16_t mode, TbRegion* mask);
+
+// A button face, raised, or sunken when pressed: the face erased in the
+// button colours (EraseRectButtonFace), its edges in the look's light and
+// shadow colours. Every button face the program draws itself is this one.
 void DrawButtonFace(const Rect& rect, bool pressed);
 // The label centred (moved one pixel right and down when pressed), grey
 // when disabled.
 void DrawButtonLabel(const Rect& rect, const VString& label, bool pressed, bool enabled);
-// A flat button: a rounded rectangle (4 x 4 corners) in the face colour,
-// framed in the shadow colour when hot or pressed.
+// A flat button: a rounded rectangle (4 x 4 corners) in the button face
+// (the port's back colour without UseSystemButtonColors), in the shadow
+// colour when pressed, framed in the shadow colour when hot or pressed.
 void DrawFlatButton(const Rect& rect, bool pressed, bool hot);
 void DrawFlatButtonLabel(const Rect& rect, const VString& label, bool pressed, bool enabled);
 // "Version <hex>, Beta, Not Debug" at the bottom left of the current port

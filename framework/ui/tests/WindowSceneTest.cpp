@@ -22,6 +22,7 @@
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbOffscreen.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTypes.h"
 #include "platform/toolbox/TbPalette.h"
@@ -60,6 +61,8 @@ void DrawControls(VWindow& window)
     GrafPtr port = TbGetWindowPort(record);
     TbSetPort(port);
     TbBeginUpdate(record);
+    // As the program draws once its frame is set up.
+    UseSystemButtonColors = 1;
     SetColorsByIndex(kColorIndexDefaultFore, kColorIndexDefaultBack);
     DrawButtonFace(Rect{0, 0, 128, 130}, false);
     DrawBevelRect(Rect{4, 4, 124, 126}, 0xFFFFFF, 0x404040);
@@ -99,6 +102,7 @@ protected:
     }
     void TearDown() override
     {
+        UseSystemButtonColors = 0;
         SetPlatformLookHooks(VPlatformLookHooks{nullptr, nullptr});
         fWindows.clear();
         UnregisterWindowLayerHooks();
@@ -423,6 +427,115 @@ TEST_F(DrawingHelpersPortTest, TruncatedTextFitsWholeOrWithAnEllipsis)
     EXPECT_FALSE(ellipsis);
     EXPECT_EQ(FitTruncatedText(*fPainter, text, 0, 100, &ellipsis), 0);
     EXPECT_EQ(FitTruncatedText(*fPainter, text, 8, 0, &ellipsis), 0);
+}
+
+// The button colours with the system switch off and on: the colours, the
+// port's colours they set, and a face erased in a window's port.
+TEST_F(WindowSceneTest, ButtonFacesTakeTheSystemsButtonColoursWhenAskedTo)
+{
+    WindowPtr window = TbNewWindow(nullptr, Rect{10, 10, 70, 110}, reinterpret_cast<const unsigned char*>("\x01" "B"),
+        true, 0, TbInFront(), false, 0);
+    ASSERT_NE(window, nullptr);
+    TbSetPort(TbGetWindowPort(window));
+    const uint32_t systemFace = NativeSystemColor(kSysColorButtonFace);
+    const uint32_t systemText = NativeSystemColor(kSysColorButtonText);
+    const auto rgbOf = [](uint32_t colorRef) {
+        return ((colorRef & 0xFF) << 16) | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
+    };
+    struct Case {
+        uint8_t system;
+        uint32_t face, text;     // 0x00BBGGRR
+        uint32_t portBack;       // after SetButtonColors, 0x00RRGGBB
+        uint32_t erased;         // the erased face's pixel, 0x00RRGGBB
+    };
+    const Case cases[] = {
+        {0, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF},
+        {1, systemFace, systemText, rgbOf(systemFace), rgbOf(systemFace)},
+    };
+    for (const Case& c : cases) {
+        UseSystemButtonColors = c.system;
+        EXPECT_EQ(ButtonFaceColor(), c.face) << int(c.system);
+        EXPECT_EQ(ButtonTextColor(), c.text) << int(c.system);
+        SetBlackOnWhite();
+        SetButtonColors();
+        RGBColor back{}, fore{};
+        TbGetBackColorRGB(&back);
+        TbGetForeColorRGB(&fore);
+        EXPECT_EQ(RGBColorToLong(back), c.portBack) << int(c.system);
+        EXPECT_EQ(RGBColorToLong(fore), c.system != 0 ? rgbOf(systemText) : 0u) << int(c.system);
+        RestoreDefaultColors();
+        TbGetBackColorRGB(&back);
+        EXPECT_EQ(RGBColorToLong(back), 0xFFFFFFu);
+        EraseRectButtonFace(Rect{5, 5, 25, 45});
+        TbGetBackColorRGB(&back);
+        EXPECT_EQ(RGBColorToLong(back), 0xFFFFFFu) << "the port is black on white afterwards";
+        NativeBitmapRef bitmap = NativeDCGetBitmap(TbGetPortDC(TbGetWindowPort(window)));
+        ASSERT_NE(bitmap, nullptr);
+        const uint32_t pixel = NativeBitmapPixels(bitmap)[size_t(10) * size_t(NativeBitmapWidth(bitmap)) + 20];
+        EXPECT_EQ(pixel & 0xFFFFFF, c.erased) << int(c.system);
+    }
+    UseSystemButtonColors = 0;
+    TbDisposeWindow(window);
+}
+
+// The bits procedure of the program's dialogs: the key colour of a pixel map
+// is shown as the button face (white without the system's colours).
+TEST(DrawingHelpersTest, TheBitsProcedureShowsTheButtonFaceWhereTheKeyColourIs)
+{
+    const uint32_t systemFace = NativeSystemColor(kSysColorButtonFace);
+    const uint32_t face = 0xFF000000u | ((systemFace & 0xFF) << 16) | (systemFace & 0xFF00) | ((systemFace >> 16) & 0xFF);
+    constexpr uint32_t kKey = 0xFFFF00FF;
+    constexpr uint32_t kOther = 0xFF123456;
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        uint8_t system;
+        int16_t depth;
+        int16_t sourceRows;              // the source rectangle's height (of 2)
+        std::vector<uint32_t> shown;     // the destination's four pixels
+        std::vector<uint32_t> source;    // the source's pixels (32 bits) afterwards
+    };
+    const Case cases[] = {
+        {"32 bits, default colours", 0, 32, 2, {kWhite, kOther, kWhite, kOther}, {kWhite, kOther, kWhite, kOther}},
+        {"32 bits, system colours", 1, 32, 2, {face, kOther, face, kOther}, {face, kOther, face, kOther}},
+        {"32 bits, the source's first row only", 1, 32, 1, {face, kOther}, {face, kOther, kKey, kOther}},
+        {"8 bits, system colours", 1, 8, 2, {kOther, face, 0xFFFF00FF, face}, {}},
+        {"8 bits, default colours", 0, 8, 2, {kOther, kWhite, 0xFFFF00FF, kWhite}, {}},
+    };
+    for (const Case& c : cases) {
+        UseSystemButtonColors = c.system;
+        // Index 1 is the entry that stands for the face; index 2 has no green.
+        const uint32_t table[3] = {kOther, 0xFFFF80FF, 0xFFFF00FF};
+        std::vector<uint32_t> wide = {kKey, kOther, kKey, kOther};
+        std::vector<uint8_t> narrow = {0, 1, 0, 0, 2, 1, 0, 0};   // two rows of 4 bytes
+        TbPixMap source{};
+        source.bounds = Rect{0, 0, 2, 2};
+        source.pixelSize = c.depth;
+        if (c.depth == 32) {
+            source.baseAddr = reinterpret_cast<Ptr>(wide.data());
+            source.rowBytes = int16_t(kTbPixMapFlag | 8);
+        } else {
+            source.baseAddr = reinterpret_cast<Ptr>(narrow.data());
+            source.rowBytes = int16_t(kTbPixMapFlag | 4);
+            source.table = table;
+            source.tableCount = 3;
+        }
+        std::vector<uint32_t> pixels(4, 0);
+        TbPixMap destination{};
+        destination.baseAddr = reinterpret_cast<Ptr>(pixels.data());
+        destination.rowBytes = int16_t(kTbPixMapFlag | 8);
+        destination.bounds = Rect{0, 0, 2, 2};
+        destination.pixelSize = 32;
+        const Rect from{0, 0, c.sourceRows, 2};
+        const Rect to{0, 0, c.sourceRows, 2};
+        EXPECT_EQ(ButtonFaceBitsProc(&source, &destination, from, to, kTbSrcCopy, nullptr), kTbNoErr) << c.name;
+        pixels.resize(c.shown.size());
+        EXPECT_EQ(pixels, c.shown) << c.name;
+        if (c.depth == 32)
+            EXPECT_EQ(wide, c.source) << c.name;
+        EXPECT_EQ(table[1], 0xFFFF80FFu) << c.name << ": the map's own table stays";
+    }
+    UseSystemButtonColors = 0;
 }
 
 TEST(DrawingHelpersTest, PortColoursAreSavedAndRestored)
