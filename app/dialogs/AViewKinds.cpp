@@ -10,6 +10,7 @@
 
 #include "framework/core/VStreamVIT.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/ui/DrawingHelpers.h"
 #include "framework/ui/VLookHandler.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
@@ -1095,15 +1096,7 @@ void APixButtonView::SetBounds(const Rect& bounds, bool redraw)
 void APixButtonView::DrawNormal()
 {
     const Rect& b = fBounds;
-    ToolFillRect(Inset(b, 2), kToolLightGrey);
-    ToolLine(b.left + 1, b.top + 1, b.right - 1, b.top + 1, kToolWhite);
-    ToolLine(b.left + 1, b.top + 1, b.left + 1, b.bottom - 1, kToolWhite);
-    ToolLine(b.right - 2, b.top + 2, b.right - 2, b.bottom - 1, kToolDarkGrey);
-    ToolLine(b.left + 2, b.bottom - 2, b.right - 2, b.bottom - 2, kToolDarkGrey);
-    ToolLine(b.left + 1, b.top, b.right - 1, b.top, kToolBlack);
-    ToolLine(b.left + 1, b.bottom - 1, b.right - 1, b.bottom - 1, kToolBlack);
-    ToolLine(b.left, b.top + 1, b.left, b.bottom - 1, kToolBlack);
-    ToolLine(b.right - 1, b.top + 1, b.right - 1, b.bottom - 1, kToolBlack);
+    DrawButtonFace(b, /*pressed=*/false);
     const Rect iconArea{b.top, b.left, int16_t(b.top + kPixIconSize), int16_t(b.left + kPixIconSize)};
     (void)DrawToolIcon(fIconId, Inset(iconArea, 3));   // an icon the program lacks draws nothing
 }
@@ -1111,13 +1104,7 @@ void APixButtonView::DrawNormal()
 void APixButtonView::DrawPressed()
 {
     const Rect& b = fBounds;
-    ToolFillRect(Inset(b, 1), kToolLightGrey);
-    ToolLine(b.left + 1, b.top + 1, b.right - 1, b.top + 1, kToolDarkGrey);
-    ToolLine(b.left + 1, b.top + 1, b.left + 1, b.bottom - 1, kToolDarkGrey);
-    ToolLine(b.left + 1, b.top, b.right - 1, b.top, kToolBlack);
-    ToolLine(b.left + 1, b.bottom - 1, b.right - 1, b.bottom - 1, kToolBlack);
-    ToolLine(b.left, b.top + 1, b.left, b.bottom - 1, kToolBlack);
-    ToolLine(b.right - 1, b.top + 1, b.right - 1, b.bottom - 1, kToolBlack);
+    DrawButtonFace(b, /*pressed=*/true);
     const Rect iconArea{b.top, b.left, int16_t(b.top + kPixIconSize), int16_t(b.left + kPixIconSize)};
     Rect icon = Inset(iconArea, 3);
     icon = Rect{int16_t(icon.top + 1), int16_t(icon.left + 1), int16_t(icon.bottom + 1), int16_t(icon.right + 1)};

@@ -5,11 +5,7 @@
 #include "app/dialogs/ToolViewDrawing.h"
 #include "app/dialogs/WindowKinds.h"
 
-#include "forms/appearance/VI_Handler.h"
-#include "forms/appearance/VI_Manager.h"
-
-#include "framework/graphics/VPainter.h"
-#include "framework/graphics/VShape.h"
+#include "framework/ui/DrawingHelpers.h"
 
 #include "db/FormObjectServices.h"
 
@@ -33,10 +29,6 @@ constexpr int16_t kFloatingWindowKind = 14;
 constexpr intptr_t kDropDownListRefCon = -1111;
 // The largest side a window takes.
 constexpr int32_t kLargestSide = 32000;
-// The look palette's entry of a button's face.
-constexpr int32_t kFacePaletteEntry = 17;
-// The face when no look is set up.
-constexpr RGBColor kDefaultFace = {0xDDDD, 0xDDDD, 0xDDDD};
 
 bool IsFloating(WindowPtr window)
 {
@@ -203,32 +195,18 @@ bool TrackRectWithInvert(Point start, const Rect& rect)
 
 void DrawIconBoxButton(const Rect& rect, bool pressed)
 {
-    NativeDCRef dc = CurrentToolDC();
     const int32_t width = rect.right - rect.left;
     const int32_t height = rect.bottom - rect.top;
-    if (dc == nullptr || width <= 0 || height <= 0)
+    if (CurrentToolDC() == nullptr || width <= 0 || height <= 0)
         return;
-    VI_Manager* looks = LookManager();
-    const VI_Handler* handler = looks == nullptr
-        ? nullptr
-        : looks->CurrentHandler() != nullptr ? looks->CurrentHandler() : looks->GetHandler(-1);
-    const RGBColor face = handler != nullptr ? handler->PaletteColor(kFacePaletteEntry) : kDefaultFace;
-    // Everything stays inside the rectangle: the icon keeps its 32 pixels
-    // when they fit and is scaled into the frame's inside otherwise.
-    const VShape box(rect.left, rect.top, width, height);
-    {
-        VPainter painter(dc, /*prepare=*/true);
-        painter.SetFillRGB(uint8_t(face.red >> 8), uint8_t(face.green >> 8), uint8_t(face.blue >> 8));
-        painter.FillRect(box);
-    }
-    const int32_t side = std::max(0, std::min({32, width - 2, height - 2}));
+    DrawButtonFace(rect, pressed);
+    // The icon keeps its 32 pixels when they fit inside the face's edges
+    // and is scaled into them otherwise.
+    const int32_t side = std::max(0, std::min({32, width - 4, height - 4}));
     const int16_t left = int16_t(rect.left + (width - side) / 2);
     const int16_t top = int16_t(rect.top + (height - side) / 2);
     // An icon the program lacks leaves the face alone.
     if (side > 0)
         (void)DrawToolIcon(pressed ? kIconBoxPressedIcon : kIconBoxIcon,
             Rect{top, left, int16_t(top + side), int16_t(left + side)});
-    VPainter painter(dc, /*prepare=*/true);
-    painter.SetLineRGB(0, 0, 0);
-    painter.FrameRect(box);
 }

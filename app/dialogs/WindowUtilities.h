@@ -69,9 +69,9 @@ void SetControlDimmed(TbControlRecord* control, bool dimmed);
 // rectangle is shown inverted while the mouse is inside it. True when the
 // button came up inside, the rectangle then left inverted.
 bool TrackRectWithInvert(Point start, const Rect& rect);
-// The icon box's button in the current port: the face in the current
-// look's face colour, the icon 400 (pressed) or 401 centred, a one-pixel
-// black frame; drawn within the rectangle only.
+// The icon box's button in the current port: the program's button face
+// (DrawButtonFace), raised or pressed, with the icon 400 (pressed) or 401
+// centred; drawn within the rectangle only.
 constexpr int16_t kIconBoxPressedIcon = 400;
 constexpr int16_t kIconBoxIcon = 401;
 void DrawIconBoxButton(const Rect& rect, bool pressed);

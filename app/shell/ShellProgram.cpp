@@ -29,6 +29,7 @@
 #include "app/shell/WindowProcedures.h"
 #include "app/shell/WindowServices.h"
 #include "framework/startup/FrameworkStartup.h"
+#include "framework/ui/DrawingHelpers.h"
 #include "framework/ui/VFrame.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
@@ -857,6 +858,8 @@ int RunShellProgram(int argc, char** argv)
     else
         std::fprintf(stderr, "kqclient: frame: headless (no display)\n");
     frame->Install();
+    // Buttons and toolbars draw in the system's button colours.
+    UseSystemButtonColors = 1;
 
     StartShellServices(frame.get());
     SetPlacedFrame(frame.get(), placement, settingsFolder);

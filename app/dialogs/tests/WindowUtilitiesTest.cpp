@@ -7,6 +7,8 @@
 // rectangle (golden icon-box-buttons.png).
 #include "app/dialogs/WindowUtilities.h"
 
+#include "framework/ui/DrawingHelpers.h"
+
 #include "app/dialogs/WindowKinds.h"
 
 #include "app/process/ProcessScheduler.h"
@@ -220,8 +222,11 @@ TEST(WindowUtilitiesDrawingTest, TheIconBoxButtonIsDrawnWithinItsRectangle)
         true, 0, TbInFront(), false, 0);
     ASSERT_NE(window, nullptr);
     TbSetPort(TbGetWindowPort(window));
+    // In the system's button colours, as the program draws once its frame is set up.
+    UseSystemButtonColors = 1;
     DrawIconBoxButton(Rect{10, 10, 40, 40}, false);
     DrawIconBoxButton(Rect{10, 50, 40, 80}, true);
+    UseSystemButtonColors = 0;
     NativeBitmapRef bitmap = NativeDCGetBitmap(TbGetPortDC(TbGetWindowPort(window)));
     ASSERT_NE(bitmap, nullptr);
     const std::string name = "icon-box-buttons";
