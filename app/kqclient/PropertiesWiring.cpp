@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,7 +28,8 @@ constexpr uint8_t kTabCharacter = 9;
 
 // The page buttons, in page order.
 constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
-    "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms", "pgCompiler"};
+    "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms", "pgCompiler",
+    "pgWebMore", "pgDesign"};
 // The form editor's seven display switches.
 constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"vFEShow1", "vFEShow2", "vFEShow3",
     "vFEShow4", "vFEShow5", "vFEShow6", "vFEShow7"};
@@ -547,6 +549,7 @@ public:
         SetDialogText(preset, "WebExtChars", Switch(web.convertCharacters));
         SetDialogText(preset, "bAllowWebC", Switch(web.pageCache));
         SetDialogText(preset, "WebCache", std::to_string(web.pageCacheBytes / 1024));
+        const std::string webMore = PresetWebServerPage(preset, web);
         Report("properties: autosave " + std::to_string(values->autosaveHours) + ", time-out "
             + std::to_string(values->timeoutSlider) + ", right to left " + std::to_string(values->rightToLeft)
             + ", toolbar " + Switch(values->showToolbar) + ", window " + Switch(values->showApplicationWindow)
@@ -586,9 +589,10 @@ public:
             + ListenAddressText(web.listenAddress) + " " + web.homePage + " " + web.webFolder + ", soap "
             + Switch(web.soapAllowed) + " " + web.soapService + " " + web.soapNamespace + " " + web.soapPrefix
             + ", pages " + std::to_string(web.charSet) + " " + Switch(web.convertCharacters) + " "
-            + Switch(web.pageCache) + " " + std::to_string(web.pageCacheBytes / 1024));
+            + Switch(web.pageCache) + " " + std::to_string(web.pageCacheBytes / 1024) + ", web more " + webMore);
         PresetEditorPages(preset, *values);
         PresetCompilerPage(preset, *values);
+        PresetDesignPage(preset, *values);
         const bool accepted = form.Run() != 0;
         values->page = form.Page();
         if (!accepted) {
@@ -682,7 +686,40 @@ public:
         values->methodEditor = methodEditor;
         ReadEditorPages(record, values);
         ReadCompilerPage(record, &values->compiler);
+        ReadDesignPage(record, values);
         return true;
+    }
+    // The Design environment's page: its switches, in the page's order, and
+    // the documentation's address and folder.
+    static std::vector<std::pair<const char*, bool*>> DesignSwitches(DatabasePropertiesValues* values)
+    {
+        DesignSettings& design = values->design;
+        return {{"p_listing", &values->methodListing}, {"p_flow", &values->methodFlow},
+            {"cbRWDB", &design.readWriteData}, {"cbRWSTR", &design.readWriteStructure},
+            {"cbAutoSeg", &design.autoSegments}, {"cbQuartz", &design.forceQuartz},
+            {"bhide", &design.hideExplorerList}, {"fastoffscr", &design.fastOffscreen},
+            {"cbExitDsgn", &design.exitDesign}, {"hRemoteDoc", &design.remoteDocumentation}};
+    }
+    static void PresetDesignPage(DialogRecord* preset, DatabasePropertiesValues& values)
+    {
+        std::string line;
+        for (const auto& [name, value] : DesignSwitches(&values)) {
+            SetDialogText(preset, name, Switch(*value));
+            line += Switch(*value);
+        }
+        SetDialogText(preset, "vHTMLDocURL", values.design.documentationAddress);
+        SetDialogText(preset, "vHTMLDocFld", values.design.documentationFolder);
+        Report("properties design: " + line + " " + values.design.documentationAddress + " "
+            + values.design.documentationFolder);
+    }
+    // A switch that is not 1 or 0 keeps its value; the texts are taken as
+    // typed (the store refuses those too long).
+    static void ReadDesignPage(DialogRecord* record, DatabasePropertiesValues* values)
+    {
+        for (const auto& [name, value] : DesignSwitches(values))
+            ReadSwitch(record, name, value);
+        values->design.documentationAddress = GetDialogText(record, "vHTMLDocURL");
+        values->design.documentationFolder = GetDialogText(record, "vHTMLDocFld");
     }
     // The compiler's page; a locked block is shown as it was read.
     static void PresetCompilerPage(DialogRecord* preset, const DatabasePropertiesValues& values)
@@ -777,6 +814,39 @@ public:
             ReadSwitch(record, kFormDisplayNames[i], &formEditor.display[i]);
         ReadSwitch(record, "vFEMarker", &formEditor.defaultMarker);
     }
+    // The web server's further settings; the line that reports them.
+    static std::string PresetWebServerPage(DialogRecord* preset, const WebServerSettings& web)
+    {
+        const std::pair<const char*, std::string> shown[] = {{"WebPriority", std::to_string(web.priority)},
+            {"WebRemSlash", Switch(web.removeSlash)}, {"WebVars", std::to_string(web.pageTags)},
+            {"WebJSCtrl", std::to_string(web.javaScriptChecks)}, {"WebGenUser", std::to_string(web.genericUser)},
+            {"ReuseCtx", Switch(web.reuseContexts)}, {"WebDvPass", std::to_string(web.passwordOptions[0])},
+            {"WebVexoPass", std::to_string(web.passwordOptions[1])}, {"WebAllowKQC", std::to_string(web.kqConnect)},
+            {"CS_SSL", Switch(web.clientSsl)}};
+        std::string line;
+        for (const auto& [name, text] : shown) {
+            SetDialogText(preset, name, text);
+            line += (line.empty() ? "" : " ") + text;
+        }
+        return line;
+    }
+    // Numbers are taken as typed (the store keeps the priority within 0 to
+    // 4 and refuses negative counts); the second password switch is off
+    // while the first is.
+    static void ReadWebServerPage(DialogRecord* record, WebServerSettings* web)
+    {
+        const std::pair<const char*, int32_t*> numbers[] = {{"WebPriority", &web->priority},
+            {"WebVars", &web->pageTags}, {"WebJSCtrl", &web->javaScriptChecks}, {"WebGenUser", &web->genericUser},
+            {"WebDvPass", &web->passwordOptions[0]}, {"WebVexoPass", &web->passwordOptions[1]},
+            {"WebAllowKQC", &web->kqConnect}};
+        for (const auto& [name, value] : numbers)
+            *value = BoundedOf(GetDialogText(record, name), INT32_MIN + 1, INT32_MAX, *value);
+        if (web->passwordOptions[0] == 0)
+            web->passwordOptions[1] = 0;
+        ReadSwitch(record, "WebRemSlash", &web->removeSlash);
+        ReadSwitch(record, "ReuseCtx", &web->reuseContexts);
+        ReadSwitch(record, "CS_SSL", &web->clientSsl);
+    }
     // Numbers are taken as typed (the store refuses ports and counts that
     // do not fit).
     static void ReadWebPages(DialogRecord* record, const std::vector<uint32_t>& addresses, WebServerSettings* web)
@@ -804,6 +874,7 @@ public:
             const uint8_t bytes[4] = {uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
             std::memcpy(web->listenAddress, bytes, 4);
         }
+        ReadWebServerPage(record, web);
         web->homePage = GetDialogText(record, "WebHomePage");
         web->webFolder = GetDialogText(record, "WebPath");
         ReadSwitch(record, "vSoapAllow", &web->soapAllowed);

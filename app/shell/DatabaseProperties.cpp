@@ -48,6 +48,9 @@ constexpr int32_t kFlagsOffset = 2;
 constexpr uint16_t kStartupBits = 0xC000;
 constexpr int32_t kStartupShift = 14;
 constexpr int32_t kStartupChoices = 3;
+// The methods' default output: their listing, their flow.
+constexpr uint16_t kListingFlag = 0x0800;
+constexpr uint16_t kFlowFlag = 0x0400;
 constexpr int32_t kListUsersOffset = 7;
 constexpr int32_t kSortedUsersOffset = 70;
 constexpr int32_t kVersionOffset = 5;
@@ -254,6 +257,14 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->storedWeb = values->web;
     LoadMethodEditorPage(values);
     LoadFormEditorPage(values);
+    if (header.size() >= size_t(kFlagsOffset + 2)) {
+        uint16_t flags = 0;
+        std::memcpy(&flags, header.data() + kFlagsOffset, 2);
+        values->methodListing = (flags & kListingFlag) != 0;
+        values->methodFlow = (flags & kFlowFlag) != 0;
+    }
+    values->design = ReadDesignSettings();
+    values->shownDesign = values->design;
 }
 
 // The compiler page's values from its block (the defaults when it does
@@ -370,6 +381,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     SaveMethodEditorPage(values);
     SaveFormEditorPage(values);
+    if (!SaveDesignSettings(values.design, values.shownDesign, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
     // The looks: the structure's when it changed (and may), then the
     // platforms' while the structure's is automatic.
     bool looksChanged = false;
@@ -403,6 +416,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         std::memcpy(&flags, *header + kFlagsOffset, 2);
         const int32_t startup = std::clamp(values.startup, 1, kStartupChoices) - 1;
         flags = uint16_t((flags & ~kStartupBits) | (startup << kStartupShift));
+        flags = uint16_t(flags & ~(kListingFlag | kFlowFlag));
+        flags = uint16_t(flags | (values.methodListing ? kListingFlag : 0) | (values.methodFlow ? kFlowFlag : 0));
         std::memcpy(*header + kFlagsOffset, &flags, 2);
         (*header)[kListUsersOffset] = values.listUsers ? 0 : 1;
         for (int32_t i = 0; i < kHeaderSwitchCount; ++i)

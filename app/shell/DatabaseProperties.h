@@ -50,7 +50,11 @@ constexpr int16_t kSoapPage = 11;
 constexpr int16_t kMethodEditorPage = 12;
 constexpr int16_t kFormEditorPage = 13;
 constexpr int16_t kCompilerPage = 14;
-constexpr int16_t kPropertiesPageCount = 14;
+// The web server's further settings, reached from the Web page's More.
+constexpr int16_t kWebServerPage = 15;
+// The Design environment's settings.
+constexpr int16_t kDesignPage = 16;
+constexpr int16_t kPropertiesPageCount = 16;
 
 // The structure header's switches of the Options page, in its order: the
 // flags word's print titles (0x1000), remember (0x0200 clear), integrate
@@ -177,6 +181,14 @@ struct DatabasePropertiesValues {
     CompilerOptions compilerOptions;
     CompilerPage compiler;
     bool compilerLocked = false;
+    // The Design environment's page: the default output of the methods'
+    // listing and flow (the header's flags 0x0800 and 0x0400; neither: no
+    // default) and its tools' stored settings (only changed ones of those
+    // written when changed).
+    bool methodListing = false;    // p_listing
+    bool methodFlow = false;       // p_flow
+    DesignSettings design;
+    DesignSettings shownDesign;
     // What could not be stored, for the user (empty when all was).
     std::string refused;
 };

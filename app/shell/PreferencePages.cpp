@@ -362,6 +362,88 @@ void ApplyShowApplicationWindow()
     gDatabaseSettingsRecord.bShowCust = ReadShowApplicationWindow() ? 1 : 0;
 }
 
+// --- the Design environment's settings ---
+
+namespace {
+
+constexpr uint32_t kReadWriteType = FourCC("RWDB");
+constexpr int16_t kReadWriteStructureId = -2;
+constexpr uint32_t kAutoSegmentsType = FourCC("SGGA");
+constexpr uint32_t kForceQuartzType = FourCC("QATZ");
+constexpr uint32_t kExplorerType = FourCC("LPME");
+constexpr int16_t kExplorerHideId = 7;
+constexpr uint32_t kOffscreenType = FourCC("offs");
+constexpr int16_t kOffscreenId = 0;
+constexpr uint32_t kExitDesignType = FourCC("XTDE");
+constexpr int16_t kExitDesignId = 1;
+constexpr uint32_t kDocumentationType = FourCC("DOCH");
+constexpr int16_t kDocumentationAddressId = 2;
+constexpr int16_t kDocumentationFolderId = 3;
+constexpr int16_t kRemoteDocumentationId = 4;
+constexpr size_t kDocumentationTextMax = 255;
+
+std::string ReadPascalResource(uint32_t type, int16_t id)
+{
+    unsigned char text[256] = {};
+    ReadResourcePStr(type, id, text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void WritePascalResource(uint32_t type, int16_t id, const std::string& text)
+{
+    unsigned char stored[256] = {};
+    stored[0] = uint8_t(std::min(text.size(), kDocumentationTextMax));
+    std::memcpy(stored + 1, text.data(), stored[0]);
+    WriteResourcePStr(type, id, stored);
+}
+
+} // namespace
+
+DesignSettings ReadDesignSettings()
+{
+    DesignSettings settings;
+    settings.readWriteData = ReadResourceByte(kReadWriteType, kStructureValueId, 1) != 0;
+    settings.readWriteStructure = ReadResourceByte(kReadWriteType, kReadWriteStructureId, 1) != 0;
+    settings.autoSegments = ReadResourceByte(kAutoSegmentsType, kStructureValueId, 0) != 0;
+    settings.forceQuartz = ReadResourceByte(kForceQuartzType, kStructureValueId, 1) != 0;
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return settings;
+    settings.hideExplorerList = ReadResourceByte(kExplorerType, kExplorerHideId, 1) != 0;
+    settings.fastOffscreen = ReadResourceLong(kOffscreenType, kOffscreenId, 0) == kFastOffscreenMode;
+    settings.exitDesign = ReadResourceByte(kExitDesignType, kExitDesignId, 0) != 0;
+    settings.documentationAddress = ReadPascalResource(kDocumentationType, kDocumentationAddressId);
+    settings.documentationFolder = ReadPascalResource(kDocumentationType, kDocumentationFolderId);
+    settings.remoteDocumentation = ReadResourceByte(kDocumentationType, kRemoteDocumentationId, 0) != 0;
+    ClosePrefsResFile();
+    return settings;
+}
+
+bool SaveDesignSettings(const DesignSettings& settings, const DesignSettings& shown, std::string* error)
+{
+    if (settings.documentationAddress.size() > kDocumentationTextMax
+        || settings.documentationFolder.size() > kDocumentationTextMax) {
+        *error = "the documentation's address or folder is longer than 255 characters";
+        return false;
+    }
+    WriteResourceByte(kReadWriteType, kStructureValueId, settings.readWriteData ? 1 : 0);
+    WriteResourceByte(kReadWriteType, kReadWriteStructureId, settings.readWriteStructure ? 1 : 0);
+    WriteResourceByte(kAutoSegmentsType, kStructureValueId, settings.autoSegments ? 1 : 0);
+    if (settings.forceQuartz != shown.forceQuartz)
+        WriteResourceByte(kForceQuartzType, kStructureValueId, settings.forceQuartz ? 1 : 0);
+    // Without a preferences file the client's own settings keep their defaults.
+    if (!OpenPrefsResFile(kPrefsReadWrite))
+        return true;
+    WriteResourceByte(kExplorerType, kExplorerHideId, settings.hideExplorerList ? 1 : 0);
+    WriteResourceLong(kOffscreenType, kOffscreenId, settings.fastOffscreen ? kFastOffscreenMode : 0);
+    if (settings.exitDesign != shown.exitDesign)
+        WriteResourceByte(kExitDesignType, kExitDesignId, settings.exitDesign ? 1 : 0);
+    WritePascalResource(kDocumentationType, kDocumentationAddressId, settings.documentationAddress);
+    WritePascalResource(kDocumentationType, kDocumentationFolderId, settings.documentationFolder);
+    WriteResourceByte(kDocumentationType, kRemoteDocumentationId, settings.remoteDocumentation ? 1 : 0);
+    ClosePrefsResFile();
+    return true;
+}
+
 // --- the scheduler ---
 
 bool DecodeSchedulerRecord(const uint8_t* data, size_t size, SchedulerValues* values, int16_t* preset)

@@ -367,6 +367,38 @@ int32_t IPAddressListPosition(const std::vector<uint32_t>& addresses, uint32_t s
 // The address of a position: 0 for item 1 or a position outside the list.
 uint32_t GetSelectedIPAddress(const std::vector<uint32_t>& addresses, int32_t position);
 
+// --- the Design environment's settings ---
+// Kept for the Design environment and its tools, which read them when they
+// start: the structure's 'RWDB' -1 (its data may be changed, default on)
+// and -2 (the structure may be changed, default on: the opening asks before
+// a read-only structure is changed), 'SGGA' -1
+// (automatic segments, default off) and 'QATZ' -1 (the forced drawing,
+// default on; written only when changed); the client's 'LPME' 7 (the
+// Explorer hides its list, default on), 'offs' 0 (the offscreen drawing
+// mode: -4 fast, 0 normal), 'XTDE' 1 (leave the Design environment for the
+// application at once; written only when changed) and the documentation's
+// 'DOCH' 2 (its address), 3 (its folder, at most 255 bytes) and 4 (the
+// remote documentation, default off).
+struct DesignSettings {
+    bool readWriteData = true;
+    bool readWriteStructure = true;
+    bool autoSegments = false;
+    bool forceQuartz = true;
+    bool hideExplorerList = true;
+    bool fastOffscreen = false;
+    bool exitDesign = false;
+    std::string documentationAddress;
+    std::string documentationFolder;
+    bool remoteDocumentation = false;
+};
+// The offscreen drawing mode of fast drawing.
+constexpr int32_t kFastOffscreenMode = -4;
+DesignSettings ReadDesignSettings();
+// Stores the settings (those written only when changed, against shown). A
+// documentation text longer than 255 bytes is refused before anything is
+// written: false with the reason.
+bool SaveDesignSettings(const DesignSettings& settings, const DesignSettings& shown, std::string* error);
+
 // The settings the database opening applies, read by the routines above
 // (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).
 void LoadStoredSettingsAtOpening();

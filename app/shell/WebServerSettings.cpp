@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int16_t kWebId = -101;
+// The connection's own secure-connection switch sits beside the web server's.
+constexpr int16_t kClientSslId = -2;
 constexpr int32_t kPortMax = 65535;
 constexpr int32_t kStringMax = 255;
 constexpr int32_t kStringBytes = 256;
@@ -45,20 +47,22 @@ const LongSetting kLongSettings[] = {
 // A switch kept in a long.
 struct SwitchSetting {
     uint32_t type;
+    int16_t id;
     bool WebServerSettings::*field;
 };
 const SwitchSetting kSwitchSettings[] = {
-    {FourCC("wasw"), &WebServerSettings::startAtOpening},
-    {FourCC("eSSL"), &WebServerSettings::sslEnabled},
-    {FourCC("keAl"), &WebServerSettings::keepAlive},
-    {FourCC("wsla"), &WebServerSettings::removeSlash},
-    {FourCC("xchr"), &WebServerSettings::convertCharacters},
-    {FourCC("cook"), &WebServerSettings::cookies},
-    {FourCC("wpgo"), &WebServerSettings::pageCache},
-    {FourCC("wcon"), &WebServerSettings::reuseContexts},
-    {FourCC("wcgi"), &WebServerSettings::nonContextual},
-    {FourCC("wlog"), &WebServerSettings::webLog},
-    {FourCC("SOOK"), &WebServerSettings::soapAllowed},
+    {FourCC("wasw"), kWebId, &WebServerSettings::startAtOpening},
+    {FourCC("eSSL"), kWebId, &WebServerSettings::sslEnabled},
+    {FourCC("keAl"), kWebId, &WebServerSettings::keepAlive},
+    {FourCC("wsla"), kWebId, &WebServerSettings::removeSlash},
+    {FourCC("xchr"), kWebId, &WebServerSettings::convertCharacters},
+    {FourCC("cook"), kWebId, &WebServerSettings::cookies},
+    {FourCC("wpgo"), kWebId, &WebServerSettings::pageCache},
+    {FourCC("wcon"), kWebId, &WebServerSettings::reuseContexts},
+    {FourCC("wcgi"), kWebId, &WebServerSettings::nonContextual},
+    {FourCC("wlog"), kWebId, &WebServerSettings::webLog},
+    {FourCC("SOOK"), kWebId, &WebServerSettings::soapAllowed},
+    {FourCC("eSSL"), kClientSslId, &WebServerSettings::clientSsl},
 };
 struct StringSetting {
     uint32_t type;
@@ -135,7 +139,7 @@ WebServerSettings DecodeWebServerSettings(WebSettingReader reader, void* context
     settings.convertCharacters = settings.charSet > 0;
     for (const SwitchSetting& setting : kSwitchSettings) {
         int32_t value = 0;
-        if (ReadLong(reader, context, setting.type, kWebId, &value))
+        if (ReadLong(reader, context, setting.type, setting.id, &value))
             settings.*setting.field = uint8_t(value) != 0;   // held as a byte
     }
     for (const StringSetting& setting : kStringSettings) {
@@ -194,7 +198,7 @@ std::vector<WebSettingRecord> EncodeWebServerSettings(WebServerSettings settings
     for (const LongSetting& setting : kLongSettings)
         records.push_back({setting.type, setting.id, LongBytes(settings.*setting.field)});
     for (const SwitchSetting& setting : kSwitchSettings)
-        records.push_back({setting.type, kWebId, LongBytes(settings.*setting.field ? 1 : 0)});
+        records.push_back({setting.type, setting.id, LongBytes(settings.*setting.field ? 1 : 0)});
     for (const StringSetting& setting : kStringSettings) {
         const std::string& text = settings.*setting.field;
         std::vector<uint8_t> bytes(kStringBytes, 0);

@@ -47,6 +47,7 @@ struct WebServerSettings {
     std::string soapNamespace;            // 'SOna'
     std::string soapPrefix = "proxy_";    // 'SOpr'
     int32_t kqConnect = 0;                // 'KQCo'
+    bool clientSsl = false;               // 'eSSL' -2: the client's connections secure
 };
 
 // The namespace of the SOAP services when the structure names none.

@@ -719,6 +719,100 @@ TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
     Finish(&other);
 }
 
+// The web server's further settings, reached by the Web page's More: typed
+// and accepted, they come back at the next opening and on another client;
+// the second password switch is stored off while the first is off.
+TEST_F(DatabasePropertiesTest, TheWebServersFurtherSettingsAreStoredInTheStructure)
+{
+    const auto retype = [](int32_t erase, const std::string& text) {
+        return Repeated(kBackspaceKey, erase) + TypedKeys(text);
+    };
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, {"web more 4 0 1 0 1 0 0 0 0 0"});
+    size_t from = first.output.size();
+    Send(first, PageButton(window, 10) + Click(window, 191, 298) + retype(3, "2") + kTabKey + retype(3, "1")
+            + kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(3, "2") + kTabKey
+            + retype(3, "1") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey + retype(3, "1")
+            + kTabKey + retype(3, "1") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: properties page 15\n", from)) << first.output;
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    const std::vector<std::string> stored = {"web more 2 1 3 1 2 1 0 0 1 1"};
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    ExpectSettings(settings, stored);
+    from = first.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, PageButton(window, 10) + Click(window, 191, 298) + Settle() + "screenshot " + shots + "/page15.png\n"
+            + kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    Finish(&first);
+    ExpectPage(shots + "/page15.png", window, "database-properties-web-more");
+
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    ExpectSettings(settings, stored);
+    from = other.output.size();
+    Send(other, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    Finish(&other);
+}
+
+// The Design environment's page, reached by the Compiler page's Design: the
+// switches and the documentation typed and accepted come back at the next
+// opening; another client finds the structure's settings and keeps its own
+// preferences file's.
+TEST_F(DatabasePropertiesTest, TheDesignPageStoresTheDesignEnvironmentsSettings)
+{
+    const auto retype = [](int32_t erase, const std::string& text) {
+        return Repeated(kBackspaceKey, erase) + TypedKeys(text);
+    };
+    const auto design = [](const Client& client, size_t from) {
+        const size_t at = client.output.find("kqclient: properties design: ", from);
+        return at == std::string::npos ? std::string() : client.output.substr(at, client.output.find('\n', at) - at);
+    };
+    Client first{"first", {}, {}};
+    ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
+    Placed window;
+    std::string settings;
+    size_t from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(design(first, from), "kqclient: properties design: 0011011000  ");
+    from = first.output.size();
+    std::string typed;
+    for (const char* value : {"1", "0", "0", "1", "1", "0", "0", "1", "1", "1"})
+        typed += retype(2, value) + kTabKey;
+    Send(first, PageButton(window, 14) + Click(window, 191, 298) + typed + TypedKeys("http://docs.example/kq")
+            + kTabKey + TypedKeys("/srv/doc") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: properties page 16\n", from)) << first.output;
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(design(first, from), "kqclient: properties design: 1001100111 http://docs.example/kq /srv/doc");
+    from = first.output.size();
+    const std::string shots = fFolder + "/shots";
+    std::filesystem::create_directories(shots);
+    Send(first, PageButton(window, 14) + Click(window, 191, 298) + Settle() + "screenshot " + shots + "/page16.png\n"
+            + kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog cancelled\n", from)) << first.output;
+    Finish(&first);
+    ExpectPage(shots + "/page16.png", window, "database-properties-design");
+
+    Client other{"other", {}, {}};
+    ASSERT_TRUE(Start(&other, "Bob", "bob-pw")) << other.output;
+    from = other.output.size();
+    ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
+    EXPECT_EQ(design(other, from), "kqclient: properties design: 1001101000  ");
+    from = other.output.size();
+    Send(other, kEscapeKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
+    Finish(&other);
+}
+
 // The editors' pages: the defaults shown, then the indentation, the faces
 // and colours of syntax kinds chosen in turn, a switch and the form
 // editor's magnet, colour and step typed and accepted come back at the
