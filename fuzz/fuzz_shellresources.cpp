@@ -54,16 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto length = int32_t(copy.size());
     (void)ShellResourceSwapCallback(kSwapDirectionIn, index, length, bytes);
     (void)ShellResourceSwapCallback(kSwapDirectionOut, index, length, bytes);
-    if (int32_t(index) < ShellSwappedTypeCount() && RoundTrips(kShellSwappedTypes[index]) && copy != original)
+    if (int32_t(index) < ShellSwappedTypeCount() && RoundTrips(SwappedTypeList[index]) && copy != original)
         std::abort();
     // The shell's record types by their descriptions, the customisation
     // record among them.
     if (int32_t(index) < ShellSwappedTypeCount()) {
-        (void)ConvertShellResourceByteOrder(true, kShellSwappedTypes[index], length, bytes);    // any answer
-        (void)ConvertShellResourceByteOrder(false, kShellSwappedTypes[index], length, bytes);   // any answer
+        (void)ConvertShellResourceByteOrder(true, SwappedTypeList[index], length, bytes);    // any answer
+        (void)ConvertShellResourceByteOrder(false, SwappedTypeList[index], length, bytes);   // any answer
     }
     // The file converter over the same data, with the index as a type too.
-    const uint32_t type = int32_t(index) < ShellSwappedTypeCount() ? kShellSwappedTypes[index] : FourCC("MACU");
+    const uint32_t type = int32_t(index) < ShellSwappedTypeCount() ? SwappedTypeList[index] : FourCC("MACU");
     (void)ConvertShellResourceFile(1, type, uint32_t(copy.size()), bytes);
     return 0;
 }

@@ -1010,7 +1010,7 @@ bool SwapMethodChunk(bool in, int32_t size, void* data)
 
 // --- the program's own resource types ---
 
-const uint32_t kShellSwappedTypes[] = {
+const uint32_t SwappedTypeList[] = {
     FourCC("Micn"), FourCC("Byte"), FourCC("TEST"), FourCC("LANG"), FourCC("FOKQ"), FourCC("CCKQ"),
     FourCC("ICN*"), FourCC("CODE"), FourCC("CUST"), FourCC("INTK"), FourCC("TRIC"), FourCC("TRI2"),
     FourCC("TRI#"), FourCC("KQTR"), FourCC("TR2#"), FourCC("UPdt"), FourCC("INKQ"), FourCC("COM#"),
@@ -1137,7 +1137,7 @@ void SwapMmbrResource(Layout& l)
 
 bool IsShellSwappedType(uint32_t type)
 {
-    for (const uint32_t* t = kShellSwappedTypes; *t != 0; ++t)
+    for (const uint32_t* t = SwappedTypeList; *t != 0; ++t)
         if (*t == type)
             return true;
     return false;
@@ -1334,7 +1334,7 @@ bool ConvertShellResourceByteOrder(bool incoming, uint32_t type, int32_t size, v
 int32_t ShellSwappedTypeCount()
 {
     int32_t n = 0;
-    while (kShellSwappedTypes[n] != 0)
+    while (SwappedTypeList[n] != 0)
         ++n;
     return n;
 }
@@ -1354,7 +1354,7 @@ bool ShellResourceSwapCallback(int16_t direction, uint16_t index, int32_t size, 
 {
     if (int32_t(index) >= ShellSwappedTypeCount())
         return false;
-    return SwapShellResource(direction, kShellSwappedTypes[index], size, data);
+    return SwapShellResource(direction, SwappedTypeList[index], size, data);
 }
 
 bool ConvertShellResourceFile(int32_t direction, uint32_t type, uint32_t size, void* data)

@@ -45,13 +45,13 @@ void ScrambleWithKeyString(void* buffer, int32_t length, const unsigned char* ke
 // structure's or the framework's converter knows, that converter does it.
 
 // The types concerned, in order, ended by 0.
-extern const uint32_t kShellSwappedTypes[];
+extern const uint32_t SwappedTypeList[];
 // Their number (the 0 not counted).
 int32_t ShellSwappedTypeCount();
 // Converts one resource of a listed type in place (direction non-zero: in,
 // from big-endian to host order). Always true; unlisted types are left.
 bool SwapShellResource(int16_t direction, uint32_t type, int32_t size, void* data);
-// The same by the type's index in kShellSwappedTypes; false for an index
+// The same by the type's index in SwappedTypeList; false for an index
 // outside the list.
 bool ShellResourceSwapCallback(int16_t direction, uint16_t index, int32_t size, void* data);
 // Converts one resource of the shell's own record types by its byte-order

@@ -103,13 +103,13 @@ TEST_F(ShellResourceConversionTest, TheListIsInOrderAndEndsWithZero)
 {
     const int32_t count = ShellSwappedTypeCount();
     ASSERT_EQ(count, 215);
-    EXPECT_EQ(kShellSwappedTypes[0], FourCC("Micn"));
-    EXPECT_EQ(kShellSwappedTypes[40], 0x8B5896BFu);
-    EXPECT_EQ(kShellSwappedTypes[count - 1], FourCC("ndel"));
+    EXPECT_EQ(SwappedTypeList[0], FourCC("Micn"));
+    EXPECT_EQ(SwappedTypeList[40], 0x8B5896BFu);
+    EXPECT_EQ(SwappedTypeList[count - 1], FourCC("ndel"));
     // 'KBNX' stands twice and both entries convert alike.
     int kbnx[2] = {-1, -1};
     for (int i = 0, n = 0; i < ShellSwappedTypeCount(); ++i)
-        if (kShellSwappedTypes[i] == FourCC("KBNX") && n < 2)
+        if (SwappedTypeList[i] == FourCC("KBNX") && n < 2)
             kbnx[n++] = i;
     ASSERT_GE(kbnx[1], 0);
     for (int index : kbnx) {
