@@ -4,6 +4,7 @@
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/KeyCombinationDialog.h"
 #include "app/kqclient/LooksWiring.h"
 #include "app/shell/DatabaseProperties.h"
@@ -306,6 +307,26 @@ private:
             if (hit == row.button)
                 ChangeKey(row);
         HandleMethodEditorPage(hit);
+        if (hit == "bBrowseDoc")
+            BrowseDocumentationFolder();
+    }
+
+    // The documentation folder chosen in the folder dialog (nothing changes
+    // when it is cancelled).
+    void BrowseDocumentationFolder()
+    {
+        DialogRecord* record = Record();
+        if (record == nullptr)
+            return;
+        const std::string chosen = RunSelectFolderDialog("Documentation folder");
+        if (chosen.empty()) {
+            Report("documentation folder not chosen");
+            return;
+        }
+        const std::string stored = DocumentationFolderOfChoice(chosen, ProgramFolderPath());
+        SetDialogText(record, "vHTMLDocFld", stored);
+        RedrawDialog(record);
+        Report("documentation folder: " + stored);
     }
 
     // The enterable objects of the page shown, in the form's order.

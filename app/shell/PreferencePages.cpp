@@ -6,6 +6,7 @@
 #include "structure/SchedulerPresets.h"
 #include "structure/UserTables.h"
 #include "platform/native/NativeSocket.h"
+#include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbResources.h"
 #include "db/session/DatabaseOpening.h"
@@ -398,6 +399,26 @@ void WritePascalResource(uint32_t type, int16_t id, const std::string& text)
 }
 
 } // namespace
+
+std::string DocumentationFolderOfChoice(const std::string& chosen, const std::string& programFolder)
+{
+    constexpr size_t kStoredPathLimit = 256;
+    std::string stored = chosen;
+    if (!programFolder.empty() && chosen.compare(0, programFolder.size(), programFolder) == 0
+        && (chosen.size() == programFolder.size() || chosen[programFolder.size()] == '/'))
+        stored = "." + chosen.substr(programFolder.size());
+    return stored.size() >= kStoredPathLimit ? std::string() : stored;
+}
+
+std::string ProgramFolderPath()
+{
+    char path[4096];
+    if (TbNativeProgramPath(path, int32_t(sizeof path)) != 0)
+        return std::string();
+    const std::string program(path);
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash);
+}
 
 DesignSettings ReadDesignSettings()
 {

@@ -393,6 +393,14 @@ struct DesignSettings {
 };
 // The offscreen drawing mode of fast drawing.
 constexpr int32_t kFastOffscreenMode = -4;
+// The documentation folder chosen in the folder dialog as it is stored: a
+// folder inside the program's folder as "." and the rest of its path after
+// that folder, any other as it is; a path of 256 characters or more is
+// stored empty.
+std::string DocumentationFolderOfChoice(const std::string& chosen, const std::string& programFolder);
+// The folder that holds the program file (no "/" at its end); empty when
+// the system does not say.
+std::string ProgramFolderPath();
 DesignSettings ReadDesignSettings();
 // Stores the settings (those written only when changed, against shown). A
 // documentation text longer than 255 bytes is refused before anything is

@@ -793,6 +793,18 @@ TEST_F(DatabasePropertiesTest, TheDesignPageStoresTheDesignEnvironmentsSettings)
     from = first.output.size();
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     EXPECT_EQ(design(first, from), "kqclient: properties design: 1001100111 http://docs.example/kq /srv/doc");
+    // Browse chooses the folder: one inside the program's folder is kept
+    // relative to it.
+    const std::string inside = (std::filesystem::path(fProgram).parent_path() / "app").string();
+    from = first.output.size();
+    Send(first, PageButton(window, 14) + Click(window, 191, 298) + Click(window, 466, 229) + TypedKeys(inside)
+            + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: documentation folder: ./app\n", from)) << first.output;
+    Send(first, kReturnKey);
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    from = first.output.size();
+    ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
+    EXPECT_EQ(design(first, from), "kqclient: properties design: 1001100111 http://docs.example/kq ./app");
     from = first.output.size();
     const std::string shots = fFolder + "/shots";
     std::filesystem::create_directories(shots);

@@ -80,6 +80,31 @@ TEST(DatabasePropertiesTest, StylesListsReadAndWriteTheirEntries)
     EXPECT_FALSE(ParseStylesList({7}, &read));
 }
 
+// The documentation folder chosen: inside the program's folder relative to
+// it, elsewhere as it is, too long for its field stored empty.
+TEST(DatabasePropertiesTest, TheDocumentationFolderIsKeptRelativeToTheProgramsFolder)
+{
+    const std::string program = "/opt/kq";
+    const std::string longInside = program + "/" + std::string(250, 'a');
+    struct Case {
+        std::string chosen;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"/opt/kq/Doc", "./Doc"},
+        {"/opt/kq/Doc/", "./Doc/"},
+        {"/opt/kq", "."},
+        {"/opt/kqother/Doc", "/opt/kqother/Doc"},
+        {"/srv/doc", "/srv/doc"},
+        {"/" + std::string(255, 'd'), ""},
+        {longInside, "./" + std::string(250, 'a')},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DocumentationFolderOfChoice(c.chosen, program), c.stored) << c.chosen;
+    EXPECT_EQ(DocumentationFolderOfChoice("/srv/doc", ""), "/srv/doc");
+}
+
 TEST(DatabasePropertiesTest, AllowDenyListsReadWholeRecordsOrNothing)
 {
     const std::vector<AllowDenyEntry> entries = {{true, "*"}, {false, "10.0.0.*"}, {true, std::string(40, 'p')}};
