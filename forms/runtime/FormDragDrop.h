@@ -195,7 +195,10 @@ private:
 // outline). The drag record, the feedback block and the area rectangle
 // stay in the program: the plug-in finds the drag in the host's drag
 // calls, the events carry no address (message 0); where is the mouse in
-// global coordinates.
+// global coordinates. An area that the form's receiver runs itself (a
+// dialog's, DropReceiverFinder::ServesArea) is asked the same way through
+// the receiver, with a DragDescription; a framework view serving it tracks
+// the drag itself.
 class FrameKQPlugIn final : public FrameKQObject {
 public:
     FrameKQPlugIn(VView* desk, VFormObject_Plugin& area);
