@@ -5,6 +5,7 @@
 #include "plugins/Plugins.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodNameTables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,6 +89,26 @@ int16_t CallPluginRoutine(int16_t routineId, int16_t key, void** arguments, int3
     if (command == 0) {
         const unsigned char none[1] = { 0 };
         ReportCallError(kPluginErrUnknownCommand, none);
+        return kPluginErrUnknownCommand;
+    }
+    return CallPluginCommandByIndex(command, arguments, count, result, /*silent=*/false);
+}
+
+int16_t FindPluginCommandByName(const unsigned char* name)
+{
+    if (name == nullptr || name[0] == 0)
+        return 0;
+    const int16_t command = FindNameInSortedTable(name, false);
+    PluginCommandEntry entry{};
+    return command > 0 && GetPluginCommand(command, &entry) && PluginAt(entry.pluginIndex) != nullptr ? command : 0;
+}
+
+int16_t CallPluginCommandByName(const unsigned char* name, void** arguments, int32_t count, void* result)
+{
+    const int16_t command = FindPluginCommandByName(name);
+    if (command == 0) {
+        const unsigned char none[1] = { 0 };
+        ReportCallError(kPluginErrUnknownCommand, name != nullptr ? name : none);
         return kPluginErrUnknownCommand;
     }
     return CallPluginCommandByIndex(command, arguments, count, result, /*silent=*/false);

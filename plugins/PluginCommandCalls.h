@@ -27,6 +27,14 @@ int16_t CallPluginCommandByIndex(int16_t command, void** arguments, int32_t coun
 // when the routine names none.
 int16_t CallPluginRoutine(int16_t routineId, int16_t key, void** arguments, int32_t count, void* result);
 
+// The command of the name (Pascal; a packed reference is read as the
+// language's name search reads it) among the loaded commands; 0 when none.
+int16_t FindPluginCommandByName(const unsigned char* name);
+// Calls the command of the name as CallPluginCommandByIndex does;
+// kPluginErrUnknownCommand, reported with the name, when no loaded command
+// has it.
+int16_t CallPluginCommandByName(const unsigned char* name, void** arguments, int32_t count, void* result);
+
 // What the language needs of a command: its plug-in, its result type and
 // its parameter types (at most max of them); false for no such command.
 bool PluginCommandSignature(int16_t command, int16_t* plugin, uint8_t* resultType, int16_t* parameterCount,

@@ -22,7 +22,7 @@ bool FindCommandOfToken(const uint8_t* token, PluginCommandEntry* entry, void*)
     int16_t pluginId = 0;
     int16_t key = 0;
     const bool byReference = ReadPackedReference(name, &pluginId, &key);
-    const int16_t command = byReference ? FindPluginRoutineCommand(pluginId, key) : FindNameInSortedTable(name, false);
+    const int16_t command = byReference ? FindPluginRoutineCommand(pluginId, key) : FindPluginCommandByName(name);
     if (command <= 0 && byReference) {
         // The code names a plug-in's command that no loaded plug-in has: a
         // call without arguments whose run reports the runtime error of a

@@ -9,6 +9,8 @@
 
 #include "language/runtime/MethodNameTables.h"
 
+#include "app/process/ProcessScheduler.h"
+
 #include "structure/UserAccess.h"
 
 #include "net/ClientFolders.h"
@@ -953,7 +955,7 @@ int16_t BroadcastPluginSelector(int32_t selector, int16_t index)
         }
         // The plug-in's own resource file is current, and it is the plug-in
         // being called, for the time of the call.
-        const int16_t saved = TbCurResFile();
+        const int16_t saved = UsePluginResourceFile();
         if (record.resourceFile >= 0)
             TbUseResFile(record.resourceFile);
         const int16_t outer = sCurrentCall;
@@ -989,7 +991,7 @@ int16_t CallPluginRecord(int16_t index, int32_t selector, void* parameters)
         && (record->group < INT16_MIN || record->group > INT16_MAX
             || !IsUserInGroup(int16_t(record->group), CurrentSecurityToken())))
         return kPluginErrAccessDenied;
-    const int16_t saved = TbCurResFile();
+    const int16_t saved = UsePluginResourceFile();
     if (record->resourceFile >= 0)
         TbUseResFile(record->resourceFile);
     const int16_t outer = sCurrentCall;
@@ -1000,6 +1002,15 @@ int16_t CallPluginRecord(int16_t index, int32_t selector, void* parameters)
     sCurrentCall = outer;
     TbUseResFile(saved);
     return 0;
+}
+
+int16_t UsePluginResourceFile()
+{
+    const int16_t previous = TbCurResFile();
+    const int16_t program = ApplicationResourceFile();
+    if (sTable.count > 0 && program >= 0)
+        TbUseResFile(program);
+    return previous;
 }
 
 int16_t CurrentPluginCall()

@@ -208,11 +208,17 @@ int16_t BroadcastPluginSelector(int32_t selector, int16_t index);
 // Sends every registered library its initialisation call
 // (BroadcastPluginSelector).
 void InitialisePlugins();
-// Calls a command of a plug-in: makes its resource file current, checks that
+// Calls a command of a plug-in: makes its resource file (else the
+// program's, UsePluginResourceFile) current, checks that
 // it is enabled and that the current user belongs to its group, and calls
 // its entry with the record's data word. 0, kPluginErrNotCallable (no such
 // plug-in, disabled, no entry) or kPluginErrAccessDenied.
 [[nodiscard]] int16_t CallPluginRecord(int16_t index, int32_t selector, void* parameters);
+// Makes the program's own resource file (the application's) current for a
+// call of a plug-in that has no resource file of its own, while plug-ins
+// are loaded; with none loaded, or before the program's file is known,
+// nothing changes. Answers the file that was current.
+int16_t UsePluginResourceFile();
 // The plug-in being called (0 when none) and its clearing.
 int16_t CurrentPluginCall();
 void ClearCurrentPluginCall();

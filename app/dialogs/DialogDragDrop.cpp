@@ -1,6 +1,10 @@
 #include "app/dialogs/DialogDragDrop.h"
 
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogPlugInAreas.h"
+
+#include "framework/controls/VDragDropDragger.h"
+#include "framework/controls/VDragDropProperties.h"
 
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/VFormContext.h"
@@ -8,8 +12,12 @@
 
 #include "structure/FormObjects.h"
 
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbTime.h"
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -26,6 +34,8 @@ void NameOfObject(const VFormObject& object, unsigned char out[32])
     std::memcpy(out + 1, name + 1, length);
 }
 
+constexpr int16_t kDialogAreaDrop = 82;
+
 int32_t Long(const DragRecordBytes& record, int32_t offset)
 {
     int32_t value = 0;
@@ -33,8 +43,51 @@ int32_t Long(const DragRecordBytes& record, int32_t offset)
     return value;
 }
 
+// The dialog whose form the context is, null when none.
+DialogRecord* DialogOfContext(VFormContext& context)
+{
+    DialogRecord* dialog = DialogRecordOfWindow(context.HostWindow());
+    return dialog != nullptr && dialog->context.get() == &context ? dialog : nullptr;
+}
+
+// The plug-in area the dialog runs hears of the drop first, with what the
+// source offered, the drag's kinds and the mouse at the release.
+void TellAreaOfDrop(DialogRecord* dialog, VFormObject& target, VFormObject* source, const DragRecordBytes& record)
+{
+    if (!DialogRunsArea(dialog, target.Description()))
+        return;
+    std::unique_ptr<VDragDropProperties> offered = source != nullptr ? MakeObjectDragProperties(*source) : nullptr;
+    DragDescription description;
+    description.properties = offered != nullptr ? offered->GetData() : nullptr;
+    description.propertiesSize = offered != nullptr ? offered->GetDataSize() : 0;
+    description.dragFlags = uint32_t(Long(record, kDragDataWord));
+    int16_t v = 0, h = 0;
+    std::memcpy(&v, record.data() + kDragMouseV, sizeof v);
+    std::memcpy(&h, record.data() + kDragMouseH, sizeof h);
+    description.where = Point{v, h};
+    description.code = kDragLeft;
+    // What the area answers to a drop is not asked.
+    (void)SendDialogAreaDragEvent(dialog, target.Description(), kDialogAreaDrop, description);
+}
+
 class DialogDropReceiver final : public DropReceiverFinder {
 public:
+    bool ServesArea(VFormContext& context, VFormObject& area) override
+    {
+        return DialogRunsArea(DialogOfContext(context), area.Description());
+    }
+
+    VFrame* HostedFrame(VFormContext& context, VFormObject& area) override
+    {
+        return DialogAreaHostedFrame(DialogOfContext(context), area.Description());
+    }
+
+    int16_t SendAreaDragEvent(VFormContext& context, VFormObject& area, int16_t what,
+        DragDescription& description) override
+    {
+        return SendDialogAreaDragEvent(DialogOfContext(context), area.Description(), what, description);
+    }
+
     VFormContext* ContextOfWindow(TbWindowRecord* window) override
     {
         DialogRecord* record = DialogRecordOfWindow(window);
@@ -44,9 +97,13 @@ public:
     void ReceiveDrop(VFormContext& context, VFormObject& target, VFormContext* sourceContext, VFormObject* source,
         const DragRecordBytes& record) override
     {
-        DialogRecord* dialog = DialogRecordOfWindow(context.HostWindow());
-        if (dialog == nullptr || dialog->context.get() != &context)
+        DialogRecord* dialog = DialogOfContext(context);
+        if (dialog == nullptr)
             return;
+        const uint32_t serial = dialog->serial;
+        TellAreaOfDrop(dialog, target, source, record);
+        if (!IsDialogRecordAlive(dialog) || dialog->serial != serial || dialog->context.get() != &context)
+            return;   // the area closed the dialog
         DialogRecord::Drop drop;
         drop.received = true;
         if (source != nullptr)
@@ -61,6 +118,15 @@ public:
         drop.dropPosition = Long(record, kDragDropPosition);
         NameOfObject(target, drop.targetName);
         dialog->drop = drop;
+        if (dialog->formEventCallback) {
+            TbEventRecord event{};
+            std::memcpy(&event.where.v, record.data() + kDragMouseV, sizeof event.where.v);
+            std::memcpy(&event.where.h, record.data() + kDragMouseH, sizeof event.where.h);
+            event.when = TbTickCount();
+            dialog->formEventCallback(dialog, kDialogFormEventDrop, drop.targetName, event);
+            if (!IsDialogRecordAlive(dialog) || dialog->serial != serial || dialog->context.get() != &context)
+                return;   // the owner closed the dialog
+        }
         EndDialogPass(dialog, std::string(reinterpret_cast<const char*>(drop.targetName + 1), drop.targetName[0]),
             false, false);
     }

@@ -17,6 +17,7 @@
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormLayout.h"
+#include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
@@ -39,13 +40,19 @@
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 
+#include "framework/core/VStr.h"
+#include "framework/graphics/FormDataDrawing.h"
+#include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/VPainter.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTextEdit.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -429,6 +436,18 @@ FormObject* NextEntry(DialogRecord* record)
     return next != nullptr ? next : first;
 }
 
+// The entry's selection (from up to to) in the value's text of its
+// length: the caret at the end when the selection is another object's.
+void EntrySelection(const DialogRecord* record, int32_t length, int32_t* from, int32_t* to)
+{
+    *from = length;
+    *to = length;
+    if (record->selectionEntry == record->entry) {
+        *from = std::clamp(record->selectionStart, int32_t(0), length);
+        *to = std::clamp(record->selectionEnd, *from, length);
+    }
+}
+
 // The typed character (Backspace, Delete or a printable one) applied to
 // the entry's text at its selection, which becomes the caret after it;
 // false when the text stays as it was (nothing to remove, a text of 255
@@ -437,12 +456,9 @@ FormObject* NextEntry(DialogRecord* record)
 bool EditEntryText(DialogRecord* record, std::string* text, uint8_t c)
 {
     const auto size = int32_t(text->size());
-    int32_t from = size;
-    int32_t to = size;
-    if (record->selectionEntry == record->entry) {
-        from = std::clamp(record->selectionStart, int32_t(0), size);
-        to = std::clamp(record->selectionEnd, from, size);
-    }
+    int32_t from = 0;
+    int32_t to = 0;
+    EntrySelection(record, size, &from, &to);
     if (c == kBackspaceChar || c == kDeleteChar) {
         if (from == to) {
             if (from == 0)
@@ -466,6 +482,70 @@ bool EditEntryText(DialogRecord* record, std::string* text, uint8_t c)
     record->selectionEntry = record->entry;
     record->selectionStart = record->selectionEnd = from + (typed ? 1 : 0);
     return true;
+}
+
+// The caret, or the selection inverted, of the entry typed into, over the
+// form's drawing of its value and where that drawing puts the text: in the
+// object's font, justified as its value is, on the first line (a caret on
+// a later line of a taller object is not shown). Drawn once after each
+// whole drawing of the form.
+void DrawEntrySelection(DialogRecord* record)
+{
+    VFormObject* object = record->entry != nullptr ? record->context->ObjectOf(record->entry) : nullptr;
+    if (object == nullptr || object->IsHidden() || !object->IsShown())
+        return;
+    const FormObject& o = *record->entry;
+    std::string text;
+    int16_t alignment = 0;
+    {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        (void)object->GetDisplayString(&text, &alignment);   // an unreadable value shows empty
+        LeaveDialogContext(record, &save);
+    }
+    if (o.font == kTbPasswordFont)
+        text.assign(text.size(), char(kSecretBullet));
+    int32_t from = 0, to = 0;
+    EntrySelection(record, int32_t(text.size()), &from, &to);
+    FormWindowDrawing drawing(*record->context);
+    VPainter* painter = drawing.Painter();
+    if (painter == nullptr)
+        return;
+    unsigned char font[256] = {};
+    TbGetFontName(o.font, font);
+    if (font[0] != 0) {
+        VStr<255> name;
+        name.FromMacPString(font);
+        painter->SetFontName(name);
+    } else {
+        painter->UseStandardFont(0);
+    }
+    painter->SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    painter->SetFontStyle(o.style);
+    const Rect r = object->GetLocalRect();
+    const int32_t boxWidth = int32_t(r.right) - r.left;
+    const auto width = [&](int32_t count) {
+        return count > 0 ? int32_t(painter->MeasureText(text.data(), count, 0, 1.0)) : 0;
+    };
+    // The first line: up to a line end, cut to what fits the box.
+    int32_t line = 0;
+    while (line < int32_t(text.size()) && text[size_t(line)] != '\r' && text[size_t(line)] != '\n')
+        ++line;
+    while (line > 0 && width(line) > boxWidth)
+        --line;
+    if (from > line)
+        return;
+    to = std::min(to, line);
+    const int16_t justification = ValueJustification(uint8_t(object->GetAlignment()), alignment);
+    const int32_t left = r.left + JustifiedLineOffset(justification, width(line), boxWidth, 0);
+    const int32_t top = r.top;
+    const int32_t height = std::min<int32_t>(painter->GetFontAscent() + painter->GetFontDescent(), int32_t(r.bottom) - r.top);
+    const int32_t x = std::min<int32_t>(left + width(from), r.right - 1);
+    if (from == to)
+        painter->InvertRectXYWH(x, top, 1, height);
+    else
+        painter->InvertRectXYWH(x, top, std::min<int32_t>(left + width(to), r.right) - x, height);
+    painter->SetFontStyle(0);
 }
 
 // The wheel over a plug-in area turns it.
@@ -950,6 +1030,7 @@ void RedrawDialog(DialogRecord* record)
     EnterDialogContext(record, &save);
     record->context->RedrawTopWindow();
     LeaveDialogContext(record, &save);
+    DrawEntrySelection(record);
     if (record->handler != nullptr)
         record->handler->DialogDrawn(record);
     DrawDialogPlugInAreas(record);

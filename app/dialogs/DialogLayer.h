@@ -230,6 +230,9 @@ struct DialogRecord {
 constexpr int16_t kDialogFormEventClick = 4;
 // A double click on an element of an array list (before the pass it ends).
 constexpr int16_t kDialogFormEventDoubleClick = 13;
+// A drop on an object (DialogDragDrop.h), told once the drop is noted, so
+// that the owner may ask for its source, and before the pass it ends.
+constexpr int16_t kDialogFormEventDrop = 16;
 constexpr int16_t kDialogFormEventKey = 17;
 constexpr int16_t kDialogFormEventTimer = 27;
 // The messages the dialog's user sends its owner (DialogByName.h): run the

@@ -7,6 +7,8 @@
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "framework/controls/VDragDropDragger.h"
+
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTime.h"
@@ -309,4 +311,45 @@ void CloseDialogPlugInAreas(DialogRecord* record)
             area->routine(&area->record, area->name, nullptr, &end);
         }
     }
+}
+
+namespace {
+
+DialogPlugInAreas::Area* AreaOfObject(DialogRecord* record, const FormObject* object)
+{
+    if (record == nullptr || record->plugInAreas == nullptr || object == nullptr || !HasForm(record))
+        return nullptr;
+    for (auto& area : record->plugInAreas->areas)
+        if (area->object == object && area->routine != nullptr)
+            return area.get();
+    return nullptr;
+}
+
+} // namespace
+
+bool DialogRunsArea(DialogRecord* record, const FormObject* object)
+{
+    return AreaOfObject(record, object) != nullptr;
+}
+
+VFrame* DialogAreaHostedFrame(DialogRecord* record, const FormObject* object)
+{
+    DialogPlugInAreas::Area* area = AreaOfObject(record, object);
+    return area != nullptr && area->record.plugIn != nullptr ? area->record.plugIn->HostedFrame() : nullptr;
+}
+
+int16_t SendDialogAreaDragEvent(DialogRecord* record, const FormObject* object, int16_t what,
+    DragDescription& description)
+{
+    DialogPlugInAreas::Area* area = AreaOfObject(record, object);
+    if (area == nullptr)
+        return 0;
+    // The message only says that a description goes with the event: an
+    // address does not fit it.
+    AreaEventRecord event = Event(what, 1, description.code, description.where);
+    DragDescription* saved = gAreaDragDescription;
+    gAreaDragDescription = &description;
+    const bool alive = Send(record, *area, event);
+    gAreaDragDescription = saved;
+    return alive ? event.modifiers : 0;
 }

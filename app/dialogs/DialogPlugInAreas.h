@@ -23,7 +23,9 @@
 #include <vector>
 
 class VFormObject;
+class VFrame;
 struct DialogRecord;
+struct DragDescription;
 struct FormObject;
 struct TbEventRecord;
 
@@ -76,3 +78,15 @@ bool WheelDialogPlugInArea(DialogRecord* record, int16_t h, int16_t v, const TbE
 void IdleDialogPlugInAreas(DialogRecord* record);
 // The form goes: each area hears its end.
 void CloseDialogPlugInAreas(DialogRecord* record);
+
+// --- drags over the areas (the form runtime's drag asks) ---
+// Whether the object is an area the dialog runs (bound, initialised).
+bool DialogRunsArea(DialogRecord* record, const FormObject* object);
+// The frame the area's view is (null: none).
+VFrame* DialogAreaHostedFrame(DialogRecord* record, const FormObject* object);
+// Sends the drag event (80 to 84) to the area, the description going with
+// it (the event's message says there is one; where is the description's
+// mouse); the area's answer (modifiers), 0 when the dialog runs no such
+// area.
+int16_t SendDialogAreaDragEvent(DialogRecord* record, const FormObject* object, int16_t what,
+    DragDescription& description);

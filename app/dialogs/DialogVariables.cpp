@@ -375,6 +375,10 @@ void SetFocusedTextSelection(DialogRecord* record, int32_t start, int32_t end)
     record->selectionEntry = record->entry;
     record->selectionStart = from;
     record->selectionEnd = std::clamp(std::max(start, end), from, length);
+    // The selection shows at once, as a text edit's does, unless a bracket
+    // of changes draws the dialog at its end.
+    if (record->updateNesting == 0 && record->window != nullptr)
+        RedrawDialog(record);
 }
 
 bool GetFocusedTextSelection(DialogRecord* record, int32_t* start, int32_t* end)

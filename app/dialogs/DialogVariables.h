@@ -91,8 +91,9 @@ bool GetDialogObjectExtras(DialogRecord* record, const std::string& name, Dialog
 Handle GetFocusedText(DialogRecord* record);
 // Selects the characters start up to end (offsets from 0, held to the
 // text: 0 to 32000 selects it all) of the text of the object that takes
-// the typing: the next typed character replaces them. Nothing when no
-// object takes the typing.
+// the typing: the next typed character replaces them, and the dialog is
+// drawn with them selected (at the end of a bracket of changes when one is
+// open). Nothing when no object takes the typing.
 void SetFocusedTextSelection(DialogRecord* record, int32_t start, int32_t end);
 // The selection there (the caret: start equals end); false, with 0 and 0,
 // when no object takes the typing. Without a selection made the caret is

@@ -590,9 +590,19 @@ bool AreaOrObjectTakesDrops(VFormObject& object)
 {
     if (ObjectTakesDrops(object))
         return true;
-    // A plug-in area may take drops by the properties its plug-in set.
+    // A plug-in area may take drops by the properties its plug-in set, or
+    // those of the frame that serves it.
     const VFormObject_Plugin* area = PluginAreaOf(&object);
-    return area != nullptr && !area->dragProperties.empty();
+    if (area == nullptr)
+        return false;
+    if (!area->dragProperties.empty())
+        return true;
+    VFormContext* context = object.Context();
+    if (gFinder == nullptr || context == nullptr || context->HostWindow() == nullptr
+        || gFinder->ContextOfWindow(context->HostWindow()) != context)
+        return false;
+    VFrame* hosted = gFinder->HostedFrame(*context, object);
+    return hosted != nullptr && hosted->GetDragDropProperties() != nullptr;
 }
 
 std::unique_ptr<VDragDropProperties> MakeObjectDragProperties(const VFormObject& object)
@@ -730,12 +740,36 @@ void FrameKQObject::SetProperties(std::unique_ptr<VDragDropProperties> propertie
 
 FrameKQPlugIn::FrameKQPlugIn(VView* desk, VFormObject_Plugin& area) : FrameKQObject(desk, area), fArea(area)
 {
-    // Properties the plug-in set for its area replace the object's.
-    if (!area.dragProperties.empty()) {
+    // Properties the plug-in set for its area, else those of the frame
+    // serving it, replace the object's.
+    const uint8_t* data = area.dragProperties.data();
+    int32_t size = int32_t(area.dragProperties.size());
+    if (size == 0) {
+        const VFrame* hosted = GetHostedFrame();
+        const VDragDropProperties* own = hosted != nullptr ? hosted->GetDragDropProperties() : nullptr;
+        data = own != nullptr ? own->GetData() : nullptr;
+        size = own != nullptr ? own->GetDataSize() : 0;
+    }
+    if (size > 0) {
         auto properties = std::make_unique<VDragDropProperties>();
-        if (properties->Replace(area.dragProperties.data(), int32_t(area.dragProperties.size())) == 0)
+        if (properties->Replace(data, size) == 0)
             SetProperties(std::move(properties));
     }
+}
+
+DropReceiverFinder* FrameKQPlugIn::Server() const
+{
+    VFormContext* context = fArea.Context();
+    if (gFinder == nullptr || context == nullptr || context->HostWindow() == nullptr
+        || gFinder->ContextOfWindow(context->HostWindow()) != context || !gFinder->ServesArea(*context, fArea))
+        return nullptr;
+    return gFinder;
+}
+
+VFrame* FrameKQPlugIn::GetHostedFrame() const
+{
+    DropReceiverFinder* server = Server();
+    return server != nullptr ? server->HostedFrame(*fArea.Context(), fArea) : nullptr;
 }
 
 void FrameKQPlugIn::MakeDragSource()
@@ -753,12 +787,31 @@ int32_t FrameKQPlugIn::GetAreaData() const
     return fArea.privateData;
 }
 
-int16_t FrameKQPlugIn::Ask(int16_t what, const VPoint& point, int32_t when)
+int16_t FrameKQPlugIn::Ask(int16_t what, VDragDropDragger* drag, const VPoint& point, int32_t code)
 {
     int32_t ox = 0, oy = 0;
     GetGlobalOrigin(&ox, &oy);
     const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
-    return fArea.SendDragEvent(what, global, when);
+    const Rect area = fArea.AreaRect();
+    fFeedback = Rect{int16_t(oy), int16_t(ox), int16_t(oy + area.bottom - area.top), int16_t(ox + area.right - area.left)};
+    DropReceiverFinder* server = Server();
+    if (server == nullptr)
+        return fArea.SendDragEvent(what, global, code);
+    // The receiver's own area hears the drag as described: what the drag
+    // offers, its kinds, the area as its feedback rectangle, the mouse.
+    const VDragDropProperties* offered = drag->GetProperties();
+    if (offered == nullptr && drag->GetStartFrame() != nullptr)
+        offered = drag->GetStartFrame()->GetDragDropProperties();
+    DragDescription description;
+    description.properties = offered != nullptr ? offered->GetData() : nullptr;
+    description.propertiesSize = offered != nullptr ? offered->GetDataSize() : 0;
+    description.dragFlags = drag->GetDragFlags();
+    description.source = fFeedback;
+    description.where = global;
+    description.code = int16_t(code);
+    const int16_t answer = server->SendAreaDragEvent(*fArea.Context(), fArea, what, description);
+    fFeedback = description.source;
+    return answer;
 }
 
 bool FrameKQPlugIn::AcceptsDrag(VDragDropDragger* drag, const VPoint& point)
@@ -766,16 +819,17 @@ bool FrameKQPlugIn::AcceptsDrag(VDragDropDragger* drag, const VPoint& point)
     fAnswered = false;
     if (drag == nullptr)
         return false;
-    // Outside an input form the area is an object like the others.
-    if (dynamic_cast<saisierec*>(fArea.Context()) == nullptr || !fArea.Initialised())
+    // Outside an input form the area is an object like the others, unless
+    // the form's receiver runs it.
+    if (Server() == nullptr && (dynamic_cast<saisierec*>(fArea.Context()) == nullptr || !fArea.Initialised()))
         return FrameKQObject::AcceptsDrag(drag, point);
-    if (Ask(kFormAreaDragDecide, point) == kFormAreaDragYes) {
+    if (Ask(kFormAreaDragDecide, drag, point) == kFormAreaDragYes) {
         fAnswered = true;
         return FrameKQObject::AcceptsDrag(drag, point);
     }
     if (!FrameKQObject::AcceptsDrag(drag, point))
         return false;
-    const int16_t answer = Ask(kFormAreaDragTest, point);
+    const int16_t answer = Ask(kFormAreaDragTest, drag, point);
     fAnswered = answer == kFormAreaDragYes || answer == kFormAreaDragNo;
     return answer == kFormAreaDragYes || answer == 0;
 }
@@ -789,8 +843,20 @@ void FrameKQPlugIn::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32
         return;
     }
     const Rect area = fArea.AreaRect();
-    if (Ask(kFormAreaDragFeedbackFirst, point, code) != kFormAreaDragYes
-        && Ask(kFormAreaDragFeedback, point, code) == 0 && code != kDragWithinSource
+    if (VFrame* hosted = GetHostedFrame(); hosted != nullptr) {
+        // The frame serving the area tracks the drag itself and sets the
+        // dragger's feedback rectangle.
+        int32_t ox = 0, oy = 0, hx = 0, hy = 0;
+        GetGlobalOrigin(&ox, &oy);
+        hosted->GetGlobalOrigin(&hx, &hy);
+        hosted->TrackDrag(drag, VPoint(point.X() + ox - hx, point.Y() + oy - hy), code, info);
+        if (code != kDragLeft)
+            SetDropPosition(-1);
+        return;
+    }
+    const bool served = Server() != nullptr;
+    if (Ask(kFormAreaDragFeedbackFirst, drag, point, code) != kFormAreaDragYes
+        && Ask(kFormAreaDragFeedback, drag, point, code) == 0 && code != kDragWithinSource
         && (code == kDragEntered) != fOutlined) {
         // The program's outline, in XOR: drawn again as the mouse leaves,
         // it is gone.
@@ -803,6 +869,12 @@ void FrameKQPlugIn::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32
     if (code == kDragLeft)
         return;
     SetDropPosition(-1);
+    if (served) {
+        // The rectangle the plug-in left in the description.
+        drag->SetSourceRect(VRect(fFeedback.left, fFeedback.top, int32_t(fFeedback.right) - fFeedback.left,
+            int32_t(fFeedback.bottom) - fFeedback.top));
+        return;
+    }
     WindowPtr window = fArea.Context()->FindFrame();
     if (window == nullptr)
         return;

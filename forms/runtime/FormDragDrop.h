@@ -33,8 +33,11 @@
 #include <memory>
 #include <string>
 
+class DropReceiverFinder;
 class VDragDropDragger;
 class VDragDropProperties;
+class VFrame;
+struct DragDescription;
 class VFormContext;
 class VFormObject;
 class VFormObject_Plugin;
@@ -192,7 +195,10 @@ private:
 // outline). The drag record, the feedback block and the area rectangle
 // stay in the program: the plug-in finds the drag in the host's drag
 // calls, the events carry no address (message 0); where is the mouse in
-// global coordinates.
+// global coordinates. An area that the form's receiver runs itself (a
+// dialog's, DropReceiverFinder::ServesArea) is asked the same way through
+// the receiver, with a DragDescription; a framework view serving it tracks
+// the drag itself.
 class FrameKQPlugIn final : public FrameKQObject {
 public:
     FrameKQPlugIn(VView* desk, VFormObject_Plugin& area);
@@ -203,17 +209,28 @@ public:
     int32_t GetAreaData() const override;
     // Whether the plug-in answered the last acceptance test.
     bool PluginAnswered() const { return fAnswered; }
+    // The framework frame that serves the area (a view of the program's
+    // own dialog living in it), which then tracks the drag itself; null
+    // when none does.
+    VFrame* GetHostedFrame() const;
     // The area offers the form objects' flavour for a drag its plug-in
     // started (it takes drops as its options say).
     void MakeDragSource();
 
 private:
-    // Sends the area event with the mouse point; the answer (modifiers).
-    int16_t Ask(int16_t what, const VPoint& point, int32_t when = 0);
+    // Sends the area event with the mouse point and, for a move, what the
+    // drag does there; the answer (modifiers).
+    int16_t Ask(int16_t what, VDragDropDragger* drag, const VPoint& point, int32_t code = 0);
+
+    // The receiver that runs this area itself (a dialog's area), null when
+    // the area is the plug-in layer's.
+    DropReceiverFinder* Server() const;
 
     VFormObject_Plugin& fArea;
     bool fAnswered = false;
     bool fOutlined = false;
+    // The feedback rectangle (global) the plug-in left at its last answer.
+    Rect fFeedback{};
 };
 
 // --- windows of the structure editor ---
@@ -361,6 +378,20 @@ public:
     // the drag came from elsewhere) lives while this runs.
     virtual void ReceiveDrop(VFormContext& context, VFormObject& target, VFormContext* sourceContext,
         VFormObject* source, const DragRecordBytes& record) = 0;
+    // Whether the receiver runs the plug-in area of that context itself
+    // (its own area routines): its drag events then go through
+    // SendAreaDragEvent, and a frame serving it (HostedFrame) tracks the
+    // drag and lends the area its drag-and-drop properties.
+    virtual bool ServesArea(VFormContext& /*context*/, VFormObject& /*area*/) { return false; }
+    virtual VFrame* HostedFrame(VFormContext& /*context*/, VFormObject& /*area*/) { return nullptr; }
+    // Sends the drag event (80, 81, 83, 84) with the drag's description
+    // to the area it serves; the plug-in's answer (modifiers). The plug-in
+    // may write its feedback rectangle into the description.
+    virtual int16_t SendAreaDragEvent(VFormContext& /*context*/, VFormObject& /*area*/, int16_t /*what*/,
+        DragDescription& /*description*/)
+    {
+        return 0;
+    }
 };
 // Null takes the finder away.
 void SetDropReceiverFinder(DropReceiverFinder* finder);

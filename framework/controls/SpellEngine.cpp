@@ -79,35 +79,8 @@ void AddWordLists(const std::filesystem::path& folder)
         AddWordList(path);
 }
 
-bool Open(int32_t language)
-{
-    const LanguageEntry* entry = EntryOf(language);
-    const std::string folder = gHost->GetEngineFolder();
-    if (entry == nullptr || folder.empty())
-        return false;
-    const std::filesystem::path base(folder);
-    std::error_code error;
-    for (const char* name : entry->dictionaries) {
-        const auto aff = base / (std::string(name) + ".aff");
-        const auto dic = base / (std::string(name) + ".dic");
-        if (!std::filesystem::exists(aff, error) || !std::filesystem::exists(dic, error))
-            continue;
-        gEngine.handle = NativeSpellOpen(aff.c_str(), dic.c_str());
-        if (gEngine.handle != nullptr)
-            break;
-    }
-    if (gEngine.handle == nullptr)
-        return false;
-    gEngine.language = language;
-    AddWordLists(base);
-    AddWordLists(base / entry->folder);
-    const std::string user = gHost->GetUserFolder();
-    if (!user.empty()) {
-        gEngine.personalPath = (std::filesystem::path(user) / ("perso" + std::to_string(language) + ".dic")).string();
-        AddWordList(gEngine.personalPath);
-    }
-    return true;
-}
+// The answer of an opening step that found nothing to open.
+constexpr int16_t kSpellNothingOpened = 1;
 
 bool IsLatinLetter(char16_t c)
 {
@@ -125,6 +98,98 @@ bool IsDigitUnit(char16_t c)
 void SpellEngineSetHost(VSpellEngineHost* host)
 {
     gHost = host != nullptr ? host : &gNullHost;
+}
+
+std::string SpellGetEngineFolder()
+{
+    return gHost->GetEngineFolder();
+}
+
+int16_t SpellEngineStart(int32_t language)
+{
+    // The engine is Hunspell on the language's main dictionary: the first
+    // of its names the engine folder holds.
+    const LanguageEntry* entry = EntryOf(language);
+    const std::string folder = SpellGetEngineFolder();
+    if (entry == nullptr || folder.empty())
+        return kSpellNothingOpened;
+    const std::filesystem::path base(folder);
+    std::error_code error;
+    for (const char* name : entry->dictionaries) {
+        const auto aff = base / (std::string(name) + ".aff");
+        const auto dic = base / (std::string(name) + ".dic");
+        if (!std::filesystem::exists(aff, error) || !std::filesystem::exists(dic, error))
+            continue;
+        gEngine.handle = NativeSpellOpen(aff.c_str(), dic.c_str());
+        if (gEngine.handle != nullptr)
+            return 0;
+    }
+    return kSpellNothingOpened;
+}
+
+int16_t SpellOpenDictionaries(const std::string& folder, int32_t language)
+{
+    if (gEngine.handle == nullptr) {
+        if (const int16_t started = SpellEngineStart(language); started != 0)
+            return started;
+    }
+    const LanguageEntry* entry = EntryOf(language);
+    const std::filesystem::path base(folder);
+    AddWordLists(base);
+    if (entry != nullptr)
+        AddWordLists(base / entry->folder);
+    return 0;
+}
+
+int16_t SpellOpenPersonalDictionary(int32_t language)
+{
+    gEngine.personalPath.clear();
+    // Without a user folder there is no personal dictionary; the engine
+    // runs on without it.
+    const std::string user = gHost->GetUserFolder();
+    if (user.empty())
+        return 0;
+    gEngine.personalPath = (std::filesystem::path(user) / ("perso" + std::to_string(language) + ".dic")).string();
+    AddWordList(gEngine.personalPath);
+    return 0;
+}
+
+void SpellClosePersonalDictionary()
+{
+    gEngine.personalPath.clear();
+}
+
+void SpellEngineStop()
+{
+    NativeSpellClose(gEngine.handle);
+    gEngine.handle = nullptr;
+}
+
+void SpellCloseDictionaries()
+{
+    // The word lists live in the engine: they close with it.
+    SpellEngineStop();
+}
+
+bool SpellEngineLoad(int32_t language)
+{
+    const std::string folder = SpellGetEngineFolder();
+    if (folder.empty())
+        return false;
+    gEngine.language = language;
+    if (SpellEngineStart(language) != 0 || SpellOpenDictionaries(folder, language) != 0
+        || SpellOpenPersonalDictionary(language) != 0) {
+        SpellEngineShutdown();
+        return false;
+    }
+    return true;
+}
+
+bool SpellEngineConnect(int32_t language)
+{
+    if (gEngine.handle != nullptr)
+        return true;
+    return SpellEngineLoad(language != 0 ? language : gHost->GetDefaultLanguage());
 }
 
 bool SpellEngineIsLanguageSupported(int32_t language)
@@ -145,16 +210,19 @@ bool SpellEngineIsLanguageSupported(int32_t language)
 bool SpellEngineEnsure()
 {
     if (!gEngine.tried) {
+        // An engine that does not open leaves the checker off until the
+        // language is set again.
+        (void)SpellEngineConnect(0);
         gEngine.tried = true;
-        if (gEngine.handle == nullptr)
-            Open(gHost->GetDefaultLanguage());
     }
     return gEngine.handle != nullptr;
 }
 
 void SpellEngineShutdown()
 {
-    NativeSpellClose(gEngine.handle);
+    SpellClosePersonalDictionary();
+    SpellCloseDictionaries();
+    SpellEngineStop();
     gEngine = EngineState{};
 }
 
@@ -164,7 +232,7 @@ bool SpellEngineSetLanguage(int32_t language)
         return false;
     SpellEngineShutdown();
     gEngine.tried = true;
-    if (Open(language))
+    if (SpellEngineLoad(language))
         return true;
     SpellEngineShutdown();   // the next use tries again
     return false;

@@ -34,6 +34,20 @@ void SpellEngineSetHost(VSpellEngineHost* host);
 
 // The first call opens the default language; answers whether the engine runs.
 bool SpellEngineEnsure();
+// Opens the engine for the language (0: the host's default) unless it runs;
+// answers whether it runs.
+bool SpellEngineConnect(int32_t language);
+// Opens the engine for the language: started, its word lists and the
+// personal dictionary opened; anything failing shuts it down (false).
+bool SpellEngineLoad(int32_t language);
+// The steps of the opening and the closing: 0 when done.
+std::string SpellGetEngineFolder();
+int16_t SpellEngineStart(int32_t language);
+int16_t SpellOpenDictionaries(const std::string& folder, int32_t language);
+int16_t SpellOpenPersonalDictionary(int32_t language);
+void SpellClosePersonalDictionary();
+void SpellCloseDictionaries();
+void SpellEngineStop();
 bool SpellEngineIsLanguageSupported(int32_t language);
 // Reopens the dictionaries for the language; false (and the engine off)
 // when the code is not supported or its dictionary cannot be opened.

@@ -175,6 +175,7 @@ public:
     const VString& AreaName() const { return fAreaName; }
     const std::string& AreaText() const { return fAreaText; }
     VDialKQ* Dialog() const override { return fDialog; }
+    VFrame* HostedFrame() override { return this; }
     bool IsStandalone() const { return fStandalone; }
     bool IsUnattached() const { return fUnattached; }
     bool IsClosed() const { return fClosed; }

@@ -16,6 +16,7 @@
 #include <string>
 
 class VDialKQ;
+class VFrame;
 struct TbWindowRecord;
 
 // The area data a host is given when the dialog binds an area to an
@@ -47,6 +48,9 @@ public:
     virtual void HandleAreaEvent(AreaEventRecord& event, const Rect& area) = 0;
     // The dialog that holds the view in its list (null: none).
     virtual VDialKQ* Dialog() const = 0;
+    // The framework frame the view is, which tracks a drag over the area
+    // itself (null: none).
+    virtual VFrame* HostedFrame() { return nullptr; }
 };
 
 // The host's record of one area: the view its routine keeps there, the

@@ -7,7 +7,10 @@
 #include "plugins/PluginCommandCalls.h"
 #include "plugins/PluginCommands.h"
 
+#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
+
+#include "app/process/ProcessScheduler.h"
 
 #include "structure/SecurityHooks.h"
 #include "structure/VSecurityToken.h"
@@ -272,6 +275,71 @@ TEST_F(PluginsTest, RoutinesFindOnlyCommandsOfLoadedPlugins)
     AddPluginCommand(20000, 0, 2, reinterpret_cast<const unsigned char*>("\x06Orphan"));
     EXPECT_EQ(FindPluginRoutineCommand(0, 2), 0);
     EXPECT_EQ(CallPluginCommandByIndex(1, nullptr, 0, nullptr, /*silent=*/true), kPluginErrUnavailable);
+}
+
+// A command called by its name: found among the loaded plug-ins' commands
+// and called (the plug-in counts the call); a name no loaded command has
+// is reported with the name and calls nothing.
+TEST_F(PluginsTest, ACommandIsCalledByItsName)
+{
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    ASSERT_TRUE(LoadAllPlugins()) << PluginLastRefusal();
+    InitialisePlugins();
+    const struct {
+        const char* name;   // Pascal
+        int16_t command;
+    } cases[] = {{"\x03" "Add", 1}, {"\x07" "Nothing", 0}, {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FindPluginCommandByName(reinterpret_cast<const unsigned char*>(c.name)), c.command) << c.name;
+    // The method's error handler hears of the refusal.
+    static std::vector<int16_t> handled;
+    handled.clear();
+    LanguageErrorHooks hooks;
+    hooks.errorHandlerInstalled = [](void*) { return true; };
+    hooks.setHandlerErrorCode = [](int16_t code, void*) { handled.push_back(code); };
+    SetLanguageErrorHooks(hooks);
+    struct Reset {
+        ~Reset() { SetLanguageErrorHooks({}); }
+    } reset;
+    EXPECT_EQ(CallPluginCommandByName(reinterpret_cast<const unsigned char*>("\x03" "Add"), nullptr, 0, nullptr), 0);
+    EXPECT_EQ(CallPluginCommandByName(reinterpret_cast<const unsigned char*>("\x07" "Nothing"), nullptr, 0, nullptr),
+        kPluginErrUnknownCommand);
+    EXPECT_EQ(handled, std::vector<int16_t>{kPluginErrUnknownCommand});
+    TestPluginReport report{};
+    ASSERT_EQ(CallPluginRecord(1, 1, &report), 0);
+    EXPECT_EQ(report.commandCalls, 2) << "the call by name, then this one";
+}
+
+// While plug-ins are loaded, a call of one without a resource file of its
+// own runs with the program's file current; with none loaded nothing
+// changes.
+TEST_F(PluginsTest, APluginCallWithoutItsOwnFileRunsWithTheProgramsFile)
+{
+    const int16_t program = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(program, 0);
+    TbUseResFile(program);
+    SchedulerSettings settings;
+    InitProcessScheduler(settings);   // the program's file is the one current now
+    struct Dispose {
+        ~Dispose() { DisposeSchedulerTables(); }
+    } dispose;
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    ASSERT_TRUE(LoadAllPlugins()) << PluginLastRefusal();
+    const int16_t own = PluginAt(1)->resourceFile;
+    ASSERT_GE(own, 0);
+    TbUseResFile(own);
+    EXPECT_EQ(UsePluginResourceFile(), own);
+    EXPECT_EQ(TbCurResFile(), program);
+    UnloadAllPlugins();
+    TbUseResFile(program);
+    const int16_t other = TbOpenResFile((fServerPlugins + "/Test.RSR").c_str());
+    ASSERT_GT(other, 0);
+    ASSERT_NE(other, program);
+    TbUseResFile(other);
+    EXPECT_EQ(UsePluginResourceFile(), other);
+    EXPECT_EQ(TbCurResFile(), other) << "no plug-in is loaded";
+    TbCloseResFile(other);
+    TbCloseResFile(program);
 }
 
 TEST_F(PluginsTest, BundleFolderGivesLibraryAndResources)

@@ -22,15 +22,21 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
 
+#include "forms/runtime/FormDragDrop.h"
+#include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/VFormObject.h"
+#include "framework/controls/VDragDropDragger.h"
+#include "framework/controls/VDragDropProperties.h"
 #include "framework/controls/VPlugIn.h"
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
+#include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRect.h"
 #include "framework/ui/VDialKQ.h"
 #include "framework/ui/VKeySwitch.h"
 
+#include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbResources.h"
@@ -38,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -398,6 +406,201 @@ TEST_F(DialogPlugInAreasTest, AreasAreBoundByTheirVariablesName)
                              "data then 0", "with data 1", "data 6642", "the same binding 1",
                              "a button is no area 0", "its data 0", "the area 1", "a second variable 0",
                              "its number 2", "31 characters 0", "no routine 0"}));
+}
+
+} // namespace dialogplugins_test
+
+namespace dialogplugins_test {
+
+// A drag of form objects over the dialog's area and a drop on it: the
+// area's view is asked first (84, which it leaves to the program), then,
+// its properties taking the form objects' flavour, whether it takes the
+// drag (80: "OK"); the view tracks the drag itself as it enters and leaves
+// (it is the frame serving the area); at the drop it hears 82 before the
+// dialog hears of the drop on the area's object.
+struct DragSeen {
+    std::vector<std::string> log;
+    bool accepted = false;
+    bool answered = false;
+    WindowPtr window = nullptr;
+    bool dragged = false;
+    bool finished = false;
+    int32_t steps = 0;
+};
+DragSeen* sDrag = nullptr;
+void DragOverTheArea(WindowPtr window);
+
+class DropView : public VPlugIn {
+public:
+    DropView(VDialKQ* dialog, const VString& name, const PlugInAreaParams& params) : VPlugIn(dialog, name, &params)
+    {
+        VStr<63> flavor;
+        flavor.FromCString(kFormObjectFlavor, kSourceAnsi);
+        fProperties.AddFlavor(0, 1, flavor);
+        fProperties.AddDragFlags(kFormObjectDragKind);
+    }
+    VDragDropProperties* GetDragDropProperties() const override
+    {
+        return const_cast<VDragDropProperties*>(&fProperties);
+    }
+    void HandleAreaEvent(AreaEventRecord& event, const Rect& area) override
+    {
+        const int16_t what = event.what;
+        VPlugIn::HandleAreaEvent(event, area);
+        if (what >= 80 && what <= 84)
+            sDrag->log.push_back(std::to_string(what) + " answers " + std::to_string(uint16_t(event.modifiers)));
+    }
+    void TrackDrag(VDragDropDragger*, const VPoint& point, int32_t code, const DragDropInfo&) override
+    {
+        sDrag->log.push_back("track " + std::to_string(code) + " " + std::to_string(point.X()) + ","
+            + std::to_string(point.Y()));
+    }
+    void PrepareDrop(const DragDescription* description) override
+    {
+        sDrag->log.push_back("prepare kinds " + std::to_string(description->dragFlags));
+    }
+    void Drop(VDragDropDragger*, const VPoint& point, const DragDropInfo&) override
+    {
+        sDrag->log.push_back("drop " + std::to_string(point.X()) + "," + std::to_string(point.Y()));
+    }
+
+private:
+    VDragDropProperties fProperties;
+};
+
+class DropDialog : public VDialKQ {
+public:
+    DropDialog() : VDialKQ(nullptr, "ToolbarsUser") {}
+    void OnDrop(const std::string& objectName, int32_t) override { sDrag->log.push_back("dialog drop " + objectName); }
+    // The press that starts the drag, heard before the area hears it.
+    void OnClicked(const std::string&, int32_t, int16_t, int16_t, bool, bool, bool) override
+    {
+        if (sDrag->dragged)
+            return;
+        sDrag->dragged = true;
+        DragOverTheArea(GetWindow());
+    }
+
+protected:
+    bool PrepareOpen() override
+    {
+        BindPlugInArea("vCheckList");
+        return true;
+    }
+    DialogPlugInView* CreatePlugIn(const std::string& areaName, const PlugInAreaParams& params) override
+    {
+        VStr<31> name;
+        name.FromCString(areaName.c_str(), kSourceAnsi);
+        return new DropView(this, name, params);
+    }
+    bool InitDialog() override
+    {
+        sDrag->window = GetWindow();
+        return true;
+    }
+};
+
+void DropDialogProcess(void*)
+{
+    {
+        DropDialog dialog;
+        (void)dialog.DoModal();   // Escape ends it
+    }
+    sDrag->finished = true;
+    EndCurrentProcess();
+}
+
+// The drag, as the dialog's own process runs it when a press on one of its
+// objects starts one: over the area from the left, released there.
+void DragOverTheArea(WindowPtr window)
+{
+    DialogRecord* record = DialogRecordOfWindow(window);
+    VFormObject* object = FindDialogPlugInArea(record, "vCheckList");
+    VFormObject_Plugin* area = PluginAreaOf(object);
+    if (area == nullptr)
+        return;
+    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+    VView desk(nullptr, &screen);
+    auto* frame = new FrameKQPlugIn(&desk, *area);
+    sDrag->answered = frame->GetHostedFrame() != nullptr;
+    VDragDropDragger drag(frame, 0, 0, kFormObjectDragKind);
+    auto offered = std::make_unique<VDragDropProperties>();
+    offered->AddDragFlags(kFormObjectDragKind);
+    VStr<63> flavor;
+    flavor.FromCString(kFormObjectFlavor, kSourceAnsi);
+    (void)offered->AddFlavor(1, 0, flavor);   // a fresh list has room
+    drag.SetProperties(std::move(offered));
+    sDrag->accepted = frame->AcceptsDrag(&drag, VPoint(20, 30));
+    const DragDropInfo info(0, false);
+    frame->TrackDrag(&drag, VPoint(20, 30), kDragEntered, info);
+    frame->TrackDrag(&drag, VPoint(20, 30), kDragLeft, info);
+    DragRecordBytes dropped{};
+    const int32_t kinds = int32_t(kFormObjectDragKind);
+    std::memcpy(dropped.data() + kDragDataWord, &kinds, sizeof kinds);
+    int32_t gx = 0, gy = 0;
+    frame->GetGlobalOrigin(&gx, &gy);
+    const int16_t mouseV = int16_t(gy + 30), mouseH = int16_t(gx + 20);
+    std::memcpy(dropped.data() + kDragMouseV, &mouseV, sizeof mouseV);
+    std::memcpy(dropped.data() + kDragMouseH, &mouseH, sizeof mouseH);
+    CurrentDropReceiverFinder()->ReceiveDrop(*record->context, *object, nullptr, nullptr, dropped);
+}
+
+void DraggingProcess(void*)
+{
+    bool pressed = false;
+    bool escaped = false;
+    while (!sDrag->finished) {
+        ++sDrag->steps;
+        if (sDrag->window != nullptr && !pressed && sDrag->steps > 5) {
+            pressed = true;
+            const Rect content = TbGetWindowContentRect(sDrag->window);
+            EXPECT_TRUE(QueueProcessEvent(Press(content, 40, 70), 1));
+        }
+        if (sDrag->dragged && !escaped) {
+            escaped = true;
+            EXPECT_TRUE(QueueProcessEvent(Key(27), 1));
+        }
+        YieldNow();
+    }
+    EndCurrentProcess();
+}
+
+TEST_F(DialogPlugInAreasTest, ADragOverTheAreaIsAskedOfItsViewWhichTracksItAndHearsTheDrop)
+{
+    // A host new enough for drags and drops.
+    class Host : public PlugInHostDelegate {
+    public:
+        uint16_t HostVersion() override { return 0x0808; }
+    } host;
+    SetPlugInHostDelegate(host);
+    RegisterDragDropHooks();
+    struct Reset {
+        ~Reset()
+        {
+            UnregisterDragDropHooks();
+            ResetPlugInHostDelegate();
+        }
+    } reset;
+    // A screen, so that the view's window and the toolbox agree on where
+    // the dialog lies.
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    DragSeen seen;
+    sDrag = &seen;
+    ASSERT_EQ(CreateProcessFiber(&DropDialogProcess, 1, 512 * 1024, true), 1);
+    ASSERT_EQ(CreateProcessFiber(&DraggingProcess, 1, 512 * 1024, true), 2);
+    for (int steps = 0; steps < 3000 && AnyInUse(); ++steps) {
+        ++gTestTicks;
+        RunSchedulerStep(/*pollEvents=*/false);
+    }
+    sDrag = nullptr;
+    EXPECT_FALSE(AnyInUse()) << "the dialog never ended";
+    EXPECT_TRUE(seen.answered) << "the view is the frame serving the area";
+    EXPECT_TRUE(seen.accepted);
+    EXPECT_EQ(seen.log, (std::vector<std::string>{"84 answers 0", "80 answers " + std::to_string(0x4F4B),
+                            "track 0 20,30", "track 1 20,30", "prepare kinds 1024", "drop 20,30", "82 answers 0",
+                            "dialog drop vCheckList"}));
 }
 
 } // namespace dialogplugins_test

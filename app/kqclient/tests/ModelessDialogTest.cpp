@@ -13,6 +13,8 @@
 // and enabled again first; then the plug-in's question with an answer
 // through the table of its texts, and a confirmation whose Cancel button the plug-in disabled before it was
 // shown (golden kqclient-plugin-cancel-disabled.png, accepted by Return).
+// The typed entry shows its caret and its selection (goldens
+// kqclient-dialog-entry-caret.png, kqclient-dialog-entry-selection.png).
 // The other dialogs of the
 // start-up are answered by Return.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -95,9 +97,23 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
     };
     // The form's buttons: Cancel centred at (201, 118), OK at (301, 118).
     const Answer typedAndReturn = [](int32_t, int32_t) { return kqtest::TypedKeys("Ann") + kqtest::kReturnKey; };
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
+    // The first run also takes the entry as the user sees it: the caret
+    // after what was typed, then the offered name with its last word
+    // selected, before the typing replaces it.
+    const std::string caretShot = captures + "/entry-caret.png";
+    const std::string selectionShot = captures + "/entry-selection.png";
     const Case cases[] = {
-        {"typed and Return", [](int32_t, int32_t) { return kqtest::TypedKeys("Zoe") + kqtest::kReturnKey; },
-            "accepted;by=bOK;answer=Zoe", typedAndReturn, "accepted;by=bOK;answer=Kim Ann"},
+        {"typed and Return",
+            [&](int32_t, int32_t) {
+                return kqtest::TypedKeys("Zoe") + "idle\nscreenshot " + caretShot + "\n" + kqtest::kReturnKey;
+            },
+            "accepted;by=bOK;answer=Zoe",
+            [&](int32_t, int32_t) {
+                return "idle\nscreenshot " + selectionShot + "\n" + kqtest::TypedKeys("Ann") + kqtest::kReturnKey;
+            },
+            "accepted;by=bOK;answer=Kim Ann"},
         {"typed and Cancel clicked",
             [](int32_t h, int32_t v) { return kqtest::TypedKeys("Max") + ClickAt(h + 201, v + 118); },
             "cancelled;by=bCancel;answer=Max",
@@ -107,8 +123,6 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
             "accepted;by=bOK;answer=", [](int32_t h, int32_t v) { return ClickAt(h + 301, v + 118); },
             "accepted;by=bOK;answer=Kim Novak"},
     };
-    const std::string captures = fFolder + "/captures";
-    std::filesystem::create_directories(captures);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The first run keeps the first drawing of each dialog.
@@ -140,6 +154,9 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
     }
     // The plug-in's confirmation shows its Cancel button disabled.
     ExpectGolden(captures + "/xp_Confirm.png", "kqclient-plugin-cancel-disabled");
+    // The entry's caret after "Zoe"; "Novak" of "Kim Novak" inverted.
+    ExpectGolden(caretShot, "kqclient-dialog-entry-caret");
+    ExpectGolden(selectionShot, "kqclient-dialog-entry-selection");
     // The array operations on a variables-only dialog: a string array
     // appended, replaced, searched and one element deleted; long integers
     // searched from an element on; reals; Booleans with the second deleted

@@ -7,6 +7,7 @@
 #include "plugins/tests/plugin/KqTestArea.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/ui/VDialKQPlugIn.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,8 @@ enum TourCommand : int32_t {
     kModelessPoll = 16,
     kDialogArrays = 17,
     kModalAsk = 18,
+    // 19 to 24: the area commands (KqTestArea.h).
+    kDialogDrag = 25,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -1174,6 +1177,68 @@ std::string CallOutOfDialog(int32_t dialog);
 
 // The question form run modal, a pass at a time, until it finishes; how it
 // ended and what was typed.
+// A dialog whose plug-in area takes drags: the form "KqtDialogDrags" of
+// this plug-in's resource file shows a word that drags and the area
+// "vDropArea", bound to DialogDragRoutine before the form opens. The
+// routine takes a drag (80: "OK") and draws its own feedback (83: "OK").
+// The run ends when a drop on the area ends a pass with its name, or when
+// the dialog finishes. The area's drag events in order, then the object
+// that ended the run.
+std::string sDialogDragLog;
+
+void DialogDragRoutine(DialogAreaRecord*, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
+{
+    if (event == nullptr || event->what < 80 || event->what > 84)
+        return;
+    sDialogDragLog += (sDialogDragLog.empty() ? "" : ",") + std::to_string(event->what);
+    if (event->what == 80 || event->what == 83)
+        event->modifiers = 0x4F4B;
+}
+
+std::string DialogDrag()
+{
+    sDialogDragLog.clear();
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(200, b);
+    const int32_t preset = b.param1;
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vDragWord");
+    SetPascal(b.name, "Ann");
+    Host(212, b);
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vDropArea");
+    b.pointer = reinterpret_cast<void*>(&DialogDragRoutine);
+    Host(221, b);
+    Fresh(call);
+    b.wordValue = 1;
+    b.param2 = preset;
+    SetPascal(b.name, "KqtDialogDrags");
+    Host(201, b);
+    const int32_t dialog = b.param1;
+    if (dialog == 0) {
+        Fresh(call);
+        b.param1 = preset;
+        Host(202, b);
+        return "not opened";
+    }
+    std::string hit;
+    for (int32_t pass = 0; pass < 1000 && hit.empty(); ++pass) {
+        Fresh(call);
+        b.param1 = dialog;
+        Host(203, b);
+        const std::string name = reinterpret_cast<const char*>(b.shortText);
+        if (name == "vDropArea" || b.switch2 != 0)
+            hit = name.empty() ? "finished" : name;
+    }
+    Fresh(call);
+    b.param1 = dialog;
+    Host(202, b);
+    return sDialogDragLog + ";hit=" + hit;
+}
+
 std::string ModalAsk()
 {
     Call call;
@@ -1608,6 +1673,7 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kModelessPoll: ReturnText(call->result, ModelessPoll()); break;
     case kDialogArrays: ReturnText(call->result, DialogArrays()); break;
     case kModalAsk: ReturnText(call->result, ModalAsk()); break;
+    case kDialogDrag: ReturnText(call->result, DialogDrag()); break;
     case kRecords: ReturnText(call->result, Records()); break;
     case kStructure: ReturnText(call->result, Structure()); break;
     case kLanguage: ReturnText(call->result, Language()); break;

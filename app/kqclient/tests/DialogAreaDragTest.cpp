@@ -1,0 +1,145 @@
+// A drag onto a plug-in area of a dialog, in the built kqclient against the
+// built kqserver serving the sample with the test plug-in installed. The
+// plug-in opens its own dialog form (in its resource file) modal: a word
+// that drags and an area whose routine the plug-in bound by the area's
+// name before the form opened. The word pressed, moved and released over
+// the area: the dialog layer asks the area first (84, left to the
+// program), then whether it takes the drag (80, "OK"); the area draws its
+// own feedback (83, "OK", so no 81); at the drop it hears 82, and the drop
+// ends the dialog's pass with the area's name.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/TestPluginSample.h"
+
+#include "server/tools/StructureTextForms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dialog_area_drag_test {
+
+using kqtest::PointerLine;
+
+// Kim (Alice's password) runs the plug-in's dialog at start-up. The
+// plug-in's command list, with its 25th command, names the call.
+const char* const kDialogDragsStructure = R"(
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag
+
+method "Dialog drags start"
+    Show alert("Dialog drags: "+KqtDialogDrag)
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dialog drags start"
+)";
+
+// The plug-in's form: the word at (20, 10), the area below it.
+const char* const kDialogDragsForm = R"(
+dialog-layout KqtDialogDrags
+    font 3 "Liberation Sans"
+    page
+        rectangle 0 0 200 300 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        active 10 20 30 150 vDragWord 1 font 3 size 12 drag
+        active 60 20 150 280 vDropArea 10 font 3 size 12 drop
+        active 165 200 189 280 bOK 28 title OK font 3 size 12
+    end
+end
+)";
+
+class DialogAreaDragTest : public kqtest::TestPluginSampleTest {
+protected:
+    DialogAreaDragTest() { fStructureOptions = kDialogDragsStructure; }
+
+    // Adds the form to the installed plug-in's resource file, at ids past
+    // the program's own forms.
+    void AddPluginForm()
+    {
+        std::vector<DialogFormResource> forms;
+        std::string error;
+        ASSERT_EQ(ParseDialogFormsText(kDialogDragsForm, &forms, &error), 0) << error;
+        ASSERT_EQ(forms.size(), 1U);
+        const std::string path = PluginFolder() + "/KqTestPlugin.RSR";
+        const int16_t saved = TbCurResFile();
+        const int16_t ref = TbOpenResFile(path.c_str());
+        ASSERT_GE(ref, 0) << path;
+        TbUseResFile(ref);
+        const auto add = [](const std::vector<uint8_t>& bytes, uint32_t type, int16_t id, const std::string& name) {
+            Handle h = TbNewHandle(int32_t(bytes.size()));
+            std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(*h));
+            const std::string pascal = kqtest::PluginPascal(name);
+            TbAddResource(h, type, id, reinterpret_cast<const unsigned char*>(pascal.c_str()));
+        };
+        constexpr int16_t kFormId = 26001;
+        add(forms[0].description, FourCC("FOKQ"), kFormId, forms[0].name);
+        if (!forms[0].fonts.empty())
+            add(forms[0].fonts, FourCC("FON#"), kFormId, "");
+        TbUpdateResFile(ref);
+        TbCloseResFile(ref);
+        TbUseResFile(saved);
+    }
+};
+
+TEST_F(DialogAreaDragTest, ADialogsPlugInAreaIsAskedAboutADragAndHearsItsDrop)
+{
+    OfferPluginArchives();
+    int32_t status = -1;
+    std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    InstallTestPlugin();
+    AddPluginForm();
+
+    // Dialogs wait for the scripted input: the start-up's alerts get
+    // Return, the plug-in's dialog the drag, and the alert that tells what
+    // the area heard Return, then the program quits.
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
+        0);
+    output.clear();
+    AnswerShownDialogs(
+        &client,
+        [&](const std::string& name, int32_t left, int32_t top) {
+            if (name == "KqtDialogDrags") {
+                // The word (its object at 20, 10) onto the area (at 20, 60).
+                const int32_t wordH = left + 40;
+                const int32_t wordV = top + 20;
+                const int32_t areaH = left + 120;
+                const int32_t areaV = top + 100;
+                return PointerLine("press", wordH, wordV) + PointerLine("move", wordH, wordV + 10)
+                    + PointerLine("move", areaH, areaV) + PointerLine("move", areaH + 2, areaV)
+                    + PointerLine("release", areaH + 2, areaV);
+            }
+            if (output.find("kqclient: alert: Dialog drags: ") != std::string::npos)
+                return std::string(kqtest::kReturnKey) + kqtest::kIdle + kqtest::kQuitKeys;
+            return std::string(kqtest::kReturnKey);
+        },
+        &output);
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    const std::string alert = "kqclient: alert: Dialog drags: ";
+    const size_t at = output.find(alert);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string answer = output.substr(at + alert.size(), output.find('\n', at) - at - alert.size());
+    const size_t semicolon = answer.find(";hit=");
+    ASSERT_NE(semicolon, std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(semicolon), ";hit=vDropArea") << output;
+    std::vector<std::string> events;
+    std::stringstream list(answer.substr(0, semicolon));
+    for (std::string item; std::getline(list, item, ',');)
+        events.push_back(item);
+    // Asked as the drag came over it, tracked with its own feedback, the
+    // drop last and once.
+    ASSERT_GE(events.size(), 4U) << answer;
+    EXPECT_EQ(events[0], "84") << answer;
+    EXPECT_EQ(events[1], "80") << answer;
+    EXPECT_EQ(events[2], "83") << answer;
+    EXPECT_EQ(events.back(), "82") << answer;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "82"), 1) << answer;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "81"), 0) << answer;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+} // namespace dialog_area_drag_test
