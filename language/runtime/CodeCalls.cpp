@@ -1543,6 +1543,23 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
         CopyCellFields(cell, &arguments[i]);
         cell->bytes[kCellArgumentKindOffset] = kValueArgument;
     }
+    // A kept method called by its id from code that runs outside a form:
+    // in one step, when nothing asks for the ordinary way.
+    MethodFrame* frame = context->frame;
+    if (found.kept != nullptr && !found.named && (frame == nullptr || frame->formContext == nullptr)) {
+        OfferKeptLineChecks(found.code, found.kept->checks.get());
+        if (RunProjectMethodInPlace(frame, context->tablePath, context->recordContext, context->tableNumber,
+                context->eventCode, context->entryContext, found.code, found.lineCount, count, cells, found.id)) {
+            ++ProjectMethodCalls;
+            ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
+            CopyCellFields(result, first);
+            result->bytes[kCellArgumentKindOffset] = 0;
+            ResetCellFields(first);
+            ReleaseParameters(cells, count, 1, /*spare=*/true);
+            return;
+        }
+        OfferKeptLineChecks(nullptr, nullptr);
+    }
     RunFoundMethod(context, name, found, cells, count, result, /*spare=*/true);
 }
 
