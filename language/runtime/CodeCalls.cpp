@@ -798,7 +798,13 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
     const Handle table = MethodTable;
     const int16_t tableCount = MethodTableCount;
     if (codeCount != 0) {
-        KeptMethods& kept = KeptUnder(codeCount);
+        // The table as it stands when nothing it depends on moved (the
+        // common case, without a call), else emptied first.
+        KeptMethods& table = Kept();
+        KeptMethods& kept = table.codeCount == codeCount && table.listCount == listCount
+                && table.table == MethodTable && table.tableCount == MethodTableCount
+            ? table
+            : KeptUnder(codeCount);
         if (site != nullptr && site->method != nullptr && site->generation == kept.generation)
             found->Keep(static_cast<KeptMethod*>(site->method));
         else if (kept.recent != nullptr && kept.recentName == name
@@ -1547,9 +1553,9 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
     // in one step, when nothing asks for the ordinary way.
     MethodFrame* frame = context->frame;
     if (found.kept != nullptr && !found.named && (frame == nullptr || frame->formContext == nullptr)) {
-        OfferKeptLineChecks(found.code, found.kept->checks.get());
         if (RunProjectMethodInPlace(frame, context->tablePath, context->recordContext, context->tableNumber,
-                context->eventCode, context->entryContext, found.code, found.lineCount, count, cells, found.id)) {
+                context->eventCode, context->entryContext, found.code, found.lineCount, count, cells, found.id,
+                found.kept->checks.get())) {
             ++ProjectMethodCalls;
             ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
             CopyCellFields(result, first);
@@ -1558,7 +1564,6 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
             ReleaseParameters(cells, count, 1, /*spare=*/true);
             return;
         }
-        OfferKeptLineChecks(nullptr, nullptr);
     }
     RunFoundMethod(context, name, found, cells, count, result, /*spare=*/true);
 }

@@ -365,7 +365,7 @@ void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t 
 
 bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
-    Handle parameterCells, int16_t methodId)
+    Handle parameterCells, int16_t methodId, KeptLineChecks* checks)
 {
     if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sHooks.pushCall != nullptr
         || sHooks.runStatements != nullptr || CompiledCodeActive() || ProcessAborted())
@@ -391,7 +391,10 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     // No chain (or compiled code on it): nothing was pushed.
     const bool pushed = PushBoundProcCall(methodId, &frame) >= 0;
     CurrentMethodFrame = &frame;
-    InterpretMethod(&frame, methodId, code, lineCount);
+    // InterpretMethod's steps, the statement loop given the checks at once.
+    const bool errorHandler = EnterMethodBody(methodId);
+    RunInterpretedLinesWith(&frame, methodId, code, lineCount, checks);
+    LeaveMethodBody(methodId, errorHandler);
     if (pushed)
         // Takes back the entry pushed above; its number is not needed.
         (void)UnbindAndPopCallChainEntry();

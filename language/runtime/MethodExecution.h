@@ -14,6 +14,7 @@
 #include "app/process/ProcessLanguageState.h"
 #include "platform/toolbox/TbTypes.h"
 
+struct KeptLineChecks;
 struct ValueCell;
 
 // The call frame of a running method or formula. The pointers are opaque
@@ -170,9 +171,10 @@ void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t 
 // or statement hook is set, compiled code runs, the code is no structured
 // method, the caller has a context object, the stack is short (the
 // ordinary way shows the alert) or the process is aborted.
+// checks: what the method's earlier calls checked of its lines (null: none).
 bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
-    Handle parameterCells, int16_t methodId);
+    Handle parameterCells, int16_t methodId, KeptLineChecks* checks);
 // How many calls RunProjectMethodInPlace has run (tests compare the ways).
 int64_t ProjectMethodsRunInPlace();
 void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);
