@@ -198,6 +198,44 @@ void AStack::BindTop(void* methodContext)
     ++fCounter;
 }
 
+int32_t AStack::PushBound(ACodeDesc* descriptor, void* methodContext)
+{
+    // The owner's answers first, once: the entry below keeps the locals
+    // current now, and the new entry binds with the same.
+    void* locals = OwnersLocals();
+    const int32_t eventContext =
+        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+    const int32_t at = fEntries.AppendEntry();
+    if (at < 0) {
+        delete descriptor;
+        return -1;
+    }
+    if (descriptor != nullptr) {
+        if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
+            descriptor->SetCodeId(sHooks.methodContextCodeId(methodContext, sHooks.context));
+        descriptor->LoadCode();
+    }
+    AStackEntry* entries = fEntries.Entries();
+    if (at > 0)
+        entries[at - 1].locals = locals;
+    // The push's counter is the bind's key.
+    const int32_t pushed = ++fCounter;
+    entries[at] = AStackEntry{methodContext, pushed, locals, descriptor, eventContext};
+    ++fCounter;
+    return pushed;
+}
+
+int32_t AStack::UnbindAndPop()
+{
+    AStackEntry* top = TopEntry();
+    if (top == nullptr)
+        return -1;
+    ++fCounter;
+    delete top->descriptor;
+    fEntries.DropLastEntry();
+    return ++fCounter;
+}
+
 void AStack::UnbindTop()
 {
     AStackEntry* top = TopEntry();
@@ -435,6 +473,28 @@ void BindTopCall(void* methodContext)
         return;
     if (AStack* chain = CurrentChain(); chain != nullptr)
         chain->BindTop(methodContext);
+}
+
+int32_t PushBoundProcCall(int32_t codeId, void* methodContext)
+{
+    if (CompiledMode())
+        return 1;
+    AStack* chain = CurrentChain();
+    if (chain == nullptr)
+        return -1;
+    if (chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    ACodeDesc* descriptor =
+        InDialogContext() ? new (std::nothrow) AProcDesc(0, false) : new (std::nothrow) AProcDesc(codeId, true);
+    return descriptor != nullptr ? chain->PushBound(descriptor, methodContext) : -1;
+}
+
+int32_t UnbindAndPopCallChainEntry()
+{
+    if (CompiledMode())
+        return 1;
+    AStack* chain = CurrentChain();
+    return chain != nullptr ? chain->UnbindAndPop() : -1;
 }
 
 void UnbindTopCall()

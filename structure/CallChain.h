@@ -91,6 +91,11 @@ public:
     int32_t Pop();
     void BindTop(void* methodContext);
     void UnbindTop();
+    // Push followed by BindTop, and UnbindTop followed by Pop, each in one
+    // step: the entries, their keys and the change counter end as the two
+    // calls leave them.
+    int32_t PushBound(ACodeDesc* descriptor, void* methodContext);
+    int32_t UnbindAndPop();
     int32_t TopKey() const;
     bool GetFrame(int32_t index, AStackEntry* entry) const;
     bool FindEntry(void* methodContext, AStackEntry* entry) const;
@@ -157,3 +162,8 @@ int32_t PushExpressionCall(const void* expression);
 int32_t PopCallChainEntry();
 void BindTopCall(void* methodContext);
 void UnbindTopCall();
+// A project method's call by code id whose method context exists already:
+// PushProcCall and BindTopCall in one (the answer is PushProcCall's), and
+// at its end UnbindTopCall and PopCallChainEntry in one.
+int32_t PushBoundProcCall(int32_t codeId, void* methodContext);
+int32_t UnbindAndPopCallChainEntry();

@@ -798,7 +798,13 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
     const Handle table = MethodTable;
     const int16_t tableCount = MethodTableCount;
     if (codeCount != 0) {
-        KeptMethods& kept = KeptUnder(codeCount);
+        // The table as it stands when nothing it depends on moved (the
+        // common case, without a call), else emptied first.
+        KeptMethods& table = Kept();
+        KeptMethods& kept = table.codeCount == codeCount && table.listCount == listCount
+                && table.table == MethodTable && table.tableCount == MethodTableCount
+            ? table
+            : KeptUnder(codeCount);
         if (site != nullptr && site->method != nullptr && site->generation == kept.generation)
             found->Keep(static_cast<KeptMethod*>(site->method));
         else if (kept.recent != nullptr && kept.recentName == name
@@ -1542,6 +1548,22 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
         ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i + 1;
         CopyCellFields(cell, &arguments[i]);
         cell->bytes[kCellArgumentKindOffset] = kValueArgument;
+    }
+    // A kept method called by its id from code that runs outside a form:
+    // in one step, when nothing asks for the ordinary way.
+    MethodFrame* frame = context->frame;
+    if (found.kept != nullptr && !found.named && (frame == nullptr || frame->formContext == nullptr)) {
+        if (RunProjectMethodInPlace(frame, context->tablePath, context->recordContext, context->tableNumber,
+                context->eventCode, context->entryContext, found.code, found.lineCount, count, cells, found.id,
+                found.kept->checks.get())) {
+            ++ProjectMethodCalls;
+            ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
+            CopyCellFields(result, first);
+            result->bytes[kCellArgumentKindOffset] = 0;
+            ResetCellFields(first);
+            ReleaseParameters(cells, count, 1, /*spare=*/true);
+            return;
+        }
     }
     RunFoundMethod(context, name, found, cells, count, result, /*spare=*/true);
 }

@@ -46,6 +46,8 @@ const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHo
         sHooks.pushCall, sHooks.popCall);
 });
 
+int64_t sRunInPlace = 0;
+
 // The stack position of the outermost entry under way, used when no hook
 // measures the process's stack.
 uintptr_t sOutermostStack = 0;
@@ -359,6 +361,53 @@ void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t 
     else
         RunInterpretedLines(frame, methodId, code, lineCount);
     LeaveMethodBody(methodId, errorHandler);
+}
+
+bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
+    uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
+    Handle parameterCells, int16_t methodId, KeptLineChecks* checks)
+{
+    if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sHooks.pushCall != nullptr
+        || sHooks.runStatements != nullptr || CompiledCodeActive() || ProcessAborted())
+        return false;
+    OutermostStackMark mark;
+    const int32_t left = ProcessStackLeft();
+    if (left < kContextMethodStackNeed - StackReserve)
+        return false;
+    RecordStackLowWater(left);
+    ProcessLanguageState* state = CurrentProcessState();
+    void* savedObject = state->currentObject;
+    state->currentObject = nullptr;
+    state->callAwaitingFrame = 0;
+    ++sRunInPlace;
+    MethodFrame frame;
+    frame.tablePath = tablePath;
+    frame.tableNumber = int16_t(std::abs(int32_t(tableNumber)));
+    frame.recordContext = recordContext;
+    frame.eventCode = eventCode;
+    frame.parameterCount = parameterCount;
+    frame.parameterCells = parameterCells;
+    frame.methodId = methodId;
+    // No chain (or compiled code on it): nothing was pushed.
+    const bool pushed = PushBoundProcCall(methodId, &frame) >= 0;
+    CurrentMethodFrame = &frame;
+    // InterpretMethod's steps, the statement loop given the checks at once.
+    const bool errorHandler = EnterMethodBody(methodId);
+    RunInterpretedLinesWith(&frame, methodId, code, lineCount, checks);
+    LeaveMethodBody(methodId, errorHandler);
+    if (pushed)
+        // Takes back the entry pushed above; its number is not needed.
+        (void)UnbindAndPopCallChainEntry();
+    CurrentMethodFrame = caller;
+    state = CurrentProcessState();
+    state->callAwaitingFrame = 0;
+    state->currentObject = savedObject;
+    return true;
+}
+
+int64_t ProjectMethodsRunInPlace()
+{
+    return sRunInPlace;
 }
 
 // --- methods by name and the error handler ---

@@ -14,6 +14,7 @@
 #include "app/process/ProcessLanguageState.h"
 #include "platform/toolbox/TbTypes.h"
 
+struct KeptLineChecks;
 struct ValueCell;
 
 // The call frame of a running method or formula. The pointers are opaque
@@ -160,5 +161,21 @@ void RunMethodFrame(int16_t tableNumber, int16_t methodId, void* formContext, Ha
     void* tablePath, void* recordContext, uint8_t eventCode, int16_t parameterCount, Handle parameterCells);
 void RunCompiledMethod(MethodFrame* frame, int16_t methodId);
 void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount);
+// A kept project method called by code id from a decoded call line, run in
+// one step: its frame set up in place from the caller's context, its
+// call-chain entry pushed already bound to the frame and unbound and
+// popped in one step after it, the statement loop entered at once. What
+// it leaves (the chain, the frames, the error words, the process's words)
+// is what RunMethodWithContext between PushMethodCall and PopMethodCall
+// leaves. False, nothing done, when the call must take that way: a push
+// or statement hook is set, compiled code runs, the code is no structured
+// method, the caller has a context object, the stack is short (the
+// ordinary way shows the alert) or the process is aborted.
+// checks: what the method's earlier calls checked of its lines (null: none).
+bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
+    uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
+    Handle parameterCells, int16_t methodId, KeptLineChecks* checks);
+// How many calls RunProjectMethodInPlace has run (tests compare the ways).
+int64_t ProjectMethodsRunInPlace();
 void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);
 void RunErrorHandlerMethod();

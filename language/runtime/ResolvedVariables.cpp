@@ -20,6 +20,8 @@ bool sOwnRoutines = false;
 
 } // namespace
 
+bool QuickAccessSettled = false;
+
 // 0 is no epoch: a record of what was checked starts at 0.
 uint64_t StatementEpoch = 1;
 uint64_t LineCheckStamp = 1;
@@ -28,6 +30,7 @@ uint64_t VariableSetEpoch = 1;
 void EnableQuickVariableAccess(bool on)
 {
     sQuickAccessOn = on;
+    QuickAccessSettled = false;
     MoveStatementEpoch();
     MoveVariableSetEpoch();
     MoveLineCheckStamp();
@@ -36,12 +39,13 @@ void EnableQuickVariableAccess(bool on)
 void NoteVariableRoutinesChanged()
 {
     sRoutinesKnown = false;
+    QuickAccessSettled = false;
     MoveStatementEpoch();
     MoveVariableSetEpoch();
     MoveLineCheckStamp();
 }
 
-bool QuickVariableAccess()
+bool SettleQuickVariableAccess()
 {
     if (!sQuickAccessOn)
         return false;
@@ -49,6 +53,7 @@ bool QuickVariableAccess()
         sOwnRoutines = VariableStatementHooksInstalled() && VariableEvaluatorHooksInstalled();
         sRoutinesKnown = true;
     }
+    QuickAccessSettled = sOwnRoutines;
     return sOwnRoutines && !CompiledCodeActive();
 }
 

@@ -14,6 +14,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbTypes.h"
 
 struct ProcessVariables;
@@ -29,7 +30,15 @@ struct ResolvedVariable {
 // Whether statements may read and write variables through their records:
 // no compiled code runs and the statement interpreter's and the
 // evaluator's variable routines are the variable layer's own.
-bool QuickVariableAccess();
+// QuickAccessSettled: the access is on and the routines were found to be
+// the variable layer's own (since the last switch or replacement); then
+// only compiled code is left to ask about, in line.
+extern bool QuickAccessSettled;
+bool SettleQuickVariableAccess();
+inline bool QuickVariableAccess()
+{
+    return QuickAccessSettled ? !CompiledCodeActive() : SettleQuickVariableAccess();
+}
 // Switches the quick access (and with it the decoded statement lines) on,
 // the default, or off, so that a test can run the same lines both ways and
 // compare what they leave.

@@ -1133,6 +1133,12 @@ void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int1
     KeptLineChecks* kept = code != nullptr && code == sOfferedCode ? sOfferedChecks : nullptr;
     sOfferedCode = nullptr;
     sOfferedChecks = nullptr;
+    RunInterpretedLinesWith(frame, methodId, code, lineCount, kept);
+}
+
+void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
+    KeptLineChecks* kept)
+{
     InterpreterContext context;
     ResetCellFields(&context.value);
     context.code = code;

@@ -117,6 +117,9 @@ std::shared_ptr<KeptLineChecks> NewKeptLineChecks(int16_t lineCount);
 // live until the call ends); the offer ends with that run, or with
 // OfferKeptLineChecks(nullptr, nullptr) when the call never got there.
 void OfferKeptLineChecks(Handle code, KeptLineChecks* checks);
+// RunInterpretedLines with the checks given at once (null: none kept).
+void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
+    KeptLineChecks* checks);
 
 // The kind of a line's first token (TokEnd for a missing line).
 uint8_t ReadStatementKind(Handle line);

@@ -242,6 +242,12 @@ void PopLocalVariables(int32_t key)
 {
     MoveStatementEpoch();
     ProcessVariables* variables = CurrentProcessVariables();
+    // The call's own set on top, as a call that returns leaves it.
+    if (LocalVariablesLink* top = variables->locals; top != nullptr && top->key == key) {
+        variables->locals = top->outer;
+        ReleaseLocalsLink(top);
+        return;
+    }
     bool held = false;
     for (LocalVariablesLink* link = variables->locals; link != nullptr && !held; link = link->outer)
         held = link->key == key;

@@ -129,6 +129,81 @@ TEST_F(CallChainTest, ADeepChainKeepsEveryFrameAcrossItsGrowth)
         }
     }
 }
+// A call whose frame exists before its entry is pushed pushes it bound in
+// one step and takes it back in one step: every entry, key and saved set,
+// and the change counter, as the push and bind (and the unbind and pop)
+// of the same calls leave them, at every depth.
+TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
+{
+    constexpr int kDepth = 13;
+    struct Way {
+        std::vector<AStackEntry> entries;   // their descriptors gone with the pops
+        std::vector<int16_t> codeIds;
+        std::vector<int32_t> pushAnswers, popAnswers;
+        std::vector<int32_t> counters;
+    };
+    auto run = [this](bool oneStep) {
+        Way way;
+        AStack chain(&sProcess);
+        sProcess.chain = &chain;
+        for (int i = 1; i <= kDepth; ++i) {
+            sProcess.locals = 500 + i;
+            void* frame = reinterpret_cast<void*>(intptr_t(i));
+            if (oneStep) {
+                way.pushAnswers.push_back(PushBoundProcCall(i, frame));
+            } else {
+                way.pushAnswers.push_back(PushProcCall(i, true));
+                BindTopCall(frame);
+            }
+            way.counters.push_back(chain.ChangeCounter());
+        }
+        for (int i = 0; i < kDepth; ++i) {
+            AStackEntry entry{};
+            EXPECT_TRUE(chain.GetFrame(i, &entry));
+            way.entries.push_back(entry);
+        }
+        for (const AStackEntry& entry : way.entries) {
+            way.codeIds.push_back(entry.descriptor->CodeId());
+            EXPECT_EQ(entry.descriptor->CodeId(), reinterpret_cast<intptr_t>(entry.methodContext));
+            EXPECT_EQ(chain.FindLocalsByKey(entry.key), entry.methodContext == way.entries.back().methodContext
+                    ? Locals(sProcess.locals) : entry.locals);
+        }
+        for (int i = kDepth; i >= 1; --i) {
+            if (oneStep) {
+                way.popAnswers.push_back(UnbindAndPopCallChainEntry());
+            } else {
+                UnbindTopCall();
+                way.popAnswers.push_back(PopCallChainEntry());
+            }
+            way.counters.push_back(chain.ChangeCounter());
+        }
+        EXPECT_EQ(chain.Count(), 0);
+        sProcess.chain = fChain.get();
+        return way;
+    };
+    const Way twoSteps = run(false);
+    const Way oneStep = run(true);
+    ASSERT_EQ(oneStep.entries.size(), twoSteps.entries.size());
+    for (size_t i = 0; i < oneStep.entries.size(); ++i) {
+        EXPECT_EQ(oneStep.entries[i].methodContext, twoSteps.entries[i].methodContext) << i;
+        EXPECT_EQ(oneStep.entries[i].key, twoSteps.entries[i].key) << i;
+        EXPECT_EQ(oneStep.entries[i].locals, twoSteps.entries[i].locals) << i;
+        EXPECT_EQ(oneStep.entries[i].eventContext, twoSteps.entries[i].eventContext) << i;
+    }
+    EXPECT_EQ(oneStep.codeIds, twoSteps.codeIds);
+    EXPECT_EQ(oneStep.pushAnswers, twoSteps.pushAnswers);
+    EXPECT_EQ(oneStep.popAnswers, twoSteps.popAnswers);
+    EXPECT_EQ(oneStep.counters, twoSteps.counters);
+
+    // Compiled code pushes nothing, and an empty chain has nothing to pop.
+    sProcess.compiled = true;
+    EXPECT_EQ(PushBoundProcCall(1, reinterpret_cast<void*>(1)), 1);
+    EXPECT_EQ(UnbindAndPopCallChainEntry(), 1);
+    EXPECT_EQ(fChain->Count(), 0);
+    sProcess.compiled = false;
+    EXPECT_EQ(UnbindAndPopCallChainEntry(), -1);
+}
+
 TEST_F(CallChainTest, CompiledCodeLeavesTheChainAlone)
 {
     sProcess.compiled = true;

@@ -52,6 +52,11 @@ constexpr int16_t kOuterId = 1;
 constexpr int16_t kInnerId = 7;     // "Compute total", the one method the tokenizer knows
 std::vector<std::pair<int16_t, Method*>> sMethods;
 bool sCompiled = false;
+// Whether the runtime keeps the methods' code from call to call (the code
+// change count is known): a kept method's call then runs in one step.
+bool sKeepCode = false;
+// Moves whenever a method is defined (its code changes).
+uint64_t sCodeChanges = 1;
 // What the observing command does when the inner method calls it.
 std::function<void()> sObserve;
 
@@ -144,6 +149,7 @@ protected:
             return nullptr;
         };
         code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+        code.methodCodeChangeCount = [](void*) -> uint64_t { return sKeepCode ? sCodeChanges : 0; };
         SetCodeStructureHooks(code);
 
         CommandDispatchHooks commands;
@@ -163,6 +169,7 @@ protected:
     {
         SetValueCellHooks(fSavedCells);
         sCompiled = false;
+        sKeepCode = false;
         sObserve = nullptr;
         sMethods.clear();
         SetCommandDispatchHooks({});
@@ -186,6 +193,7 @@ protected:
         }
         method->count = int16_t(-int32_t(lines.size()));
         sMethods.emplace_back(id, method);
+        ++sCodeChanges;
     }
 
     // The outer method sets its local and a process variable, calls the
@@ -264,6 +272,101 @@ TEST_F(CallFrameEvaluationTest, ACallStandsOnTheChainWhileItRuns)
     EXPECT_EQ(seen.count, 2);
     EXPECT_EQ(Chain().Count(), 0);
     EXPECT_EQ(CurrentProcessState()->callAwaitingFrame, 0);
+}
+
+// A kept method's call runs in one step from its call line: what the
+// chain shows from inside it, what it leaves and how far its change counter
+// moves are what the ordinary way shows and leaves.
+TEST_F(CallFrameEvaluationTest, ACallRunInOneStepStandsOnTheChainAsTheOrdinaryOne)
+{
+    struct Seen {
+        int32_t count = 0;
+        bool bound = false;
+        int16_t codeIds[2] = {};
+        bool topIsRunningFrame = false;
+        bool frameHasTheArguments = false;
+        int32_t eventContexts[2] = {};
+        int32_t keyStep = 0;          // the inner entry's key after the outer's
+        int32_t counterDuring = 0;    // the counter's move from the run's start
+        std::string callerLocal, calleeLocal, callerByKey, calleeByKey;
+        int32_t counterAfter = 0;
+        int32_t countAfter = -1;
+        int16_t error = -1;
+        uint8_t awaiting = 9;
+        std::string result;
+
+        bool operator==(const Seen&) const = default;
+    };
+    auto run = [this](bool kept, const std::vector<std::string>& innerTail) {
+        Seen seen;
+        const int32_t start = Chain().ChangeCounter();
+        sObserve = [&seen, start, this] {
+            seen.count = Chain().Count();
+            AStackEntry outer{}, inner{};
+            if (!Chain().GetFrame(0, &outer) || !Chain().GetFrame(1, &inner))
+                return;
+            seen.bound = outer.methodContext != nullptr && inner.methodContext != nullptr;
+            seen.codeIds[0] = outer.descriptor->CodeId();
+            seen.codeIds[1] = inner.descriptor->CodeId();
+            seen.topIsRunningFrame = inner.methodContext == CurrentMethodFrame;
+            const auto* frame = static_cast<const MethodFrame*>(inner.methodContext);
+            seen.frameHasTheArguments = frame->parameterCount == 1 && frame->parameterCells != nullptr
+                && frame->methodId == kInnerId;
+            seen.eventContexts[0] = outer.eventContext;
+            seen.eventContexts[1] = inner.eventContext;
+            seen.keyStep = inner.key - outer.key;
+            seen.counterDuring = Chain().ChangeCounter() - start;
+            seen.callerLocal = LocalText(Chain().LocalsOfEntry(outer.methodContext), "a");
+            seen.calleeLocal = LocalText(Chain().LocalsOfEntry(inner.methodContext), "a");
+            seen.callerByKey = LocalText(Chain().FindLocalsByKey(outer.key), "a");
+            seen.calleeByKey = LocalText(Chain().FindLocalsByKey(inner.key), "a");
+        };
+        ReleaseProcessVariables(CurrentProcessVariables());
+        sMethods.clear();
+        fOuter = Method{};
+        fInner = Method{};
+        sKeepCode = kept;
+        fProcess.eventContext = 4;
+        // The call in a loop, so that its line is decoded and its checks kept.
+        Define(kOuterId, &fOuter, {"$a:=\"outer\"", "For($i;1;3)", "r:=Compute total($i)", "End for", "after:=1"});
+        std::vector<std::string> inner = {"$a:=\"inner\"", "In before phase", "$0:=$1*2"};
+        inner.insert(inner.end(), innerTail.begin(), innerTail.end());
+        Define(kInnerId, &fInner, inner);
+        unsigned char name[32];
+        SetName(name, "Outer");
+        LastLanguageError = 0;
+        RunMethodByName(name, nullptr);
+        seen.error = LastLanguageError;
+        seen.counterAfter = Chain().ChangeCounter() - start;
+        seen.countAfter = Chain().Count();
+        seen.awaiting = CurrentProcessState()->callAwaitingFrame;
+        ValueCell cell;
+        ResetCell(&cell);
+        unsigned char variable[32];
+        SetName(variable, "r");
+        if (GetVarRefValue(kProcessVariableKind, variable, &cell, 0))
+            seen.result = Text(&cell);
+        SetName(variable, "after");
+        if (GetVarRefValue(kProcessVariableKind, variable, &cell, 0))
+            seen.result += "/" + Text(&cell);
+        LastLanguageError = 0;
+        return seen;
+    };
+    for (const std::vector<std::string>& tail : {std::vector<std::string>{}, std::vector<std::string>{"v:=nosuch+1"}}) {
+        const Seen ordinary = run(false, tail);
+        EXPECT_EQ(ordinary.count, 2);
+        EXPECT_TRUE(ordinary.bound);
+        EXPECT_TRUE(ordinary.frameHasTheArguments);
+        EXPECT_EQ(ordinary.countAfter, 0);
+        const int64_t inPlace = ProjectMethodsRunInPlace();
+        const Seen oneStep = run(true, tail);
+        EXPECT_GT(ProjectMethodsRunInPlace(), inPlace) << tail.size();
+        EXPECT_TRUE(oneStep == ordinary) << tail.size() << ": " << oneStep.result << " against " << ordinary.result;
+        EXPECT_EQ(oneStep.keyStep, ordinary.keyStep);
+        EXPECT_EQ(oneStep.counterDuring, ordinary.counterDuring);
+        EXPECT_EQ(oneStep.counterAfter, ordinary.counterAfter);
+        EXPECT_EQ(oneStep.calleeByKey, ordinary.calleeByKey);
+    }
 }
 
 TEST_F(CallFrameEvaluationTest, LocalsOfTheFramesAddUp)

@@ -244,6 +244,9 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         std::vector<std::string> body;
         std::vector<std::string> lines;
         const char* leaves;   // a line the variables' list holds
+        // Whether a call line calls the method (else the calls are inside
+        // expressions, which take the ordinary way into the method).
+        bool callLine = true;
     };
     const Case cases[] = {
         {"a loop of calls", {"$0:=$1+$2"}, {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for"}, "error 0"},
@@ -257,11 +260,11 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             {"r:=Compute total(10;0)"}, "r 1 1 0 10"},
         {"a method with loops of its own", {"$0:=0", "For($k;1;$1)", "While($0<($k*$2))", "$0:=$0+1",
                                                "End while", "End for"},
-            {"s:=0", "For($i;1;6)", "s:=s+Compute total($i;2)", "End for"}, "s 1"},
+            {"s:=0", "For($i;1;6)", "s:=s+Compute total($i;2)", "End for"}, "s 1", false},
         {"an error in a called method mid-loop", {"If($1=3)", "$0:=nosuch", "Else", "$0:=$1", "End if"},
-            {"s:=0", "For($i;1;5)", "s:=s+Compute total($i;0)", "End for", "after:=1"}, "error 15"},
+            {"s:=0", "For($i;1;5)", "s:=s+Compute total($i;0)", "End for", "after:=1"}, "error 15", false},
         {"Real parameters and constants", {"$0:=$1*2+$2%3-0.5", "$2:=$0/4", "$0:=-$0+$2*$1"},
-            {"s:=0", "For($i;1;10)", "s:=s+Compute total($i;$i*1.5)", "End for"}, "error 0"},
+            {"s:=0", "For($i;1;10)", "s:=s+Compute total($i;$i*1.5)", "End for"}, "error 0", false},
         {"parameters the call lacks", {"$0:=$1+$2", "$3:=1"}, {"a:=Compute total(1)", "b:=Compute total"},
             "error "},
         {"arguments that are no Reals", {"$0:=$1+1"}, {"t:=Compute total(\"a\")", "d:=Compute total(!2024-01-01!)",
@@ -315,9 +318,14 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         // checked lines are kept from call to call: the same again.
         code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
         SetCodeStructureHooks(code);
+        const int64_t inPlace = ProjectMethodsRunInPlace();
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
+        // The kept method's calls from call lines ran in one step.
+        EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, c.callLine) << c.what;
+        const int64_t inPlaceBefore = ProjectMethodsRunInPlace();
         EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
+        EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
         SetMethodExecutionHooks({});
         SetCodeStructureHooks({});
         sComputeTotal = nullptr;
