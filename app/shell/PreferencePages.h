@@ -368,5 +368,6 @@ int32_t IPAddressListPosition(const std::vector<uint32_t>& addresses, uint32_t s
 uint32_t GetSelectedIPAddress(const std::vector<uint32_t>& addresses, int32_t position);
 
 // The settings the database opening applies, read by the routines above
-// (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).
+// (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings),
+// and the structure's sort order.
 void LoadStoredSettingsAtOpening();

@@ -1,4 +1,5 @@
 #include "app/shell/ShellProgram.h"
+#include "app/shell/Collation.h"
 
 #include "app/shell/ProgramExtensions.h"
 #include "app/shell/EventLog.h"
@@ -754,6 +755,8 @@ void StartShellServices(DisplayFrame* frame)
     defaults.maxTime = kIdleSleepLimit;
     SetCurrentShellSettings(LoadShellSettings(ShellSettingsFolder(), defaults));
     ApplyDebugSettings(CurrentShellSettings().debug);
+    // The character tables, the command lists and the client's sort order.
+    InitCollationAtStart();
     // The system's facts the drawing and the commands read.
     (void)DetectWindowsVersion();
     LoadSystemColors();
@@ -774,6 +777,7 @@ void StartShellServices(DisplayFrame* frame)
 void StopShellServices()
 {
     StopEventLog();
+    ResetCollation();
     CloseProgramResourceFiles();
     SetSchedulerEventSource({});
     SetSchedulerEventRouter(nullptr, nullptr);
