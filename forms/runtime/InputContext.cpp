@@ -309,10 +309,12 @@ constexpr uint16_t kDefaultCancelKey = 0x351B;   // Escape
 
 bool SameEntryKey(uint8_t character, uint8_t keyCode, uint16_t modifiers, uint16_t key, uint16_t keyModifiers)
 {
+    // A key without a character (the function keys) is known by its code.
     const auto wanted = uint8_t(key & 0xFF);
-    if (wanted == 0 || std::toupper(character) != std::toupper(wanted))
+    const auto wantedCode = uint8_t(key >> 8);
+    if (wanted == 0 ? wantedCode == 0 || character != 0 : std::toupper(character) != std::toupper(wanted))
         return false;
-    if (wanted == kFunctionKeyChar && keyCode != uint8_t(key >> 8))
+    if ((wanted == 0 || wanted == kFunctionKeyChar) && keyCode != wantedCode)
         return false;
     return (modifiers & kEntryKeyModifierMask) == (keyModifiers & kEntryKeyModifierMask);
 }
