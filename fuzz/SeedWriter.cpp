@@ -2834,6 +2834,12 @@ void SoundSeeds()
     Seed("keysrecord", "keys", std::string(reinterpret_cast<const char*>(keys), sizeof keys));
     Seed("keysrecord", "short", std::string(reinterpret_cast<const char*>(keys), 10));
 
+    // The Database Properties' page list: the program's own items, and
+    // items with every option, a page before any group and an empty end.
+    Seed("preferencepages", "program",
+        "Database:0\nGeneral:1\nInterface:2\nKeys:7\nWeb server:-1\nWeb:10\nSOAP:11\nEditors:-2\nCompiler:14");
+    Seed("preferencepages", "options", "Alone:5\nTools:d:-2\nCompiler:14:d\nBackup:15:m\nOdd:x:3\n\nAfter:4");
+
     // A sort order: the 'KQTR' record (code, three table ids, the code's
     // 'TRI2' id, big-endian) and its three tables: the characters reversed
     // with each its own class, then texts to compare; one whose classes (a letter with its small
