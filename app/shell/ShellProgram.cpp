@@ -738,13 +738,18 @@ void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
     sDatabaseHooks = hooks;
 }
 
+void InitApplicationGlobals()
+{
+    // The extension files come before the program's own resources.
+    (void)OpenProgramResourceFiles();   // none: the program's file alone
+    LoadPluginFolderNames();
+}
+
 void StartShellServices(DisplayFrame* frame)
 {
     const int32_t startupDialect = StartLayersBeforeFramework();
     FrameworkStartup(nullptr, startupDialect);
-    // The extension files come before the program's own resources.
-    (void)OpenProgramResourceFiles();   // none: the program's file alone
-    LoadPluginFolderNames();
+    InitApplicationGlobals();
     StartLayerServices();
     RegisterFrameLayerHooks();
     RegisterShellWindowServices();
@@ -800,6 +805,26 @@ void StopShellServices()
     StopLayersAfterFramework();
 }
 
+NativeInstanceClaim FindRunningInstance(const std::vector<std::string>& request, std::string* error)
+{
+    return NativeClaimSingleInstance(ShellProgramFolder(), request, error);
+}
+
+std::unique_ptr<DisplayFrame> CreateFrameWindow(bool headless, const std::string& settingsFolder, Rect* placement)
+{
+    // The frame takes the size it had when the program last ended.
+    const NativeDisplayMetrics screen = NativeGetDisplayMetrics();
+    Rect area{};
+    area.bottom = int16_t(screen.vertRes > 0x7FFF ? 0x7FFF : screen.vertRes);
+    area.right = int16_t(screen.horzRes > 0x7FFF ? 0x7FFF : screen.horzRes);
+    Rect fallback{};
+    fallback.bottom = kFrameHeight;
+    fallback.right = kFrameWidth;
+    *placement = LoadFramePlacement(settingsFolder, area, fallback);
+    return OpenDisplayFrame(headless ? DisplayChoice::kHeadless : DisplayChoice::kAutomatic,
+        placement->right - placement->left, placement->bottom - placement->top);
+}
+
 int RunShellProgram(int argc, char** argv)
 {
     // Before any thread starts, so that only the watch thread hears them.
@@ -819,7 +844,7 @@ int RunShellProgram(int argc, char** argv)
 
     std::vector<std::string> request{options.quit ? "quit" : "open"};
     request.insert(request.end(), arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
-    const NativeInstanceClaim claim = NativeClaimSingleInstance(ShellProgramFolder(), request, &error);
+    const NativeInstanceClaim claim = FindRunningInstance(request, &error);
     if (claim == NativeInstanceClaim::kHandedOver) {
         Report("another copy runs from this folder; it took the request");
         return 0;
@@ -836,19 +861,9 @@ int RunShellProgram(int argc, char** argv)
         return 0;
     }
 
-    // The frame takes the size it had when the program last ended.
     const std::string settingsFolder = PlacementFolder();
-    const NativeDisplayMetrics screen = NativeGetDisplayMetrics();
-    Rect area{};
-    area.bottom = int16_t(screen.vertRes > 0x7FFF ? 0x7FFF : screen.vertRes);
-    area.right = int16_t(screen.horzRes > 0x7FFF ? 0x7FFF : screen.horzRes);
-    Rect fallback{};
-    fallback.bottom = kFrameHeight;
-    fallback.right = kFrameWidth;
-    const Rect placement = LoadFramePlacement(settingsFolder, area, fallback);
-    std::unique_ptr<DisplayFrame> frame =
-        OpenDisplayFrame(options.headless ? DisplayChoice::kHeadless : DisplayChoice::kAutomatic,
-            placement.right - placement.left, placement.bottom - placement.top);
+    Rect placement{};
+    std::unique_ptr<DisplayFrame> frame = CreateFrameWindow(options.headless, settingsFolder, &placement);
     if (frame == nullptr) {
         std::fprintf(stderr, "kqclient: cannot open the frame window\n");
         NativeReleaseSingleInstance();
