@@ -299,24 +299,27 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
 
 namespace {
 
-enum class EntryKey : uint8_t { kNone, kAccept, kCancel };
+enum class EntryKey : uint8_t { kNone, kAccept, kCancel, kAddRow };
 
 constexpr uint16_t kEntryKeyModifierMask = 0x0B00;   // command, shift, option
 constexpr uint8_t kFunctionKeyChar = 16;
 // The built-in keys when no customisation record is loaded.
 constexpr uint16_t kDefaultAcceptKey = 0x4C03;   // Enter
 constexpr uint16_t kDefaultCancelKey = 0x351B;   // Escape
+constexpr uint16_t kDefaultAddRowKey = 0x2C2F;   // '/' ...
+constexpr uint16_t kDefaultAddRowModifiers = 0x0300;   // ... with command and shift
 
 bool SameEntryKey(uint8_t character, uint8_t keyCode, uint16_t modifiers, uint16_t key, uint16_t keyModifiers)
 {
-    // A key without a character (the function keys) is known by its code.
+    if ((modifiers & kEntryKeyModifierMask) != (keyModifiers & kEntryKeyModifierMask))
+        return false;
+    // A key is known by the character its press gives (as the key capture
+    // stored it); a key without a character (the function keys) by its code.
     const auto wanted = uint8_t(key & 0xFF);
     const auto wantedCode = uint8_t(key >> 8);
-    if (wanted == 0 ? wantedCode == 0 || character != 0 : std::toupper(character) != std::toupper(wanted))
-        return false;
-    if ((wanted == 0 || wanted == kFunctionKeyChar) && keyCode != wantedCode)
-        return false;
-    return (modifiers & kEntryKeyModifierMask) == (keyModifiers & kEntryKeyModifierMask);
+    if (wanted == 0 || wanted == kFunctionKeyChar)
+        return wantedCode != 0 && keyCode == wantedCode && (wanted == 0 ? character == 0 : character == wanted);
+    return std::toupper(character) == std::toupper(wanted);
 }
 
 // The entry key a key press is: the cancel key first.
@@ -332,6 +335,9 @@ EntryKey EntryKeyOf(uint8_t character, uint8_t keyCode, uint16_t modifiers)
     if (SameEntryKey(character, keyCode, modifiers, word(kCustAcceptKeyWord, kDefaultAcceptKey),
             word(kCustAcceptKeyWord + 1, 0)))
         return EntryKey::kAccept;
+    if (SameEntryKey(character, keyCode, modifiers, word(kCustAddRowKeyWord, kDefaultAddRowKey),
+            word(kCustAddRowKeyWord + 1, kDefaultAddRowModifiers)))
+        return EntryKey::kAddRow;
     return EntryKey::kNone;
 }
 
@@ -544,9 +550,9 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
         if (fCurrentSubform->HandleCellKey(character, modifiers))
             return true;
     }
-    // The cancel and accept keys of the settings come before the menus'
-    // keys; Return and Enter go on as the default button below, Escape as
-    // the Cancel button.
+    // The cancel, accept and add-subrecord keys of the settings come before
+    // the menus' keys; Return and Enter go on as the default button below,
+    // Escape as the Cancel button.
     switch (EntryKeyOf(character, keyCode, modifiers)) {
     case EntryKey::kCancel:
         RequestEnd(/*accept=*/false);
@@ -555,6 +561,13 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
     case EntryKey::kAccept:
         if (!IsDefaultButtonKey(character, modifiers))
             return AcceptByKey();
+        break;
+    case EntryKey::kAddRow:
+        // In a subform, when the record may change: a new subrecord.
+        if (fModificationAllowed && GetCurrentSubform() != nullptr) {
+            (void)PerformStandardAction(kActionAddSubrecord);   // a refusal is shown by the entry itself
+            return true;
+        }
         break;
     case EntryKey::kNone:
         break;

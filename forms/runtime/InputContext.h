@@ -153,9 +153,10 @@ public:
     bool HandleEvent(const TbEventRecord& event);
     // A key: Tab and Shift+Tab move the focus; the accept and cancel keys
     // of the customisation record (Enter and Escape without one) accept and
-    // cancel, Return and Enter accept as the default button does and Escape
-    // cancels as the Cancel button does; the key code tells the function
-    // keys apart. The edit menu's key equivalents (the command key with
+    // cancel, its add-subrecord key (Command+Shift+/) adds a subrecord in
+    // the current subform, Return and Enter accept as the default button
+    // does and Escape cancels as the Cancel button does; the key code tells
+    // the function keys apart. The edit menu's key equivalents (the command key with
     // Z, Shift+Z or Y, X, C, V and A) are its actions on the current
     // object; any other key goes to the current object's edit box, through
     // its entry filter: the arrows move (with the command key a word at a
