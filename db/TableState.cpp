@@ -40,14 +40,14 @@ constexpr int32_t kRelatedEntrySize = 12;
 // The passes of the many-to-one relations, one per relation depth.
 constexpr int16_t kRelationPasses = kMaxRelationDepth + 1;
 
-std::unique_ptr<FieldContextBlock> NewFieldContext(const VTableDef* definition)
+std::unique_ptr<FieldContextBlock> BuildTableFieldTree(const VTableDef* definition)
 {
     auto block = std::make_unique<FieldContextBlock>();
     block->definition = definition;
     block->entries.resize(size_t(definition->CountFields()));
     for (int16_t field = 1; field <= definition->CountFields(); ++field)
         if (const VTableDef* subtable = definition->Subtable(field))
-            block->entries[size_t(field - 1)].child = NewFieldContext(subtable);
+            block->entries[size_t(field - 1)].child = BuildTableFieldTree(subtable);
     return block;
 }
 
@@ -81,21 +81,28 @@ bool PathTo(FieldContextBlock* from, const FieldContextBlock* block, std::vector
     return false;
 }
 
-void SetUpStates(DatabaseProcess& process)
+// The process's records of the tables after first, up to the structure's
+// table count: each with its field tree and its user set.
+void InitProcessTableRecords(DatabaseProcess& process, int16_t first)
 {
-    if (sStructure == nullptr || !process.tables.empty())
-        return;
-    const int16_t count = sStructure->CountTables();
-    process.tables.reserve(size_t(count));
-    for (int16_t table = 1; table <= count; ++table) {
+    for (int16_t table = int16_t(first + 1); table <= sStructure->CountTables(); ++table) {
         auto state = std::make_unique<TableState>();
         state->table = table;
         state->definition = sStructure->TableDef(table);
         if (state->definition != nullptr)
-            state->fieldContext = NewFieldContext(state->definition);
+            state->fieldContext = BuildTableFieldTree(state->definition);
         state->userSet.reset(new VUserSet(table));
         process.tables.push_back(std::move(state));
     }
+}
+
+// The process's table records, made on its first use.
+void AttachProcessTableRecords(DatabaseProcess& process)
+{
+    if (sStructure == nullptr || !process.tables.empty())
+        return;
+    process.tables.reserve(size_t(sStructure->CountTables()));
+    InitProcessTableRecords(process, 0);
 }
 
 // Request 2 or 3 for a key, 89 with the switches and the excluded set.
@@ -403,7 +410,7 @@ DatabaseProcess& CurrentDatabaseProcess()
         process = std::make_unique<DatabaseProcess>();
         process->process = number;
     }
-    SetUpStates(*process);
+    AttachProcessTableRecords(*process);
     return *process;
 }
 
@@ -888,7 +895,7 @@ namespace {
 // fields both know.
 std::unique_ptr<FieldContextBlock> RefitBlock(const FieldContextBlock* old, const VTableDef* definition)
 {
-    std::unique_ptr<FieldContextBlock> block = NewFieldContext(definition);
+    std::unique_ptr<FieldContextBlock> block = BuildTableFieldTree(definition);
     if (old == nullptr)
         return block;
     const size_t common = std::min(block->entries.size(), old->entries.size());
@@ -916,15 +923,7 @@ void RefitTableStates(int16_t table)
     for (auto& [number, process] : sProcesses) {
         if (process->tables.empty())
             continue;
-        for (int16_t t = int16_t(process->tables.size() + 1); t <= sStructure->CountTables(); ++t) {
-            auto state = std::make_unique<TableState>();
-            state->table = t;
-            state->definition = sStructure->TableDef(t);
-            if (state->definition != nullptr)
-                state->fieldContext = NewFieldContext(state->definition);
-            state->userSet.reset(new VUserSet(t));
-            process->tables.push_back(std::move(state));
-        }
+        InitProcessTableRecords(*process, int16_t(process->tables.size()));
         for (auto& state : process->tables)
             if (table == 0 || state->table == table)
                 RefitTableState(*state);

@@ -2834,6 +2834,31 @@ void SoundSeeds()
     Seed("keysrecord", "keys", std::string(reinterpret_cast<const char*>(keys), sizeof keys));
     Seed("keysrecord", "short", std::string(reinterpret_cast<const char*>(keys), 10));
 
+    // The Database Properties' page list: the program's own items, and
+    // items with every option, a page before any group and an empty end.
+    Seed("preferencepages", "program",
+        "Database:0\nGeneral:1\nInterface:2\nKeys:7\nWeb server:-1\nWeb:10\nSOAP:11\nEditors:-2\nCompiler:14");
+    Seed("preferencepages", "options", "Alone:5\nTools:d:-2\nCompiler:14:d\nBackup:15:m\nOdd:x:3\n\nAfter:4");
+
+    // A sort order: the 'KQTR' record (code, three table ids, the code's
+    // 'TRI2' id, big-endian) and its three tables: the characters reversed
+    // with each its own class, then texts to compare; one whose classes (a letter with its small
+    // letter) are split by the characters between them; one cut short.
+    {
+        std::string reversed = std::string("\x52\x52\x00\xC8\x00\xC9\x00\xC9\x01\x2C", 10);
+        std::string order(256, '\0');
+        std::string identity(256, '\0');
+        std::string folded(256, '\0');
+        for (int32_t i = 0; i < 256; ++i) {
+            order[size_t(i)] = char(255 - i);
+            identity[size_t(i)] = char(i);
+            folded[size_t(i)] = char(i >= 'a' && i <= 'z' ? i - 32 : i);
+        }
+        Seed("sortorder", "reversed", reversed + order + identity + identity + "Strasse, strasse, STRASSE, b@a");
+        Seed("sortorder", "split-classes", reversed + identity + folded + identity);
+        Seed("sortorder", "short", reversed + order + identity.substr(0, 100));
+    }
+
     // The font record: five 16-bit words in this machine's order (the
     // structure font, its two sizes, the second font and its size), the
     // value 1 and zeros to 30 bytes; and one cut short.

@@ -20,6 +20,29 @@ resource 'STR#' 1058 "Properties questions"
     "The text comparison changes how texts sort and compare. Change it?"
 end
 
+# The page list of the Database Properties: a group (page 0 or below) and
+# the pages under it, each title followed by its page number (":d" would
+# keep a page to the design mode, ":m" keep it out on this platform).
+resource 'STR#' 412 "Preference pages"
+    "Database:0"
+    "General:1"
+    "Interface:2"
+    "Client-Server:3"
+    "Scheduler:4"
+    "Start-up:5"
+    "Memory:6"
+    "Keys:7"
+    "Access:8"
+    "Options:9"
+    "Web server:-1"
+    "Web:10"
+    "SOAP:11"
+    "Editors:-2"
+    "Method Editor:12"
+    "Form Editor:13"
+    "Compiler:14"
+end
+
 # The pages of the Database Properties by path, for the methods that open
 # them: the page number, then the path.
 resource 'PFPG' 1 "General"

@@ -8,6 +8,8 @@
 #include "app/shell/HelpFiles.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/QuitSequence.h"
+#include "app/shell/PreferencePages.h"
+#include "framework/util/CustomisationBlock.h"
 
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/WindowCommands.h"
@@ -280,10 +282,24 @@ void RegisterLanguageWiring()
     conversion.swapShellResource = &SwapSyntaxResource;
     SetStructureConversionHooks(conversion);
     // The resource helpers' plug-in theme lists and the user logged in
-    // (before the log-in: the default user 1). The international settings
-    // and the customisation preferences keep the helpers' defaults.
+    // (before the log-in: the default user 1); the customisation record
+    // takes the structure's compatibility mode (the collation the text
+    // comparison follows) and the key settings. The international settings
+    // keep the helpers' defaults.
     ResourceHelperHooks helpers{};
     helpers.pluginThemeList = &PluginThemeList;
+    helpers.readCustomisationPrefsA = [](void* block, int32_t size, void*) {
+        if (size < (kCustCollationWord + 1) * 2)
+            return;
+        const auto mode = int16_t(ReadCompatibilityMode());
+        std::memcpy(static_cast<uint8_t*>(block) + kCustCollationWord * 2, &mode, 2);
+    };
+    helpers.readCustomisationPrefsB = [](int16_t* values, void*) {
+        const KeySettings keys = ReadKeySettings();
+        const uint16_t words[kCustKeySettingCount] = {keys.addRowKey, keys.addRowModifiers, keys.acceptKey,
+            keys.acceptModifiers, keys.cancelKey, keys.cancelModifiers};
+        std::memcpy(values, words, sizeof words);
+    };
     helpers.currentUserNumber = [](void*) -> int16_t {
         const VSecurityToken* token = CurrentSecurityToken();
         return token != nullptr && token->UserNumber() != 0 ? token->UserNumber() : int16_t(1);

@@ -117,11 +117,6 @@ private:
 };
 MenuIdPool sMenuIdPool;
 
-int16_t AllocateMenuId()
-{
-    return sMenuIdPool.Allocate();
-}
-
 // Gives a built menu's id back to the pool and disposes of it; it has left
 // every bar by then.
 void ReleaseCustomMenu(LoadedCustomMenu& m)
@@ -495,6 +490,16 @@ void SetCurrentProcessMenuBar(VKQMenuBar* shown, int16_t number, std::vector<Loa
 }
 
 } // namespace
+
+int16_t AllocateMenuId()
+{
+    return sMenuIdPool.Allocate();
+}
+
+void FreeMenuId(int16_t id)
+{
+    sMenuIdPool.Free(id);
+}
 
 bool InstallProcessMenuBar(int16_t bar, MenuBarResourceReader reader)
 {

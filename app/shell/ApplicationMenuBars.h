@@ -32,6 +32,11 @@
 using MenuBarResourceReader = bool (*)(uint32_t type, int16_t id, std::vector<uint8_t>* data);
 
 constexpr int16_t kFirstCustomMenuId = 2500;
+// The custom menus' ids, 2500 to 6595, shared by every bar: the first free
+// one, or 0 when all are taken (never one in use); an id given back is free
+// again.
+int16_t AllocateMenuId();
+void FreeMenuId(int16_t id);
 
 // The text an item or a menu title left empty in the structure shows: a
 // non-breaking space of the Mac character set (no double-byte script here).

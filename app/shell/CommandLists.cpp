@@ -291,6 +291,11 @@ void BuildAllCommandLists()
     }
 }
 
+void SortProgramCommandLists()
+{
+    SortCommandLists(&sProgramLists, ListItems(kCommandNamesList), ListItems(kThemeNamesList));
+}
+
 const CommandLists& ProgramCommandLists()
 {
     return sProgramLists;

@@ -91,5 +91,7 @@ bool LoadCommandListResources(bool alternateLists);
 // alternate font mode: they stay empty); missing resources give empty
 // lists.
 void BuildAllCommandLists();
+// Sorts the program's lists again under the collation now in force.
+void SortProgramCommandLists();
 const CommandLists& ProgramCommandLists();
 const SortedList104& ProgramSortedList104();

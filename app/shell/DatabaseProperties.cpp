@@ -29,6 +29,9 @@
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <cstring>
 
@@ -491,7 +494,114 @@ void ResetDatabasePropertiesDelegate()
     sDelegate = &sNullDelegate;
 }
 
-bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
+// --- the page list ---
+
+namespace {
+
+// The options at the end of an item, each after a colon.
+struct PageItem {
+    std::string title;
+    int16_t page = 0;
+    bool hasPage = false;
+    bool design = false;
+    bool never = false;
+};
+
+bool IsPageNumber(const std::string& text)
+{
+    const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    return text.size() > digits && text.size() - digits <= 5
+        && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+PageItem ParsePageItem(const std::string& item)
+{
+    PageItem parsed;
+    std::string rest = item;
+    for (size_t colon; (colon = rest.rfind(':')) != std::string::npos;) {
+        const std::string option = rest.substr(colon + 1);
+        if (option == "d") {
+            parsed.design = true;
+        } else if (option == "m") {
+            parsed.never = true;
+        } else if (IsPageNumber(option)) {
+            const long number = std::strtol(option.c_str(), nullptr, 10);
+            parsed.page = int16_t(std::clamp<long>(number, INT16_MIN, INT16_MAX));
+            parsed.hasPage = true;
+        } else {
+            break;
+        }
+        rest.resize(colon);
+    }
+    parsed.title = rest == "Web" ? "Web (Client)" : rest;
+    return parsed;
+}
+
+std::vector<PreferencePageRow> sPageList;
+bool sPageListBuilt = false;
+bool sPageListDesign = false;
+
+} // namespace
+
+std::vector<PreferencePageRow> BuildPreferencePageList(const std::vector<std::string>& items, bool design)
+{
+    std::vector<PreferencePageRow> rows;
+    size_t group = SIZE_MAX;
+    bool firstGroup = true;
+    for (const std::string& item : items) {
+        if (item.empty())
+            break;
+        const PageItem parsed = ParsePageItem(item);
+        if (parsed.never || (parsed.design && !design))
+            continue;
+        PreferencePageRow row;
+        row.title = parsed.title;
+        if (!parsed.hasPage || parsed.page <= 0) {
+            row.group = true;
+            row.collapsed = !firstGroup;
+            firstGroup = false;
+            group = rows.size();
+        } else {
+            row.page = parsed.page;
+            if (group != SIZE_MAX && rows[group].page == 0)
+                rows[group].page = parsed.page;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const std::vector<PreferencePageRow>& GetPreferencePageList(bool design)
+{
+    if (!sPageListBuilt || sPageListDesign != design) {
+        std::vector<std::string> items;
+        for (int16_t index = 1; index < INT16_MAX; ++index) {
+            unsigned char text[256] = {};
+            TbGetIndString(text, kPreferencePagesList, index);
+            if (text[0] == 0)
+                break;
+            items.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+        }
+        sPageList = BuildPreferencePageList(items, design);
+        sPageListBuilt = true;
+        sPageListDesign = design;
+    }
+    return sPageList;
+}
+
+int16_t ListedPreferencePage(const std::vector<PreferencePageRow>& rows, int16_t asked)
+{
+    const bool known = asked >= kGeneralPage && asked <= kPropertiesPageCount;
+    if (rows.empty())
+        return known ? asked : kGeneralPage;
+    for (const PreferencePageRow& row : rows)
+        if (!row.group && row.page == asked && known)
+            return asked;
+    const int16_t first = rows.front().page;
+    return first >= kGeneralPage && first <= kPropertiesPageCount ? first : kGeneralPage;
+}
+
+bool OpenDatabaseProperties(int16_t firstPage, bool design)
 {
     if (!PseudoResLayerPresent())
         return false;
@@ -541,8 +651,10 @@ bool OpenDatabaseProperties(int16_t firstPage, bool /*design*/)
     Handle compilerBlock = compilerLock.Take(&compilerByOther);
     values.compilerLocked = compilerBlock == nullptr || compilerByOther;
     LoadCompilerPage(compilerBlock, &values);
-    // A given page, else the page shown last.
-    values.page = firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage;
+    // A given page, else the page shown last, when the page list of the
+    // mode shows it.
+    values.page = ListedPreferencePage(GetPreferencePageList(design),
+        firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage);
     const int32_t loadedComparison = values.textComparison;
     bool accepted = sDelegate->RunDialog(&values);
     // A text comparison changed to one the data was not built with is asked

@@ -224,6 +224,29 @@ constexpr int16_t kHeaderLockedItem = 2;
 constexpr int16_t kPropertiesQuestionsList = 1058;
 constexpr int16_t kComparisonChangeItem = 10;
 
+// --- the page list (string list 412) ---
+// Each item is a page's title followed by options, each after a colon and
+// read from the end: a number (a page; 0 or below starts a group), "d" (only
+// in the design mode), "m" (never shown on this platform). The items are
+// read up to the first empty one; the title "Web" becomes "Web (Client)".
+// A page row after a group belongs to it; a group shows the page of its
+// first page row (0 without one) and starts collapsed, except the first.
+constexpr int16_t kPreferencePagesList = 412;
+struct PreferencePageRow {
+    std::string title;
+    int16_t page = 0;
+    bool group = false;
+    bool collapsed = false;
+};
+std::vector<PreferencePageRow> BuildPreferencePageList(const std::vector<std::string>& items, bool design);
+// The program's list, built on first use and again when the mode differs
+// from the last call's.
+const std::vector<PreferencePageRow>& GetPreferencePageList(bool design);
+// The page the dialog opens at: the one asked for when the list shows it,
+// else the page of the list's first row (the built-in first page when the
+// list is empty and the page is none of the dialog's).
+int16_t ListedPreferencePage(const std::vector<PreferencePageRow>& rows, int16_t asked);
+
 // Locks the header, loads the settings, runs the dialog and, when it was
 // accepted, writes them back; the locks are released in every case. True
 // when the dialog was accepted; false when another client holds the header

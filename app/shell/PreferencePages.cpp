@@ -1,6 +1,7 @@
 #include "app/shell/PreferencePages.h"
 
 #include "app/shell/ApplicationEnvironment.h"
+#include "app/shell/Collation.h"
 #include "app/shell/WindowServices.h"
 #include "app/process/ProcessScheduler.h"
 #include "structure/SchedulerPresets.h"
@@ -10,6 +11,7 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbResources.h"
 #include "db/session/DatabaseOpening.h"
+#include "framework/util/CustomisationBlock.h"
 #include "framework/util/ResourceHelpers.h"
 #include "framework/files/PseudoResManager.h"
 #include "net/NetComponents.h"
@@ -572,7 +574,15 @@ KeySettings ReadKeySettings()
 int16_t WriteKeySettings(const KeySettings& keys)
 {
     const std::vector<uint8_t> bytes = EncodeKeysRecord(keys);
-    return WriteResourceData(kKeysType, kStructureValueId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+    const int16_t err =
+        WriteResourceData(kKeysType, kStructureValueId, bytes.data(), int32_t(bytes.size()), /*pseudo=*/true);
+    // The running program answers to the keys stored.
+    if (err == 0) {
+        int16_t words[kCustKeySettingCount];
+        std::memcpy(words, bytes.data(), sizeof words);
+        StoreCustomisationKeySettings(words);
+    }
+    return err;
 }
 
 uint16_t* KeyWordOf(KeySettings* keys, KeySetting which)
@@ -773,10 +783,11 @@ bool WritePlatformLookItem(bool windows, int32_t item)
 
 namespace {
 
-// The program's sort-order entries in the list's order (from item 2).
+// The program's sort-order entries in the list's order (from item 2): the
+// named ones whose record is whole.
 struct SortOrderEntry {
     std::string name;
-    int16_t words[5] = {};
+    SortOrderEntryRecord record;
 };
 
 std::vector<SortOrderEntry> SortOrderEntries()
@@ -793,8 +804,10 @@ std::vector<SortOrderEntry> SortOrderEntries()
         unsigned char name[256] = {};
         TbGetResInfo(resource, &id, &type, name);
         entry.name = TextOf(name);
-        const int32_t size = TbGetHandleSize(resource);
-        std::memcpy(entry.words, *resource, size_t(std::clamp<int32_t>(size, 0, int32_t(sizeof entry.words))));
+        if (entry.name.empty()
+            || !DecodeSortOrderEntry(reinterpret_cast<const uint8_t*>(*resource),
+                size_t(std::max<int32_t>(TbGetHandleSize(resource), 0)), &entry.record))
+            continue;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -838,7 +851,7 @@ int16_t SortOrderCodeOfItem(int32_t item)
     const std::vector<SortOrderEntry> entries = SortOrderEntries();
     if (size_t(item - 2) >= entries.size())
         return kSortOrderCodeDefault;
-    Handle codes = TbGetResource(kSortCodeType, entries[size_t(item - 2)].words[4]);
+    Handle codes = TbGetResource(kSortCodeType, entries[size_t(item - 2)].record.codeResourceId);
     if (codes == nullptr || *codes == nullptr || TbGetHandleSize(codes) < 2)
         return kSortOrderCodeDefault;
     int16_t code = 0;
@@ -850,7 +863,7 @@ int32_t ItemOfSortOrderCode(int16_t code)
 {
     const std::vector<SortOrderEntry> entries = SortOrderEntries();
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].words[0] == code)
+        if (entries[i].record.code == code)
             return int32_t(i) + 2;
     return 1;
 }
@@ -1181,6 +1194,7 @@ uint32_t GetSelectedIPAddress(const std::vector<uint32_t>& addresses, int32_t po
 
 void LoadStoredSettingsAtOpening()
 {
+    InitCollationForDatabase(/*forBase=*/true);
     ApplyRightToLeftSetting();
     ApplyAutomaticReconnection(ReadAutomaticReconnection());
     ApplyShowApplicationWindow();

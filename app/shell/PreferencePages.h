@@ -408,5 +408,6 @@ DesignSettings ReadDesignSettings();
 bool SaveDesignSettings(const DesignSettings& settings, const DesignSettings& shown, std::string* error);
 
 // The settings the database opening applies, read by the routines above
-// (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings).
+// (the scheduler's own settings are applied by ApplyDatabaseSchedulerSettings),
+// and the structure's sort order.
 void LoadStoredSettingsAtOpening();

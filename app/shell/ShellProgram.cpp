@@ -1,4 +1,5 @@
 #include "app/shell/ShellProgram.h"
+#include "app/shell/Collation.h"
 
 #include "app/shell/ProgramExtensions.h"
 #include "app/shell/EventLog.h"
@@ -738,13 +739,18 @@ void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
     sDatabaseHooks = hooks;
 }
 
+void InitApplicationGlobals()
+{
+    // The extension files come before the program's own resources.
+    (void)OpenProgramResourceFiles();   // none: the program's file alone
+    LoadPluginFolderNames();
+}
+
 void StartShellServices(DisplayFrame* frame)
 {
     const int32_t startupDialect = StartLayersBeforeFramework();
     FrameworkStartup(nullptr, startupDialect);
-    // The extension files come before the program's own resources.
-    (void)OpenProgramResourceFiles();   // none: the program's file alone
-    LoadPluginFolderNames();
+    InitApplicationGlobals();
     StartLayerServices();
     RegisterFrameLayerHooks();
     RegisterShellWindowServices();
@@ -755,6 +761,8 @@ void StartShellServices(DisplayFrame* frame)
     defaults.maxTime = kIdleSleepLimit;
     SetCurrentShellSettings(LoadShellSettings(ShellSettingsFolder(), defaults));
     ApplyDebugSettings(CurrentShellSettings().debug);
+    // The character tables, the command lists and the client's sort order.
+    InitCollationAtStart();
     // The system's facts the drawing and the commands read.
     (void)DetectWindowsVersion();
     LoadSystemColors();
@@ -775,6 +783,7 @@ void StartShellServices(DisplayFrame* frame)
 void StopShellServices()
 {
     StopEventLog();
+    ResetCollation();
     CloseProgramResourceFiles();
     SetSchedulerEventSource({});
     SetSchedulerEventRouter(nullptr, nullptr);
@@ -797,6 +806,26 @@ void StopShellServices()
     StopLayersAfterFramework();
 }
 
+NativeInstanceClaim FindRunningInstance(const std::vector<std::string>& request, std::string* error)
+{
+    return NativeClaimSingleInstance(ShellProgramFolder(), request, error);
+}
+
+std::unique_ptr<DisplayFrame> CreateFrameWindow(bool headless, const std::string& settingsFolder, Rect* placement)
+{
+    // The frame takes the size it had when the program last ended.
+    const NativeDisplayMetrics screen = NativeGetDisplayMetrics();
+    Rect area{};
+    area.bottom = int16_t(screen.vertRes > 0x7FFF ? 0x7FFF : screen.vertRes);
+    area.right = int16_t(screen.horzRes > 0x7FFF ? 0x7FFF : screen.horzRes);
+    Rect fallback{};
+    fallback.bottom = kFrameHeight;
+    fallback.right = kFrameWidth;
+    *placement = LoadFramePlacement(settingsFolder, area, fallback);
+    return OpenDisplayFrame(headless ? DisplayChoice::kHeadless : DisplayChoice::kAutomatic,
+        placement->right - placement->left, placement->bottom - placement->top);
+}
+
 int RunShellProgram(int argc, char** argv)
 {
     // Before any thread starts, so that only the watch thread hears them.
@@ -816,7 +845,7 @@ int RunShellProgram(int argc, char** argv)
 
     std::vector<std::string> request{options.quit ? "quit" : "open"};
     request.insert(request.end(), arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
-    const NativeInstanceClaim claim = NativeClaimSingleInstance(ShellProgramFolder(), request, &error);
+    const NativeInstanceClaim claim = FindRunningInstance(request, &error);
     if (claim == NativeInstanceClaim::kHandedOver) {
         Report("another copy runs from this folder; it took the request");
         return 0;
@@ -833,19 +862,9 @@ int RunShellProgram(int argc, char** argv)
         return 0;
     }
 
-    // The frame takes the size it had when the program last ended.
     const std::string settingsFolder = PlacementFolder();
-    const NativeDisplayMetrics screen = NativeGetDisplayMetrics();
-    Rect area{};
-    area.bottom = int16_t(screen.vertRes > 0x7FFF ? 0x7FFF : screen.vertRes);
-    area.right = int16_t(screen.horzRes > 0x7FFF ? 0x7FFF : screen.horzRes);
-    Rect fallback{};
-    fallback.bottom = kFrameHeight;
-    fallback.right = kFrameWidth;
-    const Rect placement = LoadFramePlacement(settingsFolder, area, fallback);
-    std::unique_ptr<DisplayFrame> frame =
-        OpenDisplayFrame(options.headless ? DisplayChoice::kHeadless : DisplayChoice::kAutomatic,
-            placement.right - placement.left, placement.bottom - placement.top);
+    Rect placement{};
+    std::unique_ptr<DisplayFrame> frame = CreateFrameWindow(options.headless, settingsFolder, &placement);
     if (frame == nullptr) {
         std::fprintf(stderr, "kqclient: cannot open the frame window\n");
         NativeReleaseSingleInstance();

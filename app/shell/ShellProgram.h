@@ -4,7 +4,11 @@
 // the scheduler step, and the shutdown in order.
 #pragma once
 
+#include "platform/native/NativeSingleInstance.h"
+#include "platform/toolbox/TbPort.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,12 @@ public:
 void SetServerChoiceDelegate(ServerChoiceDelegate& delegate);
 void ResetServerChoiceDelegate();
 
+// The program's own resources once the framework runs: the extension
+// resource files above the program's file and the plug-in folders' names.
+// (The other start values are the layers' own start-ups, which
+// StartShellServices runs, the character tables and the sort order among
+// them.)
+void InitApplicationGlobals();
 // The layers' start on an installed frame, in order: the framework, the
 // frame layer's and the request channel's hooks, KQ.INI's and KQDEBUG.INI's
 // settings, the scheduler with its semaphores, hooks, window system, event
@@ -127,6 +137,15 @@ constexpr int kExitDatabaseRefused = 4;   // the log-in was refused or the datab
 // The sentence for an error of connecting to the server at the address
 // ("no server answers at 127.0.0.1:19813").
 std::string ConnectionErrorText(int16_t error, const std::string& address);
+
+// The copy of the program already running from this folder, if any: it is
+// handed the request (the verb and the documents) and this copy ends;
+// otherwise this copy claims the folder.
+NativeInstanceClaim FindRunningInstance(const std::vector<std::string>& request, std::string* error);
+// The program's frame window at the placement kept in the settings folder
+// (the screen's size bounds it; the built-in size without one), headless
+// when asked for or when no display exists; null when none opens.
+std::unique_ptr<DisplayFrame> CreateFrameWindow(bool headless, const std::string& settingsFolder, Rect* placement);
 
 // The whole program: its exit code (above).
 int RunShellProgram(int argc, char** argv);

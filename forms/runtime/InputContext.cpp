@@ -2,6 +2,8 @@
 // mandatory-field check.
 #include "forms/runtime/InputContext.h"
 
+#include <cctype>
+
 #include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/ChoiceListEntry.h"
 
@@ -48,6 +50,7 @@
 #include "framework/controls/VInputFilter.h"
 
 #include "framework/ui/VKeySwitch.h"
+#include "framework/util/CustomisationBlock.h"
 
 #include "framework/core/KeyCodes.h"
 #include "framework/core/VClic.h"
@@ -294,6 +297,61 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
 
 // --- input event dispatch ---
 
+namespace {
+
+enum class EntryKey : uint8_t { kNone, kAccept, kCancel, kAddRow };
+
+constexpr uint16_t kEntryKeyModifierMask = 0x0B00;   // command, shift, option
+constexpr uint8_t kFunctionKeyChar = 16;
+// The built-in keys when no customisation record is loaded.
+constexpr uint16_t kDefaultAcceptKey = 0x4C03;   // Enter
+constexpr uint16_t kDefaultCancelKey = 0x351B;   // Escape
+constexpr uint16_t kDefaultAddRowKey = 0x2C2F;   // '/' ...
+constexpr uint16_t kDefaultAddRowModifiers = 0x0300;   // ... with command and shift
+
+bool SameEntryKey(uint8_t character, uint8_t keyCode, uint16_t modifiers, uint16_t key, uint16_t keyModifiers)
+{
+    if ((modifiers & kEntryKeyModifierMask) != (keyModifiers & kEntryKeyModifierMask))
+        return false;
+    // A key is known by the character its press gives (as the key capture
+    // stored it); a key without a character (the function keys) by its code.
+    const auto wanted = uint8_t(key & 0xFF);
+    const auto wantedCode = uint8_t(key >> 8);
+    if (wanted == 0 || wanted == kFunctionKeyChar)
+        return wantedCode != 0 && keyCode == wantedCode && (wanted == 0 ? character == 0 : character == wanted);
+    return std::toupper(character) == std::toupper(wanted);
+}
+
+// The entry key a key press is: the cancel key first.
+EntryKey EntryKeyOf(uint8_t character, uint8_t keyCode, uint16_t modifiers)
+{
+    const bool stored = CustomisationBlock() != nullptr;
+    const auto word = [stored](int32_t n, uint16_t fallback) {
+        return stored ? uint16_t(CustomisationWord(n)) : fallback;
+    };
+    if (SameEntryKey(character, keyCode, modifiers, word(kCustCancelKeyWord, kDefaultCancelKey),
+            word(kCustCancelKeyWord + 1, 0)))
+        return EntryKey::kCancel;
+    if (SameEntryKey(character, keyCode, modifiers, word(kCustAcceptKeyWord, kDefaultAcceptKey),
+            word(kCustAcceptKeyWord + 1, 0)))
+        return EntryKey::kAccept;
+    if (SameEntryKey(character, keyCode, modifiers, word(kCustAddRowKeyWord, kDefaultAddRowKey),
+            word(kCustAddRowKeyWord + 1, kDefaultAddRowModifiers)))
+        return EntryKey::kAddRow;
+    return EntryKey::kNone;
+}
+
+// Return or Enter alone: the default button's keys, which the switch of
+// HandleKey gives the accept unless the current object takes them.
+bool IsDefaultButtonKey(uint8_t character, uint16_t modifiers)
+{
+    return (character == kKeyCharReturn || character == kKeyCharEnter)
+        && (modifiers & (kTbCommandKeyModifier | kTbOptionKeyModifier | kTbControlKeyModifier)) == 0;
+}
+
+} // namespace
+
+
 bool saisierec::HandleEvent(const TbEventRecord& event)
 {
     if (fEndRequested)
@@ -306,7 +364,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
-        if (PressShortcutObject(event) || HandleKey(uint8_t(event.message & 0xFF), event.modifiers))
+        if (PressShortcutObject(event) || HandleKey(uint8_t(event.message & 0xFF), event.modifiers, uint8_t((event.message >> 8) & 0xFF)))
             return true;
         // A command key the form does not use is the menus'.
         return (event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent
@@ -469,7 +527,7 @@ void saisierec::Idle()
             object->Invalidate(/*force=*/false);
 }
 
-bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
+bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode)
 {
     const bool command = (modifiers & kTbCommandKeyModifier) != 0;
     // A plug-in area with the focus takes the key first; one it leaves
@@ -491,6 +549,28 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         }
         if (fCurrentSubform->HandleCellKey(character, modifiers))
             return true;
+    }
+    // The cancel, accept and add-subrecord keys of the settings come before
+    // the menus' keys; Return and Enter go on as the default button below,
+    // Escape as the Cancel button.
+    switch (EntryKeyOf(character, keyCode, modifiers)) {
+    case EntryKey::kCancel:
+        RequestEnd(/*accept=*/false);
+        SendFormKeyClick();
+        return true;
+    case EntryKey::kAccept:
+        if (!IsDefaultButtonKey(character, modifiers))
+            return AcceptByKey();
+        break;
+    case EntryKey::kAddRow:
+        // In a subform, when the record may change: a new subrecord.
+        if (fModificationAllowed && GetCurrentSubform() != nullptr) {
+            (void)PerformStandardAction(kActionAddSubrecord);   // a refusal is shown by the entry itself
+            return true;
+        }
+        break;
+    case EntryKey::kNone:
+        break;
     }
     if (command) {
         if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
@@ -562,24 +642,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     case kKeyCharEnter:
         // An object that edits several lines takes them: Return types a new
         // line there.
-        if (!CurrentTakesReturn()) {
-            // The accept key: the form hears of it once the record may end;
-            // a missing mandatory value keeps the entry going.
-            if (!LeaveCurrentObject())
-                return true;
-            RequestEnd(/*accept=*/true);
-            SendFormKeyClick();
-            if (fEndRequested && CheckMandatoryFields()) {
-                fEndRequested = false;
-                fPostAction = 0;
-                if (fCurrent == nullptr)
-                    (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
-            }
-            return true;
-        }
+        if (!CurrentTakesReturn())
+            return AcceptByKey();
         break;
     case kKeyCharEscape:
-        // The cancel key: the form hears of it, and may keep the entry.
+        // Escape cancels as a Cancel button does, whatever the cancel key;
+        // the form hears of it, and may keep the entry.
         RequestEnd(/*accept=*/false);
         SendFormKeyClick();
         return true;
@@ -611,6 +679,23 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         && fEditor->GetTextLength() >= kMaxTypedText)
         return true;
     TypeKey(character, modifiers);
+    return true;
+}
+
+bool saisierec::AcceptByKey()
+{
+    // The form hears of it once the record may end; a missing mandatory
+    // value keeps the entry going.
+    if (!LeaveCurrentObject())
+        return true;
+    RequestEnd(/*accept=*/true);
+    SendFormKeyClick();
+    if (fEndRequested && CheckMandatoryFields()) {
+        fEndRequested = false;
+        fPostAction = 0;
+        if (fCurrent == nullptr)
+            (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
+    }
     return true;
 }
 

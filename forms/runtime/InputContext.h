@@ -151,8 +151,12 @@ public:
     // One toolbox event of the form's window (keys go to the form whatever
     // window they name; the close box cancels); true when the form used it.
     bool HandleEvent(const TbEventRecord& event);
-    // A key: Tab and Shift+Tab move the focus, Return and Enter accept,
-    // Escape cancels; the edit menu's key equivalents (the command key with
+    // A key: Tab and Shift+Tab move the focus; the accept and cancel keys
+    // of the customisation record (Enter and Escape without one) accept and
+    // cancel, its add-subrecord key (Command+Shift+/) adds a subrecord in
+    // the current subform, Return and Enter accept as the default button
+    // does and Escape cancels as the Cancel button does; the key code tells
+    // the function keys apart. The edit menu's key equivalents (the command key with
     // Z, Shift+Z or Y, X, C, V and A) are its actions on the current
     // object; any other key goes to the current object's edit box, through
     // its entry filter: the arrows move (with the command key a word at a
@@ -160,7 +164,7 @@ public:
     // erase, and a printable character replaces the selection (an object
     // that takes the focus has all its text selected) or is typed at the
     // caret. A read-only record takes no change.
-    bool HandleKey(uint8_t character, uint16_t modifiers);
+    bool HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode = 0);
     // A click at the point (window coordinates): a button runs its object
     // method and its action, an enterable object takes the focus and its
     // edit box the click (Shift extends the selection to it). While the
@@ -419,6 +423,9 @@ private:
     VFormObject* fPopupKeys = nullptr;
     bool fNewRecord;
     bool fModificationAllowed;
+    // The accept key asked for: the record ends once the current object
+    // leaves and the form's method allows it.
+    bool AcceptByKey();
     // The edit box takes the pointer's moves: a click in it, button down.
     bool fDragging = false;
     bool fActionStatesStale = true;

@@ -4,6 +4,7 @@
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ResourceHelperHooks.h"
 #include "framework/util/ResourceHelpers.h"
+#include "framework/util/TextCompare.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -108,6 +109,15 @@ void InitCustomisationFromPrefs()
     uint8_t printOff = ReadResourceByte(kPrintProgressFlagType, kStructureFlagID, 0);
     SetWord(kCustShowCustomisationWord, show != 0 ? 1 : 0);
     SetWord(kCustPrintProgressOffWord, printOff != 0 ? 1 : 0);
+    SetCollationMode(CustomisationWord(kCustCollationWord));
+}
+
+void StoreCustomisationKeySettings(const int16_t values[kCustKeySettingCount])
+{
+    if (!EnsureBlock(kCustomisationBlockSize))
+        return;
+    for (int32_t i = 0; i < kCustKeySettingCount; ++i)
+        SetWord(kCustFirstKeySettingWord + i, values[i]);
 }
 
 void DisposeCustomisationBlocks()

@@ -14,6 +14,14 @@ constexpr int32_t kCustomisationBlockSize = 92;
 constexpr int32_t kCustShowCustomisationWord = 0;
 constexpr int32_t kCustFirstKeySettingWord = 3;     // words 3 to 8
 constexpr int32_t kCustKeySettingCount = 6;
+// Words 3 to 8 in order: the add-row key and its modifiers, the accept key
+// and its modifiers, the cancel key and its modifiers (a key word holds the
+// key code in its high byte and the character in its low byte).
+constexpr int32_t kCustAddRowKeyWord = 3;
+constexpr int32_t kCustAcceptKeyWord = 5;
+constexpr int32_t kCustCancelKeyWord = 7;
+// The collation setting the text comparison follows (byte 54).
+constexpr int32_t kCustCollationWord = 27;
 constexpr int32_t kCustPrintProgressOffWord = 35;
 // The structure's one-byte flags copied into the block: the types that the
 // preference pages write and the database opening reads.
@@ -46,7 +54,11 @@ void InitInternationalBlocks();
 // Fills the block's preference fields: from the application shell's readers,
 // the key settings into words 3 to 8, and from the structure's one-byte
 // resources 'SHCW' -1 (default 1) into word 0 and 'PRPG' -1 (default 0) into
-// word 35, each as 0 or 1. The database opening calls it.
+// word 35, each as 0 or 1; the text comparison then follows the block's
+// collation setting. The database opening calls it.
 void InitCustomisationFromPrefs();
+// Key settings changed while the program runs: words 3 to 8, the block
+// made when missing.
+void StoreCustomisationKeySettings(const int16_t values[kCustKeySettingCount]);
 // Disposes both blocks (program end, tests).
 void DisposeCustomisationBlocks();

@@ -102,16 +102,6 @@ int32_t ArgPosition(const CommandFrame* frame, int16_t n)
     return GetArgLong(frame, n);
 }
 
-unsigned char LowerChar(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + ('a' - 'A'));
-    for (const auto& pair : kMacRomanLower)
-        if (pair[0] == c)
-            return pair[1];
-    return c;
-}
-
 // A text cut to the functions' limit, never inside a double-byte character.
 void CutToLimit(std::string* text)
 {
@@ -145,6 +135,16 @@ std::string NumberText(const CommandFrame* frame)
 }
 
 } // namespace
+
+unsigned char LowerCaseChar(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + ('a' - 'A'));
+    for (const auto& pair : kMacRomanLower)
+        if (pair[0] == c)
+            return pair[1];
+    return c;
+}
 
 // --- values as text ---
 
@@ -211,7 +211,7 @@ void CmdChangeCase(CommandFrame* frame)
     }
     for (char& c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        c = static_cast<char>(upper ? CaseConvertChar(byte) : LowerChar(byte));
+        c = static_cast<char>(upper ? CaseConvertChar(byte) : LowerCaseChar(byte));
     }
     SetResultText(frame, text);
 }

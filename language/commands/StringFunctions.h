@@ -28,6 +28,10 @@ constexpr int16_t kCommandReplaceText = 233;
 constexpr int16_t kCommandOverwriteText = 234;
 constexpr int16_t kCommandConvertCharacterSet = 360;
 
+// One character in lower case: A to Z and the Mac Roman capitals to their
+// small letters; any other character as it is.
+unsigned char LowerCaseChar(unsigned char c);
+
 // The longest text the functions build.
 constexpr int32_t kMaxFunctionText = 32000;
 // A substring's count when none is given: the rest of the text.

@@ -1189,13 +1189,9 @@ void TbRemoveResource(Handle resource)
 
 // --- string lists ---
 
-void TbGetIndString(unsigned char* out, int16_t id, int16_t index)
+void GetIndexedPString(unsigned char* out, Handle list, int16_t index)
 {
     out[0] = 0;
-    bool load = sResLoad;
-    sResLoad = true;
-    Handle list = TbGetResource(kStrListType, id);
-    sResLoad = load;
     if (list == nullptr || *list == nullptr)
         return;
     int32_t size = TbGetHandleSize(list);
@@ -1215,4 +1211,14 @@ void TbGetIndString(unsigned char* out, int16_t id, int16_t index)
     if (at >= size || at + 1 + bytes[at] > size)
         return;
     std::memcpy(out, bytes + at, size_t(bytes[at]) + 1);
+}
+
+void TbGetIndString(unsigned char* out, int16_t id, int16_t index)
+{
+    out[0] = 0;
+    bool load = sResLoad;
+    sResLoad = true;
+    Handle list = TbGetResource(kStrListType, id);
+    sResLoad = load;
+    GetIndexedPString(out, list, index);
 }

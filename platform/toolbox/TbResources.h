@@ -100,5 +100,9 @@ void TbDeleteResource(Handle resource);
 void TbRemoveResource(Handle resource);
 
 // --- string lists ---
+// Item index (from 1) of a string list held in the handle (a 16-bit count
+// in this machine's order, then Pascal strings): empty for a null handle,
+// an index outside the count or an item past the list's end.
+void GetIndexedPString(unsigned char* out, Handle list, int16_t index);
 // Item index (from 1) of 'STR#' id in the chain; empty when missing.
 void TbGetIndString(unsigned char* out, int16_t id, int16_t index);

@@ -1050,4 +1050,86 @@ TEST_F(DatabasePropertiesTest, TheClipboardsWindowClosesByItsCloseBox)
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << client.output;
 }
 
+// Keys set on the Keys page take effect in the running program: a form
+// waiting for a record opens the Database Properties by its menu (Ctrl+M of
+// the settings bar its process shows); F6 becomes the accept key and F5 the
+// cancel key; back in the form F5 cancels the record, and in the next one
+// F6 accepts it.
+class KeysInFormTest : public DatabasePropertiesTest {
+protected:
+    KeysInFormTest()
+    {
+        fStructureOptions = R"(
+table KeysCheck
+    field Word alpha length 40
+    form Keyed
+end
+
+form-layout KeysCheck Keyed
+    font 3 "Liberation Sans"
+    page
+        field 10 10 30 300 Word font 3 size 12 entry
+    end
+end
+
+method "Keys form start"
+    $keys:=New process("Keys form check";32000;"Keys form check")
+end method
+
+method "Keys form check"
+    Set menu bar(3)
+    Set input form([KeysCheck];"Keyed")
+    Add record([KeysCheck])
+    Show alert("Keys: OK "+Value to text(OK)+", records "+Value to text(Records in table([KeysCheck])))
+    Add record([KeysCheck])
+    Show alert("Keys: OK "+Value to text(OK)+", records "+Value to text(Records in table([KeysCheck])))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Keys form start"
+)";
+    }
+};
+
+TEST_F(KeysInFormTest, ChangedKeysAreAnsweredAtOnce)
+{
+    const std::string kF5 = "key 116 0\n";
+    const std::string kF6 = "key 117 0\n";
+    Client client{"client", {}, {}};
+    ASSERT_TRUE(Start(&client, "Kim", "alice-pw")) << client.output;
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: form ready: KeysCheck\n", 0)) << client.output;
+    Placed window;
+    std::string settings;
+    ASSERT_TRUE(OpenProperties(&client, &window, &settings)) << client.output;
+    size_t from = client.output.size();
+    const std::string capture = "kqclient: dialog shown: GetKeys at";
+    Placed keysWindow;
+    const struct {
+        int32_t row;   // the Set button's
+        std::string key;
+        const char* captured;
+    } keys[] = {{97, kF6, "kqclient: key captured: F6\n"}, {125, kF5, "kqclient: key captured: F5\n"}};
+    for (const auto& key : keys) {
+        Send(client, (&key == keys ? PageButton(window, 7) : std::string()) + Click(window, 354, key.row));
+        ASSERT_TRUE(ReadAfter(&client, capture, from) && ReadAfter(&client, "\n", client.output.find(capture, from)))
+            << client.output;
+        std::istringstream(client.output.substr(client.output.find(capture, from) + capture.size())) >> keysWindow.h
+            >> keysWindow.v;
+        Send(client, key.key + Click(keysWindow, 246, 102));
+        ASSERT_TRUE(ReadAfter(&client, key.captured, from)) << client.output;
+        from = client.output.find(key.captured, from);
+    }
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: keys: F6 F5 Ctrl+Shift+/\n", from)) << client.output;
+    Send(client, kReturnKey);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: dialog accepted\n", from)) << client.output;
+    // F5 cancels the record; F6 accepts the next.
+    Send(client, TypedKeys("one") + kF5);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: alert: Keys: OK 0, records 0\n", from)) << client.output;
+    from = client.output.find("kqclient: alert: Keys: OK 0", from);
+    Send(client, kReturnKey);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: form ready: KeysCheck\n", from)) << client.output;
+    Send(client, TypedKeys("two") + kF6);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: alert: Keys: OK 1, records 1\n", from)) << client.output;
+    Finish(&client);
+}
+
 } // namespace database_properties_test

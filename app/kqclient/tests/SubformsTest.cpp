@@ -86,6 +86,17 @@ TEST_F(SubformsTest, TheSubformListsChangesAddsAndDeletesLinesAndTheServerKeepsT
     EXPECT_EQ(OrderLinesAlert(second), "kqclient: alert: Order lines OK: 0; lines: Dates:4x2,Kiwis:5x1,") << second;
 }
 
+// The add-subrecord key of the settings (Ctrl+Shift+/ by default) adds a
+// line as the Add button does, once a row made the subform current.
+TEST_F(SubformsTest, TheAddSubrecordKeyAddsALine)
+{
+    const std::string addKey = WithControl(WithShift("key 191 47\n"));
+    const std::string output = RunScripted(std::string(kOrderLines) + ClickRow(0) + addKey + TypedKeys("Kiwis")
+        + kTabKey + TypedKeys("5") + kTabKey + TypedKeys("1") + kReturnKey + kReturnKey + kQuitKeys);
+    EXPECT_EQ(OrderLinesAlert(output), "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,Figs:3x2,Kiwis:5x1,")
+        << output;
+}
+
 TEST_F(SubformsTest, TheWheelScrollsTheRowsAndTheArrowsMoveTheHighlightedOne)
 {
     // Five lines where four rows show: the wheel toward the user scrolls

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -519,3 +521,22 @@ TEST_F(ApplicationMenuBarsTest, TheItemWalkPassesMenusWithoutItemsAndGoesOnToThe
 }
 
 } // namespace application_menu_bars_test
+
+// The custom menus' ids: every one of the pool handed out once, then none
+// (0, never an id in use); one given back is handed out again.
+TEST(MenuIdPoolTest, AFullPoolGivesNoIdRatherThanOneInUse)
+{
+    std::vector<int16_t> ids;
+    for (int16_t id = AllocateMenuId(); id != 0; id = AllocateMenuId())
+        ids.push_back(id);
+    ASSERT_EQ(ids.size(), 4096u);
+    std::vector<int16_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each id once";
+    EXPECT_EQ(sorted.front(), kFirstCustomMenuId);
+    EXPECT_EQ(AllocateMenuId(), 0) << "full";
+    FreeMenuId(ids[100]);
+    EXPECT_EQ(AllocateMenuId(), ids[100]);
+    for (const int16_t id : ids)
+        FreeMenuId(id);
+}

@@ -8,6 +8,7 @@
 #include "framework/files/VFolder.h"
 #include "framework/files/tests/ResourceFileTestSupport.h"
 #include "framework/util/CustomisationBlock.h"
+#include "framework/util/TextCompare.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ResourceHelperHooks.h"
 #include "framework/util/StringLists.h"
@@ -300,6 +301,13 @@ TEST_F(ResourceHelpersTest, InitialisationUsesTheSettingsReaders)
         EXPECT_EQ(CustomisationWord(3 + i), 10 + i);
     EXPECT_EQ(CustomisationWord(kCustShowCustomisationWord), 1) << "'SHCW' -1 missing: default 1";
     EXPECT_EQ(CustomisationWord(kCustPrintProgressOffWord), 0) << "'PRPG' -1 missing: default 0";
+    EXPECT_EQ(CollationMode(), 9) << "the comparison follows the block's collation setting";
+    // Keys changed while the program runs reach words 3 to 8.
+    const int16_t keys[kCustKeySettingCount] = {1, 2, 3, 4, 5, 6};
+    StoreCustomisationKeySettings(keys);
+    for (int32_t i = 0; i < kCustKeySettingCount; ++i)
+        EXPECT_EQ(CustomisationWord(kCustFirstKeySettingWord + i), keys[i]);
+    SetCollationMode(kCollationTables);
 }
 
 // A local pseudo resource file, current and marked as the structure file.

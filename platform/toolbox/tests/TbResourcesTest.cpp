@@ -604,3 +604,25 @@ TEST(TbResourcesTest, LookupsFollowAddsRemovalsRenumberingAndRenaming)
 }
 
 } // namespace
+
+// A string list in a handle: its items by index; a null handle, an index
+// outside the count and an item running past the list's end give nothing.
+TEST(TbResourcesTest, IndexedStringsOfAListInAHandle)
+{
+    const uint8_t bytes[] = {0, 0, 2, 'a', 'b', 1, 'c', 5, 'd'};
+    Handle list = TbNewHandle(int32_t(sizeof bytes));
+    std::memcpy(*list, bytes, sizeof bytes);
+    const int16_t count = 3;
+    std::memcpy(*list, &count, 2);
+    const struct {
+        Handle list;
+        int16_t index;
+        const char* item;
+    } cases[] = {{list, 1, "ab"}, {list, 2, "c"}, {list, 3, ""}, {list, 4, ""}, {list, 0, ""}, {nullptr, 1, ""}};
+    for (const auto& c : cases) {
+        unsigned char item[256] = {9, 'x'};
+        GetIndexedPString(item, c.list, c.index);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(item + 1), item[0]), c.item) << c.index;
+    }
+    TbDisposeHandle(list);
+}
