@@ -206,7 +206,9 @@ TEST_F(DocumentCommandsTest, VolumesSystemFoldersAndTheFileBrowser)
 {
     // The file browser stands in as a script that notes what it was shown.
     const std::string browser = fFolder + "/browser.sh";
-    { std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > " << fFolder << "/shown.txt\n"; }
+    // It writes aside and renames, so that the note exists only once whole.
+    { std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > " << fFolder << "/shown.tmp && mv " << fFolder
+                             << "/shown.tmp " << fFolder << "/shown.txt\n"; }
     std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
     ASSERT_EQ(setenv("KQ_FILE_BROWSER", browser.c_str(), 1), 0);
     const char* home = std::getenv("HOME");
