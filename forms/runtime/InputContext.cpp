@@ -18,6 +18,7 @@
 
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -253,7 +254,6 @@ void saisierec::Close()
     fText.clear();
     DiscardValueSnapshot();
     DropEditor();
-    fFilter.reset();
     // Nothing is edited any more: the menus' edit items go dim.
     uint8_t states[kEntryActionStateCount];
     ComputeActionStates(states);
@@ -270,7 +270,6 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fText.clear();
     DiscardValueSnapshot();
     DropEditor();
-    fFilter.reset();
     fEndRequested = false;
     fCancelRequested = false;
     fPostAction = 0;
@@ -1018,15 +1017,13 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     if (GetCurrentObject() != object || fEditor == nullptr)
         return;
     const std::string text = chosen.substr(0, size_t(kMaxTypedText));
-    if (fFilter != nullptr) {
-        VText value;
-        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
-        fFilter->SetEditFrameText(value, *fEditor);
-    } else {
-        fEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
-    }
+    VFormObject_Control* control = EditingControl();
+    if (control == nullptr)
+        return;
+    control->SetEditText(text);
+    control->SetModified(true);
     SyncTypedText();
-    if (fFilter == nullptr || fFilter->GetMask().empty())
+    if (EditFilter() == nullptr || EditFilter()->GetMask().empty())
         fEditor->SetSelection(0, -1);
     InvalidateCurrent();
 }
@@ -1077,10 +1074,8 @@ bool saisierec::LeaveCurrentObject()
     fCurrent = nullptr;
     fText.clear();
     DiscardValueSnapshot();
-    if (fEditor != nullptr)
-        fEditor->LoseFocus(nullptr);
+    // The object's frame shows its value as stored now.
     DropEditor();
-    fFilter.reset();
     return true;
 }
 
@@ -1298,68 +1293,58 @@ void saisierec::MoveFocusByTab(bool backwards)
 
 void saisierec::LoadTypedText(VFormObject* object)
 {
-    std::string text;
-    int16_t alignment = 0;
-    // An undefined value shows nothing.
-    (void)object->GetDisplayString(&text, &alignment);
-    const FormObject& o = *object->Description();
-    // A combo box edits the text of its array's element 0.
-    if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
-        (void)object->GetChoiceText(&text);   // an array without it shows nothing
+    // The frame of the object typed into before (the same object when its
+    // text is loaded again) gives it back.
     DropEditor();
-    fFilter.reset();
     // A control with the focus, or a plug-in area, takes its keys without a
     // text typed into it.
-    if (IsKeyControl(*object) || PluginAreaOf(object) != nullptr) {
+    VFormObject_Control* control = ControlOf(object);
+    if (control == nullptr || IsKeyControl(*object) || PluginAreaOf(object) != nullptr) {
         fText.clear();
         DiscardValueSnapshot();
         return;
     }
-    if (ObjectTakesReturn(object, kTextEditLineHeight)) {
-        fRichEditor = std::make_unique<VRTFTextEditor>(nullptr, nullptr, true, false);
-        fRichEditor->GainFocus();
-        fEditor = &fRichEditor->Field();
-    } else {
-        fOwnEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
-        fEditor = fOwnEditor.get();
+    // The object's own frame takes the value's text to edit, the whole of
+    // it selected: typing replaces it.
+    if (!control->BeginEdit(ObjectTakesReturn(object, kTextEditLineHeight), /*selectAll=*/true)) {
+        fText.clear();
+        DiscardValueSnapshot();
+        return;
     }
-    fEditor->GainFocus();
-    // The input method's composition shows in the field as it changes.
-    fEditor->GetNativeEdit().SetRedrawHandler(
-        [](void* self) { static_cast<saisierec*>(self)->InvalidateCurrent(); }, this);
-    fFilter.reset();
-    if (!o.entryFilter.empty())
-        fFilter = std::make_unique<VCompositeInputFilter>(TextEditUnitsOfMacText(o.entryFilter));
-    if (fFilter != nullptr) {
-        // The value laid into the filter's mask: what it cannot take stays out.
-        VText value;
-        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
-        fFilter->SetEditFrameText(value, *fEditor);
-        fEditor->SetInputFilter(fFilter.get());
-    } else {
-        fEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
-    }
-    fEditor->ClearUndo();
+    fEditor = control->GetEditFrame();
+    fEditing = object->Description();
     SyncTypedText();
     TakeValueSnapshot(object);
-    // The whole text is selected: typing replaces it (a filter with a
-    // mask keeps its one-character selection on the first position).
-    if (fFilter == nullptr || fFilter->GetMask().empty())
-        fEditor->SetSelection(0, -1);
+}
+
+VFormObject_Control* saisierec::EditingControl() const
+{
+    if (fEditor == nullptr || fEditing == nullptr)
+        return nullptr;
+    VFormObject_Control* control = ControlOf(ObjectOf(fEditing));
+    return control != nullptr && control->GetEditFrame() == fEditor ? control : nullptr;
+}
+
+VInputFilter* saisierec::EditFilter() const
+{
+    const VFormObject_Control* control = EditingControl();
+    return control != nullptr ? control->GetEntryFilter() : nullptr;
 }
 
 void saisierec::DropEditor()
 {
+    if (VFormObject_Control* control = EditingControl())
+        control->EndEdit();
     fEditor = nullptr;
-    fOwnEditor.reset();
-    fRichEditor.reset();
+    fEditing = nullptr;
 }
 
 void saisierec::KeyToEditor(const VKeySwitch& key)
 {
-    if (fRichEditor != nullptr)
+    const VFormObject_Control* control = EditingControl();
+    if (control != nullptr && control->GetRichEditor() != nullptr)
         // A key the box does not take goes nowhere else.
-        (void)fRichEditor->DoKey(key);
+        (void)control->GetRichEditor()->DoKey(key);
     else if (fEditor != nullptr)
         // A key the box does not take goes nowhere else.
         (void)fEditor->DoKey(key);
@@ -1367,17 +1352,12 @@ void saisierec::KeyToEditor(const VKeySwitch& key)
 
 void saisierec::SyncTypedText()
 {
-    if (fEditor == nullptr) {
+    const VFormObject_Control* control = EditingControl();
+    if (control == nullptr) {
         fText.clear();
         return;
     }
-    if (fFilter != nullptr) {
-        VText value;
-        fFilter->GetEditFrameText(value, *fEditor);
-        fText = MacTextOfTextEditUnits(TextEditUnitsOf(value));
-        return;
-    }
-    fText = MacTextOfTextEditUnits(fEditor->GetCharacters());
+    (void)control->GetEditText(&fText);   // false only without a frame, which the control has
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <string>
 
 class VFormObjectRef;
+class VFormObject_Control;
 class VFormObject_Subform;
 class VFrameTextEdit;
 class VKeySwitch;
@@ -362,7 +363,12 @@ private:
     // an enterable variable's (display kind 0), unless Option (Alt) is
     // held.
     void OpenChoiceList(VFormObject* object);
-    // The edit box and its owner go.
+    // The object whose frame is the edit box (null: none).
+    VFormObject_Control* EditingControl() const;
+    // The entry filter of the object typed into (null: none).
+    VInputFilter* EditFilter() const;
+    // The object typed into gives its frame back to showing its value;
+    // the edit box is no one's any more.
     void DropEditor();
     // A keystroke for the edit box: through the rich-text editor of a text
     // area, else to the box.
@@ -433,17 +439,14 @@ private:
     FormObject* fCurrent = nullptr;
     int32_t fFocusDepth = 0;
     VFormObject_Subform* fCurrentSubform = nullptr;
-    // The current object's edit box and its entry filter (null: none), the
-    // text typed (the box's, as Mac text) and the text it showed when it
-    // took the focus.
+    // The edit box: the edit frame of the object typed into (null: none).
+    // Each field and active object keeps a frame of its own (an object that
+    // edits several lines, a text area, the field of a rich-text editor,
+    // which takes its keystrokes), with its compiled entry filter while it
+    // is typed into; fEditing is the object whose frame it is. fText is the
+    // text typed (the frame's, as Mac text).
     VFrameTextEdit* fEditor = nullptr;
-    // Who owns the edit box: an object that edits several lines (a text
-    // area) is edited in a rich-text editor, whose field the box is, and
-    // takes its keystrokes through that editor; any other object has a box
-    // of its own.
-    std::unique_ptr<VFrameTextEdit> fOwnEditor;
-    std::unique_ptr<VRTFTextEditor> fRichEditor;
-    std::unique_ptr<VInputFilter> fFilter;
+    FormObject* fEditing = nullptr;
     std::string fText;
     // The value snapshot: the text the current object showed when it took
     // the focus.
