@@ -453,6 +453,10 @@ void saisierec::Idle()
             if (area->IsShown())
                 area->Idle();
         }
+    // The object typed into shows the value a method gave its field or
+    // variable meanwhile (the others draw their values as they are).
+    if (VFormObject_Control* control = EditingControl())
+        control->UpdateIfNeeded();
     TrackHelpTips(*this);
     TrackMouseOver();
     fListBoxes.Idle();
@@ -1329,6 +1333,17 @@ VInputFilter* saisierec::EditFilter() const
 {
     const VFormObject_Control* control = EditingControl();
     return control != nullptr ? control->GetEntryFilter() : nullptr;
+}
+
+void saisierec::EditFrameReloaded(VFormObject* object)
+{
+    if (object == nullptr || ObjectOf(fEditing) != object)
+        return;
+    // The value a method gave the object is what it shows now: leaving it
+    // as it is stores nothing.
+    SyncTypedText();
+    TakeValueSnapshot(object);
+    InvalidateCurrent();
 }
 
 void saisierec::DropEditor()

@@ -304,6 +304,10 @@ public:
     // when the object takes no typing or the record may not change.
     bool InsertDroppedText(VFormObject& target, const std::u16string& text, Point point, const uint8_t option[4]);
 
+    // The frame of the object typed into took the value a method gave it:
+    // the typed text and the value snapshot follow.
+    void EditFrameReloaded(VFormObject* object);
+
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     bool HasControlFocus(const VFormObject* object) const override;
     // The focus frame of a control that takes or leaves the focus is

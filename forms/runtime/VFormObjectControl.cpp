@@ -248,6 +248,9 @@ bool VFormObject_Control::BeginEdit(bool severalLines, bool selectAll)
     else
         fEditFrame->GainFocus();
     fEditing = true;
+    // What the value is as the object takes the focus: a method's change
+    // from now on reaches the frame.
+    (void)HasValueChanged(/*update=*/true);   // only the stamp is wanted
     return true;
 }
 
@@ -290,6 +293,58 @@ void VFormObject_Control::ShowDisplayText()
     if (units != fEditFrame->GetCharacters())
         fEditFrame->SetCharacters(units, kTextEditReplaceAll);
     fNeedsReload = false;
+}
+
+// --- refresh ---
+
+bool VFormObject_Control::UpdateDisplay(bool)
+{
+    return Description()->kind == FormObjectKind::kField ? RefreshField(-1) : RefreshVariable(-1);
+}
+
+bool VFormObject_Control::RefreshField(int32_t)
+{
+    return ReloadFromValue();
+}
+
+bool VFormObject_Control::RefreshVariable(int32_t)
+{
+    return ReloadFromValue();
+}
+
+bool VFormObject_Control::ReloadFromValue()
+{
+    const bool changed = HasValueChanged(/*update=*/true);
+    if (!changed && !fNeedsReload)
+        return false;
+    Invalidate(false);
+    // A row's editor is the list's to load.
+    if (fEditFrame == nullptr || fEditFrame == fRowEditor) {
+        fNeedsReload = false;
+        return true;
+    }
+    if (!fEditing) {
+        ShowDisplayText();
+        return true;
+    }
+    // The object typed into takes the value a method gave it, unless it
+    // shows that text already.
+    std::string now;
+    std::string value;
+    (void)GetEditText(&now);   // the frame is there: the text is read
+    (void)GetEditString(&value);   // an undefined value edits as nothing
+    fNeedsReload = false;
+    if (now == value)
+        return true;
+    int32_t start = 0;
+    int32_t end = 0;
+    fEditFrame->GetSelection(&start, &end);
+    const int32_t oldLength = fEditFrame->GetTextLength();
+    SetEditText(value);
+    RestoreSelection(oldLength, start, end, /*focused=*/true);
+    if (auto* input = dynamic_cast<saisierec*>(Context()))
+        input->EditFrameReloaded(this);
+    return true;
 }
 
 // --- what the object is ---

@@ -104,10 +104,24 @@ public:
     // (2), 11 centre (3); any other by the writing direction.
     static int16_t AlignmentToEditAlignment(int16_t code, bool rightToLeft);
 
+    // --- refresh ---
+    // The idle-time refresh of a field (RefreshField) or a variable
+    // (RefreshVariable): a value that moved since it was last shown, or a
+    // reload asked for, is drawn again and the frame takes it: the text to
+    // edit when the object is typed into, the display text otherwise,
+    // replaced only when it differs and the selection kept. True when the
+    // object changed.
+    bool UpdateDisplay(bool marked) override;
+    bool RefreshField(int32_t row);
+    bool RefreshVariable(int32_t row);
+
     void OnMoved(const Rect& oldRect, const Rect& newRect) override;
     void OnVisibilityChanged(bool hidden) override;
 
 private:
+    // The frame loaded again from the value (RefreshField and
+    // RefreshVariable alike).
+    bool ReloadFromValue();
     // The frame's text replaced by the display text, drawing held off.
     void ShowDisplayText();
 

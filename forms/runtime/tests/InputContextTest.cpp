@@ -10,6 +10,7 @@
 
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "language/runtime/VarRef.h"
@@ -256,3 +257,55 @@ TEST(InputContext, TheMandatoryMessageNamesTheFieldAndTheTable)
 }
 
 } // namespace
+
+// Each object types into a frame of its own, which it keeps when it leaves:
+// the frame then shows the value stored, without the entry filter; taking
+// the focus again gives the same frame the value to edit. A value a method
+// gives the variable of the object typed into reaches its frame at the
+// next idle step, and leaving it then stores nothing more.
+TEST(InputContext, EachObjectKeepsItsOwnEditFrame)
+{
+    SetText("vFirst", "");
+    SetText("vSecond", "");
+    SetText("vShown", "");
+    std::unique_ptr<saisierec> entry = MakeEntry(/*modificationAllowed=*/true);
+    entry->Start();
+    VFormObject_Control* first = ControlOf(entry->GetCurrentObject());
+    ASSERT_NE(first, nullptr);
+    VFrameTextEdit* firstFrame = first->GetEditFrame();
+    ASSERT_NE(firstFrame, nullptr);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), firstFrame);
+    EXPECT_TRUE(first->IsEditing());
+
+    Type(*entry, "Ann\t");
+    VFormObject_Control* second = ControlOf(entry->GetCurrentObject());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_NE(second->GetEditFrame(), firstFrame);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), second->GetEditFrame());
+    // The first keeps its frame, which shows what was stored.
+    EXPECT_EQ(first->GetEditFrame(), firstFrame);
+    EXPECT_FALSE(first->IsEditing());
+    EXPECT_EQ(first->GetEntryFilter(), nullptr);
+    std::string shown;
+    EXPECT_TRUE(first->GetEditText(&shown));
+    EXPECT_EQ(shown, "Ann");
+
+    Type(*entry, "^");
+    EXPECT_EQ(entry->GetCurrentObject(), first);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), firstFrame);
+    EXPECT_EQ(entry->TypedText(), "Ann");
+
+    // A method's value reaches the frame typed into.
+    SetText("vFirst", "Zed");
+    entry->Idle();
+    EXPECT_EQ(entry->TypedText(), "Zed");
+    Type(*entry, "\t");
+    EXPECT_EQ(GetText("vFirst"), "Zed");
+    EXPECT_EQ(GetText("vSecond"), "");
+    entry->Close();
+    // The objects that take no typing have no frame.
+    for (VFormObjectIterator it(entry->FormRecord()); it.Current() != nullptr; it.Next())
+        if (NameOf(it.Current()) == "bOK")
+            EXPECT_FALSE(entry->ObjectOf(it.Current())->HasEditFrame());
+}
