@@ -539,8 +539,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
             if (key.changed) {
                 InvalidateFocusFrame(*control);
                 // Notices: the method's answers stop nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, control, nullptr, true);
-                (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, control, nullptr, true);
+                (void)ExecuteObjectEvent(control, kFormEventClick);
+                (void)ExecuteObjectEvent(control, kFormEventDataChange);
                 // The field's other objects show the new value too.
                 UpdateForm();
             }
@@ -595,6 +595,9 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         return true;
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
+    // The object typed into shows, wherever the form was scrolled.
+    if (VFormObject_Control* control = EditingControl(); control != nullptr && !command)
+        control->RefreshInSubform();
     if (!command && (character == kKeyCharUp || character == kKeyCharDown)
         && TrackedControlKind(*GetCurrentObject()) == kKindComboBox && fModificationAllowed) {
         // A combo box's arrows step through its list.
@@ -667,7 +670,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     // The standard controls follow the press through the looks' trackers.
     const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &changed, nullptr, true);
+        (void)ExecuteObjectEvent(&changed, kFormEventDataChange);
     }, when);
     if (press.taken) {
         if (IsPopupKind(TrackedControlKind(*object)))
@@ -701,8 +704,8 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             [this, entry](bool value) { return StoreBooleanInField(*this, *entry, value); });
         if (changed) {
             // Notices: the method's answers stop nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
-            (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);
+            (void)ExecuteObjectEvent(object, kFormEventClick);
+            (void)ExecuteObjectEvent(object, kFormEventDataChange);
             // The field's other objects show the new value too.
             UpdateForm();
         }
@@ -876,7 +879,7 @@ bool saisierec::InsertDroppedText(VFormObject& target, const std::u16string& tex
         ProcessLanguageState* state = CurrentProcessState();
         void* savedSelf = state != nullptr ? state->currentObject : nullptr;
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventAfterEdit, 0, &target, nullptr, true);
+        (void)ExecuteObjectEvent(&target, kFormEventAfterEdit);
         if ((state = CurrentProcessState()) != nullptr)
             state->currentObject = savedSelf;
     }
@@ -999,7 +1002,7 @@ bool saisierec::GiveFocus(FormObject* entry)
     fCurrentWasEnterable = IsObjectEnterable(entry);
     LoadTypedText(object);
     // A notice: the method's answer stops nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventGettingFocus, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventGettingFocus);
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
         area->OnGettingFocus();
     --fFocusDepth;
@@ -1068,9 +1071,9 @@ bool saisierec::LeaveCurrentObject()
     }
     if (changed)
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);
+        (void)ExecuteObjectEvent(object, kFormEventDataChange);
     // A notice: the method's answer stops nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventLosingFocus, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventLosingFocus);
     --fFocusDepth;
     object->MarkDirty(false);
     object->Invalidate(false);
@@ -1310,7 +1313,7 @@ void saisierec::LoadTypedText(VFormObject* object)
     }
     // The object's own frame takes the value's text to edit, the whole of
     // it selected: typing replaces it.
-    if (!control->BeginEdit(ObjectTakesReturn(object, kTextEditLineHeight), /*selectAll=*/true)) {
+    if (!control->OnGettingFocus(ObjectTakesReturn(object, kTextEditLineHeight), /*selectAll=*/true)) {
         fText.clear();
         DiscardValueSnapshot();
         return;
@@ -1349,7 +1352,7 @@ void saisierec::EditFrameReloaded(VFormObject* object)
 void saisierec::DropEditor()
 {
     if (VFormObject_Control* control = EditingControl())
-        control->EndEdit();
+        (void)control->OnLosingFocus();   // a frame always goes
     fEditor = nullptr;
     fEditing = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "forms/appearance/VIObj.h"
@@ -20,6 +21,8 @@
 #include "structure/FormObjects.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -231,8 +234,12 @@ void VFormObject_Control::DisposeEntryFilter()
 
 // --- entering and leaving ---
 
-bool VFormObject_Control::BeginEdit(bool severalLines, bool selectAll)
+bool VFormObject_Control::OnGettingFocus(bool severalLines, bool selectAll)
 {
+    // An object grown to several lines, or shrunk to one, since its frame
+    // was made edits in a frame of its new kind.
+    if (fEditFrame != nullptr && fEditFrame != fRowEditor && (fRichEditor != nullptr) != severalLines)
+        DisposeEditFrame();
     if (CreateEditFrame(/*rowEditor=*/false, severalLines) == nullptr)
         return false;
     CompileEntryFilter();
@@ -254,10 +261,10 @@ bool VFormObject_Control::BeginEdit(bool severalLines, bool selectAll)
     return true;
 }
 
-void VFormObject_Control::EndEdit()
+bool VFormObject_Control::OnLosingFocus()
 {
     if (fEditFrame == nullptr || !fEditing)
-        return;
+        return true;
     fEditing = false;
     fRememberedCaret = fEditFrame->GetSelectionActive();
     const int32_t topLine = fEditFrame->GetTopLine();
@@ -274,6 +281,7 @@ void VFormObject_Control::EndEdit()
         fEditFrame->SetTopLine(topLine);
     }
     MarkDirty(false);
+    return true;
 }
 
 void VFormObject_Control::ShowDisplayText()
@@ -345,6 +353,20 @@ bool VFormObject_Control::ReloadFromValue()
     if (auto* input = dynamic_cast<saisierec*>(Context()))
         input->EditFrameReloaded(this);
     return true;
+}
+
+void VFormObject_Control::RefreshInSubform()
+{
+    // The subforms round the object, from the outermost inwards.
+    std::vector<std::pair<VFormContext*, Rect>> reveals;
+    for (VFormContext* context = Context(); context != nullptr && context->Enclosing() != nullptr;
+         context = context->Enclosing())
+        if (const auto* list = dynamic_cast<const sousrec*>(context); list != nullptr && list->SubformObject() != nullptr)
+            reveals.emplace_back(context->Enclosing(), list->SubformObject()->GetRect());
+    for (auto it = reveals.rbegin(); it != reveals.rend(); ++it)
+        (void)it->first->RevealRect(it->second);   // a subform already in view stays
+    if (Context() != nullptr)
+        (void)Context()->RevealRect(GetRect());   // an object already in view stays
 }
 
 // --- what the object is ---

@@ -85,12 +85,19 @@ public:
     // The object takes the focus: its frame is made when it has none, its
     // filter compiled, the value's text loaded for editing and the frame
     // activated. False when the object takes no typing (no frame).
-    bool BeginEdit(bool severalLines, bool selectAll);
-    // The object gives up the focus with its value accepted: the filter
-    // goes, the frame shows the value's display text again (a frame of
-    // several lines keeps its first line and its caret) and is deactivated.
-    void EndEdit();
+    bool OnGettingFocus(bool severalLines, bool selectAll);
+    // The object gives up the focus with its value accepted (the input
+    // context has stored it and sent the events): the filter goes, the
+    // frame shows the value's display text again (a frame of several lines
+    // keeps its first line and its caret) and is deactivated. True: the
+    // focus went.
+    bool OnLosingFocus();
     bool IsEditing() const { return fEditing; }
+
+    // Before a keystroke: the form scrolls so that the object shows, and
+    // each subform it lies in shows it too (the subform first in its own
+    // enclosing form, upwards).
+    void RefreshInSubform();
 
     // --- what the object is ---
     // Whether the value is edited as text: not a picture, boolean or

@@ -8,6 +8,7 @@
 // takes no text. The mandatory message is put together from its parts.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectControl.h"
@@ -16,8 +17,16 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
+#include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VRTFTextEditor.h"
+#include "framework/core/VSystem.h"
+#include "framework/ui/WindowLayerHooks.h"
 #include "framework/util/ValueCell.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -303,9 +312,83 @@ TEST(InputContext, EachObjectKeepsItsOwnEditFrame)
     Type(*entry, "\t");
     EXPECT_EQ(GetText("vFirst"), "Zed");
     EXPECT_EQ(GetText("vSecond"), "");
+    // An object made unenterable keeps its frame read-only until it is
+    // made enterable again.
+    SetObjectEnterable(*first, false);
+    EXPECT_TRUE(firstFrame->HasOption(kTextEditOptionReadOnly));
+    SetObjectEnterable(*first, true);
+    EXPECT_FALSE(firstFrame->HasOption(kTextEditOptionReadOnly));
+    // Grown to several lines, the object edits in a rich-text editor's
+    // field from its next focus on; shrunk again, in a frame of one line.
+    EXPECT_EQ(first->GetRichEditor(), nullptr);
+    ASSERT_TRUE(first->MoveTo(Rect{10, 10, 70, 200}, /*redraw=*/false));
+    Type(*entry, "^");
+    ASSERT_EQ(entry->GetCurrentObject(), first);
+    EXPECT_NE(first->GetRichEditor(), nullptr);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), &first->GetRichEditor()->Field());
+    EXPECT_EQ(entry->TypedText(), "Zed");
+    Type(*entry, "\t");
+    ASSERT_TRUE(first->MoveTo(Rect{10, 10, 30, 200}, /*redraw=*/false));
+    Type(*entry, "^");
+    EXPECT_EQ(first->GetRichEditor(), nullptr);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), first->GetEditFrame());
     entry->Close();
     // The objects that take no typing have no frame.
     for (VFormObjectIterator it(entry->FormRecord()); it.Current() != nullptr; it.Next())
         if (NameOf(it.Current()) == "bOK")
             EXPECT_FALSE(entry->ObjectOf(it.Current())->HasEditFrame());
+}
+
+// A key typed into an object scrolled out of view brings it back into
+// view first (the form in a window of its own, 200 pixels high, with the
+// second object at 400).
+TEST(InputContext, AKeyShowsTheObjectTypedInto)
+{
+    TbResetInputState();
+    TbResetEventQueue();
+    TbSetMenuBarHeight(0);
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    RegisterWindowLayerHooks();
+    std::unique_ptr<VSystem> system;
+    if (gSystem == nullptr) {
+        system = std::make_unique<VSystem>("C");
+        gSystem = system.get();
+    }
+    SetText("vFirst", "");
+    SetText("vFar", "");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{400, 10, 420, 200}, "vFar", kDisplayEnterable, /*entry=*/true);
+    auto entry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    ASSERT_TRUE(entry->TakeFormRecord(form.Release(), 301));
+    WindowPtr window = TbNewWindow(nullptr, Rect{40, 20, 240, 320},
+        reinterpret_cast<const unsigned char*>("\x04" "Form"), true, 0, TbInFront(), true, 0);
+    ASSERT_NE(window, nullptr);
+    entry->SetHostWindow(window);
+    entry->SetAreaOrigin(0, 0);
+    entry->SetAreaWidth(300);
+    entry->SetAreaHeight(200);
+    entry->UpdateContentSize(true);
+    entry->Start();
+    Type(*entry, "\t");
+    ASSERT_EQ(FocusName(*entry), "vFar");
+    EXPECT_GT(entry->VScroll(), 0);
+    // The scroll bar takes the form back to its top; the next key shows
+    // the object again.
+    entry->SetVScroll(0, /*redrawNow=*/false);
+    ASSERT_EQ(entry->VScroll(), 0);
+    Type(*entry, "x");
+    EXPECT_GT(entry->VScroll(), 0);
+    EXPECT_EQ(entry->TypedText(), "x");
+    entry->Close();
+    entry.reset();
+    TbDisposeWindow(window);
+    UnregisterWindowLayerHooks();
+    TbDisposeAllWindows();
+    frame.reset();
+    if (system != nullptr)
+        gSystem = nullptr;
+    TbResetEventQueue();
 }
