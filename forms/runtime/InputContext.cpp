@@ -237,6 +237,7 @@ void saisierec::Start()
     UpdateContentSize(true);
     // The plug-in areas are ready before the methods hear of the load.
     InitPluginAreas(0);
+    OpenComboBoxFrames();
     BroadcastEvent(kFormEventLoad, false);
     // The object a method asked for on the load event, else the first.
     FocusPendingOrFirst(nullptr);
@@ -954,6 +955,17 @@ void saisierec::PreparePageObjects()
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
         if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
             area->CreateNativeParts(CurrentPage());
+    OpenComboBoxFrames();
+}
+
+void saisierec::OpenComboBoxFrames()
+{
+    // A combo box types into its frame all its life: the frame is made as
+    // the object shows, over the element it shows.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (auto* combo = dynamic_cast<VFormObject_ComboBox*>(ObjectOf(it.Current()));
+            combo != nullptr && combo->IsShown() && !combo->HasEditFrame())
+            combo->CreateVariableEditFrame(/*severalLines=*/false);
 }
 
 bool saisierec::ShowRequestedPage()

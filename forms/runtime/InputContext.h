@@ -214,6 +214,9 @@ public:
     // The objects of the page shown make what they need before they take
     // the focus: its plug-in areas create their native parts.
     void PreparePageObjects();
+    // The combo boxes shown make their edit frames (they keep them as long
+    // as the form is open).
+    void OpenComboBoxFrames();
 
     // --- entry focus ---
     // The object with the focus (null: none).

@@ -392,3 +392,35 @@ TEST(InputContext, AKeyShowsTheObjectTypedInto)
         gSystem = nullptr;
     TbResetEventQueue();
 }
+
+// A combo box makes its frame as the form opens, before it takes the
+// focus, and keeps it: taking and leaving the focus uses the same frame.
+TEST(InputContext, AComboBoxHasItsFrameFromTheStart)
+{
+    SetText("vFirst", "");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{40, 10, 60, 200}, "aCombo", kKindComboBox, /*entry=*/true);
+    saisierec entry(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    ASSERT_TRUE(entry.TakeFormRecord(form.Release(), 301));
+    entry.SetAreaOrigin(0, 0);
+    entry.Start();
+    VFormObject_ComboBox* combo = nullptr;
+    for (VFormObjectIterator it(entry.FormRecord()); it.Current() != nullptr; it.Next())
+        if (NameOf(it.Current()) == "aCombo")
+            combo = dynamic_cast<VFormObject_ComboBox*>(entry.ObjectOf(it.Current()));
+    ASSERT_NE(combo, nullptr);
+    VFrameTextEdit* frame = combo->GetEditFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(combo->IsEditing());
+    ASSERT_EQ(FocusName(entry), "vFirst");
+    EXPECT_NE(entry.GetCurrentEditFrame(), frame);
+    Type(entry, "\t");
+    ASSERT_EQ(FocusName(entry), "aCombo");
+    EXPECT_EQ(entry.GetCurrentEditFrame(), frame);
+    EXPECT_TRUE(combo->IsEditing());
+    Type(entry, "\t");
+    EXPECT_EQ(combo->GetEditFrame(), frame);
+    EXPECT_FALSE(combo->IsEditing());
+    entry.Close();
+}
