@@ -17,6 +17,7 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 
@@ -30,6 +31,7 @@
 #include "framework/core/VClipScrap.h"
 
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbWindows.h"
 #include "platform/toolbox/TbEvents.h"
@@ -428,6 +430,14 @@ void saisierec::TrackMouseOver()
     VFormObject* hovered = over ? FindObjectAt(local, /*activeOnly=*/false) : nullptr;
     const bool moved = over != fMouseOverWindow || local.h != fHoverMouse.h || local.v != fHoverMouse.v
         || modifiers != fHoverModifiers;
+    // The pointer's shape follows what it is over in the form, and is the
+    // arrow again as it leaves the form's window.
+    if (moved && (over || fMouseOverWindow)) {
+        if (const VFormObject_Control* control = ControlOf(static_cast<const VFormObject*>(hovered)))
+            control->AdjustCursor(local);
+        else
+            TbSetArrowCursor();
+    }
     fMouseOverWindow = over;
     fHoverMouse = local;
     fHoverModifiers = modifiers;

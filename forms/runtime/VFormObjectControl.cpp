@@ -2,6 +2,7 @@
 // them, and the combo box.
 #include "forms/runtime/VFormObjectControl.h"
 
+#include "forms/runtime/FormLayout.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/ListFormContext.h"
@@ -20,11 +21,17 @@
 
 #include "structure/FormObjects.h"
 
+#include "platform/toolbox/TbCursor.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The cursors of a splitter taller than wide and of one wider than tall.
+constexpr int16_t kSplitterAcrossCursor = 500;
+constexpr int16_t kSplitterAlongCursor = 352;
 
 // A frame's text through the filter when there is one.
 void PutFrameText(VFrameTextEdit& frame, VInputFilter* filter, const std::string& text)
@@ -367,6 +374,35 @@ void VFormObject_Control::RefreshInSubform()
         (void)it->first->RevealRect(it->second);   // a subform already in view stays
     if (Context() != nullptr)
         (void)Context()->RevealRect(GetRect());   // an object already in view stays
+}
+
+void VFormObject_Control::AdjustCursor(Point) const
+{
+    const FormObject& o = *Description();
+    bool vertical = false;
+    if (IsSplitterObject(&o, &vertical)) {
+        if (IsDisabled()) {
+            TbSetArrowCursor();
+            return;
+        }
+        const Rect r = GetRect();
+        const bool tall = int32_t(r.bottom) - r.top > int32_t(r.right) - r.left;
+        // A splitter's cursors come from the program's resources; without
+        // them the arrow shows.
+        TbSetCursor(TbGetCursor(tall ? kSplitterAcrossCursor : kSplitterAlongCursor));
+        return;
+    }
+    bool text = false;
+    if (fEditing && fEditFrame != nullptr)
+        text = !fEditFrame->HasOption(kTextEditOptionReadOnly);
+    else if (o.kind == FormObjectKind::kField)
+        text = IsObjectEnterableFlag(*this) && NeedsLiveEdit();
+    else if (o.kind == FormObjectKind::kActive && o.objectType == kDisplayEnterable)
+        text = !IsDisabled() && NeedsLiveEdit();
+    if (text)
+        TbSetCursor(TbGetCursor(kTbIBeamCursor));
+    else
+        TbSetArrowCursor();
 }
 
 // --- what the object is ---

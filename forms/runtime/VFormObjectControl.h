@@ -99,6 +99,14 @@ public:
     // enclosing form, upwards).
     void RefreshInSubform();
 
+    // The pointer at the point (window coordinates) over the object: the
+    // text cursor over an object that takes typing now (its frame not
+    // read-only), an enterable field of a value typed as text and an
+    // enterable variable shown as text whose value is no picture (not
+    // disabled); a splitter's own cursor (500 when it is taller than wide,
+    // else 352); the arrow elsewhere.
+    void AdjustCursor(Point point) const;
+
     // --- what the object is ---
     // Whether the value is edited as text: not a picture, boolean or
     // subtable value, nor a boolean field.

@@ -24,6 +24,7 @@
 #include "framework/util/ValueCell.h"
 
 #include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"
@@ -339,58 +340,117 @@ TEST(InputContext, EachObjectKeepsItsOwnEditFrame)
             EXPECT_FALSE(entry->ObjectOf(it.Current())->HasEditFrame());
 }
 
+// The input context's form in a window of its own (300 by 200 at 20, 40
+// on the screen) on the headless display.
+class WindowedEntry {
+public:
+    explicit WindowedEntry(FormBuilder& form)
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbResetCursorState();
+        TbSetMenuBarHeight(0);
+        fFrame = HeadlessFrame::Open(640, 480);
+        fFrame->Install();
+        RegisterWindowLayerHooks();
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+        entry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+        EXPECT_TRUE(entry->TakeFormRecord(form.Release(), 301));
+        fWindow = TbNewWindow(nullptr, Rect{40, 20, 240, 320},
+            reinterpret_cast<const unsigned char*>("\x04" "Form"), true, 0, TbInFront(), true, 0);
+        entry->SetHostWindow(fWindow);
+        entry->SetAreaOrigin(0, 0);
+        entry->SetAreaWidth(300);
+        entry->SetAreaHeight(200);
+        entry->UpdateContentSize(true);
+        entry->Start();
+    }
+    ~WindowedEntry()
+    {
+        entry->Close();
+        entry.reset();
+        TbDisposeWindow(fWindow);
+        UnregisterWindowLayerHooks();
+        TbDisposeAllWindows();
+        fFrame.reset();
+        if (fSystem != nullptr)
+            gSystem = nullptr;
+        TbResetEventQueue();
+        TbResetCursorState();
+    }
+    WindowedEntry(const WindowedEntry&) = delete;
+    WindowedEntry& operator=(const WindowedEntry&) = delete;
+
+    std::unique_ptr<saisierec> entry;
+
+private:
+    std::unique_ptr<HeadlessFrame> fFrame;
+    std::unique_ptr<VSystem> fSystem;
+    WindowPtr fWindow = nullptr;
+};
+
 // A key typed into an object scrolled out of view brings it back into
-// view first (the form in a window of its own, 200 pixels high, with the
-// second object at 400).
+// view first (the window 200 pixels high, the second object at 400).
 TEST(InputContext, AKeyShowsTheObjectTypedInto)
 {
-    TbResetInputState();
-    TbResetEventQueue();
-    TbSetMenuBarHeight(0);
-    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
-    ASSERT_NE(frame, nullptr);
-    frame->Install();
-    RegisterWindowLayerHooks();
-    std::unique_ptr<VSystem> system;
-    if (gSystem == nullptr) {
-        system = std::make_unique<VSystem>("C");
-        gSystem = system.get();
-    }
     SetText("vFirst", "");
     SetText("vFar", "");
     FormBuilder form(1);
     form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
     form.AddActive(1, Rect{400, 10, 420, 200}, "vFar", kDisplayEnterable, /*entry=*/true);
-    auto entry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
-    ASSERT_TRUE(entry->TakeFormRecord(form.Release(), 301));
-    WindowPtr window = TbNewWindow(nullptr, Rect{40, 20, 240, 320},
-        reinterpret_cast<const unsigned char*>("\x04" "Form"), true, 0, TbInFront(), true, 0);
-    ASSERT_NE(window, nullptr);
-    entry->SetHostWindow(window);
-    entry->SetAreaOrigin(0, 0);
-    entry->SetAreaWidth(300);
-    entry->SetAreaHeight(200);
-    entry->UpdateContentSize(true);
-    entry->Start();
-    Type(*entry, "\t");
-    ASSERT_EQ(FocusName(*entry), "vFar");
-    EXPECT_GT(entry->VScroll(), 0);
+    WindowedEntry windowed(form);
+    saisierec& entry = *windowed.entry;
+    Type(entry, "\t");
+    ASSERT_EQ(FocusName(entry), "vFar");
+    EXPECT_GT(entry.VScroll(), 0);
     // The scroll bar takes the form back to its top; the next key shows
     // the object again.
-    entry->SetVScroll(0, /*redrawNow=*/false);
-    ASSERT_EQ(entry->VScroll(), 0);
-    Type(*entry, "x");
-    EXPECT_GT(entry->VScroll(), 0);
-    EXPECT_EQ(entry->TypedText(), "x");
-    entry->Close();
-    entry.reset();
-    TbDisposeWindow(window);
-    UnregisterWindowLayerHooks();
-    TbDisposeAllWindows();
-    frame.reset();
-    if (system != nullptr)
-        gSystem = nullptr;
-    TbResetEventQueue();
+    entry.SetVScroll(0, /*redrawNow=*/false);
+    ASSERT_EQ(entry.VScroll(), 0);
+    Type(entry, "x");
+    EXPECT_GT(entry.VScroll(), 0);
+    EXPECT_EQ(entry.TypedText(), "x");
+}
+
+// The pointer shows the text cursor over the objects that take typing and
+// the arrow elsewhere in the form, and the arrow again once it left the
+// window; it changes at the idle step after it moved.
+TEST(InputContext, ThePointerShowsWhereTextIsTyped)
+{
+    SetText("vFirst", "");
+    SetText("vShown", "shown");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{40, 10, 60, 200}, "vSecond", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{70, 10, 90, 200}, "vShown", kDisplayNonEnterable, /*entry=*/false);
+    form.AddActive(1, Rect{100, 10, 120, 80}, "bOK", kDisplayButton);
+    SetText("vSecond", "");
+    WindowedEntry windowed(form);
+    saisierec& entry = *windowed.entry;
+    struct Case {
+        const char* name;
+        int16_t h, v;   // local to the window's content
+        bool text;
+    };
+    const Case cases[] = {
+        {"over the object typed into", 50, 20, true},
+        {"over an enterable variable", 50, 50, true},
+        {"over a variable that only shows", 50, 80, false},
+        {"over a button", 40, 110, false},
+        {"over the form's background", 250, 150, false},
+        {"back over a variable", 60, 52, true},
+        {"outside the window", 500, 400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TbSetMouseLocation(Point{int16_t(40 + c.v), int16_t(20 + c.h)});
+        entry.Idle();
+        EXPECT_EQ(TbCurrentCursor() == TbGetCursor(kTbIBeamCursor), c.text);
+        EXPECT_EQ(TbIsArrowCursor(), !c.text);
+    }
 }
 
 // A combo box makes its frame as the form opens, before it takes the
