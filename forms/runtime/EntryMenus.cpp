@@ -17,6 +17,7 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 
@@ -30,6 +31,7 @@
 #include "framework/core/VClipScrap.h"
 
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbWindows.h"
 #include "platform/toolbox/TbEvents.h"
@@ -314,6 +316,11 @@ bool saisierec::ObjectTakesReturn(const VFormObject* object, int32_t lineHeight)
         && StructureFieldType(definition, field) == kFieldText;
 }
 
+int32_t saisierec::ExecuteObjectEvent(VFormObject* object, uint8_t event)
+{
+    return fExecutor.ExecuteFormEvent(event, 0, object, nullptr, /*notify=*/true);
+}
+
 void saisierec::RunClick(VFormObject* object, uint8_t event)
 {
     if (object == nullptr || object->Description() == nullptr
@@ -325,7 +332,7 @@ void saisierec::RunClick(VFormObject* object, uint8_t event)
         ClearModificationMarks();
     const auto method = [this, object, event] {
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(event, 0, object, nullptr, true);
+        (void)ExecuteObjectEvent(object, event);
     };
     if (action == 0) {
         method();
@@ -355,7 +362,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     if (object == nullptr || fEditor == nullptr)
         return;
     // A notice: the method's answer stops nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventBeforeKeystroke, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventBeforeKeystroke);
     // The method may have moved the focus or ended the entry meanwhile.
     if (GetCurrentObject() != object || fEditor == nullptr)
         return;
@@ -363,7 +370,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     SyncTypedText();
     InvalidateCurrent();
     // A notice: the method's answer stops nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventAfterKeystroke, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventAfterKeystroke);
     if (OnlyMovesCaret(character) || GetCurrentObject() != object)
         return;
     // The process's self object is the edited one meanwhile and comes back
@@ -371,7 +378,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     ProcessLanguageState* state = CurrentProcessState();
     void* savedSelf = state != nullptr ? state->currentObject : nullptr;
     // A notice: the method's answer stops nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventAfterEdit, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventAfterEdit);
     if ((state = CurrentProcessState()) != nullptr)
         state->currentObject = savedSelf;
 }
@@ -386,8 +393,8 @@ bool saisierec::StepComboByKey(uint8_t character)
     LoadTypedText(object);
     InvalidateCurrent();
     // Notices: the method's answers stop nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventBeforeKeystroke, 0, object, nullptr, true);
-    (void)fExecutor.ExecuteFormEvent(kFormEventAfterEdit, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventBeforeKeystroke);
+    (void)ExecuteObjectEvent(object, kFormEventAfterEdit);
     return true;
 }
 
@@ -423,6 +430,14 @@ void saisierec::TrackMouseOver()
     VFormObject* hovered = over ? FindObjectAt(local, /*activeOnly=*/false) : nullptr;
     const bool moved = over != fMouseOverWindow || local.h != fHoverMouse.h || local.v != fHoverMouse.v
         || modifiers != fHoverModifiers;
+    // The pointer's shape follows what it is over in the form, and is the
+    // arrow again as it leaves the form's window.
+    if (moved && (over || fMouseOverWindow)) {
+        if (const VFormObject_Control* control = ControlOf(static_cast<const VFormObject*>(hovered)))
+            control->AdjustCursor(local);
+        else
+            TbSetArrowCursor();
+    }
     fMouseOverWindow = over;
     fHoverMouse = local;
     fHoverModifiers = modifiers;
@@ -439,12 +454,12 @@ void saisierec::TrackMouseOver()
         fHovered = hovered;
         // Notices: the methods' answers stop nothing here.
         if (left != nullptr)
-            (void)fExecutor.ExecuteFormEvent(kFormEventMouseLeave, 0, left, nullptr, true);
+            (void)ExecuteObjectEvent(left, kFormEventMouseLeave);
         if (hovered != nullptr)
-            (void)fExecutor.ExecuteFormEvent(kFormEventMouseEnter, 0, hovered, nullptr, true);
+            (void)ExecuteObjectEvent(hovered, kFormEventMouseEnter);
         return;
     }
     if (moved && (hovered != nullptr || over))
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventMouseMove, 0, hovered, nullptr, true);
+        (void)ExecuteObjectEvent(hovered, kFormEventMouseMove);
 }

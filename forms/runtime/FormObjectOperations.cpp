@@ -3,6 +3,7 @@
 
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/VarRef.h"
@@ -239,6 +240,9 @@ void SetObjectEnterable(VFormObject& object, bool enterable)
         o.block[kActiveEntryByte] = enterable ? 1 : 0;
     else
         return;
+    // The object's edit frame takes typing again, or only shows.
+    if (VFormObject_Control* control = ControlOf(&object))
+        control->SetEditEnterable(enterable && !object.IsDisabled());
     Redraw(object);
 }
 

@@ -20,6 +20,7 @@
 
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -239,6 +240,7 @@ void saisierec::Start()
     UpdateContentSize(true);
     // The plug-in areas are ready before the methods hear of the load.
     InitPluginAreas(0);
+    OpenComboBoxFrames();
     BroadcastEvent(kFormEventLoad, false);
     // The object a method asked for on the load event, else the first.
     FocusPendingOrFirst(nullptr);
@@ -256,7 +258,6 @@ void saisierec::Close()
     fText.clear();
     DiscardValueSnapshot();
     DropEditor();
-    fFilter.reset();
     // Nothing is edited any more: the menus' edit items go dim.
     uint8_t states[kEntryActionStateCount];
     ComputeActionStates(states);
@@ -273,7 +274,6 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fText.clear();
     DiscardValueSnapshot();
     DropEditor();
-    fFilter.reset();
     fEndRequested = false;
     fCancelRequested = false;
     fPostAction = 0;
@@ -512,6 +512,10 @@ void saisierec::Idle()
             if (area->IsShown())
                 area->Idle();
         }
+    // The object typed into shows the value a method gave its field or
+    // variable meanwhile (the others draw their values as they are).
+    if (VFormObject_Control* control = EditingControl())
+        control->UpdateIfNeeded();
     TrackHelpTips(*this);
     TrackMouseOver();
     fListBoxes.Idle();
@@ -616,8 +620,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
             if (key.changed) {
                 InvalidateFocusFrame(*control);
                 // Notices: the method's answers stop nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, control, nullptr, true);
-                (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, control, nullptr, true);
+                (void)ExecuteObjectEvent(control, kFormEventClick);
+                (void)ExecuteObjectEvent(control, kFormEventDataChange);
                 // The field's other objects show the new value too.
                 UpdateForm();
             }
@@ -660,6 +664,9 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
         return true;
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
+    // The object typed into shows, wherever the form was scrolled.
+    if (VFormObject_Control* control = EditingControl(); control != nullptr && !command)
+        control->RefreshInSubform();
     if (!command && (character == kKeyCharUp || character == kKeyCharDown)
         && TrackedControlKind(*GetCurrentObject()) == kKindComboBox && fModificationAllowed) {
         // A combo box's arrows step through its list.
@@ -749,7 +756,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     // The standard controls follow the press through the looks' trackers.
     const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &changed, nullptr, true);
+        (void)ExecuteObjectEvent(&changed, kFormEventDataChange);
     }, when);
     if (press.taken) {
         if (IsPopupKind(TrackedControlKind(*object)))
@@ -783,8 +790,8 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             [this, entry](bool value) { return StoreBooleanInField(*this, *entry, value); });
         if (changed) {
             // Notices: the method's answers stop nothing here.
-            (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
-            (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);
+            (void)ExecuteObjectEvent(object, kFormEventClick);
+            (void)ExecuteObjectEvent(object, kFormEventDataChange);
             // The field's other objects show the new value too.
             UpdateForm();
         }
@@ -958,7 +965,7 @@ bool saisierec::InsertDroppedText(VFormObject& target, const std::u16string& tex
         ProcessLanguageState* state = CurrentProcessState();
         void* savedSelf = state != nullptr ? state->currentObject : nullptr;
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventAfterEdit, 0, &target, nullptr, true);
+        (void)ExecuteObjectEvent(&target, kFormEventAfterEdit);
         if ((state = CurrentProcessState()) != nullptr)
             state->currentObject = savedSelf;
     }
@@ -1033,6 +1040,17 @@ void saisierec::PreparePageObjects()
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
         if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
             area->CreateNativeParts(CurrentPage());
+    OpenComboBoxFrames();
+}
+
+void saisierec::OpenComboBoxFrames()
+{
+    // A combo box types into its frame all its life: the frame is made as
+    // the object shows, over the element it shows.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (auto* combo = dynamic_cast<VFormObject_ComboBox*>(ObjectOf(it.Current()));
+            combo != nullptr && combo->IsShown() && !combo->HasEditFrame())
+            combo->CreateVariableEditFrame(/*severalLines=*/false);
 }
 
 bool saisierec::ShowRequestedPage()
@@ -1081,7 +1099,7 @@ bool saisierec::GiveFocus(FormObject* entry)
     fCurrentWasEnterable = IsObjectEnterable(entry);
     LoadTypedText(object);
     // A notice: the method's answer stops nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventGettingFocus, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventGettingFocus);
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
         area->OnGettingFocus();
     --fFocusDepth;
@@ -1103,15 +1121,13 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     if (GetCurrentObject() != object || fEditor == nullptr)
         return;
     const std::string text = chosen.substr(0, size_t(kMaxTypedText));
-    if (fFilter != nullptr) {
-        VText value;
-        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
-        fFilter->SetEditFrameText(value, *fEditor);
-    } else {
-        fEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
-    }
+    VFormObject_Control* control = EditingControl();
+    if (control == nullptr)
+        return;
+    control->SetEditText(text);
+    control->SetModified(true);
     SyncTypedText();
-    if (fFilter == nullptr || fFilter->GetMask().empty())
+    if (EditFilter() == nullptr || EditFilter()->GetMask().empty())
         fEditor->SetSelection(0, -1);
     InvalidateCurrent();
 }
@@ -1152,9 +1168,9 @@ bool saisierec::LeaveCurrentObject()
     }
     if (changed)
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, object, nullptr, true);
+        (void)ExecuteObjectEvent(object, kFormEventDataChange);
     // A notice: the method's answer stops nothing here.
-    (void)fExecutor.ExecuteFormEvent(kFormEventLosingFocus, 0, object, nullptr, true);
+    (void)ExecuteObjectEvent(object, kFormEventLosingFocus);
     --fFocusDepth;
     object->MarkDirty(false);
     object->Invalidate(false);
@@ -1162,10 +1178,8 @@ bool saisierec::LeaveCurrentObject()
     fCurrent = nullptr;
     fText.clear();
     DiscardValueSnapshot();
-    if (fEditor != nullptr)
-        fEditor->LoseFocus(nullptr);
+    // The object's frame shows its value as stored now.
     DropEditor();
-    fFilter.reset();
     return true;
 }
 
@@ -1383,68 +1397,69 @@ void saisierec::MoveFocusByTab(bool backwards)
 
 void saisierec::LoadTypedText(VFormObject* object)
 {
-    std::string text;
-    int16_t alignment = 0;
-    // An undefined value shows nothing.
-    (void)object->GetDisplayString(&text, &alignment);
-    const FormObject& o = *object->Description();
-    // A combo box edits the text of its array's element 0.
-    if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
-        (void)object->GetChoiceText(&text);   // an array without it shows nothing
+    // The frame of the object typed into before (the same object when its
+    // text is loaded again) gives it back.
     DropEditor();
-    fFilter.reset();
     // A control with the focus, or a plug-in area, takes its keys without a
     // text typed into it.
-    if (IsKeyControl(*object) || PluginAreaOf(object) != nullptr) {
+    VFormObject_Control* control = ControlOf(object);
+    if (control == nullptr || IsKeyControl(*object) || PluginAreaOf(object) != nullptr) {
         fText.clear();
         DiscardValueSnapshot();
         return;
     }
-    if (ObjectTakesReturn(object, kTextEditLineHeight)) {
-        fRichEditor = std::make_unique<VRTFTextEditor>(nullptr, nullptr, true, false);
-        fRichEditor->GainFocus();
-        fEditor = &fRichEditor->Field();
-    } else {
-        fOwnEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
-        fEditor = fOwnEditor.get();
+    // The object's own frame takes the value's text to edit, the whole of
+    // it selected: typing replaces it.
+    if (!control->OnGettingFocus(ObjectTakesReturn(object, kTextEditLineHeight), /*selectAll=*/true)) {
+        fText.clear();
+        DiscardValueSnapshot();
+        return;
     }
-    fEditor->GainFocus();
-    // The input method's composition shows in the field as it changes.
-    fEditor->GetNativeEdit().SetRedrawHandler(
-        [](void* self) { static_cast<saisierec*>(self)->InvalidateCurrent(); }, this);
-    fFilter.reset();
-    if (!o.entryFilter.empty())
-        fFilter = std::make_unique<VCompositeInputFilter>(TextEditUnitsOfMacText(o.entryFilter));
-    if (fFilter != nullptr) {
-        // The value laid into the filter's mask: what it cannot take stays out.
-        VText value;
-        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
-        fFilter->SetEditFrameText(value, *fEditor);
-        fEditor->SetInputFilter(fFilter.get());
-    } else {
-        fEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
-    }
-    fEditor->ClearUndo();
+    fEditor = control->GetEditFrame();
+    fEditing = object->Description();
     SyncTypedText();
     TakeValueSnapshot(object);
-    // The whole text is selected: typing replaces it (a filter with a
-    // mask keeps its one-character selection on the first position).
-    if (fFilter == nullptr || fFilter->GetMask().empty())
-        fEditor->SetSelection(0, -1);
+}
+
+VFormObject_Control* saisierec::EditingControl() const
+{
+    if (fEditor == nullptr || fEditing == nullptr)
+        return nullptr;
+    VFormObject_Control* control = ControlOf(ObjectOf(fEditing));
+    return control != nullptr && control->GetEditFrame() == fEditor ? control : nullptr;
+}
+
+VInputFilter* saisierec::EditFilter() const
+{
+    const VFormObject_Control* control = EditingControl();
+    return control != nullptr ? control->GetEntryFilter() : nullptr;
+}
+
+void saisierec::EditFrameReloaded(VFormObject* object)
+{
+    if (object == nullptr || ObjectOf(fEditing) != object)
+        return;
+    // The value a method gave the object is what it shows now: leaving it
+    // as it is stores nothing.
+    SyncTypedText();
+    TakeValueSnapshot(object);
+    InvalidateCurrent();
 }
 
 void saisierec::DropEditor()
 {
+    if (VFormObject_Control* control = EditingControl())
+        (void)control->OnLosingFocus();   // a frame always goes
     fEditor = nullptr;
-    fOwnEditor.reset();
-    fRichEditor.reset();
+    fEditing = nullptr;
 }
 
 void saisierec::KeyToEditor(const VKeySwitch& key)
 {
-    if (fRichEditor != nullptr)
+    const VFormObject_Control* control = EditingControl();
+    if (control != nullptr && control->GetRichEditor() != nullptr)
         // A key the box does not take goes nowhere else.
-        (void)fRichEditor->DoKey(key);
+        (void)control->GetRichEditor()->DoKey(key);
     else if (fEditor != nullptr)
         // A key the box does not take goes nowhere else.
         (void)fEditor->DoKey(key);
@@ -1452,17 +1467,12 @@ void saisierec::KeyToEditor(const VKeySwitch& key)
 
 void saisierec::SyncTypedText()
 {
-    if (fEditor == nullptr) {
+    const VFormObject_Control* control = EditingControl();
+    if (control == nullptr) {
         fText.clear();
         return;
     }
-    if (fFilter != nullptr) {
-        VText value;
-        fFilter->GetEditFrameText(value, *fEditor);
-        fText = MacTextOfTextEditUnits(TextEditUnitsOf(value));
-        return;
-    }
-    fText = MacTextOfTextEditUnits(fEditor->GetCharacters());
+    (void)control->GetEditText(&fText);   // false only without a frame, which the control has
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <string>
 
 class VFormObjectRef;
+class VFormObject_Control;
 class VFormObject_Subform;
 class VFrameTextEdit;
 class VKeySwitch;
@@ -189,6 +190,9 @@ public:
     // answered; the others (cancel, accept, the record moves, delete, the
     // edit actions) first, and the method only when the action was taken.
     void RunClick(VFormObject* object, uint8_t event);
+    // Runs the object's method (and the form's) for an event of the
+    // object, as a notice; the method's answer.
+    int32_t ExecuteObjectEvent(VFormObject* object, uint8_t event);
     // Checks the spelling of the current object's text with the spelling
     // dialog; false without a current object.
     bool CheckSpelling();
@@ -214,6 +218,9 @@ public:
     // The objects of the page shown make what they need before they take
     // the focus: its plug-in areas create their native parts.
     void PreparePageObjects();
+    // The combo boxes shown make their edit frames (they keep them as long
+    // as the form is open).
+    void OpenComboBoxFrames();
 
     // --- entry focus ---
     // The object with the focus (null: none).
@@ -307,6 +314,10 @@ public:
     // when the object takes no typing or the record may not change.
     bool InsertDroppedText(VFormObject& target, const std::u16string& text, Point point, const uint8_t option[4]);
 
+    // The frame of the object typed into took the value a method gave it:
+    // the typed text and the value snapshot follow.
+    void EditFrameReloaded(VFormObject* object);
+
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     bool HasControlFocus(const VFormObject* object) const override;
     // The focus frame of a control that takes or leaves the focus is
@@ -366,7 +377,12 @@ private:
     // an enterable variable's (display kind 0), unless Option (Alt) is
     // held.
     void OpenChoiceList(VFormObject* object);
-    // The edit box and its owner go.
+    // The object whose frame is the edit box (null: none).
+    VFormObject_Control* EditingControl() const;
+    // The entry filter of the object typed into (null: none).
+    VInputFilter* EditFilter() const;
+    // The object typed into gives its frame back to showing its value;
+    // the edit box is no one's any more.
     void DropEditor();
     // A keystroke for the edit box: through the rich-text editor of a text
     // area, else to the box.
@@ -440,17 +456,14 @@ private:
     FormObject* fCurrent = nullptr;
     int32_t fFocusDepth = 0;
     VFormObject_Subform* fCurrentSubform = nullptr;
-    // The current object's edit box and its entry filter (null: none), the
-    // text typed (the box's, as Mac text) and the text it showed when it
-    // took the focus.
+    // The edit box: the edit frame of the object typed into (null: none).
+    // Each field and active object keeps a frame of its own (an object that
+    // edits several lines, a text area, the field of a rich-text editor,
+    // which takes its keystrokes), with its compiled entry filter while it
+    // is typed into; fEditing is the object whose frame it is. fText is the
+    // text typed (the frame's, as Mac text).
     VFrameTextEdit* fEditor = nullptr;
-    // Who owns the edit box: an object that edits several lines (a text
-    // area) is edited in a rich-text editor, whose field the box is, and
-    // takes its keystrokes through that editor; any other object has a box
-    // of its own.
-    std::unique_ptr<VFrameTextEdit> fOwnEditor;
-    std::unique_ptr<VRTFTextEditor> fRichEditor;
-    std::unique_ptr<VInputFilter> fFilter;
+    FormObject* fEditing = nullptr;
     std::string fText;
     // The value snapshot: the text the current object showed when it took
     // the focus.

@@ -14,6 +14,9 @@
 
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
+
+#include "forms/appearance/VIObj.h"
 #include "forms/runtime/VFormGrid.h"
 
 #include "forms/runtime/FormEvents.h"
@@ -389,6 +392,11 @@ int32_t VFormContext::InstantiateObjects()
                 object = std::make_unique<VFormObject_Plugin>(this, o, int32_t(page));
             else if (o->kind == FormObjectKind::kListGrid)
                 object = std::make_unique<VFormGrid>(this, o, int32_t(page));
+            else if (o->kind == FormObjectKind::kActive && o->objectType == kKindComboBox)
+                object = std::make_unique<VFormObject_ComboBox>(this, o, int32_t(page));
+            else if (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kActive)
+                // Fields and active objects keep their own edit frames.
+                object = std::make_unique<VFormObject_Control>(this, o, int32_t(page));
             else
                 object = std::make_unique<VFormObject>(this, o, int32_t(page));
             fObjectOf[o] = object.get();

@@ -587,6 +587,15 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
     return true;
 }
 
+bool VFormObject::GetEditString(std::string* text) const
+{
+    const FormObject& o = *fDescription;
+    if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
+        return GetChoiceText(text);
+    int16_t alignment = 0;
+    return GetDisplayString(text, &alignment);
+}
+
 bool VFormObject::GetChoiceText(std::string* text) const
 {
     text->clear();

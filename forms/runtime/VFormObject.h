@@ -155,6 +155,9 @@ public:
     // (empty outside the array; a combo box's element 0), any other value
     // as GetDisplayString.
     bool GetChoiceText(std::string* text) const;
+    // The value's text as it is typed into: a combo box's element (its
+    // choice text), any other value as GetDisplayString.
+    bool GetEditString(std::string* text) const;
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;
 

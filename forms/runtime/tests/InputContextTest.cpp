@@ -8,15 +8,26 @@
 // takes no text. The mandatory message is put together from its parts.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
+#include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VRTFTextEditor.h"
+#include "framework/core/VSystem.h"
+#include "framework/ui/WindowLayerHooks.h"
 #include "framework/util/ValueCell.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -256,3 +267,220 @@ TEST(InputContext, TheMandatoryMessageNamesTheFieldAndTheTable)
 }
 
 } // namespace
+
+// Each object types into a frame of its own, which it keeps when it leaves:
+// the frame then shows the value stored, without the entry filter; taking
+// the focus again gives the same frame the value to edit. A value a method
+// gives the variable of the object typed into reaches its frame at the
+// next idle step, and leaving it then stores nothing more.
+TEST(InputContext, EachObjectKeepsItsOwnEditFrame)
+{
+    SetText("vFirst", "");
+    SetText("vSecond", "");
+    SetText("vShown", "");
+    std::unique_ptr<saisierec> entry = MakeEntry(/*modificationAllowed=*/true);
+    entry->Start();
+    VFormObject_Control* first = ControlOf(entry->GetCurrentObject());
+    ASSERT_NE(first, nullptr);
+    VFrameTextEdit* firstFrame = first->GetEditFrame();
+    ASSERT_NE(firstFrame, nullptr);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), firstFrame);
+    EXPECT_TRUE(first->IsEditing());
+
+    Type(*entry, "Ann\t");
+    VFormObject_Control* second = ControlOf(entry->GetCurrentObject());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_NE(second->GetEditFrame(), firstFrame);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), second->GetEditFrame());
+    // The first keeps its frame, which shows what was stored.
+    EXPECT_EQ(first->GetEditFrame(), firstFrame);
+    EXPECT_FALSE(first->IsEditing());
+    EXPECT_EQ(first->GetEntryFilter(), nullptr);
+    std::string shown;
+    EXPECT_TRUE(first->GetEditText(&shown));
+    EXPECT_EQ(shown, "Ann");
+
+    Type(*entry, "^");
+    EXPECT_EQ(entry->GetCurrentObject(), first);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), firstFrame);
+    EXPECT_EQ(entry->TypedText(), "Ann");
+
+    // A method's value reaches the frame typed into.
+    SetText("vFirst", "Zed");
+    entry->Idle();
+    EXPECT_EQ(entry->TypedText(), "Zed");
+    Type(*entry, "\t");
+    EXPECT_EQ(GetText("vFirst"), "Zed");
+    EXPECT_EQ(GetText("vSecond"), "");
+    // An object made unenterable keeps its frame read-only until it is
+    // made enterable again.
+    SetObjectEnterable(*first, false);
+    EXPECT_TRUE(firstFrame->HasOption(kTextEditOptionReadOnly));
+    SetObjectEnterable(*first, true);
+    EXPECT_FALSE(firstFrame->HasOption(kTextEditOptionReadOnly));
+    // Grown to several lines, the object edits in a rich-text editor's
+    // field from its next focus on; shrunk again, in a frame of one line.
+    EXPECT_EQ(first->GetRichEditor(), nullptr);
+    ASSERT_TRUE(first->MoveTo(Rect{10, 10, 70, 200}, /*redraw=*/false));
+    Type(*entry, "^");
+    ASSERT_EQ(entry->GetCurrentObject(), first);
+    EXPECT_NE(first->GetRichEditor(), nullptr);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), &first->GetRichEditor()->Field());
+    EXPECT_EQ(entry->TypedText(), "Zed");
+    Type(*entry, "\t");
+    ASSERT_TRUE(first->MoveTo(Rect{10, 10, 30, 200}, /*redraw=*/false));
+    Type(*entry, "^");
+    EXPECT_EQ(first->GetRichEditor(), nullptr);
+    EXPECT_EQ(entry->GetCurrentEditFrame(), first->GetEditFrame());
+    entry->Close();
+    // The objects that take no typing have no frame.
+    for (VFormObjectIterator it(entry->FormRecord()); it.Current() != nullptr; it.Next())
+        if (NameOf(it.Current()) == "bOK")
+            EXPECT_FALSE(entry->ObjectOf(it.Current())->HasEditFrame());
+}
+
+// The input context's form in a window of its own (300 by 200 at 20, 40
+// on the screen) on the headless display.
+class WindowedEntry {
+public:
+    explicit WindowedEntry(FormBuilder& form)
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbResetCursorState();
+        TbSetMenuBarHeight(0);
+        fFrame = HeadlessFrame::Open(640, 480);
+        fFrame->Install();
+        RegisterWindowLayerHooks();
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+        entry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+        EXPECT_TRUE(entry->TakeFormRecord(form.Release(), 301));
+        fWindow = TbNewWindow(nullptr, Rect{40, 20, 240, 320},
+            reinterpret_cast<const unsigned char*>("\x04" "Form"), true, 0, TbInFront(), true, 0);
+        entry->SetHostWindow(fWindow);
+        entry->SetAreaOrigin(0, 0);
+        entry->SetAreaWidth(300);
+        entry->SetAreaHeight(200);
+        entry->UpdateContentSize(true);
+        entry->Start();
+    }
+    ~WindowedEntry()
+    {
+        entry->Close();
+        entry.reset();
+        TbDisposeWindow(fWindow);
+        UnregisterWindowLayerHooks();
+        TbDisposeAllWindows();
+        fFrame.reset();
+        if (fSystem != nullptr)
+            gSystem = nullptr;
+        TbResetEventQueue();
+        TbResetCursorState();
+    }
+    WindowedEntry(const WindowedEntry&) = delete;
+    WindowedEntry& operator=(const WindowedEntry&) = delete;
+
+    std::unique_ptr<saisierec> entry;
+
+private:
+    std::unique_ptr<HeadlessFrame> fFrame;
+    std::unique_ptr<VSystem> fSystem;
+    WindowPtr fWindow = nullptr;
+};
+
+// A key typed into an object scrolled out of view brings it back into
+// view first (the window 200 pixels high, the second object at 400).
+TEST(InputContext, AKeyShowsTheObjectTypedInto)
+{
+    SetText("vFirst", "");
+    SetText("vFar", "");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{400, 10, 420, 200}, "vFar", kDisplayEnterable, /*entry=*/true);
+    WindowedEntry windowed(form);
+    saisierec& entry = *windowed.entry;
+    Type(entry, "\t");
+    ASSERT_EQ(FocusName(entry), "vFar");
+    EXPECT_GT(entry.VScroll(), 0);
+    // The scroll bar takes the form back to its top; the next key shows
+    // the object again.
+    entry.SetVScroll(0, /*redrawNow=*/false);
+    ASSERT_EQ(entry.VScroll(), 0);
+    Type(entry, "x");
+    EXPECT_GT(entry.VScroll(), 0);
+    EXPECT_EQ(entry.TypedText(), "x");
+}
+
+// The pointer shows the text cursor over the objects that take typing and
+// the arrow elsewhere in the form, and the arrow again once it left the
+// window; it changes at the idle step after it moved.
+TEST(InputContext, ThePointerShowsWhereTextIsTyped)
+{
+    SetText("vFirst", "");
+    SetText("vShown", "shown");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{40, 10, 60, 200}, "vSecond", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{70, 10, 90, 200}, "vShown", kDisplayNonEnterable, /*entry=*/false);
+    form.AddActive(1, Rect{100, 10, 120, 80}, "bOK", kDisplayButton);
+    SetText("vSecond", "");
+    WindowedEntry windowed(form);
+    saisierec& entry = *windowed.entry;
+    struct Case {
+        const char* name;
+        int16_t h, v;   // local to the window's content
+        bool text;
+    };
+    const Case cases[] = {
+        {"over the object typed into", 50, 20, true},
+        {"over an enterable variable", 50, 50, true},
+        {"over a variable that only shows", 50, 80, false},
+        {"over a button", 40, 110, false},
+        {"over the form's background", 250, 150, false},
+        {"back over a variable", 60, 52, true},
+        {"outside the window", 500, 400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TbSetMouseLocation(Point{int16_t(40 + c.v), int16_t(20 + c.h)});
+        entry.Idle();
+        EXPECT_EQ(TbCurrentCursor() == TbGetCursor(kTbIBeamCursor), c.text);
+        EXPECT_EQ(TbIsArrowCursor(), !c.text);
+    }
+}
+
+// A combo box makes its frame as the form opens, before it takes the
+// focus, and keeps it: taking and leaving the focus uses the same frame.
+TEST(InputContext, AComboBoxHasItsFrameFromTheStart)
+{
+    SetText("vFirst", "");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{40, 10, 60, 200}, "aCombo", kKindComboBox, /*entry=*/true);
+    saisierec entry(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    ASSERT_TRUE(entry.TakeFormRecord(form.Release(), 301));
+    entry.SetAreaOrigin(0, 0);
+    entry.Start();
+    VFormObject_ComboBox* combo = nullptr;
+    for (VFormObjectIterator it(entry.FormRecord()); it.Current() != nullptr; it.Next())
+        if (NameOf(it.Current()) == "aCombo")
+            combo = dynamic_cast<VFormObject_ComboBox*>(entry.ObjectOf(it.Current()));
+    ASSERT_NE(combo, nullptr);
+    VFrameTextEdit* frame = combo->GetEditFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(combo->IsEditing());
+    ASSERT_EQ(FocusName(entry), "vFirst");
+    EXPECT_NE(entry.GetCurrentEditFrame(), frame);
+    Type(entry, "\t");
+    ASSERT_EQ(FocusName(entry), "aCombo");
+    EXPECT_EQ(entry.GetCurrentEditFrame(), frame);
+    EXPECT_TRUE(combo->IsEditing());
+    Type(entry, "\t");
+    EXPECT_EQ(combo->GetEditFrame(), frame);
+    EXPECT_FALSE(combo->IsEditing());
+    entry.Close();
+}

@@ -1,0 +1,174 @@
+// The runtime object of the objects that show data and may be entered or
+// pressed: fields (type 1) and the active objects (type 9) that no more
+// particular class takes. Such an object keeps its own edit frame: built
+// the first time the object takes the focus (a combo box's as it is
+// opened, for it types into it all its life) and kept on the object until
+// the form closes, so that each object keeps its own caret, selection,
+// scroll, undo and modified mark between two entries. While the object
+// has the focus its frame holds the text being typed, through the object's
+// compiled entry filter; when it leaves, the frame takes the value's
+// display text again and the filter goes. The input context's edit box is
+// the focused object's frame. One thread: the fiber of the process that
+// shows the form.
+#pragma once
+
+#include "forms/runtime/VFormObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VFrameTextEdit;
+class VInputFilter;
+class VRTFTextEditor;
+
+class VFormObject_Control : public VFormObject {
+public:
+    VFormObject_Control(VFormContext* context, FormObject* description, int32_t page);
+    ~VFormObject_Control() override;
+
+    // --- the edit frame ---
+    // The object's edit frame (null: none yet, or disposed).
+    VFrameTextEdit* GetEditFrame() const { return fEditFrame; }
+    bool HasEditFrame() const override { return fEditFrame != nullptr; }
+    // The rich-text editor a frame of several lines is the field of (null
+    // for a frame of one line): it takes that frame's keystrokes.
+    VRTFTextEditor* GetRichEditor() const { return fRichEditor.get(); }
+    // Makes the object's frame: a rich-text editor's field when it edits
+    // several lines, a frame of its own otherwise; hidden while the object
+    // is. With rowEditor the frame is a list row's editor, which the object
+    // does not keep. Answers the frame (an existing one is kept).
+    VFrameTextEdit* CreateEditFrame(bool rowEditor, bool severalLines);
+    // A variable's frame, loaded with its value's display text.
+    void CreateVariableEditFrame(bool severalLines);
+    // Another frame (a list row's editor) becomes the object's edit frame
+    // for a while; null gives the object its own again.
+    void SetEditFrame(VFrameTextEdit* frame);
+    // Deletes the object's own frame and its filter; a row editor only
+    // goes back to whoever made it.
+    void DisposeEditFrame();
+    // The frame is loaded again from the value at the next refresh; the
+    // frame (null: none).
+    VFrameTextEdit* MarkForRefresh();
+    bool NeedsReload() const { return fNeedsReload; }
+    // The frame takes typing (or is read-only).
+    void SetEditEnterable(bool enterable);
+    // After the frame's text was replaced: a focused object's empty text
+    // puts the caret at the end, a selection that covered the whole old
+    // text covers the whole new one, any other is selected again; an
+    // object without the focus editing several lines puts its caret at the
+    // start.
+    void RestoreSelection(int32_t oldLength, int32_t start, int32_t end, bool focused);
+
+    // --- the text typed ---
+    // The frame's text as typed (through the filter: what its mask holds),
+    // as Mac text; false and empty without a frame.
+    bool GetEditText(std::string* text) const;
+    // Replaces the frame's text (through the filter), drawing held off.
+    void SetEditText(const std::string& text);
+    // The modified mark: the frame's own when the object has one, else the
+    // object's.
+    bool IsModified() const;
+    void SetModified(bool modified);
+    // The value's text for editing into the frame, under the filter; with
+    // selectAll the whole text is selected (a filter with a mask keeps its
+    // one-character selection on the first position); without, a frame of
+    // several lines keeps its caret where it was.
+    void LoadEditText(bool selectAll);
+    // The object's compiled entry filter while it has the focus (null:
+    // none, or not focused).
+    VInputFilter* GetEntryFilter() const { return fFilter.get(); }
+    void CompileEntryFilter();
+    void DisposeEntryFilter();
+
+    // --- entering and leaving ---
+    // The object takes the focus: its frame is made when it has none, its
+    // filter compiled, the value's text loaded for editing and the frame
+    // activated. False when the object takes no typing (no frame).
+    bool OnGettingFocus(bool severalLines, bool selectAll);
+    // The object gives up the focus with its value accepted (the input
+    // context has stored it and sent the events): the filter goes, the
+    // frame shows the value's display text again (a frame of several lines
+    // keeps its first line and its caret) and is deactivated. True: the
+    // focus went.
+    bool OnLosingFocus();
+    bool IsEditing() const { return fEditing; }
+
+    // Before a keystroke: the form scrolls so that the object shows, and
+    // each subform it lies in shows it too (the subform first in its own
+    // enclosing form, upwards).
+    void RefreshInSubform();
+
+    // The pointer at the point (window coordinates) over the object: the
+    // text cursor over an object that takes typing now (its frame not
+    // read-only), an enterable field of a value typed as text and an
+    // enterable variable shown as text whose value is no picture (not
+    // disabled); a splitter's own cursor (500 when it is taller than wide,
+    // else 352); the arrow elsewhere.
+    void AdjustCursor(Point point) const;
+
+    // --- what the object is ---
+    // Whether the value is edited as text: not a picture, boolean or
+    // subtable value, nor a boolean field.
+    bool NeedsLiveEdit() const;
+    // Whether the field may be changed in the context: a list context's
+    // fields of the plain kinds, an input context's fields its record may
+    // change whose attribute record, when present, lets them be entered.
+    bool IsFieldEditable() const;
+    // The frame's alignment of an alignment code: 8 left (1), 9 right
+    // (2), 11 centre (3); any other by the writing direction.
+    static int16_t AlignmentToEditAlignment(int16_t code, bool rightToLeft);
+
+    // --- refresh ---
+    // The idle-time refresh of a field (RefreshField) or a variable
+    // (RefreshVariable): a value that moved since it was last shown, or a
+    // reload asked for, is drawn again and the frame takes it: the text to
+    // edit when the object is typed into, the display text otherwise,
+    // replaced only when it differs and the selection kept. True when the
+    // object changed.
+    bool UpdateDisplay(bool marked) override;
+    bool RefreshField(int32_t row);
+    bool RefreshVariable(int32_t row);
+
+    void OnMoved(const Rect& oldRect, const Rect& newRect) override;
+    void OnVisibilityChanged(bool hidden) override;
+
+private:
+    // The frame loaded again from the value (RefreshField and
+    // RefreshVariable alike).
+    bool ReloadFromValue();
+    // The frame's text replaced by the display text, drawing held off.
+    void ShowDisplayText();
+
+    // The object's own frame and the rich-text editor it is the field of
+    // when it edits several lines; fEditFrame is the one in use (a row
+    // editor while one is lent).
+    std::unique_ptr<VFrameTextEdit> fOwnFrame;
+    std::unique_ptr<VRTFTextEditor> fRichEditor;
+    VFrameTextEdit* fEditFrame = nullptr;
+    VFrameTextEdit* fRowEditor = nullptr;
+    std::unique_ptr<VInputFilter> fFilter;
+    bool fNeedsReload = false;
+    bool fModified = false;
+    bool fEditing = false;
+    // Where the caret of a frame of several lines stood when it left.
+    int32_t fRememberedCaret = 0;
+};
+
+// A combo box (display kind 25): an enterable text over its array's
+// element. Its frame is made as it is opened and lives as long as the
+// object.
+class VFormObject_ComboBox final : public VFormObject_Control {
+public:
+    VFormObject_ComboBox(VFormContext* context, FormObject* description, int32_t page);
+
+    // The array's current element as text (empty when it has none).
+    bool GetDisplayText(std::string* text) const;
+    // The object's alignment, else left (or right for a right-to-left
+    // script).
+    int16_t GetTextAlignment() const;
+};
+
+// The object as a control (null: not one).
+VFormObject_Control* ControlOf(VFormObject* object);
+const VFormObject_Control* ControlOf(const VFormObject* object);
