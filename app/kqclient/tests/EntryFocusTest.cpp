@@ -234,6 +234,7 @@ TEST_F(RowCancelTest, CancelTransactionKeepsTheRowTypedIntoInsideTheTransactionI
 // the structure. The list's timer ends the list of its process, without
 // accepting it, once the test leaves a file named for that process; each
 // process reports when its list ended and what the first record holds.
+// The first process starts the second once its list shows.
 std::string PairsStructure()
 {
     const int first = ServedSampleTest::FirstAddedMethod();
@@ -318,9 +319,9 @@ TEST_F(ListProcessesTest, EachProcessEndsItsOwnListAndARowTypesIntoItsEnterableC
     ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs one ended; code: C1; word: One\n", &output)) << output;
     EXPECT_EQ(output.find("Pairs two ended"), std::string::npos) << output;
     // Return types into the row's first cell that takes typing there: the
-    // word, since the code is read-only. The second list ends as asked.
-    SendInput(kReturnKey + TypedKeys("Anna") + kReturnKey);
-    std::ofstream(fFolder + "/tmp/kq-end-two") << "now\n";
+    // word, since the code is read-only; Return keeps it, and Escape ends
+    // the second list.
+    SendInput(kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey);
     ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs two ended; code: C1; word: Anna\n", &output)) << output;
     SendInput(kQuitKeys);
     FinishScripted(&client, &output);
