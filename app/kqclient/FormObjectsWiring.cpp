@@ -62,8 +62,9 @@ public:
             ScrollListToLine(*list, request.values[0], request.flag);
             return true;
         }
-        // The focus asked for is the entry's request after the method too:
-        // a form's load event names the object the entry starts on.
+        // The focus asked for is the entry's request, given after the event
+        // that ran the method (a form's load event names the object the
+        // entry starts on).
         if (request.operation == FormObjectOperation::kFocus && entry != nullptr)
             entry->StoreObjectRef(reference.Get());
         if (request.operation == FormObjectOperation::kBestSize) {
@@ -90,6 +91,13 @@ public:
         // The columns and headers of list boxes answer to their own names
         // and variables.
         reply->matched += ApplyToListBoxItems(*context, *reference.Get(), request, reply);
+        // A selection a method set waits for the end of its event and is
+        // the one read meanwhile.
+        if (int32_t start = 0, end = 0; request.operation == FormObjectOperation::kGetSelection
+            && reply->matched > 0 && entry != nullptr && entry->PendingSelection(&start, &end)) {
+            reply->values[0] = start + 1;
+            reply->values[1] = end + 1;
+        }
         if (request.operation == FormObjectOperation::kGetRect && !empty) {
             reply->values[0] = bounds.left;
             reply->values[1] = bounds.top;
@@ -240,12 +248,7 @@ private:
         case FormObjectOperation::kBestSize:
             break;   // measured by the caller, on one painter for every object
         case FormObjectOperation::kFocus:
-            // An object that does not take the focus is passed over; when
-            // the object with the focus refuses to leave (its alert shown),
-            // the request is dropped rather than asked again after the event.
-            if (entry != nullptr && first && !entry->GiveFocus(object.Description()))
-                entry->StoreObjectRef(nullptr);
-            break;
+            break;   // a request, stored above and given after the event
         case FormObjectOperation::kRedraw:
             MarkObjectDirty(object);
             break;
@@ -311,9 +314,21 @@ private:
             list.ScrollToRow(row < list.TopRow() ? row : row - list.PageRows() + 1);
     }
 
-    // The text selection of the object being typed into.
+    // The text selection of the object being typed into: read now, set
+    // after the event that runs the method (once the focus it asked for is
+    // given).
     static bool ApplyToCurrent(saisierec* entry, const FormObjectRequest& request, FormObjectReply* reply)
     {
+        if (entry != nullptr && request.operation == FormObjectOperation::kSetSelection) {
+            entry->SetPendingSelection(request.values[0], std::max(request.values[0], request.values[1]));
+            return true;
+        }
+        if (int32_t start = 0, end = 0; entry != nullptr && request.operation == FormObjectOperation::kGetSelection
+            && entry->PendingSelection(&start, &end)) {
+            reply->values[0] = start + 1;
+            reply->values[1] = end + 1;
+            return true;
+        }
         VFrameTextEdit* box = entry != nullptr ? entry->GetCurrentEditFrame() : nullptr;
         if (box == nullptr)
             return true;
@@ -329,9 +344,6 @@ private:
                 reply->values[0] = start + 1;
                 reply->values[1] = end + 1;
             }
-        } else if (request.operation == FormObjectOperation::kSetSelection) {
-            if (current == nullptr || !SelectObjectText(*current, request.values[0], request.values[1]))
-                box->SetSelection(request.values[0], std::max(request.values[0], request.values[1]));
         }
         return true;
     }

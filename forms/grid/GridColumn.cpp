@@ -207,6 +207,31 @@ void VGridColumn::DeleteParts()
     fHasLabelArray = false;
 }
 
+void VGridColumn::EnableEvent(uint8_t code)
+{
+    if (code >= 64)
+        return;
+    const size_t byte = size_t(code / 32) * 4 + 3 - size_t(code % 32) / 8;
+    eventSet[byte] = uint8_t(eventSet[byte] | (1u << (code % 8)));
+}
+
+bool VGridColumn::TakesEvent(uint8_t code, uint8_t* effective) const
+{
+    constexpr uint8_t kClick = 4;
+    constexpr uint8_t kDoubleClick = 13;
+    const auto has = [this](uint8_t n) {
+        return n < 64 && (eventSet[size_t(n / 32) * 4 + 3 - size_t(n % 32) / 8] & (1u << (n % 8))) != 0;
+    };
+    *effective = code;
+    if (has(code))
+        return true;
+    if (code == kDoubleClick && has(kClick)) {
+        *effective = kClick;
+        return true;
+    }
+    return false;
+}
+
 bool VGridColumn::IsEqual(const VGridColumn& c, bool compareWidth) const
 {
     VGridFont fa;

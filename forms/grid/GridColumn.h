@@ -152,8 +152,15 @@ public:
     VGridColor colors{0xFFFFFF, 0xFFFFFF};
     uint8_t visible = 1;
     uint8_t inCellControls = 0;
+    // The column's own method (0: none) and the events it takes: event n
+    // is bit n mod 32 of the big-endian word n / 32.
     int16_t method = 0;
     std::array<uint8_t, 8> eventSet{};
+    void EnableEvent(uint8_t code);
+    // Whether the column's method takes the event (a double click the set
+    // lacks is taken as a click when the set has clicks; *effective gets
+    // the code delivered).
+    bool TakesEvent(uint8_t code, uint8_t* effective) const;
 
     [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
     [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;

@@ -19,6 +19,7 @@
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
+#include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -1302,6 +1303,29 @@ void saisierec::ApplyPendingFocus()
         (void)GiveFocus(o);
         break;
     }
+}
+
+void saisierec::SetPendingSelection(int32_t start, int32_t end)
+{
+    fPendingSelectionStart = start;
+    fPendingSelectionEnd = end;
+}
+
+void saisierec::ApplyPendingSelection()
+{
+    const int32_t start = fPendingSelectionStart;
+    const int32_t end = fPendingSelectionEnd;
+    fPendingSelectionStart = -1;
+    fPendingSelectionEnd = -1;
+    if (start < 0 || end < start || fEndRequested)
+        return;
+    // The object's own text, else the text typed into (a subform's cell);
+    // without either the request goes unanswered.
+    VFormObject* current = GetCurrentObject();
+    if (current != nullptr && SelectObjectText(*current, start, end))
+        return;
+    if (VFrameTextEdit* box = GetCurrentEditFrame())
+        box->SetSelection(start, end);
 }
 
 bool saisierec::FocusSubform(VFormObject_Subform* subform)

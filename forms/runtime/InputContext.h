@@ -240,6 +240,19 @@ public:
     // none). A field refused by the methods keeps the focus whatever was
     // asked.
     void ApplyPendingFocus();
+    // A method's text selection (Set text selection; 0-based, end
+    // exclusive), applied after the event that ran it, once the focus it
+    // asked for is given: to the object then typed into, when it has text.
+    // A selection whose end lies before its start is none.
+    void SetPendingSelection(int32_t start, int32_t end);
+    void ApplyPendingSelection();
+    // The selection waiting (false: none); a method reads it back.
+    bool PendingSelection(int32_t* start, int32_t* end) const
+    {
+        *start = fPendingSelectionStart;
+        *end = fPendingSelectionEnd;
+        return fPendingSelectionStart >= 0 && fPendingSelectionEnd >= fPendingSelectionStart;
+    }
     // The focus when the entry starts or shows another record: the object
     // of a pending request (one a method asked for on the load event) when
     // it is enterable, else the entry given, else the first enterable
@@ -298,6 +311,7 @@ public:
     // A form shown as a dialog: its record moves and deletion are no
     // actions of its own (their buttons are left as they are).
     void SetDialog(bool dialog) { fDialog = dialog; }
+    bool IsDialog() const { return fDialog; }
     bool ModificationAllowed() const { return fModificationAllowed; }
     // The current object's text as typed (Mac text), the caret's offset in
     // it and the other end of the selection (the caret's when none).
@@ -474,6 +488,9 @@ private:
     VFormObjectRef* fPendingFocus = nullptr;
     int32_t fPendingFocusIndex = -1;
     bool fPendingFocusSet = false;
+    // The pending text selection (-1, -1: none).
+    int32_t fPendingSelectionStart = -1;
+    int32_t fPendingSelectionEnd = -1;
     // The current object took the focus as an enterable object (a control
     // focused by a click is not one): the upkeep moves the focus on when a
     // method makes it unenterable.

@@ -8,6 +8,7 @@
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
 #include "app/process/ShellSession.h"
 #include "app/process/WindowTable.h"
 
@@ -24,12 +25,15 @@
 #include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
 
+#include "framework/util/BitFields.h"
+
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 #include <string>
@@ -40,29 +44,69 @@ namespace {
 // otherwise sleep a tick longer when no event comes.
 constexpr int32_t kShortestWait = 4;
 
-saisierec* sCurrent = nullptr;
-// The entries running, the innermost last.
-std::vector<saisierec*> sRunning;
+// The entries running, each with the process that runs it, the innermost
+// of a process last. Processes take turns, so their entries start and end
+// in any order; each process's commands reach only its own.
+struct RunningEntry {
+    saisierec* entry;
+    int16_t process;
+};
+std::vector<RunningEntry> sRunning;
 
-// Makes the entry the current one for its run, and puts back the one
-// before (an entry opened from a method of another entry).
+// Makes the entry the running process's current one for its run (an entry
+// opened from a method of another entry puts that one back at its end).
 class CurrentEntryScope {
 public:
-    explicit CurrentEntryScope(saisierec* entry) : fPrevious(sCurrent)
+    explicit CurrentEntryScope(saisierec* entry) : fEntry(entry)
     {
-        sCurrent = entry;
-        sRunning.push_back(entry);
+        sRunning.push_back({entry, CurrentProcessNumber()});
     }
     ~CurrentEntryScope()
     {
-        sCurrent = fPrevious;
-        sRunning.pop_back();
+        for (auto it = sRunning.rbegin(); it != sRunning.rend(); ++it)
+            if (it->entry == fEntry) {
+                sRunning.erase(std::next(it).base());
+                break;
+            }
     }
     CurrentEntryScope(const CurrentEntryScope&) = delete;
     CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
 
 private:
-    saisierec* fPrevious;
+    saisierec* fEntry;
+};
+
+// While an input form shows a record of its table, the process's
+// automatic relations load no record of that table (the one entered would
+// be replaced under the user's typing); the server is told the process's
+// set. A table entered already by another form of the process stays in
+// the set when this one ends. Dialogs enter no table.
+class EnteredTableScope {
+public:
+    explicit EnteredTableScope(const saisierec& entry) : fTable(entry.IsDialog() ? int16_t(0) : entry.TableNumber())
+    {
+        if (fTable <= 0)
+            return;
+        DatabaseProcess& process = CurrentDatabaseProcess();
+        fAlreadyEntered = BitFieldTest(process.excludedTables, fTable, kBitField256Size);
+        BitFieldSet(process.excludedTables, fTable, kBitField256Size);
+        SendExcludedTables();
+    }
+    ~EnteredTableScope()
+    {
+        if (fTable <= 0 || fAlreadyEntered)
+            return;
+        uint8_t entered[kBitField256Size] = {};
+        BitFieldSet(entered, fTable, kBitField256Size);
+        RemoveTablesFromSet(CurrentDatabaseProcess().excludedTables, entered);
+        SendExcludedTables();
+    }
+    EnteredTableScope(const EnteredTableScope&) = delete;
+    EnteredTableScope& operator=(const EnteredTableScope&) = delete;
+
+private:
+    int16_t fTable;
+    bool fAlreadyEntered = false;
 };
 
 std::string TableTitle(int16_t table)
@@ -120,8 +164,10 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
         if (!entry.EndRequested())
             (void)entry.ShowRequestedPage();   // a page out of range is not shown
         // The focus a method asked for, or the upkeep of the current one.
-        if (!entry.EndRequested())
+        if (!entry.EndRequested()) {
             entry.ApplyPendingFocus();
+            entry.ApplyPendingSelection();
+        }
         if (!entry.EndRequested()) {
             entry.Idle();
             CurrentInputFormDelegate().ExternalWindowsIdle();
@@ -209,7 +255,11 @@ bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_
 
 saisierec* CurrentInputContext()
 {
-    return sCurrent;
+    const int16_t process = CurrentProcessNumber();
+    for (auto it = sRunning.rbegin(); it != sRunning.rend(); ++it)
+        if (it->process == process)
+            return it->entry;
+    return nullptr;
 }
 
 VFormContext* GetEntryContextForCommand(VFormContext* context)
@@ -239,15 +289,25 @@ bool RecordHasChanges(const saisierec& entry)
 
 bool IsTableInEntry(int16_t table)
 {
-    for (const saisierec* entry : sRunning)
-        if (entry != nullptr && entry->TableNumber() == table && entry->SubtableField() == 0)
+    // The tables' records are each process's own.
+    const int16_t process = CurrentProcessNumber();
+    for (const RunningEntry& running : sRunning)
+        if (running.process == process && running.entry != nullptr && running.entry->TableNumber() == table
+            && running.entry->SubtableField() == 0)
             return true;
     return false;
+}
+
+void RemoveTablesFromSet(uint8_t target[32], const uint8_t tables[32])
+{
+    for (int32_t i = 0; i < kBitField256Size; ++i)
+        target[i] = uint8_t(target[i] & ~tables[i]);
 }
 
 void RunEntryInWindow(saisierec& entry, FormWindow& window)
 {
     CurrentEntryScope scope(&entry);
+    const EnteredTableScope entered(entry);
     RunEntryEvents(entry, window);
 }
 
@@ -322,6 +382,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         return kErrEntryNoWindow;
     }
     CurrentEntryScope scope(entry);
+    const EnteredTableScope entered(*entry);
     const bool transactionAtStart = CurrentDatabaseProcess().inTransaction;
     // The window is the process's: the keys typed while it is in front
     // come to this process's queue.

@@ -58,10 +58,13 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 class saisierec;
 bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_t position);
 
-// The input context of the entry running now, for the commands that end
-// it (null when none runs).
+// The input context of the running process's innermost entry, for the
+// commands that end it (null when the process runs none; the entries of
+// other processes are theirs).
 class saisierec;
 saisierec* CurrentInputContext();
+// Clears in the 32-byte table set every table of the other set.
+void RemoveTablesFromSet(uint8_t target[32], const uint8_t tables[32]);
 // The form context a command acts on: the method's own when it runs in
 // one, else the input form's entry running now (null when none).
 class VFormContext;

@@ -484,7 +484,7 @@ FormObject* VFormListContext::CellAt(Point point, int32_t row)
     fDrawRow = row;
     FormObject* found = nullptr;
     for (FormObject* o = CurrentChain(); o != nullptr && found == nullptr; o = o->next) {
-        if (o->kind != FormObjectKind::kField || BandOf(o) != Band::kRow || !IsObjectEnterable(o))
+        if (!IsRowCellEnterable(o, 1, row))
             continue;
         if (const VFormObject* object = ObjectOf(o); object != nullptr && TbPtInRect(point, object->GetLocalRect()))
             found = o;
@@ -543,12 +543,22 @@ void VFormListContext::RunRowDrop(VFormObject& object, int32_t row)
     InvalRect(RowRect(row));
 }
 
-FormObject* VFormListContext::NextRowCell(FormObject* cell, bool backwards) const
+bool VFormListContext::IsRowCellEnterable(FormObject* entry, int32_t mode, int32_t row) const
+{
+    if (entry->kind != FormObjectKind::kField || BandOf(entry) != Band::kRow)
+        return false;
+    // The structure's read-only and non-enterable fields take no typing in
+    // the row typed into either.
+    const VFormObject* object = ObjectOf(entry);
+    return object != nullptr && object->IsEnterableAt(mode, row) && object->IsActiveForRow(row);
+}
+
+FormObject* VFormListContext::NextRowCell(FormObject* cell, bool backwards, int32_t row) const
 {
     FormObject* previous = nullptr;
     bool passed = cell == nullptr;
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
-        if (o->kind != FormObjectKind::kField || BandOf(o) != Band::kRow || !IsObjectEnterable(o))
+        if (!IsRowCellEnterable(o, 2, row))
             continue;
         if (o == cell) {
             if (backwards)
@@ -565,7 +575,7 @@ FormObject* VFormListContext::NextRowCell(FormObject* cell, bool backwards) cons
 
 bool VFormListContext::EditRow(int32_t row)
 {
-    FormObject* first = NextRowCell(nullptr, false);
+    FormObject* first = NextRowCell(nullptr, false, row);
     return first != nullptr && fCells.Start(row, first);
 }
 

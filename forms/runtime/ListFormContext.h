@@ -147,6 +147,8 @@ public:
     bool EndListRowEditing(bool validate) { return fCells.End(validate); }
     bool IsEditingRow() const { return fCells.IsEditing(); }
     int32_t EditedRow() const { return fCells.Row(); }
+    // The row being drawn or placed on (-1: none).
+    int32_t DrawnRow() const { return fDrawRow; }
     // The keys while a cell is typed into (see RowCellEditing::HandleKey).
     bool HandleCellKey(uint8_t character, uint16_t modifiers) { return fCells.HandleKey(character, modifiers); }
     // A new record added to the list where it shows (see the class
@@ -171,6 +173,9 @@ protected:
     bool IsInFilterArea(const FormObject* entry, int32_t filter) const override;
 
 private:
+    // Whether the field of the row template can be typed into in the row
+    // (mode 2: reached by the keyboard).
+    bool IsRowCellEnterable(FormObject* entry, int32_t mode, int32_t row) const;
     // Which part of the form an object belongs to.
     enum class Band { kHeader, kRow, kFooter };
     Band BandOf(const FormObject* entry) const;
@@ -193,7 +198,7 @@ private:
     // --- the rows typed into ---
     bool RowsTakeTyping() const override { return fEnterableInList; }
     int32_t CellRowCount() const override { return RecordCount(); }
-    FormObject* NextRowCell(FormObject* cell, bool backwards) const override;
+    FormObject* NextRowCell(FormObject* cell, bool backwards, int32_t row) const override;
     std::string RowCellText(FormObject* cell, int32_t row) override;
     void ShowCellRow(int32_t row) override;
     void CellsChanged() override;

@@ -36,8 +36,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,19 +84,37 @@ struct ListRun {
 // the double-click time passed or the mouse moved away from it.
 void ReplayDeferredClick(ListRun& run);
 
-// The list the program shows last (the one the entry commands end when no
-// input form runs), kept for the length of its run.
-ListRun* sCurrentList = nullptr;
+// The lists running, each with the process that shows it, the innermost
+// of a process last. Processes take turns: a list of one process must
+// never be the one another process's commands end.
+std::vector<ListRun*> sRunningLists;
 
-class CurrentListScope {
+// The calling process's innermost list; null when it shows none.
+ListRun* CurrentProcessList()
+{
+    const int16_t process = CurrentProcessNumber();
+    for (auto it = sRunningLists.rbegin(); it != sRunningLists.rend(); ++it)
+        if ((*it)->process == process)
+            return *it;
+    return nullptr;
+}
+
+// Keeps the run among the running lists for its length; the runs of other
+// processes may start and end in between, in any order.
+class RunningListScope {
 public:
-    explicit CurrentListScope(ListRun* run) : fPrevious(sCurrentList) { sCurrentList = run; }
-    ~CurrentListScope() { sCurrentList = fPrevious; }
-    CurrentListScope(const CurrentListScope&) = delete;
-    CurrentListScope& operator=(const CurrentListScope&) = delete;
+    explicit RunningListScope(ListRun* run) : fRun(run) { sRunningLists.push_back(run); }
+    ~RunningListScope()
+    {
+        const auto it = std::find(sRunningLists.rbegin(), sRunningLists.rend(), fRun);
+        if (it != sRunningLists.rend())
+            sRunningLists.erase(std::next(it).base());
+    }
+    RunningListScope(const RunningListScope&) = delete;
+    RunningListScope& operator=(const RunningListScope&) = delete;
 
 private:
-    ListRun* fPrevious;
+    ListRun* fRun;
 };
 
 // The row's record in the table's input form; the list shows what came of
@@ -336,16 +356,18 @@ void ReplayDeferredClick(ListRun& run)
 
 bool EndCurrentList(bool accepted)
 {
-    if (sCurrentList == nullptr)
+    ListRun* run = CurrentProcessList();
+    if (run == nullptr)
         return false;
-    sCurrentList->ended = true;
-    sCurrentList->cancelled = !accepted;
+    run->ended = true;
+    run->cancelled = !accepted;
     return true;
 }
 
 VFormListContext* CurrentListForm()
 {
-    return sCurrentList != nullptr && sCurrentList->process == CurrentProcessNumber() ? sCurrentList->list : nullptr;
+    ListRun* run = CurrentProcessList();
+    return run != nullptr ? run->list : nullptr;
 }
 
 int16_t FindListForm(int16_t table)
@@ -416,7 +438,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     // process under the structure's option; each was accepted as its cell
     // was left, so the list's end validates it.
     const bool transactionAtStart = CurrentDatabaseProcess().inTransaction;
-    const CurrentListScope current(&run);
+    const RunningListScope running(&run);
     while (!run.ended) {
         if (QuitRequested) {
             run.cancelled = true;

@@ -37,11 +37,11 @@ constexpr int16_t kErrListNoForm = -10535;   // the table has no form with list 
 // an error.
 int16_t RunListForm(const ListFormRequest& request, bool* accepted);
 
-// Ends the list shown last (accepted or cancelled) once the method that
-// asks returns; false when no list is shown.
+// Ends the list the running process shows last (accepted or cancelled)
+// once the method that asks returns; false when the process shows none
+// (the lists of other processes go on).
 bool EndCurrentList(bool accepted);
-// The list form shown last, when the running process shows it (null
-// otherwise).
+// The list form the running process shows last (null when it shows none).
 class VFormListContext;
 VFormListContext* CurrentListForm();
 

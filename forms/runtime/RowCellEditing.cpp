@@ -193,7 +193,7 @@ bool RowCellEditing::TabFrom(bool backwards)
     if (fEditor == nullptr)
         return false;
     const int32_t row = fRow;
-    if (FormObject* next = fHost.NextRowCell(fCell, backwards); next != nullptr) {
+    if (FormObject* next = fHost.NextRowCell(fCell, backwards, row); next != nullptr) {
         (void)Start(row, next);   // the cell left is kept first; a refused one stays as it was
         return true;
     }
@@ -201,7 +201,7 @@ bool RowCellEditing::TabFrom(bool backwards)
     if (!End(true) && IsEditing())
         return true;
     const int32_t other = backwards ? row - 1 : row + 1;
-    FormObject* first = fHost.NextRowCell(nullptr, false);
+    FormObject* first = fHost.NextRowCell(nullptr, false, other);
     if (first == nullptr || other < 0 || other >= fHost.CellRowCount())
         return false;
     (void)Start(other, first);   // a row that takes no entry leaves the list current

@@ -51,9 +51,10 @@ public:
     // Whether the rows may be typed into now.
     virtual bool RowsTakeTyping() const = 0;
     virtual int32_t CellRowCount() const = 0;
-    // The enterable field objects of the row template, in entry order,
-    // after (before, backwards) the one given (null: the first, or the last).
-    virtual FormObject* NextRowCell(FormObject* cell, bool backwards) const = 0;
+    // The field objects of the row template enterable in the row, in entry
+    // order, after (before, backwards) the one given (null: the first, or
+    // the last).
+    virtual FormObject* NextRowCell(FormObject* cell, bool backwards, int32_t row) const = 0;
     // The text the cell shows in the row now.
     virtual std::string RowCellText(FormObject* cell, int32_t row) = 0;
     // The row becomes the list's current one and shows.

@@ -1156,8 +1156,9 @@ int32_t VFormObject_Subform::CellRowCount() const
     return fList != nullptr ? fList->RowCount() : 0;
 }
 
-FormObject* VFormObject_Subform::NextRowCell(FormObject* cell, bool backwards) const
+FormObject* VFormObject_Subform::NextRowCell(FormObject* cell, bool backwards, int32_t /*row*/) const
 {
+    // Every row of a subform takes the same cells.
     return fList != nullptr ? fList->NextCell(cell, backwards) : nullptr;
 }
 

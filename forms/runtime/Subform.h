@@ -294,7 +294,7 @@ private:
     // --- the rows typed into ---
     bool RowsTakeTyping() const override { return RowsEnterable(); }
     int32_t CellRowCount() const override;
-    FormObject* NextRowCell(FormObject* cell, bool backwards) const override;
+    FormObject* NextRowCell(FormObject* cell, bool backwards, int32_t row) const override;
     std::string RowCellText(FormObject* cell, int32_t row) override;
     void ShowCellRow(int32_t row) override;
     void CellsChanged() override;

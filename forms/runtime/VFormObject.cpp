@@ -24,6 +24,11 @@
 
 #include "structure/FormObjects.h"
 
+#include "db/TableState.h"
+
+#include "protocol/StructureFormat.h"
+#include "protocol/VTableDef.h"
+
 #include "forms/grid/GridView.h"
 #include "forms/gridobject/GridFormObject.h"
 #include "forms/appearance/VIObj.h"
@@ -381,6 +386,97 @@ bool VFormObject::IsActiveObject() const
 {
     const uint8_t type = Type();
     return type == 1 || type == 9 || type == 11 || type >= 22;
+}
+
+bool VFormObject::IsActiveForRow(int32_t /*row*/) const
+{
+    const FormObject& o = *fDescription;
+    if (o.kind == FormObjectKind::kActive)
+        return o.objectType != kDisplayNonEnterable;
+    if (o.kind != FormObjectKind::kField)
+        return false;
+    // The structure's field: enterable and modifiable.
+    const uint8_t tableIndex = Block8(o, kFieldObjectTable);
+    const int16_t table = tableIndex != 0 ? int16_t(tableIndex) : fContext->TableNumber();
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || state->definition == nullptr)
+        return false;
+    // A field of the subtable the context shows is the subtable's.
+    const VTableDef* holder = tableIndex == 0 && fContext->SubtableField() != 0
+        ? state->definition->Subtable(fContext->SubtableField())
+        : state->definition;
+    const int16_t field = Block16(o, kFieldObjectNumber);
+    if (holder == nullptr || field < 1 || field > holder->CountFields())
+        return false;
+    return (holder->FieldFlags(field) & kFieldEntryControls) == 0;
+}
+
+bool VFormObject::CanEnterRow(int32_t mode, int32_t /*row*/) const
+{
+    const FormObject& o = *fDescription;
+    const bool entryByte = IsObjectEnterableFlag(*this);
+    if (o.kind == FormObjectKind::kField) {
+        Handle definition = fContext->FieldDefinition(Block8(o, kFieldObjectTable));
+        const int16_t field = Block16(o, kFieldObjectNumber);
+        if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
+            return false;
+        // Subtables show as subforms and BLOBs not at all: neither takes
+        // typing; the rest when the object takes keystrokes.
+        constexpr int16_t kFieldBlobType = 30;
+        const int16_t type = StructureFieldType(definition, field);
+        return type != kFieldSubtable && type != kFieldBlobType && entryByte;
+    }
+    if (o.kind != FormObjectKind::kActive)
+        return false;
+    const uint8_t kind = o.objectType;
+    if (!entryByte && kind != kDisplayEnterable && kind != kActiveTypeHierarchicalList && kind != kKindComboBox)
+        return false;
+    if (mode == 2 && !entryByte)
+        return false;
+    unsigned char name[32] = {};
+    if (ActiveObjectVariable(o, name) == 0 || name[0] == 0)
+        return false;
+    switch (kind) {
+    case kDisplayEnterable:
+    case kDisplayButton:
+    case kDisplayCheckBox:
+    case kDisplayRadioButton:
+    case kKindDropDownList:
+    case kActiveTypeHierarchicalList:
+    case kKindComboBox:
+    case kDisplayDefaultButton:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VFormObject::IsShownAt(int32_t row) const
+{
+    if (IsHidden() || (fPage != 0 && fPage != fContext->CurrentPage()))
+        return false;
+    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    if (list == nullptr || !IsInRowArea(false))
+        return IsActiveObject();
+    if (row < 0)
+        row = list->DrawnRow();
+    if (row < 0 || !list->IsEditingRow() || row != list->EditedRow())
+        return IsActiveForRow(row);
+    return IsActiveObject();
+}
+
+bool VFormObject::IsEnterableAt(int32_t mode, int32_t row) const
+{
+    if (!IsShownAt(row))
+        return false;
+    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    if (list != nullptr && IsInRowArea(false)) {
+        if (row < 0)
+            row = list->DrawnRow();
+        if (!list->IsEditingRow() || row != list->EditedRow())
+            return CanEnterRow(mode, row);
+    }
+    return fContext->IsObjectEnterable(fDescription);
 }
 
 void VFormObject::Invalidate(bool force)

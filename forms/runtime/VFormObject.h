@@ -110,6 +110,24 @@ public:
     // not shown (page 0 is on every page).
     bool IsShown() const;
     virtual bool IsActiveObject() const;
+    // In a list's row other than the one typed into: whether the object
+    // takes part in that row's entry (a field both enterable and
+    // modifiable in the structure; a variable unless shown non-enterable).
+    // The base object: false.
+    virtual bool IsActiveForRow(int32_t row) const;
+    // Whether the object may be entered in a list's row other than the one
+    // typed into (mode 2: a move by the keyboard): the entry rules without
+    // those of the running entry and without reading the value.
+    virtual bool CanEnterRow(int32_t mode, int32_t row) const;
+    // Shown in the row (-1: the row the list draws): hidden objects and
+    // other pages never; an object of a list's row template by
+    // IsActiveForRow, unless the row is the one typed into; the others by
+    // IsActiveObject.
+    bool IsShownAt(int32_t row) const;
+    // Enterable in the row (-1: the row the list draws): shown there, then
+    // for an object of a list's row template in a row not typed into
+    // CanEnterRow, for the others the form's entry rules.
+    bool IsEnterableAt(int32_t mode, int32_t row) const;
     // Whether the object is disabled: an active object whose variable
     // carries the disabled mark (the variable's marker, set by the
     // enabling operations of the dialogs and the language); fields,

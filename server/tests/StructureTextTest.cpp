@@ -556,10 +556,18 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=radio\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not show=radio"},
+            "characters), enterable=0 or 1, choices=LIST, excluded=LIST, tip=NAME, code=METHOD or events=CODES, not "
+            "show=radio"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - enterable=2\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not enterable=2"},
+            "characters), enterable=0 or 1, choices=LIST, excluded=LIST, tip=NAME, code=METHOD or events=CODES, not "
+            "enterable=2"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - code=0\n end\nend\n",
+            "line 7: a list box column's code is a method number from 1 to 32767, not 0"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - events=4,64\n end\nend\n",
+            "line 7: a list box column's events are event codes from 0 to 63, separated by commas"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - events=4,,13\n end\nend\n",
+            "line 7: a list box column's events are event codes from 0 to 63, separated by commas"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - choices=Towns\n end\nend\n"
          "choice-list Towns Brest\n",
             "line 7: a list box column's choices name a choice-list line above, not Towns"},
@@ -818,7 +826,7 @@ const char* const kEveryKindLayout =
     "    picture 1 2 3 4 010203\n"
     "    subform 5 6 7 8 Sub\n"
     "    subform 5 6 7 8 Lines subtable Orders enterable deletable highlight 2 border 3 double-click 12 14\n"
-    "    list-box 9 10 60 200 aSel aA 40 A vSort aB 30 B - show=checkbox\n"
+    "    list-box 9 10 60 200 aSel aA 40 A vSort code=7 events=4,13,40 aB 30 B - show=checkbox\n"
     "    matrix 9 10 11 12 colors 13 14\n"
     "    object-group\n"
     "      active 80 10 96 120 vSingle radio title \"Single\" size 9\n"

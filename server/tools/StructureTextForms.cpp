@@ -67,7 +67,9 @@ const char* const kFormTextHelp =
     "                                    (a value typed into a cell may not be\n"
     "                                    one of that list's items), tip=NAME\n"
     "                                    (the header's help tip: a help-tip line\n"
-    "                                    above)\n"
+    "                                    above), code=N (the column's own\n"
+    "                                    method) and events=A,B,... (the events\n"
+    "                                    it takes, codes 0 to 63)\n"
     "      object-group                  a group; its objects follow up to \"end\"\n"
     "      end\n"
     "    end\n"
@@ -1057,6 +1059,28 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
                 format.SetFalseText(text16(value));
         } else if (key == "enterable" && (value == "0" || value == "1")) {
             column.enterable = value == "1" ? 1 : 0;
+        } else if (key == "code") {
+            // The column's own method, by its number.
+            int32_t code = 0;
+            if (!ParseNumber(value, 1, 32767, &code)) {
+                *reason = "a list box column's code is a method number from 1 to 32767, not " + value;
+                return false;
+            }
+            column.method = int16_t(code);
+        } else if (key == "events") {
+            // The events of the column's method: codes from 0 to 63,
+            // separated by commas.
+            size_t start = 0;
+            while (start <= value.size()) {
+                const size_t end = std::min(value.find(',', start), value.size());
+                int32_t code = 0;
+                if (!ParseNumber(value.substr(start, end - start), 0, 63, &code)) {
+                    *reason = "a list box column's events are event codes from 0 to 63, separated by commas";
+                    return false;
+                }
+                column.EnableEvent(uint8_t(code));
+                start = end + 1;
+            }
         } else if (key == "choices" || key == "excluded") {
             const auto found = std::find_if(choiceLists.begin(), choiceLists.end(),
                 [&](const std::pair<std::string, int16_t>& list) { return list.first == value; });
@@ -1076,7 +1100,8 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
             column.Header().tip = {found->number, 0, 0};
         } else {
             *reason = "a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most "
-                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1, choices=LIST, excluded=LIST or tip=NAME, not "
+                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1, choices=LIST, excluded=LIST, "
+                "tip=NAME, code=METHOD or events=CODES, not "
                 + option;
             return false;
         }

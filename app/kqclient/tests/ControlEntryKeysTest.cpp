@@ -9,7 +9,8 @@
 // say; Escape then ends the entry and the method that opened the form
 // reports what was noted and what the array and the button hold. A Delete
 // and a Cancel button, pressed by their shortcuts, show that a button's
-// standard action runs before its method.
+// standard action runs before its method. A button whose shortcut is also
+// a key of the menus (Ctrl+E) is pressed before the menus see the key.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -52,6 +53,7 @@ form-layout Keyed Keyed
         active 70 10 94 100 bKeyedPress 2 title Press font 3 size 12 code )" + code(2) + R"( shortcut d command
         active 100 10 124 100 bDelete 2 title Delete font 3 size 12 code )" + code(3) + R"( shortcut 1 command
         active 100 110 124 200 bCancel 2 title Cancel font 3 size 12 code )" + code(4) + R"( shortcut 2 command
+        active 130 10 154 100 bKeyedE 2 title Key font 3 size 12 code )" + code(2) + R"( shortcut e command
     end
 end
 
@@ -159,6 +161,10 @@ TEST_F(ControlEntryKeysTest, KeystrokesEditsArrowsAndShortcutsReachTheObjects)
         // The shortcut presses the button wherever the focus is.
         {"shortcut", WithControl(TypedKeys("d")) + kEscapeKey,
             "Keyed: p4, text , combo 1 North, press 1, OK 0"},
+        // Ctrl+E is also a key of the sample's menus ("New customer"): the
+        // form's button comes first.
+        {"a menu's key", WithControl(TypedKeys("e")) + kEscapeKey,
+            "Keyed: p4, text , combo 1 North, press 0, OK 0"},
         // A button's standard action runs before its method, which runs
         // only when the action is taken: a new record is not deleted, so
         // the Delete button's method does not run; the Cancel button's

@@ -19,6 +19,9 @@
 // Eve's row dragged to the top moves it there, the only selected row (the
 // frame then matches tests/data/kqclient-listbox-moved.png).
 //
+// Column methods: in a list box of a structure of the test's own, the Age
+// column has a method of its own that takes clicks.
+//
 // Drags show where they land: while the Age header is dragged to the right
 // of the City header it follows the mouse half through, with a mark at the
 // City header's right edge (tests/data/kqclient-listbox-header-drag.png);
@@ -48,6 +51,7 @@
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -255,6 +259,82 @@ TEST_F(ListBoxEditingTest, TheCityEditorStepsThroughTheChoicesAndOpensTheirList)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectScreenshot(shot, "kqclient-listbox-choice-editor.png", output);
+}
+
+// A list box whose Age column has a method of its own for clicks: a click
+// on an age runs it, a click on a name does not. The list box's form is
+// the input form of a table of the test's own.
+std::string ColumnMethodStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    return R"(
+table Lbx
+    field Word alpha length 20
+    form Lb method )" + std::to_string(first) + R"(
+end
+
+form-layout Lbx Lb
+    page
+        list-box 8 8 128 408 aLbxSel aLbxNames 110 Name - aLbxAges 60 Age - code=)" + std::to_string(first + 1) + R"( events=4
+    end
+end
+
+method "Lbx form"
+    If(Call frame flag=1)
+        Text array(aLbxNames;2)
+        Longint array(aLbxAges;2)
+        Boolean array(aLbxSel;2)
+        aLbxNames{1}:="Ann"
+        aLbxNames{2}:="Ben"
+        aLbxAges{1}:=30
+        aLbxAges{2}:=40
+        vColumnHeard:=""
+    End if
+end method
+
+method "Lbx age"
+    vColumnHeard:=vColumnHeard+"age "+Value to text(Call frame flag)+" "
+end method
+
+method "Lbx start"
+    $lbx:=New process("Lbx check";32000;"Lbx check")
+end method
+
+method "Lbx check"
+    Set input form([Lbx];"Lb")
+    Add record([Lbx])
+    Show alert("Column heard: "+vColumnHeard)
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Lbx start"
+)";
+}
+
+class ColumnMethodTest : public ListBoxEditingTest {
+protected:
+    ColumnMethodTest() { fStructureOptions = ColumnMethodStructure(); }
+};
+
+TEST_F(ColumnMethodTest, AColumnsOwnMethodHearsTheClicksOnItsCells)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Lbx\n", &output)) << output;
+    // The list box lies 8 pixels into the form's content: a 16-pixel header,
+    // then rows of 17; Name is 110 pixels wide, Age 60.
+    const std::string line = "kqclient: form window: ";
+    int left = 0;
+    int top = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
+    const int row1 = top + 8 + 16 + 8;
+    const int row2 = row1 + 17;
+    Send(PointerLine("click", left + 8 + 110 + 30, row1), 700);
+    Send(PointerLine("click", left + 8 + 50, row2), 700);
+    Send(kEscapeKey + kQuitKeys, 0);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Column heard: age 4 \n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 } // namespace listboxediting

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -405,3 +407,42 @@ TEST(GridStorageTest, FontCopiesOnlyTheMaskedParts)
 }
 
 } // namespace
+
+// A column method's events: the codes enabled take part, a double click
+// the set lacks is taken as a click when clicks are in it, and codes past
+// 63 never.
+TEST(GridStorageTest, AColumnsMethodTakesTheEventsOfItsSet)
+{
+    struct Case {
+        std::vector<uint8_t> enabled;
+        uint8_t code;
+        bool takes;
+        uint8_t effective;
+    };
+    const Case cases[] = {
+        {{}, 4, false, 4},
+        {{4}, 4, true, 4},
+        {{4}, 13, true, 4},
+        {{13}, 13, true, 13},
+        {{13}, 4, false, 4},
+        {{0, 31, 32, 63}, 31, true, 31},
+        {{0, 31, 32, 63}, 32, true, 32},
+        {{0, 31, 32, 63}, 63, true, 63},
+        {{0, 31, 32, 63}, 33, false, 33},
+        {{64, 200}, 64, false, 64},
+    };
+    for (const Case& c : cases) {
+        VGridColumn column;
+        for (uint8_t code : c.enabled)
+            column.EnableEvent(code);
+        uint8_t effective = 0;
+        EXPECT_EQ(column.TakesEvent(c.code, &effective), c.takes) << int(c.code);
+        EXPECT_EQ(effective, c.effective) << int(c.code);
+    }
+    // Event n is bit n mod 32 of the big-endian word n / 32.
+    VGridColumn column;
+    column.EnableEvent(4);
+    column.EnableEvent(40);
+    const std::array<uint8_t, 8> stored{0, 0, 0, 0x10, 0, 0, 0x01, 0};
+    EXPECT_EQ(column.eventSet, stored);
+}
