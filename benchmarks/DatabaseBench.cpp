@@ -98,6 +98,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1490,8 +1491,8 @@ void BM_IndexedQueryPg_Peer(benchmark::State& state)
 // socket on loopback (TCP_NODELAY), and per request does the peer's own
 // work beside it (the same SQLite statement on the peer's file, or the same
 // libpq statements on the peer's database) and answers the result, nothing
-// more. Both ends read for up to 60 µs before they sleep, as the request
-// channel does. A request is {s32 kind, s32 value}, a reply {s32 length,
+// more. Both ends read for up to 60 µs before they sleep, giving up the
+// processor between their reads, as the request channel does. A request is {s32 kind, s32 value}, a reply {s32 length,
 // the bytes}: a load answers {u8 name length, the name, s32 age, s32
 // score}, a query the s32 numbers found; an unlock (PostgreSQL) lets go of
 // the record's lock and answers nothing.
@@ -1518,6 +1519,8 @@ bool FloorReceive(int fd, void* data, size_t size)
     while (size > 0) {
         const bool spinning = std::chrono::steady_clock::now() < until;
         const ssize_t n = ::recv(fd, p, size, spinning ? MSG_DONTWAIT : 0);
+        if (n < 0 && spinning)
+            sched_yield();
         if (n > 0) {
             p += n;
             size -= size_t(n);
