@@ -93,8 +93,19 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <cstring>
@@ -311,6 +322,7 @@ struct BenchDatabase {
     void* pgAddress = nullptr;
     ConnectionRecord pgClient;
     PGconn* pgPeer = nullptr;
+    std::string pgPeerInfo;   // libpq's connection string of the peer's database
     bool pgOursCreated[kTableCount] = {};
     bool pgPeerCreated[kTableCount] = {};
     std::string pgError;
@@ -406,6 +418,7 @@ std::string StartPostgresSide(BenchDatabase& database)
     SetServerAddress(database.address);
     if (err != 0)
         return "could not connect to kqserver on PostgreSQL";
+    database.pgPeerInfo = peer;
     database.pgPeer = PQconnectdb(peer.c_str());
     if (PQstatus(database.pgPeer) != CONNECTION_OK)
         return std::string("libpq: ") + PQerrorMessage(database.pgPeer);
@@ -632,8 +645,8 @@ bool PgPrepare(const char* name, const char* format, int16_t table, int paramete
     return ok;
 }
 
-// Runs a prepared statement of the peer with int4 parameters, results binary.
-PGresult* PgRun(const char* name, std::initializer_list<int32_t> values)
+// Runs a prepared statement of the connection with int4 parameters, results binary.
+PGresult* PgRunOn(PGconn* connection, const char* name, std::initializer_list<int32_t> values)
 {
     std::vector<std::string> bytes;
     for (int32_t value : values)
@@ -646,8 +659,13 @@ PGresult* PgRun(const char* name, std::initializer_list<int32_t> values)
         lengths.push_back(4);
         formats.push_back(1);
     }
-    return PQexecPrepared(Database().pgPeer, name, int(bytes.size()), pointers.data(), lengths.data(),
-        formats.data(), 1);
+    return PQexecPrepared(connection, name, int(bytes.size()), pointers.data(), lengths.data(), formats.data(), 1);
+}
+
+// The same on the peer's connection.
+PGresult* PgRun(const char* name, std::initializer_list<int32_t> values)
+{
+    return PgRunOn(Database().pgPeer, name, values);
 }
 
 void ReadPgColumns(const PGresult* result, int row, Digest* digest)
@@ -1265,6 +1283,34 @@ void BM_IndexedQuery_Peer(benchmark::State& state)
 
 // --- libpq doing the reads directly ---
 
+// A record's three fields with its lock taken, and (the second statement)
+// the lock of the record read before let go in the same statement; the
+// table's name in %s. $1 the record, $2 the lock class, $3 and $4 the
+// lock let go.
+const char* const kPgLoadSql = "SELECT \"Name\", \"Age\", \"Score\", pg_try_advisory_lock($2::integer, $1::integer) "
+                               "FROM \"%s\" WHERE \"kq_record\" = $1::integer";
+const char* const kPgLoadReleasingSql =
+    "SELECT \"Name\", \"Age\", \"Score\", pg_try_advisory_lock($2::integer, $1::integer), "
+    "pg_advisory_unlock($3::integer, $4::integer) FROM \"%s\" WHERE \"kq_record\" = $1::integer";
+
+// Reads one record through the connection's statements of kPgLoadSql
+// (name) and kPgLoadReleasingSql (releasing), letting go of the lock of
+// the record before (record - 1) where there is one: its row (the caller
+// clears it), null when the record was not found or a lock was not taken
+// or let go.
+PGresult* PgLoadOne(PGconn* connection, const char* name, const char* releasing, int16_t table, int32_t record)
+{
+    const int32_t lockClass = PgLockClass(table);
+    const bool release = record > 0;
+    PGresult* row = release ? PgRunOn(connection, releasing, { record, lockClass, lockClass, record - 1 })
+                            : PgRunOn(connection, name, { record, lockClass });
+    if (PQresultStatus(row) == PGRES_TUPLES_OK && PQntuples(row) == 1 && PgFlag(row, 0, 3)
+        && (!release || PgFlag(row, 0, 4)))
+        return row;
+    PQclear(row);
+    return nullptr;
+}
+
 // Each record is read with its lock taken, and the lock of the record read
 // before let go in the same statement, as the client's loads do through
 // kqserver (a record made current in a read-write table is locked); the
@@ -1277,28 +1323,16 @@ void BM_LoadRecordsPg_Peer(benchmark::State& state)
     const auto n = int32_t(state.range(0));
     const std::string name = "load" + std::to_string(table);
     const std::string releasing = "loadrel" + std::to_string(table);
-    bool failed = !PgPrepare(name.c_str(),
-                      "SELECT \"Name\", \"Age\", \"Score\", pg_try_advisory_lock($2::integer, $1::integer) "
-                      "FROM \"%s\" WHERE \"kq_record\" = $1::integer",
-                      table, 2)
-        || !PgPrepare(releasing.c_str(),
-            "SELECT \"Name\", \"Age\", \"Score\", pg_try_advisory_lock($2::integer, $1::integer), "
-            "pg_advisory_unlock($3::integer, $4::integer) FROM \"%s\" WHERE \"kq_record\" = $1::integer",
-            table, 4);
-    const int32_t lockClass = PgLockClass(table);
+    bool failed = !PgPrepare(name.c_str(), kPgLoadSql, table, 2) || !PgPrepare(releasing.c_str(), kPgLoadReleasingSql, table, 4);
     uint64_t result = 0;
     for (auto _ : state) {
         if (failed)
             break;
         Digest digest;
         for (int32_t record = 0; record < n && !failed; ++record) {
-            const bool release = record > 0;
-            PGresult* row = release ? PgRun(releasing.c_str(), { record, lockClass, lockClass, record - 1 })
-                                    : PgRun(name.c_str(), { record, lockClass });
-            if (PQresultStatus(row) != PGRES_TUPLES_OK || PQntuples(row) != 1 || !PgFlag(row, 0, 3)
-                || (release && !PgFlag(row, 0, 4)))
-                failed = true;
-            else
+            PGresult* row = PgLoadOne(Database().pgPeer, name.c_str(), releasing.c_str(), table, record);
+            failed = row == nullptr;
+            if (row != nullptr)
                 ReadPgColumns(row, 0, &digest);
             PQclear(row);
         }
@@ -1371,26 +1405,23 @@ void BM_SortRecordsPg_Peer(benchmark::State& state)
 // The query as the request makes the store do it, in one round trip
 // (libpq's pipeline mode): a snapshot (REPEATABLE READ), the numbers of the
 // records found in order, the table's record count and number range from
-// the same bookkeeping tables, the end of the snapshot. The count and the
-// range are checked.
-void BM_IndexedQueryPg_Peer(benchmark::State& state)
+// the same bookkeeping tables, the end of the snapshot. The table's name in
+// %s; $1 the queried value, then the table's key.
+const char* const kPgQuerySql = "SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" = $1::integer ORDER BY 1";
+const char* const kPgFiguresSql =
+    "SELECT (SELECT (n.next - (SELECT COUNT(*) FROM \"kq_free_numbers\" f WHERE f.table_name = $1::text))::integer "
+    "FROM \"kq_record_numbers\" n WHERE n.table_name = $1::text), "
+    "(SELECT COALESCE(MAX(\"kq_record\") + 1, 0) FROM \"%s\")";
+const char* const kPgBeginSql = "BEGIN ISOLATION LEVEL REPEATABLE READ -- %s";
+const char* const kPgCommitSql = "COMMIT -- %s";
+
+// Runs the query of the table of n records through the connection's
+// statements of the four texts above (name: the query, figures; "begin",
+// "commit"); the numbers found, in *found. False when a statement failed
+// or the table's figures are not its records'.
+bool PgQueryOnce(PGconn* connection, const char* name, const char* figures, int16_t table, int32_t n,
+    std::vector<int32_t>* found)
 {
-    const int16_t table = ReadyPgPeer(state);
-    if (table == 0)
-        return;
-    const auto n = int32_t(state.range(0));
-    PGconn* connection = Database().pgPeer;
-    const std::string name = "query" + std::to_string(table);
-    const std::string figures = "figures" + std::to_string(table);
-    bool failed = !PgPrepare(name.c_str(), "SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" = $1::integer ORDER BY 1",
-                      table, 1)
-        || !PgPrepare(figures.c_str(),
-            "SELECT (SELECT (n.next - (SELECT COUNT(*) FROM \"kq_free_numbers\" f WHERE f.table_name = $1::text))::integer "
-            "FROM \"kq_record_numbers\" n WHERE n.table_name = $1::text), "
-            "(SELECT COALESCE(MAX(\"kq_record\") + 1, 0) FROM \"%s\")",
-            table, 1)
-        || !PgPrepare("begin", "BEGIN ISOLATION LEVEL REPEATABLE READ -- %s", table, 0)
-        || !PgPrepare("commit", "COMMIT -- %s", table, 0);
     const std::string age = BigEndian(uint32_t(kQueriedAge));
     const std::string key = kTableNames[table - 1];
     const char* ageValue[] = { age.data() };
@@ -1398,7 +1429,6 @@ void BM_IndexedQueryPg_Peer(benchmark::State& state)
     const int ageLength[] = { 4 };
     const int keyLength[] = { int(key.size()) };
     const int binary[] = { 1 };
-    std::vector<int32_t> found;
     // One statement's result, then the null that ends it.
     auto next = [&] {
         PGresult* result = PQgetResult(connection);
@@ -1408,37 +1438,405 @@ void BM_IndexedQueryPg_Peer(benchmark::State& state)
         }
         return result;
     };
+    found->clear();
+    if (PQenterPipelineMode(connection) != 1 || PQsendQueryPrepared(connection, "begin", 0, nullptr, nullptr, nullptr, 1) != 1
+        || PQsendQueryPrepared(connection, name, 1, ageValue, ageLength, binary, 1) != 1
+        || PQsendQueryPrepared(connection, figures, 1, keyValue, keyLength, binary, 1) != 1
+        || PQsendQueryPrepared(connection, "commit", 0, nullptr, nullptr, nullptr, 1) != 1
+        || PQpipelineSync(connection) != 1)
+        return false;
+    PGresult* began = next();
+    PGresult* rows = next();
+    PGresult* counted = next();
+    PGresult* ended = next();
+    PGresult* synced = next();
+    bool failed = PQresultStatus(began) != PGRES_COMMAND_OK || PQresultStatus(rows) != PGRES_TUPLES_OK
+        || PQresultStatus(counted) != PGRES_TUPLES_OK || PQntuples(counted) != 1
+        || PQresultStatus(ended) != PGRES_COMMAND_OK || PQresultStatus(synced) != PGRES_PIPELINE_SYNC;
+    for (int row = 0; !failed && row < PQntuples(rows); ++row)
+        found->push_back(PgInteger(rows, row, 0));
+    failed = failed || PgInteger(counted, 0, 0) != n || PgInteger(counted, 0, 1) != n;
+    for (PGresult* result : { began, rows, counted, ended, synced })
+        PQclear(result);
+    return PQexitPipelineMode(connection) == 1 && !failed;
+}
+
+void BM_IndexedQueryPg_Peer(benchmark::State& state)
+{
+    const int16_t table = ReadyPgPeer(state);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    const std::string name = "query" + std::to_string(table);
+    const std::string figures = "figures" + std::to_string(table);
+    bool failed = !PgPrepare(name.c_str(), kPgQuerySql, table, 1) || !PgPrepare(figures.c_str(), kPgFiguresSql, table, 1)
+        || !PgPrepare("begin", kPgBeginSql, table, 0) || !PgPrepare("commit", kPgCommitSql, table, 0);
+    std::vector<int32_t> found;
     for (auto _ : state) {
         if (failed)
             break;
-        found.clear();
-        failed = PQenterPipelineMode(connection) != 1
-            || PQsendQueryPrepared(connection, "begin", 0, nullptr, nullptr, nullptr, 1) != 1
-            || PQsendQueryPrepared(connection, name.c_str(), 1, ageValue, ageLength, binary, 1) != 1
-            || PQsendQueryPrepared(connection, figures.c_str(), 1, keyValue, keyLength, binary, 1) != 1
-            || PQsendQueryPrepared(connection, "commit", 0, nullptr, nullptr, nullptr, 1) != 1
-            || PQpipelineSync(connection) != 1;
-        if (failed)
-            break;
-        PGresult* began = next();
-        PGresult* rows = next();
-        PGresult* counted = next();
-        PGresult* ended = next();
-        PGresult* synced = next();
-        failed = failed || PQresultStatus(began) != PGRES_COMMAND_OK || PQresultStatus(rows) != PGRES_TUPLES_OK
-            || PQresultStatus(counted) != PGRES_TUPLES_OK || PQntuples(counted) != 1
-            || PQresultStatus(ended) != PGRES_COMMAND_OK || PQresultStatus(synced) != PGRES_PIPELINE_SYNC;
-        for (int row = 0; !failed && row < PQntuples(rows); ++row)
-            found.push_back(PgInteger(rows, row, 0));
-        failed = failed || PgInteger(counted, 0, 0) != n || PgInteger(counted, 0, 1) != n;
-        for (PGresult* result : { began, rows, counted, ended, synced })
-            PQclear(result);
-        failed = PQexitPipelineMode(connection) != 1 || failed;
+        failed = !PgQueryOnce(Database().pgPeer, name.c_str(), figures.c_str(), table, n, &found);
     }
     if (failed)
         state.SkipWithError("the query failed, or the table's figures are not its records'");
     else if (Agrees(state, "found records", false, DigestOf(found, true), ExpectedFound(n)))
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+
+// --- the floor: one raw request per operation, doing the peer's work ---
+
+// What any design that sends one request per operation costs at least: a
+// process of its own (forked, as kqserver is one) answers on a plain TCP
+// socket on loopback (TCP_NODELAY), and per request does the peer's own
+// work beside it (the same SQLite statement on the peer's file, or the same
+// libpq statements on the peer's database) and answers the result, nothing
+// more. Both ends read for up to 60 µs before they sleep, giving up the
+// processor between their reads, as the request channel does. A request is {s32 kind, s32 value}, a reply {s32 length,
+// the bytes}: a load answers {u8 name length, the name, s32 age, s32
+// score}, a query the s32 numbers found; an unlock (PostgreSQL) lets go of
+// the record's lock and answers nothing.
+enum FloorKind : int32_t { kFloorLoad = 1, kFloorQuery = 2, kFloorUnlock = 3 };
+constexpr auto kFloorSpin = std::chrono::microseconds(60);
+
+bool FloorSend(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool FloorReceive(int fd, void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    const auto until = std::chrono::steady_clock::now() + kFloorSpin;
+    while (size > 0) {
+        const bool spinning = std::chrono::steady_clock::now() < until;
+        const ssize_t n = ::recv(fd, p, size, spinning ? MSG_DONTWAIT : 0);
+        if (n < 0 && spinning)
+            sched_yield();
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The floor's server side: answers requests on fd until the stream ends.
+class FloorWork {
+public:
+    virtual ~FloorWork() = default;
+    // The reply of a request into *reply; false ends the server.
+    virtual bool Answer(int32_t kind, int32_t value, std::vector<uint8_t>* reply) = 0;
+};
+
+void AppendS32(std::vector<uint8_t>* out, int32_t value)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out->insert(out->end(), bytes, bytes + 4);
+}
+
+void AppendFields(std::vector<uint8_t>* out, const void* name, size_t nameSize, int32_t age, int32_t score)
+{
+    out->push_back(uint8_t(nameSize));
+    const auto* bytes = static_cast<const uint8_t*>(name);
+    out->insert(out->end(), bytes, bytes + nameSize);
+    AppendS32(out, age);
+    AppendS32(out, score);
+}
+
+// The SQLite peer's statements, on a connection of the floor's own to its file.
+class SqliteFloor : public FloorWork {
+public:
+    SqliteFloor(const std::string& path, int16_t table)
+    {
+        char sql[512];
+        if (sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return;
+        std::snprintf(sql, sizeof sql, "SELECT \"Name\", \"Age\", \"Score\" FROM \"%s\" WHERE \"kq_record\" = ?",
+            kTableNames[table - 1]);
+        // Clean-up or set-up: a statement that does not prepare stays null, and its requests fail.
+        (void)sqlite3_prepare_v2(fDb, sql, -1, &fLoad, nullptr);
+        std::snprintf(sql, sizeof sql, "SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" = ?", kTableNames[table - 1]);
+        // Clean-up or set-up: as above.
+        (void)sqlite3_prepare_v2(fDb, sql, -1, &fQuery, nullptr);
+    }
+    ~SqliteFloor() override
+    {
+        sqlite3_finalize(fLoad);
+        sqlite3_finalize(fQuery);
+        sqlite3_close(fDb);
+    }
+    bool Answer(int32_t kind, int32_t value, std::vector<uint8_t>* reply) override
+    {
+        sqlite3_stmt* statement = kind == kFloorLoad ? fLoad : fQuery;
+        if (statement == nullptr)
+            return false;
+        sqlite3_bind_int(statement, 1, value);
+        bool ok = true;
+        if (kind == kFloorLoad) {
+            ok = sqlite3_step(statement) == SQLITE_ROW;
+            if (ok)
+                AppendFields(reply, sqlite3_column_blob(statement, 0), size_t(sqlite3_column_bytes(statement, 0)),
+                    sqlite3_column_int(statement, 1), sqlite3_column_int(statement, 2));
+        } else {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                AppendS32(reply, sqlite3_column_int(statement, 0));
+        }
+        sqlite3_reset(statement);
+        return ok;
+    }
+
+private:
+    sqlite3* fDb = nullptr;
+    sqlite3_stmt* fLoad = nullptr;
+    sqlite3_stmt* fQuery = nullptr;
+};
+
+// The libpq peer's statements, on a connection of the floor's own to its database.
+class PgFloor : public FloorWork {
+public:
+    PgFloor(const std::string& info, int16_t table, int32_t n) : fTable(table), fRecords(n)
+    {
+        fConnection = PQconnectdb(info.c_str());
+        fOk = PQstatus(fConnection) == CONNECTION_OK && Prepare("load", kPgLoadSql, 2)
+            && Prepare("loadrel", kPgLoadReleasingSql, 4) && Prepare("query", kPgQuerySql, 1)
+            && Prepare("figures", kPgFiguresSql, 1) && Prepare("begin", kPgBeginSql, 0)
+            && Prepare("commit", kPgCommitSql, 0)
+            && Prepare("unlock", "SELECT pg_advisory_unlock($1::integer, $2::integer) -- %s", 2);
+    }
+    ~PgFloor() override { PQfinish(fConnection); }
+    bool Answer(int32_t kind, int32_t value, std::vector<uint8_t>* reply) override
+    {
+        if (!fOk)
+            return false;
+        if (kind == kFloorLoad) {
+            PGresult* row = PgLoadOne(fConnection, "load", "loadrel", fTable, value);
+            if (row == nullptr)
+                return false;
+            AppendFields(reply, PQgetvalue(row, 0, 0), size_t(PQgetlength(row, 0, 0)), PgInteger(row, 0, 1),
+                PgInteger(row, 0, 2));
+            PQclear(row);
+            return true;
+        }
+        if (kind == kFloorUnlock) {
+            PGresult* result = PgRunOn(fConnection, "unlock", { PgLockClass(fTable), value });
+            const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 && PgFlag(result, 0, 0);
+            PQclear(result);
+            return ok;
+        }
+        std::vector<int32_t> found;
+        if (!PgQueryOnce(fConnection, "query", "figures", fTable, fRecords, &found))
+            return false;
+        for (int32_t number : found)
+            AppendS32(reply, number);
+        return true;
+    }
+
+private:
+    bool Prepare(const char* name, const char* format, int parameters)
+    {
+        char sql[2048];
+        std::snprintf(sql, sizeof sql, format, kTableNames[fTable - 1], kTableNames[fTable - 1]);
+        PGresult* result = PQprepare(fConnection, name, sql, parameters, nullptr);
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        return ok;
+    }
+
+    PGconn* fConnection = nullptr;
+    int16_t fTable;
+    int32_t fRecords;
+    bool fOk = false;
+};
+
+// The client's end of a floor server, started for one benchmark.
+class FloorSession {
+public:
+    // make builds the server's work in the server's process.
+    explicit FloorSession(const std::function<std::unique_ptr<FloorWork>()>& make)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int accepted = -1;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener, 1) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
+            || (fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0
+            || ::connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || (accepted = ::accept(listener, nullptr, nullptr)) < 0) {
+            if (listener >= 0)
+                ::close(listener);
+            return;
+        }
+        ::close(listener);
+        const int one = 1;
+        ::setsockopt(fSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        fServer = ::fork();
+        if (fServer == 0) {
+            ::close(fSocket);
+            Serve(accepted, make());
+            ::_exit(0);
+        }
+        ::close(accepted);
+    }
+    ~FloorSession()
+    {
+        if (fSocket >= 0)
+            ::close(fSocket);
+        if (fServer > 0) {
+            int status = 0;
+            // The server ends when it reads the end of the stream.
+            (void)::waitpid(fServer, &status, 0);
+        }
+    }
+    FloorSession(const FloorSession&) = delete;
+    FloorSession& operator=(const FloorSession&) = delete;
+
+    bool Started() const { return fSocket >= 0 && fServer > 0; }
+    bool Exchange(int32_t kind, int32_t value, std::vector<uint8_t>* reply)
+    {
+        const int32_t request[2] = { kind, value };
+        int32_t length = 0;
+        if (!FloorSend(fSocket, request, sizeof request) || !FloorReceive(fSocket, &length, 4) || length < 0)
+            return false;
+        reply->resize(size_t(length));
+        return FloorReceive(fSocket, reply->data(), reply->size());
+    }
+
+private:
+    static void Serve(int fd, const std::unique_ptr<FloorWork>& work)
+    {
+        std::vector<uint8_t> reply;
+        reply.reserve(64 * 1024);
+        int32_t request[2];
+        while (FloorReceive(fd, request, sizeof request)) {
+            reply.assign(4, 0);
+            if (!work->Answer(request[0], request[1], &reply))
+                break;
+            const auto length = int32_t(reply.size() - 4);
+            std::memcpy(reply.data(), &length, 4);
+            if (!FloorSend(fd, reply.data(), reply.size()))
+                break;
+        }
+        ::close(fd);
+    }
+
+    int fSocket = -1;
+    pid_t fServer = -1;
+};
+
+// The records 0..n-1 loaded one by one through the floor (PostgreSQL: the
+// last one's lock let go at the end) and their fields read.
+void LoadRecordsFloor(benchmark::State& state, FloorSession& session, bool pg)
+{
+    const auto n = int32_t(state.range(0));
+    uint64_t result = 0;
+    bool failed = !session.Started();
+    std::vector<uint8_t> reply;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        Digest digest;
+        for (int32_t record = 0; record < n && !failed; ++record) {
+            failed = !session.Exchange(kFloorLoad, record, &reply) || reply.empty()
+                || reply.size() != size_t(reply[0]) + 9;
+            if (failed)
+                break;
+            int32_t age = 0;
+            int32_t score = 0;
+            std::memcpy(&age, reply.data() + 1 + reply[0], 4);
+            std::memcpy(&score, reply.data() + 5 + reply[0], 4);
+            digest.AddRecord(reply.data() + 1, reply[0], age, score);
+        }
+        failed = failed || (pg && n > 0 && !session.Exchange(kFloorUnlock, n - 1, &reply));
+        result = digest.Value();
+    }
+    if (failed)
+        state.SkipWithError("the floor's server did not answer a load");
+    else if (Agrees(state, "loaded records", false, result, ExpectedRecords(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void IndexedQueryFloor(benchmark::State& state, FloorSession& session)
+{
+    const auto n = int32_t(state.range(0));
+    bool failed = !session.Started();
+    std::vector<uint8_t> reply;
+    for (auto _ : state) {
+        if (failed || !session.Exchange(kFloorQuery, kQueriedAge, &reply) || reply.size() % 4 != 0) {
+            failed = true;
+            break;
+        }
+    }
+    std::vector<int32_t> found(reply.size() / 4);
+    if (!found.empty())
+        std::memcpy(found.data(), reply.data(), reply.size());
+    if (failed)
+        state.SkipWithError("the floor's server did not answer the query");
+    else if (Agrees(state, "found records", false, DigestOf(found, true), ExpectedFound(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+std::function<std::unique_ptr<FloorWork>()> SqliteFloorOf(int16_t table)
+{
+    const std::string path = Database().folder + "peer/Records.sqlite";
+    return [path, table] { return std::make_unique<SqliteFloor>(path, table); };
+}
+
+std::function<std::unique_ptr<FloorWork>()> PgFloorOf(int16_t table, int32_t n)
+{
+    const std::string info = Database().pgPeerInfo;
+    return [info, table, n] { return std::make_unique<PgFloor>(info, table, n); };
+}
+
+void BM_LoadRecords_Floor(benchmark::State& state)
+{
+    const int16_t table = Ready(state, false);
+    if (table == 0)
+        return;
+    FloorSession session(SqliteFloorOf(table));
+    LoadRecordsFloor(state, session, false);
+}
+
+void BM_IndexedQuery_Floor(benchmark::State& state)
+{
+    const int16_t table = Ready(state, false);
+    if (table == 0)
+        return;
+    FloorSession session(SqliteFloorOf(table));
+    IndexedQueryFloor(state, session);
+}
+
+void BM_LoadRecordsPg_Floor(benchmark::State& state)
+{
+    const int16_t table = ReadyPgPeer(state);
+    if (table == 0)
+        return;
+    FloorSession session(PgFloorOf(table, int32_t(state.range(0))));
+    LoadRecordsFloor(state, session, true);
+}
+
+void BM_IndexedQueryPg_Floor(benchmark::State& state)
+{
+    const int16_t table = ReadyPgPeer(state);
+    if (table == 0)
+        return;
+    FloorSession session(PgFloorOf(table, int32_t(state.range(0))));
+    IndexedQueryFloor(state, session);
 }
 
 } // namespace
@@ -1456,6 +1854,9 @@ BENCHMARK(BM_QuerySortCommands_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_QuerySortCommands_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The floor of the one-by-one loads and the query: a raw request per operation.
+BENCHMARK(BM_LoadRecords_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexedQuery_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same jobs with the records in PostgreSQL: through kqserver, and libpq directly.
 BENCHMARK(BM_CreateRecordsPg_Ours)->Apply(Sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -1468,3 +1869,5 @@ BENCHMARK(BM_SortRecordsPg_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_SortRecordsPg_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQueryPg_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQueryPg_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadRecordsPg_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexedQueryPg_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,7 +3,9 @@
 
 One line per comparison: the job, our figure, the peer's figure and the
 ratio ours/peer. Benchmarks are paired by name: BM_<Job>_Ours/<args> with
-BM_<Job>_Peer/<args>. A benchmark with neither suffix stands alone
+BM_<Job>_Peer/<args>; a BM_<Job>_Floor/<args> beside them (the same work
+through a raw request per operation) adds a line of ours against it. A
+benchmark with none of these suffixes stands alone
 (BM_ResourceLookup_<Kind>/<count>): its figure is the time per lookup,
 compared with the goal below. With repetitions the medians are used, else
 the single runs (--quick, and the benchmarks that run once).
@@ -139,7 +141,7 @@ def main():
         if key not in rows:
             rows[key] = {}
             order.append(key)
-        rows[key][role if role in ("Ours", "Peer") else "Ours"] = e
+        rows[key][role if role in ("Ours", "Peer", "Floor") else "Ours"] = e
 
     lines = [("job", "ours", "peer", "ours/peer", "note")]
     for key in order:
@@ -163,6 +165,16 @@ def main():
         if ours and job not in GOALS and wall_clock(rows[key]["Ours"]):
             note = "; ".join(n for n in ("wall clock", note) if n)
         lines.append((text, seconds(ours) if ours else "-", peer_text, ratio, note))
+        if "Floor" in rows[key]:
+            # The same job through a raw request per operation, the peer's
+            # work done on the far side: what no design with a request per
+            # operation can pass.
+            floor, floor_note = figure(rows[key]["Floor"], job)
+            floor_ratio = "%.2f" % (ours / floor) if ours and floor else "-"
+            floor_peer = "floor/peer %.2f" % (floor / peer) if floor and peer else ""
+            lines.append(("  the same against its floor (a raw request per operation doing the peer's work)",
+                          seconds(ours) if ours else "-", seconds(floor) if floor else "-", floor_ratio,
+                          "; ".join(n for n in (floor_peer, floor_note) if n)))
 
     widths = [max(len(line[i]) for line in lines) for i in range(4)]
     for line in lines:

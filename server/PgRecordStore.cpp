@@ -231,6 +231,14 @@ public:
         }
     }
 
+    // Room for count parameters, so that a statement's are not moved as they are added.
+    void Reserve(size_t count)
+    {
+        fTypes.reserve(count);
+        fValues.reserve(count);
+        fNull.reserve(count);
+    }
+
     int Count() const { return int(fTypes.size()); }
     const Oid* Types() const { return fTypes.data(); }
     // Fills Count() entries of each array.
@@ -751,7 +759,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
         if (fInTransaction || (fReadingDepth > 0 && !fBeginWaiting) || !Reconnect())
             return failed();
     }
-    const std::string beginSql = kBeginReading;
+    static const std::string beginSql = kBeginReading;
     const std::string* begin = nullptr;
     if (fBeginWaiting && (begin = Prepared(beginSql, Params())) == nullptr)
         return failed();
@@ -1173,6 +1181,8 @@ int16_t PgRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size,
     fFigures.erase(table);
     const TableSchema* schema = Schema(table);
     Params params;
+    // The key, the image, the columns and folded columns, the lock and a release.
+    params.Reserve(2 + 2 * schema->fields.size() + 3);
     params.Text(schema->key);
     int16_t err = BindImage(table, -1, image, size, &params);
     if (err != 0)

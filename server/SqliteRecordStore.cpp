@@ -185,6 +185,8 @@ struct TableSchema {
     // The statements every record change uses, made once.
     std::string insertSql;
     std::string updateSql;
+    sqlite3_stmt* insert = nullptr;   // insertSql and updateSql prepared, on first use (the cache owns them)
+    sqlite3_stmt* update = nullptr;
     std::string loadSql;   // the image of one record
     sqlite3_stmt* load = nullptr;   // loadSql prepared, on first use (the cache owns it)
     // The start of a search for record numbers ("SELECT <number> FROM
@@ -287,6 +289,8 @@ private:
     const VStructure& fStructure;
     std::vector<TableSchema> fTables;
     std::map<std::string, sqlite3_stmt*> fCache;
+    // The transaction statements (Transaction), by their constant text; the cache owns them.
+    std::vector<std::pair<const char*, sqlite3_stmt*>> fTransactions;
     std::vector<FreeNumbers> fFree;   // by table - 1
     int32_t fReadingDepth = 0;
     bool fReadingBegun = false;       // BeginReading opened the transaction
@@ -357,7 +361,18 @@ int16_t SqliteRecordStore::Exec(const std::string& sql)
 
 int16_t SqliteRecordStore::Transaction(const char* sql)
 {
-    CachedUse statement(Cached(sql));
+    // Every change begins and ends one: the few statements are kept by
+    // their text, found without building a string or searching the cache.
+    sqlite3_stmt* kept = nullptr;
+    for (const auto& [text, statement] : fTransactions) {
+        if (std::strcmp(text, sql) == 0) {
+            kept = statement;
+            break;
+        }
+    }
+    if (kept == nullptr && (kept = Cached(sql)) != nullptr)
+        fTransactions.emplace_back(sql, kept);
+    CachedUse statement(kept);
     if (!statement)
         return Exec(sql);
     return sqlite3_step(statement.Get()) == SQLITE_DONE ? 0 : kStoreErrDatabase;
@@ -576,7 +591,8 @@ int16_t SqliteRecordStore::BindImage(int16_t table, int64_t recordNumber, sqlite
         ReleaseRecordBuffer(definition, record);
         return unique;
     }
-    sqlite3_bind_blob(statement, first, image, size, SQLITE_TRANSIENT);
+    // The caller's image outlives the statement's run: bound without a copy.
+    sqlite3_bind_blob(statement, first, image, size, SQLITE_STATIC);
     for (size_t i = 0; i < schema->fields.size(); ++i) {
         int16_t field = schema->fields[i];
         int parameter = int(i) + first + 1;
@@ -773,7 +789,11 @@ int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t s
         return err;
     if (free < 0 || free >= kFirstTransactionRecord)
         return kStoreErrTableFull;
-    CachedUse insert(Cached(schema->insertSql));
+    // The statement is looked up once per table, not by its text per record.
+    TableSchema& inserting = fTables[size_t(table - 1)];
+    if (inserting.insert == nullptr)
+        inserting.insert = Cached(inserting.insertSql);
+    CachedUse insert(inserting.insert);
     if (!insert)
         return kStoreErrDatabase;
     err = BindImage(table, free, insert.Get(), image, size, 2);
@@ -792,7 +812,10 @@ int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t s
 int16_t SqliteRecordStore::Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
 {
     const TableSchema* schema = Schema(table);
-    CachedUse update(Cached(schema->updateSql));
+    TableSchema& updating = fTables[size_t(table - 1)];
+    if (updating.update == nullptr)
+        updating.update = Cached(updating.updateSql);
+    CachedUse update(updating.update);
     if (!update)
         return kStoreErrDatabase;
     int16_t err = BindImage(table, recordNumber, update.Get(), image, size, 1);

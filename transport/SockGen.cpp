@@ -21,7 +21,11 @@ constexpr int32_t kConnectLimitTicks = 1200;
 // and on a virtual machine whose processors are idle that wake-up costs
 // more than the exchange itself (a load through kqserver over SQLite: 50
 // µs a record asleep, 10 µs reading first). Past it the receive sleeps
-// until the bytes come.
+// until the bytes come. Between its reads it gives up the processor: the
+// process it waits for is often queued on this same processor (the kernel
+// wakes a process where its waker runs), and a reader that kept it would
+// hold the reply back for the whole spin (on a busy machine a round trip
+// took 150-180 µs that way, 7 µs yielding).
 constexpr auto kReceiveSpin = std::chrono::microseconds(60);
 
 } // namespace
@@ -220,9 +224,12 @@ int32_t SockGen::ReceiveWithin(int32_t milliseconds)
     fStart = 0;
     int32_t got = kNativeSocketWouldBlock;
     const auto until = std::chrono::steady_clock::now() + kReceiveSpin;
-    do {
+    for (;;) {
         got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
-    } while (got == kNativeSocketWouldBlock && std::chrono::steady_clock::now() < until);
+        if (got != kNativeSocketWouldBlock || std::chrono::steady_clock::now() >= until)
+            break;
+        NativeSocketYieldProcessor();
+    }
     if (got == kNativeSocketWouldBlock)
         got = NativeSocketReadWaiting(fSocket, fBuffer.get(), kReceiveBufferSize);
     if (got > 0)

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -152,6 +153,11 @@ int32_t NativeSocketReadWaiting(int32_t socket, void* buffer, int32_t capacity)
     if (capacity <= 0)
         return kNativeSocketWouldBlock;
     return ReceiveAnswer(::recv(socket, buffer, size_t(capacity), 0));
+}
+
+void NativeSocketYieldProcessor()
+{
+    sched_yield();
 }
 
 int32_t NativeSocketWrite(int32_t socket, const void* data, int32_t length)

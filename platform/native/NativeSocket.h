@@ -47,6 +47,10 @@ bool NativeSocketSetWaitingReads(int32_t socket, int32_t milliseconds);
 // not set up for it does not wait): NativeSocketRead's answers, and
 // kNativeSocketWouldBlock when the time passed or a signal came first.
 int32_t NativeSocketReadWaiting(int32_t socket, void* buffer, int32_t capacity);
+// Lets another process ready on this processor run before the caller goes
+// on: a reader that polls a socket without sleeping calls it between its
+// reads, so that the process that is to answer is not kept waiting behind it.
+void NativeSocketYieldProcessor();
 // Writes at most length bytes: the count written (possibly fewer),
 // kNativeSocketWouldBlock or kNativeSocketFailed. Never raises SIGPIPE.
 int32_t NativeSocketWrite(int32_t socket, const void* data, int32_t length);
