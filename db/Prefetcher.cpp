@@ -539,10 +539,13 @@ bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)
         if (record >= 0 && state->definition != nullptr) {
             RecordBuffer* placeholder = spare;
             spare = nullptr;
-            if (placeholder != nullptr)
-                *placeholder = RecordBuffer();
-            else
+            if (placeholder != nullptr) {
+                // Made anew where it lies.
+                placeholder->~RecordBuffer();
+                new (placeholder) RecordBuffer;
+            } else {
                 placeholder = new (std::nothrow) RecordBuffer;
+            }
             if (placeholder != nullptr) {
                 placeholder->fieldCount = state->definition->CountFields();
                 std::memset(placeholder->changedFields, 0, sizeof placeholder->changedFields);
