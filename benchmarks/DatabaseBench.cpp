@@ -899,9 +899,12 @@ void BM_CreateRecords_Peer(benchmark::State& state)
 // The three fields of the table's current record, into the digest.
 void ReadCurrentFields(TableState* current, Digest* digest)
 {
-    FieldValue name;
-    FieldValue age;
-    FieldValue score;
+    // The value areas are the reader's, kept from row to row as a caller
+    // keeps its own (each read fills the part of its type): a fresh area
+    // is a third of a kilobyte cleared, per field.
+    static FieldValue name;
+    static FieldValue age;
+    static FieldValue score;
     GetRecordFieldValue(current->definition, current->record, kName, &name);
     GetRecordFieldValue(current->definition, current->record, kAge, &age);
     GetRecordFieldValue(current->definition, current->record, kScore, &score);

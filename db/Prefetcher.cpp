@@ -89,11 +89,34 @@ bool IsReplyCellType(uint8_t type)
     }
 }
 
+// The cell's type byte, its argument kind and every payload but a
+// string's: what a cell of the reply's types holds beyond a string's
+// characters, cleared before each value instead of the whole cell.
+constexpr size_t kCellHeadBytes = 16;
+
+bool IsBlockCellType(uint8_t type)
+{
+    return type == kCellText || type == kCellPicture || type == kCellBlob;
+}
+
+// The count bytes as they came, reversed when the orders differ.
+void CopyOrdered(uint8_t* to, const uint8_t* from, size_t count, bool swap)
+{
+    if (swap)
+        std::reverse_copy(from, from + count, to);
+    else
+        std::memcpy(to, from, count);
+}
+
 // One value of the type into the cell; false when the bytes run out or a
-// block cannot be had (the cell then holds nothing it owns).
+// block cannot be had (the cell then holds nothing it owns). The cell's
+// bytes are written in place: a window holds thousands of cells.
 bool ReadCell(Cursor& cursor, uint8_t type, bool swap, ValueCell* cell, int16_t* memoryError)
 {
-    ResetCell(cell);
+    uint8_t* bytes = cell->bytes;
+    std::memset(bytes, 0, kCellHeadBytes);
+    bytes[kCellTypeOffset] = kCellUndefined;
+    uint8_t* value = bytes + kCellValueOffset;
     const uint8_t* p = nullptr;
     switch (type) {
     case kCellString: {
@@ -102,20 +125,17 @@ bool ReadCell(Cursor& cursor, uint8_t type, bool swap, ValueCell* cell, int16_t*
         const uint8_t length = p[0];
         if (!cursor.Take(length, &p))
             return false;
-        cell->bytes[kCellValueOffset] = length;
-        std::memcpy(cell->bytes + kCellValueOffset + 1, p, length);
+        value[0] = length;
+        std::memcpy(value + 1, p, length);
         break;
     }
-    case kCellReal: {
+    case kCellReal: case kCellLong64:
+        // A 64-bit number is reversed like the real: taken as it came it
+        // would be another number whenever the orders differ.
         if (!cursor.Take(8, &p))
             return false;
-        uint8_t b[8];
-        std::memcpy(b, p, 8);
-        if (swap)
-            ReverseBytes(b, 8);
-        std::memcpy(cell->bytes + kCellValueOffset, b, 8);
+        CopyOrdered(value, p, 8, swap);
         break;
-    }
     case kCellText: case kCellPicture: case kCellBlob: {
         if (!cursor.Take(4, &p))
             return false;
@@ -133,57 +153,41 @@ bool ReadCell(Cursor& cursor, uint8_t type, bool swap, ValueCell* cell, int16_t*
             if (type == kCellPicture && swap && length >= kPictureHeaderBytes)
                 ReverseBytes(reinterpret_cast<uint8_t*>(*block), kPictureHeaderBytes);
         }
-        SetCellType(cell, type);
         if (type == kCellText) {
-            SetCellWord(cell, kCellTextLengthOffset, block != nullptr ? int16_t(-1) : int16_t(0));
-            SetCellHandle(cell, kCellTextHandleOffset, block);
+            const int16_t given = block != nullptr ? int16_t(-1) : int16_t(0);
+            std::memcpy(bytes + kCellTextLengthOffset, &given, 2);
+            std::memcpy(bytes + kCellTextHandleOffset, &block, sizeof block);
         } else {
-            SetCellLong(cell, kCellDataSizeOffset, block != nullptr ? length : 0);
-            SetCellHandle(cell, kCellDataHandleOffset, block);
+            const int32_t size = block != nullptr ? length : 0;
+            std::memcpy(bytes + kCellDataSizeOffset, &size, 4);
+            std::memcpy(bytes + kCellDataHandleOffset, &block, sizeof block);
         }
-        return true;
-    }
-    case kCellDate: {
-        if (!cursor.Take(6, &p))
-            return false;
-        uint8_t b[6];
-        std::memcpy(b, p, 6);
-        if (swap)
-            ReverseBytes(b, 6);
-        std::memcpy(cell->bytes + kCellDateOffset, b, 6);
         break;
     }
+    case kCellDate:
+        if (!cursor.Take(6, &p))
+            return false;
+        CopyOrdered(bytes + kCellDateOffset, p, 6, swap);
+        break;
     case kCellBoolean:
         if (!cursor.Take(1, &p))
             return false;
-        cell->bytes[kCellValueOffset] = p[0];
+        value[0] = p[0];
         break;
     case kCellInteger:
         if (!cursor.Take(2, &p))
             return false;
-        SetCellWord(cell, kCellValueOffset, Read16(p, swap));
+        CopyOrdered(value, p, 2, swap);
         break;
     case kCellLongint: case kCellTime:
         if (!cursor.Take(4, &p))
             return false;
-        SetCellLong(cell, kCellValueOffset, Read32(p, swap));
+        CopyOrdered(value, p, 4, swap);
         break;
-    case kCellLong64: {
-        // Reversed like the real: a 64-bit number taken as it came would be
-        // another number whenever the orders differ.
-        if (!cursor.Take(8, &p))
-            return false;
-        uint8_t b[8];
-        std::memcpy(b, p, 8);
-        if (swap)
-            ReverseBytes(b, 8);
-        std::memcpy(cell->bytes + kCellValueOffset, b, 8);
-        break;
-    }
     default:
         return false;
     }
-    SetCellType(cell, type);
+    bytes[kCellTypeOffset] = type;
     return true;
 }
 
@@ -230,7 +234,9 @@ int32_t ReleasePrefetchRows(PrefetchRows* rows)
 {
     int32_t freed = int32_t(size_t(rows->rowCount) * (size_t(rows->tableCount) * sizeof(int32_t)
                                                       + size_t(rows->fieldCount) * sizeof(ValueCell)));
-    const size_t cells = size_t(rows->rowCount) * size_t(rows->fieldCount);
+    // Only text, picture and BLOB cells own a block: rows without any are
+    // let go as they are.
+    const size_t cells = rows->blocks ? size_t(rows->rowCount) * size_t(rows->fieldCount) : 0;
     for (size_t i = 0; i < cells && i < rows->cells.size(); ++i) {
         ValueCell& cell = rows->cells[i];
         freed += CellBlockSize(cell);
@@ -238,6 +244,7 @@ int32_t ReleasePrefetchRows(PrefetchRows* rows)
             ClearValue(&cell);
     }
     rows->rowCount = 0;
+    rows->blocks = false;
     return freed;
 }
 
@@ -255,6 +262,7 @@ int16_t ReadPrefetchReply(const uint8_t* data, int32_t size, int32_t fieldCount,
     for (int32_t i = 0; i < fieldCount; ++i) {
         if (!IsReplyCellType(types[i]))
             return kErrBadPrefetchReply;
+        rows->blocks = rows->blocks || IsBlockCellType(types[i]);
     }
     int16_t err = 0;
     // Each row takes at least its record numbers and a byte per value, so a
@@ -285,7 +293,7 @@ int16_t ReadPrefetchReply(const uint8_t* data, int32_t size, int32_t fieldCount,
         }
         ValueCell* cells = rows->cells.data() + size_t(r) * size_t(fieldCount);
         for (int32_t f = 0; f < fieldCount; ++f)
-            SetCellType(&cells[f], kCellUndefined);
+            cells[f].bytes[kCellTypeOffset] = kCellUndefined;
         rows->rowCount = r + 1;
         for (int32_t f = 0; f < fieldCount && err == 0; ++f) {
             int16_t memoryError = 0;
@@ -376,9 +384,21 @@ void VDBPrefetcher::MarkAutoRelatedTables(int16_t table)
 
 int32_t VDBPrefetcher::FindField(int16_t table, int16_t field) const
 {
-    for (int32_t i = int32_t(fFields.size()) - 1; i >= 0; --i) {
-        if (fFields[size_t(i)].table == table && fFields[size_t(i)].field == field)
-            return i;
+    const auto count = int32_t(fFields.size());
+    auto matches = [&](int32_t i) { return fFields[size_t(i)].table == table && fFields[size_t(i)].field == field; };
+    // A list reads the same fields in the same order row after row: the
+    // entry found last, then the one after it, are tried first. Only where
+    // no entry is there twice: else the last one is the answer.
+    if (fDistinctFields && fLastFound >= 0 && fLastFound < count) {
+        if (matches(fLastFound))
+            return fLastFound;
+        const int32_t next = fLastFound + 1 < count ? fLastFound + 1 : 0;
+        if (matches(next))
+            return fLastFound = next;
+    }
+    for (int32_t i = count - 1; i >= 0; --i) {
+        if (matches(i))
+            return fLastFound = i;
     }
     return -1;
 }
@@ -498,8 +518,17 @@ bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)
         if (!IsPrefetchTable(table))
             continue;
         const int32_t record = records[i];
-        UnloadCurrentRecord(table);
         TableState* state = GetTableState(table);
+        // The row before's placeholder, when the cache still answers for
+        // it, owns nothing: it is taken out before the unload and serves
+        // as this row's, instead of one freed and one made per row.
+        RecordBuffer* spare = nullptr;
+        if (state != nullptr && state->loaded && state->record != nullptr
+            && state->record->state == kRecordPrefetchedPlaceholder) {
+            spare = state->record;
+            state->record = nullptr;
+        }
+        UnloadCurrentRecord(table);
         if (state == nullptr)
             continue;
         state->loaded = record >= 0 ? 1 : 0;
@@ -508,7 +537,15 @@ bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)
         state->modified = 0;
         ++state->recordChanges;
         if (record >= 0 && state->definition != nullptr) {
-            auto* placeholder = new (std::nothrow) RecordBuffer;
+            RecordBuffer* placeholder = spare;
+            spare = nullptr;
+            if (placeholder != nullptr) {
+                // Made anew where it lies.
+                placeholder->~RecordBuffer();
+                new (placeholder) RecordBuffer;
+            } else {
+                placeholder = new (std::nothrow) RecordBuffer;
+            }
             if (placeholder != nullptr) {
                 placeholder->fieldCount = state->definition->CountFields();
                 std::memset(placeholder->changedFields, 0, sizeof placeholder->changedFields);
@@ -521,6 +558,7 @@ bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)
             state->record = placeholder;
             state->loaded = placeholder != nullptr ? 1 : 0;
         }
+        ReleaseRecordBuffer(state->definition, spare);
         if (table == fMainTable) {
             state->selectionPosition = row;
         } else {
@@ -562,6 +600,7 @@ bool VDBPrefetcher::SetCachedValue(int16_t table, int16_t field, int32_t row, co
     if (CellBlock(old) != nullptr && CellBlock(old) != CellBlock(cell))
         ClearValue(&old);
     old = cell;
+    fRows.blocks = fRows.blocks || CellBlock(cell) != nullptr;
     return true;
 }
 
@@ -617,6 +656,12 @@ void VDBPrefetcher::ReadListLayout()
     }
     fTables = std::move(tableList);
     fFields = std::move(fields);
+    std::vector<std::pair<int16_t, int16_t>> keys;
+    keys.reserve(fFields.size());
+    for (const PrefetchFieldEntry& entry : fFields)
+        keys.emplace_back(entry.table, entry.field);
+    std::sort(keys.begin(), keys.end());
+    fDistinctFields = std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
 void VDBPrefetcher::WriteListLayout()
@@ -675,7 +720,12 @@ VDBPrefetcher* ProcessPrefetcher()
 {
     if (sPrefetchers.empty())
         return nullptr;
-    auto it = sPrefetchers.find(SchedulerCurrentProcess());
+    // Every field access asks: most often one process draws a list.
+    const int16_t process = SchedulerCurrentProcess();
+    const auto first = sPrefetchers.begin();
+    if (first->first == process)
+        return first->second;
+    auto it = sPrefetchers.find(process);
     return it != sPrefetchers.end() ? it->second : nullptr;
 }
 
@@ -692,12 +742,13 @@ bool ReadPrefetchedField(const VTableDef* definition, RecordBuffer* placeholder,
 {
     VDBPrefetcher* prefetcher = ProcessPrefetcher();
     const uint8_t type = definition != nullptr ? definition->FieldType(field) : kFieldSubtable;
+    const int16_t table = definition != nullptr ? definition->TableNumber() : int16_t(0);
     // The cached cell is read where it lies.
-    const ValueCell* cached = prefetcher != nullptr && definition != nullptr && definition->TableNumber() > 0
-            && placeholder != nullptr && definition->IsValidField(field) && type != kFieldSubtable
-        ? prefetcher->CachedCell(definition->TableNumber(), field, placeholder->prefetchRow)
+    const ValueCell* cached = prefetcher != nullptr && table > 0 && placeholder != nullptr
+            && definition->IsValidField(field) && type != kFieldSubtable
+        ? prefetcher->CachedCell(table, field, placeholder->prefetchRow)
         : nullptr;
-    bool served = cached != nullptr && CellType(cached) == PrefetchCellTypeOf(type);
+    bool served = cached != nullptr && cached->bytes[kCellTypeOffset] == PrefetchCellTypeOf(type);
     if (served) {
         const ValueCell& cell = *cached;
         switch (type) {

@@ -58,6 +58,7 @@ struct PrefetchRows {
     int32_t fieldCount = 0;
     std::vector<int32_t> records;   // rowCount x tableCount
     std::vector<ValueCell> cells;   // rowCount x fieldCount
+    bool blocks = false;            // a cell may own a text, picture or BLOB block
 
     bool empty() const { return rowCount == 0; }
     size_t size() const { return size_t(rowCount); }
@@ -138,6 +139,8 @@ private:
     int32_t fFirstRow = -1;
     int32_t fRowCount = 0;
     std::vector<PrefetchFieldEntry> fFields;
+    bool fDistinctFields = true;      // no (table, field) has two entries
+    mutable int32_t fLastFound = -1;  // the entry FindField found last
     PrefetchRows fRows;
 };
 

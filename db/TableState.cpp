@@ -34,6 +34,9 @@ namespace {
 
 const VStructure* sStructure = nullptr;
 std::map<int16_t, std::unique_ptr<DatabaseProcess>> sProcesses;
+// The process found last, by its number (null: look it up): every table
+// access asks for it. Cleared wherever sProcesses loses an entry.
+DatabaseProcess* sLastProcess = nullptr;
 
 // The bytes of one entry of request 89's trailer.
 constexpr int32_t kRelatedEntrySize = 12;
@@ -393,6 +396,7 @@ TableState::~TableState()
 
 void SetDatabaseStructure(const VStructure* structure)
 {
+    sLastProcess = nullptr;
     sProcesses.clear();
     sStructure = structure;
 }
@@ -405,13 +409,16 @@ const VStructure* DatabaseStructure()
 DatabaseProcess& CurrentDatabaseProcess()
 {
     const int16_t number = SchedulerCurrentProcess();
-    std::unique_ptr<DatabaseProcess>& process = sProcesses[number];
-    if (process == nullptr) {
-        process = std::make_unique<DatabaseProcess>();
-        process->process = number;
+    if (sLastProcess == nullptr || sLastProcess->process != number) {
+        std::unique_ptr<DatabaseProcess>& process = sProcesses[number];
+        if (process == nullptr) {
+            process = std::make_unique<DatabaseProcess>();
+            process->process = number;
+        }
+        sLastProcess = process.get();
     }
-    AttachProcessTableRecords(*process);
-    return *process;
+    AttachProcessTableRecords(*sLastProcess);
+    return *sLastProcess;
 }
 
 TableState* GetTableState(int16_t table)
@@ -442,6 +449,8 @@ void ReleaseProcessTableStates(int16_t process)
         if (state->loaded && state->recordNumber >= 0 && !state->readOnly)
             ReleaseRecordLock(state->recordNumber, state->table);
     }
+    if (sLastProcess == it->second.get())
+        sLastProcess = nullptr;
     sProcesses.erase(it);
 }
 
@@ -467,9 +476,10 @@ void ReleaseRecordLock(int32_t recordNumber, int16_t table)
     PostServerRequest(kReqReleaseRecord, payload, 6, kSwapRecordKey);
 }
 
-void ResetSubrecordCursors(const VTableDef* definition)
+namespace {
+
+void ResetBlockCursors(FieldContextBlock* block)
 {
-    FieldContextBlock* block = TableContextOfDef(definition);
     if (block == nullptr)
         return;
     for (FieldContextEntry& entry : block->entries) {
@@ -480,6 +490,13 @@ void ResetSubrecordCursors(const VTableDef* definition)
         ++entry.subrecordChanges;
         ResetSubrecordCursors(entry.child->definition);
     }
+}
+
+} // namespace
+
+void ResetSubrecordCursors(const VTableDef* definition)
+{
+    ResetBlockCursors(TableContextOfDef(definition));
 }
 
 void UnloadCurrentRecord(int16_t table)
@@ -499,7 +516,11 @@ void UnloadCurrentRecord(int16_t table)
         ++state->recordChanges;
     }
     state->modified = 0;
-    ResetSubrecordCursors(state->definition);
+    // The table's own block is the one its definition finds.
+    if (state->fieldContext != nullptr && state->fieldContext->definition == state->definition)
+        ResetBlockCursors(state->fieldContext.get());
+    else
+        ResetSubrecordCursors(state->definition);
 }
 
 bool LoadCurrentRecord(int32_t recordNumber, int16_t table, bool manyToOne, bool oneToMany,

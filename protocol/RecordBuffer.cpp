@@ -778,10 +778,13 @@ void ReleaseRecordBuffer(const VTableDef* definition, RecordBuffer* buffer)
 
 void GetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int16_t field, FieldValue* value)
 {
-    NoteFieldUse(definition, field);
+    // A field the cache answers is one the prefetcher knows already: its
+    // use is noted only when the cache does not answer (a list reads its
+    // fields row after row, and the note would find them every time).
     if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder && sHooks.readPlaceholderField != nullptr
         && sHooks.readPlaceholderField(definition, buffer, field, value, sHooks.context))
         return;
+    NoteFieldUse(definition, field);
     if (buffer != nullptr && buffer->IsPlaceholder())
         ResolvePlaceholder(definition, buffer);
     uint8_t declared = DeclaredType(definition, buffer, field);

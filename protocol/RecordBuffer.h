@@ -100,7 +100,9 @@ struct RecordBufferHooks {
     // Notes that a field of the table was read or written. Unset: nothing.
     void (*noteFieldUse)(const VTableDef* definition, int16_t field, void* context) = nullptr;
     // Answers a field of a prefetched placeholder from the prefetcher's
-    // cache; false when the cache cannot. Unset: false.
+    // cache; false when the cache cannot. Unset: false. A field it answers
+    // is one the cache already holds, which noteFieldUse would only find
+    // again: a read it answers is not noted.
     bool (*readPlaceholderField)(const VTableDef* definition, RecordBuffer* placeholder, int16_t field,
         FieldValue* value, void* context) = nullptr;
     // Writes a field of a prefetched placeholder into the prefetcher's cache;

@@ -304,13 +304,14 @@ public:
     {
         const uint8_t* bytes = Bytes(row, column);
         const int length = Length(row, column);
+        // Record numbers, read once per row, are the common case.
+        if (length == 4)
+            return int32_t(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
         uint64_t v = 0;
         for (int i = 0; i < length; ++i)
             v = v << 8 | bytes[i];
         if (length == 2)
             return int16_t(v);
-        if (length == 4)
-            return int32_t(v);
         return int64_t(v);
     }
     double Float(int row, int column) const
@@ -1455,8 +1456,11 @@ int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& nu
     if (schema == nullptr || !visit)
         return kStoreErrNoTable;
     std::vector<int32_t> sorted(numbers);
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // A window of a selection in the order of the numbers comes sorted.
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](int32_t a, int32_t b) { return a >= b; }) != sorted.end()) {
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    }
     for (size_t first = 0; first < sorted.size(); first += kMostBatched) {
         const size_t count = std::min(kMostBatched, sorted.size() - first);
         // Numbers that follow each other (a window of a whole selection)

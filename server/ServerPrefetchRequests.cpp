@@ -39,6 +39,7 @@ struct Entry {
     int16_t table = 0;
     int16_t field = 0;
     uint8_t fieldType = 0;
+    const VTableDef* definition = nullptr;
 };
 
 // How a table is reached: from the table `from` through its field `field`,
@@ -74,14 +75,40 @@ std::map<int16_t, Step> RelationSteps(const VStructure& structure, int16_t main,
     return steps;
 }
 
-void PutReversed(WireWriter& writer, const void* host, int32_t count, bool swaps)
-{
-    uint8_t bytes[16];
-    std::memcpy(bytes, host, size_t(count));
-    if (swaps)
-        std::reverse(bytes, bytes + count);
-    writer.PutBytes(bytes, count);
-}
+// The rows are written straight into the reply's bytes: a window is
+// thousands of small values.
+class RowBytes {
+public:
+    RowBytes(std::vector<uint8_t>& bytes, bool swaps) : fBytes(bytes), fSwaps(swaps) {}
+    void Put(const void* host, size_t count)
+    {
+        std::memcpy(Room(count), host, count);
+    }
+    // A number of count bytes, reversed as a whole when the orders differ.
+    void PutNumber(const void* host, size_t count)
+    {
+        uint8_t* to = Room(count);
+        const auto* from = static_cast<const uint8_t*>(host);
+        if (fSwaps)
+            std::reverse_copy(from, from + count, to);
+        else
+            std::memcpy(to, from, count);
+    }
+    void PutU8(uint8_t value) { fBytes.push_back(value); }
+    void PutS16(int16_t value) { PutNumber(&value, 2); }
+    void PutS32(int32_t value) { PutNumber(&value, 4); }
+
+private:
+    uint8_t* Room(size_t count)
+    {
+        const size_t at = fBytes.size();
+        fBytes.resize(at + count);
+        return fBytes.data() + at;
+    }
+
+    std::vector<uint8_t>& fBytes;
+    bool fSwaps;
+};
 
 // A stored record image read where it lies: most rows of a list hold no
 // subrecords and no value blocks, and their fixed values are read straight
@@ -226,30 +253,29 @@ void ClearValue(FieldValue& value)
     value.subrecords = nullptr;
 }
 
-// The field's value of the row's record (number -1: the empty value).
-void ReadRowField(const VTableDef* definition, RowRecord& record, int16_t field, FieldValue* value)
+// The field's value of the row's record (number -1: the empty value);
+// declared: the field's type in the definition.
+void ReadRowField(const VTableDef* definition, RowRecord& record, int16_t field, uint8_t declared,
+    FieldValue* value)
 {
     ClearValue(*value);
     if (record.number < 0)
         return;
-    if (record.view.Valid() && !record.decoded && record.view.Read(field, definition->FieldType(field), value))
+    if (record.view.Valid() && !record.decoded && record.view.Read(field, declared, value))
         return;
     if (RecordBuffer* buffer = BufferOf(definition, record))
         GetRecordFieldValue(definition, buffer, field, value);
 }
 
 // One value, as read, in the reply's layout for its type.
-void PutValue(WireWriter& writer, const Entry& entry, bool swaps, const FieldValue& value)
+void PutValue(RowBytes& writer, const Entry& entry, bool swaps, const FieldValue& value)
 {
     switch (entry.fieldType) {
-    case kFieldAlpha: {
-        const uint8_t length = value.alpha[0];
-        writer.PutU8(length);
-        writer.PutBytes(value.alpha + 1, length);
+    case kFieldAlpha:
+        writer.Put(value.alpha, size_t(value.alpha[0]) + 1);
         break;
-    }
     case kFieldReal:
-        PutReversed(writer, &value.real, 8, swaps);
+        writer.PutNumber(&value.real, 8);
         break;
     case kFieldText: case kFieldPicture: case kFieldBlob: {
         const bool has = value.block != nullptr && *value.block != nullptr;
@@ -259,17 +285,15 @@ void PutValue(WireWriter& writer, const Entry& entry, bool swaps, const FieldVal
             const auto* bytes = reinterpret_cast<const uint8_t*>(*value.block);
             int32_t at = 0;
             if (entry.fieldType == kFieldPicture && swaps && length >= kPictureHeaderBytes) {
-                uint8_t header[kPictureHeaderBytes];
-                std::reverse_copy(bytes, bytes + kPictureHeaderBytes, header);
-                writer.PutBytes(header, kPictureHeaderBytes);
+                writer.PutNumber(bytes, kPictureHeaderBytes);
                 at = kPictureHeaderBytes;
             }
-            writer.PutBytes(bytes + at, length - at);
+            writer.Put(bytes + at, size_t(length - at));
         }
         break;
     }
     case kFieldDate:
-        PutReversed(writer, value.date, 6, swaps);
+        writer.PutNumber(value.date, 6);
         break;
     case kFieldBoolean:
         writer.PutU8(value.word != 0 ? 1 : 0);
@@ -281,7 +305,7 @@ void PutValue(WireWriter& writer, const Entry& entry, bool swaps, const FieldVal
         writer.PutS32(value.longValue);
         break;
     case kFieldInteger64:
-        PutReversed(writer, &value.integer64, 8, swaps);
+        writer.PutNumber(&value.integer64, 8);
         break;
     default:
         break;
@@ -329,7 +353,8 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
             result->error = kErrNotAllowed;
             return;
         }
-        entry.fieldType = structure.TableDef(entry.table)->FieldType(entry.field);
+        entry.definition = structure.TableDef(entry.table);
+        entry.fieldType = entry.definition->FieldType(entry.field);
         if (std::find(tables.begin(), tables.end(), entry.table) == tables.end())
             tables.push_back(entry.table);
     }
@@ -379,10 +404,18 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
             windowAt.clear();
         }
     }
+    // A selection in the order of the numbers asks for the images one
+    // after the other: the one after the last found is tried first.
+    size_t nextImage = 0;
     auto windowImageOf = [&](int32_t record) -> const WindowImage* {
+        if (nextImage < windowAt.size() && windowAt[nextImage].record == record)
+            return &windowAt[nextImage++];
         auto found = std::lower_bound(windowAt.begin(), windowAt.end(), record,
             [](const WindowImage& image, int32_t number) { return image.record < number; });
-        return found != windowAt.end() && found->record == record ? &*found : nullptr;
+        if (found == windowAt.end() || found->record != record)
+            return nullptr;
+        nextImage = size_t(found - windowAt.begin()) + 1;
+        return &*found;
     };
     // The row's record of every table involved, by table; a row involves
     // few tables. The entries are kept from row to row with their storage.
@@ -404,6 +437,11 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         rowUsed = 0;
     };
     FieldValue value;
+    RowBytes rowBytes(writer.Bytes(), swaps);
+    // Room for the rows' numbers and fixed values, at a guess.
+    if (end > first)
+        writer.Bytes().reserve(writer.Bytes().size()
+            + size_t(end - first) * (4 * tables.size() + 8 * entries.size()));
     for (int32_t position = first; position < end; ++position) {
         releaseRow();
         auto load = [&](int16_t table, int32_t number) {
@@ -453,7 +491,8 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
                 int32_t found = -1;
                 if (from != nullptr && from->number >= 0) {
                     FieldValue key;
-                    ReadRowField(structure.TableDef(step.from), *from, step.field, &key);
+                    const VTableDef* fromDefinition = structure.TableDef(step.from);
+                    ReadRowField(fromDefinition, *from, step.field, fromDefinition->FieldType(step.field), &key);
                     std::vector<int32_t> numbers;
                     if (records->store->FindRecordsByValue(*it, step.toField, key, &numbers) == 0
                         && !numbers.empty())
@@ -464,15 +503,15 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         }
         for (int16_t table : tables) {
             const RowRecord* entry = rowEntry(table);
-            writer.PutS32(entry != nullptr ? entry->number : -1);
+            rowBytes.PutS32(entry != nullptr ? entry->number : -1);
         }
         for (const Entry& entry : entries) {
             RowRecord* loaded = rowEntry(entry.table);
             if (loaded != nullptr)
-                ReadRowField(structure.TableDef(entry.table), *loaded, entry.field, &value);
+                ReadRowField(entry.definition, *loaded, entry.field, entry.fieldType, &value);
             else
                 ClearValue(value);
-            PutValue(writer, entry, swaps, value);
+            PutValue(rowBytes, entry, swaps, value);
         }
     }
     releaseRow();

@@ -883,8 +883,11 @@ int16_t SqliteRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>
     constexpr int32_t kMostGap = 8;
     constexpr size_t kShortestRun = 4;
     std::vector<int32_t> sorted(numbers);
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // A window of a selection in the order of the numbers comes sorted.
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](int32_t a, int32_t b) { return a >= b; }) != sorted.end()) {
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    }
     std::vector<uint8_t> image;
     for (size_t first = 0; first < sorted.size();) {
         size_t end = first + 1;

@@ -282,6 +282,28 @@ TEST_P(PrefetcherTest, ValueAssignedToAPrefetchedRowLandsInTheCacheOnly)
     SetProcessPrefetcher(nullptr);
 }
 
+TEST_P(PrefetcherTest, ABlockAssignedToAWindowOfFixedValuesIsFreedWithIt)
+{
+    VDBPrefetcher prefetcher(kListForm, kCustomers);
+    SetProcessPrefetcher(&prefetcher);
+    RegisterListFields(prefetcher);
+    ASSERT_TRUE(prefetcher.PrefetchListRows(0, 10));
+    const int32_t plain = prefetcher.FlushRowCache();
+    // The window's cells own no block; a text cell put in one does, and it
+    // goes when the window goes (the leak check would see it stay).
+    ASSERT_TRUE(prefetcher.PrefetchListRows(0, 10));
+    Handle text = TbNewHandle(12);
+    ASSERT_NE(text, nullptr);
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellText);
+    SetCellWord(&cell, kCellTextLengthOffset, -1);
+    SetCellHandle(&cell, kCellTextHandleOffset, text);
+    ASSERT_TRUE(prefetcher.SetCachedValue(kCustomers, kCustomerName, 4, cell));
+    EXPECT_EQ(prefetcher.FlushRowCache(), plain + 12);
+    SetProcessPrefetcher(nullptr);
+}
+
 // Replies built by hand in the server's order.
 class ReplyBytes {
 public:
