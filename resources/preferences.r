@@ -37,10 +37,12 @@ resource 'STR#' 412 "Preference pages"
     "Web server:-1"
     "Web:10"
     "SOAP:11"
+    "Web server (more):15"
     "Editors:-2"
     "Method Editor:12"
     "Form Editor:13"
     "Compiler:14"
+    "Design:16"
 end
 
 # The pages of the Database Properties by path, for the methods that open

@@ -6,6 +6,7 @@
 
 #include "platform/toolbox/TbResources.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,6 +68,7 @@ TEST(PreferencePageListTest, TheProgramsListShowsEveryPageOfTheDialog)
         for (const PreferencePageRow& row : rows)
             if (!row.group)
                 pages.push_back(row.page);
+        std::sort(pages.begin(), pages.end());
         std::vector<int16_t> all;
         for (int16_t page = kGeneralPage; page <= kPropertiesPageCount; ++page)
             all.push_back(page);
