@@ -30,11 +30,11 @@ NullHelpFilesDelegateImpl sNullHelpDelegate;
 HelpFilesDelegate* sHelpDelegate = &sNullHelpDelegate;
 
 MenuHandle sHelpFilesMenu = nullptr;
-int16_t sHelpFilesMenuBase = 0;
+int16_t HelpMenuBase = 0;
 std::vector<HelpMenuEntry> sHelpTable;
 // The kind and folder the database's own help was found with (0: not yet
 // looked for).
-int32_t sDatabaseHelpKind = 0;
+int32_t DatabaseHelpKind = 0;
 int32_t sDatabaseHelpFolder = 0;
 std::string sDatabaseHelpName;
 // The help folders, and whether a folder was added since InitHelpMenu.
@@ -156,7 +156,7 @@ void ClearDynamicHelpItems()
 {
     if (sHelpFilesMenu == nullptr)
         return;
-    while (TbCountMenuItems(sHelpFilesMenu) > sHelpFilesMenuBase + 1)
+    while (TbCountMenuItems(sHelpFilesMenu) > HelpMenuBase + 1)
         TbDeleteMenuItem(sHelpFilesMenu, int16_t(TbCountMenuItems(sHelpFilesMenu) - 1));
 }
 
@@ -164,7 +164,7 @@ void PopulateHelpMenu()
 {
     if (sHelpFilesMenu == nullptr)
         return;
-    int16_t position = sHelpFilesMenuBase;
+    int16_t position = HelpMenuBase;
     const std::string prefix = HelpListText(kHelpLabelPrefixItem);
     for (const HelpMenuEntry& entry : sHelpTable) {
         std::string label;
@@ -332,9 +332,9 @@ bool ProgramHelpExists()
 void InitHelpMenu(MenuHandle menu)
 {
     sHelpFilesMenu = menu;
-    sHelpFilesMenuBase = menu != nullptr ? int16_t(std::max<int16_t>(TbCountMenuItems(menu), 1) - 1) : 0;
+    HelpMenuBase = menu != nullptr ? int16_t(std::max<int16_t>(TbCountMenuItems(menu), 1) - 1) : 0;
     sHelpTable.clear();
-    sDatabaseHelpKind = 0;
+    DatabaseHelpKind = 0;
     sDatabaseHelpFolder = 0;
     sDatabaseHelpName.clear();
     sHelpFoldersAdded = false;
@@ -404,19 +404,19 @@ void RebuildHelpMenu(const std::string& databaseName)
     // The database's own help: an HTML page first, else a help file of
     // another kind, so that choosing it tells why it does not open.
     sDatabaseHelpName = StripPStrExtension(databaseName);
-    sDatabaseHelpKind = kHelpKindHtml;
+    DatabaseHelpKind = kHelpKindHtml;
     sDatabaseHelpFolder = 0;
     bool own = !sDatabaseHelpName.empty()
-        && OpenHelpFile(sDatabaseHelpName, &sDatabaseHelpFolder, &sDatabaseHelpKind, 0, /*checkOnly=*/true);
+        && OpenHelpFile(sDatabaseHelpName, &sDatabaseHelpFolder, &DatabaseHelpKind, 0, /*checkOnly=*/true);
     for (int32_t kind : {kHelpKindWinHelp, kHelpKindCompiled}) {
         if (own || sDatabaseHelpName.empty())
             break;
-        sDatabaseHelpKind = kind;
+        DatabaseHelpKind = kind;
         sDatabaseHelpFolder = 0;
-        own = OpenHelpFile(sDatabaseHelpName, &sDatabaseHelpFolder, &sDatabaseHelpKind, 0, true);
+        own = OpenHelpFile(sDatabaseHelpName, &sDatabaseHelpFolder, &DatabaseHelpKind, 0, true);
     }
     if (!own) {
-        sDatabaseHelpKind = 0;
+        DatabaseHelpKind = 0;
         sDatabaseHelpFolder = 0;
     }
     const bool program = ProgramHelpExists();
@@ -436,7 +436,7 @@ void RebuildHelpMenu(const std::string& databaseName)
     if (own && (program || others > 0))
         add(kHelpEntrySeparator);
     if (own)
-        add(kHelpEntryDatabase, sDatabaseHelpKind, sDatabaseHelpFolder, sDatabaseHelpName);
+        add(kHelpEntryDatabase, DatabaseHelpKind, sDatabaseHelpFolder, sDatabaseHelpName);
     if (!sHelpTable.empty())
         add(kHelpEntrySeparator);
     add(kHelpEntryEnd);
@@ -453,7 +453,7 @@ bool HandleHelpMenuCommand(int32_t command)
 {
     if (int16_t(uint32_t(command) >> 16) != kHelpMenuId || sHelpTable.empty())
         return false;
-    const int32_t index = int32_t(command & 0xFFFF) - sHelpFilesMenuBase - 1;
+    const int32_t index = int32_t(command & 0xFFFF) - HelpMenuBase - 1;
     if (index < 0 || size_t(index) >= sHelpTable.size())
         return false;
     const HelpMenuEntry& entry = sHelpTable[size_t(index)];
@@ -485,9 +485,9 @@ bool HandleHelpMenuCommand(int32_t command)
 
 bool ShowContextHelp()
 {
-    if (sDatabaseHelpKind != 0) {
+    if (DatabaseHelpKind != 0) {
         int32_t folder = sDatabaseHelpFolder;
-        int32_t kind = sDatabaseHelpKind;
+        int32_t kind = DatabaseHelpKind;
         if (OpenHelpFile(sDatabaseHelpName, &folder, &kind, 0, /*checkOnly=*/false))
             return true;
     }
