@@ -103,6 +103,12 @@ constexpr int32_t kFormEntrySize = 270;
 constexpr int32_t kFormEntryName = 0;
 constexpr int32_t kFormEntryId = 32;
 constexpr int32_t kFormEntryCodeId = 40;
+// The entry's version word; an entry of version 2004 (or 13877) carries its
+// form's help context number (i32) right after it.
+constexpr int32_t kFormEntryVersion = 192;
+constexpr int32_t kFormEntryHelpContext = 194;
+constexpr int16_t kFormEntryCurrentVersion = 2004;
+constexpr int16_t kFormEntryOlderVersion = 13877;
 constexpr int32_t kFormEntryFlags = 207;
 // The list lines of a form shown as a list: footer, header, detail and
 // break (i16 each, form coordinates).

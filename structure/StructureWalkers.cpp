@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "protocol/FieldTypes.h"
+#include "protocol/StructureBytes.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
@@ -123,6 +124,22 @@ int16_t FindFormEntryById(const VTableDef* definition, int16_t formId, const uin
     if (position > 0)
         *entry = definition->Forms()->EntryAt(position);
     return position;
+}
+
+int32_t FormEntryHelpContext(const uint8_t* entry)
+{
+    if (entry == nullptr)
+        return 0;
+    const int16_t version = LoadI16(entry + kFormEntryVersion);
+    if (version != kFormEntryCurrentVersion && version != kFormEntryOlderVersion)
+        return 0;
+    return LoadI32(entry + kFormEntryHelpContext);
+}
+
+int32_t FindFormHelpContext(const VTableDef* definition, int16_t formId)
+{
+    const uint8_t* entry = nullptr;
+    return FindFormEntryById(definition, formId, &entry) > 0 ? FormEntryHelpContext(entry) : 0;
 }
 
 std::vector<int16_t> TableRefWords(const VStructure* structure, const VTableDef* definition, int16_t field)

@@ -49,6 +49,13 @@ void CollectRelatedTables(const VStructure* structure, const std::vector<std::ve
 // The 1-based position of the first form of the table with the id, and its
 // 270-byte entry; -1 (entry null) when absent.
 int16_t FindFormEntryById(const VTableDef* definition, int16_t formId, const uint8_t** entry);
+// The help context number of a form's entry: the number after its version
+// word when that word is 2004 or 13877; 0 for an entry of another version
+// or no entry.
+int32_t FormEntryHelpContext(const uint8_t* entry);
+// The help context of the form with the id in the table's form list; 0 when
+// the form is not there or its entry has none.
+int32_t FindFormHelpContext(const VTableDef* definition, int16_t formId);
 
 // The 16-bit values of a table reference: table number (0: nothing
 // follows), field number, path length k and the k subtable fields leading

@@ -60,6 +60,7 @@ struct FieldDescription {
     std::vector<std::string> subtableForms;
     std::vector<int16_t> subtableFormMethods;
     std::vector<std::pair<int16_t, int16_t>> subtableFormListLines;
+    std::vector<int32_t> subtableFormHelpContexts;
 };
 
 struct TableDescription {
@@ -73,6 +74,9 @@ struct TableDescription {
     // The header and detail lines of each form shown as a list (0 0:
     // none), by the forms' order.
     std::vector<std::pair<int16_t, int16_t>> formListLines;
+    // The help context number of each form (0 or absent: none; the entry
+    // then keeps version 0), by the forms' order.
+    std::vector<int32_t> formHelpContexts;
 };
 
 struct StructureDescription {

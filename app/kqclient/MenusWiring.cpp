@@ -23,6 +23,9 @@
 #include "app/shell/WindowsMenu.h"
 #include "db/session/StartupMethods.h"
 #include "forms/runtime/EntryMenus.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/VFormObject.h"
 #include "framework/controls/MenuLayer.h"
 #include "framework/core/ShortcutResources.h"
 #include "framework/ui/ClipboardWindow.h"
@@ -30,7 +33,11 @@
 #include "language/commands/MenuCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
+#include "protocol/VStructure.h"
+#include "structure/FormObjects.h"
+#include "structure/OpenStructure.h"
 #include "structure/PasswordModule.h"
 #include "structure/SecurityHooks.h"
 #include "structure/UserTables.h"
@@ -155,7 +162,9 @@ public:
 };
 ProgramSounds sProgramSounds;
 
-// Help files that cannot open here are told of in an alert.
+// Help files that cannot open here are told of in an alert. The help key
+// is for the object with the focus in the running entry's form, else the
+// object under the mouse there, else the form itself.
 class ProgramHelpFiles final : public HelpFilesDelegate {
 public:
     void ShowHelpAlert(const std::string& text) override
@@ -163,6 +172,32 @@ public:
         std::printf("kqclient: alert: %s\n", text.c_str());
         std::fflush(stdout);
         ShowAttentionAlert(text);
+    }
+    bool FindHelpObject(HelpFormObject* object) override
+    {
+        saisierec* entry = CurrentInputContext();
+        VStructure* structure = OpenStructure();
+        if (entry == nullptr || structure == nullptr)
+            return false;
+        VFormObject* found = entry->GetCurrentObject();
+        if (found == nullptr && entry->HostWindow() != nullptr) {
+            GrafPtr port = TbGetPort();
+            TbSetPort(TbGetWindowPort(entry->HostWindow()));
+            Point mouse{0, 0};
+            TbGetMouse(&mouse);
+            TbSetPort(port);
+            found = entry->FindObjectAt(mouse, /*activeOnly=*/false);
+        }
+        int16_t table = entry->TableNumber();
+        int16_t form = entry->FormId();
+        if (const FormObject* description = found != nullptr ? found->Description() : nullptr;
+            description != nullptr && description->originTable > 0) {
+            table = description->originTable;   // inherited: the form it came from
+            form = description->originFormId;
+        }
+        object->definition = structure->TableDef(table);
+        object->formId = form;
+        return object->definition != nullptr;
     }
 };
 ProgramHelpFiles sProgramHelpFiles;

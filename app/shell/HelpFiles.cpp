@@ -3,6 +3,7 @@
 #include "app/shell/StandardMenuBars.h"
 
 #include "net/ClientFolders.h"
+#include "structure/StructureWalkers.h"
 #include "platform/native/NativeSpawn.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -196,6 +197,11 @@ void PopulateHelpMenu()
 }
 
 } // namespace
+
+bool HelpFilesObject(HelpFormObject* object)
+{
+    return sHelpDelegate->FindHelpObject(object);
+}
 
 void SetHelpFilesDelegate(HelpFilesDelegate* delegate)
 {
@@ -483,15 +489,24 @@ bool HandleHelpMenuCommand(int32_t command)
     }
 }
 
-bool ShowContextHelp()
+int32_t GetObjectHelpContext(const HelpFormObject* object)
 {
-    if (DatabaseHelpKind != 0) {
+    return object != nullptr ? FindFormHelpContext(object->definition, object->formId) : 0;
+}
+
+bool ShowContextHelp(uint8_t keyCode, int8_t contextKind, const HelpFormObject* object)
+{
+    if (keyCode != kHelpKeyCode)
+        return false;
+    const int32_t context
+        = contextKind == kHelpContextProgram || contextKind == kHelpContextDatabase ? 0 : GetObjectHelpContext(object);
+    if (DatabaseHelpKind != 0 && contextKind != kHelpContextProgram) {
         int32_t folder = sDatabaseHelpFolder;
         int32_t kind = DatabaseHelpKind;
-        if (OpenHelpFile(sDatabaseHelpName, &folder, &kind, 0, /*checkOnly=*/false))
+        if (OpenHelpFile(sDatabaseHelpName, &folder, &kind, context, /*checkOnly=*/false))
             return true;
     }
     int32_t folder = kHelpFolderProgram;
     int32_t kind = 0;
-    return OpenHelpFile(HelpListText(kProgramHelpItem), &folder, &kind, 0, /*checkOnly=*/false);
+    return OpenHelpFile(HelpListText(kProgramHelpItem), &folder, &kind, context, /*checkOnly=*/false);
 }

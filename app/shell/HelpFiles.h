@@ -44,14 +44,28 @@ struct HelpMenuEntry {
     std::string path;   // a help folder's document: its full path
 };
 
-// What the help code needs of the program above: an alert with the text.
-// The null one shows nothing.
+// The form object the help key asks about, by the form it was described
+// in: that form's table definition and form id (an object a form
+// inherited names the form it came from).
+class VTableDef;
+struct HelpFormObject {
+    const VTableDef* definition = nullptr;
+    int16_t formId = 0;
+};
+
+// What the help code needs of the program above: an alert with the text,
+// and the form object the help key is for (the one with the focus, else
+// the one under the mouse, in the form the running entry shows). The null
+// one shows nothing and knows no object.
 class HelpFilesDelegate {
 public:
     virtual ~HelpFilesDelegate() = default;
     virtual void ShowHelpAlert(const std::string& text) = 0;
+    virtual bool FindHelpObject(HelpFormObject* /*object*/) { return false; }
 };
 void SetHelpFilesDelegate(HelpFilesDelegate* delegate);
+// The form object the help key is for, as the delegate finds it.
+bool HelpFilesObject(HelpFormObject* object);
 void ResetHelpFilesDelegate();
 
 // Takes the help menu (null: none) and the position of its last fixed item
@@ -102,6 +116,18 @@ int32_t ScanHelpFolders(std::vector<HelpMenuEntry>* entries);
 // the browser; the other kinds say why they cannot open); context: the
 // page's anchor, 0 for none.
 void OpenHelpDocument(const std::string& path, int32_t kind, int32_t context = 0);
-// The help key of a form (F1): opens the database's own help when the
-// last rebuild found it, else the program's; false when there is none.
-bool ShowContextHelp();
+// The help context number of a form object (the help context its form's
+// entry carries); 0 for none or no object.
+int32_t GetObjectHelpContext(const HelpFormObject* object);
+// The key code the help key comes with (the function keys' character).
+constexpr uint8_t kHelpKeyCode = 16;
+// Context kinds of the help key: the program's help, the database's help
+// at its start, and (any other kind) the help of the form object.
+constexpr int8_t kHelpContextProgram = 2;
+constexpr int8_t kHelpContextDatabase = 3;
+constexpr int8_t kHelpContextObject = 0;
+// The help key (false at once for another key code): the program's help
+// for kHelpContextProgram; the database's own help when the last rebuild
+// found it (else the program's) for the other kinds, at the object's help
+// context for an object kind. False when there is no help to open.
+bool ShowContextHelp(uint8_t keyCode, int8_t contextKind, const HelpFormObject* object);

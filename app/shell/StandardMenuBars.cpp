@@ -666,8 +666,11 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
     if (keyCode == kF10KeyCode && (character == kFunctionKeyChar || character == 0))
         return TbMenuKeyboardSelect(1);
     if (keyCode == kF1KeyCode && (character == kFunctionKeyChar || character == 0)) {
-        // The help key opens the database's own help, else the program's.
-        (void)ShowContextHelp();   // no help: nothing happens
+        // The help key opens the database's own help, else the program's, at
+        // the help context of the form object it is for.
+        HelpFormObject object;
+        const bool found = HelpFilesObject(&object);
+        (void)ShowContextHelp(kHelpKeyCode, kHelpContextObject, found ? &object : nullptr);   // no help: nothing happens
         return 0;
     }
     if ((event.modifiers & kTbCommandKeyModifier) != 0)

@@ -296,6 +296,19 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     InvalRect(GetContentRect(false));
 }
 
+namespace {
+
+// F1: the function keys' character (or none) with F1's key code.
+bool IsHelpKeyEvent(const TbEventRecord& event)
+{
+    constexpr uint8_t kFunctionKeyChar = 16;
+    constexpr uint8_t kF1KeyCode = 122;
+    const uint8_t character = uint8_t(event.message & 0xFF);
+    return uint8_t((event.message >> 8) & 0xFF) == kF1KeyCode && (character == kFunctionKeyChar || character == 0);
+}
+
+} // namespace
+
 // --- input event dispatch ---
 
 namespace {
@@ -365,6 +378,13 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
+        if (IsHelpKeyEvent(event)) {
+            // The help key is the menus': it opens the help for the object
+            // with the focus.
+            if (event.what == kTbKeyDownEvent)
+                (void)HandleMenuEvent(event);   // it chooses no command
+            return true;
+        }
         if (PressShortcutObject(event) || HandleKey(uint8_t(event.message & 0xFF), event.modifiers, uint8_t((event.message >> 8) & 0xFF)))
             return true;
         // A command key the form does not use is the menus'.

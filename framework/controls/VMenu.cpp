@@ -235,3 +235,13 @@ int32_t VMenu::CountNativeIds()
 {
     return int32_t(BuiltMenus().size());
 }
+
+int16_t VMenu::TakeLooseNativeId()
+{
+    return TakeId(/*submenu=*/false, nullptr, 0);
+}
+
+void VMenu::ReleaseLooseNativeId(int16_t id)
+{
+    BuiltMenus().erase(id);
+}

@@ -78,6 +78,10 @@ public:
     static bool DeliverChoice(int32_t choice);
     // How many toolbox ids are in use.
     static int32_t CountNativeIds();
+    // A toolbox id from the menus' pool for a record made outside a VMenu
+    // (0 when the pool is full), and its return.
+    static int16_t TakeLooseNativeId();
+    static void ReleaseLooseNativeId(int16_t id);
 
 protected:
     // Makes the record (title, no items) with an id from the pool; false

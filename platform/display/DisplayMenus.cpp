@@ -156,6 +156,67 @@ void RaisedBox(const Pixels& s, const Rect& r)
     Fill(s, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, shadow);
 }
 
+// An arrow of seven pixels at its base in the middle of a scroll zone,
+// pointing up for the top zone and down for the bottom one.
+void ZoneArrow(const Pixels& s, const Rect& zone, bool up, uint32_t pixel)
+{
+    const int32_t centre = (zone.left + zone.right) / 2;
+    const int32_t top = (zone.top + zone.bottom) / 2 - 2;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t y = up ? top + i : top + 3 - i;
+        Fill(s, centre - i, y, centre + i + 1, y + 1, pixel);
+    }
+}
+
+// A scroll zone of an open menu taller than the screen: highlighted while
+// active, its arrow in the menu's text colour (grey in a disabled menu).
+void DrawScrollZone(const Pixels& s, const TbMenuLevel& level, int8_t zone)
+{
+    const Rect r = TbMenuScrollZoneRect(level, zone);
+    if (r.bottom == 0)
+        return;
+    const bool active = level.zone == zone;
+    Fill(s, r.left, r.top, r.right, r.bottom, SysPixel(active ? kSysColorHighlight : kSysColorMenu));
+    const int32_t ink = active ? kSysColorHighlightText
+                               : (TbIsMenuItemEnabled(level.menu, 0) ? kSysColorMenuText : kSysColorGrayText);
+    ZoneArrow(s, r, zone == kTbMenuTopZone, SysPixel(ink));
+}
+
+struct MenuColumns {
+    int32_t key = 0;   // where the key texts start
+    NativeFontRef font = nullptr;
+};
+
+// One visible item of an open menu in its row.
+void DrawItemInPlace(NativeDCRef dc, const Pixels& s, const TbMenuLevel& level, int16_t item,
+    const MenuColumns& columns)
+{
+    const Rect row = TbMenuItemRect(level, item);
+    if (row.bottom == 0)
+        return;
+    if (TbIsSeparatorItem(level.menu, item)) {
+        const int32_t middle = row.top + (row.bottom - row.top) / 2 - 1;
+        Fill(s, row.left + 1, middle, row.right - 1, middle + 1, SysPixel(kSysColorButtonShadow));
+        Fill(s, row.left + 1, middle + 1, row.right - 1, middle + 2, SysPixel(kSysColorButtonHighlight));
+        return;
+    }
+    const bool hilited = item == level.hilited;
+    const bool enabled = TbIsMenuItemEnabled(level.menu, 0) && TbIsMenuItemEnabled(level.menu, item);
+    if (hilited)
+        Fill(s, row.left, row.top, row.right, row.bottom, SysPixel(kSysColorHighlight));
+    const uint32_t ink = hilited ? SysPixel(enabled ? kSysColorHighlightText : kSysColorGrayText)
+                                 : SysPixel(enabled ? kSysColorMenuText : kSysColorGrayText);
+    if (TbGetItemMark(level.menu, item) != 0 && TbGetItemCmd(level.menu, item) != kTbSubmenuKey)
+        CheckGlyph(s, row.left, row, ink);
+    unsigned char text[256];
+    TbGetMenuItemText(level.menu, item, text);
+    ItemText(dc, text, row.left + kTbMenuCheckColumn, row, enabled, hilited, columns.font);
+    TbMenuKeyText(level.menu, item, text);
+    ItemText(dc, text, columns.key, row, enabled, hilited, columns.font);
+    if (TbItemSubmenu(level.menu, item) != nullptr)
+        ArrowGlyph(s, row, ink);
+}
+
 void DrawOpenMenu(NativeDCRef dc, const Pixels& s, const TbMenuLevel& level)
 {
     RaisedBox(s, level.bounds);
@@ -165,9 +226,9 @@ void DrawOpenMenu(NativeDCRef dc, const Pixels& s, const TbMenuLevel& level)
             definition->draw(definition->owner, dc, TbMenuBodyRect(level), level.hilited);
         return;
     }
-    const bool menuEnabled = TbIsMenuItemEnabled(level.menu, 0);
     const int16_t count = TbCountMenuItems(level.menu);
-    NativeFontRef font = MakeMenuFont(TbGetMenuFont(level.menu));
+    MenuColumns columns;
+    columns.font = MakeMenuFont(TbGetMenuFont(level.menu));
     int32_t keyColumn = 0;
     for (int16_t item = 1; item <= count; ++item) {
         unsigned char text[256];
@@ -175,32 +236,13 @@ void DrawOpenMenu(NativeDCRef dc, const Pixels& s, const TbMenuLevel& level)
         if (text[0] != 0)
             keyColumn = std::max(keyColumn, TbMeasureMenuTextIn(level.menu, text));
     }
-    keyColumn = level.bounds.right - kTbMenuBorder - kTbMenuArrowColumn - keyColumn;
-    for (int16_t item = 1; item <= count; ++item) {
-        const Rect row = TbMenuItemRect(level, item);
-        if (TbIsSeparatorItem(level.menu, item)) {
-            const int32_t middle = row.top + (row.bottom - row.top) / 2 - 1;
-            Fill(s, row.left + 1, middle, row.right - 1, middle + 1, SysPixel(kSysColorButtonShadow));
-            Fill(s, row.left + 1, middle + 1, row.right - 1, middle + 2, SysPixel(kSysColorButtonHighlight));
-            continue;
-        }
-        const bool hilited = item == level.hilited;
-        const bool enabled = menuEnabled && TbIsMenuItemEnabled(level.menu, item);
-        if (hilited)
-            Fill(s, row.left, row.top, row.right, row.bottom, SysPixel(kSysColorHighlight));
-        const uint32_t ink = hilited ? SysPixel(enabled ? kSysColorHighlightText : kSysColorGrayText)
-                                     : SysPixel(enabled ? kSysColorMenuText : kSysColorGrayText);
-        if (TbGetItemMark(level.menu, item) != 0 && TbGetItemCmd(level.menu, item) != kTbSubmenuKey)
-            CheckGlyph(s, row.left, row, ink);
-        unsigned char text[256];
-        TbGetMenuItemText(level.menu, item, text);
-        ItemText(dc, text, row.left + kTbMenuCheckColumn, row, enabled, hilited, font);
-        TbMenuKeyText(level.menu, item, text);
-        ItemText(dc, text, keyColumn, row, enabled, hilited, font);
-        if (TbItemSubmenu(level.menu, item) != nullptr)
-            ArrowGlyph(s, row, ink);
-    }
-    NativeFontDelete(font);
+    columns.key = level.bounds.right - kTbMenuBorder - kTbMenuArrowColumn - keyColumn;
+    const int16_t last = TbMenuLastVisible(level);
+    for (int16_t item = std::max<int16_t>(level.first, 1); item <= last; ++item)
+        DrawItemInPlace(dc, s, level, item, columns);
+    DrawScrollZone(s, level, kTbMenuTopZone);
+    DrawScrollZone(s, level, kTbMenuBottomZone);
+    NativeFontDelete(columns.font);
 }
 
 } // namespace

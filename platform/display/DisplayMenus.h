@@ -3,7 +3,9 @@
 // empty), and over the windows the menus the toolbox's tracking state holds
 // open, each a raised pop-up with its highlighted item, check marks,
 // separators, key texts and submenu arrows; disabled titles and items are
-// grey. An owner-drawn menu gets the raised box and its owner draws the
+// grey. A menu taller than the screen shows the items of its window on
+// them between its scroll zones, each with an arrow, the active one
+// highlighted. An owner-drawn menu gets the raised box and its owner draws the
 // body inside it. Texts are measured and drawn in the system font, or in a
 // menu's own font when it has one (a pop-up opened by a control).
 #pragma once

@@ -16,11 +16,18 @@
 //    closes a submenu or opens the previous title, Return chooses or opens,
 //    Escape closes one level, a letter or digit picks the first item that
 //    starts with it.
+// 5. A menu taller than the screen scrolls: the mouse on a scroll zone
+//    makes it active (closing the menus below), and each kTbMenuScrollTicks
+//    while it rests there the items move by one, or by three near the
+//    zone's outer edge with more than four items beyond; a zone whose end is
+//    reached goes away. A key that moves the highlight out of view scrolls
+//    the highlighted item into view.
 #include "platform/toolbox/TbMenuTracking.h"
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 #include "platform/toolbox/TbWindowsInternal.h"
 
@@ -233,6 +240,7 @@ public:
                 item = 1;
             if (!TbIsSeparatorItem(level.menu, item)) {
                 level.hilited = item;
+                TbMenuScrollToItem(level, item);
                 ScreenChanged();
                 return;
             }
@@ -253,6 +261,22 @@ public:
             TbMenuLevel& level = sState.levels[d];
             if (!TbPtInRect(where, level.bounds))
                 continue;
+            const int8_t zone = TbMenuScrollZoneAt(level, where);
+            if (zone != kTbMenuNoZone) {
+                // On a scroll zone: no item is highlighted, the menus below close.
+                sState.depth = int16_t(d + 1);
+                if (level.zone != zone) {
+                    level.zone = zone;
+                    level.scrolledAt = TbTickCount() - kTbMenuScrollTicks;
+                }
+                level.hilited = 0;
+                ScreenChanged();
+                return;
+            }
+            if (level.zone != kTbMenuNoZone) {
+                level.zone = kTbMenuNoZone;
+                ScreenChanged();
+            }
             const int16_t item = TbMenuItemAt(level, where);
             const bool keepChild = d + 1 < sState.depth && item == level.hilited;
             if (!keepChild)
@@ -265,11 +289,48 @@ public:
                 OpenSubmenu(/*firstItem=*/false);
             return;
         }
+        for (int16_t d = 0; d < sState.depth; ++d)
+            if (sState.levels[d].zone != kTbMenuNoZone) {
+                sState.levels[d].zone = kTbMenuNoZone;
+                ScreenChanged();
+            }
         TbMenuLevel& deepest = Deepest();
         if (deepest.hilited != 0 && Openable(deepest.menu, deepest.hilited) == false) {
             deepest.hilited = 0;
             ScreenChanged();
         }
+    }
+
+    // Rule 5: the mouse rests at the point; the active zone of the level
+    // under it scrolls when its time has come.
+    void ScrollStep(Point where)
+    {
+        const int16_t d = LevelAt(where);
+        if (d < 0)
+            return;
+        TbMenuLevel& level = sState.levels[d];
+        if (level.zone == kTbMenuNoZone || TbMenuScrollZoneAt(level, where) != level.zone)
+            return;
+        const uint32_t now = TbTickCount();
+        if (now - level.scrolledAt < kTbMenuScrollTicks)
+            return;
+        level.scrolledAt = now;
+        const Rect zone = TbMenuScrollZoneRect(level, level.zone);
+        const int16_t count = TbCountMenuItems(level.menu);
+        const int16_t last = TbMenuLastVisible(level);
+        const int16_t half = kTbMenuRowHeight / 2;
+        if (level.zone == kTbMenuTopZone) {
+            const int16_t step = level.first >= 5 && where.v - zone.top < half ? 3 : 1;
+            level.first = int16_t(std::max(1, level.first - step));
+        } else {
+            const int16_t step = count - last > 4 && zone.bottom - where.v <= half ? 3 : 1;
+            for (int16_t i = 0; i < step && TbMenuLastVisible(level) < count; ++i)
+                ++level.first;
+        }
+        if (TbMenuScrollZoneRect(level, level.zone).bottom == 0)
+            level.zone = kTbMenuNoZone;   // the end is reached: the zone goes
+        sState.depth = int16_t(d + 1);
+        ScreenChanged();
     }
 
     // The level under the point, or -1.
@@ -288,6 +349,7 @@ private:
     void Push(MenuHandle menu, Point topLeft)
     {
         TbMenuLevel& level = sState.levels[sState.depth++];
+        level = TbMenuLevel{};
         level.menu = menu;
         level.bounds = TbMenuBounds(menu, topLeft);
         level.hilited = 0;
@@ -317,6 +379,7 @@ int32_t Track(Tracker& tracker, bool mouseDown)
                 leftTitle = true;
             tracker.Follow(mouse);
         }
+        tracker.ScrollStep(mouse);
         TbEventRecord event{};
         const uint16_t mask = uint16_t(TbEventMaskOf(kTbMouseDownEvent) | TbEventMaskOf(kTbMouseUpEvent)
             | TbEventMaskOf(kTbKeyDownEvent) | TbEventMaskOf(kTbAutoKeyEvent));
@@ -397,6 +460,7 @@ int32_t Track(Tracker& tracker, bool mouseDown)
                     if (TbIsSeparatorItem(level.menu, item) || FirstLetter(text) != wanted)
                         continue;
                     level.hilited = item;
+                    TbMenuScrollToItem(level, item);
                     ScreenChanged();
                     if (Choosable(level.menu, item))
                         return Command(level.menu, item);
@@ -503,7 +567,8 @@ Rect TbMenuBounds(MenuHandle menu, Point topLeft)
     int32_t keyWidth = 0;
     int32_t height = 2 * kTbMenuBorder;
     int32_t width = 0;
-    if (const TbMenuDefinition* definition = TbGetMenuDefinition(menu)) {
+    const TbMenuDefinition* definition = TbGetMenuDefinition(menu);
+    if (definition != nullptr) {
         int16_t bodyWidth = 0;
         int16_t bodyHeight = 0;
         if (definition->measure != nullptr)
@@ -531,10 +596,56 @@ Rect TbMenuBounds(MenuHandle menu, Point topLeft)
     int32_t top = topLeft.v;
     if (left + width > screenWidth)
         left = std::max<int32_t>(0, screenWidth - width);
-    if (top + height > screenHeight)
+    if (height > screenHeight && screenHeight > 0 && definition == nullptr) {
+        // Taller than the screen: it stays where it opens (a pull-down under
+        // its title) while a few rows and both zones fit below, and scrolls.
+        const int32_t least = 2 * kTbMenuBorder + 5 * kTbMenuRowHeight;
+        top = std::clamp<int32_t>(top, 0, std::max<int32_t>(0, screenHeight - least));
+        height = screenHeight - top;
+    } else if (top + height > screenHeight) {
         top = std::max<int32_t>(0, screenHeight - height);
+    }
     return Rect{int16_t(top), int16_t(left), int16_t(std::min<int32_t>(top + height, 32767)),
         int16_t(std::min<int32_t>(left + width, 32767))};
+}
+
+namespace {
+
+int16_t FirstVisible(const TbMenuLevel& level, int16_t count)
+{
+    return std::clamp<int16_t>(level.first, 1, std::max<int16_t>(count, 1));
+}
+
+// The top of the first visible item's row.
+int32_t RowsTop(const TbMenuLevel& level, int16_t first)
+{
+    return level.bounds.top + kTbMenuBorder + (first > 1 ? kTbMenuRowHeight : 0);
+}
+
+} // namespace
+
+int16_t TbMenuLastVisible(const TbMenuLevel& level)
+{
+    const int16_t count = TbCountMenuItems(level.menu);
+    if (count == 0 || OwnerDrawn(level.menu))
+        return count;
+    const int16_t first = FirstVisible(level, count);
+    int32_t room = level.bounds.bottom - kTbMenuBorder - RowsTop(level, first);
+    int32_t rest = 0;
+    for (int16_t i = first; i <= count && rest <= room; ++i)
+        rest += ItemHeight(level.menu, i);
+    if (rest <= room)
+        return count;
+    room -= kTbMenuRowHeight;   // the bottom zone
+    int16_t last = first;       // at least one item shows
+    int32_t used = ItemHeight(level.menu, first);
+    for (int16_t i = int16_t(first + 1); i <= count; ++i) {
+        used += ItemHeight(level.menu, i);
+        if (used > room)
+            break;
+        last = i;
+    }
+    return last;
 }
 
 Rect TbMenuItemRect(const TbMenuLevel& level, int16_t item)
@@ -542,11 +653,53 @@ Rect TbMenuItemRect(const TbMenuLevel& level, int16_t item)
     const int16_t count = TbCountMenuItems(level.menu);
     if (item < 1 || item > count)
         return Rect{};
-    int32_t top = level.bounds.top + kTbMenuBorder;
-    for (int16_t i = 1; i < item; ++i)
+    const int16_t first = FirstVisible(level, count);
+    if (item < first || item > TbMenuLastVisible(level))
+        return Rect{};
+    int32_t top = RowsTop(level, first);
+    for (int16_t i = first; i < item; ++i)
         top += ItemHeight(level.menu, i);
     return Rect{int16_t(top), int16_t(level.bounds.left + kTbMenuBorder),
         int16_t(top + ItemHeight(level.menu, item)), int16_t(level.bounds.right - kTbMenuBorder)};
+}
+
+Rect TbMenuScrollZoneRect(const TbMenuLevel& level, int8_t zone)
+{
+    const int16_t count = TbCountMenuItems(level.menu);
+    if (count == 0 || OwnerDrawn(level.menu))
+        return Rect{};
+    const int16_t left = int16_t(level.bounds.left + kTbMenuBorder);
+    const int16_t right = int16_t(level.bounds.right - kTbMenuBorder);
+    if (zone == kTbMenuTopZone && FirstVisible(level, count) > 1) {
+        const int16_t top = int16_t(level.bounds.top + kTbMenuBorder);
+        return Rect{top, left, int16_t(top + kTbMenuRowHeight), right};
+    }
+    if (zone == kTbMenuBottomZone && TbMenuLastVisible(level) < count) {
+        const int16_t bottom = int16_t(level.bounds.bottom - kTbMenuBorder);
+        return Rect{int16_t(bottom - kTbMenuRowHeight), left, bottom, right};
+    }
+    return Rect{};
+}
+
+int8_t TbMenuScrollZoneAt(const TbMenuLevel& level, Point where)
+{
+    for (int8_t zone : {kTbMenuTopZone, kTbMenuBottomZone})
+        if (TbPtInRect(where, TbMenuScrollZoneRect(level, zone)))
+            return zone;
+    return kTbMenuNoZone;
+}
+
+void TbMenuScrollToItem(TbMenuLevel& level, int16_t item)
+{
+    const int16_t count = TbCountMenuItems(level.menu);
+    if (item < 1 || item > count || OwnerDrawn(level.menu))
+        return;
+    if (item < FirstVisible(level, count)) {
+        level.first = item;
+        return;
+    }
+    while (level.first < item && TbMenuLastVisible(level) < item)
+        ++level.first;
 }
 
 Rect TbMenuBodyRect(const TbMenuLevel& level)
@@ -567,9 +720,17 @@ int16_t TbMenuItemAt(const TbMenuLevel& level, Point where)
             int16_t(where.v - body.top)), 0);
     }
     const int16_t count = TbCountMenuItems(level.menu);
-    for (int16_t item = 1; item <= count; ++item)
-        if (TbPtInRect(where, TbMenuItemRect(level, item)))
+    const int16_t first = FirstVisible(level, count);
+    const int16_t last = TbMenuLastVisible(level);
+    if (count == 0 || where.h < level.bounds.left + kTbMenuBorder || where.h >= level.bounds.right - kTbMenuBorder)
+        return 0;
+    int32_t top = RowsTop(level, first);
+    for (int16_t item = first; item <= last; ++item) {
+        const int32_t bottom = top + ItemHeight(level.menu, item);
+        if (where.v >= top && where.v < bottom)
             return item;
+        top = bottom;
+    }
     return 0;
 }
 
@@ -652,5 +813,7 @@ int32_t TbPopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t po
     const int16_t offset = popUpItem >= 1 ? int16_t(item.top) : int16_t(0);
     Tracker tracker(/*bar=*/false);
     tracker.OpenPopUp(menu, Point{int16_t(top - offset), left});
+    if (popUpItem >= 1)
+        TbMenuScrollToItem(tracker.Deepest(), popUpItem);   // the current item shows
     return Track(tracker, TbMouseStillDown());
 }

@@ -8,6 +8,14 @@
 // processes run at each step. A choice is answered as one 32-bit word: the
 // menu's id in the high 16 bits and the item (or cell) number in the low
 // 16 bits; 0 when nothing was chosen. One thread.
+//
+// A menu taller than the screen opens as tall as the screen allows and
+// shows a window on its items: a scroll zone one row high with an arrow
+// sits at the top while items lie above the first visible one, and at the
+// bottom while items lie below the last visible one. The mouse resting on
+// a zone makes it active and scrolls the items, three at a time near the
+// zone's outer edge when more than four lie beyond it, else one; the keys
+// that move past the last (or first) visible item scroll it into view.
 #pragma once
 
 #include "platform/toolbox/TbMenus.h"
@@ -27,6 +35,12 @@ constexpr int16_t kTbMenuBarFirstTitle = 4;
 constexpr int16_t kTbMenuCheckColumn = 20;
 constexpr int16_t kTbMenuKeyGap = 24;
 constexpr int16_t kTbMenuArrowColumn = 16;
+// Ticks between two scroll steps while the mouse rests on a scroll zone.
+constexpr uint32_t kTbMenuScrollTicks = 4;
+// Scroll zones: none, the top one, the bottom one.
+constexpr int8_t kTbMenuNoZone = 0;
+constexpr int8_t kTbMenuTopZone = 1;
+constexpr int8_t kTbMenuBottomZone = 2;
 // Menus open inside one another at most this deep.
 constexpr int16_t kTbMenuMaxDepth = 6;
 
@@ -34,6 +48,9 @@ struct TbMenuLevel {
     MenuHandle menu = nullptr;
     Rect bounds{};            // global, the border included
     int16_t hilited = 0;      // the highlighted item, 0 for none
+    int16_t first = 1;        // the first visible item (a menu taller than the screen)
+    int8_t zone = kTbMenuNoZone;   // the active scroll zone
+    uint32_t scrolledAt = 0;  // the tick of the last scroll step
 };
 
 struct TbMenuTrackState {
@@ -57,7 +74,18 @@ int16_t TbMenuTitleAt(Point where);
 // The rectangle of the menu opened with its top-left corner at the point,
 // kept on the screen.
 Rect TbMenuBounds(MenuHandle menu, Point topLeft);
+// The item's row; empty for an item outside the menu or scrolled out of view.
 Rect TbMenuItemRect(const TbMenuLevel& level, int16_t item);
+// The last item that shows from the level's first visible item on.
+int16_t TbMenuLastVisible(const TbMenuLevel& level);
+// The rectangle of the level's top or bottom scroll zone (global); empty
+// while the zone is not shown.
+Rect TbMenuScrollZoneRect(const TbMenuLevel& level, int8_t zone);
+// The scroll zone under the point, kTbMenuNoZone for none.
+int8_t TbMenuScrollZoneAt(const TbMenuLevel& level, Point where);
+// Moves the first visible item so that the item shows (nothing for an item
+// outside the menu).
+void TbMenuScrollToItem(TbMenuLevel& level, int16_t item);
 // The body of an open menu: its bounds less the border (where an
 // owner-drawn menu draws).
 Rect TbMenuBodyRect(const TbMenuLevel& level);

@@ -193,8 +193,11 @@ TEST(StructureTextParse, FaultsNameTheirLine)
             "line 2: wildcard, check-exists, fill-on-create and display need a relation \"-> TABLE.FIELD\""},
         {"table T\n field X longint -> T.X wildcard\nend\n", "line 2: only an alpha field is completed with the wildcard"},
         {"table T\n subtable S hidden\n end\nend\n", "line 2: expected: subtable NAME [invisible]"},
-        {"table T\n form F method\nend\n", "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL]"},
-        {"table T\n form F code 3\nend\n", "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL]"},
+        {"table T\n form F method\nend\n",
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]"},
+        {"table T\n form F code 3\nend\n",
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]"},
+        {"table T\n form F help 0\nend\n", "line 2: a form's help context is a number from 1 to 2147483647"},
         {"table T\n form F method 0\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
         {"table T\n form F method 40000\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
         {"table T\n form F method 3x\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
@@ -205,7 +208,7 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T\n form F list-lines 0 40000\nend\n",
             "line 2: list lines are two numbers 0 <= HEADER < DETAIL <= 32000"},
         {"table T\n form F list-lines 20 40 method 2\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]"},
     };
     for (const Case& c : cases) {
         StructureDescription description;

@@ -238,6 +238,8 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             // "form NAME method ID": the form method is the method with
             // that code id (methods take ids 1 onward in their order).
             // "list-lines HEADER DETAIL": the form's list areas.
+            // "help NUMBER": the help context the help key opens the
+            // database's help at for the form's objects.
             int32_t method = 0;
             int32_t header = 0;
             int32_t detail = 0;
@@ -261,8 +263,14 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                     return fail("list lines are two numbers 0 <= HEADER < DETAIL <= 32000");
                 at += 3;
             }
+            int32_t help = 0;
+            if (words.size() >= at + 2 && words[at] == "help") {
+                if (!number(words[at + 1], 1, 2147483647L, &help))
+                    return fail("a form's help context is a number from 1 to 2147483647");
+                at += 2;
+            }
             if (words.size() != at)
-                return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL]");
+                return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]");
             // A form in a subtable is the subtable's (subforms and the
             // entry of a subrecord show it).
             TableDescription& table = result.tables.back();
@@ -274,6 +282,9 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             methods.back() = int16_t(method);
             lines.resize(forms.size(), {0, 0});
             lines.back() = {int16_t(header), int16_t(detail)};
+            auto& helps = subtables.empty() ? table.formHelpContexts : subtables.back()->subtableFormHelpContexts;
+            helps.resize(forms.size(), 0);
+            helps.back() = help;
         } else if (keyword == "option" && open.empty()) {
             if (words.size() != 2 || words[1] != "automatic-transactions")
                 return fail("expected: option automatic-transactions");

@@ -110,6 +110,41 @@ TEST_F(StructureWalkersTest, FormEntriesAreFoundById)
     EXPECT_EQ(entry, nullptr);
 }
 
+// An entry carries a help context only in the versions that have one.
+TEST_F(StructureWalkersTest, AFormEntrysHelpContextFollowsItsVersion)
+{
+    struct Case {
+        int16_t version;
+        int32_t stored;
+        int32_t expected;
+    } const cases[] = {
+        {kFormEntryCurrentVersion, 4711, 4711},
+        {kFormEntryOlderVersion, 12, 12},
+        {0, 4711, 0},
+        {2003, 4711, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t entry[kFormEntrySize] = {};
+        std::memcpy(entry + kFormEntryVersion, &c.version, 2);
+        std::memcpy(entry + kFormEntryHelpContext, &c.stored, 4);
+        EXPECT_EQ(FormEntryHelpContext(entry), c.expected) << c.version;
+    }
+    EXPECT_EQ(FormEntryHelpContext(nullptr), 0);
+    // Written by the structure writer and found through the table's form list.
+    StructureDescription description = SampleStructure();
+    description.tables[0].formHelpContexts = {0, 77};
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    MemoryStructureSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    EXPECT_EQ(FindFormHelpContext(structure->TableDef(1), 102), 77);
+    EXPECT_EQ(FindFormHelpContext(structure->TableDef(1), 101), 0);
+    EXPECT_EQ(FindFormHelpContext(structure->TableDef(1), 7), 0) << "no such form";
+    EXPECT_EQ(FindFormHelpContext(nullptr, 102), 0);
+}
+
 TEST_F(StructureWalkersTest, TableReferencesStreamAndResolve)
 {
     struct Case {

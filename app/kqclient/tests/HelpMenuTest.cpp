@@ -5,7 +5,9 @@
 // tests/data/kqclient-help-menu.png shows it open), an HTML page chosen
 // goes to the browser (a script of the test, KQ_WEB_BROWSER) as its one
 // argument, and a compiled HTML help file chosen shows an alert that it
-// cannot open here.
+// cannot open here. The help key in a form whose entry carries a help
+// context opens the database's page at that context.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -106,6 +108,71 @@ TEST_F(HelpMenuTest, TheHelpMenuListsTheDatabasesHelpFilesAndOpensThem)
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find(own, first + 1), std::string::npos) << "the help key opened it again\n" << text;
     EXPECT_EQ(text.find("notes"), std::string::npos) << text;
+}
+
+// Kim's start-up shows the Entry form of Helped, whose entry carries the
+// help context 4711, over a new record.
+std::string HelpedStructure()
+{
+    return R"(
+table Helped
+    field Name alpha length 40
+    form Entry help 4711
+end
+
+form-layout Helped Entry
+    font 3 "Liberation Sans"
+    page
+        field 10 10 30 300 Name font 3 size 12 entry
+    end
+end
+
+method "Helped start"
+    $helped:=New process("Helped entry";32000;"Helped entry")
+end method
+
+method "Helped entry"
+    Set input form([Helped];"Entry")
+    Add record([Helped])
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Helped start"
+)";
+}
+
+class HelpContextTest : public HelpMenuTest {
+protected:
+    HelpContextTest() { fStructureOptions = HelpedStructure(); }
+};
+
+TEST_F(HelpContextTest, TheHelpKeyInAFormOpensTheDatabasesPageAtTheFormsHelpContext)
+{
+    const std::string offered = fFolder + "/served/files/0";
+    std::filesystem::create_directories(offered);
+    std::ofstream(offered + "/Sample.htm") << "<html><body>help</body></html>\n";
+    const std::string noted = fFolder + "/opened";
+    const std::string browser = fFolder + "/browser";
+    std::ofstream(browser) << "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$#\" >> '" + noted + "'\n";
+    ASSERT_EQ(::chmod(browser.c_str(), 0700), 0);
+
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_WEB_BROWSER=" + browser}, "Kim", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Helped\n", &output)) << output;
+    // F1 with the focus in the Name field, then the entry cancelled.
+    SendInput("key 112\n" + kqtest::kEscapeKey + kqtest::kQuitKeys);
+    FinishScripted(&client, &output);
+    std::string text;
+    for (int i = 0; i < 600 && text.find('\n') == std::string::npos; ++i) {
+        std::ifstream in(noted);
+        std::stringstream lines;
+        lines << in.rdbuf();
+        text = lines.str();
+        if (text.find('\n') == std::string::npos)
+            ::usleep(100000);
+    }
+    EXPECT_EQ(text.rfind("file://", 0), 0u) << text;
+    EXPECT_NE(text.find("/WinKQX/Sample.htm#4711|1\n"), std::string::npos) << text;
 }
 
 } // namespace help_menu_test

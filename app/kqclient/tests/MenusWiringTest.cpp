@@ -4,7 +4,9 @@
 // keys (F10 and the arrows, and Alt with the menus' first letters) and by
 // clicks. The Designer stays in the User environment; Alice, whose start-up
 // method runs, gets the application environment with the sample's menu bar
-// 1, whose items run the sample's methods.
+// 1, whose items run the sample's methods. A menu bar of the test's own
+// whose menu is taller than the frame scrolls as the keys move past its
+// last visible item (the golden image tests/data/kqclient-long-menu.png).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -168,6 +170,70 @@ TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClick
     EXPECT_NE(output.find("the session closed for good"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-colour-palette.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-colour-palette-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+// Kim's start-up installs the bar 9, whose one menu has 60 items, more than
+// the 768 pixels of the headless frame show (40 of them); item 50 runs a
+// method of its own.
+std::string LongMenuStructure()
+{
+    std::string text = R"(
+method "Long item"
+    Show alert("Long item")
+end method
+
+method "Long pick"
+    Show alert("Long 50")
+end method
+
+method "Long start"
+    Set menu bar(9)
+end method
+
+menu-bar 9 "Long"
+)";
+    for (int i = 1; i <= 60; ++i)
+        text += "menu-item \"Item " + std::to_string(i) + "\" method \"" + (i == 50 ? "Long pick" : "Long item")
+            + "\"\n";
+    text += "\nuser Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$"
+            "c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup \"Long start\"\n";
+    return text;
+}
+
+class LongMenuTest : public ServedSampleTest {
+protected:
+    LongMenuTest() { fStructureOptions = LongMenuStructure(); }
+};
+
+// Native virtual keys: 121 F10, 37 Left, 40 Down, 13 Return, 17 Ctrl, 81 Q.
+TEST_F(LongMenuTest, KeysPastTheLastVisibleItemScrollTheMenuAndChooseTheItemShown)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string script = fFolder + "/input";
+    const std::string shot = fFolder + "/long.png";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
+    {
+        // F10 opens the application menu, Left goes round to Help and on to
+        // Long on its first item; 49 times Down reach item 50, past the last
+        // item shown.
+        std::ofstream out(script + ".part");
+        out << "idle\nkey 121\nkey 37\nkey 37\n";
+        for (int i = 0; i < 49; ++i)
+            out << "key 40 31\n";
+        out << "screenshot " << shot << "\nkey 13 13\nidle\nkeydown 17\nkey 81 113\nkeyup 17\n";
+    }
+    std::filesystem::rename(script + ".part", script);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Long 50\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: alert: Long item\n"), std::string::npos) << output;
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-long-menu.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-long-menu-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 

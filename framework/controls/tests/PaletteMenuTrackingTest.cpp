@@ -7,6 +7,7 @@
 // Return choose a pattern and a font, and leaving the palette before the
 // release chooses nothing.
 #include "framework/controls/VCustomMenu.h"
+#include "framework/controls/StringListMenu.h"
 
 #include "framework/controls/MenuLayer.h"
 #include "framework/controls/VMenuItem.h"
@@ -196,6 +197,34 @@ protected:
     std::function<void(const TbMenuTrackState&)> fStep;
     int32_t fSteps = 0;
 };
+
+TEST_F(PaletteMenuTrackingTest, AStringListPopsUpAndAnswersTheChosenItemsNumber)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> strings;
+        int downs;
+        uint16_t last;   // the closing key
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"the third string (a lone '-' is an item)", {"Alpha", "", "-", "Delta"}, 3, kNativeKeyReturn, 3},
+        {"the blank item", {"Alpha", "", "-", "Delta"}, 2, kNativeKeyReturn, 2},
+        {"escape chooses nothing", {"Alpha", "Beta"}, 1, kNativeKeyEscape, 0},
+        {"an empty list shows an empty menu", {}, 1, kNativeKeyReturn, 0},
+    };
+    const int32_t ids = VMenu::CountNativeIds();
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.downs; ++i)
+            Key(kNativeKeyDown, 31);
+        Key(c.last, c.last == kNativeKeyReturn ? 13 : 27);
+        if (c.last == kNativeKeyReturn && c.expected == 0)
+            Key(kNativeKeyEscape, 27);
+        EXPECT_EQ(PopUpStringListMenu(20, 30, c.strings), c.expected) << c.name;
+        EXPECT_EQ(VMenu::CountNativeIds(), ids) << c.name << ": the menu's id is free again";
+        TbResetEventQueue();
+    }
+}
 
 } // namespace
 

@@ -3,7 +3,10 @@
 // checked item, a disabled one, a separator, a submenu and key texts), and
 // the tracking loops driven by synthetic input: a menu opened by a click
 // and from the keyboard, moves across menus and into a submenu, a choice,
-// Escape, a disabled item that refuses, and a press outside.
+// Escape, a disabled item that refuses, and a press outside. A menu taller
+// than the frame scrolls between its scroll zones, by the keys (the golden
+// image menu-scrolled-keys.png) and while the mouse rests on a zone
+// (menu-scrolled-end.png once the bottom is reached).
 #include "platform/display/HeadlessFrame.h"
 
 #include "PngTestSupport.h"
@@ -26,6 +29,8 @@ constexpr ImageTolerance kGoldenTolerance = {48, 0.01};
 constexpr int16_t kFile = 128;
 constexpr int16_t kEdit = 129;
 constexpr int16_t kMore = 130;
+constexpr int16_t kLong = 131;
+constexpr int16_t kLongCount = 40;
 
 const unsigned char* P(const char* text)
 {
@@ -254,6 +259,195 @@ TEST_F(MenuDisplayTest, ControlKeysFindEnabledItemsByTheirKey)
     EXPECT_EQ(TbMenuKey('K'), 0);
     EXPECT_EQ(TbMenuTitleForMnemonic('e'), 2);
     EXPECT_EQ(TbMenuTitleForMnemonic('z'), 0);
+}
+
+
+// A third menu of 40 items, far taller than the 240-pixel frame.
+class TallMenuTest : public MenuDisplayTest {
+protected:
+    void SetUp() override
+    {
+        MenuDisplayTest::SetUp();
+        fLongMenu = TbNewMenu(kLong, P("Long"));
+        for (int i = 1; i <= kLongCount; ++i)
+            Item(fLongMenu, ("Item " + std::to_string(i)).c_str(), 0);
+        TbDisableMenuItem(fLongMenu, 13);
+        ASSERT_EQ(TbInsertMenu(fLongMenu, kTbInsertAtEnd), kTbNoErr);
+    }
+    void TearDown() override
+    {
+        MenuDisplayTest::TearDown();
+        TbDisposeMenu(fLongMenu);
+    }
+
+    // The frame against the golden image; the failure, empty when it matches.
+    static std::string Golden(HeadlessFrame* frame, const char* name)
+    {
+        frame->Refresh();
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+        PngImage expected;
+        if (!LoadPng(golden, &expected))
+            return "no golden image at " + golden + "; the rendering is in "
+                + WriteMismatch(frame->Surface(), expected, kGoldenTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+        const ImageComparison comparison = CompareWithImage(frame->Surface(), expected, kGoldenTolerance.channelDelta);
+        if (comparison.Within(kGoldenTolerance))
+            return {};
+        return std::to_string(comparison.differing) + " pixels differ; see "
+            + WriteMismatch(frame->Surface(), expected, kGoldenTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+    }
+
+    MenuHandle fLongMenu = nullptr;
+};
+
+TEST_F(TallMenuTest, TheMenuFitsTheFrameAndShowsItsFirstItemsAboveTheBottomZone)
+{
+    TbMenuLevel level;
+    level.menu = fLongMenu;
+    const Rect title = TbMenuTitleRect(3);
+    level.bounds = TbMenuBounds(fLongMenu, Point{title.bottom, title.left});
+    EXPECT_EQ(level.bounds.top, 20) << "it stays under its title";
+    EXPECT_EQ(level.bounds.bottom, 240) << "and ends at the frame's bottom";
+    EXPECT_EQ(TbMenuScrollZoneRect(level, kTbMenuTopZone).bottom, 0) << "nothing lies above";
+    const Rect bottom = TbMenuScrollZoneRect(level, kTbMenuBottomZone);
+    EXPECT_EQ(bottom.bottom, 240 - kTbMenuBorder);
+    const int16_t last = TbMenuLastVisible(level);
+    EXPECT_EQ(last, 10);
+    EXPECT_LE(TbMenuItemRect(level, last).bottom, bottom.top);
+    EXPECT_EQ(TbMenuItemRect(level, last + 1).bottom, 0) << "an item out of view has no row";
+    // Scrolling an item into view from either side.
+    TbMenuScrollToItem(level, 25);
+    EXPECT_EQ(TbMenuLastVisible(level), 25);
+    EXPECT_GT(level.first, 1);
+    EXPECT_NE(TbMenuScrollZoneRect(level, kTbMenuTopZone).bottom, 0) << "the top zone shows";
+    TbMenuScrollToItem(level, 3);
+    EXPECT_EQ(level.first, 3);
+    TbMenuScrollToItem(level, kLongCount);
+    EXPECT_EQ(TbMenuLastVisible(level), kLongCount);
+    EXPECT_EQ(TbMenuScrollZoneRect(level, kTbMenuBottomZone).bottom, 0) << "nothing lies below";
+}
+
+TEST_F(TallMenuTest, KeysMovingPastTheLastVisibleItemScrollIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, uint16_t>> keys;
+        int32_t expected;
+    };
+    const std::pair<uint16_t, uint16_t> down{kNativeKeyDown, 31}, up{kNativeKeyUp, 30}, enter{kNativeKeyReturn, 13};
+    std::vector<std::pair<uint16_t, uint16_t>> twelve(11, down);
+    twelve.push_back(enter);
+    const Case cases[] = {
+        {"down past the last visible item", twelve, Command(kLong, 12)},
+        {"up wraps to the last item, scrolled into view", {up, enter}, Command(kLong, kLongCount)},
+        {"up from the last comes back a row", {up, up, up, enter}, Command(kLong, kLongCount - 2)},
+    };
+    for (const Case& c : cases) {
+        for (const auto& key : c.keys)
+            Key(key.first, key.second);
+        EXPECT_EQ(TbMenuKeyboardSelect(3), c.expected) << c.name;
+        TbResetEventQueue();
+    }
+    // Down to item 14 (13 is disabled, still passed through), then the picture.
+    for (int i = 0; i < 13; ++i)
+        Key(kNativeKeyDown, 31);
+    struct Watch {
+        HeadlessFrame* frame;
+        std::string failure;
+        bool captured = false;
+        int steps = 0;
+    } watch{fFrame.get(), {}, false, 0};
+    TbSetMenuTrackStepHook(
+        [](void* context) {
+            auto* w = static_cast<Watch*>(context);
+            const TbMenuTrackState& state = TbGetMenuTrackState();
+            if (w->captured || w->frame->CountPendingInput() > 0)
+                return;
+            if (state.levels[0].hilited != 14 && ++w->steps < 500)
+                return;   // the keys are still on their way
+            w->captured = true;
+            if (state.levels[0].hilited != 14 || TbMenuLastVisible(state.levels[0]) != 14)
+                w->failure = "item " + std::to_string(state.levels[0].hilited) + " is highlighted, the last shown "
+                    + std::to_string(TbMenuLastVisible(state.levels[0]));
+            else
+                w->failure = Golden(w->frame, "menu-scrolled-keys");
+            w->frame->PostKey(kNativeKeyEscape, true, 27);
+        },
+        &watch);
+    EXPECT_EQ(TbMenuKeyboardSelect(3), 0);
+    EXPECT_TRUE(watch.captured);
+    EXPECT_EQ(watch.failure, "");
+}
+
+TEST_F(TallMenuTest, TheMouseRestingOnAZoneScrollsToTheEndAndBack)
+{
+    const Rect title = TbMenuTitleRect(3);
+    PressTitle(3);
+    fFrame->PostMouseButton(title.left + 5, 10, false);   // released on the title: stays open
+    struct Watch {
+        HeadlessFrame* frame;
+        std::string failure;
+        int stage = 0;
+        int16_t seenFirst = 1;
+        int steps = 0;
+    } watch{fFrame.get(), {}, 0, 1, 0};
+    TbSetMenuTrackStepHook(
+        [](void* context) {
+            auto* w = static_cast<Watch*>(context);
+            const TbMenuTrackState& state = TbGetMenuTrackState();
+            if (w->frame->CountPendingInput() > 0 || state.depth < 1)
+                return;
+            if (++w->steps > 3000 && w->stage < 3) {
+                w->failure = "stuck at stage " + std::to_string(w->stage);
+                w->stage = 4;
+                w->frame->PostKey(kNativeKeyEscape, true, 27);
+                return;
+            }
+            const TbMenuLevel& level = state.levels[0];
+            const int16_t count = TbCountMenuItems(level.menu);
+            switch (w->stage) {
+            case 0: {
+                // Onto the lower half of the bottom zone.
+                const Rect zone = TbMenuScrollZoneRect(level, kTbMenuBottomZone);
+                w->frame->PostMouseMove((zone.left + zone.right) / 2, zone.bottom - 3);
+                w->stage = 1;
+                return;
+            }
+            case 1:
+                if (level.first < w->seenFirst)
+                    w->failure = "the items moved back";
+                w->seenFirst = level.first;
+                if (TbMenuLastVisible(level) < count)
+                    return;
+                // At the end: the zone went, the top one shows.
+                if (TbMenuScrollZoneRect(level, kTbMenuBottomZone).bottom != 0 || level.zone != kTbMenuNoZone)
+                    w->failure = "the bottom zone stayed";
+                if (w->failure.empty())
+                    w->failure = Golden(w->frame, "menu-scrolled-end");
+                {
+                    const Rect zone = TbMenuScrollZoneRect(level, kTbMenuTopZone);
+                    w->frame->PostMouseMove((zone.left + zone.right) / 2, zone.top + 2);
+                }
+                w->stage = 2;
+                return;
+            case 2:
+                if (level.first > 1)
+                    return;
+                {
+                    // Back at the top: the first item is chosen by a click.
+                    const Rect first = TbMenuItemRect(level, 1);
+                    w->frame->PostMouseMove(first.left + 10, first.top + 5);
+                    w->frame->PostClick(first.left + 10, first.top + 5);
+                }
+                w->stage = 3;
+                return;
+            default:
+                return;
+            }
+        },
+        &watch);
+    EXPECT_EQ(TrackPress(), Command(kLong, 1));
+    EXPECT_EQ(watch.stage, 3);
+    EXPECT_EQ(watch.failure, "");
 }
 
 } // namespace
