@@ -608,7 +608,43 @@ void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter
         (void)object->MoveTo(RectOf(b), /*redraw=*/true);   // a place out of range keeps the object where it is
     }
     MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
+    splitter.SetSplitterOffset(splitter.SplitterOffset() + distance);
     context.UpdateContentSize(/*force=*/true);
+}
+
+bool GetSplitterVariable(VFormObject& splitter, int32_t* offset)
+{
+    ValueCell cell;
+    bool owned = false;
+    bool number = false;
+    if (splitter.GetValue(&cell, &owned)) {
+        const uint8_t type = CellType(&cell);
+        number = true;
+        if (type == kCellReal)
+            *offset = int32_t(std::clamp<double>(CellReal(&cell, kCellValueOffset), INT32_MIN, INT32_MAX));
+        else if (type == kCellLongint)
+            *offset = CellLong(&cell, kCellValueOffset);
+        else if (type == kCellInteger)
+            *offset = CellWord(&cell, kCellValueOffset);
+        else
+            number = false;
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    return number;
+}
+
+void SetSplitterVariable(VFormObject& splitter, int32_t offset)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&splitter);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return;
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, offset);
+    const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    // The offset goes to a variable of the form: always settable.
+    (void)SetVariableByName(nullptr, kind, pointer.VariableName(), &cell);
 }
 
 namespace {
@@ -629,30 +665,30 @@ int32_t ClampToLimits(const Box& s, bool horizontal, int32_t minimum, int32_t ma
 // its place in the form.
 void AddToSplitterVariable(VFormObject& splitter, int32_t distance)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&splitter);
-    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
-        return;
-    ValueCell cell;
-    bool owned = false;
-    int64_t value = 0;
-    if (splitter.GetValue(&cell, &owned)) {
-        const uint8_t type = CellType(&cell);
-        if (type == kCellReal)
-            value = int64_t(CellReal(&cell, kCellValueOffset));
-        else if (type == kCellLongint)
-            value = CellLong(&cell, kCellValueOffset);
-        else if (type == kCellInteger)
-            value = CellWord(&cell, kCellValueOffset);
-    }
-    VFormObject::ReleaseValue(&cell, owned);
-    ValueCell sum;
-    ResetCell(&sum);
-    SetCellType(&sum, kCellLongint);
-    SetCellLong(&sum, kCellValueOffset, int32_t(std::clamp<int64_t>(value + distance, INT32_MIN, INT32_MAX)));
-    const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
-    // The sum goes to a variable of the form: always settable.
-    (void)SetVariableByName(nullptr, kind, pointer.VariableName(), &sum);
+    int32_t value = 0;
+    (void)GetSplitterVariable(splitter, &value);   // a variable holding no number counts as 0
+    SetSplitterVariable(splitter, int32_t(std::clamp<int64_t>(int64_t(value) + distance, INT32_MIN, INT32_MAX)));
 }
+
+} // namespace
+
+int32_t SetSplitterOffset(VFormContext& context, VFormObject& splitter, bool pusher, int32_t distance)
+{
+    bool vertical = false;
+    if (distance == 0 || !IsSplitterObject(splitter.Description(), &vertical))
+        return 0;
+    if (!vertical && context.IsListContext())
+        return 0;
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    if (!GetSplitterLimits(context, splitter, pusher, &minimum, &maximum))
+        return 0;
+    const int32_t moved = ClampToLimits(BoxOf(splitter.Description()->bounds), vertical, minimum, maximum, distance);
+    MoveSplitter(context, moved, splitter, vertical, pusher);
+    return moved;
+}
+
+namespace {
 
 // The global mouse, whatever port is current.
 Point GlobalMouse()

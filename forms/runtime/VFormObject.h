@@ -140,6 +140,9 @@ public:
     void Invalidate(bool force);
     void MarkDirty(bool force);
     bool NeedsRedraw() const { return fNeedsRedraw; }
+    // A splitter's offset from its place in the form, as far as it moved.
+    int32_t SplitterOffset() const { return fSplitterOffset; }
+    void SetSplitterOffset(int32_t offset) { fSplitterOffset = offset; }
     // Idle-time refresh: an object marked dirty, or whose value changed, is
     // invalidated.
     void UpdateIfNeeded();
@@ -295,6 +298,7 @@ private:
     VFormContext* fContext;
     int32_t fPage;
     bool fNeedsRedraw = false;
+    int32_t fSplitterOffset = 0;
     Rect fCachedLocal = {};
     bool fHasCachedLocal = false;
     int32_t fLastValueStamp = -1;
