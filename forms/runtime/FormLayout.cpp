@@ -238,21 +238,6 @@ void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeigh
 
 namespace {
 
-// The smallest sizes the splitters leave an object: active objects keep
-// 10 pixels, subforms 30, the others may vanish.
-int32_t MinimumWidth(const VFormObject& object)
-{
-    const FormObjectKind kind = object.Description()->kind;
-    if (kind == FormObjectKind::kSubform)
-        return 30;
-    return kind == FormObjectKind::kActive ? 10 : 0;
-}
-
-int32_t MinimumHeight(const VFormObject& object)
-{
-    return MinimumWidth(object);
-}
-
 // Makes the page current for a walk of its chain and the previous one
 // current again afterwards.
 class PageWalk {
@@ -409,7 +394,7 @@ void ComputeSplitterRange(VFormContext& context, int32_t page, bool horizontal, 
         const Box b = BoxOf(entry->bounds);
         const int32_t bar = horizontal ? object->GetVBarWidth() : object->GetHBarHeight();
         const int32_t size = axis.Hi(b) - axis.Lo(b);
-        const int32_t least = horizontal ? MinimumWidth(*object) : MinimumHeight(*object);
+        const int32_t least = horizontal ? object->GetMinWidth() : object->GetMinHeight();
         const Box nearBand = axis.Make(*minimum, axis.Lo(line), axis.CrossLo(line), axis.CrossHi(line));
         const Box nearAll = axis.Make(-kUnbounded, axis.Lo(line), axis.CrossLo(line), axis.CrossHi(line));
         const Box farBand = axis.Make(axis.Hi(line), *maximum, axis.CrossLo(line), axis.CrossHi(line));
@@ -535,7 +520,7 @@ bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher
 
 namespace {
 
-void MoveEdgeOnAll(VFormContext& context, VFormObject& splitter, const Rect& line, bool horizontal, bool pusher,
+void MoveEdgeOnAllObjects(VFormContext& context, VFormObject& splitter, const Rect& line, bool horizontal, bool pusher,
     int32_t distance, bool nearSide, bool farSide)
 {
     const auto moveAll = [&]() {
@@ -589,7 +574,7 @@ void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter
     // where the splitter was: from its new place, an object of the side it
     // left that it passed over would count as crossing it and shrink.
     const Rect line = splitter.Description()->bounds;
-    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance < 0, distance > 0);
+    MoveEdgeOnAllObjects(context, splitter, line, horizontal, pusher, distance, distance < 0, distance > 0);
     const Box s = BoxOf(line);
     for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
         VFormObject* object = context.ObjectOf(entry);
@@ -607,7 +592,7 @@ void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter
         }
         (void)object->MoveTo(RectOf(b), /*redraw=*/true);   // a place out of range keeps the object where it is
     }
-    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
+    MoveEdgeOnAllObjects(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
     splitter.SetSplitterOffset(splitter.SplitterOffset() + distance);
     context.UpdateContentSize(/*force=*/true);
 }

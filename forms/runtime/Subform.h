@@ -207,6 +207,9 @@ public:
     sousrec* List();
     VFormContext* SubformContext() const override { return fList.get(); }
 
+    // The layout leaves it 30 pixels each way.
+    int32_t GetMinWidth() const override { return 30; }
+    int32_t GetMinHeight() const override { return 30; }
     // The rectangle widened by the scroll bars.
     Rect GetBounds() const override;
     bool HitTest(Point point) const override;

@@ -89,6 +89,11 @@ public:
     // description shows them.
     virtual int32_t GetVBarWidth() const;
     virtual int32_t GetHBarHeight() const;
+    // The smallest size the layout (a splitter's move, the window's
+    // minimum) leaves the object: active objects keep 10 pixels, the
+    // others may vanish.
+    virtual int32_t GetMinWidth() const;
+    virtual int32_t GetMinHeight() const { return GetMinWidth(); }
     // A text object's scroll bars (null when it shows none), placed along
     // its rectangle; the bar's value is the first line shown.
     VFormScroller* TextScrollBars();
