@@ -21,6 +21,7 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
+#include "framework/ui/DrawingHelpers.h"
 #include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
@@ -133,6 +134,11 @@ void ElementText(const ValueCell& array, int32_t n, const unsigned char* format,
 VFormObject_Array::VFormObject_Array(VFormContext* context, FormObject* description, int32_t page)
     : VFormObject(context, description, page)
 {
+}
+
+int32_t VFormObject_Array::GetMinWidth() const
+{
+    return GetScrollBarWidth();
 }
 
 int32_t VFormObject_Array::GetRowHeight()

@@ -29,6 +29,10 @@ class VFormObject_Array : public VFormObject {
 public:
     VFormObject_Array(VFormContext* context, FormObject* description, int32_t page);
 
+    // Its scroll bar stays whole; it keeps 10 pixels of height.
+    int32_t GetMinWidth() const override;
+    int32_t GetMinHeight() const override { return 10; }
+
     // The rows' height: the font's ascent, descent and leading, measured
     // at the first drawing (or the first time it is asked) and kept until
     // the style changes.

@@ -283,9 +283,9 @@ public:
             FormWindowDrawing drawing(fList);
             if (drawing.Painter() != nullptr) {
                 const Rect rows = fList.RowsRect();
-                const int32_t top = rows.top + (fRow - fList.TopRow()) * fList.RowHeight();
+                const int32_t top = rows.top + (fRow - fList.TopRow()) * fList.GetListAreaHeight(true);
                 XorOutline(*drawing.Painter(), Rect{int16_t(std::max<int32_t>(top, rows.top)), rows.left,
-                    int16_t(std::min<int32_t>(top + fList.RowHeight(), rows.bottom)), rows.right});
+                    int16_t(std::min<int32_t>(top + fList.GetListAreaHeight(true), rows.bottom)), rows.right});
             }
             fOutlined = code == kDragEntered;
         }
@@ -387,7 +387,7 @@ public:
             const Point local = ToLocal(window, global);
             const Rect rows = list->RowsRect();
             const int32_t row = TbPtInRect(local, rows)
-                ? list->TopRow() + (int32_t(local.v) - rows.top) / std::max<int32_t>(list->RowHeight(), 1)
+                ? list->TopRow() + (int32_t(local.v) - rows.top) / std::max<int32_t>(list->GetListAreaHeight(true), 1)
                 : -1;
             VFormObject* object = row >= 0 ? list->RowObjectAt(local, row) : nullptr;
             if (object == nullptr || !ObjectTakesDrops(*object))

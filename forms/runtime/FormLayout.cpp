@@ -238,21 +238,6 @@ void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeigh
 
 namespace {
 
-// The smallest sizes the splitters leave an object: active objects keep
-// 10 pixels, subforms 30, the others may vanish.
-int32_t MinimumWidth(const VFormObject& object)
-{
-    const FormObjectKind kind = object.Description()->kind;
-    if (kind == FormObjectKind::kSubform)
-        return 30;
-    return kind == FormObjectKind::kActive ? 10 : 0;
-}
-
-int32_t MinimumHeight(const VFormObject& object)
-{
-    return MinimumWidth(object);
-}
-
 // Makes the page current for a walk of its chain and the previous one
 // current again afterwards.
 class PageWalk {
@@ -409,7 +394,7 @@ void ComputeSplitterRange(VFormContext& context, int32_t page, bool horizontal, 
         const Box b = BoxOf(entry->bounds);
         const int32_t bar = horizontal ? object->GetVBarWidth() : object->GetHBarHeight();
         const int32_t size = axis.Hi(b) - axis.Lo(b);
-        const int32_t least = horizontal ? MinimumWidth(*object) : MinimumHeight(*object);
+        const int32_t least = horizontal ? object->GetMinWidth() : object->GetMinHeight();
         const Box nearBand = axis.Make(*minimum, axis.Lo(line), axis.CrossLo(line), axis.CrossHi(line));
         const Box nearAll = axis.Make(-kUnbounded, axis.Lo(line), axis.CrossLo(line), axis.CrossHi(line));
         const Box farBand = axis.Make(axis.Hi(line), *maximum, axis.CrossLo(line), axis.CrossHi(line));
@@ -535,7 +520,7 @@ bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher
 
 namespace {
 
-void MoveEdgeOnAll(VFormContext& context, VFormObject& splitter, const Rect& line, bool horizontal, bool pusher,
+void MoveEdgeOnAllObjects(VFormContext& context, VFormObject& splitter, const Rect& line, bool horizontal, bool pusher,
     int32_t distance, bool nearSide, bool farSide)
 {
     const auto moveAll = [&]() {
@@ -589,7 +574,7 @@ void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter
     // where the splitter was: from its new place, an object of the side it
     // left that it passed over would count as crossing it and shrink.
     const Rect line = splitter.Description()->bounds;
-    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance < 0, distance > 0);
+    MoveEdgeOnAllObjects(context, splitter, line, horizontal, pusher, distance, distance < 0, distance > 0);
     const Box s = BoxOf(line);
     for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
         VFormObject* object = context.ObjectOf(entry);
@@ -607,8 +592,44 @@ void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter
         }
         (void)object->MoveTo(RectOf(b), /*redraw=*/true);   // a place out of range keeps the object where it is
     }
-    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
+    MoveEdgeOnAllObjects(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
+    splitter.SetSplitterOffset(splitter.SplitterOffset() + distance);
     context.UpdateContentSize(/*force=*/true);
+}
+
+bool GetSplitterVariable(VFormObject& splitter, int32_t* offset)
+{
+    ValueCell cell;
+    bool owned = false;
+    bool number = false;
+    if (splitter.GetValue(&cell, &owned)) {
+        const uint8_t type = CellType(&cell);
+        number = true;
+        if (type == kCellReal)
+            *offset = int32_t(std::clamp<double>(CellReal(&cell, kCellValueOffset), INT32_MIN, INT32_MAX));
+        else if (type == kCellLongint)
+            *offset = CellLong(&cell, kCellValueOffset);
+        else if (type == kCellInteger)
+            *offset = CellWord(&cell, kCellValueOffset);
+        else
+            number = false;
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    return number;
+}
+
+void SetSplitterVariable(VFormObject& splitter, int32_t offset)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&splitter);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return;
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, offset);
+    const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    // The offset goes to a variable of the form: always settable.
+    (void)SetVariableByName(nullptr, kind, pointer.VariableName(), &cell);
 }
 
 namespace {
@@ -629,30 +650,30 @@ int32_t ClampToLimits(const Box& s, bool horizontal, int32_t minimum, int32_t ma
 // its place in the form.
 void AddToSplitterVariable(VFormObject& splitter, int32_t distance)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&splitter);
-    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
-        return;
-    ValueCell cell;
-    bool owned = false;
-    int64_t value = 0;
-    if (splitter.GetValue(&cell, &owned)) {
-        const uint8_t type = CellType(&cell);
-        if (type == kCellReal)
-            value = int64_t(CellReal(&cell, kCellValueOffset));
-        else if (type == kCellLongint)
-            value = CellLong(&cell, kCellValueOffset);
-        else if (type == kCellInteger)
-            value = CellWord(&cell, kCellValueOffset);
-    }
-    VFormObject::ReleaseValue(&cell, owned);
-    ValueCell sum;
-    ResetCell(&sum);
-    SetCellType(&sum, kCellLongint);
-    SetCellLong(&sum, kCellValueOffset, int32_t(std::clamp<int64_t>(value + distance, INT32_MIN, INT32_MAX)));
-    const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
-    // The sum goes to a variable of the form: always settable.
-    (void)SetVariableByName(nullptr, kind, pointer.VariableName(), &sum);
+    int32_t value = 0;
+    (void)GetSplitterVariable(splitter, &value);   // a variable holding no number counts as 0
+    SetSplitterVariable(splitter, int32_t(std::clamp<int64_t>(int64_t(value) + distance, INT32_MIN, INT32_MAX)));
 }
+
+} // namespace
+
+int32_t SetSplitterOffset(VFormContext& context, VFormObject& splitter, bool pusher, int32_t distance)
+{
+    bool vertical = false;
+    if (distance == 0 || !IsSplitterObject(splitter.Description(), &vertical))
+        return 0;
+    if (!vertical && context.IsListContext())
+        return 0;
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    if (!GetSplitterLimits(context, splitter, pusher, &minimum, &maximum))
+        return 0;
+    const int32_t moved = ClampToLimits(BoxOf(splitter.Description()->bounds), vertical, minimum, maximum, distance);
+    MoveSplitter(context, moved, splitter, vertical, pusher);
+    return moved;
+}
+
+namespace {
 
 // The global mouse, whatever port is current.
 Point GlobalMouse()

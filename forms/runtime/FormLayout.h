@@ -113,6 +113,17 @@ bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher
 // again.
 void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter, bool horizontal, bool pusher);
 
+// Moves the splitter by a distance a method asked for, kept within its
+// limits (a horizontal splitter of a list form does not move); the
+// distance it moved.
+int32_t SetSplitterOffset(VFormContext& context, VFormObject& splitter, bool pusher, int32_t distance);
+
+// The splitter's offset from its place in the form as its variable holds
+// it: false when the variable holds no number.
+bool GetSplitterVariable(VFormObject& splitter, int32_t* offset);
+// Stores the offset in the splitter's variable.
+void SetSplitterVariable(VFormObject& splitter, int32_t offset);
+
 // The smallest width (height) of the form's area on the page: the right
 // (bottom) edge may come in as far as the objects before it allow, those
 // that neither move nor grow kept whole, the growing ones at their

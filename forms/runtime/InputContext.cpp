@@ -19,6 +19,7 @@
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
+#include "language/runtime/ProcessWindowStack.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectControl.h"
@@ -469,6 +470,12 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
         if (subform == nullptr && object != nullptr && delta != 0)
             return WheelScrollText(*this, *object, notches);
+        // Elsewhere the form itself scrolls, a notch a step.
+        if (object == nullptr && delta != 0) {
+            const int32_t before = VScroll();
+            SetVScroll(before - notches * GetVerticalScrollStep(), /*redrawNow=*/false);
+            return VScroll() != before;
+        }
         if (subform == nullptr || delta == 0)
             return subform != nullptr;
         return subform->HandleWheel(notches);
@@ -522,6 +529,19 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     }
 }
 
+bool saisierec::IsEditingElsewhere() const
+{
+    if (VFormContext::IsEditingElsewhere())
+        return true;
+    if (fDialog)
+        return false;
+    if (fExecutor.NestingDepth() != 0)
+        return true;
+    const ProcessWindowStack* stack = CurrentProcessWindowStack();
+    return stack != nullptr && stack->count > 0 && HostWindow() != nullptr
+        && IndexOfProcessWindow(HostWindow()) != stack->count;
+}
+
 void saisierec::Idle()
 {
     // The plug-in areas refresh (their watches, the record, their wish to
@@ -535,8 +555,11 @@ void saisierec::Idle()
         }
     // The object typed into shows the value a method gave its field or
     // variable meanwhile (the others draw their values as they are).
-    if (VFormObject_Control* control = EditingControl())
-        control->UpdateIfNeeded();
+    if (!IsEditingElsewhere()) {
+        if (VFormObject_Control* control = EditingControl())
+            control->UpdateIfNeeded();
+        RefreshSplitters();
+    }
     TrackHelpTips(*this);
     TrackMouseOver();
     fListBoxes.Idle();
@@ -1329,6 +1352,41 @@ void saisierec::SetPendingSelection(int32_t start, int32_t end)
 {
     fPendingSelectionStart = start;
     fPendingSelectionEnd = end;
+}
+
+void saisierec::RecordSplitterMove(FormObject* splitter, int32_t distance)
+{
+    if (splitter != nullptr && distance != 0)
+        fPendingSplitterMoves.emplace_back(splitter, distance);
+}
+
+void saisierec::ApplySplitterMoves()
+{
+    std::vector<std::pair<FormObject*, int32_t>> moves;
+    moves.swap(fPendingSplitterMoves);
+    bool moved = false;
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+        VFormObject* splitter = ObjectOf(it->first);
+        if (splitter == nullptr)
+            continue;
+        const int32_t distance = SetSplitterOffset(*this, *splitter, /*pusher=*/false, it->second);
+        moved = moved || distance != 0;
+        // A move stopped by the limits (or refused): the variable tells
+        // where the splitter is.
+        if (distance != it->second)
+            SetSplitterVariable(*splitter, splitter->SplitterOffset());
+    }
+    if (moved)
+        (void)RedrawTopWindow();   // a form without a window has nothing to draw
+}
+
+void saisierec::RefreshSplitters()
+{
+    for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
+        if (IsSplitterObject(entry, nullptr))
+            if (VFormObject* splitter = ObjectOf(entry))
+                splitter->UpdateIfNeeded();
+    ApplySplitterMoves();
 }
 
 void saisierec::ApplyPendingSelection()

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class VFormObjectRef;
 class VFormObject_Control;
@@ -258,6 +260,15 @@ public:
     // it is enterable, else the entry given, else the first enterable
     // object (FindFirstFocusObject).
     void FocusPendingOrFirst(FormObject* entry);
+    // A splitter whose variable a method changed moves at the next
+    // refresh: the move is queued here and the queue is applied after the
+    // refresh of the splitters, the last move first, each kept within the
+    // splitter's limits (its variable then holds where it stopped).
+    void RecordSplitterMove(FormObject* splitter, int32_t distance);
+    void ApplySplitterMoves();
+    // Splitters whose variable changed queue their moves, which are then
+    // applied.
+    void RefreshSplitters();
     // The first enterable object of the page in entry order (null: none).
     FormObject* FindFirstFocusObject() const;
     // The value the current object showed when it took the focus: leaving
@@ -333,6 +344,9 @@ public:
     void EditFrameReloaded(VFormObject* object);
 
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
+    // Also while a form event runs on the form, or while another window
+    // of the process's window stack is on top of it; never for a dialog.
+    bool IsEditingElsewhere() const override;
     bool HasControlFocus(const VFormObject* object) const override;
     // The focus frame of a control that takes or leaves the focus is
     // drawn again with the area around it.
@@ -491,6 +505,9 @@ private:
     // The pending text selection (-1, -1: none).
     int32_t fPendingSelectionStart = -1;
     int32_t fPendingSelectionEnd = -1;
+    // Splitter moves waiting for the refresh to end: the splitter's
+    // description and the distance.
+    std::vector<std::pair<FormObject*, int32_t>> fPendingSplitterMoves;
     // The current object took the focus as an enterable object (a control
     // focused by a click is not one): the upkeep moves the focus on when a
     // method makes it unenterable.

@@ -116,9 +116,12 @@ bool VFormListContext::LoadListForm(int16_t position)
 
 // --- geometry ---
 
-int32_t VFormListContext::RowHeight() const
+int32_t VFormListContext::GetListAreaHeight(bool raw) const
 {
-    return std::max<int32_t>(1, int32_t(fDetail) - fHeader);
+    if (raw)
+        return std::max<int32_t>(1, int32_t(fDetail) - fHeader);
+    const Rect rows = RowsRect();
+    return std::max<int32_t>(0, int32_t(rows.bottom) - rows.top);
 }
 
 VFormListContext::Band VFormListContext::BandOf(const FormObject* entry) const
@@ -146,14 +149,14 @@ Rect VFormListContext::RowsRect() const
 int32_t VFormListContext::PageRows() const
 {
     const Rect rows = RowsRect();
-    return std::max<int32_t>(1, (int32_t(rows.bottom) - rows.top) / RowHeight());
+    return std::max<int32_t>(1, (int32_t(rows.bottom) - rows.top) / GetListAreaHeight(true));
 }
 
 Rect VFormListContext::RowRect(int32_t row) const
 {
     const Rect rows = RowsRect();
-    const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
-    Rect r{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right};
+    const int32_t top = int32_t(rows.top) + (row - fTopRow) * GetListAreaHeight(true);
+    Rect r{Clamp16(top), rows.left, Clamp16(top + GetListAreaHeight(true)), rows.right};
     r = IntersectRects(r, rows);
     return TbEmptyRect(r) ? Rect{} : r;
 }
@@ -169,7 +172,7 @@ Rect VFormListContext::FormToLocal(const Rect& rect) const
         // A row object sits on the row being drawn, else on the current
         // row (its invalidation and focus), else on the first in view.
         const int32_t row = fDrawRow >= 0 ? fDrawRow : (fCurrentRow >= 0 ? fCurrentRow : fTopRow);
-        dv = int32_t(content.top) + (row - fTopRow) * RowHeight();
+        dv = int32_t(content.top) + (row - fTopRow) * GetListAreaHeight(true);
     }
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
 }
@@ -182,7 +185,7 @@ void VFormListContext::GetContentExtent(int32_t* width, int32_t* height)
     // Room for a page of rows between the header and the footer.
     const int32_t footer = std::max<int32_t>(0, h - fDetail);
     *width = w;
-    *height = fHeader + kDefaultPageRows * RowHeight() + footer;
+    *height = fHeader + kDefaultPageRows * GetListAreaHeight(true) + footer;
 }
 
 // --- the selection ---
@@ -285,7 +288,7 @@ void VFormListContext::InvertHighlightedListRows(VPainter& painter, const Rect& 
     if (state == nullptr || !state->userSet || state->selectionSize <= 0)
         return;
     const Rect rows = RowsRect();
-    const int32_t height = RowHeight();
+    const int32_t height = GetListAreaHeight(true);
     for (int32_t position = rows.top; height > 0 && position < rows.bottom; position += height) {
         const int32_t row = fTopRow + (position - rows.top) / height;
         if (row >= state->selectionSize)
@@ -310,7 +313,7 @@ int32_t VFormListContext::RowAt(Point point) const
     const Rect rows = RowsRect();
     if (point.v < rows.top || point.v >= rows.bottom || point.h < rows.left || point.h >= rows.right)
         return -1;
-    const int32_t row = fTopRow + (int32_t(point.v) - rows.top) / RowHeight();
+    const int32_t row = fTopRow + (int32_t(point.v) - rows.top) / GetListAreaHeight(true);
     return row < RecordCount() ? row : -1;
 }
 
@@ -416,26 +419,19 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
     const int32_t last = std::min(count, fTopRow + PageRows() + 1);
     if (first >= last)
         return;
-    // The table's current record and position come back after the pass.
-    const int32_t keptRecord = state->recordNumber;
-    const int32_t keptPosition = state->selectionPosition;
-    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
     {
-        PrefetchPass pass(FormId(), table);
-        if (pass.Fetch(first, last - first))
-            ++fPrefetchedPasses;
+        const std::unique_ptr<VDrawListFormIterator> rows = NewDrawIterator(first, last - first, !fEventErrorLatch);
         for (int32_t row = first; row < last; ++row) {
             const Rect rowRect = IntersectRects(RowRect(row), area);
             if (TbEmptyRect(rowRect))
                 continue;
-            if (!LoadRowRecord(table, row))
-                continue;
             fDrawRow = row;
-            RunDisplayEvent(kFormEventDisplayDetail, Band::kRow);
-            DrawBand(painter, rowRect, Band::kRow);
+            if (rows->BeginRow(row)) {
+                DrawBand(painter, rowRect, Band::kRow);
+                rows->EndRow(row);
+            }
             fDrawRow = -1;
         }
-        UnloadCurrentRecord(table);
     }
     // The highlighted records show inverted; while there are none, the
     // current row does.
@@ -443,13 +439,86 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
         InvertHighlightedListRows(painter, area);
     else if (fCurrentRow >= first && fCurrentRow < last)
         InvertListRow(painter, fCurrentRow, area);
-    if (hadRecord) {
+}
+
+std::unique_ptr<VDrawListFormIterator> VFormListContext::NewDrawIterator(int32_t first, int32_t count,
+    bool runEvents)
+{
+    auto rows = std::make_unique<VDrawListFormIterator_Table>(*this, first, count, runEvents);
+    if (rows->Prefetched())
+        ++fPrefetchedPasses;
+    return rows;
+}
+
+// --- the drawing passes over rows ---
+
+VDrawListFormIterator::VDrawListFormIterator(VFormContext& context, int32_t first, int32_t count, bool runEvents)
+    : fContext(context)
+    , fFirst(first)
+    , fCount(count)
+    , fRunEvents(runEvents)
+    , fTable(context.TableNumber())
+{
+    const TableState* state = GetTableState(fTable);
+    fKeptRecord = state != nullptr ? state->recordNumber : -1;
+    fKeptPosition = state != nullptr ? state->selectionPosition : -1;
+    fHadRecord = state != nullptr && state->loaded != 0 && fKeptRecord >= 0;
+}
+
+VDrawListFormIterator::~VDrawListFormIterator()
+{
+    // The table's current record and position as they were before the pass.
+    TableState* state = GetTableState(fTable);
+    if (state == nullptr)
+        return;
+    UnloadCurrentRecord(fTable);
+    if (fHadRecord) {
         const uint8_t noLock = state->tableReadOnly;
         state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
+        (void)MakeRecordCurrent(fKeptRecord, fTable, false);   // a failed load is reported by the load
         state->tableReadOnly = noLock;
     }
-    state->selectionPosition = keptPosition;
+    state->selectionPosition = fKeptPosition;
+}
+
+bool VDrawListFormIterator::BeginRow(int32_t row)
+{
+    if (row < fFirst || row >= fFirst + fCount || !LoadRow(row))
+        return false;
+    if (fRunEvents)
+        RunRowEvents();
+    return true;
+}
+
+void VDrawListFormIterator::EndRow(int32_t row)
+{
+    if (row >= fFirst && row < fFirst + fCount)
+        UnloadRow(row);
+}
+
+VDrawListFormIterator_Table::VDrawListFormIterator_Table(VFormListContext& list, int32_t first, int32_t count,
+    bool runEvents)
+    : VDrawListFormIterator(list, first, count, runEvents)
+    , fList(list)
+    , fPass(list.FormId(), list.TableNumber())
+    , fPrefetched(fPass.Fetch(first, count))
+{
+}
+
+void VDrawListFormIterator_Table::RunRowEvents()
+{
+    fList.RunDisplayEvent(kFormEventDisplayDetail, VFormListContext::Band::kRow);
+}
+
+bool VDrawListFormIterator_Table::LoadRow(int32_t row)
+{
+    return LoadRowRecord(fList.TableNumber(), row);
+}
+
+void VDrawListFormIterator_Table::UnloadRow(int32_t)
+{
+    // The next row's load replaces the record; the last one goes when the
+    // pass ends.
 }
 
 void VFormListContext::DrawArea(const Rect* rect)

@@ -24,6 +24,7 @@
 #include "db/Prefetcher.h"
 
 #include <cstdint>
+#include <memory>
 
 class VFormObjectRef;
 
@@ -48,6 +49,60 @@ private:
     VDBPrefetcher fPrefetcher;
 };
 
+class VFormListContext;
+
+// One drawing pass over rows of a list of records: each row's record is
+// made current before its objects are drawn (BeginRow) and given up after
+// (EndRow). The table's current record and position come back when the
+// pass ends. Made by the list that draws (NewDrawIterator).
+class VDrawListFormIterator {
+public:
+    VDrawListFormIterator(VFormContext& context, int32_t first, int32_t count, bool runEvents);
+    virtual ~VDrawListFormIterator();
+    VDrawListFormIterator(const VDrawListFormIterator&) = delete;
+    VDrawListFormIterator& operator=(const VDrawListFormIterator&) = delete;
+
+    // Loads the row's record and runs its display events; false when the
+    // row holds no record (nothing of it is drawn).
+    bool BeginRow(int32_t row);
+    void EndRow(int32_t row);
+
+protected:
+    virtual void RunRowEvents() = 0;
+    virtual bool LoadRow(int32_t row) = 0;
+    virtual void UnloadRow(int32_t row) = 0;
+
+    VFormContext& fContext;
+    int32_t fFirst;
+    int32_t fCount;
+    bool fRunEvents;
+
+private:
+    int16_t fTable;
+    int32_t fKeptRecord;
+    int32_t fKeptPosition;
+    bool fHadRecord;
+};
+
+// The rows of a list form: their records come with one request (the
+// prefetcher of the pass) and each row hears the row display event.
+class VDrawListFormIterator_Table : public VDrawListFormIterator {
+public:
+    VDrawListFormIterator_Table(VFormListContext& list, int32_t first, int32_t count, bool runEvents);
+    // Whether the rows were fetched with one request.
+    bool Prefetched() const { return fPrefetched; }
+
+protected:
+    void RunRowEvents() override;
+    bool LoadRow(int32_t row) override;
+    void UnloadRow(int32_t row) override;
+
+private:
+    VFormListContext& fList;
+    PrefetchPass fPass;
+    bool fPrefetched;
+};
+
 class VFormListContext : public VFormContext, private RowCellHost {
 public:
     explicit VFormListContext(int16_t table);
@@ -60,8 +115,11 @@ public:
     // --- geometry ---
     int16_t HeaderLine() const { return fHeader; }
     int16_t DetailLine() const { return fDetail; }
-    // The row template's height (at least 1).
-    int32_t RowHeight() const;
+    // raw: the row template's height, a row's (at least 1); else the
+    // height of the rows area in the window.
+    int32_t GetListAreaHeight(bool raw) const;
+    // A vertical scroll step is a row.
+    int32_t GetVerticalScrollStep() const override { return GetListAreaHeight(true); }
     // The rows area in window coordinates.
     Rect RowsRect() const;
     // How many rows the rows area shows whole (at least 1).
@@ -156,8 +214,17 @@ public:
     // was added.
     bool AddRecordInList();
 
+    // The drawing pass over the rows from first, count of them (see
+    // VDrawListFormIterator).
+    virtual std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count, bool runEvents);
+
     // --- form context ---
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
+    // Also while a row other than the one drawn is typed into.
+    bool IsEditingElsewhere() const override
+    {
+        return (fCells.IsEditing() && fCells.Row() != fDrawRow) || VFormContext::IsEditingElsewhere();
+    }
     Rect FormToLocal(const Rect& rect) const override;
     void GetContentExtent(int32_t* width, int32_t* height) override;
     void DrawArea(const Rect* rect) override;
@@ -173,6 +240,7 @@ protected:
     bool IsInFilterArea(const FormObject* entry, int32_t filter) const override;
 
 private:
+    friend class VDrawListFormIterator_Table;
     // Whether the field of the row template can be typed into in the row
     // (mode 2: reached by the keyboard).
     bool IsRowCellEnterable(FormObject* entry, int32_t mode, int32_t row) const;

@@ -656,35 +656,39 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
     // that entry's: the rows are not loaded over it.
     if (state == nullptr || first >= last || IsTableInEntry(table))
         return;
-    // The table's current record and position come back after the pass.
-    const int32_t keptRecord = state->recordNumber;
-    const int32_t keptPosition = state->selectionPosition;
-    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
-    {
-        PrefetchPass pass(FormId(), table);
-        (void)pass.Fetch(first, last - first);   // rows not fetched are loaded one by one
-        for (int32_t row = first; row < last; ++row) {
-            const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
-            const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
-                rows);
-            if (TbEmptyRect(rowRect) || !LoadRowRecord(table, row))
-                continue;
-            fDrawRow = row;
-            DrawBand(painter, rowRect, /*rowBand=*/true);
-            fDrawRow = -1;
-            if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
-                painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
-                    int32_t(rowRect.bottom) - rowRect.top));
-        }
-        UnloadCurrentRecord(table);
+    const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, last - first);
+    for (int32_t row = first; row < last; ++row) {
+        const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
+        const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
+            rows);
+        if (TbEmptyRect(rowRect) || !iterator->BeginRow(row))
+            continue;
+        fDrawRow = row;
+        DrawBand(painter, rowRect, /*rowBand=*/true);
+        fDrawRow = -1;
+        if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
+            painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
+                int32_t(rowRect.bottom) - rowRect.top));
+        iterator->EndRow(row);
     }
-    if (hadRecord) {
-        const uint8_t noLock = state->tableReadOnly;
-        state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
-        state->tableReadOnly = noLock;
-    }
-    state->selectionPosition = keptPosition;
+}
+
+bool sousrec::IsEditingElsewhere() const
+{
+    return (fObject != nullptr && fObject->IsEditingCell() && fObject->CellRow() != fDrawRow)
+        || VFormContext::IsEditingElsewhere();
+}
+
+std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count)
+{
+    return std::make_unique<VDrawListFormIterator_Subform>(*this, first, count);
+}
+
+VDrawListFormIterator_Subform::VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count)
+    : VDrawListFormIterator(subform, first, count, /*runEvents=*/false)
+    , fPass(subform.FormId(), subform.TableNumber())
+{
+    (void)fPass.Fetch(first, count);   // rows not fetched are loaded one by one
 }
 
 std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObject_Subform* object)

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "forms/runtime/FormScroller.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/RowCellEditing.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -57,6 +58,24 @@ bool ReadSubformSettings(const FormObject& description, SubformSettings* out);
 class VFormObject_Subform;
 
 // The list context of a subform.
+// The rows of a subform of related records: fetched with one request
+// (the prefetcher of the pass) and loaded row by row; they run no display
+// events.
+class VDrawListFormIterator_Subform : public VDrawListFormIterator {
+public:
+    VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count);
+
+protected:
+    void RunRowEvents() override {}
+    bool LoadRow(int32_t row) override { return LoadRowRecord(fContext.TableNumber(), row); }
+    // The next row's load replaces the record; the last one goes when the
+    // pass ends.
+    void UnloadRow(int32_t) override {}
+
+private:
+    PrefetchPass fPass;
+};
+
 class sousrec final : public VFormContext {
 public:
     sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t table, int16_t field,
@@ -149,6 +168,13 @@ public:
     // the size change as their resize flags say (its area's right and
     // bottom edges moving), and it is placed on the new rectangle.
     void Resize(const Rect& oldRect, const Rect& newRect);
+    // The drawing pass over a related table's rows from first, count of
+    // them (see VDrawListFormIterator_Subform).
+    std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count);
+    // A vertical scroll step is a row.
+    int32_t GetVerticalScrollStep() const override { return RowHeight(); }
+    // Also while a row other than the one drawn is typed into.
+    bool IsEditingElsewhere() const override;
 
 private:
     bool InRowBand(const FormObject* entry) const;
@@ -181,6 +207,9 @@ public:
     sousrec* List();
     VFormContext* SubformContext() const override { return fList.get(); }
 
+    // The layout leaves it 30 pixels each way.
+    int32_t GetMinWidth() const override { return 30; }
+    int32_t GetMinHeight() const override { return 30; }
     // The rectangle widened by the scroll bars.
     Rect GetBounds() const override;
     bool HitTest(Point point) const override;

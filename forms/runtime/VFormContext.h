@@ -62,6 +62,9 @@ public:
     VFormContext(const VFormContext&) = delete;
     VFormContext& operator=(const VFormContext&) = delete;
 
+    // Whether the context shows its form as a list of records.
+    bool IsListContext() const { return fList; }
+
     // --- loading ---
     // The form at the 1-based position of the table's form list: its record
     // is loaded, its objects built and page 1 made current. False when the
@@ -137,6 +140,12 @@ public:
     // The window of the first context up the enclosing chain that has one.
     WindowPtr FindFrame() const;
     VFormContext* Enclosing() const { return fEnclosing; }
+    // Whether the objects are edited elsewhere than where they show now
+    // (a method runs on the form, or a list's row other than the one
+    // drawn is typed into): the refresh after an event waits, and the
+    // objects keep the change stamps they showed last. A context inside
+    // another answers as that one.
+    virtual bool IsEditingElsewhere() const { return fEnclosing != nullptr && fEnclosing->IsEditingElsewhere(); }
     void SetAreaOrigin(int16_t left, int16_t top);
     void SetAreaWidth(int16_t width) { fAreaWidth = width; }
     void SetAreaHeight(int16_t height) { fAreaHeight = height; }
@@ -191,6 +200,10 @@ public:
     // there is no window.
     bool RevealRect(const Rect& formRect);
     static constexpr int32_t kScrollStep = 10;
+    // The pixels one step of the scroll bars (or a notch of the wheel)
+    // scrolls the form by; lists step by rows.
+    virtual int32_t GetHorizontalScrollStep() const { return kScrollStep; }
+    virtual int32_t GetVerticalScrollStep() const { return kScrollStep; }
 
     // --- drawing ---
     // Draws that part of the form (window coordinates; null: all of it) at

@@ -240,6 +240,11 @@ bool IsTextObject(const FormObject& o)
 
 } // namespace
 
+int32_t VFormObject::GetMinWidth() const
+{
+    return fDescription->kind == FormObjectKind::kActive ? 10 : 0;
+}
+
 int32_t VFormObject::GetVBarWidth() const
 {
     return IsTextObject(*fDescription) && fDescription->verticalBar ? kFormScrollBarWidth : 0;

@@ -89,6 +89,11 @@ public:
     // description shows them.
     virtual int32_t GetVBarWidth() const;
     virtual int32_t GetHBarHeight() const;
+    // The smallest size the layout (a splitter's move, the window's
+    // minimum) leaves the object: active objects keep 10 pixels, the
+    // others may vanish.
+    virtual int32_t GetMinWidth() const;
+    virtual int32_t GetMinHeight() const { return GetMinWidth(); }
     // A text object's scroll bars (null when it shows none), placed along
     // its rectangle; the bar's value is the first line shown.
     VFormScroller* TextScrollBars();
@@ -140,6 +145,9 @@ public:
     void Invalidate(bool force);
     void MarkDirty(bool force);
     bool NeedsRedraw() const { return fNeedsRedraw; }
+    // A splitter's offset from its place in the form, as far as it moved.
+    int32_t SplitterOffset() const { return fSplitterOffset; }
+    void SetSplitterOffset(int32_t offset) { fSplitterOffset = offset; }
     // Idle-time refresh: an object marked dirty, or whose value changed, is
     // invalidated.
     void UpdateIfNeeded();
@@ -295,6 +303,7 @@ private:
     VFormContext* fContext;
     int32_t fPage;
     bool fNeedsRedraw = false;
+    int32_t fSplitterOffset = 0;
     Rect fCachedLocal = {};
     bool fHasCachedLocal = false;
     int32_t fLastValueStamp = -1;

@@ -324,6 +324,16 @@ bool VFormObject_Control::RefreshField(int32_t)
 
 bool VFormObject_Control::RefreshVariable(int32_t)
 {
+    // A splitter's variable holds its offset from its place in the form:
+    // a new offset is queued as a move by the difference.
+    if (IsSplitterObject(Description(), nullptr)) {
+        int32_t offset = 0;
+        if (HasValueChanged(/*update=*/true) && GetSplitterVariable(*this, &offset))
+            if (auto* input = dynamic_cast<saisierec*>(Context()))
+                input->RecordSplitterMove(Description(),
+                    int32_t(std::clamp<int64_t>(int64_t(offset) - SplitterOffset(), INT32_MIN, INT32_MAX)));
+        return false;
+    }
     return ReloadFromValue();
 }
 

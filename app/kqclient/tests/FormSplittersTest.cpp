@@ -11,6 +11,9 @@
 // (the Mark button, which neither moves nor grows, stays whole). The frame
 // after a drag matches the golden image
 // tests/data/kqclient-form-splitter.png.
+//
+// A method that changes a splitter's variable moves the splitter at the
+// next refresh, as a drag would, within the same limits.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -28,9 +31,119 @@ const char* const kSplitSalaries = "keydown 17\nkey 68 100\nkeyup 17\n";
 const char* const kEscape = "key 27 27\n";
 const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 
+// The Slides form is the salaries form's layout; its timer sets the
+// splitter's variable once per tick and notes, on the next tick, the
+// rectangles and the variable the refresh between them left; at the end
+// the entry is accepted and the notes shown.
+std::string SlidesStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    return R"(
+table Slides
+    field Word alpha length 40
+    form Entry method )" + std::to_string(first) + R"(
+end
+
+form-layout Slides Entry
+    font 3 "Liberation Sans"
+    page
+        active 10 10 110 150 vSlideLeft 1 font 3 size 12 resize 2
+        active 10 150 110 156 vSlide 29
+        active 10 156 60 300 vSlideRight 1 font 3 size 12 resize 2
+        active 70 170 100 240 bSlideMark 2 title Mark
+    end
+end
+
+method "Slides form"
+    Case of
+        When(Call frame flag=1)
+            vSlideStep:=0
+            vSlideLog:=""
+            Set form timer(2)
+        When(Call frame flag=27)
+            vSlideStep:=vSlideStep+1
+            If(vSlideStep>1)
+                Get object rectangle(*;"vSlide";$left;$top;$right;$bottom)
+                vSlideLog:=vSlideLog+"; splitter "+Value to text($left)+" "+Value to text($right)
+                Get object rectangle(*;"vSlideLeft";$left;$top;$right;$bottom)
+                vSlideLog:=vSlideLog+" L "+Value to text($right)
+                Get object rectangle(*;"vSlideRight";$left;$top;$right;$bottom)
+                vSlideLog:=vSlideLog+" R "+Value to text($left)
+                Get object rectangle(*;"bSlideMark";$left;$top;$right;$bottom)
+                vSlideLog:=vSlideLog+" M "+Value to text($left)+" "+Value to text($right)
+                vSlideLog:=vSlideLog+" = "+Value to text(vSlide)
+            End if
+            Case of
+                When(vSlideStep=1)
+                    vSlide:=40
+                When(vSlideStep=2)
+                    vSlide:=20
+                When(vSlideStep=3)
+                    vSlide:=500
+                When(vSlideStep=4)
+                    vSlide:=-300
+                When(vSlideStep=5)
+                    vSlide:=vSlide+7
+                    vSlide:=vSlide-7
+                When(vSlideStep=6)
+                    Accept entry
+            End case
+    End case
+end method
+
+method "Slides start"
+    $sliding:=New process("Slides check";32000;"Slides check")
+end method
+
+method "Slides check"
+    vSlideLeft:="Left pane"
+    vSlideRight:="Right pane"
+    vSlide:=0
+    Set input form([Slides];"Entry")
+    Add record([Slides])
+    Show alert("Slides"+vSlideLog)
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Slides start"
+)";
+}
+
+class SplitterVariableTest : public ServedSampleTest {
+protected:
+    SplitterVariableTest() { fStructureOptions = SlidesStructure(); }
+};
+
 } // namespace formsplitters
 
 using formsplitters::FormSplittersTest;
+using formsplitters::SplitterVariableTest;
+
+// The splitter moves by what its variable changed: 40 right, 20 back, as
+// far right as the Mark button allows (59: the variable then holds 59),
+// as far left as the form allows (one pixel inside the left pane's left
+// edge plus its width: -129), and not at all when the variable ends as it
+// was.
+TEST_F(SplitterVariableTest, ASplitterFollowsItsVariableAtTheNextRefresh)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Slides", &output)) << output;
+    SendInput(formsplitters::kQuit);
+    FinishScripted(&client, &output);
+    // Each step: the splitter's left and right, the left pane's right
+    // edge, the right pane's left edge, the Mark button's left and right,
+    // and the variable.
+    const char* const expected = "kqclient: alert: Slides"
+                                 "; splitter 190 196 L 190 R 196 M 210 280 = 40"
+                                 "; splitter 170 176 L 170 R 176 M 190 260 = 20"
+                                 "; splitter 209 215 L 209 R 215 M 229 299 = 59"
+                                 "; splitter 21 27 L 21 R 27 M 41 111 = -129"
+                                 "; splitter 21 27 L 21 R 27 M 41 111 = -129\n";
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
 
 // The form lies at (20, 60) on the screen: the splitter (x 150 to 156, y 10
 // to 110 in the form) from x 170, the Mark button (x 170 to 240) on its

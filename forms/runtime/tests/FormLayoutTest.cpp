@@ -12,6 +12,7 @@
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "forms/appearance/VIObj.h"
+#include "framework/ui/DrawingHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -177,12 +178,18 @@ TEST(FormLayoutTest, TheNextSplitterAndTheObjectsLimitASplitter)
         uint8_t flags;
         int32_t minimum;    // of the first splitter's left edge
         int32_t maximum;    // of its right edge
+        uint8_t kind = kDisplayEnterable;
     };
+    // A growing object keeps its minimum width: an enterable variable 10
+    // pixels, an array list its scroll bar's width.
+    const int32_t bar = GetScrollBarWidth();
     const Case cases[] = {
         {"no object", Rect{}, 0, 0, 200},
         {"a growing object after it", Rect{10, 110, 30, 170}, kResizeGrowH, 0, 154},
         {"a fixed object before it", Rect{10, 20, 30, 60}, 0, 60, 200},
         {"a growing object before it", Rect{10, 20, 30, 90}, kResizeGrowH, 40, 200},
+        {"a growing array list before it", Rect{10, 20, 30, 90}, kResizeGrowH, 30 + bar, 200, kDisplayArrayList},
+        {"a growing array list after it", Rect{10, 110, 30, 170}, kResizeGrowH, 0, 164 - bar, kDisplayArrayList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +197,7 @@ TEST(FormLayoutTest, TheNextSplitterAndTheObjectsLimitASplitter)
         FormObject* first = form.AddActive(1, Rect{0, 100, 100, 104}, "vFirst", kKindSplitter);
         form.AddActive(1, Rect{0, 200, 100, 204}, "vSecond", kKindSplitter);
         if (c.object.right > c.object.left) {
-            FormObject* o = form.AddActive(1, c.object, "vObject", kDisplayEnterable);
+            FormObject* o = form.AddActive(1, c.object, "vObject", c.kind);
             o->resizeFlags = c.flags;
         }
         VFormContext context(int16_t(1));

@@ -415,6 +415,35 @@ TEST(InputContext, AKeyShowsTheObjectTypedInto)
     EXPECT_EQ(entry.TypedText(), "x");
 }
 
+// The wheel over no object scrolls the form, a notch ten pixels, within
+// its content (the window 200 pixels high, the far object at 400 to 420).
+TEST(InputContext, TheWheelOutsideTheObjectsScrollsTheForm)
+{
+    SetText("vFirst", "");
+    SetText("vFar", "");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{400, 10, 420, 200}, "vFar", kDisplayEnterable, /*entry=*/true);
+    WindowedEntry windowed(form);
+    saisierec& entry = *windowed.entry;
+    const int32_t most = entry.GetMaxVScroll();
+    ASSERT_GT(most, 100);
+    struct Case {
+        int16_t delta;    // of the wheel: negative towards the user
+        int32_t scroll;   // where the form is after it
+    };
+    const Case cases[] = {{-240, 20}, {120, 10}, {360, 0}, {-120, 10}, {-30000, most}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delta);
+        TbEventRecord event{};
+        event.what = kTbWheelEvent;
+        event.message = uint16_t(c.delta);
+        event.where = Point{int16_t(40 + 100), int16_t(20 + 250)};
+        (void)entry.HandleEvent(event);   // a wheel at the end of the content is no error
+        EXPECT_EQ(entry.VScroll(), c.scroll);
+    }
+}
+
 // The pointer shows the text cursor over the objects that take typing and
 // the arrow elsewhere in the form, and the arrow again once it left the
 // window; it changes at the idle step after it moved.
