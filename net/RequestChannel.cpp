@@ -4,7 +4,8 @@
 // 1. sendxrequest sets reserved and inRequest when it starts sending and
 //    clears both at the end of the exchange, whatever its outcome, except
 //    that the codes 35, 36, 93, 97 and 122 keep reserved for the exchange
-//    that follows (ReleaseConnection ends it).
+//    that follows (ReleaseConnection ends it). Writing posted requests
+//    sets and clears both the same way.
 // 2. A request that finds the record reserved waits (yielding) for at most
 //    the component wait limit; req_hello is dropped instead.
 // 3. A link lost and replaced under an exchange (-10066) repeats the whole
@@ -981,12 +982,16 @@ namespace {
 // component refuses a second operation on a busy link).
 int16_t WriteUnsentPosted(ConnectionRecord& record)
 {
+    // In a request, too: the process takes no call-in that would wait for
+    // the record it holds itself.
     record.reserved = true;
+    record.inRequest = true;
     int16_t err = SendUnsentPosted(record);
     if (err == kNetErrReconnected)
         // The replies still to come went with the old link; what was not
         // written goes once more on the new one.
         err = SendUnsentPosted(record);
+    record.inRequest = false;
     record.reserved = false;
     GiveAskedTurn(record);
     return err;

@@ -398,7 +398,7 @@ TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
     SchedulerHooks scheduler;
     scheduler.yieldNow = [](void*) {
         const ConnectionRecord& record = MainConnectionRecord();
-        if (record.inRequest || sOtherSent)
+        if (sOtherSent)
             return;
         ++sTurnsWhileWriting;
         if (record.reserved)
