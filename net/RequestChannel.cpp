@@ -4,7 +4,8 @@
 // 1. sendxrequest sets reserved and inRequest when it starts sending and
 //    clears both at the end of the exchange, whatever its outcome, except
 //    that the codes 35, 36, 93, 97 and 122 keep reserved for the exchange
-//    that follows (ReleaseConnection ends it).
+//    that follows (ReleaseConnection ends it). Writing posted requests
+//    sets and clears both the same way.
 // 2. A request that finds the record reserved waits (yielding) for at most
 //    the component wait limit; req_hello is dropped instead.
 // 3. A link lost and replaced under an exchange (-10066) repeats the whole
@@ -975,6 +976,27 @@ namespace {
 
 // A request posted on the main record's link, when it can be: false leaves
 // it to an ordinary exchange.
+// Writes the posted requests still waiting on the client, the record held
+// for the write: a write that waits for the socket lets other processes
+// run, and those that share the link must not send on it meanwhile (the
+// component refuses a second operation on a busy link).
+int16_t WriteUnsentPosted(ConnectionRecord& record)
+{
+    // In a request, too: the process takes no call-in that would wait for
+    // the record it holds itself.
+    record.reserved = true;
+    record.inRequest = true;
+    int16_t err = SendUnsentPosted(record);
+    if (err == kNetErrReconnected)
+        // The replies still to come went with the old link; what was not
+        // written goes once more on the new one.
+        err = SendUnsentPosted(record);
+    record.inRequest = false;
+    record.reserved = false;
+    GiveAskedTurn(record);
+    return err;
+}
+
 bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
 {
     ConnectionRecord& record = CurrentConnectionRecord();
@@ -1008,13 +1030,8 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
     ++record.unsentPosted;
     int16_t err = 0;
     // Under a hold the request waits for the next one the link sends.
-    if (sPostHolds == 0 || sPostHolder != gTbProcessWords || !NetSendsGathered(ConnectionComponent())) {
-        err = SendUnsentPosted(record);
-        if (err == kNetErrReconnected)
-            // The replies still to come went with the old link; what was not
-            // written goes once more on the new one.
-            err = SendUnsentPosted(record);
-    }
+    if (sPostHolds == 0 || sPostHolder != gTbProcessWords || !NetSendsGathered(ConnectionComponent()))
+        err = WriteUnsentPosted(record);
     gTbProcessWords->clientError = err;
     return true;
 }
@@ -1043,8 +1060,7 @@ PostedRequestHold::~PostedRequestHold()
     // A failed write shows on the link's next exchange; the caller's error
     // word stays its own.
     const int16_t saved = gTbProcessWords->clientError;
-    if (SendUnsentPosted(record) == kNetErrReconnected)
-        (void)SendUnsentPosted(record);   // as above
+    (void)WriteUnsentPosted(record);   // a failed write shows on the next exchange, as said
     gTbProcessWords->clientError = saved;
 }
 

@@ -616,10 +616,8 @@ bool VFormListContext::IsRowCellEnterable(FormObject* entry, int32_t mode, int32
 {
     if (entry->kind != FormObjectKind::kField || BandOf(entry) != Band::kRow)
         return false;
-    // The structure's read-only and non-enterable fields take no typing in
-    // the row typed into either.
     const VFormObject* object = ObjectOf(entry);
-    return object != nullptr && object->IsEnterableAt(mode, row) && object->IsActiveForRow(row);
+    return object != nullptr && object->IsRowCellEnterable(mode, row);
 }
 
 FormObject* VFormListContext::NextRowCell(FormObject* cell, bool backwards, int32_t row) const

@@ -505,6 +505,14 @@ bool sousrec::InRowBand(const FormObject* entry) const
     return entry->bounds.top >= fHeader && entry->bounds.bottom <= fDetail;
 }
 
+bool sousrec::IsRowCell(const FormObject* entry, int32_t mode, int32_t row) const
+{
+    if (entry->kind != FormObjectKind::kField || !InRowBand(entry))
+        return false;
+    const VFormObject* object = ObjectOf(entry);
+    return object != nullptr && object->IsRowCellEnterable(mode, row);
+}
+
 FormObject* sousrec::CellAt(Point point, int32_t row)
 {
     if (row < 0 || row >= RowCount())
@@ -513,7 +521,7 @@ FormObject* sousrec::CellAt(Point point, int32_t row)
     fDrawRow = row;
     FormObject* found = nullptr;
     for (FormObject* o = CurrentChain(); o != nullptr && found == nullptr; o = o->next) {
-        if (o->kind != FormObjectKind::kField || !InRowBand(o) || !IsObjectEnterable(o))
+        if (!IsRowCell(o, 1, row))
             continue;
         if (const VFormObject* object = ObjectOf(o); object != nullptr && TbPtInRect(point, object->GetLocalRect()))
             found = o;
@@ -527,7 +535,7 @@ FormObject* sousrec::NextCell(FormObject* entry, bool backwards) const
     FormObject* previous = nullptr;
     bool passed = entry == nullptr;
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
-        if (o->kind != FormObjectKind::kField || !InRowBand(o) || !IsObjectEnterable(o))
+        if (!IsRowCell(o, 2, fDrawRow))
             continue;
         if (o == entry) {
             if (backwards)

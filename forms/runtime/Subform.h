@@ -146,10 +146,10 @@ public:
     // The subtable's table context (null when it cannot be made).
     VDBTableContext* TableContext() const { return fTableContext; }
 
-    // The enterable field object of the row band under the window point
+    // The field object of the row band taking typing under the window point
     // in the row (null: none).
     FormObject* CellAt(Point point, int32_t row);
-    // The enterable field objects of the row band, in entry order, after
+    // The field objects of the row band taking typing, in entry order, after
     // (before, backwards) the one given (null: the first, or the last).
     FormObject* NextCell(FormObject* entry, bool backwards) const;
     // The text the cell shows in the row now.
@@ -178,6 +178,9 @@ public:
 
 private:
     bool InRowBand(const FormObject* entry) const;
+    // A field object of the row band that takes typing in the row (mode
+    // 1: a click, 2: the keyboard), by the rules of a list's rows.
+    bool IsRowCell(const FormObject* entry, int32_t mode, int32_t row) const;
     void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
     void NoteSelection();

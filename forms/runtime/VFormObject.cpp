@@ -484,6 +484,11 @@ bool VFormObject::IsEnterableAt(int32_t mode, int32_t row) const
     return fContext->IsObjectEnterable(fDescription);
 }
 
+bool VFormObject::IsRowCellEnterable(int32_t mode, int32_t row) const
+{
+    return IsEnterableAt(mode, row) && IsActiveForRow(row);
+}
+
 void VFormObject::Invalidate(bool force)
 {
     if (IsHidden() && !force)

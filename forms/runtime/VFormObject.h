@@ -133,6 +133,11 @@ public:
     // for an object of a list's row template in a row not typed into
     // CanEnterRow, for the others the form's entry rules.
     bool IsEnterableAt(int32_t mode, int32_t row) const;
+    // Whether a cell of a list's or a subform's row takes typing there:
+    // enterable in the row, and its field enterable and modifiable in the
+    // structure (read-only and non-enterable fields take no typing, even in
+    // the row typed into).
+    bool IsRowCellEnterable(int32_t mode, int32_t row) const;
     // Whether the object is disabled: an active object whose variable
     // carries the disabled mark (the variable's marker, set by the
     // enabling operations of the dialogs and the language); fields,

@@ -381,6 +381,47 @@ TEST_F(ClientServerTest, BusyServerIsAskedAgain)
 // A posted request's reply is read and dropped by the next exchange, a
 // body and all; a busy answer sends it again without a wait, and the
 // replies after it stay in step.
+// Another process's turn while posted requests are written: the write's
+// waits let other processes run, and one of them sending on the link then
+// would meet it busy. The record is held for the write, so the other
+// process's request waits for it (here, where it cannot wait, it is not
+// sent at all) and every exchange succeeds.
+int32_t sTurnsWhileWriting = 0;
+bool sOtherSent = false;
+int16_t sOtherError = 0;
+
+TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
+{
+    KqServer server({});
+    ASSERT_NE(server.Port(), 0);
+    ASSERT_EQ(Connect(server.Port()), 0);
+    SchedulerHooks scheduler;
+    scheduler.yieldNow = [](void*) {
+        const ConnectionRecord& record = MainConnectionRecord();
+        if (sOtherSent)
+            return;
+        ++sTurnsWhileWriting;
+        if (record.reserved)
+            return;
+        sOtherSent = true;
+        int16_t one = 1;
+        OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+        sOtherError = GetClientError();
+    };
+    SetSchedulerHooks(scheduler);
+    int16_t one = 1;
+    for (int i = 0; i < 20; ++i)
+        PostServerRequest(req_currenttime, &one, 2, 0);
+    SetSchedulerHooks({});
+    EXPECT_GT(sTurnsWhileWriting, 0) << "the writes let others run";
+    EXPECT_FALSE(sOtherSent);
+    EXPECT_EQ(sOtherError, 0);
+    OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+    EXPECT_EQ(GetClientError(), 0);
+    EXPECT_TRUE(MainConnectionRecord().postedRequests.empty());
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
 TEST_F(ClientServerTest, PostedRequestsAnswerBeforeTheNextExchange)
 {
     struct Case {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -238,6 +239,134 @@ TEST_F(SubformRowsInTransactionTest, TheRowsChangesAreKeptOnlyWhenTheCustomerIsA
         SCOPED_TRACE(c.name);
         const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", c.keys + kQuitWhenIdle);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    }
+}
+
+// A shelf's books typed into in its subform's rows, in a structure of the
+// test's own: a book's code is read-only in the structure, its title is
+// not. The start-up opens the shelf "Tall" (made once with the books C1
+// "T1" and C2 "T2") and reports the books the server keeps once the entry ended.
+std::string ShelvesStructure()
+{
+    return R"(
+table Shelves
+    field Name alpha length 40
+    form Books
+end
+
+table Books
+    field Shelf alpha length 40 -> Shelves.Name
+    field Code alpha length 10 read-only
+    field Title alpha length 40
+    form Rows list-lines 18 36
+end
+
+form-layout Shelves Books
+    font 3 "Liberation Sans"
+    page
+        text 10 12 28 80 "Name" font 3 size 12
+        field 10 90 28 300 Name font 3 size 12
+        subform 36 12 110 280 Rows table Books enterable rows-enterable border 1 double-click 12 33
+    end
+end
+
+form-layout Books Rows
+    font 3 "Liberation Sans"
+    page
+        text 2 4 16 100 "Code" font 3 size 12 style 1
+        text 2 110 16 250 "Title" font 3 size 12 style 1
+        field 19 4 35 100 Code font 3 size 12 entry
+        field 19 110 35 250 Title font 3 size 12 entry
+    end
+end
+
+method "Shelves start"
+    $shelves:=New process("Shelves check";32000;"Shelves check")
+end method
+
+method "Shelves check"
+    If(Records in table([Shelves])=0)
+        Prepare new record([Shelves])
+        [Shelves]Name:="Tall"
+        Save record([Shelves])
+        For($i;1;2)
+            Prepare new record([Books])
+            [Books]Shelf:="Tall"
+            [Books]Code:="C"+Value to text($i)
+            [Books]Title:="T"+Value to text($i)
+            Save record([Books])
+        End for
+    End if
+    Query criteria([Shelves]Name;=;"Tall")
+    First record([Shelves])
+    Set input form([Shelves];"Books")
+    Modify record([Shelves])
+    Query criteria([Books]Shelf;=;"Tall")
+    Sort by fields([Books]Code)
+    $books:=""
+    First record([Books])
+    While(Not(At end of selection([Books])))
+        $books:=$books+[Books]Code+"/"+[Books]Title+","
+        Next record([Books])
+    End while
+    Show alert("Shelf books: "+$books)
+end method
+
+user Kip password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Shelves start"
+)";
+}
+
+// Stand for the clicks on the first row's code and title, placed once the
+// form's window is known.
+const std::string kFirstCode = "<first code>";
+const std::string kFirstTitle = "<first title>";
+
+class ReadOnlyRowCellsTest : public ServedSampleTest {
+protected:
+    ReadOnlyRowCellsTest() { fStructureOptions = ShelvesStructure(); }
+};
+
+TEST_F(ReadOnlyRowCellsTest, AReadOnlyFieldOfARowTakesNoTyping)
+{
+    struct Case {
+        const char* name;
+        std::string keys;   // once the shelf's form waits for input
+        const char* alert;
+    };
+    // The cases run one after the other on the same server.
+    const Case cases[] = {
+        // The first row's title, selected whole by the click, typed "a";
+        // Tab goes on at the second row's title, past its read-only code,
+        // typed "b".
+        {"tabbed", kFirstTitle + TypedKeys("a") + kTabKey + TypedKeys("b") + kReturnKey + kReturnKey,
+            "kqclient: alert: Shelf books: C1/a,C2/b,"},
+        // A click on a code starts no typing there.
+        {"clicked", kFirstCode + TypedKeys("x") + kReturnKey + kReturnKey,
+            "kqclient: alert: Shelf books: C1/a,C2/b,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kip", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Shelves\n", &output)) << output;
+        // The form window's content: its left and top, then the clicks.
+        const size_t window = output.rfind("kqclient: form window: ");
+        ASSERT_NE(window, std::string::npos) << output;
+        int left = 0;
+        int top = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + window, "kqclient: form window: %d %d", &left, &top), 2) << output;
+        std::string keys = c.keys;
+        for (const auto& [mark, formH] : {std::pair<std::string, int>{kFirstCode, 60}, {kFirstTitle, 180}})
+            for (size_t place = keys.find(mark); place != std::string::npos; place = keys.find(mark))
+                keys.replace(place, mark.size(),
+                    "click " + std::to_string(left + formH) + " " + std::to_string(top + 36 + 18 + 9) + "\n");
+        SendInput(keys + kQuitWhenIdle);
+        FinishScripted(&client, &output);
+        const size_t at = output.find("kqclient: alert: Shelf books: ");
+        EXPECT_EQ(at == std::string::npos ? "<no line>" : output.substr(at, output.find('\n', at) - at), c.alert)
+            << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
 }
