@@ -1,6 +1,7 @@
 // Offscreen worlds for the painting layer's port-level offscreen drawing.
 #include "forms/runtime/FormOffscreenWorld.h"
 
+#include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VShape.h"
@@ -95,5 +96,7 @@ VOffscreenWorldHooks FormOffscreenWorldHooks()
 
 VPainter* CurrentFormWorldPainter()
 {
-    return sCurrent != nullptr ? sCurrent->painter.get() : nullptr;
+    // Another process's world is not ours to draw into: we draw straight
+    // to the window while it holds the offscreen drawing.
+    return sCurrent != nullptr && OwnsOffscreenDrawing() ? sCurrent->painter.get() : nullptr;
 }

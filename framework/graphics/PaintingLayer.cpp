@@ -251,6 +251,11 @@ void CopyOffscreenToPort()
     TbSetPort(gOffscreen.port);
 }
 
+bool OwnsOffscreenDrawing()
+{
+    return gOffscreen.owner != 0 && gOffscreen.owner == CurrentProcess() && gOffscreen.active > 0;
+}
+
 VOffscreenDrawingState GetOffscreenDrawingState()
 {
     return {gOffscreen.owner, gOffscreen.nesting, gOffscreen.active, gOffscreen.mode, gOffscreen.world};

@@ -67,6 +67,10 @@ void BeginOffscreenPortDrawing(const Rect& rect);
 void RefreshOffscreenDrawing(const Rect& rect, GrafPtr port);
 void EndOffscreenDrawing();
 void CopyOffscreenToPort();
+// True while the running process owns the offscreen drawing. A process that
+// yields in the middle of drawing (a server request for a row) lets others
+// draw; they must not draw into its world, which its end disposes of.
+bool OwnsOffscreenDrawing();
 
 // The state, for the callers that need to know.
 struct VOffscreenDrawingState {

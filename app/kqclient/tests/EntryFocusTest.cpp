@@ -234,8 +234,10 @@ TEST_F(RowCancelTest, CancelTransactionKeepsTheRowTypedIntoInsideTheTransactionI
 // the structure. The list's timer ends the list of its process, without
 // accepting it, once the test leaves a file named for that process; each
 // process reports when its list ended and what the first record holds.
-// The first process starts the second once its list shows.
-std::string PairsStructure()
+// The first process starts the second once its list shows, or, together,
+// the start-up starts both at once, so that each draws its list while the
+// other waits on the server for its rows.
+std::string PairsStructure(bool together = false)
 {
     const int first = ServedSampleTest::FirstAddedMethod();
     return R"(
@@ -258,7 +260,7 @@ method "Pairs list form"
     Case of
         When(Call frame flag=1)
             Set form timer(6)
-            If(vWhich="one")
+            If(vWhich=")" + std::string(together ? "none" : "one") + R"(")
                 $two:=New process("Pairs two";32000;"Pairs two")
             End if
         When(Call frame flag=27)
@@ -277,7 +279,7 @@ method "Pairs start"
         Save record([Pairs])
     End if
     $one:=New process("Pairs one";32000;"Pairs one")
-end method
+)" + std::string(together ? "    $two:=New process(\"Pairs two\";32000;\"Pairs two\")\n" : "") + R"(end method
 
 method "Pairs one"
     vWhich:="one"
@@ -306,7 +308,36 @@ protected:
     ListProcessesTest() { fStructureOptions = PairsStructure(); }
 };
 
+class ListProcessesStartedTogetherTest : public ServedSampleTest {
+protected:
+    ListProcessesStartedTogetherTest() { fStructureOptions = PairsStructure(/*together=*/true); }
+};
+
 TEST_F(ListProcessesTest, EachProcessEndsItsOwnListAndARowTypesIntoItsEnterableCells)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    const std::string ready = "kqclient: form ready: Pairs\n";
+    ASSERT_TRUE(ReadUntil(&client, ready, &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, ready, &output, output.find(ready) + ready.size())) << output;
+    // The first process's list ends; the second one's goes on.
+    std::ofstream(fFolder + "/tmp/kq-end-one") << "now\n";
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs one ended; code: C1; word: One\n", &output)) << output;
+    EXPECT_EQ(output.find("Pairs two ended"), std::string::npos) << output;
+    // Return types into the row's first cell that takes typing there: the
+    // word, since the code is read-only; Return keeps it, and Escape ends
+    // the second list.
+    SendInput(kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey);
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs two ended; code: C1; word: Anna\n", &output)) << output;
+    SendInput(kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// The same, with both processes started at once by the start-up method.
+TEST_F(ListProcessesStartedTogetherTest, EachDrawsItsListWhileTheOtherWaitsForItsRows)
 {
     NativeChildProcess client;
     std::string output;
