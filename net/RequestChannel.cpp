@@ -453,10 +453,6 @@ int16_t SendPostedFrame(ConnectionRecord& record, const std::vector<uint8_t>& fr
 // The most blocks one gathered write carries (each request is two: its
 // header and its payload).
 constexpr size_t kBlocksPerWrite = 16;
-// Posts of the holding process wait on the client while above 0
-// (PostedRequestHold).
-int32_t sPostHolds = 0;
-const TbProcessWords* sPostHolder = nullptr;
 
 void AddFrameBlocks(const std::vector<uint8_t>& frame, std::vector<NetGatheredBlock>* blocks)
 {
@@ -528,12 +524,32 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
 }
 
 // Writes what waits on the client, if anything (the link is about to carry
-// other bytes, or the hold ended).
+// other bytes, or the client goes idle).
 int16_t SendUnsentPosted(ConnectionRecord& record)
 {
     if ((record.unsentPosted == 0 && !record.answerHeld) || record.link == nullptr)
         return 0;
     return SendWithUnsentPosted(record, nullptr, 0);
+}
+
+// Writes what waits on the record's client, unless an exchange has the link
+// (its next request, or its end, takes it along). The record is reserved
+// for the write: a write that waits lets other processes run, and their
+// requests wait for it rather than write the same posts again. The
+// caller's error word stays its own: a failed write shows on the link's
+// next exchange.
+void SendWaitingOn(ConnectionRecord& record)
+{
+    if ((record.unsentPosted == 0 && !record.answerHeld) || record.reserved || record.link == nullptr)
+        return;
+    const int16_t saved = gTbProcessWords->clientError;
+    record.reserved = true;
+    if (SendUnsentPosted(record) == kNetErrReconnected)
+        // The replies still to come went with the old link; what was not
+        // written goes once more on the new one.
+        (void)SendUnsentPosted(record);   // its failure shows on the link's next exchange
+    record.reserved = false;
+    gTbProcessWords->clientError = saved;
 }
 
 // Reads and drops the replies of the first count requests posted on the
@@ -715,6 +731,10 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     } else {
         gTbProcessWords->clientError = 0;
     }
+    // Requests posted on the main link and waiting on the client go before
+    // a request of another link, as they would have gone when posted.
+    if (&record != &sMainRecord)
+        SendWaitingOn(sMainRecord);
 
     // The peer's form of the payload is built in a copy: the caller's bytes
     // stay as they are.
@@ -1007,8 +1027,8 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
     record.postedRequests.push_back(std::move(frame));
     ++record.unsentPosted;
     int16_t err = 0;
-    // Under a hold the request waits for the next one the link sends.
-    if (sPostHolds == 0 || sPostHolder != gTbProcessWords || !NetSendsGathered(ConnectionComponent())) {
+    // Where writes are gathered the request waits for the next bytes the link sends.
+    if (!NetSendsGathered(ConnectionComponent())) {
         err = SendUnsentPosted(record);
         if (err == kNetErrReconnected)
             // The replies still to come went with the old link; what was not
@@ -1021,31 +1041,9 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
 
 } // namespace
 
-PostedRequestHold::PostedRequestHold()
+void SendWaitingToServer()
 {
-    if (sPostHolds > 0 && sPostHolder != gTbProcessWords)
-        return;
-    fHolds = true;
-    sPostHolder = gTbProcessWords;
-    ++sPostHolds;
-}
-
-PostedRequestHold::~PostedRequestHold()
-{
-    if (!fHolds || --sPostHolds > 0)
-        return;
-    sPostHolder = nullptr;
-    // What is still waiting leaves now, unless another exchange has the
-    // link: its next request, or the end of its exchange, takes it along.
-    ConnectionRecord& record = sMainRecord;
-    if (record.unsentPosted == 0 || record.reserved)
-        return;
-    // A failed write shows on the link's next exchange; the caller's error
-    // word stays its own.
-    const int16_t saved = gTbProcessWords->clientError;
-    if (SendUnsentPosted(record) == kNetErrReconnected)
-        (void)SendUnsentPosted(record);   // as above
-    gTbProcessWords->clientError = saved;
+    SendWaitingOn(sMainRecord);
 }
 
 void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
@@ -1162,14 +1160,8 @@ int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
 void ReleaseConnection()
 {
     ConnectionRecord& record = CurrentConnectionRecord();
+    // Whatever waits on the client goes with the link's next bytes.
     record.reserved = false;
-    // Posts that waited for the end of this exchange, their hold gone.
-    if (record.unsentPosted > 0 && sPostHolds == 0) {
-        const int16_t saved = gTbProcessWords->clientError;
-        if (SendUnsentPosted(record) == kNetErrReconnected)
-            (void)SendUnsentPosted(record);   // a failed write shows on the link's next exchange
-        gTbProcessWords->clientError = saved;
-    }
 }
 
 int32_t ReceiveServerNotices()
