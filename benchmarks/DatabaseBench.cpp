@@ -5,8 +5,9 @@
 // reads what it created; every result is checked against the records
 // created and against the other side's (a mismatch fails the benchmark):
 //   BM_CreateRecords_Ours/<n>: n records made new, filled and saved one by
-//     one (request 4, one store transaction each), the numbers they get
-//     checked; peer: the same rows (the record image the client packs and
+//     one (request 4, one store transaction each, carrying ahead of it in
+//     its write the release of the record saved before), the numbers they
+//     get checked; peer: the same rows (the record image the client packs and
 //     the three field columns) inserted one by one, each in a transaction of
 //     its own, with the store's journal and sync settings. Runs once: the
 //     records it makes are the ones the other benchmarks read (a run that

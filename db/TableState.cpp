@@ -472,7 +472,8 @@ void ReleaseRecordLock(int32_t recordNumber, int16_t table)
     // A release that fails leaves nothing to mend here: the server drops a
     // connection's locks when it closes, and a lock still held shows to the
     // next writer as a busy record. So its reply is not waited for: the
-    // next request's exchange reads it first.
+    // release leaves in one write with the next request (the next record's
+    // load, a new record's save), whose exchange reads its reply first.
     PostServerRequest(kReqReleaseRecord, payload, 6, kSwapRecordKey);
 }
 
@@ -555,9 +556,6 @@ bool LoadCurrentRecordWith(int32_t recordNumber, int16_t table, bool manyToOne, 
     const bool relationsOnly = topLevel && options.targetField != 0;
 
     bool usedLoadWithRelations = false;
-    // The release of the record unloaded here leaves in one write with the
-    // load that follows it.
-    PostedRequestHold hold;
     if (!relationsOnly) {
         if (recordNumber != kRelationsOnly)
             UnloadCurrentRecord(table);

@@ -98,17 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int16_t one = 1;
             // An odd stream also answers a request posted before: its
             // reply is read and dropped on the way to the request's own.
-            // Every other odd stream posts it under a hold, so that it
-            // leaves in the request's own write.
-            if (size % 4 == 3) {
-                PostedRequestHold hold;
+            // The post waits on the client and leaves in the request's own
+            // write; every other odd stream sends it first, as an idle
+            // client does.
+            if (size % 2 == 1) {
                 PostServerRequest(req_currenttime, &one, 2, 0);
-                OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
-            } else {
-                if (size % 2 == 1)
-                    PostServerRequest(req_currenttime, &one, 2, 0);
-                OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
+                if (size % 4 == 3)
+                    SendWaitingToServer();
             }
+            OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
         }
         CloseServerConnection();
         SetServerAddress(nullptr);

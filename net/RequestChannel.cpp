@@ -454,10 +454,6 @@ int16_t SendPostedFrame(ConnectionRecord& record, const std::vector<uint8_t>& fr
 // The most blocks one gathered write carries (each request is two: its
 // header and its payload).
 constexpr size_t kBlocksPerWrite = 16;
-// Posts of the holding process wait on the client while above 0
-// (PostedRequestHold).
-int32_t sPostHolds = 0;
-const TbProcessWords* sPostHolder = nullptr;
 
 void AddFrameBlocks(const std::vector<uint8_t>& frame, std::vector<NetGatheredBlock>* blocks)
 {
@@ -529,7 +525,7 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
 }
 
 // Writes what waits on the client, if anything (the link is about to carry
-// other bytes, or the hold ended).
+// other bytes, or the client goes idle).
 int16_t SendUnsentPosted(ConnectionRecord& record)
 {
     if ((record.unsentPosted == 0 && !record.answerHeld) || record.link == nullptr)
@@ -669,6 +665,40 @@ void GiveAskedTurn(ConnectionRecord& record)
     RequestChannelYield();
 }
 
+// Writes the posted requests still waiting on the client, the record held
+// for the write: a write that waits for the socket lets other processes
+// run, and those that share the link must not send on it meanwhile (the
+// component refuses a second operation on a busy link).
+int16_t WriteUnsentPosted(ConnectionRecord& record)
+{
+    // In a request, too: the process takes no call-in that would wait for
+    // the record it holds itself.
+    record.reserved = true;
+    record.inRequest = true;
+    int16_t err = SendUnsentPosted(record);
+    if (err == kNetErrReconnected)
+        // The replies still to come went with the old link; what was not
+        // written goes once more on the new one.
+        err = SendUnsentPosted(record);
+    record.inRequest = false;
+    record.reserved = false;
+    GiveAskedTurn(record);
+    return err;
+}
+
+// Writes what waits on the record's client, unless an exchange has the link
+// (its next request, or its end, takes it along). The caller's error word
+// stays its own: a failed write shows on the link's next exchange.
+void SendWaitingOn(ConnectionRecord& record)
+{
+    if ((record.unsentPosted == 0 && !record.answerHeld) || record.reserved || record.link == nullptr)
+        return;
+    const int16_t saved = gTbProcessWords->clientError;
+    (void)WriteUnsentPosted(record);   // its failure shows on the link's next exchange
+    gTbProcessWords->clientError = saved;
+}
+
+
 bool BusyWait(const ConnectionRecord& record)
 {
     return sShell->BusyServerWait(record);
@@ -716,6 +746,10 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     } else {
         gTbProcessWords->clientError = 0;
     }
+    // Requests posted on the main link and waiting on the client go before
+    // a request of another link, as they would have gone when posted.
+    if (&record != &sMainRecord)
+        SendWaitingOn(sMainRecord);
 
     // The peer's form of the payload is built in a copy: the caller's bytes
     // stay as they are.
@@ -976,27 +1010,6 @@ namespace {
 
 // A request posted on the main record's link, when it can be: false leaves
 // it to an ordinary exchange.
-// Writes the posted requests still waiting on the client, the record held
-// for the write: a write that waits for the socket lets other processes
-// run, and those that share the link must not send on it meanwhile (the
-// component refuses a second operation on a busy link).
-int16_t WriteUnsentPosted(ConnectionRecord& record)
-{
-    // In a request, too: the process takes no call-in that would wait for
-    // the record it holds itself.
-    record.reserved = true;
-    record.inRequest = true;
-    int16_t err = SendUnsentPosted(record);
-    if (err == kNetErrReconnected)
-        // The replies still to come went with the old link; what was not
-        // written goes once more on the new one.
-        err = SendUnsentPosted(record);
-    record.inRequest = false;
-    record.reserved = false;
-    GiveAskedTurn(record);
-    return err;
-}
-
 bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
 {
     ConnectionRecord& record = CurrentConnectionRecord();
@@ -1029,8 +1042,8 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
     record.postedRequests.push_back(std::move(frame));
     ++record.unsentPosted;
     int16_t err = 0;
-    // Under a hold the request waits for the next one the link sends.
-    if (sPostHolds == 0 || sPostHolder != gTbProcessWords || !NetSendsGathered(ConnectionComponent()))
+    // Where writes are gathered the request waits for the next bytes the link sends.
+    if (!NetSendsGathered(ConnectionComponent()))
         err = WriteUnsentPosted(record);
     gTbProcessWords->clientError = err;
     return true;
@@ -1038,30 +1051,9 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
 
 } // namespace
 
-PostedRequestHold::PostedRequestHold()
+void SendWaitingToServer()
 {
-    if (sPostHolds > 0 && sPostHolder != gTbProcessWords)
-        return;
-    fHolds = true;
-    sPostHolder = gTbProcessWords;
-    ++sPostHolds;
-}
-
-PostedRequestHold::~PostedRequestHold()
-{
-    if (!fHolds || --sPostHolds > 0)
-        return;
-    sPostHolder = nullptr;
-    // What is still waiting leaves now, unless another exchange has the
-    // link: its next request, or the end of its exchange, takes it along.
-    ConnectionRecord& record = sMainRecord;
-    if (record.unsentPosted == 0 || record.reserved)
-        return;
-    // A failed write shows on the link's next exchange; the caller's error
-    // word stays its own.
-    const int16_t saved = gTbProcessWords->clientError;
-    (void)WriteUnsentPosted(record);   // a failed write shows on the next exchange, as said
-    gTbProcessWords->clientError = saved;
+    SendWaitingOn(sMainRecord);
 }
 
 void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
@@ -1178,14 +1170,8 @@ int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
 void ReleaseConnection()
 {
     ConnectionRecord& record = CurrentConnectionRecord();
+    // Whatever waits on the client goes with the link's next bytes.
     record.reserved = false;
-    // Posts that waited for the end of this exchange, their hold gone.
-    if (record.unsentPosted > 0 && sPostHolds == 0) {
-        const int16_t saved = gTbProcessWords->clientError;
-        if (SendUnsentPosted(record) == kNetErrReconnected)
-            (void)SendUnsentPosted(record);   // a failed write shows on the link's next exchange
-        gTbProcessWords->clientError = saved;
-    }
 }
 
 int32_t ReceiveServerNotices()

@@ -62,7 +62,7 @@ struct ConnectionRecord {
     // and dropped before anything else the link reads.
     std::vector<std::vector<uint8_t>> postedRequests;
     // How many of the last posted requests wait on the client, not yet
-    // written (PostedRequestHold): they leave ahead of whatever the link
+    // written (PostServerRequest): they leave ahead of whatever the link
     // sends next, in the same write.
     size_t unsentPosted = 0;
     // The answer to the final header of a progress exchange, held on the
@@ -143,32 +143,27 @@ RequestResult SendServerRequest(int16_t code, const void* payload, int32_t lengt
     int16_t sendDescription, int16_t replyDescription);
 
 // Sends a request whose reply changes nothing for the caller (a record
-// lock's release) without waiting for it: over the network the reply is
-// read and dropped before the next one the link reads, so the request adds
-// no round trip of its own, and a busy server's answer sends it again.
-// Through an installed transport or interceptor, on a reserved record or
-// one of a process's own, and while the request log runs, it is an
-// ordinary exchange whose result is dropped.
+// lock's release) without waiting for it: over the network it waits on the
+// client and leaves ahead of the next bytes the link sends, in one write
+// with them (the next request, an answer of an exchange), or when the
+// client goes idle (SendWaitingToServer); its reply is read and dropped
+// before the next one the link reads. So the request adds no round trip,
+// no write and no read of its own: a lock's release followed by the next
+// record's load or save costs the server and the client one write each,
+// not two. A busy server's answer sends it again. Through an installed
+// transport or interceptor, on a reserved record or one of a process's
+// own, and while the request log runs, it is an ordinary exchange whose
+// result is dropped; where the component does not gather writes it is
+// written at once.
 void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription);
 
-// While a hold lives, a request posted on the network waits on the client
-// and leaves together with the next request the link sends (both in one
-// write, the posted one first), or when the last hold ends: a lock's
-// release followed at once by the next record's load costs the server and
-// the client one write each, not two. Holds nest; they are for a stretch of
-// code that sends its next request at once (nothing waits between).
-// A hold is the running process's: a hold made while another process's
-// is open holds nothing.
-class PostedRequestHold {
-public:
-    PostedRequestHold();
-    ~PostedRequestHold();
-    PostedRequestHold(const PostedRequestHold&) = delete;
-    PostedRequestHold& operator=(const PostedRequestHold&) = delete;
-
-private:
-    bool fHolds = false;
-};
+// Writes what waits on the main connection record's client for the link's
+// next bytes (posted requests, a held answer) unless an exchange has the
+// link: the scheduler calls it each time it polls the network between its
+// steps, so that nothing waits on a client that has gone idle (a released
+// lock stays with the server only while the process that released it runs
+// on). A failed write shows on the link's next exchange.
+void SendWaitingToServer();
 
 // The channel's own form of the same exchange, as the connection layer and
 // its tests use it: answers the reply body (owned by the caller) or null and
@@ -232,8 +227,9 @@ inline void SetClientErrors(int16_t first, int16_t second)
 // server's order): nothing the server does waits on it, so where the
 // component gathers writes it waits on the client and leaves with the next
 // bytes the link sends, in one write with them (a request, another answer),
-// sparing the server a read and the client a write of their own; elsewhere
-// it is sent as SendToServer sends.
+// sparing the server a read and the client a write of their own, or when
+// the client goes idle (SendWaitingToServer); elsewhere it is sent as
+// SendToServer sends.
 [[nodiscard]] int16_t HoldAnswerToServer(const uint8_t answer[2]);
 // Reads a reply header of a continuing exchange (buffer: 6 bytes), handling
 // notices, progress and messages the server sends in between; the final

@@ -920,6 +920,9 @@ int32_t PollNetworkActivity()
     // The connection's component runs its idle work: keep-alives, links
     // re-established, operations completed.
     const int32_t result = PollConnectionComponent();
+    // Requests posted by a process that has gone idle (a lock's release)
+    // leave now rather than with its next request.
+    SendWaitingToServer();
     // The section's category is for the load statistics only.
     (void)EndTimedSection();
     return result;

@@ -4,10 +4,14 @@
 // a link is freed when the link ends.
 #include "db/RecordLocks.h"
 
+#include "db/RecordSave.h"
 #include "db/TableState.h"
 #include "db/tests/SecondLinkSupport.h"
 
+#include "net/NetComponents.h"
 #include "net/RequestChannel.h"
+
+#include "protocol/RecordBuffer.h"
 
 namespace {
 
@@ -59,20 +63,77 @@ TEST_P(RecordLocksTest, UnlockTableRecordsKeepsTheCurrentRecordForWriting)
 }
 
 // Loading another record releases the lock of the one before: its release
-// leaves with the next record's load, or by itself when the load sends
-// nothing (a new record); nothing is left waiting on the client.
+// waits on the client and leaves in one write with the next request (the
+// next record's load; after a new record, which sends nothing, the new
+// record's save or whatever comes next), or when the client goes idle.
 TEST_P(RecordLocksTest, TheNextLoadReleasesTheRecordBefore)
 {
-    for (const int32_t next : { int32_t(8), kNewRecord }) {
-        SCOPED_TRACE(next);
+    struct Case {
+        int32_t next;
+        bool idle;   // the client goes idle before its next request
+    };
+    for (const Case c : { Case{ 8, false }, Case{ kNewRecord, false }, Case{ kNewRecord, true } }) {
+        SCOPED_TRACE(testing::Message() << c.next << (c.idle ? ", idle" : ""));
         ASSERT_TRUE(LoadCurrentRecord(7, kCustomers, false, false));
         ASSERT_EQ(GetTableState(kCustomers)->readOnly, 0);
         ASSERT_NE(AskWhoLockedRecord(7, kCustomers), kNobodyLocked);
-        ASSERT_TRUE(LoadCurrentRecord(next, kCustomers, false, false));
-        EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
+        const int64_t sent = NetBytesSent();
+        ASSERT_TRUE(LoadCurrentRecord(c.next, kCustomers, false, false));
+        if (c.next == kNewRecord) {
+            EXPECT_EQ(MainConnectionRecord().unsentPosted, 1u) << "the release waits on the client";
+            EXPECT_EQ(NetBytesSent(), sent);
+        }
+        if (c.idle) {
+            SendWaitingToServer();
+            EXPECT_GT(NetBytesSent(), sent);
+            bool unlocked = false;
+            int16_t err = -1;
+            AsSecond([&] {
+                unlocked = WaitUntilUnlocked(7, kCustomers);
+                err = SetRecordLockState(7, kCustomers);
+                UnlockRecord(7, kCustomers);
+            });
+            EXPECT_TRUE(unlocked) << "the other link sees the lock gone";
+            EXPECT_EQ(err, 0);
+        }
+        EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u + (c.next == kNewRecord && !c.idle));
         EXPECT_EQ(AskWhoLockedRecord(7, kCustomers), kNobodyLocked);
+        EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
         UnloadCurrentRecord(kCustomers);
     }
+}
+
+// Creating records one after the other: the release of the record before
+// waits on the client until the new record's save, and both leave in one
+// write; the server answers them in order, and each record gets its number
+// and its lock while the one before is free.
+TEST_P(RecordLocksTest, ASaveCarriesTheReleaseOfTheRecordBefore)
+{
+    int32_t before = kNoRecord;
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kCustomers, false, false));
+        const int64_t sent = NetBytesSent();
+        EXPECT_EQ(MainConnectionRecord().unsentPosted, before == kNoRecord ? 0u : 1u);
+        TableState* state = GetTableState(kCustomers);
+        FieldValue age;
+        age.word = int16_t(900 + i);
+        SetRecordFieldValue(state->definition, state->record, kCustomerAge, age);
+        state->modified = 1;
+        ASSERT_TRUE(SaveCurrentRecord(kCustomers, nullptr, false));
+        EXPECT_GT(NetBytesSent(), sent);
+        EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
+        EXPECT_TRUE(MainConnectionRecord().postedRequests.empty()) << "the release's reply read before the save's";
+        const int32_t saved = state->recordNumber;
+        ASSERT_GE(saved, 0);
+        EXPECT_NE(saved, before);
+        EXPECT_NE(AskWhoLockedRecord(saved, kCustomers), kNobodyLocked) << "the saved record stays locked";
+        if (before != kNoRecord)
+            EXPECT_EQ(AskWhoLockedRecord(before, kCustomers), kNobodyLocked);
+        before = saved;
+    }
+    UnloadCurrentRecord(kCustomers);
+    EXPECT_EQ(AskWhoLockedRecord(before, kCustomers), kNobodyLocked);
 }
 
 TEST_P(RecordLocksTest, WhoLockedAnswersZeroWhenTheRequestFails)

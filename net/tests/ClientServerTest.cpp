@@ -452,13 +452,13 @@ TEST_F(ClientServerTest, PostedRequestsAnswerBeforeTheNextExchange)
     }
 }
 
-// Under a hold a posted request waits on the client: nothing is written
-// until the next request, which carries it ahead of itself (and whose
-// exchange reads its reply first), or until the hold ends. A hold ending
-// while an exchange has the link leaves the posts to that exchange's end.
-TEST_F(ClientServerTest, PostsUnderAHoldLeaveWithTheNextRequest)
+// A posted request waits on the client: nothing is written until the next
+// request, which carries it ahead of itself (and whose exchange reads its
+// reply first), or until the client goes idle. While an exchange has the
+// link, going idle leaves the posts waiting.
+TEST_F(ClientServerTest, PostsLeaveWithTheNextRequestOrWhenIdle)
 {
-    enum class End { kNextRequest, kHoldEnds, kReservedLink };
+    enum class End { kNextRequest, kIdle, kReservedLink };
     struct Case {
         const char* what;
         std::vector<std::string> options;
@@ -467,8 +467,8 @@ TEST_F(ClientServerTest, PostsUnderAHoldLeaveWithTheNextRequest)
     const Case cases[] = {
         { "with the next request", {}, End::kNextRequest },
         { "with the next request, the first post answered busy", { "--busy", "1" }, End::kNextRequest },
-        { "when the hold ends", {}, End::kHoldEnds },
-        { "when the link's exchange ends", {}, End::kReservedLink },
+        { "when the client goes idle", {}, End::kIdle },
+        { "when idle after the link's exchange ends", {}, End::kReservedLink },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -477,26 +477,29 @@ TEST_F(ClientServerTest, PostsUnderAHoldLeaveWithTheNextRequest)
         fShell = ShellLog();
         int16_t one = 1;
         const int64_t sentBefore = NetBytesSent();
-        {
-            PostedRequestHold hold;
-            PostServerRequest(req_currenttime, &one, 2, 0);
-            PostServerRequest(req_currenttime, &one, 2, 0);
+        PostServerRequest(req_currenttime, &one, 2, 0);
+        PostServerRequest(req_currenttime, &one, 2, 0);
+        EXPECT_EQ(GetClientError(), 0);
+        EXPECT_EQ(MainConnectionRecord().unsentPosted, 2u);
+        EXPECT_EQ(NetBytesSent(), sentBefore) << "nothing written yet";
+        if (c.end == End::kNextRequest) {
+            OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
             EXPECT_EQ(GetClientError(), 0);
-            EXPECT_EQ(MainConnectionRecord().unsentPosted, 2u);
-            EXPECT_EQ(NetBytesSent(), sentBefore) << "nothing written under the hold";
-            if (c.end == End::kNextRequest) {
-                OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
-                EXPECT_EQ(GetClientError(), 0);
-                ASSERT_TRUE(time);
-                EXPECT_EQ(TbGetHandleSize(time.Get()), 4) << "the request's own reply, after the posts'";
-                EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
-            }
-            if (c.end == End::kReservedLink)
-                MainConnectionRecord().reserved = true;
+            ASSERT_TRUE(time);
+            EXPECT_EQ(TbGetHandleSize(time.Get()), 4) << "the request's own reply, after the posts'";
+            EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
         }
         if (c.end == End::kReservedLink) {
+            MainConnectionRecord().reserved = true;
+            SendWaitingToServer();
             EXPECT_EQ(MainConnectionRecord().unsentPosted, 2u) << "the link is another exchange's";
+            EXPECT_EQ(NetBytesSent(), sentBefore);
             ReleaseConnection();
+            EXPECT_EQ(MainConnectionRecord().unsentPosted, 2u) << "they wait for the link's next bytes";
+        }
+        if (c.end != End::kNextRequest) {
+            SendWaitingToServer();
+            EXPECT_EQ(GetClientError(), 0);
         }
         EXPECT_EQ(MainConnectionRecord().unsentPosted, 0u);
         EXPECT_GT(NetBytesSent(), sentBefore);
