@@ -309,6 +309,38 @@ private:
         HandleMethodEditorPage(hit);
         if (hit == "bBrowseDoc")
             BrowseDocumentationFolder();
+        if (hit == "tempbrowse")
+            BrowseTemporaryFolder();
+    }
+
+    // The temporary folder chosen in the folder dialog: only for a folder
+    // of the user's own (the automatic choice has none); a path the setting
+    // cannot hold is not taken, and a cancelled dialog changes nothing.
+    void BrowseTemporaryFolder()
+    {
+        DialogRecord* record = Record();
+        if (record == nullptr)
+            return;
+        bool own = false;
+        ReadSwitch(record, "u_tempuser", &own);
+        if (!own) {
+            Report("temporary folder: automatic");
+            return;
+        }
+        const std::string chosen = RunSelectFolderDialog("Temporary folder");
+        if (chosen.empty()) {
+            Report("temporary folder not chosen");
+            return;
+        }
+        // The setting keeps the path with its closing "/".
+        if (chosen.size() + (chosen.back() == '/' ? 0 : 1) > size_t(kTemporaryPathMax)) {
+            Report("temporary folder not taken: its path is longer than " + std::to_string(kTemporaryPathMax)
+                + " bytes");
+            return;
+        }
+        SetDialogText(record, "temploc", chosen);
+        RedrawDialog(record);
+        Report("temporary folder: " + chosen);
     }
 
     // The documentation folder chosen in the folder dialog (nothing changes
@@ -490,7 +522,10 @@ public:
                 fonts.push_back(entry.name);
             FillDialogArray(preset, "xdeffont", fonts);
             SetDialogArraySelection(preset, "xdeffont", int16_t(values->fontItem));
+            FillDialogArray(preset, "xmethodfont", fonts);
+            SetDialogArraySelection(preset, "xmethodfont", int16_t(values->methodFontItem));
         }
+        SetDialogText(preset, "MethodSize", std::to_string(values->fonts.secondSize));
         SetDialogText(preset, "regulsize", std::to_string(values->fonts.regularSize));
         SetDialogText(preset, "largesize", std::to_string(values->fonts.largeSize));
         std::string switches;
@@ -567,6 +602,7 @@ public:
         SetDialogText(preset, "vSoapNS", web.soapNamespace);
         SetDialogText(preset, "vSoapPrefix", web.soapPrefix);
         SetDialogText(preset, "WebCharSet", std::to_string(web.charSet));
+        SetDialogText(preset, "bXuserSet", Switch(IsUserCharSet(web.charSet)));
         SetDialogText(preset, "WebExtChars", Switch(web.convertCharacters));
         SetDialogText(preset, "bAllowWebC", Switch(web.pageCache));
         SetDialogText(preset, "WebCache", std::to_string(web.pageCacheBytes / 1024));
@@ -596,6 +632,8 @@ public:
             + ", users " + values->userNames + ", groups " + values->groupNames + ", styles " + StyleNames(styles)
             + ", text sizes " + std::to_string(values->fonts.regularSize) + " " + std::to_string(values->fonts.largeSize)
             + ", font " + std::to_string(values->fontItem) + " " + std::to_string(values->fonts.font)
+            + ", method font " + std::to_string(values->methodFontItem) + " " + std::to_string(values->fonts.secondFont)
+            + " " + std::to_string(values->fonts.secondSize)
             + ", options " + switches + ", port " + std::to_string(values->networkPort) + ", sort orders "
             + std::to_string(values->clientSortOrder) + " " + std::to_string(values->baseSortOrder) + " "
             + Hex(uint16_t(values->clientSortCode)) + " " + Hex(uint16_t(values->baseSortCode)) + " of "
@@ -648,6 +686,11 @@ public:
         const int32_t font = DialogArraySelection(record, "xdeffont");
         if (font >= 1 && size_t(font) <= values->fontList.size() + 2)
             values->fontItem = font;
+        values->fonts.secondSize =
+            int16_t(BoundedOf(GetDialogText(record, "MethodSize"), INT16_MIN, INT16_MAX, values->fonts.secondSize));
+        const int32_t methodFont = DialogArraySelection(record, "xmethodfont");
+        if (methodFont >= 1 && size_t(methodFont) <= values->fontList.size() + 2)
+            values->methodFontItem = methodFont;
         for (int32_t i = 0; i < kHeaderSwitchCount; ++i)
             ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
         values->editing.formGeneration =
@@ -903,6 +946,9 @@ public:
         web->soapNamespace = GetDialogText(record, "vSoapNS");
         web->soapPrefix = GetDialogText(record, "vSoapPrefix");
         web->charSet = BoundedOf(GetDialogText(record, "WebCharSet"), 0, INT16_MAX, web->charSet);
+        bool userSet = IsUserCharSet(web->charSet);
+        ReadSwitch(record, "bXuserSet", &userSet);
+        web->charSet = CharSetOfChoice(web->charSet, userSet);
         ReadSwitch(record, "WebExtChars", &web->convertCharacters);
         ReadSwitch(record, "bAllowWebC", &web->pageCache);
         const int32_t kilobytes = BoundedOf(GetDialogText(record, "WebCache"), INT32_MIN / 1024, INT32_MAX / 1024,

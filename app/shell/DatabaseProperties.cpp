@@ -200,6 +200,10 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
         values->fontItem = FontMenuIndex(values->fonts.font, std::string(reinterpret_cast<const char*>(name + 1), name[0]),
             values->fontList);
         values->shownFontItem = values->fontItem;
+        TbGetFontName(values->fonts.secondFont, name);
+        values->methodFontItem = FontMenuIndex(values->fonts.secondFont,
+            std::string(reinterpret_cast<const char*>(name + 1), name[0]), values->fontList);
+        values->shownMethodFontItem = values->methodFontItem;
     }
     values->editing = ReadEditingChoices();
     values->structureLook = ReadStructureLookItem();
@@ -380,6 +384,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
     // does not have shows item 1 and is kept as it is.
     if (values.fontItem != values.shownFontItem)
         values.fonts.font = FontOfMenuIndex(values.fontList, values.fontItem, values.fonts.font);
+    if (values.methodFontItem != values.shownMethodFontItem)
+        values.fonts.secondFont = FontOfMenuIndex(values.fontList, values.methodFontItem, values.fonts.secondFont);
     if (WriteFontSettings(values.fonts, &refused) < 0)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     SaveMethodEditorPage(values);

@@ -104,6 +104,11 @@ struct DatabasePropertiesValues {
     // fixed items, then the drawing layer's fonts), and the list.
     int32_t fontItem = 1;
     int32_t shownFontItem = 1;
+    // xmethodfont (MethodSize is the record's second size): the method
+    // editor's font, the record's second font, as a position in the same
+    // list.
+    int32_t methodFontItem = 1;
+    int32_t shownMethodFontItem = 1;
     std::vector<FontMenuEntry> fontList;
     // The looks as list positions: the structure's (xinterf; only for a
     // structure of a version below 15) and, while it is automatic, those of

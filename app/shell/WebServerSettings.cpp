@@ -19,6 +19,11 @@ constexpr int32_t kProcessFloor = 10;
 constexpr int32_t kProcessCeiling = 32000;
 constexpr int32_t kKeepAliveRequestsMin = 3;
 constexpr int32_t kPriorityMax = 4;
+// The character sets: 4 the user's, 12 the second one the switch keeps,
+// above 11 user sets too.
+constexpr int32_t kUserCharSet = 4;
+constexpr int32_t kSecondUserCharSet = 12;
+constexpr int32_t kLastStandardCharSet = 11;
 
 // A long setting: its type, id and the field it fills.
 struct LongSetting {
@@ -292,4 +297,14 @@ bool ParseListenAddress(const std::string& text, uint8_t address[4])
         return false;
     std::memcpy(address, parsed, 4);
     return true;
+}
+
+bool IsUserCharSet(int32_t charSet)
+{
+    return charSet == kUserCharSet || charSet > kLastStandardCharSet;
+}
+
+int32_t CharSetOfChoice(int32_t charSet, bool userSet)
+{
+    return userSet && charSet != kSecondUserCharSet ? kUserCharSet : charSet;
 }

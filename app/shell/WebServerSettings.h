@@ -55,6 +55,13 @@ constexpr const char* kDefaultSoapNamespace = "http://www.korvana.com/namespace/
 // The web folder when the structure names none.
 constexpr const char* kDefaultWebFolder = "WebFolder";
 
+// The pages' character sets: 4 and those above 11 are user sets (their
+// character maps are the structure's own); the others are standard sets.
+bool IsUserCharSet(int32_t charSet);
+// The set stored for the number typed with the user-set switch (bXuserSet):
+// with the switch on, every number but 12 stores the user set 4.
+int32_t CharSetOfChoice(int32_t charSet, bool userSet);
+
 // The settings' defaults, the namespace and web folder included.
 WebServerSettings DefaultWebServerSettings();
 

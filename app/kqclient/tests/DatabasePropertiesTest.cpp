@@ -474,6 +474,9 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
             + retype(3, "0"));
     // Start-up (Alice may not change the text comparison: what she types
     // there is not taken).
+    // Start-up: Browse chooses no folder while the folder is automatic.
+    Send(first, PageButton(window, 5) + Click(window, 466, 221));
+    ASSERT_TRUE(ReadAfter(&first, "kqclient: temporary folder: automatic\n", from)) << first.output;
     Send(first, PageButton(window, 5) + retype(3, "2") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey
             + retype(12, "1") + kTabKey + retype(3, "1") + kTabKey + TypedKeys("/tmp/kq-temp")
             // Memory: the fixed cache; the automatic mode's sizes typed are not written.
@@ -537,8 +540,22 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     ExpectSettings(settings, std::vector<std::string>(std::begin(structure), std::end(structure)));
     ExpectSettings(settings, {"ascii 0 48 0", "options " + options});
+    // Browse on a folder of one's own: a path of 255 bytes (256 with its
+    // closing "/", more than the setting holds) is not taken, a shorter one
+    // is.
+    const std::string ownTemporary = fFolder + "/kq-other";
+    ASSERT_LT(fFolder.size(), size_t(200)) << fFolder;
+    const std::string longTemporary = fFolder + "/" + std::string(255 - fFolder.size() - 1, 'a');
+    std::filesystem::create_directories(ownTemporary);
+    std::filesystem::create_directories(longTemporary);
     from = other.output.size();
-    Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(20, "kq-temp") + PageButton(window, 6)
+    Send(other, PageButton(window, 5) + Click(window, 466, 221) + TypedKeys(longTemporary) + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: temporary folder not taken: its path is longer than 255 bytes\n", from))
+        << other.output;
+    Send(other, Click(window, 466, 221) + TypedKeys(ownTemporary) + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: temporary folder: " + ownTemporary + "\n", from)) << other.output;
+    ASSERT_EQ(other.output.find("kqclient: temporary folder: automatic", from), std::string::npos) << other.output;
+    Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(static_cast<int32_t>(ownTemporary.size()), "kq-temp") + PageButton(window, 6)
             + retype(3, "1") + Repeated(kTabKey, 4) + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
             + retype(3, "300") + PageButton(window, 3) + Repeated(kTabKey, 4) + TypedKeys("10.0.0.1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog accepted\n", from)) << other.output;
@@ -682,10 +699,12 @@ TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
             + Repeated("key 40 31\n", loopbackItem) + kReturnKey + PageButton(window, 11)
             + retype(2, "0") + kTabKey + retype(16, "Orders") + kTabKey + retype(48, "urn:orders") + kTabKey
             + retype(8, "p_") + kTabKey + retype(3, "6") + kTabKey + kTabKey + retype(2, "1") + kTabKey
-            + retype(6, "2048") + kReturnKey);
+            + retype(6, "2048") + kTabKey + retype(2, "1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
+    // The user set switch turned on: the set 6 typed is stored as the
+    // user set 4.
     const std::vector<std::string> stored = {"web 1 1 80 8443 1 0 50 30 10 10 127.0.0.1 start.htm Site",
-        "soap 0 Orders urn:orders p_", "pages 6 0 1 2048"};
+        "soap 0 Orders urn:orders p_", "pages 4 0 1 2048"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, stored);
     from = first.output.size();
@@ -829,7 +848,8 @@ TEST_F(DatabasePropertiesTest, TheDesignPageStoresTheDesignEnvironmentsSettings)
 // and colours of syntax kinds chosen in turn, a switch and the form
 // editor's magnet, colour and step typed and accepted come back at the
 // next opening of the same client and not of another; a colour past the
-// palette is refused and changes nothing.
+// palette is refused and changes nothing. The method editor's font and
+// size, kept in the structure's font record, reach the other client too.
 TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferences)
 {
     const auto editors = [](const Client& client, size_t from) {
@@ -847,6 +867,8 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     size_t from = first.output.size();
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     EXPECT_EQ(editors(first, from), defaults);
+    // The record's second font (1, the list's item 2) and size.
+    ExpectSettings(settings, {"method font 2 1 12"});
     from = first.output.size();
     // A syntax kind chosen in the pop-up (its menu opens once the click's
     // button is up; Down n times and Return choose the n-th kind) shows its
@@ -870,8 +892,10 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     ASSERT_TRUE(ReadAfter(&first, "kqclient: syntax kind 1, styles " + styles + "\n",
                     first.output.find("kqclient: syntax kind 3, styles 1/5,2/3,1/1,", from)))
         << first.output;
-    Send(first, typed(477, 247, "1")
-            + PageButton(window, 13) + kBackspaceKey + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 4)
+    // The method editor's font: the system's, the list's first item (Down
+    // and Return in its pop-up's menu), and a size.
+    Send(first, typed(477, 247, "1") + Click(window, 282, 273) + Repeated("key 40 31\n", 1) + kReturnKey
+            + typed(447, 273, "14") + PageButton(window, 13) + kBackspaceKey + TypedKeys("1") + kTabKey + Repeated(kBackspaceKey, 4)
             + TypedKeys("5") + kTabKey + Repeated(kBackspaceKey, 4) + TypedKeys("8") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::string stored = "kqclient: properties editors: indentation 25, styles "
@@ -880,6 +904,7 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     from = first.output.size();
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     EXPECT_EQ(editors(first, from), stored);
+    ExpectSettings(settings, {"method font 1 0 14"});
     from = first.output.size();
     const std::string shots = fFolder + "/shots";
     std::filesystem::create_directories(shots);
@@ -911,6 +936,7 @@ TEST_F(DatabasePropertiesTest, TheEditorPagesKeepTheEditorsSettingsInThePreferen
     from = other.output.size();
     ASSERT_TRUE(OpenProperties(&other, &window, &settings)) << other.output;
     EXPECT_EQ(editors(other, from), defaults);
+    ExpectSettings(settings, {"method font 1 0 14"});
     Send(other, kEscapeKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog cancelled\n", from)) << other.output;
     Finish(&other);

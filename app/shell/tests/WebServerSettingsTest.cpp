@@ -191,4 +191,23 @@ TEST(WebServerSettingsTest, TheListeningAddressIsTypedAsDottedText)
     }
 }
 
+// The user set switch: on, every set but 12 is stored as the user set 4;
+// off, the set typed is stored. 4 and the sets above 11 show it on.
+TEST(WebServerSettingsTest, TheUserSetSwitchStoresTheUserSet)
+{
+    struct Case {
+        int32_t typed;
+        bool userSet;
+        int32_t stored;
+        bool shownAsUserSet;
+    };
+    const Case cases[] = {{0, false, 0, false}, {3, false, 3, false}, {4, false, 4, true}, {11, false, 11, false},
+        {12, false, 12, true}, {13, false, 13, true}, {0, true, 4, false}, {6, true, 4, false}, {12, true, 12, true},
+        {13, true, 4, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CharSetOfChoice(c.typed, c.userSet), c.stored) << c.typed << " " << c.userSet;
+        EXPECT_EQ(IsUserCharSet(c.typed), c.shownAsUserSet) << c.typed;
+    }
+}
+
 } // namespace web_server_settings_test
