@@ -303,61 +303,56 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 )";
 }
 
-class ListProcessesTest : public ServedSampleTest {
+// Each process's list ends by its own timer, and a row of the second one
+// takes typing where the structure lets it.
+class PairsListsTest : public ServedSampleTest {
 protected:
-    ListProcessesTest() { fStructureOptions = PairsStructure(); }
+    explicit PairsListsTest(bool together) { fStructureOptions = PairsStructure(together); }
+
+    void EndTheFirstListThenTypeIntoTheSecond()
+    {
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+        const std::string ready = "kqclient: form ready: Pairs\n";
+        ASSERT_TRUE(ReadUntil(&client, ready, &output)) << output;
+        ASSERT_TRUE(ReadUntil(&client, ready, &output, output.find(ready) + ready.size())) << output;
+        // The first process's list ends; the second one's goes on.
+        std::ofstream(fFolder + "/tmp/kq-end-one") << "now\n";
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs one ended; code: C1; word: One\n", &output)) << output;
+        EXPECT_EQ(output.find("Pairs two ended"), std::string::npos) << output;
+        // Return types into the row's first cell that takes typing there: the
+        // word, since the code is read-only; Return keeps it, and Escape ends
+        // the second list.
+        SendInput(kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey);
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs two ended; code: C1; word: Anna\n", &output)) << output;
+        SendInput(kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
 };
 
-class ListProcessesStartedTogetherTest : public ServedSampleTest {
+class ListProcessesTest : public PairsListsTest {
 protected:
-    ListProcessesStartedTogetherTest() { fStructureOptions = PairsStructure(/*together=*/true); }
+    ListProcessesTest() : PairsListsTest(/*together=*/false) {}
+};
+
+// Both processes started at once by the start-up method: each draws its
+// list while the other waits on the server for its rows.
+class ListProcessesStartedTogetherTest : public PairsListsTest {
+protected:
+    ListProcessesStartedTogetherTest() : PairsListsTest(/*together=*/true) {}
 };
 
 TEST_F(ListProcessesTest, EachProcessEndsItsOwnListAndARowTypesIntoItsEnterableCells)
 {
-    NativeChildProcess client;
-    std::string output;
-    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
-    const std::string ready = "kqclient: form ready: Pairs\n";
-    ASSERT_TRUE(ReadUntil(&client, ready, &output)) << output;
-    ASSERT_TRUE(ReadUntil(&client, ready, &output, output.find(ready) + ready.size())) << output;
-    // The first process's list ends; the second one's goes on.
-    std::ofstream(fFolder + "/tmp/kq-end-one") << "now\n";
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs one ended; code: C1; word: One\n", &output)) << output;
-    EXPECT_EQ(output.find("Pairs two ended"), std::string::npos) << output;
-    // Return types into the row's first cell that takes typing there: the
-    // word, since the code is read-only; Return keeps it, and Escape ends
-    // the second list.
-    SendInput(kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey);
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs two ended; code: C1; word: Anna\n", &output)) << output;
-    SendInput(kQuitKeys);
-    FinishScripted(&client, &output);
-    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EndTheFirstListThenTypeIntoTheSecond();
 }
 
-// The same, with both processes started at once by the start-up method.
 TEST_F(ListProcessesStartedTogetherTest, EachDrawsItsListWhileTheOtherWaitsForItsRows)
 {
-    NativeChildProcess client;
-    std::string output;
-    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
-    const std::string ready = "kqclient: form ready: Pairs\n";
-    ASSERT_TRUE(ReadUntil(&client, ready, &output)) << output;
-    ASSERT_TRUE(ReadUntil(&client, ready, &output, output.find(ready) + ready.size())) << output;
-    // The first process's list ends; the second one's goes on.
-    std::ofstream(fFolder + "/tmp/kq-end-one") << "now\n";
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs one ended; code: C1; word: One\n", &output)) << output;
-    EXPECT_EQ(output.find("Pairs two ended"), std::string::npos) << output;
-    // Return types into the row's first cell that takes typing there: the
-    // word, since the code is read-only; Return keeps it, and Escape ends
-    // the second list.
-    SendInput(kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey);
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Pairs two ended; code: C1; word: Anna\n", &output)) << output;
-    SendInput(kQuitKeys);
-    FinishScripted(&client, &output);
-    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EndTheFirstListThenTypeIntoTheSecond();
 }
 
 // Kin 1 "Ann" shows in its input form. Its timer shows the pets for change:
