@@ -378,9 +378,6 @@ TEST_F(ClientServerTest, BusyServerIsAskedAgain)
     EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
-// A posted request's reply is read and dropped by the next exchange, a
-// body and all; a busy answer sends it again without a wait, and the
-// replies after it stay in step.
 // Another process's turn while posted requests are written: the write's
 // waits let other processes run, and one of them sending on the link then
 // would meet it busy. The record is held for the write, so the other
@@ -412,6 +409,8 @@ TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
     int16_t one = 1;
     for (int i = 0; i < 20; ++i)
         PostServerRequest(req_currenttime, &one, 2, 0);
+    // They wait on the client until the client goes idle.
+    SendWaitingToServer();
     SetSchedulerHooks({});
     EXPECT_GT(sTurnsWhileWriting, 0) << "the writes let others run";
     EXPECT_FALSE(sOtherSent);
@@ -422,6 +421,9 @@ TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
     EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
+// A posted request's reply is read and dropped by the next exchange, a
+// body and all; a busy answer sends it again without a wait, and the
+// replies after it stay in step.
 TEST_F(ClientServerTest, PostedRequestsAnswerBeforeTheNextExchange)
 {
     struct Case {
