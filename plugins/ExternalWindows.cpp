@@ -62,7 +62,12 @@ struct ExternalWindowEntry {
     int16_t process = 0;
     std::unique_ptr<VPlugInNotifierList> notifiers;
     int32_t state = kExternalOpen;
+    // The drag-and-drop properties block the plug-in set (empty: none).
+    std::vector<uint8_t> dragProperties;
 };
+
+// The window whose area an event is being sent to, null when none.
+WindowPtr sCalledWindow = nullptr;
 
 std::vector<std::unique_ptr<ExternalWindowEntry>>& Table()
 {
@@ -338,6 +343,51 @@ void SetExternalWindowNotifiers(int16_t index, VPlugInNotifierList* list)
         delete list;
 }
 
+const std::vector<uint8_t>* ExternalWindowDragProperties(int16_t index)
+{
+    const ExternalWindowEntry* entry = EntryAt(index);
+    return entry != nullptr ? &entry->dragProperties : nullptr;
+}
+
+bool SetExternalWindowDragProperties(int16_t index, const std::vector<uint8_t>& bytes)
+{
+    ExternalWindowEntry* entry = EntryAt(index);
+    if (entry == nullptr)
+        return false;
+    entry->dragProperties = bytes;
+    return true;
+}
+
+int16_t ExternalWindowBeingCalled()
+{
+    return sCalledWindow != nullptr ? FindExternalWindowIndex(sCalledWindow) : 0;
+}
+
+int16_t ExternalWindowProcess(int16_t index)
+{
+    const ExternalWindowEntry* entry = EntryAt(index);
+    return entry != nullptr ? entry->process : 0;
+}
+
+int16_t SendExternalWindowDragEvent(int16_t index, int16_t what, Point global, int32_t when)
+{
+    const ExternalWindowEntry* entry = EntryAt(index);
+    if (entry == nullptr || !OwnedByCurrentProcess(*entry))
+        return 0;
+    // The record as it was goes back once the plug-in answered.
+    const AreaEventRecord saved = gAreaEvent;
+    gAreaEvent.what = what;
+    gAreaEvent.message = 0;
+    gAreaEvent.when = when;
+    gAreaEvent.whereV = global.v;
+    gAreaEvent.whereH = global.h;
+    gAreaEvent.modifiers = 0;
+    SendExternalWindowEvent(index, kAreaSendAsIs);
+    const int16_t answer = gAreaEvent.modifiers;
+    gAreaEvent = saved;
+    return answer;
+}
+
 void SendExternalWindowEvent(int16_t index, int16_t mode)
 {
     ExternalWindowEntry* entry = EntryAt(index);
@@ -356,7 +406,11 @@ void SendExternalWindowEvent(int16_t index, int16_t mode)
         StPortSetter setter(port);
         ClipSaver clip(port);
         clip.ClipToRect(area.rect);
+        // The window whose area is called, for the host calls it makes.
+        WindowPtr const outer = sCalledWindow;
+        sCalledWindow = window;
         SendPlugInAreaEvent(&area, mode);
+        sCalledWindow = outer;
     }
     // The call may have changed the table: the entry is found again.
     if (ExternalWindowEntry* after = EntryAt(FindExternalWindowIndex(window))) {

@@ -18,6 +18,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <cstdint>
+#include <vector>
 
 struct TbEventRecord;
 class VPlugInNotifierList;
@@ -96,6 +97,23 @@ void SetExternalWindowNotifiers(int16_t index, VPlugInNotifierList* list);
 // Sends gAreaEvent to the entry's area (only for a window of the current
 // process; otherwise nothing is sent).
 void SendExternalWindowEvent(int16_t index, int16_t mode);
+
+// The drag-and-drop properties block the plug-in set for the entry's
+// window (empty: none; null for no entry), and setting it (false for no
+// entry).
+const std::vector<uint8_t>* ExternalWindowDragProperties(int16_t index);
+bool SetExternalWindowDragProperties(int16_t index, const std::vector<uint8_t>& bytes);
+// The entry whose area is being called (an event sent to it is running),
+// 0 when none.
+int16_t ExternalWindowBeingCalled();
+// The process that owns the entry's window, 0 for no entry.
+int16_t ExternalWindowProcess(int16_t index);
+// Sends a drag event (80 acceptance, 81 and 83 feedback with when the
+// feedback kind, 82 the drop) to the entry's area, the mouse global in
+// where and no message; answers the plug-in's answer word (modifiers:
+// "OK" 0x4F4B, "NO" 0x4E4F), 0 when not sent (a window of another
+// process). gAreaEvent is as it was afterwards.
+int16_t SendExternalWindowDragEvent(int16_t index, int16_t what, Point global, int32_t when);
 
 // Opens the window of the area routine: kind (as "Open window" takes it),
 // title (at most 80 characters), kept on the screen or not. Null when the

@@ -150,7 +150,7 @@ public:    bool StartAreaDrag(Point press, int32_t dragWord, std::vector<uint8_t
         received->clear();
         VFormObject_Plugin* area = CurrentPluginArea();
         if (area == nullptr || !area->Initialised())
-            return false;
+            return StartWindowDrag(press, dragWord, received);
         // The press is the area's own event's: from the area's top left.
         const Rect r = area->AreaRect();
         const Point local{int16_t(press.v + r.top), int16_t(press.h + r.left)};
@@ -162,21 +162,41 @@ public:    bool StartAreaDrag(Point press, int32_t dragWord, std::vector<uint8_t
         return true;
     }
 
+    // A drag out of the external window whose area is being called: the
+    // press is in the window's coordinates.
+    static bool StartWindowDrag(Point press, int32_t dragWord, std::vector<uint8_t>* received)
+    {
+        const int16_t index = ExternalWindowBeingCalled();
+        DragRecordBytes record{};
+        if (index == 0
+            || !StartExternalWindowDrag(ExternalWindowAt(index), ExternalWindowPrivateData(index), press,
+                uint32_t(dragWord), &record))
+            return false;
+        if (record[kDragDelivered] != 0)
+            received->assign(record.begin(), record.end());
+        return true;
+    }
+
+    // An area of the running form, else the area of an external window.
     bool GetDragProperties(int32_t reference, std::vector<uint8_t>* out) override
     {
-        VFormObject_Plugin* area = FindFormArea(reference);
-        if (area == nullptr)
+        if (VFormObject_Plugin* area = FindFormArea(reference); area != nullptr) {
+            *out = area->dragProperties;
+            return true;
+        }
+        const std::vector<uint8_t>* own = ExternalWindowDragProperties(FindExternalWindowOfArea(reference));
+        if (reference == 0 || own == nullptr)
             return false;
-        *out = area->dragProperties;
+        *out = *own;
         return true;
     }
     bool SetDragProperties(int32_t reference, const std::vector<uint8_t>& bytes) override
     {
-        VFormObject_Plugin* area = FindFormArea(reference);
-        if (area == nullptr)
-            return false;
-        area->dragProperties = bytes;
-        return true;
+        if (VFormObject_Plugin* area = FindFormArea(reference); area != nullptr) {
+            area->dragProperties = bytes;
+            return true;
+        }
+        return reference != 0 && SetExternalWindowDragProperties(FindExternalWindowOfArea(reference), bytes);
     }
     bool SetOwnFocus(int32_t reference, bool on) override
     {
@@ -222,16 +242,43 @@ public:    bool StartAreaDrag(Point press, int32_t dragWord, std::vector<uint8_t
 };
 ProgramFormAreaAccess sAccess;
 
+// External windows as drop targets of form drags.
+class ProgramExternalWindowDrops final : public ExternalWindowDropHost {
+public:
+    bool AreaOfWindow(TbWindowRecord* window, int32_t* areaData, std::vector<uint8_t>* properties) override
+    {
+        const int16_t index = FindExternalWindowIndex(window);
+        if (index == 0)
+            return false;
+        *areaData = ExternalWindowPrivateData(index);
+        const std::vector<uint8_t>* own = ExternalWindowDragProperties(index);
+        *properties = own != nullptr ? *own : std::vector<uint8_t>{};
+        return true;
+    }
+    int16_t ProcessOfArea(int32_t areaData) override
+    {
+        return areaData != 0 ? ExternalWindowProcess(FindExternalWindowOfArea(areaData)) : 0;
+    }
+    int16_t SendDragEvent(int32_t areaData, int16_t what, Point global, int32_t when) override
+    {
+        const int16_t index = areaData != 0 ? FindExternalWindowOfArea(areaData) : 0;
+        return index != 0 ? SendExternalWindowDragEvent(index, what, global, when) : 0;
+    }
+};
+ProgramExternalWindowDrops sExternalDrops;
+
 } // namespace
 
 void RegisterFormAreasWiring()
 {
     SetPluginAreaDelegate(sAreas);
     SetFormAreaAccess(&sAccess);
+    SetExternalWindowDropHost(&sExternalDrops);
 }
 
 void UnregisterFormAreasWiring()
 {
     SetFormAreaAccess(nullptr);
+    SetExternalWindowDropHost(nullptr);
     ResetPluginAreaDelegate();
 }

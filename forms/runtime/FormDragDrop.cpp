@@ -8,6 +8,7 @@
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -171,6 +172,7 @@ struct LastDrop {
 };
 LastDrop gLastDrop;
 StructureWindowHost* gStructureHost = nullptr;
+ExternalWindowDropHost* gExternalHost = nullptr;
 
 Receiver* ReceiverOf(const VFormContext* context)
 {
@@ -365,6 +367,18 @@ public:
         WindowPtr window = nullptr;
         if (TbFindWindow(global, &window) != kTbInContent)
             return nullptr;
+        // An external window: its plug-in decides, where the mouse is in
+        // the window and the flavours match.
+        int32_t areaData = 0;
+        std::vector<uint8_t> properties;
+        if (gExternalHost != nullptr && gExternalHost->AreaOfWindow(window, &areaData, &properties)) {
+            FrameKQExternal* frame = ExternalFrame(window, areaData, properties);
+            if (frame->GetDragDropProperties() == nullptr || !frame->GetDragDropProperties()->AcceptsDrag(drag))
+                return nullptr;
+            int32_t ox = 0, oy = 0;
+            frame->GetGlobalOrigin(&ox, &oy);
+            return frame->AcceptsDrag(drag, VPoint(point.X() - ox, point.Y() - oy)) ? frame : nullptr;
+        }
         VFormContext* context = nullptr;
         if (Receiver* receiver = ReceiverOfWindow(window); receiver != nullptr)
             context = receiver->context;
@@ -444,8 +458,19 @@ public:
         return frame;
     }
 
+    FrameKQExternal* ExternalFrame(WindowPtr window, int32_t areaData, const std::vector<uint8_t>& properties)
+    {
+        for (FrameKQExternal* frame : fExternalFrames)
+            if (frame->Window() == window)
+                return frame;
+        auto* frame = new FrameKQExternal(fDesk, window, areaData, properties);
+        fExternalFrames.push_back(frame);
+        return frame;
+    }
+
 private:
     VView* fDesk;
+    std::vector<FrameKQExternal*> fExternalFrames;
     std::vector<FrameKQObject*> fFrames;
     std::vector<FrameKQStruct*> fStructureFrames;
     std::vector<FrameKQListRow*> fRowFrames;
@@ -1154,6 +1179,107 @@ void FrameKQStruct::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     state->drag = record;
 }
 
+// --- external windows ---
+
+void SetExternalWindowDropHost(ExternalWindowDropHost* host)
+{
+    gExternalHost = host;
+}
+
+FrameKQExternal::FrameKQExternal(VView* desk, TbWindowRecord* window, int32_t areaData,
+    const std::vector<uint8_t>& properties)
+    : FrameKQ(desk, WindowScreenBounds(window))
+    , fWindow(window)
+    , fAreaData(areaData)
+{
+    // A window whose plug-in set no properties takes nothing.
+    auto own = std::make_unique<VDragDropProperties>();
+    if (!properties.empty() && own->Replace(properties.data(), int32_t(properties.size())) == 0)
+        fProperties = std::move(own);
+}
+
+FrameKQExternal::~FrameKQExternal() = default;
+
+int16_t FrameKQExternal::Ask(int16_t what, const VPoint& point, int32_t code)
+{
+    if (gExternalHost == nullptr)
+        return 0;
+    int32_t ox = 0, oy = 0;
+    GetGlobalOrigin(&ox, &oy);
+    return gExternalHost->SendDragEvent(fAreaData, what, Point{int16_t(oy + point.Y()), int16_t(ox + point.X())}, code);
+}
+
+bool FrameKQExternal::AcceptsDrag(VDragDropDragger* drag, const VPoint& point)
+{
+    // Only a process running the language asks a plug-in.
+    if (drag == nullptr || CurrentProcessState() == nullptr) {
+        fAnswered = false;
+        return false;
+    }
+    const int16_t answer = Ask(kFormAreaDragTest, point);
+    fAnswered = answer == kFormAreaDragYes || answer == kFormAreaDragNo;
+    return answer == kFormAreaDragYes;
+}
+
+void FrameKQExternal::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo&)
+{
+    if (drag == nullptr || !fAnswered)
+        return;
+    // The plug-in draws its feedback first, else is told to draw it.
+    if (Ask(kFormAreaDragFeedbackFirst, point, code) != kFormAreaDragYes)
+        (void)Ask(kFormAreaDragFeedback, point, code);   // the window is all the plug-in's: nothing to outline
+    if (code == kDragLeft)
+        return;
+    SetDropPosition(-1);
+    drag->SetSourceRect(WindowScreenBounds(fWindow));
+}
+
+void FrameKQExternal::RecordDragSource(VDragDropDragger& drag)
+{
+    RecordDragSourceInfo(drag, nullptr, GetDragPosition());
+    Put32(gDragRecord.data() + kDragSourceAreaData, fAreaData);
+}
+
+void FrameKQExternal::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
+{
+    // A drop back where the window's own drag started is no drop.
+    auto* from = dynamic_cast<FrameKQExternal*>(source);
+    if (gExternalHost == nullptr
+        || (from != nullptr && from->Window() == fWindow && GetDropPosition() == from->GetDragPosition()))
+        return;
+    // The receiver: the current input context of the window's process.
+    const int16_t process = gExternalHost->ProcessOfArea(fAreaData);
+    saisierec* input = process != 0 ? CurrentInputContextOf(process) : nullptr;
+    Receiver* receiver = input != nullptr ? ReceiverOf(input) : nullptr;
+    if (receiver == nullptr)
+        return;
+    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    uint8_t* bytes = record.data();
+    bytes[kDragDelivered] = 1;
+    bytes[kDragDropRunning] = 0;
+    Put32(bytes + kDragTargetRef, 0);
+    Put32(bytes + 6, 0);
+    Put32(bytes + kDragDropPosition, GetDropPosition() == kNoDragPosition ? -1 : GetDropPosition());
+    if (source != nullptr) {
+        int32_t sx = 0, sy = 0, dx = 0, dy = 0;
+        source->GetGlobalOrigin(&sx, &sy);
+        drag.GetDelta(&dx, &dy);
+        Put16(bytes + kDragOutlineV, int16_t(sy + dy));
+        Put16(bytes + kDragOutlineH, int16_t(sx + dx));
+    }
+    const Point mouse = DragPoint(drag);
+    Put16(bytes + kDragMouseV, mouse.v);
+    Put16(bytes + kDragMouseH, mouse.h);
+    Put32(bytes + kDragTargetFlavors, 0);
+    Put32(bytes + kDragTargetProcess, process);
+    Put32(bytes + kDragTargetAreaData, fAreaData);
+    std::memset(bytes + kDragTargetData, 0, kDataReferenceSize);
+    receiver->record = record;
+    receiver->received = true;
+    receiver->pending = true;
+    gLastDrop = {true, record};
+}
+
 void SetDropReceiverFinder(DropReceiverFinder* finder)
 {
     gFinder = finder;
@@ -1253,6 +1379,44 @@ bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRe
     gLastDrop.delivered = false;
     // A drop on a form of this context runs when the plug-in's call is
     // over, at the context's next event.
+    return true;
+}
+
+bool StartExternalWindowDrag(TbWindowRecord* window, int32_t areaData, Point local, uint32_t dragWord,
+    DragRecordBytes* received)
+{
+    received->fill(0);
+    int32_t ownData = 0;
+    std::vector<uint8_t> properties;
+    if (window == nullptr || gExternalHost == nullptr || !gExternalHost->AreaOfWindow(window, &ownData, &properties))
+        return false;
+    Point press;
+    if (!MouseMovesFarEnough(window, local, &press))
+        return false;
+    const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+    VView desk(nullptr, &screen);
+    auto* frame = new FrameKQExternal(&desk, window, areaData, properties);
+    // The window is one place: no row.
+    frame->SetDragPosition(-1);
+    int32_t ox = 0, oy = 0;
+    frame->GetGlobalOrigin(&ox, &oy);
+    int32_t h = 0, v = 0;
+    VSystem::GetMousePosition(&h, &v);
+    VDragDropDragger drag(frame, h - ox, v - oy, kFormObjectDragKind | dragWord);
+    drag.SetDropLocator(std::make_unique<DropFrameLocatorKQ>(&desk));
+    frame->RecordDragSource(drag);
+    gFoundDrop.pending = false;
+    gLastDrop.delivered = false;
+    drag.Run();
+    // A drop on a form the finder knows goes to it at once; it names no
+    // source object.
+    if (gFoundDrop.pending && gFinder != nullptr) {
+        gFoundDrop.pending = false;
+        gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, nullptr, nullptr, gFoundDrop.record);
+    }
+    if (gLastDrop.delivered)
+        *received = gLastDrop.record;
+    gLastDrop.delivered = false;
     return true;
 }
 
@@ -1460,6 +1624,29 @@ void ForgetDropReceiver(const VFormContext& context)
         gReceivers.end());
 }
 
+namespace {
+
+// A drop on an external window, which names no object: its area hears of
+// it (82) at the mouse's place. False when the record is no such drop.
+bool RunExternalWindowDrop(VFormContext& context, Receiver& receiver, int32_t target)
+{
+    int32_t areaData = 0;
+    std::memcpy(&areaData, receiver.record.data() + kDragTargetAreaData, sizeof areaData);
+    if (target != 0 || areaData == 0 || gExternalHost == nullptr || gExternalHost->ProcessOfArea(areaData) == 0)
+        return false;
+    int16_t v = 0, h = 0;
+    std::memcpy(&v, receiver.record.data() + kDragMouseV, sizeof v);
+    std::memcpy(&h, receiver.record.data() + kDragMouseH, sizeof h);
+    receiver.record[kDragDropRunning] = 1;
+    // What the plug-in answers to a drop is not asked.
+    (void)gExternalHost->SendDragEvent(areaData, kFormAreaDrop, Point{v, h}, 0);
+    if (Receiver* after = ReceiverOf(&context); after != nullptr)
+        after->record[kDragDropRunning] = 0;
+    return true;
+}
+
+} // namespace
+
 bool RunPendingDrop(VFormContext& context)
 {
     Receiver* receiver = ReceiverOf(&context);
@@ -1479,7 +1666,7 @@ bool RunPendingDrop(VFormContext& context)
     const FormObject* description = ObjectByReferenceNumber(context, target);
     VFormObject* object = description != nullptr ? context.ObjectOf(description) : nullptr;
     if (object == nullptr)
-        return false;
+        return RunExternalWindowDrop(context, *receiver, target);
     receiver->record[kDragDropRunning] = 1;
     if (auto* list = dynamic_cast<VFormListContext*>(&context); list != nullptr) {
         // A list form's row (from 1) is the drop position.

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DropReceiverFinder;
 class VDragDropDragger;
@@ -292,6 +293,57 @@ private:
     int32_t fItem = 0;
 };
 
+// --- plug-in areas in windows of their own ---
+
+// The plug-in layer's side of its external windows: which windows are
+// theirs, the drag-and-drop properties their plug-ins set, the process
+// that owns each, and the drag events sent to their areas.
+class ExternalWindowDropHost {
+public:
+    virtual ~ExternalWindowDropHost() = default;
+    // Whether the window is an external window; its area data and the
+    // properties block its plug-in set (empty: none).
+    virtual bool AreaOfWindow(TbWindowRecord* window, int32_t* areaData, std::vector<uint8_t>* properties) = 0;
+    // The process that owns the window of the area, 0 when none.
+    virtual int16_t ProcessOfArea(int32_t areaData) = 0;
+    // Sends the drag event (80, 81, 82, 83) to the area, the mouse global
+    // in where; the plug-in's answer (modifiers), 0 when it is not sent.
+    virtual int16_t SendDragEvent(int32_t areaData, int16_t what, Point global, int32_t when) = 0;
+};
+// Null takes the host away.
+void SetExternalWindowDropHost(ExternalWindowDropHost* host);
+
+// An external window as a drop target: its plug-in decides (80: "OK"
+// takes the drag, "NO" or anything else refuses), and, having answered,
+// draws the feedback first (83) or is told to (81). The drop goes to the
+// current input context of the process that owns the window, which tells
+// the area (82) when it runs the drop. The target side of the record names
+// no object (target reference 0) and carries the area's data.
+class FrameKQExternal final : public FrameKQ {
+public:
+    FrameKQExternal(VView* desk, TbWindowRecord* window, int32_t areaData, const std::vector<uint8_t>& properties);
+    ~FrameKQExternal() override;
+
+    TbWindowRecord* Window() const { return fWindow; }
+    void TrackDrag(VDragDropDragger* drag, const VPoint& point, int32_t code, const DragDropInfo& info) override;
+    bool AcceptsDrag(VDragDropDragger* drag, const VPoint& point) override;
+    VDragDropProperties* GetDragDropProperties() const override { return fProperties.get(); }
+    void BeginDrag(VDragDropDragger&, Point) override {}
+    void RecordDragSource(VDragDropDragger& drag) override;
+    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override;
+    int32_t GetAreaData() const override { return fAreaData; }
+    // Whether the plug-in answered the last acceptance test.
+    bool PluginAnswered() const { return fAnswered; }
+
+private:
+    int16_t Ask(int16_t what, const VPoint& point, int32_t code = 0);
+
+    TbWindowRecord* fWindow;
+    int32_t fAreaData;
+    std::unique_ptr<VDragDropProperties> fProperties;
+    bool fAnswered = false;
+};
+
 // The item of the structure window under the global point, 0 when none
 // (the window's kind handler, action 11).
 int32_t FindStructureDropItem(TbWindowRecord* window, Point globalPoint);
@@ -366,6 +418,17 @@ bool DragFormObjectAt(VFormContext& context, Point local);
 // (all zero when nothing was dropped). The drop on the source's own form
 // runs at its next event.
 bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecordBytes* received);
+
+// A drag out of an external window that its plug-in starts from a press
+// (window coordinates) with its own drag data word (added to the form
+// objects' kind): once the mouse moved far enough, the window drags as its
+// own frame, offering what its plug-in's drag-and-drop properties offer.
+// False when the window is no external window or the button was released
+// before; *received gets the drag record the drop left with its receiver
+// (all zero when nothing was dropped). A drop on a form of the window's
+// process runs at that form's next event.
+bool StartExternalWindowDrag(TbWindowRecord* window, int32_t areaData, Point local, uint32_t dragWord,
+    DragRecordBytes* received);
 
 // The forms besides the input forms that take drops (the program's own
 // dialogs), found by their window; the program hands its own.

@@ -255,7 +255,11 @@ bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_
 
 saisierec* CurrentInputContext()
 {
-    const int16_t process = CurrentProcessNumber();
+    return CurrentInputContextOf(CurrentProcessNumber());
+}
+
+saisierec* CurrentInputContextOf(int16_t process)
+{
     for (auto it = sRunning.rbegin(); it != sRunning.rend(); ++it)
         if (it->process == process)
             return it->entry;

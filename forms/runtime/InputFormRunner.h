@@ -63,6 +63,8 @@ bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_
 // other processes are theirs).
 class saisierec;
 saisierec* CurrentInputContext();
+// The current input context of the process, null when it shows none.
+saisierec* CurrentInputContextOf(int16_t process);
 // Clears in the 32-byte table set every table of the other set.
 void RemoveTablesFromSet(uint8_t target[32], const uint8_t tables[32]);
 // The form context a command acts on: the method's own when it runs in

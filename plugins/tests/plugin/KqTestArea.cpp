@@ -52,6 +52,8 @@ struct AreaState {
     int32_t draws = 0;
     bool idleSeen = false;
     bool refused = false;
+    // Whether the first area takes form drags (80 answered "OK").
+    bool takesDrops = false;
     PluginHostEntry host = nullptr;
 };
 AreaState sArea;
@@ -409,6 +411,28 @@ void AreaRoutine(PluginCommandParameters* call)
             WriteLogFile();
         }
         break;
+    case 1:
+        // With Shift held, once the area takes drops, the press drags out
+        // of the window (180): what was dropped is logged.
+        if (sArea.takesDrops && (event->modifiers & kShiftKey) != 0) {
+            Log("1+");
+            Call call;
+            HostParamBlock& b = Fresh(call);
+            b.pointer = event;
+            sArea.host(180, &b);
+            Log(std::string("180:") + (b.pointer != nullptr ? "dropped" : "none"));
+            if (b.pointer != nullptr)
+                DisposeHostHandle(b.pointer);
+            break;
+        }
+        Log("1");
+        break;
+    case 80:
+        // A drag over the window: taken once the area takes drops.
+        Log("80");
+        if (sArea.takesDrops)
+            event->modifiers = 0x4F4B;
+        break;
     case 3:
         Log("3");
         // Keys with Ctrl held are left to the menus.
@@ -488,6 +512,39 @@ int32_t Unwatch()
     return b.error;
 }
 
+// The first area takes what form objects drag and drags as they do: its
+// drag-and-drop properties (524) offer and accept the flavour
+// "__OBJECTKQ__" of drag kind 1024.
+// Answers the host's error, 0 when taken.
+int32_t TakeDrops()
+{
+    const char* flavor = "__OBJECTKQ__";
+    std::string properties(26 + 70, '\0');
+    properties[0] = 1;                       // version
+    const uint32_t flags = 1024;
+    std::memcpy(&properties[18], &flags, sizeof flags);
+    const uint16_t one = 1;
+    std::memcpy(&properties[22], &one, sizeof one);   // capacity
+    std::memcpy(&properties[24], &one, sizeof one);   // count
+    properties[26] = 1;                      // offered
+    properties[26 + 1] = 1;                  // accepted
+    const auto length = uint16_t(std::strlen(flavor));
+    std::memcpy(&properties[26 + 2], &length, sizeof length);
+    for (uint16_t i = 0; i < length; ++i) {
+        const uint16_t unit = uint8_t(flavor[i]);
+        std::memcpy(&properties[26 + 4 + 2 * i], &unit, sizeof unit);
+    }
+    void* handle = NewHostHandle(properties);
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = sArea.areaReference;
+    b.pointer = handle;
+    sArea.host(524, &b);
+    DisposeHostHandle(handle);
+    sArea.takesDrops = b.error == 0;
+    return b.error;
+}
+
 } // namespace
 
 bool ServeAreaCommand(int32_t selector, PluginCommandParameters* call, PluginHostEntry host)
@@ -506,6 +563,7 @@ bool ServeAreaCommand(int32_t selector, PluginCommandParameters* call, PluginHos
     }
     case kAreaWatch: ReturnLong(call->result, Watch()); return true;
     case kAreaUnwatch: ReturnLong(call->result, Unwatch()); return true;
+    case kAreaTakeDrops: ReturnLong(call->result, TakeDrops()); return true;
     case kAreaBroadcast: {
         Call c;
         HostParamBlock& b = Fresh(c);

@@ -12,6 +12,7 @@ constexpr int32_t kAreaClose = 21;        // KqtAreaClose:L
 constexpr int32_t kAreaWatch = 22;        // KqtAreaWatch:L
 constexpr int32_t kAreaBroadcast = 23;    // KqtAreaBroadcast:L
 constexpr int32_t kAreaUnwatch = 24;      // KqtAreaUnwatch:L
+constexpr int32_t kAreaTakeDrops = 26;    // KqtAreaTakeDrops:L
 
 // Serves one of those commands; false for another selector.
 bool ServeAreaCommand(int32_t selector, PluginCommandParameters* call, PluginHostEntry host);

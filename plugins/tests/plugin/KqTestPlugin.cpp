@@ -49,6 +49,7 @@ enum TourCommand : int32_t {
     kModalAsk = 18,
     // 19 to 24: the area commands (KqTestArea.h).
     kDialogDrag = 25,
+    // 26: KqtAreaTakeDrops (KqTestArea.h).
 };
 
 // A fresh block for one call: the block and the room for its lines.
