@@ -4,6 +4,7 @@
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/KeyCombinationDialog.h"
 #include "app/kqclient/LooksWiring.h"
@@ -13,6 +14,8 @@
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
+#include "framework/util/TextCompare.h"
 #include "structure/FormObjects.h"
 
 #include <algorithm>
@@ -56,6 +59,21 @@ constexpr KeyRow kKeyRows[kKeySettingCount] = {{KeySetting::kAccept, "keyaccept"
 constexpr int32_t kKeyModifierSwitches = 3;
 // The scheduler's three settings' lists.
 constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
+// The memory page: the automatic cache's check box, and the objects each
+// of its modes shows: the labels whose names begin with the mode's stem
+// and the entries they label. The cache the sizes shown give is shown in
+// the new cache, under one of its two labels.
+constexpr const char* kAutomaticCacheBox = "bCacheAuto";
+struct CacheGroup {
+    const char* labels;
+    std::vector<const char*> entries;
+};
+const CacheGroup kAutomaticCacheGroup = {"cacheAuto@", {"cachemem", "mincachemem", "memSysMini", "pourcentC"}};
+const CacheGroup kManualCacheGroup = {"manualCache@", {"wantedCache"}};
+constexpr const char* kNewCache = "NouvCache";
+constexpr const char* kCurrentCacheLabel = "cacheactuel";
+constexpr const char* kRestartCacheLabel = "cacheRedem";
+constexpr int64_t kMegabyte = 1 << 20;
 
 void Report(const std::string& line)
 {
@@ -250,6 +268,32 @@ void ShowAddressList(DialogRecord* record, const std::vector<uint32_t>& addresse
     SetDialogArraySelection(record, kAddressList, int16_t(IPAddressListPosition(addresses, AddressOf(stored))));
 }
 
+// The memory page's values as typed over the stored ones: sizes are taken
+// as typed (the store refuses what does not fit), anything else keeps the
+// stored value.
+void ReadTypedMemory(DialogRecord* record, MemorySettings* typed)
+{
+    typed->automatic = GetDialogNumber(record, kAutomaticCacheBox) != 0;
+    typed->fixedMB = BoundedOf(GetDialogText(record, "wantedCache"), INT32_MIN + 1, INT32_MAX, typed->fixedMB);
+    typed->cacheMB = BoundedOf(GetDialogText(record, "cachemem"), INT32_MIN + 1, INT32_MAX, typed->cacheMB);
+    typed->minimumMB = BoundedOf(GetDialogText(record, "mincachemem"), INT32_MIN + 1, INT32_MAX, typed->minimumMB);
+    typed->systemMinimumMB =
+        BoundedOf(GetDialogText(record, "memSysMini"), INT32_MIN + 1, INT32_MAX, typed->systemMinimumMB);
+    typed->percent = BoundedOf(GetDialogText(record, "pourcentC"), INT32_MIN + 1, INT32_MAX, typed->percent);
+    ReadSwitch(record, "bShowFlush", &typed->showFlush);
+    ReadSwitch(record, "bLockMemory", &typed->lockMemory);
+}
+
+// The name of the variable an active object shows; empty for any other.
+std::string VariableName(const FormObject* object)
+{
+    if (object == nullptr || object->kind != FormObjectKind::kActive)
+        return std::string();
+    unsigned char name[32];
+    FormObjectName(object, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
 bool IsEntry(const FormObject* object)
 {
     return object != nullptr && object->kind == FormObjectKind::kActive && object->objectType == 0
@@ -261,9 +305,9 @@ bool IsEntry(const FormObject* object)
 class PropertiesForm final : public ADialKQ, private DialogEventHandler {
 public:
     PropertiesForm(int16_t page, std::vector<PropertyStyle>* styles, bool stylesReadOnly, KeySettings* keys,
-        MethodEditorSettings* methodEditor)
+        MethodEditorSettings* methodEditor, const MemorySettings& memory)
         : ADialKQ("Database Properties"), fPage(page), fStyles(styles), fStylesReadOnly(stylesReadOnly), fKeys(keys),
-          fMethodEditor(methodEditor)
+          fMethodEditor(methodEditor), fMemory(memory)
     {
     }
     int16_t Page() const { return fPage; }
@@ -283,7 +327,11 @@ public:
 protected:
     void AfterOpen() override
     {
-        Record()->handler = this;
+        DialogRecord* record = Record();
+        record->handler = this;
+        ShowLabels(record);
+        ShowCacheMode(record, fMemory.automatic);
+        (void)SetDialogObjectVisible(record, kCurrentCacheLabel, false);   // hidden whether or not it showed
         ShowPage(fPage);
     }
     int32_t OnItemHit(const unsigned char* name, bool, bool*) override
@@ -370,7 +418,7 @@ private:
             return entries;
         for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {
             VFormObject* object = record->context->ObjectOf(it.Current());
-            if (object != nullptr && object->GetPage() == fPage && IsEntry(it.Current()))
+            if (object != nullptr && object->GetPage() == fPage && !object->IsHidden() && IsEntry(it.Current()))
                 entries.push_back(it.Current());
         }
         return entries;
@@ -394,6 +442,7 @@ private:
     {
         if (character != kTabCharacter)
             return false;
+        LeaveEntry(record);
         // Tab goes to the next entry of the page, the first after the last.
         const std::vector<FormObject*> entries = PageEntries();
         if (entries.empty())
@@ -475,11 +524,98 @@ private:
         Report("syntax kind " + std::to_string(kind) + ", styles " + SyntaxStylesText(*fMethodEditor));
     }
 
+    // A label is a display object whose variable shows its title, so that
+    // it has a name to be shown or hidden by.
+    void ShowLabels(DialogRecord* record)
+    {
+        if (record->context == nullptr || !record->context->HasForm())
+            return;
+        for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {
+            const FormObject* object = it.Current();
+            const std::string name = VariableName(object);
+            if (object->objectType == kDisplayNonEnterable && !object->title.empty() && !name.empty()
+                && GetDialogText(record, name).empty())
+                SetDialogText(record, name, object->title);
+        }
+    }
+
+    // Shows one group, hides the other: its labels (the names its stem
+    // begins) and its entries. The typing leaves an entry hidden.
+    void ShowCacheMode(DialogRecord* record, bool automatic)
+    {
+        if (record->context == nullptr || !record->context->HasForm())
+            return;
+        for (const auto& [group, visible] : {std::pair{&kAutomaticCacheGroup, automatic}, std::pair{&kManualCacheGroup, !automatic}}) {
+            unsigned char pattern[32];
+            CToPascalString(group->labels, pattern);
+            std::vector<std::string> names;
+            for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {
+                unsigned char name[32];
+                FormObjectName(it.Current(), name);
+                if (name[0] != 0 && CompareTextPStr(name, pattern, /*wildcard=*/true) == 0)
+                    names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+            }
+            names.insert(names.end(), group->entries.begin(), group->entries.end());
+            for (const std::string& name : names)
+                (void)SetDialogObjectVisible(record, name, visible);   // a name shown twice changes nothing more
+        }
+        if (record->entry != nullptr && (record->entry->flags & kFormObjectHiddenFlag) != 0) {
+            const std::vector<FormObject*> entries = PageEntries();
+            record->entry = entries.empty() ? nullptr : entries.front();
+        }
+    }
+
+    // The new cache: what the sizes shown give on this machine, at its
+    // next start.
+    void ShowNewCache(DialogRecord* record)
+    {
+        MemorySettings typed = fMemory;
+        ReadTypedMemory(record, &typed);
+        const int64_t megabytes = ReadCacheSettings(typed) / kMegabyte;
+        SetDialogText(record, kNewCache, std::to_string(megabytes));
+        Report("memory: automatic " + Switch(typed.automatic) + ", new cache " + std::to_string(megabytes) + " MB");
+    }
+
+    // Leaving a cache size (by Tab or a click elsewhere) shows the new
+    // cache it gives.
+    void LeaveEntry(DialogRecord* record)
+    {
+        const std::string left = VariableName(record->entry);
+        for (const CacheGroup* group : {&kAutomaticCacheGroup, &kManualCacheGroup})
+            for (const char* entry : group->entries)
+                if (left == entry) {
+                    ShowNewCache(record);
+                    return;
+                }
+    }
+
+    // A click on the automatic cache's box turns it over and shows its
+    // mode's objects and the new cache; a click anywhere leaves the entry.
+    bool DialogClick(DialogRecord* record, int16_t h, int16_t v, uint16_t) override
+    {
+        const FormObject* box = FindDialogObject(record, kAutomaticCacheBox);
+        VFormObject* shown = box != nullptr && record->context != nullptr
+            ? record->context->ObjectOf(const_cast<FormObject*>(box)) : nullptr;
+        const Rect& r = box != nullptr ? box->bounds : Rect{};
+        if (shown == nullptr || !shown->IsShown() || h < r.left || h >= r.right || v < r.top || v >= r.bottom) {
+            LeaveEntry(record);
+            return false;
+        }
+        LeaveEntry(record);
+        const bool automatic = GetDialogNumber(record, kAutomaticCacheBox) == 0;
+        SetDialogNumber(record, kAutomaticCacheBox, automatic ? 1 : 0);
+        ShowCacheMode(record, automatic);
+        ShowNewCache(record);
+        RedrawDialog(record);
+        return true;
+    }
+
     int16_t fPage;
     std::vector<PropertyStyle>* fStyles;
     bool fStylesReadOnly;
     KeySettings* fKeys;
     MethodEditorSettings* fMethodEditor;
+    MemorySettings fMemory;
     int32_t fSyntaxKind = 1;
 };
 
@@ -491,7 +627,7 @@ public:
         std::vector<PropertyStyle> styles = values->styles;
         KeySettings keys = values->keys;
         MethodEditorSettings methodEditor = values->methodEditor;
-        PropertiesForm form(values->page, &styles, values->stylesReadOnly, &keys, &methodEditor);
+        PropertiesForm form(values->page, &styles, values->stylesReadOnly, &keys, &methodEditor, values->memory);
         DialogRecord* preset = form.Record();
         if (preset == nullptr)
             return false;
@@ -551,7 +687,7 @@ public:
         SetDialogText(preset, "u_tempuser", Switch(values->temporary.user));
         SetDialogText(preset, "temploc", values->temporary.path);
         const MemorySettings& memory = values->memory;
-        SetDialogText(preset, "bCacheAuto", Switch(memory.automatic));
+        SetDialogNumber(preset, kAutomaticCacheBox, memory.automatic ? 1 : 0);
         SetDialogText(preset, "wantedCache", std::to_string(memory.fixedMB));
         SetDialogText(preset, "cachemem", std::to_string(memory.cacheMB));
         SetDialogText(preset, "mincachemem", std::to_string(memory.minimumMB));
@@ -559,10 +695,10 @@ public:
         SetDialogText(preset, "pourcentC", std::to_string(memory.percent));
         SetDialogText(preset, "bShowFlush", Switch(memory.showFlush));
         SetDialogText(preset, "bLockMemory", Switch(memory.lockMemory));
-        constexpr int64_t kMegabyte = 1 << 20;
         const std::string cacheNow = std::to_string(ReadCacheSettings(memory) / kMegabyte) + " MB of "
             + std::to_string(TotalPhysicalMemory() / kMegabyte) + " MB";
-        SetDialogText(preset, "vCacheNow", "The cache: " + cacheNow);
+        SetDialogText(preset, kNewCache, std::to_string(ReadCacheSettings(memory) / kMegabyte));
+        SetDialogText(preset, "memPhysique", std::to_string(TotalPhysicalMemory() / kMegabyte));
         ShowKeySettings(preset, &keys);
         SetDialogText(preset, "xcompmode", std::to_string(values->compatibilityItem));
         SetDialogText(preset, "v4bytes", Switch(values->ascii.fourBytes));
@@ -712,17 +848,7 @@ public:
             values->textComparison = BoundedOf(GetDialogText(record, "bstrcomp"), 0, 1, values->textComparison);
         ReadSwitch(record, "u_tempuser", &values->temporary.user);
         values->temporary.path = GetDialogText(record, "temploc");
-        MemorySettings& typed = values->memory;
-        ReadSwitch(record, "bCacheAuto", &typed.automatic);
-        // Sizes are taken as typed: the store refuses what does not fit.
-        typed.fixedMB = BoundedOf(GetDialogText(record, "wantedCache"), INT32_MIN + 1, INT32_MAX, typed.fixedMB);
-        typed.cacheMB = BoundedOf(GetDialogText(record, "cachemem"), INT32_MIN + 1, INT32_MAX, typed.cacheMB);
-        typed.minimumMB = BoundedOf(GetDialogText(record, "mincachemem"), INT32_MIN + 1, INT32_MAX, typed.minimumMB);
-        typed.systemMinimumMB =
-            BoundedOf(GetDialogText(record, "memSysMini"), INT32_MIN + 1, INT32_MAX, typed.systemMinimumMB);
-        typed.percent = BoundedOf(GetDialogText(record, "pourcentC"), INT32_MIN + 1, INT32_MAX, typed.percent);
-        ReadSwitch(record, "bShowFlush", &typed.showFlush);
-        ReadSwitch(record, "bLockMemory", &typed.lockMemory);
+        ReadTypedMemory(record, &values->memory);
         // The keys as captured, with the switches as typed.
         ReadKeySwitches(record, &keys);
         values->keys = keys;

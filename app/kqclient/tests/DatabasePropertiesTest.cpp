@@ -12,8 +12,9 @@
 // in the preferences file of the client that set it, Cancel keeps them
 // all; each page's drawing is compared with its golden image. The
 // Start-up, Memory and Keys pages store the structure's values for every
-// client (a key taken by the key capture, its drawing compared with its
-// golden image) and the character settings in the typing client's
+// client (the Memory page shows the sizes of the cache mode its box
+// chooses and the cache they give; a key taken by the key capture, its
+// drawing compared with its golden image) and the character settings in the typing client's
 // preferences;
 // a value that does not fit is refused with a message and nothing of its
 // group written; a changed text comparison is asked for, and a refusal
@@ -479,11 +480,17 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_TRUE(ReadAfter(&first, "kqclient: temporary folder: automatic\n", from)) << first.output;
     Send(first, PageButton(window, 5) + retype(3, "2") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey
             + retype(12, "1") + kTabKey + retype(3, "1") + kTabKey + TypedKeys("/tmp/kq-temp")
-            // Memory: the fixed cache; the automatic mode's sizes typed are not written.
-            + PageButton(window, 6) + retype(3, "0") + kTabKey + retype(5, "300") + kTabKey + kTabKey + kTabKey
-            + kTabKey + retype(5, "64") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1")
+            // Memory: a size of the automatic cache typed shows the cache it
+            // gives once the typing leaves it; the box turned off shows the
+            // fixed cache alone, typed into at once; the automatic sizes
+            // typed are not written.
+            + PageButton(window, 6) + retype(5, "300") + kTabKey + Click(window, 160, 73) + retype(5, "64") + kTabKey
+            + retype(3, "0") + kTabKey + retype(3, "1")
             // Keys: the accept key's Set button opens the key capture.
             + PageButton(window, 7) + Click(window, 354, 97));
+    for (const char* cache : {"automatic 1, new cache 300 MB", "automatic 0, new cache 16 MB",
+             "automatic 0, new cache 64 MB"})
+        ASSERT_TRUE(ReadAfter(&first, "kqclient: memory: " + std::string(cache) + "\n", from)) << first.output;
     const std::string capture = "kqclient: dialog shown: GetKeys at";
     ASSERT_TRUE(ReadAfter(&first, capture, from) && ReadAfter(&first, "\n", first.output.find(capture, from)))
         << first.output;
@@ -555,10 +562,15 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     Send(other, Click(window, 466, 221) + TypedKeys(ownTemporary) + kReturnKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: temporary folder: " + ownTemporary + "\n", from)) << other.output;
     ASSERT_EQ(other.output.find("kqclient: temporary folder: automatic", from), std::string::npos) << other.output;
+    // The box turned on shows the automatic cache's sizes and the cache they
+    // give (the stored ones), the typing in its first size.
     Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(static_cast<int32_t>(ownTemporary.size()), "kq-temp") + PageButton(window, 6)
-            + retype(3, "1") + Repeated(kTabKey, 4) + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
+            + Click(window, 160, 73) + Settle() + "screenshot " + shots + "/page6-automatic.png\n" + Repeated(kTabKey, 3)
+            + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
             + retype(3, "300") + PageButton(window, 3) + Repeated(kTabKey, 4) + TypedKeys("10.0.0.1") + kReturnKey);
+    ASSERT_TRUE(ReadAfter(&other, "kqclient: memory: automatic 1, new cache 100 MB\n", from)) << other.output;
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog accepted\n", from)) << other.output;
+    ExpectPage(shots + "/page6-automatic.png", window, "database-properties-memory-automatic");
     ASSERT_TRUE(ReadAfter(&other, "kqclient: alert: Not stored: the temporary folder \"kq-temp\" is not a full path; a "
                                   "memory percentage of 150 is outside 0 to 100; the allow/deny entry \"10.0.0.1\" does not start with + or -; "
                                   "a text size of 300 is outside 1 to 255.\n", from))
