@@ -9,6 +9,7 @@
 
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRegion.h"
 
 #include "framework/core/VClic.h"
@@ -829,6 +830,82 @@ VRect VCellView::GetCellRect(int32_t column, int32_t row, bool scaled) const
         GetRowHeight(row, scaled));
 }
 
+VRect VCellView::GetColumnStripRect(int32_t column) const
+{
+    const int32_t bottom = fRowLimit < 1 ? 0 : GetRowBottom(fRowLimit, false);
+    return VRect(GetColumnPosition(column, false), 0, GetColumnWidth(column, false), bottom);
+}
+
+VRect VCellView::GetRowStripRect(int32_t row) const
+{
+    const int32_t right = fColumnLimit < 1 ? 0 : GetColumnRight(fColumnLimit, false);
+    return VRect(0, GetRowPosition(row, false), right, GetRowHeight(row, false));
+}
+
+void VCellView::CellAtPoint(const VPoint& point, int32_t* column, int32_t* row) const
+{
+    *column = 0;
+    *row = 0;
+    // The views laid over each other are tried from the last laid to the
+    // first: the headers and the footer lie over the cell area's edges.
+    const VCellScrolledView* const views[] = {fFooter, fRowHeader, fColumnHeader, fCells};
+    for (const VCellScrolledView* view : views) {
+        if (view == nullptr || !view->IsVisible())
+            continue;
+        int32_t left = 0, top = 0;
+        GetPanePosition(*view, &left, &top);
+        const int32_t h = point.X() - left;
+        const int32_t v = point.Y() - top;
+        if (h < 0 || v < 0 || h >= view->GetWidth() || v >= view->GetHeight())
+            continue;
+        int32_t sx = 0, sy = 0;
+        view->GetScrollPosition(&sx, &sy);
+        const int32_t x = Clamp32(int64_t(h) + sx);
+        const int32_t y = Clamp32(int64_t(v) + sy);
+        if (view != fRowHeader)
+            *column = ColumnAtPosition(x, true);
+        if (view != fColumnHeader)
+            *row = RowAtPosition(y, true);
+        return;
+    }
+}
+
+int32_t VCellView::FirstVisibleColumnOfPane(int32_t pane) const
+{
+    if (pane != 1 || fCells == nullptr)
+        return 0;
+    int32_t sx = 0, sy = 0;
+    fCells->GetScrollPosition(&sx, &sy);
+    return ColumnAtPosition(sx, false);
+}
+
+int32_t VCellView::LastVisibleColumnOfPane(int32_t pane) const
+{
+    if (pane != 1 || fCells == nullptr)
+        return 0;
+    int32_t sx = 0, sy = 0;
+    fCells->GetScrollPosition(&sx, &sy);
+    return ColumnAtPosition(Clamp32(int64_t(sx) + fCells->GetWidth()), false);
+}
+
+int32_t VCellView::FirstVisibleRowOfPane(int32_t pane) const
+{
+    if (pane != 1 || fCells == nullptr)
+        return 0;
+    int32_t sx = 0, sy = 0;
+    fCells->GetScrollPosition(&sx, &sy);
+    return RowAtPosition(sy, false);
+}
+
+int32_t VCellView::LastVisibleRowOfPane(int32_t pane) const
+{
+    if (pane != 1 || fCells == nullptr)
+        return 0;
+    int32_t sx = 0, sy = 0;
+    fCells->GetScrollPosition(&sx, &sy);
+    return RowAtPosition(Clamp32(int64_t(sy) + fCells->GetHeight()), false);
+}
+
 void VCellView::GetVisibleRange(const VCellScrolledView& view, VCellRange* out) const
 {
     int32_t sx = 0, sy = 0;
@@ -1115,6 +1192,30 @@ void VCellView::InvalidateCell(int32_t column, int32_t row, int16_t mode)
     InvalidateRange(VCellRange(column, row, column, row), mode);
 }
 
+void VCellView::InvalidateCurrentCell(int16_t mode)
+{
+    if (fCurrentColumn > 0 && fCurrentRow > 0)
+        InvalidateCell(fCurrentColumn, fCurrentRow, mode);
+}
+
+void VCellView::InvalidateColumn(int32_t column, int16_t mode)
+{
+    if (fCells == nullptr || mode == kInvalidateNone)
+        return;
+    // The scrolled view takes content coordinates.
+    const VRect strip = GetColumnStripRect(column);
+    fCells->Invalidate(strip.X(), strip.Y(), strip.Width(), strip.Height(), mode);
+}
+
+void VCellView::InvalidateRow(int32_t row, int16_t mode)
+{
+    if (fCells == nullptr || mode == kInvalidateNone)
+        return;
+    // The scrolled view takes content coordinates.
+    const VRect strip = GetRowStripRect(row);
+    fCells->Invalidate(strip.X(), strip.Y(), strip.Width(), strip.Height(), mode);
+}
+
 void VCellView::InvalidateRange(const VCellRange& range, int16_t mode)
 {
     if (fCells == nullptr || mode == kInvalidateNone)
@@ -1123,10 +1224,9 @@ void VCellView::InvalidateRange(const VCellRange& range, int16_t mode)
     GetSelectionRegion(*fCells, VCellRangeList{range}, region);
     if (region.IsEmpty())
         return;
-    int32_t sx = 0, sy = 0;
-    fCells->GetScrollPosition(&sx, &sy);
+    // The scrolled view takes content coordinates.
     const VRect box(region);
-    fCells->Invalidate(box.X() - sx, box.Y() - sy, box.Width(), box.Height(), mode);
+    fCells->Invalidate(box.X(), box.Y(), box.Width(), box.Height(), mode);
 }
 
 // --- sizing by dragging ---
@@ -1619,8 +1719,7 @@ void VCellView::SetShowCurrentCellFrame(bool show)
     if (show == fShowCurrentCellFrame)
         return;
     fShowCurrentCellFrame = show;
-    if (fCurrentColumn > 0)
-        InvalidateCell(fCurrentColumn, fCurrentRow, kInvalidateLater);
+    InvalidateCurrentCell(kInvalidateLater);
 }
 
 void VCellView::DrawSelectionChange(const VCellRangeList& changed, int32_t oldColumn, int32_t oldRow)
@@ -1632,8 +1731,7 @@ void VCellView::DrawSelectionChange(const VCellRangeList& changed, int32_t oldCo
     if (oldColumn != fCurrentColumn || oldRow != fCurrentRow) {
         if (oldColumn > 0 && oldRow > 0)
             InvalidateCell(oldColumn, oldRow, kInvalidateLater);
-        if (fCurrentColumn > 0 && fCurrentRow > 0)
-            InvalidateCell(fCurrentColumn, fCurrentRow, kInvalidateLater);
+        InvalidateCurrentCell(kInvalidateLater);
     }
 }
 
@@ -2341,10 +2439,9 @@ void VCellView::InvalidateRangesIn(VCellScrolledView& view, const VCellRangeList
     GetSelectionRegion(view, ranges, region);
     if (region.IsEmpty())
         return;
-    int32_t sx = 0, sy = 0;
-    view.GetScrollPosition(&sx, &sy);
+    // The scrolled view takes content coordinates.
     const VRect box(region);
-    view.Invalidate(box.X() - sx, box.Y() - sy, box.Width(), box.Height(), kInvalidateLater);
+    view.Invalidate(box.X(), box.Y(), box.Width(), box.Height(), kInvalidateLater);
 }
 
 void VCellView::RedrawRangesInPanes(const VCellRangeList& ranges, bool cells, bool columnHeaders, bool rowHeaders,

@@ -266,7 +266,24 @@ public:
     // Before the grid gives 1, after it the limit.
     void CellAtPositionClamped(int32_t x, int32_t y, int32_t* column, int32_t* row, bool scaled) const;
     VRect GetCellRect(int32_t column, int32_t row, bool scaled) const;
+    // The whole column, from the top of row 1 to the bottom of the last
+    // row, and the whole row, from column 1 to the right of the last
+    // column (scale 1).
+    VRect GetColumnStripRect(int32_t column) const;
+    VRect GetRowStripRect(int32_t row) const;
     void GetVisibleRange(const VCellScrolledView& view, VCellRange* out) const;
+    // The cell under a point of the view's own coordinates: in the cell
+    // area both, in the column header the column only (row 0), in the
+    // footer both, in the row header the row only (column 0); 0 and 0
+    // elsewhere.
+    void CellAtPoint(const VPoint& point, int32_t* column, int32_t* row) const;
+    // The first and the last column (row) the pane's cell area shows, at
+    // its scroll position and at that position plus its size (scale 1); 0
+    // for a pane the view does not have (it has pane 1 only).
+    int32_t FirstVisibleColumnOfPane(int32_t pane) const;
+    int32_t LastVisibleColumnOfPane(int32_t pane) const;
+    int32_t FirstVisibleRowOfPane(int32_t pane) const;
+    int32_t LastVisibleRowOfPane(int32_t pane) const;
     void RedistributeColumnWidths(int32_t column, int32_t oldWidth, int32_t newWidth);
     void RedistributeRowHeights(int32_t row, int32_t oldHeight, int32_t newHeight);
     // Mode 1: to the cell's corner; 2: centred; else the least movement.
@@ -277,6 +294,11 @@ public:
     void ScrollByRows(int32_t rows, bool redraw);
     void InvalidateCell(int32_t column, int32_t row, int16_t mode);
     void InvalidateRange(const VCellRange& range, int16_t mode);
+    // The current cell (nothing without one), a whole column and a whole
+    // row, in the cell area (the view's one pane is the current one).
+    void InvalidateCurrentCell(int16_t mode);
+    void InvalidateColumn(int32_t column, int16_t mode);
+    void InvalidateRow(int32_t row, int16_t mode);
 
     // --- sizing by dragging a header edge ---
     // The edge under x in the column header (content coordinates): the

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -332,6 +333,111 @@ TEST_F(VCellViewTest, AMillionRowsOfFiftyColumnsOpenScrollSelectAndResize)
     }
     NativeDCDelete(dc);
     NativeBitmapDelete(bitmap);
+}
+
+// The cell under a point of the view, the strips of a column and a row,
+// and the columns and rows the pane shows, before and after a scroll.
+TEST_F(VCellViewTest, PointsStripsAndVisibleEdgesFollowTheViewsAndTheScroll)
+{
+    TestRoot root(400, 300, nullptr);
+    VCellView* view = NewView(root, 20, 100, true);
+    view->SetColumnWidth(120, 2, false);
+    const VRect column = view->GetColumnStripRect(2);
+    EXPECT_EQ(column.X(), 80);
+    EXPECT_EQ(column.Width(), 120);
+    EXPECT_EQ(column.Y(), 0);
+    EXPECT_EQ(column.Height(), 100 * 20) << "from row 1 to the last row";
+    const VRect row = view->GetRowStripRect(3);
+    EXPECT_EQ(row.X(), 0);
+    EXPECT_EQ(row.Y(), 40);
+    EXPECT_EQ(row.Width(), 19 * 80 + 120) << "from column 1 to the last column";
+    EXPECT_EQ(row.Height(), 20);
+
+    // Points inside a view of the grid, made from where the view lies.
+    const auto inside = [view](const VCellScrolledView* pane, int32_t x, int32_t y) {
+        int32_t left = 0, top = 0;
+        view->GetPanePosition(*pane, &left, &top);
+        return VPoint(left + x, top + y);
+    };
+    struct Case {
+        const char* name;
+        VPoint point;
+        int32_t column;
+        int32_t row;
+    };
+    const auto cases = [&](int32_t scrolledColumns, int32_t scrolledRows) {
+        return std::vector<Case>{
+            {"a cell", inside(view->GetCellArea(), 85, 45), 2 + scrolledColumns, 3 + scrolledRows},
+            {"the column header: the column only", inside(view->GetColumnHeaderView(), 5, 2), 1 + scrolledColumns, 0},
+            {"the row header: the row only", inside(view->GetRowHeaderView(), 2, 25), 0, 2 + scrolledRows},
+            {"outside every view", VPoint(-5, -5), 0, 0}};
+    };
+    for (const Case& c : cases(0, 0)) {
+        int32_t column = -1, row = -1;
+        view->CellAtPoint(c.point, &column, &row);
+        EXPECT_EQ(column, c.column) << c.name;
+        EXPECT_EQ(row, c.row) << c.name;
+    }
+    EXPECT_EQ(view->FirstVisibleColumnOfPane(1), 1);
+    EXPECT_EQ(view->FirstVisibleRowOfPane(1), 1);
+    EXPECT_EQ(view->FirstVisibleColumnOfPane(2), 0) << "the view has one pane";
+
+    // Scrolled by two columns (the wide one among them) and five rows.
+    view->ScrollCellsTo(80 + 120, 5 * 20, false);
+    for (const Case& c : cases(2, 5)) {
+        int32_t column = -1, row = -1;
+        view->CellAtPoint(c.point, &column, &row);
+        EXPECT_EQ(column, c.column) << c.name << " after the scroll";
+        EXPECT_EQ(row, c.row) << c.name << " after the scroll";
+    }
+    const VCellScrolledView* cells = view->GetCellArea();
+    EXPECT_EQ(view->FirstVisibleColumnOfPane(1), 3);
+    EXPECT_EQ(view->FirstVisibleRowOfPane(1), 6);
+    EXPECT_EQ(view->LastVisibleColumnOfPane(1), 3 + cells->GetWidth() / 80);
+    EXPECT_EQ(view->LastVisibleRowOfPane(1), 6 + cells->GetHeight() / 20);
+    EXPECT_EQ(view->LastVisibleRowOfPane(0), 0);
+}
+
+// A column, a row and the current cell drawn again: their rectangles in
+// the cell area, which starts at (50, 20) beside and under the headers,
+// less its scroll (two rows), within the area.
+TEST_F(VCellViewTest, AColumnARowAndTheCurrentCellAreDrawnAgainWhereTheyShow)
+{
+    frametest::WindowRecorder recorder;
+    VFrameWindowHooks hooks;
+    hooks.invalidateRect = frametest::WindowRecorder::Invalidate;
+    hooks.context = &recorder;
+    SetFrameWindowHooks(hooks);
+    {
+        TestRoot root(400, 300, nullptr);
+        VCellView* view = NewView(root, 6, 30, true);
+        view->ScrollCellsTo(0, 40, false);
+        const VCellScrolledView* cells = view->GetCellArea();
+        int32_t sx = 0, sy = 0;
+        cells->GetScrollPosition(&sx, &sy);
+        ASSERT_EQ(sy, 40);
+        struct Case {
+            const char* name;
+            std::function<void()> invalidate;
+            VRect expected;
+        };
+        const Case cases[] = {
+            {"column 2", [view] { view->InvalidateColumn(2, kInvalidateLater); },
+                VRect(50 + 80, 20, 80, cells->GetHeight())},
+            {"row 3", [view] { view->InvalidateRow(3, kInvalidateLater); }, VRect(50, 20 + 40 - 40, cells->GetWidth(), 20)},
+            {"no current cell", [view] { view->InvalidateCurrentCell(kInvalidateLater); }, VRect()},
+            {"the current cell", [view] {
+                 view->SelectCell(4, 5, 0, 4, 5, false);
+                 view->InvalidateCurrentCell(kInvalidateLater);
+             }, VRect(50 + 240, 20 + 80 - 40, 80, 20)},
+        };
+        for (const Case& c : cases) {
+            recorder.Clear();
+            c.invalidate();
+            EXPECT_EQ(VRect(recorder.invalidated), c.expected) << c.name;
+        }
+    }
+    SetFrameWindowHooks(VFrameWindowHooks{});
 }
 
 TEST_F(VCellViewTest, ADrawnCellViewMatchesTheGoldenImage)
