@@ -122,7 +122,7 @@ MenuIdPool sMenuIdPool;
 void ReleaseCustomMenu(LoadedCustomMenu& m)
 {
     sMenuIdPool.Free(TbGetMenuID(m.menu));
-    TbDisposeMenu(m.menu);
+    ProcessDisposeMenu(m.menu);
     m.menu = nullptr;
 }
 
@@ -457,13 +457,12 @@ const std::vector<LoadedCustomMenu>* LoadedBarMenus(int16_t bar)
     return nullptr;
 }
 
-// Makes the bar (with its number and menus) the current process's in place
-// of its previous one, which goes with its menus once the new one took its
-// place. The new one is shown when the previous one was, when the process
-// is in front, or when the front process has no bar of its own.
-void SetCurrentProcessMenuBar(VKQMenuBar* shown, int16_t number, std::vector<LoadedCustomMenu> menus)
+// Makes the bar (with its number and menus) the process's in place of its
+// previous one, which goes with its menus once the new one took its place.
+// The new one is shown when the previous one was, when the process is in
+// front, or when the front process has no bar of its own.
+void SetProcessMenuBar(int16_t process, VKQMenuBar* shown, int16_t number, std::vector<LoadedCustomMenu> menus)
 {
-    const int16_t process = CurrentProcessNumber();
     auto previous = sProcessBars.find(process);
     const bool wasShown = previous != sProcessBars.end() && previous->second.bar != nullptr
         && previous->second.bar->IsInstalled();
@@ -487,6 +486,11 @@ void SetCurrentProcessMenuBar(VKQMenuBar* shown, int16_t number, std::vector<Loa
         (void)VKQMenuBar::Release(old.bar);   // the count left is of no interest
     }
     ReleaseMenuBar(old.menus);
+}
+
+void SetCurrentProcessMenuBar(VKQMenuBar* shown, int16_t number, std::vector<LoadedCustomMenu> menus)
+{
+    SetProcessMenuBar(CurrentProcessNumber(), shown, number, std::move(menus));
 }
 
 } // namespace
@@ -773,7 +777,7 @@ int32_t FindActionItemInBar(int16_t bar, int16_t action, bool onlyEnabled)
         for (size_t j = 0; j < m.items.size() && int16_t(j + 1) <= count; ++j) {
             const int16_t number = int16_t(j + 1);
             const int32_t command = (int32_t(id) << 16) | (kCustomItemBase + number);
-            const bool usable = !onlyEnabled || TbIsMenuItemEnabled(m.menu, number);
+            const bool usable = !onlyEnabled || IsMenuItemEnabled(m.menu, number);
             if (m.items[j].standardAction == action) {
                 // The last menu with an exact match decides.
                 exact = usable ? command : 0;
@@ -885,45 +889,65 @@ SavedMenuItems* DisableMenusForDialog(int16_t process)
     saved->bar = bar;
     // The count is of no interest: the record keeps the bar.
     (void)VKQMenuBar::Retain(bar);
+    // The bar's Edit menu stays: the focus sets its items.
+    const int16_t editMenu = bar->GetMenuHandle(kUserEditMenu) != nullptr ? kUserEditMenu : kApplicationEditMenu;
+    DisableMenusExcept(bar, editMenu, saved);
+    DisableItemsForDialog(bar, saved);
+    DrawIfShown(bar);
+    return saved;
+}
+
+void DisableMenusExcept(VKQMenuBar* bar, int16_t exceptId, SavedMenuItems* saved)
+{
     for (int16_t n = 1;; ++n) {
         MenuHandle menu = bar->GetMenuAt(n);
         if (menu == nullptr)
             break;
         const int16_t id = TbGetMenuID(menu);
-        if (id == kUserEditMenu || id == kApplicationEditMenu)
-            continue;   // the focus sets the edit items
-        if (id == kApplicationMenu) {
-            if (TbIsMenuItemEnabled(menu, 1)) {
-                TbDisableMenuItem(menu, 1);
-                AppendSavedMenuItem(id, 1, saved);
-            }
+        if (id == exceptId || CustomItemsOf(menu) != nullptr)
             continue;
+        // The application menu keeps its title: its About item goes dim.
+        const int16_t item = id == kApplicationMenu ? int16_t(1) : int16_t(0);
+        if (IsMenuItemEnabled(menu, item)) {
+            TbDisableMenuItem(menu, item);
+            AppendSavedMenuItem(id, item, saved);
         }
+    }
+}
+
+void DisableItemsForDialog(VKQMenuBar* bar, SavedMenuItems* saved)
+{
+    for (int16_t n = 1;; ++n) {
+        MenuHandle menu = bar->GetMenuAt(n);
+        if (menu == nullptr)
+            break;
         const std::vector<CustomMenuItem>* items = CustomItemsOf(menu);
-        if (items == nullptr) {
-            if (TbIsMenuItemEnabled(menu, 0)) {
-                TbDisableMenuItem(menu, 0);
-                AppendSavedMenuItem(id, 0, saved);
-            }
+        if (items == nullptr)
             continue;
-        }
+        const int16_t id = TbGetMenuID(menu);
         const int16_t count = TbCountMenuItems(menu);
         for (int16_t j = 1; j <= count; ++j) {
             const int16_t action = size_t(j) <= items->size() ? (*items)[size_t(j - 1)].standardAction : int16_t(0);
-            if (IsEditAction(action) || !TbIsMenuItemEnabled(menu, j))
+            if (IsEditAction(action) || !IsMenuItemEnabled(menu, j))
                 continue;
             TbDisableMenuItem(menu, j);
             AppendSavedMenuItem(id, j, saved);
         }
     }
-    DrawIfShown(bar);
-    return saved;
 }
 
 void RestoreItemsAfterDialog(SavedMenuItems* saved)
 {
     if (saved == nullptr)
         return;
+    ReenableSavedItems(saved);
+    DrawIfShown(saved->bar);
+    (void)VKQMenuBar::Release(saved->bar);   // the count left is of no interest
+    delete saved;
+}
+
+void ReenableSavedItems(SavedMenuItems* saved)
+{
     VKQMenuBar* fixed = StandardMenuBar(kUserEnvironmentBar);
     for (const auto& [id, item] : saved->items) {
         // The program's own menus are shared by every bar and outlive a
@@ -935,9 +959,6 @@ void RestoreItemsAfterDialog(SavedMenuItems* saved)
         if (menu != nullptr && item <= TbCountMenuItems(menu))
             TbEnableMenuItem(menu, item);
     }
-    DrawIfShown(saved->bar);
-    (void)VKQMenuBar::Release(saved->bar);   // the count left is of no interest
-    delete saved;
 }
 
 void AppendSavedMenuItem(int16_t menuId, int16_t item, SavedMenuItems* saved)
@@ -1017,6 +1038,24 @@ void ProcessDeleteMenu(int16_t id)
         TbDeleteMenu(id);
     else
         bar->DeleteMenu(id);
+}
+
+void ProcessDisposeMenu(MenuHandle menu)
+{
+    VKQMenuBar* bar = ProcessMenuBar();
+    if (bar == nullptr || bar->IsInstalled())
+        TbDisposeMenu(menu);
+    else
+        bar->DisposeMenu(menu);
+}
+
+void ProcessClearMenuBar()
+{
+    VKQMenuBar* bar = ProcessMenuBar();
+    if (bar == nullptr || bar->IsInstalled())
+        TbClearMenuBar();
+    else
+        bar->Clear();
 }
 
 // --- the item walk ---
@@ -1109,5 +1148,5 @@ void VKQMenuItemIterator::EnableCurrent(bool enable)
 
 bool VKQMenuItemIterator::IsCurrentEnabled() const
 {
-    return !IsDone() && TbIsMenuItemEnabled(fMenu, CurrentItemNumber());
+    return !IsDone() && IsMenuItemEnabled(fMenu, CurrentItemNumber());
 }

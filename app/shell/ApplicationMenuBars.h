@@ -82,6 +82,10 @@ void HiliteRoutedMenu(int16_t id);
 [[nodiscard]] OSErr ProcessInsertMenu(MenuHandle menu, int16_t beforeId);
 MenuHandle ProcessGetMenuHandle(int16_t id);
 void ProcessDeleteMenu(int16_t id);
+// Disposes of the menu, taking it out of the process's bar first; and
+// empties the process's bar.
+void ProcessDisposeMenu(MenuHandle menu);
+void ProcessClearMenuBar();
 // The index (1 up) of the current process's menu a language menu
 // reference names: 0 to 100 are positions, 2049 to 2147 the added bar's
 // menus, anything else a menu id; 0 when none answers.
@@ -141,6 +145,13 @@ struct SavedMenuItems;
 struct LoadedCustomMenu;
 SavedMenuItems* DisableMenusForDialog(int16_t process);
 void RestoreItemsAfterDialog(SavedMenuItems* saved);
+// The two halves of the dimming: the menus that hold no custom items, as a
+// whole (the About item for the application menu), but exceptId's; and the
+// custom items that carry no edit action. Each keeps what it dimmed.
+void DisableMenusExcept(VKQMenuBar* bar, int16_t exceptId, SavedMenuItems* saved);
+void DisableItemsForDialog(VKQMenuBar* bar, SavedMenuItems* saved);
+// Enables again what was kept (menus or items that went are skipped).
+void ReenableSavedItems(SavedMenuItems* saved);
 // Keeps {menu id, item} (item 0: the whole menu) for the restoring.
 void AppendSavedMenuItem(int16_t menuId, int16_t item, SavedMenuItems* saved);
 

@@ -232,6 +232,15 @@ void VKQMenuBar::DeleteMenu(int16_t id)
     });
 }
 
+void VKQMenuBar::DisposeMenu(MenuHandle menu)
+{
+    // The walk's answer is of no interest.
+    (void)WithList(fList, [menu] {
+        TbDisposeMenu(menu);
+        return 0;
+    });
+}
+
 void VKQMenuBar::Clear()
 {
     if (fList == nullptr)
@@ -503,9 +512,9 @@ void ReleaseStandardMenuBars()
         (void)VKQMenuBar::Release(bar);   // the count left is of no interest
         bar = nullptr;
     }
-    for (MenuHandle menu : sMenus) {
+    for (MenuHandle& menu : sMenus) {
         TbDeleteMenu(TbGetMenuID(menu));
-        TbDisposeMenu(menu);
+        DisposeMenuHandleAndClear(&menu);
     }
     sMenus.clear();
     sWindowsMenu = nullptr;
@@ -600,7 +609,18 @@ bool IsMenuCommandEnabled(int32_t command)
 {
     int16_t item = 0;
     MenuHandle menu = FindMenuItem(command, &item);
-    return menu != nullptr && TbIsMenuItemEnabled(menu, item);
+    return menu != nullptr && IsMenuItemEnabled(menu, item);
+}
+
+void DisposeMenuHandleAndClear(MenuHandle* menu)
+{
+    TbDisposeMenu(*menu);
+    *menu = nullptr;
+}
+
+bool IsMenuItemEnabled(MenuHandle menu, int16_t item)
+{
+    return TbIsMenuItemEnabled(menu, item);
 }
 
 void CheckMenuCommand(int32_t command, bool checked)

@@ -80,6 +80,8 @@ public:
     [[nodiscard]] OSErr InsertMenu(MenuHandle menu, int16_t beforeId);
     MenuHandle GetMenuHandle(int16_t id);
     void DeleteMenu(int16_t id);
+    // Disposes of the menu with the bar's list current (it leaves the bar).
+    void DisposeMenu(MenuHandle menu);
     void Clear();
 
 private:
@@ -108,6 +110,8 @@ void SetAboutItemText(const unsigned char* text);
 MenuHandle ApplicationEditMenu();
 // Hides the menu bar and releases the fixed bars and their menus.
 void ReleaseStandardMenuBars();
+// Disposes of the menu (null: nothing) and forgets it.
+void DisposeMenuHandleAndClear(MenuHandle* menu);
 // The Help menu (loaded with the fixed bars, the last menu of every bar),
 // null when it is missing.
 MenuHandle ShellHelpMenu();
@@ -116,6 +120,9 @@ MenuHandle ShellHelpMenu();
 MenuHandle FindMenuItem(int32_t command, int16_t* item);
 void EnableMenuCommand(int32_t command, bool enable);
 bool IsMenuCommandEnabled(int32_t command);
+// The item's enable state (item 0: the menu's), each item's its own,
+// past item 31 too; false for no menu.
+bool IsMenuItemEnabled(MenuHandle menu, int16_t item);
 void CheckMenuCommand(int32_t command, bool checked);
 void SetMenuCommandText(int32_t command, const unsigned char* text);
 // Puts the standard items of the Design menus back to their base state;

@@ -481,7 +481,18 @@ TEST_F(ApplicationMenuBarsTest, TheRoutedOperationsChangeAHiddenBarInPlace)
     EXPECT_EQ(ShownTitles().back(), "Extra") << "the change shows with the bar";
     ProcessDeleteMenu(4000);
     EXPECT_EQ(ProcessGetMenuHandle(4000), nullptr);
-    TbDisposeMenu(extra);
+    // Disposed of and emptied while hidden: the process's bar loses the
+    // menu, then every menu; the bar shown keeps its own.
+    ASSERT_EQ(ProcessInsertMenu(extra, kTbInsertAtEnd), 0);
+    ShowMenuBarByIndex(kUserEnvironmentBar);
+    ProcessDisposeMenu(extra);
+    EXPECT_EQ(ProcessGetMenuHandle(4000), nullptr);
+    EXPECT_NE(ProcessGetMenuHandle(kApplicationMenu), nullptr);
+    ProcessClearMenuBar();
+    EXPECT_EQ(ProcessGetMenuHandle(kApplicationMenu), nullptr);
+    EXPECT_EQ(ShownTitles(), shown);
+    ASSERT_TRUE(ShowApplicationMenuBar());
+    EXPECT_TRUE(ShownTitles().empty()) << "the emptied bar shows empty";
 }
 
 TEST_F(ApplicationMenuBarsTest, TheItemWalkPassesMenusWithoutItemsAndGoesOnToTheAddedBar)
