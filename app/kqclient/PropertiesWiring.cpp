@@ -74,6 +74,12 @@ constexpr const char* kNewCache = "NouvCache";
 constexpr const char* kCurrentCacheLabel = "cacheactuel";
 constexpr const char* kRestartCacheLabel = "cacheRedem";
 constexpr int64_t kMegabyte = 1 << 20;
+// The Start-up page: the users' list and its order, a temporary folder of
+// one's own and its Browse button.
+constexpr const char* kListUsersBox = "blistuser";
+constexpr const char* kSortedUsersBox = "sortedusers";
+constexpr const char* kOwnTemporaryBox = "u_tempuser";
+constexpr const char* kTemporaryBrowse = "tempbrowse";
 
 void Report(const std::string& line)
 {
@@ -331,6 +337,7 @@ protected:
         record->handler = this;
         ShowLabels(record);
         ShowCacheMode(record, fMemory.automatic);
+        EnableBySwitches(record);
         (void)SetDialogObjectVisible(record, kCurrentCacheLabel, false);   // hidden whether or not it showed
         ShowPage(fPage);
     }
@@ -361,20 +368,16 @@ private:
             BrowseTemporaryFolder();
     }
 
-    // The temporary folder chosen in the folder dialog: only for a folder
-    // of the user's own (the automatic choice has none); a path the setting
-    // cannot hold is not taken, and a cancelled dialog changes nothing.
+    // The temporary folder chosen in the folder dialog, for a folder of the
+    // user's own; a path the setting cannot hold is not taken, and a
+    // cancelled dialog changes nothing.
     void BrowseTemporaryFolder()
     {
         DialogRecord* record = Record();
         if (record == nullptr)
             return;
-        bool own = false;
-        ReadSwitch(record, "u_tempuser", &own);
-        if (!own) {
-            Report("temporary folder: automatic");
-            return;
-        }
+        if (GetDialogNumber(record, kOwnTemporaryBox) == 0)
+            return;   // Browse is disabled while the folder is automatic
         const std::string chosen = RunSelectFolderDialog("Temporary folder");
         if (chosen.empty()) {
             Report("temporary folder not chosen");
@@ -589,24 +592,42 @@ private:
                 }
     }
 
-    // A click on the automatic cache's box turns it over and shows its
-    // mode's objects and the new cache; a click anywhere leaves the entry.
+    // The objects a switch enables: the users' list's order while the
+    // list is shown, Browse while the temporary folder is one's own.
+    void EnableBySwitches(DialogRecord* record)
+    {
+        // False from either: the object was as asked already.
+        (void)EnableDialogObject(record, kSortedUsersBox, GetDialogNumber(record, kListUsersBox) != 0);
+        (void)EnableDialogObject(record, kTemporaryBrowse, GetDialogNumber(record, kOwnTemporaryBox) != 0);
+    }
+
+    // A click leaves the entry typed into; on an enabled check box of the
+    // page it turns the box over, and the box's objects follow: the
+    // automatic cache shows its mode's objects and the new cache, the
+    // users' list enables its order, a temporary folder of one's own
+    // enables Browse (the automatic one empties the folder).
     bool DialogClick(DialogRecord* record, int16_t h, int16_t v, uint16_t) override
     {
-        const FormObject* box = FindDialogObject(record, kAutomaticCacheBox);
-        VFormObject* shown = box != nullptr && record->context != nullptr
-            ? record->context->ObjectOf(const_cast<FormObject*>(box)) : nullptr;
-        const Rect& r = box != nullptr ? box->bounds : Rect{};
-        if (shown == nullptr || !shown->IsShown() || h < r.left || h >= r.right || v < r.top || v >= r.bottom) {
-            LeaveEntry(record);
-            return false;
-        }
         LeaveEntry(record);
-        const bool automatic = GetDialogNumber(record, kAutomaticCacheBox) == 0;
-        SetDialogNumber(record, kAutomaticCacheBox, automatic ? 1 : 0);
-        ShowCacheMode(record, automatic);
-        ShowNewCache(record);
+        if (record->context == nullptr)
+            return false;
+        VFormObject* object = record->context->FindObjectAt(Point{v, h}, /*activeOnly=*/true);
+        const FormObject* box = object != nullptr ? object->Description() : nullptr;
+        const std::string name = VariableName(box);
+        if (box == nullptr || box->objectType != kDisplayCheckBox || name.empty()
+            || !IsDialogObjectEnabled(record, name))
+            return false;
+        const bool on = GetDialogNumber(record, name) == 0;
+        SetDialogNumber(record, name, on ? 1 : 0);
+        if (name == kAutomaticCacheBox) {
+            ShowCacheMode(record, on);
+            ShowNewCache(record);
+        }
+        if (name == kOwnTemporaryBox && !on)
+            SetDialogText(record, "temploc", std::string());
+        EnableBySwitches(record);
         RedrawDialog(record);
+        Report(name + " " + Switch(on));
         return true;
     }
 
@@ -680,11 +701,12 @@ public:
         SetDialogText(preset, "xtricresbas", std::to_string(values->baseSortOrder));
         SetDialogText(preset, "vSortOrders", values->sortOrderNames);
         SetDialogText(preset, "vStartup", std::to_string(values->startup));
-        SetDialogText(preset, "blistuser", Switch(values->listUsers));
-        SetDialogText(preset, "sortedusers", Switch(values->sortedUsers));
+        SetDialogNumber(preset, "blistuser", values->listUsers ? 1 : 0);
+        SetDialogNumber(preset, "sortedusers", values->sortedUsers ? 1 : 0);
         SetDialogText(preset, "bstrcomp", values->comparisonLocked
                 ? std::to_string(values->textComparison) + " (locked)" : std::to_string(values->textComparison));
-        SetDialogText(preset, "u_tempuser", Switch(values->temporary.user));
+        SetDialogNumber(preset, kOwnTemporaryBox, values->temporary.user ? 1 : 0);
+        SetDialogNumber(preset, kTemporaryBrowse, 0);   // the button's variable, which its enabling marks
         SetDialogText(preset, "temploc", values->temporary.path);
         const MemorySettings& memory = values->memory;
         SetDialogNumber(preset, kAutomaticCacheBox, memory.automatic ? 1 : 0);
@@ -841,12 +863,12 @@ public:
         values->clientSortOrder = BoundedOf(GetDialogText(record, "xtricres"), 1, INT16_MAX, values->clientSortOrder);
         values->baseSortOrder = BoundedOf(GetDialogText(record, "xtricresbas"), 1, INT16_MAX, values->baseSortOrder);
         values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
-        ReadSwitch(record, "blistuser", &values->listUsers);
-        ReadSwitch(record, "sortedusers", &values->sortedUsers);
+        values->listUsers = GetDialogNumber(record, "blistuser") != 0;
+        values->sortedUsers = GetDialogNumber(record, "sortedusers") != 0;
         // A user without the privilege keeps the stored comparison.
         if (!values->comparisonLocked)
             values->textComparison = BoundedOf(GetDialogText(record, "bstrcomp"), 0, 1, values->textComparison);
-        ReadSwitch(record, "u_tempuser", &values->temporary.user);
+        values->temporary.user = GetDialogNumber(record, kOwnTemporaryBox) != 0;
         values->temporary.path = GetDialogText(record, "temploc");
         ReadTypedMemory(record, &values->memory);
         // The keys as captured, with the switches as typed.

@@ -13,7 +13,8 @@
 // all; each page's drawing is compared with its golden image. The
 // Start-up, Memory and Keys pages store the structure's values for every
 // client (the Memory page shows the sizes of the cache mode its box
-// chooses and the cache they give; a key taken by the key capture, its
+// chooses and the cache they give, the Start-up page enables the users'
+// order and Browse by their boxes; a key taken by the key capture, its
 // drawing compared with its golden image) and the character settings in the typing client's
 // preferences;
 // a value that does not fit is refused with a message and nothing of its
@@ -474,12 +475,13 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     Send(first, PageButton(window, 9) + retype(3, "1") + kTabKey + retype(3, "0") + Repeated(kTabKey, 5)
             + retype(3, "0"));
     // Start-up (Alice may not change the text comparison: what she types
-    // there is not taken).
-    // Start-up: Browse chooses no folder while the folder is automatic.
-    Send(first, PageButton(window, 5) + Click(window, 466, 221));
-    ASSERT_TRUE(ReadAfter(&first, "kqclient: temporary folder: automatic\n", from)) << first.output;
-    Send(first, PageButton(window, 5) + retype(3, "2") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey
-            + retype(12, "1") + kTabKey + retype(3, "1") + kTabKey + TypedKeys("/tmp/kq-temp")
+    // there is not taken). Browse is disabled while the folder is
+    // automatic; the list's order is set while the list is shown, and keeps
+    // its value, disabled, once the list is turned off; then a folder of
+    // one's own.
+    Send(first, PageButton(window, 5) + Click(window, 466, 221) + retype(3, "2") + Click(window, 160, 141)
+            + Click(window, 160, 115) + Click(window, 160, 141) + kTabKey + retype(12, "1") + Click(window, 160, 193)
+            + kTabKey + TypedKeys("/tmp/kq-temp")
             // Memory: a size of the automatic cache typed shows the cache it
             // gives once the typing leaves it; the box turned off shows the
             // fixed cache alone, typed into at once; the automatic sizes
@@ -491,6 +493,12 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     for (const char* cache : {"automatic 1, new cache 300 MB", "automatic 0, new cache 16 MB",
              "automatic 0, new cache 64 MB"})
         ASSERT_TRUE(ReadAfter(&first, "kqclient: memory: " + std::string(cache) + "\n", from)) << first.output;
+    const size_t sorted = first.output.find("kqclient: sortedusers 1\n", from);
+    ASSERT_NE(sorted, std::string::npos) << first.output;
+    ASSERT_NE(first.output.find("kqclient: blistuser 0\nkqclient: u_tempuser 1\n", sorted), std::string::npos)
+        << "the order, disabled, is not turned over\n" << first.output;
+    ASSERT_EQ(first.output.find("kqclient: temporary folder", from), std::string::npos)
+        << "Browse disabled opens nothing\n" << first.output;
     const std::string capture = "kqclient: dialog shown: GetKeys at";
     ASSERT_TRUE(ReadAfter(&first, capture, from) && ReadAfter(&first, "\n", first.output.find(capture, from)))
         << first.output;
@@ -564,7 +572,10 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     ASSERT_EQ(other.output.find("kqclient: temporary folder: automatic", from), std::string::npos) << other.output;
     // The box turned on shows the automatic cache's sizes and the cache they
     // give (the stored ones), the typing in its first size.
-    Send(other, PageButton(window, 5) + Repeated(kTabKey, 5) + retype(static_cast<int32_t>(ownTemporary.size()), "kq-temp") + PageButton(window, 6)
+    // The automatic folder empties the folder: "kq-temp" is all that is
+    // typed there once a folder of one's own is chosen again.
+    Send(other, PageButton(window, 5) + Click(window, 160, 193) + Click(window, 160, 193) + Repeated(kTabKey, 2)
+            + TypedKeys("kq-temp") + PageButton(window, 6)
             + Click(window, 160, 73) + Settle() + "screenshot " + shots + "/page6-automatic.png\n" + Repeated(kTabKey, 3)
             + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
             + retype(3, "300") + PageButton(window, 3) + Repeated(kTabKey, 4) + TypedKeys("10.0.0.1") + kReturnKey);
@@ -597,7 +608,7 @@ TEST_F(DatabasePropertiesTest, AChangedTextComparisonIsAskedForFirst)
     ASSERT_TRUE(OpenProperties(&designer, &window, &settings, preferences)) << designer.output;
     ExpectSettings(settings, {"comparison 0"});
     size_t from = designer.output.size();
-    Send(designer, PageButton(window, 5) + Repeated(kTabKey, 3) + Repeated(kBackspaceKey, 3) + TypedKeys("1")
+    Send(designer, PageButton(window, 5) + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("1")
             + kReturnKey);
     const std::string question =
         "kqclient: question: The text comparison changes how texts sort and compare. Change it?\n";
