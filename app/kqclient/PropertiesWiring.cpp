@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -421,7 +422,8 @@ private:
             return entries;
         for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {
             VFormObject* object = record->context->ObjectOf(it.Current());
-            if (object != nullptr && object->GetPage() == fPage && !object->IsHidden() && IsEntry(it.Current()))
+            if (object != nullptr && object->GetPage() == fPage && !object->IsHidden() && IsEntry(it.Current())
+                && fDisabled.count(VariableName(it.Current())) == 0)
                 entries.push_back(it.Current());
         }
         return entries;
@@ -579,10 +581,11 @@ private:
         Report("memory: automatic " + Switch(typed.automatic) + ", new cache " + std::to_string(megabytes) + " MB");
     }
 
-    // Leaving a cache size (by Tab or a click elsewhere) shows the new
-    // cache it gives.
+    // Leaving an entry (by Tab or a click elsewhere): a switch typed
+    // enables what it enables; a cache size shows the new cache it gives.
     void LeaveEntry(DialogRecord* record)
     {
+        EnableBySwitches(record);
         const std::string left = VariableName(record->entry);
         for (const CacheGroup* group : {&kAutomaticCacheGroup, &kManualCacheGroup})
             for (const char* entry : group->entries)
@@ -593,12 +596,39 @@ private:
     }
 
     // The objects a switch enables: the users' list's order while the
-    // list is shown, Browse while the temporary folder is one's own.
+    // list is shown, Browse while the temporary folder is one's own, the
+    // publication's name while the database is published, the scheduler's
+    // presets unless custom values are kept, the platforms' looks while the
+    // structure's look is automatic (1), the second web password switch
+    // while the first is on (turned off with it). A switch typed counts
+    // once the typing leaves it.
     void EnableBySwitches(DialogRecord* record)
     {
-        // False from either: the object was as asked already.
-        (void)EnableDialogObject(record, kSortedUsersBox, GetDialogNumber(record, kListUsersBox) != 0);
-        (void)EnableDialogObject(record, kTemporaryBrowse, GetDialogNumber(record, kOwnTemporaryBox) != 0);
+        Enable(record, kSortedUsersBox, GetDialogNumber(record, kListUsersBox) != 0);
+        Enable(record, kTemporaryBrowse, GetDialogNumber(record, kOwnTemporaryBox) != 0);
+        Enable(record, "PubName", NumberOf(GetDialogText(record, "PubInfOpt"), 0) == 1);
+        const bool presets = NumberOf(GetDialogText(record, "vcustoSched"), 0) != 1;
+        for (const char* list : kSchedulerLists)
+            Enable(record, list, presets);
+        const bool platformLooks = BoundedOf(GetDialogText(record, "xinterf"), 1, kStructureLookItems, 0) == 1;
+        Enable(record, "xinterfwin", platformLooks);
+        Enable(record, "xinterfmac", platformLooks);
+        const bool firstPassword = NumberOf(GetDialogText(record, "WebDvPass"), 0) != 0;
+        if (!firstPassword && NumberOf(GetDialogText(record, "WebVexoPass"), 0) != 0)
+            SetDialogText(record, "WebVexoPass", "0");
+        Enable(record, "WebVexoPass", firstPassword);
+    }
+
+    // Enables or disables the objects showing the variable; the typing
+    // passes those disabled.
+    void Enable(DialogRecord* record, const std::string& name, bool enabled)
+    {
+        if (EnableDialogObject(record, name, enabled))
+            Report(name + (enabled ? " enabled" : " disabled"));
+        if (enabled)
+            fDisabled.erase(name);
+        else
+            fDisabled.insert(name);
     }
 
     // A click leaves the entry typed into; on an enabled check box of the
@@ -625,9 +655,9 @@ private:
         }
         if (name == kOwnTemporaryBox && !on)
             SetDialogText(record, "temploc", std::string());
+        Report(name + " " + Switch(on));
         EnableBySwitches(record);
         RedrawDialog(record);
-        Report(name + " " + Switch(on));
         return true;
     }
 
@@ -637,6 +667,8 @@ private:
     KeySettings* fKeys;
     MethodEditorSettings* fMethodEditor;
     MemorySettings fMemory;
+    // The variables whose objects a switch disabled.
+    std::set<std::string> fDisabled;
     int32_t fSyntaxKind = 1;
 };
 

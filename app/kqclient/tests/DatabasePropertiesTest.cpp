@@ -357,14 +357,21 @@ TEST_F(DatabasePropertiesTest, EachPageStoresItsSettingsWhereTheyBelong)
             // pop-up's menu opens once the click's button is up; Down and
             // Return choose the first item).
             + Click(window, 364, 271) + Repeated("key 40 31\n", 1) + kReturnKey
-            + PageButton(window, 3)
-            + Repeated(kBackspaceKey, 3)
-            + TypedKeys("0") + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey + Repeated(kBackspaceKey, 32)
-            + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey + TypedKeys("+192.168.1.*, -10.0.0.*")
-            + kTabKey + Repeated(kBackspaceKey, 6) + TypedKeys("19900") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
+            // Client-Server: the publication's name typed while published;
+            // then not published (Tab wraps round to the switch), which
+            // disables the name once the typing leaves the switch.
+            + PageButton(window, 3) + kTabKey + Repeated(kBackspaceKey, 20) + TypedKeys("Fjords") + kTabKey
+            + Repeated(kBackspaceKey, 32) + TypedKeys("North") + kTabKey + kBackspaceKey + TypedKeys("1") + kTabKey
+            + TypedKeys("+192.168.1.*, -10.0.0.*") + kTabKey + Repeated(kBackspaceKey, 6) + TypedKeys("19900") + kTabKey
+            + Repeated(kBackspaceKey, 3) + TypedKeys("0") + PageButton(window, 4) + kBackspaceKey + TypedKeys("3")
             + kTabKey + kBackspaceKey + TypedKeys("1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     EXPECT_NE(first.output.find("kqclient: properties page 4\n", from), std::string::npos) << first.output;
+    // The structure's automatic look enables the platforms' looks, a
+    // database not published disables its name.
+    for (const char* change : {"xinterfwin enabled", "xinterfmac enabled", "PubName disabled"})
+        EXPECT_NE(first.output.find("kqclient: " + std::string(change) + "\n", from), std::string::npos)
+            << change << "\n" << first.output;
     // Opened again, on the page shown last, with what was stored.
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"time-out 30", "right to left 3", "toolbar 1", "window 1", "print progress 0",
@@ -495,7 +502,10 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
         ASSERT_TRUE(ReadAfter(&first, "kqclient: memory: " + std::string(cache) + "\n", from)) << first.output;
     const size_t sorted = first.output.find("kqclient: sortedusers 1\n", from);
     ASSERT_NE(sorted, std::string::npos) << first.output;
-    ASSERT_NE(first.output.find("kqclient: blistuser 0\nkqclient: u_tempuser 1\n", sorted), std::string::npos)
+    ASSERT_NE(first.output.find("kqclient: blistuser 0\nkqclient: sortedusers disabled\nkqclient: u_tempuser 1\n"
+                                "kqclient: tempbrowse enabled\n",
+                  sorted),
+        std::string::npos)
         << "the order, disabled, is not turned over\n" << first.output;
     ASSERT_EQ(first.output.find("kqclient: temporary folder", from), std::string::npos)
         << "Browse disabled opens nothing\n" << first.output;
@@ -776,10 +786,12 @@ TEST_F(DatabasePropertiesTest, TheWebServersFurtherSettingsAreStoredInTheStructu
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, {"web more 4 0 1 0 1 0 0 0 0 0"});
     size_t from = first.output.size();
+    // The second password switch is left out while the first is off: Tab
+    // passes it.
     Send(first, PageButton(window, 10) + Click(window, 191, 298) + retype(3, "2") + kTabKey + retype(3, "1")
             + kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(3, "2") + kTabKey
             + retype(3, "1") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey + retype(3, "1")
-            + kTabKey + retype(3, "1") + kReturnKey);
+            + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: properties page 15\n", from)) << first.output;
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::vector<std::string> stored = {"web more 2 1 3 1 2 1 0 0 1 1"};
