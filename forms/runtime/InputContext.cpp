@@ -244,7 +244,7 @@ void saisierec::Start()
     // A new record's objects take their default values.
     PrepareObjectsForRecord();
     InitPluginAreas(0);
-    OpenComboBoxFrames();
+    OpenEditFrames();
     BroadcastEvent(kFormEventLoad, false);
     // The object a method asked for on the load event, else the first.
     FocusPendingOrFirst(nullptr);
@@ -1077,17 +1077,23 @@ void saisierec::PreparePageObjects()
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
         if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
             area->CreateNativeParts(CurrentPage());
-    OpenComboBoxFrames();
+    OpenEditFrames();
 }
 
-void saisierec::OpenComboBoxFrames()
+void saisierec::OpenEditFrames()
 {
     // A combo box types into its frame all its life: the frame is made as
-    // the object shows, over the element it shows.
-    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
-        if (auto* combo = dynamic_cast<VFormObject_ComboBox*>(ObjectOf(it.Current()));
-            combo != nullptr && combo->IsShown() && !combo->HasEditFrame())
-            combo->CreateVariableEditFrame(/*severalLines=*/false);
+    // the object shows, over the element it shows. The other objects make
+    // theirs of the kind their size asks for, showing the value's text.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next()) {
+        VFormObject_Control* control = ControlOf(ObjectOf(it.Current()));
+        if (control == nullptr || !control->IsShown() || control->HasEditFrame())
+            continue;
+        if (dynamic_cast<VFormObject_ComboBox*>(control) != nullptr)
+            control->CreateVariableEditFrame(/*severalLines=*/false);
+        else
+            control->CreateNativeParts(ObjectTakesReturn(control, kTextEditLineHeight));
+    }
 }
 
 bool saisierec::ShowRequestedPage()

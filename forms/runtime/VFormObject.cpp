@@ -632,22 +632,14 @@ void VFormObject::GetDisplayFormat(unsigned char format[256]) const
     std::memcpy(format + 1, o.format.data() + kDisplayFormatBlockSize + 1, format[0]);
 }
 
-bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
+void ValueToDisplayText(const ValueCell* cell, const unsigned char* format, std::string* text, int16_t* alignment)
 {
     text->clear();
     *alignment = 0;
-    ValueCell cell;
-    bool owned = false;
-    if (!GetValue(&cell, &owned)) {
-        ReleaseValue(&cell, owned);
-        return false;
-    }
-    unsigned char format[256];
-    GetDisplayFormat(format);
     unsigned char shown[256] = {};
-    const uint8_t type = CellType(&cell);
+    const uint8_t type = CellType(cell);
     if (type == kCellBoolean) {
-        const bool on = cell.bytes[kCellValueOffset] != 0;
+        const bool on = cell->bytes[kCellValueOffset] != 0;
         const std::string f = PascalText(format);
         const size_t semicolon = f.find(';');
         if (semicolon != std::string::npos) {
@@ -663,21 +655,21 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
         const int16_t number = format[1] < 32 ? format[1] : format[0];
         if (type == kCellDate) {
             VDateRecord date;
-            std::memcpy(&date, cell.bytes + kCellDateOffset, sizeof date);
+            std::memcpy(&date, cell->bytes + kCellDateOffset, sizeof date);
             FormatDate(date, shown, number);
         } else {
-            FormatTime(CellLong(&cell, kCellValueOffset), shown, int16_t(number & 7));
+            FormatTime(CellLong(cell, kCellValueOffset), shown, int16_t(number & 7));
         }
         *text = PascalText(shown);
     } else {
         if (type == kCellString) {
             // A String value is its own text (the value-to-text routine
             // leaves it empty).
-            const uint8_t length = std::min<uint8_t>(cell.bytes[kCellPayloadOffset], uint8_t(255));
+            const uint8_t length = std::min<uint8_t>(cell->bytes[kCellPayloadOffset], uint8_t(255));
             shown[0] = length;
-            std::memcpy(shown + 1, cell.bytes + kCellPayloadOffset + 1, length);
+            std::memcpy(shown + 1, cell->bytes + kCellPayloadOffset + 1, length);
         } else {
-            ValueToText(&cell, kWholeValueText, shown, sizeof shown, 0);
+            ValueToText(cell, kWholeValueText, shown, sizeof shown, 0);
         }
         const bool number = type == kCellReal || type == kCellInteger || type == kCellLongint;
         if (number) {
@@ -689,6 +681,21 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
         }
         *text = PascalText(shown);
     }
+}
+
+bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
+{
+    text->clear();
+    *alignment = 0;
+    ValueCell cell;
+    bool owned = false;
+    if (!GetValue(&cell, &owned)) {
+        ReleaseValue(&cell, owned);
+        return false;
+    }
+    unsigned char format[256];
+    GetDisplayFormat(format);
+    ValueToDisplayText(&cell, format, text, alignment);
     ReleaseValue(&cell, owned);
     return true;
 }

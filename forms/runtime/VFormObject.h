@@ -47,6 +47,12 @@ class VFormScroller;
 // The pixels a border style adds round an object on every side.
 int32_t BorderThickness(uint8_t style);
 
+// A value as an object shows it with its display format (Pascal): a
+// boolean by the format's halves around ";" (else the common texts), a
+// date or a time by the format number the format gives, a number through
+// the number format (alignment 9, right), a text through the text format.
+void ValueToDisplayText(const ValueCell* cell, const unsigned char* format, std::string* text, int16_t* alignment);
+
 class VFormObject {
 public:
     VFormObject(VFormContext* context, FormObject* description, int32_t page);

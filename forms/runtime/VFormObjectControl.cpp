@@ -117,6 +117,18 @@ void VFormObject_Control::CreateVariableEditFrame(bool severalLines)
     (void)HasValueChanged(/*update=*/true);   // the answer is only the stamp's news
 }
 
+void VFormObject_Control::CreateNativeParts(bool severalLines)
+{
+    if (fEditFrame != nullptr)
+        return;
+    const FormObject& o = *Description();
+    const bool typed = o.kind == FormObjectKind::kField
+        ? NeedsLiveEdit()
+        : o.kind == FormObjectKind::kActive && (o.objectType == kDisplayEnterable || o.objectType == kDisplayNonEnterable);
+    if (typed)
+        CreateVariableEditFrame(severalLines);
+}
+
 void VFormObject_Control::SetEditFrame(VFrameTextEdit* frame)
 {
     if (frame != nullptr) {

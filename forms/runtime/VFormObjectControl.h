@@ -41,6 +41,11 @@ public:
     VFrameTextEdit* CreateEditFrame(bool rowEditor, bool severalLines);
     // A variable's frame, loaded with its value's display text.
     void CreateVariableEditFrame(bool severalLines);
+    // As the form shows the object: a field whose value is typed as text
+    // (NeedsLiveEdit) and an enterable or non-enterable variable (display
+    // kinds 0 and 1) make their frame, loaded with the value's display
+    // text; the others make theirs at their first focus.
+    void CreateNativeParts(bool severalLines);
     // Another frame (a list row's editor) becomes the object's edit frame
     // for a while; null gives the object its own again.
     void SetEditFrame(VFrameTextEdit* frame);
