@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t value = int32_t(in.U32());
     const uint8_t* bytes = in.Bytes(in.U16(), &got);
 
-    PictureStrip strip;
-    ParsePictureFormat(format, (flags & 1) != 0, ';', &strip);
+    VPictureButtonInfoBlock strip;
+    strip.ParseFormat(format, (flags & 1) != 0, ';');
     if (strip.buttonValue < 0 || strip.reference.size() > 255)
         std::abort();
     strip.picture.assign(bytes, bytes + got);

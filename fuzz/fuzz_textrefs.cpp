@@ -106,6 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(string + 1, data + 1, string[0]);
         ExpandPStringReferences(string, int16_t(data[0] >> 2), &sRecord, &sRecord, 0);
         (void)FillDefaultPlaceholder(string, 1, nullptr);   // only a crash or a leak counts
+        string[0] = uint8_t(size - 1 < 255 ? size - 1 : 255);
+        std::memcpy(string + 1, data + 1, string[0]);
+        const uint8_t before = string[0];
+        (void)ExpandDefaultValue(string, 1, nullptr);   // its kind is not checked here
+        if (string[0] != before && std::memchr(data + 1, '#', before) == nullptr)
+            std::abort();   // a text without "#" stays as it is
         (void)CountTextReferences(text.Get());   // only a crash or a leak counts
         RemoveTextReferences(text.Get());
     }

@@ -233,8 +233,8 @@ void ReadEntryLimit(const uint8_t* words, FormEntryLimit* limit)
 // and the border style and scroll bars (a style of 0 to 7, a word of which
 // only the two bar bits may be set), -9 and the help reference (tip, list, item), then
 // -10 and the drag-and-drop
-// options (a word of which only the option bits may be set), then the
-// display format.
+// options (a word of which only the option bits may be set), -11 and the
+// default value text, then the display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -330,6 +330,13 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
             return kErrFormDamaged;
         o->dragOptions = uint8_t(options);
         s->position += 4;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -11) {
+        s->position += 2;
+        if (const int16_t error = ReadPaddedPString(s, &o->defaultValue); error != 0)
+            return error;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

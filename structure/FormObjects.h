@@ -295,6 +295,11 @@ struct FormObject {
     // Kinds 1 and 9: how the object takes part in drag and drop (the
     // kDragOption bits), after the extension word -10.
     uint8_t dragOptions = 0;
+    // Kinds 1 and 9: the default value text a new record's field (or the
+    // variable, when undefined) takes as the form opens (Mac text, at most
+    // 255 characters; "#D", "#H" and "#N" stand for the date, the time and
+    // the table's next sequence number), after the extension word -11.
+    std::string defaultValue;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0
     uint8_t objectFlags = 0;

@@ -166,7 +166,7 @@ bool IsDisabledIn(DialogRecord* record, const FormObject* description)
         return false;
     DialogContextSave save;
     EnterDialogContext(record, &save);
-    const bool disabled = object->IsDisabled();
+    const bool disabled = object->GetBoundValue();
     LeaveDialogContext(record, &save);
     return disabled;
 }

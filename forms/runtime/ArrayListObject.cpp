@@ -447,7 +447,7 @@ bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& 
     VFormObject_Array* array = ArrayListOf(context.FindObjectAt(local, /*activeOnly=*/true));
     if (array == nullptr || !array->IsShown())
         return false;
-    if (array->IsDisabled())
+    if (array->GetBoundValue())
         return true;
     // The scroll bar moves the rows; no event.
     if (array->PressScrollBar(local)) {

@@ -274,7 +274,7 @@ bool saisierec::ApplyActionStatesToButtons()
             continue;
         VFormObject* object = ObjectOf(entry);
         const bool disable = states[action] == 0;
-        if (object == nullptr || object->IsDisabled() == disable)
+        if (object == nullptr || object->GetBoundValue() == disable)
             continue;
         // A button without a variable to carry the mark stays as it is.
         if (!SetObjectVariableMarker(*object, disable))

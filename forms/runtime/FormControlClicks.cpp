@@ -486,7 +486,7 @@ bool NumberedRadioGroups()
     return sNumberedRadioGroups;
 }
 
-bool VFormObject::IsInRadioGroupOf(const VFormObject& other) const
+bool VFormObject::IsDragCompatible(const VFormObject& other) const
 {
     const uint8_t kind = TrackedControlKind(*this);
     if (&other == this || !IsRadioKind(kind) || TrackedControlKind(other) != kind)
@@ -504,7 +504,7 @@ void ClearRadioSiblings(VFormContext& context, VFormObject& object)
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
          entry = context.NextObjectEntry(entry, false)) {
         VFormObject* other = context.ObjectOf(entry);
-        if (other == nullptr || !object.IsInRadioGroupOf(*other))
+        if (other == nullptr || !object.IsDragCompatible(*other))
             continue;
         double value = 0;
         uint8_t type = kCellUndefined;
@@ -632,7 +632,7 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
-    if (object.IsDisabled())
+    if (object.GetBoundValue())
         return press;   // a disabled object takes no press
     {
         // A text object's scroll bars move its lines.
@@ -714,7 +714,7 @@ ControlPress TrackWithLook(VFormContext& context, VFormObject& object, Point poi
     const uint8_t kind = TrackedControlKind(object);
     VI_Manager* manager = LookManager();
     VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
-    if (kind == 0 || handler == nullptr || object.IsDisabled())
+    if (kind == 0 || handler == nullptr || object.GetBoundValue())
         return press;
     FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
@@ -758,7 +758,7 @@ ControlPress TrackIndicator(VFormContext& context, VFormObject& object,
 {
     const uint8_t kind = TrackedControlKind(object);
     VI_Manager* manager = LookManager();
-    if (object.IsDisabled() || manager == nullptr || manager->GetHandler(-1) == nullptr
+    if (object.GetBoundValue() || manager == nullptr || manager->GetHandler(-1) == nullptr
         || (kind != kKindThermometer && kind != kKindRuler && kind != kKindDial))
         return {};
     FormWindowDrawing drawing(context);
@@ -892,7 +892,7 @@ bool ClickBooleanPair(VFormContext& context, VFormObject& object, Point point,
 {
     double old = 0;
     uint8_t type = kCellUndefined;
-    if (object.IsDisabled() || !IsBooleanField(object) || !ReadNumber(object, &old, &type))
+    if (object.GetBoundValue() || !IsBooleanField(object) || !ReadNumber(object, &old, &type))
         return false;
     VI_Manager* manager = LookManager();
     VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
@@ -945,7 +945,7 @@ BooleanKey TrackBooleanField(VFormObject& object, uint8_t character,
     if (character != ' ' && !(pair && arrow))
         return key;
     key.used = true;
-    if (object.IsDisabled())
+    if (object.GetBoundValue())
         return key;
     const bool was = old != 0;
     // Space on a pair chooses the focused (chosen) button again.
@@ -1012,7 +1012,7 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
     return true;
 }
 
-bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine)
+bool ScrollBarActionProc(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine)
 {
     TextLineInfo info;
     if (!GetTextLineInfo(context, object, &info))
@@ -1086,7 +1086,7 @@ void TrackObjectScrollBar(VFormContext& context, VFormObject& object, Point poin
         while (down) {
             down = input.held(&mouse);
             const int32_t line = bars->ValueDraggedBy(startLine, mouse.v - point.v, true);
-            if (line != shown && TextScrollAction(context, object, kScrollPartThumb, line)) {
+            if (line != shown && ScrollBarActionProc(context, object, kScrollPartThumb, line)) {
                 shown = line;
                 redraw();
             }
@@ -1095,14 +1095,14 @@ void TrackObjectScrollBar(VFormContext& context, VFormObject& object, Point poin
     }
     // An arrow or a page area steps at once, then again while the button
     // is held over it: after a first pause, every few ticks.
-    if (TextScrollAction(context, object, part, 0))
+    if (ScrollBarActionProc(context, object, part, 0))
         redraw();
     uint32_t last = input.ticks();
     uint32_t pause = kTextBarFirstRepeatTicks;
     while (input.held(&mouse)) {
         if (bars->PartAt(mouse, true) != part || input.ticks() - last < pause)
             continue;
-        if (!TextScrollAction(context, object, part, 0))
+        if (!ScrollBarActionProc(context, object, part, 0))
             continue;   // at the end: the press goes on without moving
         redraw();
         last = input.ticks();
@@ -1110,7 +1110,7 @@ void TrackObjectScrollBar(VFormContext& context, VFormObject& object, Point poin
     }
 }
 
-bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches)
+bool ScrollControlBy(VFormContext& context, VFormObject& object, int32_t notches)
 {
     TextLineInfo info;
     if (!GetTextLineInfo(context, object, &info))
@@ -1186,8 +1186,8 @@ bool IsButtonLike(const VFormObject& object)
         // Only a button that switches back at its release acts as one.
         unsigned char format[256];
         object.GetDisplayFormat(format);
-        PictureStrip strip;
-        ParsePictureFormat(format, /*menu=*/false, ParameterSeparator(), &strip);
+        VPictureButtonInfoBlock strip;
+        strip.ParseFormat(format, /*menu=*/false, ParameterSeparator());
         return (strip.options & kPictureSwitchBack) != 0;
     }
     default: return false;
@@ -1221,7 +1221,7 @@ VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool b
         VFormObject* other = context.ObjectOf(entry);
         if (other == &object)
             at = members.size();
-        if (other != nullptr && (other == &object || (other->IsShown() && object.IsInRadioGroupOf(*other))))
+        if (other != nullptr && (other == &object || (other->IsShown() && object.IsDragCompatible(*other))))
             members.push_back(other);
     }
     if (members.size() < 2)
@@ -1233,7 +1233,7 @@ VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool b
 ControlPress PressControlByKey(VFormContext& context, VFormObject& object)
 {
     ControlPress press;
-    if (object.IsHidden() || object.IsDisabled())
+    if (object.IsHidden() || object.GetBoundValue())
         return press;
     const uint8_t kind = TrackedControlKind(object);
     const double old = NumberOf(object);
@@ -1363,7 +1363,7 @@ VFormObject* FindShortcutObject(VFormContext& context, const TbEventRecord& even
         if (!SameShortcutKey(event, entry->block[kActiveShortcutCharacter], entry->block[kActiveShortcutKeyCode])
             || (event.modifiers & kShortcutModifierMask) != (modifiers & kObjectShortcutModifierMask))
             continue;
-        if (!object->IsDisabled())
+        if (!object->GetBoundValue())
             return object;
     }
     return nullptr;

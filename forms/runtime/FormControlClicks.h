@@ -144,7 +144,7 @@ bool StoreControlValue(VFormObject& object, double value);
 // its content. True when the variable was written.
 bool ResetButtonVariable(VFormObject& object, bool reset);
 
-// The members of the object's radio group (VFormObject::IsInRadioGroupOf):
+// The members of the object's radio group (VFormObject::IsDragCompatible):
 // every other member that is on becomes 0 and is redrawn.
 void ClearRadioSiblings(VFormContext& context, VFormObject& object);
 
@@ -201,7 +201,7 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
 // scroll parts: the arrows a line, the page areas the lines shown, the
 // thumb the line thumbLine), kept between its first line and the last
 // page; the object is drawn again. True when the text moved.
-bool TextScrollAction(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine);
+bool ScrollBarActionProc(VFormContext& context, VFormObject& object, int16_t part, int32_t thumbLine);
 
 // Moves a multi-line text object's text to show the line first at its top
 // (already kept between its first line and the last page; info as
@@ -231,7 +231,7 @@ void TrackObjectScrollBar(VFormContext& context, VFormObject& object, Point poin
 // in lines (positive, away from the user, towards its first line), kept
 // between its first line and the last page; the object is drawn again
 // when it moved. False when the object shows no multi-line text.
-bool WheelScrollText(VFormContext& context, VFormObject& object, int32_t notches);
+bool ScrollControlBy(VFormContext& context, VFormObject& object, int32_t notches);
 
 // --- the keyboard ---
 // Whether an active object acts as a button for the form's keys: push

@@ -1444,7 +1444,7 @@ public:
 
     bool AcceptsDrag(VDragDropDragger* drag, const VPoint&) override
     {
-        if (drag == nullptr || !fProperties->AcceptsDrag(drag) || !fObject.IsShown() || fObject.IsDisabled())
+        if (drag == nullptr || !fProperties->AcceptsDrag(drag) || !fObject.IsShown() || fObject.GetBoundValue())
             return false;
         auto* input = dynamic_cast<saisierec*>(fObject.Context());
         return input != nullptr && ReceiverOf(input) != nullptr && input->IsObjectEnterable(fObject.Description());

@@ -211,24 +211,12 @@ void SetObjectColors(VFormObject& object, int32_t fore, int32_t back)
 
 void SetObjectTitle(VFormObject& object, const std::string& title)
 {
-    FormObject& o = *object.Description();
-    if (!ShowsText(o.kind))
-        return;
-    o.title = title.substr(0, 255);
-    Redraw(object);
+    object.SetFormatText(title);
 }
 
 void SetObjectDisplayFormat(VFormObject& object, const unsigned char* format)
 {
-    FormObject& o = *object.Description();
-    if (o.kind != FormObjectKind::kField && o.kind != FormObjectKind::kActive)
-        return;
-    if (o.format.size() < size_t(kDisplayFormatBlockSize))
-        o.format.assign(size_t(kDisplayFormatBlockSize), 0);
-    o.format.resize(size_t(kDisplayFormatBlockSize));
-    o.format.insert(o.format.end(), format, format + 1 + format[0]);
-    o.hasFormat = true;
-    Redraw(object);
+    object.SetDisplayFormat(format);
 }
 
 void SetObjectEnterable(VFormObject& object, bool enterable)
@@ -242,7 +230,7 @@ void SetObjectEnterable(VFormObject& object, bool enterable)
         return;
     // The object's edit frame takes typing again, or only shows.
     if (VFormObject_Control* control = ControlOf(&object))
-        control->SetEditEnterable(enterable && !object.IsDisabled());
+        control->SetEditEnterable(enterable && !object.GetBoundValue());
     Redraw(object);
 }
 

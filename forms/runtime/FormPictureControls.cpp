@@ -1,5 +1,6 @@
 // Picture buttons and picture pop-up menus of forms.
 #include "forms/runtime/FormPictureControls.h"
+#include "forms/runtime/VFormObjectPicture.h"
 
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/VFormContext.h"
@@ -126,26 +127,7 @@ std::vector<uint8_t> VariablePicture(const std::string& reference)
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-void LoadStripPicture(PictureStrip* strip)
-{
-    strip->picture.clear();
-    strip->hasMask = false;
-    const std::string& reference = strip->reference;
-    if (reference.empty())
-        return;
-    if (reference[0] == ':' || reference[0] == '?') {
-        const int32_t id = FieldNumber(reference.substr(1));
-        if (id < INT16_MIN || id > INT16_MAX)
-            return;
-        const bool structureOnly = reference[0] == '?';
-        strip->picture = StripResource(kPictType, int16_t(id), structureOnly);
-        strip->hasMask = !StripResource(kMaskType, int16_t(id), structureOnly).empty();
-        return;
-    }
-    strip->picture = VariablePicture(reference);
-}
-
-bool PictureFrame(const PictureStrip& strip, Rect* frame)
+bool PictureFrame(const VPictureButtonInfoBlock& strip, Rect* frame)
 {
     int32_t width = 0, height = 0;
     if (strip.picture.empty()
@@ -208,7 +190,7 @@ private:
 
 // One cell of a button drawn at once over what is behind it: the form with
 // the button hidden for a transparent strip, else the form's background.
-void DrawButtonFrame(VFormContext& context, VFormObject& object, VPainter& painter, const PictureStrip& strip,
+void DrawButtonFrame(VFormContext& context, VFormObject& object, VPainter& painter, const VPictureButtonInfoBlock& strip,
     int32_t cell)
 {
     const Rect rect = object.GetLocalRect();
@@ -229,7 +211,7 @@ void DrawButtonFrame(VFormContext& context, VFormObject& object, VPainter& paint
 
 bool TrackPictureButton(VFormContext& context, VFormObject& object, Point click, uint16_t modifiers)
 {
-    PictureStrip strip;
+    VPictureButtonInfoBlock strip;
     if (!ReadPictureStrip(object, &strip) || strip.picture.empty())
         return false;
     // A cycling button does not track: it only reports the press.
@@ -284,7 +266,7 @@ bool TrackPictureButton(VFormContext& context, VFormObject& object, Point click,
 // The strip of the menu that is open (one at a time), its value and
 // margins, read by the menu's definition.
 struct OpenPictureMenu {
-    PictureStrip strip;
+    VPictureButtonInfoBlock strip;
     Rect frame = {};
     int32_t value = 0;
     int16_t width = 0;
@@ -452,8 +434,34 @@ bool MouseOverButton(VFormContext& context, VFormObject& object)
 
 } // namespace
 
-void ParsePictureFormat(const unsigned char* format, bool menu, unsigned char separator, PictureStrip* strip)
+void VPictureButtonInfoBlock::LoadPicture()
 {
+    picture.clear();
+    hasMask = false;
+    if (reference.empty())
+        return;
+    if (reference[0] == ':' || reference[0] == '?') {
+        const int32_t id = FieldNumber(reference.substr(1));
+        if (id < INT16_MIN || id > INT16_MAX)
+            return;
+        const bool structureOnly = reference[0] == '?';
+        picture = StripResource(kPictType, int16_t(id), structureOnly);
+        hasMask = !StripResource(kMaskType, int16_t(id), structureOnly).empty();
+        return;
+    }
+    ReadPictureVariable();
+}
+
+void VPictureButtonInfoBlock::ReadPictureVariable()
+{
+    if (reference.empty() || reference[0] == ':' || reference[0] == '?')
+        return;
+    picture = VariablePicture(reference);
+}
+
+void VPictureButtonInfoBlock::ParseFormat(const unsigned char* format, bool menu, unsigned char separator)
+{
+    VPictureButtonInfoBlock* strip = this;
     strip->picture.clear();
     strip->hasMask = false;
     strip->buttonValue = 0;
@@ -494,15 +502,21 @@ void ParsePictureFormat(const unsigned char* format, bool menu, unsigned char se
     }
 }
 
-bool ReadPictureStrip(const VFormObject& object, PictureStrip* strip)
+bool ReadPictureStrip(const VFormObject& object, VPictureButtonInfoBlock* strip)
 {
     const uint8_t kind = PictureKindOf(object);
     if (kind == 0)
         return false;
+    // The form's picture objects keep their strips as read from their
+    // formats.
+    if (const VFormObject_PictureMenuButtonBase* kept = PictureObjectOf(&object)) {
+        *strip = kept->CurrentInfoBlock();
+        return true;
+    }
     unsigned char format[256];
     object.GetDisplayFormat(format);
-    ParsePictureFormat(format, kind == kKindPictureMenu, ParameterSeparator(), strip);
-    LoadStripPicture(strip);
+    strip->ParseFormat(format, kind == kKindPictureMenu, ParameterSeparator());
+    strip->LoadPicture();
     return true;
 }
 
@@ -533,7 +547,7 @@ int64_t PartAt(int64_t length, int64_t parts, int64_t offset)
     return low;
 }
 
-int64_t CellCount(const PictureStrip& strip)
+int64_t CellCount(const VPictureButtonInfoBlock& strip)
 {
     return int64_t(std::max(0, strip.columns)) * std::max(0, strip.rows);
 }
@@ -567,7 +581,7 @@ int32_t FindPictureCell(const Rect& frame, int32_t columns, int32_t rows, Point 
     return cell > INT32_MAX ? 0 : int32_t(cell);
 }
 
-int32_t PictureButtonCellsInUse(const PictureStrip& strip)
+int32_t PictureButtonCellsInUse(const VPictureButtonInfoBlock& strip)
 {
     int32_t cells = int32_t(std::min<int64_t>(CellCount(strip), INT32_MAX));
     if (cells == 1)
@@ -579,7 +593,7 @@ int32_t PictureButtonCellsInUse(const PictureStrip& strip)
     return cells;
 }
 
-int32_t NextPictureButtonCell(const PictureStrip& strip, int32_t shown, int32_t start, int32_t direction,
+int32_t NextPictureButtonCell(const VPictureButtonInfoBlock& strip, int32_t shown, int32_t start, int32_t direction,
     bool inside)
 {
     if (!inside)
@@ -601,7 +615,7 @@ int32_t NextPictureButtonCell(const PictureStrip& strip, int32_t shown, int32_t 
     return int32_t(std::clamp<int64_t>(int64_t(from) + direction, 0, cells - 1));
 }
 
-PictureButtonRelease ReleasePictureButton(const PictureStrip& strip, int32_t cell, int32_t start)
+PictureButtonRelease ReleasePictureButton(const VPictureButtonInfoBlock& strip, int32_t cell, int32_t start)
 {
     PictureButtonRelease outcome;
     outcome.value = start;
@@ -620,7 +634,7 @@ PictureButtonRelease ReleasePictureButton(const PictureStrip& strip, int32_t cel
     return outcome;
 }
 
-int32_t CyclePictureButtonValue(const PictureStrip& strip, int32_t value)
+int32_t CyclePictureButtonValue(const VPictureButtonInfoBlock& strip, int32_t value)
 {
     int32_t cells = int32_t(std::min<int64_t>(CellCount(strip), INT32_MAX));
     if ((strip.options & kPictureLastDisabled) != 0)
@@ -631,7 +645,7 @@ int32_t CyclePictureButtonValue(const PictureStrip& strip, int32_t value)
     return int32_t(((int64_t(value) + 1) % cells + cells) % cells);
 }
 
-void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureStrip& strip, int32_t n, bool disabled)
+void DrawPictureCell(VPainter& painter, const Rect& destination, const VPictureButtonInfoBlock& strip, int32_t n, bool disabled)
 {
     const int32_t width = int32_t(destination.right) - destination.left;
     const int32_t height = int32_t(destination.bottom) - destination.top;
@@ -708,8 +722,8 @@ bool DrawEditorPictureStrip(VPainter& painter, const VI_EditorObject& object)
     unsigned char format[256];
     format[0] = uint8_t(std::min<size_t>(object.format.size(), 255));
     std::memcpy(format + 1, object.format.data(), format[0]);
-    PictureStrip strip;
-    ParsePictureFormat(format, object.kind == kKindPictureMenu, ParameterSeparator(), &strip);
+    VPictureButtonInfoBlock strip;
+    strip.ParseFormat(format, object.kind == kKindPictureMenu, ParameterSeparator());
     strip.picture = object.picture;
     // A menu shows its first cell, a button its value's (0) cell.
     DrawPictureCell(painter, object.bounds, strip, 1, /*disabled=*/false);
@@ -718,7 +732,7 @@ bool DrawEditorPictureStrip(VPainter& painter, const VI_EditorObject& object)
 
 void DrawPictureObject(VPainter& painter, VFormObject& object)
 {
-    PictureStrip strip;
+    VPictureButtonInfoBlock strip;
     if (!ReadPictureStrip(object, &strip))
         return;
     const bool button = PictureKindOf(object) == kKindPictureButton;
@@ -743,7 +757,7 @@ bool PressPictureObject(VFormContext& context, VFormObject& object, Point click,
 
 bool KeyPressPictureButton(VFormContext& context, VFormObject& object)
 {
-    PictureStrip strip;
+    VPictureButtonInfoBlock strip;
     if (PictureKindOf(object) != kKindPictureButton || object.IsHidden() || !ReadPictureStrip(object, &strip)
         || strip.picture.empty())
         return false;
@@ -774,8 +788,8 @@ bool StepPictureButton(VFormContext& context, VFormObject& object, uint32_t now)
         return false;
     unsigned char format[256];
     object.GetDisplayFormat(format);
-    PictureStrip strip;
-    ParsePictureFormat(format, /*menu=*/false, ParameterSeparator(), &strip);
+    VPictureButtonInfoBlock strip;
+    strip.ParseFormat(format, /*menu=*/false, ParameterSeparator());
     bool redraw = false;
     const bool over = (strip.options & kPictureRolloverCell) != 0 && MouseOverButton(context, object);
     if (over != object.pictureRollover) {

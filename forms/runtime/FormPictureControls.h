@@ -41,7 +41,20 @@ constexpr int16_t kPictureMenuFirstId = 2578;
 constexpr uint32_t kPictureStepTicks = 8;
 
 // The strip of a picture button or picture menu, read from its format.
-struct PictureStrip {
+struct VPictureButtonInfoBlock {
+    // Reads the fields of the format text (Pascal); the picture is not
+    // read. A missing or empty columns or rows field gives 0; the menu
+    // values and the options keep what they held; a negative button value
+    // gives 0.
+    void ParseFormat(const unsigned char* format, bool menu, unsigned char separator);
+    // The picture the reference names: ":id" a 'PICT' resource of the open
+    // resource files (with its 'MASK'), "?id" the structure's own, else the
+    // picture variable of that name ("<>" before an interprocess one).
+    void LoadPicture();
+    // A picture variable's value read again (nothing for a resource); none
+    // when the value is no picture.
+    void ReadPictureVariable();
+
     // The picture's bytes (a QuickDraw picture; empty: none).
     std::vector<uint8_t> picture;
     bool hasMask = false;
@@ -57,14 +70,9 @@ struct PictureStrip {
     std::string reference;
 };
 
-// Reads the fields of the format text (Pascal) into the strip; the
-// picture is not read. A missing or empty columns or rows field gives 0;
-// the menu values and the options keep what they held; a negative button
-// value gives 0.
-void ParsePictureFormat(const unsigned char* format, bool menu, unsigned char separator, PictureStrip* strip);
 // The strip of the object (its display format, the picture read as its
 // reference says); false when the object is no picture button or menu.
-bool ReadPictureStrip(const VFormObject& object, PictureStrip* strip);
+bool ReadPictureStrip(const VFormObject& object, VPictureButtonInfoBlock* strip);
 
 // The cell n (from 1) of a frame cut into columns x rows: the remainders
 // of the divisions go to the last cells. False when there is no such cell.
@@ -74,11 +82,11 @@ int32_t FindPictureCell(const Rect& frame, int32_t columns, int32_t rows, Point 
 
 // The cells a button steps through: columns x rows (a single cell counts
 // as two), less the disabled image and, above two, less the rollover cell.
-int32_t PictureButtonCellsInUse(const PictureStrip& strip);
+int32_t PictureButtonCellsInUse(const VPictureButtonInfoBlock& strip);
 // The cell a held button shows next: shown is the cell on show, start the
 // value when the press began, direction +1 or -1 (Shift), inside whether
 // the mouse is over the button.
-int32_t NextPictureButtonCell(const PictureStrip& strip, int32_t shown, int32_t start, int32_t direction,
+int32_t NextPictureButtonCell(const VPictureButtonInfoBlock& strip, int32_t shown, int32_t start, int32_t direction,
     bool inside);
 // What the release on cell makes of a press that began at start: the
 // button's new value, and whether the object was clicked.
@@ -87,13 +95,13 @@ struct PictureButtonRelease {
     bool clicked = false;
     bool switchedBack = false;
 };
-PictureButtonRelease ReleasePictureButton(const PictureStrip& strip, int32_t cell, int32_t start);
+PictureButtonRelease ReleasePictureButton(const VPictureButtonInfoBlock& strip, int32_t cell, int32_t start);
 // The value a cycling button steps to.
-int32_t CyclePictureButtonValue(const PictureStrip& strip, int32_t value);
+int32_t CyclePictureButtonValue(const VPictureButtonInfoBlock& strip, int32_t value);
 
 // Draws cell n of the strip's picture scaled so that the cell covers the
 // destination (a grey frame without a picture), greyed when disabled.
-void DrawPictureCell(VPainter& painter, const Rect& destination, const PictureStrip& strip, int32_t n,
+void DrawPictureCell(VPainter& painter, const Rect& destination, const VPictureButtonInfoBlock& strip, int32_t n,
     bool disabled);
 // The picture a bevel button's reference (Pascal) names, its bytes: ":n"
 // picture n of the picture library, "?n" the structure's picture n (both

@@ -10,6 +10,8 @@
 #include "language/runtime/VariableSets.h"
 
 #include "structure/OpenStructure.h"
+#include "net/RequestChannel.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -78,6 +80,18 @@ void InstallFormTextReferences()
             return false;
         }
         DuplicateValue(&shared, value);
+        return true;
+    };
+    hooks.sequenceNumber = [](int16_t table, void*, int32_t* number, void*) {
+        // The server's last sequence number of the table (req_autosequence).
+        constexpr int16_t kSwapTableWord = 39;
+        constexpr int16_t kSwapLong = 66;
+        const int16_t payload = table;
+        RequestResult answer = SendServerRequest(req_autosequence, &payload, 2, kSwapTableWord, kSwapLong);
+        const uint8_t* reply = answer.ReplyBytes(4);
+        if (!answer.Succeeded() || reply == nullptr)
+            return false;
+        std::memcpy(number, reply, 4);
         return true;
     };
     SetTextReferenceHooks(hooks);

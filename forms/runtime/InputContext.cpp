@@ -241,8 +241,10 @@ void saisierec::Start()
     SetPage(1);
     UpdateContentSize(true);
     // The plug-in areas are ready before the methods hear of the load.
+    // A new record's objects take their default values.
+    PrepareObjectsForRecord();
     InitPluginAreas(0);
-    OpenComboBoxFrames();
+    OpenEditFrames();
     BroadcastEvent(kFormEventLoad, false);
     // The object a method asked for on the load event, else the first.
     FocusPendingOrFirst(nullptr);
@@ -282,16 +284,7 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fNewRecord = false;
     fModificationAllowed = modificationAllowed;
     SetActionStatesStale();
-    // The subforms list the new record's subrecords from the top; the
-    // array lists start at their tops with nothing chosen.
-    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
-        if (auto* subform = dynamic_cast<VFormObject_Subform*>(ObjectOf(it.Current())))
-            subform->PrepareForRecord();
-        else if (VFormObject_Array* array = ArrayListOf(ObjectOf(it.Current())))
-            array->PrepareForRecord();
-        else if (VFormObject* object = ObjectOf(it.Current()))
-            // The buttons' variables that hold no number become 0.
-            (void)ResetButtonVariable(*object, /*reset=*/false);
+    PrepareObjectsForRecord();
     BroadcastEvent(kFormEventLoad, false);
     FocusPendingOrFirst(nullptr);
     InvalRect(GetContentRect(false));
@@ -469,7 +462,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         const int32_t delta = int16_t(event.message & 0xFFFF);
         const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
         if (subform == nullptr && object != nullptr && delta != 0)
-            return WheelScrollText(*this, *object, notches);
+            return ScrollControlBy(*this, *object, notches);
         // Elsewhere the form itself scrolls, a notch a step.
         if (object == nullptr && delta != 0) {
             const int32_t before = VScroll();
@@ -763,7 +756,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
         current->ForgetClick();
     if (object == nullptr)
         return false;
-    if (object->IsDisabled())
+    if (object->GetBoundValue())
         return true;   // a disabled object takes no press
     FormObject* entry = object->Description();
     if (VFormObject_Plugin* area = PluginAreaOf(object)) {
@@ -1084,17 +1077,23 @@ void saisierec::PreparePageObjects()
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
         if (VFormObject_Plugin* area = PluginAreaOf(ObjectOf(it.Current())))
             area->CreateNativeParts(CurrentPage());
-    OpenComboBoxFrames();
+    OpenEditFrames();
 }
 
-void saisierec::OpenComboBoxFrames()
+void saisierec::OpenEditFrames()
 {
     // A combo box types into its frame all its life: the frame is made as
-    // the object shows, over the element it shows.
-    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
-        if (auto* combo = dynamic_cast<VFormObject_ComboBox*>(ObjectOf(it.Current()));
-            combo != nullptr && combo->IsShown() && !combo->HasEditFrame())
-            combo->CreateVariableEditFrame(/*severalLines=*/false);
+    // the object shows, over the element it shows. The other objects make
+    // theirs of the kind their size asks for, showing the value's text.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next()) {
+        VFormObject_Control* control = ControlOf(ObjectOf(it.Current()));
+        if (control == nullptr || !control->IsShown() || control->HasEditFrame())
+            continue;
+        if (dynamic_cast<VFormObject_ComboBox*>(control) != nullptr)
+            control->CreateVariableEditFrame(/*severalLines=*/false);
+        else
+            control->CreateNativeParts(ObjectTakesReturn(control, kTextEditLineHeight));
+    }
 }
 
 bool saisierec::ShowRequestedPage()

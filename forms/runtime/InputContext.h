@@ -220,9 +220,10 @@ public:
     // The objects of the page shown make what they need before they take
     // the focus: its plug-in areas create their native parts.
     void PreparePageObjects();
-    // The combo boxes shown make their edit frames (they keep them as long
-    // as the form is open).
-    void OpenComboBoxFrames();
+    // The objects shown that type into a frame make it (they keep it as
+    // long as the form is open): combo boxes, fields whose value is typed
+    // as text and enterable and non-enterable variables.
+    void OpenEditFrames();
 
     // --- entry focus ---
     // The object with the focus (null: none).

@@ -392,11 +392,9 @@ int32_t VFormContext::InstantiateObjects()
                 object = std::make_unique<VFormObject_Plugin>(this, o, int32_t(page));
             else if (o->kind == FormObjectKind::kListGrid)
                 object = std::make_unique<VFormGrid>(this, o, int32_t(page));
-            else if (o->kind == FormObjectKind::kActive && o->objectType == kKindComboBox)
-                object = std::make_unique<VFormObject_ComboBox>(this, o, int32_t(page));
             else if (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kActive)
                 // Fields and active objects keep their own edit frames.
-                object = std::make_unique<VFormObject_Control>(this, o, int32_t(page));
+                object = NewControlObject(this, o, int32_t(page));
             else
                 object = std::make_unique<VFormObject>(this, o, int32_t(page));
             fObjectOf[o] = object.get();
@@ -499,7 +497,7 @@ VFormObject* VFormContext::PrevObject(VFormObject* object, bool wrap) const
 bool VFormContext::IsObjectEnterable(FormObject* entry) const
 {
     VFormObject* object = entry != nullptr ? ObjectOf(entry) : nullptr;
-    if (object == nullptr || !object->IsShown() || !object->IsActiveObject() || object->IsDisabled())
+    if (object == nullptr || !object->IsShown() || !object->IsActiveObject() || object->GetBoundValue())
         return false;
     // A plug-in area by the keyboard when it takes the focus and the
     // keyboard's too.

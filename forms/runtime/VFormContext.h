@@ -280,6 +280,11 @@ public:
     // Idle time: every object refreshes itself when it needs to; the
     // content size follows the layout.
     void UpdateForm();
+    // Every object of every page readies itself for the record shown: a
+    // new record (outside lists and dialogs) gives the fields and the
+    // variables their default values; the buttons, array lists and
+    // subforms start afresh.
+    void PrepareObjectsForRecord();
 
     // --- plug-in areas ---
     // The plug-in areas of every page initialise (release) their areas:

@@ -584,7 +584,7 @@ bool VFormObject::GetValue(ValueCell* out, bool* owned) const
     return false;
 }
 
-bool VFormObject::IsDisabled() const
+bool VFormObject::GetBoundValue() const
 {
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kActive) {
@@ -632,22 +632,14 @@ void VFormObject::GetDisplayFormat(unsigned char format[256]) const
     std::memcpy(format + 1, o.format.data() + kDisplayFormatBlockSize + 1, format[0]);
 }
 
-bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
+void ValueToDisplayText(const ValueCell* cell, const unsigned char* format, std::string* text, int16_t* alignment)
 {
     text->clear();
     *alignment = 0;
-    ValueCell cell;
-    bool owned = false;
-    if (!GetValue(&cell, &owned)) {
-        ReleaseValue(&cell, owned);
-        return false;
-    }
-    unsigned char format[256];
-    GetDisplayFormat(format);
     unsigned char shown[256] = {};
-    const uint8_t type = CellType(&cell);
+    const uint8_t type = CellType(cell);
     if (type == kCellBoolean) {
-        const bool on = cell.bytes[kCellValueOffset] != 0;
+        const bool on = cell->bytes[kCellValueOffset] != 0;
         const std::string f = PascalText(format);
         const size_t semicolon = f.find(';');
         if (semicolon != std::string::npos) {
@@ -663,21 +655,21 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
         const int16_t number = format[1] < 32 ? format[1] : format[0];
         if (type == kCellDate) {
             VDateRecord date;
-            std::memcpy(&date, cell.bytes + kCellDateOffset, sizeof date);
+            std::memcpy(&date, cell->bytes + kCellDateOffset, sizeof date);
             FormatDate(date, shown, number);
         } else {
-            FormatTime(CellLong(&cell, kCellValueOffset), shown, int16_t(number & 7));
+            FormatTime(CellLong(cell, kCellValueOffset), shown, int16_t(number & 7));
         }
         *text = PascalText(shown);
     } else {
         if (type == kCellString) {
             // A String value is its own text (the value-to-text routine
             // leaves it empty).
-            const uint8_t length = std::min<uint8_t>(cell.bytes[kCellPayloadOffset], uint8_t(255));
+            const uint8_t length = std::min<uint8_t>(cell->bytes[kCellPayloadOffset], uint8_t(255));
             shown[0] = length;
-            std::memcpy(shown + 1, cell.bytes + kCellPayloadOffset + 1, length);
+            std::memcpy(shown + 1, cell->bytes + kCellPayloadOffset + 1, length);
         } else {
-            ValueToText(&cell, kWholeValueText, shown, sizeof shown, 0);
+            ValueToText(cell, kWholeValueText, shown, sizeof shown, 0);
         }
         const bool number = type == kCellReal || type == kCellInteger || type == kCellLongint;
         if (number) {
@@ -689,6 +681,21 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
         }
         *text = PascalText(shown);
     }
+}
+
+bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
+{
+    text->clear();
+    *alignment = 0;
+    ValueCell cell;
+    bool owned = false;
+    if (!GetValue(&cell, &owned)) {
+        ReleaseValue(&cell, owned);
+        return false;
+    }
+    unsigned char format[256];
+    GetDisplayFormat(format);
+    ValueToDisplayText(&cell, format, text, alignment);
     ReleaseValue(&cell, owned);
     return true;
 }
@@ -796,7 +803,7 @@ void VFormObject::DrawObject(VPainter& painter, int32_t)
         fLastValueStamp = ValueStamp();
         break;
     case FormObjectKind::kActive:
-        DrawActiveObject(painter);
+        DrawVariableObject(painter);
         fLastValueStamp = ValueStamp();
         break;
     case FormObjectKind::kListGrid:
@@ -941,7 +948,7 @@ void VFormObject::DrawText(VPainter& painter)
     text.storedJustification = StoredJustification(fAlignment, Block8(o, kTextJustification));
     text.foreColor = o.foreColor;
     text.backColor = o.backColor;
-    const std::string& shown = ExpandStaticText();
+    const std::string& shown = ExpandText();
     text.text = shown.data();
     text.length = int32_t(shown.size());
     DrawStaticTextObject(painter, text);
@@ -950,7 +957,7 @@ void VFormObject::DrawText(VPainter& painter)
 void VFormObject::DrawTextLookObject(VPainter& painter)
 {
     // A group box: the etched frame of the look, its title in the top edge.
-    const std::string& shown = ExpandStaticText();
+    const std::string& shown = ExpandText();
     const Rect rect = GetLocalRect();
     const int16_t previous = painter.SelectLook(kControlLookKind);
     VStr<255> title;
@@ -960,7 +967,7 @@ void VFormObject::DrawTextLookObject(VPainter& painter)
     painter.SelectLook(previous);
 }
 
-const std::string& VFormObject::ExpandStaticText()
+const std::string& VFormObject::ExpandText()
 {
     // A text holding references shows their values as they are now.
     const std::string& source = fDescription->title;
@@ -1129,7 +1136,7 @@ void VFormObject::DrawEditBorder(VPainter& painter, uint8_t lookKind)
     CurrentFormControlLooks().DrawBorder(painter, lookKind, RectWithBars(), style, focused);
 }
 
-void VFormObject::DrawActiveObject(VPainter& painter)
+void VFormObject::DrawVariableObject(VPainter& painter)
 {
     const FormObject& o = *fDescription;
     const Rect rect = GetLocalRect();
@@ -1165,7 +1172,7 @@ void VFormObject::DrawActiveObject(VPainter& painter)
     case kDisplayButton:
     case kDisplayDefaultButton:
         // The call site where the form control appearance takes the controls over.
-        CurrentFormControlLooks().DrawControl(painter, kind, rect, IsDisabled() ? kLookStateDisabled : kLookStateNormal,
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, GetBoundValue() ? kLookStateDisabled : kLookStateNormal,
             o.title, kind == kDisplayDefaultButton, o.font, o.fontSize, o.style,
             fContext != nullptr && fContext->HasControlFocus(this));
         break;
@@ -1188,7 +1195,7 @@ void VFormObject::DrawActiveObject(VPainter& painter)
             state = value != 0 ? kLookStateOn : kLookStateNormal;
         }
         ReleaseValue(&cell, owned);
-        if (IsDisabled())
+        if (GetBoundValue())
             state += kLookStateDisabled;
         CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false, o.font, o.fontSize, o.style,
             fContext != nullptr && fContext->HasControlFocus(this));
@@ -1207,7 +1214,7 @@ void VFormObject::DrawActiveObject(VPainter& painter)
         // Shown inverted while it is on: in the highlight colour over what
         // shows the background (tested once, on what lies under it).
         const bool highlight = UsesHighlightColor(painter);
-        if (IsValueTrue())
+        if (GetValueAsBool())
             InvertRectWithHilite(painter, rect, highlight);
         break;
     }
@@ -1253,7 +1260,7 @@ void VFormObject::DrawActiveObject(VPainter& painter)
         DrawEditBorder(painter, kind);
 }
 
-bool VFormObject::IsValueTrue() const
+bool VFormObject::GetValueAsBool() const
 {
     ValueCell cell;
     bool owned = false;
@@ -1267,6 +1274,68 @@ bool VFormObject::IsValueTrue() const
     }
     ReleaseValue(&cell, owned);
     return on;
+}
+
+double VFormObject::GetValueAsReal() const
+{
+    ValueCell cell;
+    bool owned = false;
+    double value = 0;
+    if (GetValue(&cell, &owned)) {
+        switch (CellType(&cell)) {
+        case kCellReal: value = CellReal(&cell, kCellValueOffset); break;
+        case kCellLongint: value = CellLong(&cell, kCellValueOffset); break;
+        case kCellInteger: value = CellWord(&cell, kCellValueOffset); break;
+        case kCellBoolean: value = cell.bytes[kCellValueOffset] != 0 ? 1 : 0; break;
+        default: break;
+        }
+    }
+    ReleaseValue(&cell, owned);
+    return value;
+}
+
+bool VFormObject::GetDataSource(int16_t* table, int16_t* field) const
+{
+    *table = 0;
+    *field = 0;
+    const FormObject& o = *fDescription;
+    if (o.kind != FormObjectKind::kField)
+        return false;
+    const uint8_t index = o.block.size() > size_t(kFieldObjectTable) ? o.block[kFieldObjectTable] : 0;
+    *table = index == 0 ? fContext->TableNumber() : int16_t(index);
+    if (o.block.size() >= size_t(kFieldObjectNumber) + 2)
+        std::memcpy(field, o.block.data() + kFieldObjectNumber, 2);
+    return true;
+}
+
+std::string VFormObject::GetFormatText() const
+{
+    return fDescription->title;
+}
+
+void VFormObject::SetFormatText(const std::string& text)
+{
+    FormObject& o = *fDescription;
+    if (o.kind != FormObjectKind::kField && o.kind != FormObjectKind::kStaticText && o.kind != FormObjectKind::kActive
+        && o.kind != FormObjectKind::kGroupBox)
+        return;
+    o.title = text.substr(0, 255);
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/false);
+}
+
+void VFormObject::SetDisplayFormat(const unsigned char* format)
+{
+    FormObject& o = *fDescription;
+    if (o.kind != FormObjectKind::kField && o.kind != FormObjectKind::kActive)
+        return;
+    if (o.format.size() < size_t(kDisplayFormatBlockSize))
+        o.format.assign(size_t(kDisplayFormatBlockSize), 0);
+    o.format.resize(size_t(kDisplayFormatBlockSize));
+    o.format.insert(o.format.end(), format, format + 1 + format[0]);
+    o.hasFormat = true;
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/false);
 }
 
 bool VFormObject::UsesHighlightColor(VPainter& painter)
@@ -1374,7 +1443,7 @@ void VFormObject::FillBooleanFieldFacts(bool value, LookFacts* out) const
     facts.fontStyle = o.style;
     facts.foreColorCode = -1;
     facts.backColorCode = -2;
-    facts.disabled = IsDisabled();
+    facts.disabled = GetBoundValue();
     facts.valueLong = value ? 1 : 0;
     facts.valueBool = value;
     // With the keyboard focus, its check box (or its chosen button) shows
@@ -1401,7 +1470,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
     facts.backColorCode = -2;
     // A control with the keyboard focus shows its focus frame.
     facts.focused = fContext != nullptr && fContext->HasControlFocus(this);
-    facts.disabled = IsDisabled();
+    facts.disabled = GetBoundValue();
     // The value: a number for gauges, tabs and bevel buttons, the text
     // shown for the pop-ups.
     ValueCell cell;

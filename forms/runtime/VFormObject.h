@@ -47,6 +47,12 @@ class VFormScroller;
 // The pixels a border style adds round an object on every side.
 int32_t BorderThickness(uint8_t style);
 
+// A value as an object shows it with its display format (Pascal): a
+// boolean by the format's halves around ";" (else the common texts), a
+// date or a time by the format number the format gives, a number through
+// the number format (alignment 9, right), a text through the text format.
+void ValueToDisplayText(const ValueCell* cell, const unsigned char* format, std::string* text, int16_t* alignment);
+
 class VFormObject {
 public:
     VFormObject(VFormContext* context, FormObject* description, int32_t page);
@@ -144,7 +150,7 @@ public:
     // subforms and list boxes never; the static objects always (they take
     // no press). A disabled object is drawn dimmed, takes no press and no
     // focus.
-    bool IsDisabled() const;
+    bool GetBoundValue() const;
     // Adds the bounds to the host window's update area (hidden objects only
     // when forced; never for another page).
     void Invalidate(bool force);
@@ -191,6 +197,20 @@ public:
     bool GetEditString(std::string* text) const;
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;
+    // Stores the display format (Pascal) of a field or an active object and
+    // redraws it; the objects that read their format once read it again.
+    virtual void SetDisplayFormat(const unsigned char* format);
+    // The text a method gives an object (a button's title, a static
+    // text's text) and sets: the title as stored. Objects without text
+    // take none.
+    std::string GetFormatText() const;
+    virtual void SetFormatText(const std::string& text);
+    // A field object's table (the form's own for a table byte of 0) and
+    // field number; false (zeros) for other objects.
+    bool GetDataSource(int16_t* table, int16_t* field) const;
+    // The value as a number: a real, an integer, a longint, a boolean (1
+    // for true); 0 for anything else.
+    double GetValueAsReal() const;
 
     // --- events and the object method ---
     // The object method's code id: fields and active objects; 0 for the
@@ -239,9 +259,9 @@ public:
     // kind, and, while radio buttons are grouped by number, of the same
     // form group; objects outside groups (or with numbering off) by the
     // same first letter, upper-cased, of their variables' names.
-    bool IsInRadioGroupOf(const VFormObject& other) const;
+    bool IsDragCompatible(const VFormObject& other) const;
     // Whether the object's value is true: a number other than 0 or True.
-    bool IsValueTrue() const;
+    bool GetValueAsBool() const;
     // Whether a highlight button is inverted in the highlight colour: the
     // first time it is asked, whether what lies under its rectangle (in
     // the painter) shows the background colour; kept from then on.
@@ -275,10 +295,10 @@ private:
     void DrawTextLookObject(VPainter& painter);
     // The object's text with the references it holds replaced by their
     // values as they are now (its own text when it holds none).
-    const std::string& ExpandStaticText();
+    const std::string& ExpandText();
     void DrawPicture(VPainter& painter);
     void DrawFieldObject(VPainter& painter);
-    void DrawActiveObject(VPainter& painter);
+    void DrawVariableObject(VPainter& painter);
     void DrawListBox(VPainter& painter);
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
     // The edit box in the object's rectangle, in its font.

@@ -2,12 +2,16 @@
 // them, and the combo box.
 #include "forms/runtime/VFormObjectControl.h"
 
+#include "forms/runtime/ArrayListObject.h"
+#include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObjectPicture.h"
+#include "forms/runtime/VFormObjectRef.h"
 
 #include "forms/appearance/VIObj.h"
 
@@ -17,13 +21,24 @@
 #include "framework/controls/VRTFTextEditor.h"
 #include "framework/core/VText.h"
 
+#include "language/runtime/TextReferences.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueOperators.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/TableState.h"
+
 #include "framework/util/ValueCell.h"
 
 #include "structure/FormObjects.h"
 
 #include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbIntl.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -100,6 +115,18 @@ void VFormObject_Control::CreateVariableEditFrame(bool severalLines)
     fEditFrame->ClearUndo();
     // The value's stamp as shown now: a refresh reloads only a change.
     (void)HasValueChanged(/*update=*/true);   // the answer is only the stamp's news
+}
+
+void VFormObject_Control::CreateNativeParts(bool severalLines)
+{
+    if (fEditFrame != nullptr)
+        return;
+    const FormObject& o = *Description();
+    const bool typed = o.kind == FormObjectKind::kField
+        ? NeedsLiveEdit()
+        : o.kind == FormObjectKind::kActive && (o.objectType == kDisplayEnterable || o.objectType == kDisplayNonEnterable);
+    if (typed)
+        CreateVariableEditFrame(severalLines);
 }
 
 void VFormObject_Control::SetEditFrame(VFrameTextEdit* frame)
@@ -391,7 +418,7 @@ void VFormObject_Control::AdjustCursor(Point) const
     const FormObject& o = *Description();
     bool vertical = false;
     if (IsSplitterObject(&o, &vertical)) {
-        if (IsDisabled()) {
+        if (GetBoundValue()) {
             TbSetArrowCursor();
             return;
         }
@@ -408,7 +435,7 @@ void VFormObject_Control::AdjustCursor(Point) const
     else if (o.kind == FormObjectKind::kField)
         text = IsObjectEnterableFlag(*this) && NeedsLiveEdit();
     else if (o.kind == FormObjectKind::kActive && o.objectType == kDisplayEnterable)
-        text = !IsDisabled() && NeedsLiveEdit();
+        text = !GetBoundValue() && NeedsLiveEdit();
     if (text)
         TbSetCursor(TbGetCursor(kTbIBeamCursor));
     else
@@ -501,4 +528,191 @@ VFormObject_Control* ControlOf(VFormObject* object)
 const VFormObject_Control* ControlOf(const VFormObject* object)
 {
     return dynamic_cast<const VFormObject_Control*>(object);
+}
+
+// --- the record ---
+
+namespace {
+
+// Whether the text reads as a number: digits, the decimal separator and
+// spaces only (an empty text too).
+bool IsNumberText(const std::string& text)
+{
+    const unsigned char separator = TbGetIntlResource().decimalSeparator;
+    return std::all_of(text.begin(), text.end(), [separator](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= '0' && u <= '9') || u == separator || u == ' ';
+    });
+}
+
+// A Text value of the characters (at most the longest text a value holds).
+bool TextCellOf(const std::string& text, ValueCell* cell)
+{
+    ResetCell(cell);
+    const size_t length = std::min<size_t>(text.size(), size_t(kMaxOperatorText));
+    Handle characters = TbNewHandle(int32_t(length));
+    if (characters == nullptr)
+        return false;
+    if (length > 0)
+        std::memcpy(*characters, text.data(), length);
+    SetCellType(cell, kCellText);
+    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(cell, kCellTextHandleOffset, characters);
+    return true;
+}
+
+// The variable of an active object takes the text as a value of the kind.
+bool StoreVariableText(const FormObject& o, uint8_t kind, const std::string& text)
+{
+    unsigned char name[32] = {};
+    const uint8_t scope = ActiveObjectVariable(o, name);
+    if (scope == 0)
+        return false;
+    if (kind == kCellText || kind == kCellString || kind == kCellFixedString) {
+        // The variable converts the Text to its own kind (a fixed string
+        // keeps what fits) and keeps a copy of it.
+        ValueCell textCell;
+        if (!TextCellOf(text, &textCell))
+            return false;
+        VarRef reference;
+        std::memcpy(reference.name, name, size_t(name[0]) + 1);
+        reference.kind = scope;
+        const bool stored = AssignVariableByRef(nullptr, scope, reference, &textCell, false, false);
+        VFormObject::ReleaseValue(&textCell, true);
+        return stored;
+    }
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(pascal + 1, text.data(), pascal[0]);
+    ValueCell typed;
+    ResetCell(&typed);
+    SetCellType(&typed, kind);
+    if (TextToValue(pascal, &typed, 0, 0) != 0)
+        return false;
+    return SetVariableByName(nullptr, scope, name, &typed);
+}
+
+} // namespace
+
+void VFormObject_Control::PrepareForRecord(bool newRecord)
+{
+    if (newRecord)
+        ApplyDefaultValue();
+    // The buttons' variables that hold no number become 0.
+    (void)ResetButtonVariable(*this, /*reset=*/false);   // false: nothing to reset
+}
+
+void VFormObject_Control::ApplyDefaultValue()
+{
+    const FormObject* o = Description();
+    if (o == nullptr || o->defaultValue.empty())
+        return;
+    unsigned char text[256];
+    text[0] = uint8_t(std::min<size_t>(o->defaultValue.size(), 255));
+    std::memcpy(text + 1, o->defaultValue.data(), text[0]);
+    // #N counts in the field's own table, a variable's in the form's.
+    const VKQPointer pointer = VKQPointer::FromObject(this);
+    const int16_t table = pointer.GetKind() == VKQPointer::Kind::kField && pointer.Table() > 0
+        ? pointer.Table()
+        : Context()->TableNumber();
+    const uint8_t answer = ExpandDefaultValue(text, table, nullptr);
+    const std::string expanded(reinterpret_cast<const char*>(text + 1), text[0]);
+    if (o->kind == FormObjectKind::kField) {
+        // The field's type converts the text; one it cannot take is left.
+        (void)StoreTextInField(*Context(), *o, expanded);   // a text the field refuses leaves it empty
+        MarkForRefresh();
+        MarkDirty(false);
+        return;
+    }
+    if (o->kind != FormObjectKind::kActive)
+        return;
+    ValueCell value;
+    bool owned = false;
+    uint8_t kind = GetValue(&value, &owned) ? CellType(&value) : kCellUndefined;
+    ReleaseValue(&value, owned);
+    if (kind == kCellUndefined)
+        kind = answer != kCellText ? answer : IsNumberText(expanded) ? kCellReal : kCellText;
+    switch (kind) {
+    case kCellReal:
+    case kCellText:
+    case kCellString:
+    case kCellDate:
+    case kCellBoolean:
+    case kCellLongint:
+    case kCellTime:
+    case kCellFixedString:
+    case kCellLong64: break;
+    default: return;   // pictures, arrays and the like keep their value
+    }
+    if (StoreVariableText(*o, kind, expanded)) {
+        MarkForRefresh();
+        MarkDirty(false);
+    }
+}
+
+void VFormContext::PrepareObjectsForRecord()
+{
+    // A new record: the table's current record is the one being made, in
+    // a form that is neither a list nor a dialog.
+    const auto* entry = dynamic_cast<const saisierec*>(this);
+    const bool dialog = entry != nullptr && entry->IsDialog();
+    const TableState* state = TableNumber() > 0 ? GetTableState(TableNumber()) : nullptr;
+    const bool newRecord = !IsListContext() && !dialog && state != nullptr && state->record != nullptr
+        && state->recordNumber == kNewRecord;
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next()) {
+        VFormObject* object = ObjectOf(it.Current());
+        // A dialog's variables stay as its caller set them.
+        if (dialog)
+            continue;
+        // The subforms list the record's subrecords from the top; the array
+        // lists start at their tops with nothing chosen.
+        if (auto* subform = dynamic_cast<VFormObject_Subform*>(object))
+            subform->PrepareForRecord();
+        else if (VFormObject_Array* array = ArrayListOf(object))
+            array->PrepareForRecord();
+        else if (VFormObject_Control* control = ControlOf(object))
+            control->PrepareForRecord(newRecord);
+        else if (object != nullptr)
+            (void)ResetButtonVariable(*object, /*reset=*/false);   // false: nothing to reset
+    }
+}
+
+// --- the controls of particular kinds ---
+
+VFormObject_BevelButton::VFormObject_BevelButton(VFormContext* context, FormObject* description, int32_t page)
+    : VFormObject_Control(context, description, page)
+{
+}
+
+void VFormObject_BevelButton::SetFormatText(const std::string& title)
+{
+    const std::string& stored = Description()->title;
+    const size_t at = stored.find(char(ParameterSeparator()));
+    if (stored.empty() || at == std::string::npos) {
+        VFormObject_Control::SetFormatText(title);
+        return;
+    }
+    VFormObject_Control::SetFormatText(title + stored.substr(at));
+}
+
+VFormObject_List::VFormObject_List(VFormContext* context, FormObject* description, int32_t page)
+    : VFormObject_Control(context, description, page)
+{
+}
+
+std::unique_ptr<VFormObject_Control> NewControlObject(VFormContext* context, FormObject* description, int32_t page)
+{
+    if (description->kind == FormObjectKind::kActive) {
+        switch (description->objectType) {
+        case kKindComboBox: return std::make_unique<VFormObject_ComboBox>(context, description, page);
+        case kKindBevelButton:
+        case kKindStickyBevel:
+        case kKindStickyBevelOther: return std::make_unique<VFormObject_BevelButton>(context, description, page);
+        case kKindPictureButton: return std::make_unique<VFormObject_PictureButton>(context, description, page);
+        case kKindPictureMenu: return std::make_unique<VFormObject_PictureMenu>(context, description, page);
+        case kKindHierarchicalList: return std::make_unique<VFormObject_List>(context, description, page);
+        default: break;
+        }
+    }
+    return std::make_unique<VFormObject_Control>(context, description, page);
 }

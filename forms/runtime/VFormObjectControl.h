@@ -41,6 +41,11 @@ public:
     VFrameTextEdit* CreateEditFrame(bool rowEditor, bool severalLines);
     // A variable's frame, loaded with its value's display text.
     void CreateVariableEditFrame(bool severalLines);
+    // As the form shows the object: a field whose value is typed as text
+    // (NeedsLiveEdit) and an enterable or non-enterable variable (display
+    // kinds 0 and 1) make their frame, loaded with the value's display
+    // text; the others make theirs at their first focus.
+    void CreateNativeParts(bool severalLines);
     // Another frame (a list row's editor) becomes the object's edit frame
     // for a while; null gives the object its own again.
     void SetEditFrame(VFrameTextEdit* frame);
@@ -133,6 +138,19 @@ public:
     void OnMoved(const Rect& oldRect, const Rect& newRect) override;
     void OnVisibilityChanged(bool hidden) override;
 
+    // --- the record ---
+    // The object readies itself for the record shown: with newRecord it
+    // takes its default value; a button's variable that holds no number
+    // becomes 0.
+    void PrepareForRecord(bool newRecord);
+    // The object's default value text, expanded (ExpandDefaultValue), goes
+    // into its field (converted by the field's type) or its variable (an
+    // undefined one takes the kind the text gives: a date, a time, a
+    // number when it is made of digits, the decimal separator and spaces,
+    // else a text; a defined one keeps its kind). Nothing without a
+    // default value.
+    void ApplyDefaultValue();
+
 private:
     // The frame loaded again from the value (RefreshField and
     // RefreshVariable alike).
@@ -168,6 +186,31 @@ public:
     // script).
     int16_t GetTextAlignment() const;
 };
+
+// A bevel button (display kinds 18 push, 19 toggle, 20 radio): its title
+// is the first part of a parameter string whose other parts (after the
+// program's parameter separator) say what the looks draw beside it.
+class VFormObject_BevelButton final : public VFormObject_Control {
+public:
+    VFormObject_BevelButton(VFormContext* context, FormObject* description, int32_t page);
+
+    // A new title replaces only the title part of the stored string; the
+    // other parameters stay.
+    void SetFormatText(const std::string& title) override;
+};
+
+// A hierarchical list shown in a form (display kind 23): the list record
+// its variable refers to draws and takes the clicks and keys.
+class VFormObject_List final : public VFormObject_Control {
+public:
+    VFormObject_List(VFormContext* context, FormObject* description, int32_t page);
+};
+
+// The runtime object of a field or an active object that no more
+// particular class takes: a control of the class its display kind asks
+// for (a combo box, a bevel button, a picture button or menu, a
+// hierarchical list), else a plain control.
+std::unique_ptr<VFormObject_Control> NewControlObject(VFormContext* context, FormObject* description, int32_t page);
 
 // The object as a control (null: not one).
 VFormObject_Control* ControlOf(VFormObject* object);

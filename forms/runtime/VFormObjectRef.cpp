@@ -33,15 +33,6 @@ uint8_t BlockByte(const FormObject& o, int32_t offset)
     return offset >= 0 && size_t(offset) < o.block.size() ? o.block[size_t(offset)] : 0;
 }
 
-int16_t BlockWord(const FormObject& o, int32_t offset)
-{
-    if (offset < 0 || size_t(offset) + 2 > o.block.size())
-        return 0;
-    int16_t v = 0;
-    std::memcpy(&v, o.block.data() + offset, 2);
-    return v;
-}
-
 // An active object's variable name (Pascal).
 void ActiveVariableName(const FormObject& o, unsigned char out[32])
 {
@@ -83,11 +74,10 @@ VKQPointer VKQPointer::FromObject(const VFormObject* object)
     if (object == nullptr || object->Description() == nullptr)
         return {};
     const FormObject& o = *object->Description();
-    if (o.kind == FormObjectKind::kField) {
-        const uint8_t index = BlockByte(o, kFieldObjectTable);
-        const int16_t table = index == 0 ? object->Context()->TableNumber() : int16_t(index);
-        return Field(table, BlockWord(o, kFieldObjectNumber));
-    }
+    int16_t table = 0;
+    int16_t field = 0;
+    if (object->GetDataSource(&table, &field))
+        return Field(table, field);
     if (o.kind == FormObjectKind::kActive) {
         unsigned char name[32];
         const uint8_t scope = ActiveObjectVariable(o, name);

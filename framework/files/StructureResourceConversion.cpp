@@ -141,7 +141,7 @@ int64_t EvenUp(int64_t n)
 
 // The optional tail of kinds 1 and 9 (code id, entry filter, resize flags,
 // events, choice list, entry controls, border and bars, help reference,
-// drag options, display format); answers the
+// drag options, default value, display format); answers the
 // position after it, -1 when stopped.
 int64_t FormTail(Layout& l, int64_t pos)
 {
@@ -216,6 +216,16 @@ int64_t FormTail(Layout& l, int64_t pos)
         if (!l.I16(pos) || !l.I16(pos + 2))
             return -1;
         pos += 4;
+    }
+    // -11 and the default value text (a Pascal string padded to an even
+    // length).
+    if (!l.Peek16(pos, &v))
+        return l.Stop(), -1;
+    if (v == -11) {
+        int32_t length = 0;
+        if (!l.I16(pos) || !l.Byte(pos + 2, &length))
+            return -1;
+        pos += 2 + EvenUp(1 + length);
     }
     int32_t flag = 0;
     if (!l.I16(pos, &flag))

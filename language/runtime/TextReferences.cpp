@@ -25,6 +25,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbScript.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -487,6 +488,32 @@ void ExpandPStringReferences(unsigned char* string, int16_t maximumLength, void*
     string[0] = uint8_t(length);
     if (length > 0)
         std::memcpy(string + 1, *text.Get(), size_t(length));
+}
+
+uint8_t ExpandDefaultValue(unsigned char* string, int16_t table, void* tableDefinition)
+{
+    int32_t hash = 0;
+    for (int32_t i = 1; i < string[0] && hash == 0; ++i)
+        if (string[i] == '#')
+            hash = i;
+    if (hash == 0)
+        return kPlaceholderOther;
+    const unsigned char letter = string[hash + 1];
+    if (!std::isalpha(letter))
+        return kPlaceholderOther;
+    switch (letter) {
+    case 'D':
+    case 'd':
+    case 'H':
+    case 'h':
+    case 'N':
+    case 'n': return FillDefaultPlaceholder(string, table, tableDefinition);
+    default: break;
+    }
+    // Another letter: the pair goes.
+    std::memmove(string + hash, string + hash + 2, size_t(string[0] - hash - 1));
+    string[0] = uint8_t(string[0] - 2);
+    return kPlaceholderOther;
 }
 
 uint8_t FillDefaultPlaceholder(unsigned char* string, int16_t table, void* tableDefinition)

@@ -92,6 +92,13 @@ bool TextHasReference(const unsigned char* characters, int32_t count);
 // the table's next sequence number; answers the value's kind (4, 11 or 2;
 // 2 as well when the string holds no placeholder).
 uint8_t FillDefaultPlaceholder(unsigned char* string, int16_t table, void* tableDefinition);
+// An object's default value text made ready to store: the first "#" and
+// the letter after it become the date, the time or the table's next
+// sequence number as FillDefaultPlaceholder makes them; with any other
+// letter both characters are removed (kind 2). A text without "#" followed
+// by a letter stays. Answers the value's kind (4 a date, 11 a time, 2
+// otherwise).
+uint8_t ExpandDefaultValue(unsigned char* string, int16_t table, void* tableDefinition);
 // Insert bytes into a block at an offset; nothing is inserted (false) when
 // the block cannot grow or the offset lies outside it.
 bool InsertBytes(int16_t count, const void* source, Handle text, int16_t offset);

@@ -523,6 +523,9 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: resize flags are a number from 0 to 15"},
         {"form-layout T F\n page\n  field 1 2 3 4 A resize\n end\nend\n", "line 7: \"resize\" needs a 16-bit number"},
         {"form-layout T F\n page\n  field 1 2 3 4 A format\n end\nend\n", "line 7: \"format\" needs a text"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A default\n end\nend\n", "line 7: \"default\" needs a text"},
+        {"form-layout T F\n page\n  active 1 2 3 4 v 0 default " + std::string(256, 'x') + "\n end\nend\n",
+            "line 7: a default value has at most 255 characters"},
         {"form-layout T F\n page\n  field 1 2 3 4 A format \\x3\n end\nend\n",
             "line 7: a format text writes a byte as \\x and two hexadecimal digits"},
         {"form-layout T F\n page\n  active 1 2 3 4 v 27 format a\\y00\n end\nend\n",
@@ -824,6 +827,8 @@ const char* const kEveryKindLayout =
     "    field 40 10 60 200 Name border 4 vertical-bar horizontal-bar format x\n"
     "    active 80 10 96 120 vNotes 0 border 7 vertical-bar\n"
     "    field 40 10 60 200 Name drag drop code 7 format \\x03\n"
+    "    active 80 10 96 120 vFresh 0 default Fre#xsh drag format x\n"
+    "    field 40 10 60 200 Name default \"#D\"\n"
     "    picture 1 2 3 4 0102\n"
     "    picture 1 2 3 4 000A0001000200030004FFEE\n"
     "    picture 1 2 3 4 010203\n"
@@ -950,6 +955,32 @@ TEST(StructureTextForms, DragOptionsReachTheObjects)
     EXPECT_EQ(record.dragFlag, 1);
     EXPECT_EQ(record.dropFlag, 0);
     EXPECT_EQ(grid.GetColumnCount(), 1);
+    DisposeFormChain(&form);
+}
+
+// A field's and an active object's default value texts reach the objects
+// (after the other extension words); objects without one have none.
+TEST(StructureTextForms, DefaultValuesReachTheObjects)
+{
+    const std::string good = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  field 8 8 28 208 A default Fre#xsh drop border 2 format x\n"
+                             "  active 30 8 50 208 vOdd 0 default \"12 5\" code 3\n"
+                             "  active 52 8 72 208 vNone 0\n"
+                             " end\nend\n";
+    std::vector<StructureResource> forms = FormsOf(good, false);
+    ASSERT_EQ(forms.size(), 1u);
+    FormObject* form = nullptr;
+    ASSERT_EQ(ReadFormDescription(forms[0].data.data(), int32_t(forms[0].data.size()), &form), 0);
+    const FormObject* field = form->form->pages[1].first;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->defaultValue, "Fre#xsh");
+    EXPECT_EQ(field->dragOptions, kDragOptionTarget);
+    EXPECT_EQ(field->borderStyle, 2);
+    ASSERT_NE(field->next, nullptr);
+    EXPECT_EQ(field->next->defaultValue, "12 5");
+    ASSERT_NE(field->next->next, nullptr);
+    EXPECT_EQ(field->next->next->defaultValue, "");
     DisposeFormChain(&form);
 }
 

@@ -96,7 +96,10 @@ const char* const kFormTextHelp =
     "      the mouse rests over it), drag (the value of a field or an active object\n"
     "      may be dragged onto another object), drop (a field or an active object\n"
     "      takes what is dropped on it; its method hears the drag over, event 21,\n"
-    "      a non-zero $0 refusing, and the drop, event 16); shapes:\n"
+    "      a non-zero $0 refusing, and the drop, event 16), default TEXT (the\n"
+    "      value a new record's field, or an undefined variable, takes as the form\n"
+    "      opens; \"#D\" the date, \"#H\" the time, \"#N\" the table's next number,\n"
+    "      quoted, since # begins a comment); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -172,6 +175,8 @@ struct Options {
     int16_t helpTip = 0;       // the help tip shown when the mouse rests (0: none)
     // The drag-and-drop options (kDragOption bits).
     uint8_t dragOptions = 0;
+    // The default value text of a field or an active object (empty: none).
+    std::string defaultValue;
     // The entry controls: the choice lists by id (-1: none), and the
     // maximum and the minimum.
     int16_t requiredList = -1;
@@ -838,6 +843,16 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 *reason = "an entry filter has at most 255 characters";
                 return false;
             }
+        } else if (w == "default") {
+            if (++i >= words.size() || words[i].empty()) {
+                *reason = "\"default\" needs a text";
+                return false;
+            }
+            o->defaultValue = words[i];
+            if (o->defaultValue.size() > 255) {
+                *reason = "a default value has at most 255 characters";
+                return false;
+            }
         } else if (w == "format") {
             // The text as it stands, where \xHH is the byte of two
             // hexadecimal digits (a picture's display format is a byte
@@ -1016,6 +1031,10 @@ void LayoutParser::ExtensionWords(const Options& options)
     if (options.dragOptions != 0) {
         fForm.Word(-10);
         fForm.Word(options.dragOptions);
+    }
+    if (!options.defaultValue.empty()) {
+        fForm.Word(-11);
+        fForm.PString(options.defaultValue);
     }
     if (!options.hasFormat) {
         fForm.Word(0);   // no display format

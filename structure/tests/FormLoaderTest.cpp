@@ -402,6 +402,45 @@ TEST_F(FormLoaderTest, FieldObjectsReadTheirDragOptionsAndRefuseOthers)
     }
 }
 
+TEST_F(FormLoaderTest, FieldObjectsReadTheirDefaultValues)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;   // the extension words before the text
+        const char* text;             // null: no -11 word
+        bool cut;                     // the description ends inside the text
+        int16_t error;
+    };
+    const Case cases[] = {
+        {"none", {}, nullptr, false, 0},
+        {"alone, odd length", {}, "#D", false, 0},
+        {"alone, even length", {}, "Fre#xsh", false, 0},
+        {"after the drag options", {-10, 1}, "12,5", false, 0},
+        {"the text cut off", {}, "abcdef", true, kErrFormDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBytes bytes;
+        bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+        bytes.Byte(1).Zeros(7).PStr("Name");
+        for (int16_t word : c.words)
+            bytes.W(word);
+        if (c.text != nullptr && c.cut) {
+            bytes.W(-11).Byte(40).Str(c.text);
+            ASSERT_EQ(Read(bytes), c.error);
+            continue;
+        }
+        if (c.text != nullptr)
+            bytes.W(-11).PStr(c.text);
+        bytes.W(0);   // no display format
+        bytes.End();
+        ASSERT_EQ(Read(bytes), c.error);
+        const FormObject* field = Page(1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->defaultValue, c.text != nullptr ? c.text : "");
+    }
+}
+
 TEST_F(FormLoaderTest, FieldObjectsTakeTheEventsTheirDescriptionAdds)
 {
     struct Case {

@@ -592,11 +592,11 @@ TEST_F(FormDrawingTest, TheTextScrollBarsPartsMoveItsLines)
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        (void)TextScrollAction(*fContext, *text, step.part, step.thumb);
+        (void)ScrollBarActionProc(*fContext, *text, step.part, step.thumb);
         EXPECT_EQ(text->TextScrollOffset(), step.firstLine * info.lineHeight);
     }
     // Drawn, the bar shows the first line as its value.
-    (void)TextScrollAction(*fContext, *text, kScrollPartForwardArrow, 0);
+    (void)ScrollBarActionProc(*fContext, *text, kScrollPartForwardArrow, 0);
     ASSERT_TRUE(fContext->RedrawTopWindow());
     EXPECT_EQ(text->TextScrollBars()->VerticalValue(), 1);
     EXPECT_EQ(text->TextScrollBars()->VerticalMaximum(), last);
@@ -807,7 +807,7 @@ TEST_F(FormDrawingTest, TheTextTypedIntoScrollsToItsCaretAndWithItsBar)
     EXPECT_EQ(object->TextScrollBars()->VerticalValue(), last) << "the bar shows the box's first line";
     EXPECT_EQ(object->TextScrollBars()->VerticalMaximum(), last);
     // The bar's upper page moves the box's lines, and they stay.
-    EXPECT_TRUE(TextScrollAction(*fContext, *object, kScrollPartBackPage, 0));
+    EXPECT_TRUE(ScrollBarActionProc(*fContext, *object, kScrollPartBackPage, 0));
     ASSERT_TRUE(fContext->RedrawTopWindow());
     EXPECT_EQ(box.GetTopLine(), std::max(0, last - info.visibleLines));
     // A character typed at the end brings the caret's line back.
@@ -864,7 +864,7 @@ TEST_F(FormDrawingTest, BevelButtonsShowTheirPicturesImageOfTheirState)
     FormObject* disabled = bevel(Rect{10, 180, 40, 220}, "vDimmed", kKindBevelButton, ";vBevelPic;;5;0;1;2;4;4;0;0");
     bevel(Rect{50, 10, 80, 120}, "vOff", kKindBevelButton, "None;vNoPicture;;3;1;1;2;4;4;0;0");
     Show(form, 230, 90);
-    ASSERT_TRUE(fContext->ObjectOf(disabled)->IsDisabled());
+    ASSERT_TRUE(fContext->ObjectOf(disabled)->GetBoundValue());
     ExpectGolden(Pixels(), "form-bevel-pictures");
 }
 

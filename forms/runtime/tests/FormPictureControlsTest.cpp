@@ -22,16 +22,16 @@
 
 namespace formpicturecontrols {
 
-PictureStrip Parse(const std::string& text, bool menu, PictureStrip strip = {})
+VPictureButtonInfoBlock Parse(const std::string& text, bool menu, VPictureButtonInfoBlock strip = {})
 {
     unsigned char format[256];
     format[0] = uint8_t(text.size());
     std::copy(text.begin(), text.end(), format + 1);
-    ParsePictureFormat(format, menu, ';', &strip);
+    strip.ParseFormat(format, menu, ';');
     return strip;
 }
 
-TEST(ParsePictureFormat, ReadsTheFieldsOfButtonsAndMenus)
+TEST(PictureButtonInfoBlock, ReadsTheFieldsOfButtonsAndMenus)
 {
     struct Case {
         const char* name;
@@ -52,12 +52,12 @@ TEST(ParsePictureFormat, ReadsTheFieldsOfButtonsAndMenus)
         {"nothing", "", false, 0, 0, "", 7, 8, 9, 0},
     };
     for (const Case& c : cases) {
-        PictureStrip before;
+        VPictureButtonInfoBlock before;
         before.menuValue1 = 7;
         before.menuValue2 = 8;
         before.options = 9;
         before.buttonValue = 11;
-        const PictureStrip strip = Parse(c.format, c.menu, before);
+        const VPictureButtonInfoBlock strip = Parse(c.format, c.menu, before);
         EXPECT_EQ(strip.columns, c.columns) << c.name;
         EXPECT_EQ(strip.rows, c.rows) << c.name;
         EXPECT_EQ(strip.reference, c.reference) << c.name;
@@ -96,13 +96,13 @@ TEST(GetPictureCellRect, GivesTheRemaindersToTheLastCells)
 
 TEST(PictureButton, StepsThroughTheCellsItsOptionsSay)
 {
-    PictureStrip single;
+    VPictureButtonInfoBlock single;
     single.columns = single.rows = 1;
     EXPECT_EQ(PictureButtonCellsInUse(single), 2) << "a single cell counts as two";
     EXPECT_EQ(NextPictureButtonCell(single, 0, 0, 1, true), 1) << "cell 2, which draws nothing";
     EXPECT_EQ(NextPictureButtonCell(single, 1, 1, 1, true), 0);
 
-    PictureStrip both;
+    VPictureButtonInfoBlock both;
     both.columns = both.rows = 2;
     both.options = kPictureLastDisabled | kPictureRolloverCell;
     EXPECT_EQ(PictureButtonCellsInUse(both), 2);
@@ -125,7 +125,7 @@ TEST(PictureButton, StepsThroughTheCellsItsOptionsSay)
         {"looping past the last", kPictureLoopBack, 3, 3, 1, true, 0},
         {"looping back past the first", kPictureLoopBack, 0, 0, -1, true, 3},
     };
-    PictureStrip four;
+    VPictureButtonInfoBlock four;
     four.columns = four.rows = 2;
     for (const Case& c : cases) {
         four.options = c.options;
@@ -135,7 +135,7 @@ TEST(PictureButton, StepsThroughTheCellsItsOptionsSay)
 
 TEST(PictureButton, TheReleaseKeepsTheCellOrSwitchesBack)
 {
-    PictureStrip strip;
+    VPictureButtonInfoBlock strip;
     strip.columns = strip.rows = 2;
     PictureButtonRelease outcome = ReleasePictureButton(strip, 2, 1);
     EXPECT_EQ(outcome.value, 2);
@@ -213,7 +213,7 @@ TEST(StepPictureButton, ACyclingButtonStepsOnceItsDelayHasPassed)
     ASSERT_NE(button, nullptr);
     SetLong("vCycling", 2);
     SetLong("vNoPicture", 7);
-    PictureStrip strip;
+    VPictureButtonInfoBlock strip;
     ASSERT_TRUE(ReadPictureStrip(*button, &strip));
     EXPECT_EQ(strip.reference, "vNoPicture");
     EXPECT_TRUE(strip.picture.empty()) << "a variable that holds no picture";

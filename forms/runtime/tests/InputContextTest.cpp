@@ -484,6 +484,45 @@ TEST(InputContext, ThePointerShowsWhereTextIsTyped)
 
 // A combo box makes its frame as the form opens, before it takes the
 // focus, and keeps it: taking and leaving the focus uses the same frame.
+// As the form opens, the variables shown enterable or not have their
+// frames, showing their values; a button and a hidden object's frame wait.
+TEST(InputContext, TypedObjectsHaveTheirFramesFromTheOpening)
+{
+    SetText("vShown", "alpha");
+    SetText("vLabel", "beta");
+    SetText("vHidden", "gamma");
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vShown", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{40, 10, 60, 200}, "vLabel", kDisplayNonEnterable);
+    form.AddActive(1, Rect{70, 10, 90, 200}, "bPress", kDisplayButton);
+    FormObject* hidden = form.AddActive(1, Rect{100, 10, 120, 200}, "vHidden", kDisplayEnterable, /*entry=*/true);
+    hidden->flags |= kFormObjectHiddenFlag;
+    saisierec entry(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    ASSERT_TRUE(entry.TakeFormRecord(form.Release(), 301));
+    entry.SetAreaOrigin(0, 0);
+    entry.Start();
+    struct Case {
+        const char* name;
+        const char* shown;   // null: no frame yet
+    };
+    const Case cases[] = {{"vShown", "alpha"}, {"vLabel", "beta"}, {"bPress", nullptr}, {"vHidden", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VFormObject_Control* control = nullptr;
+        for (VFormObjectIterator it(entry.FormRecord()); it.Current() != nullptr; it.Next())
+            if (NameOf(it.Current()) == c.name)
+                control = ControlOf(entry.ObjectOf(it.Current()));
+        ASSERT_NE(control, nullptr);
+        if (c.shown == nullptr) {
+            EXPECT_EQ(control->GetEditFrame(), nullptr);
+            continue;
+        }
+        ASSERT_NE(control->GetEditFrame(), nullptr);
+        EXPECT_EQ(control->GetEditFrame()->GetCharacters(), TextEditUnitsOfMacText(c.shown));
+    }
+    entry.Close();
+}
+
 TEST(InputContext, AComboBoxHasItsFrameFromTheStart)
 {
     SetText("vFirst", "");

@@ -413,6 +413,36 @@ TEST_F(TextReferencesTest, DefaultPlaceholders)
     }
 }
 
+TEST_F(TextReferencesTest, DefaultValuesDropAnotherLettersPair)
+{
+    struct Case {
+        const char* text;
+        const char* expanded;   // null: the date or the time, checked by kind
+        uint8_t kind;
+    };
+    const Case cases[] = {
+        {"Fre#xsh", "Fresh", kPlaceholderOther},
+        {"#Q", "", kPlaceholderOther},
+        {"a#zb#D", "ab#D", kPlaceholderOther},   // only the first "#" counts
+        {"#1a", "#1a", kPlaceholderOther},
+        {"none", "none", kPlaceholderOther},
+        {"end#", "end#", kPlaceholderOther},
+        {"No #N.", "No 42.", kPlaceholderOther},
+        {"#D", nullptr, kPlaceholderDate},
+        {"#h", nullptr, kPlaceholderTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        unsigned char string[256];
+        SetText(string, c.text);
+        EXPECT_EQ(ExpandDefaultValue(string, 1, nullptr), c.kind);
+        if (c.expanded != nullptr)
+            EXPECT_EQ(Text(string), c.expanded);
+        else
+            EXPECT_NE(Text(string), c.text);
+    }
+}
+
 TEST_F(TextReferencesTest, InsertingBytes)
 {
     OwnedHandle h(HandleOf("ad"));
