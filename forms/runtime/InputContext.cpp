@@ -768,7 +768,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     FormObject* entry = object->Description();
     if (VFormObject_Plugin* area = PluginAreaOf(object)) {
         // An area that takes the focus gets it first, then the click.
-        if (area->CanEnter(1) && entry != fCurrent && (!GiveFocus(entry) || fCurrent != entry))
+        if (area->CanEnter(1) && entry != fCurrent && (!GiveFocus(entry, kFocusModeClick) || fCurrent != entry))
             return true;
         return area->HandleMouseDown(point, modifiers, when != 0 ? when : TbTickCount());
     }
@@ -842,11 +842,11 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
         return true;
     }
     const bool newFocus = entry != fCurrent;
-    if (newFocus && (!GiveFocus(entry) || fCurrent != entry))
+    if (newFocus && (!GiveFocus(entry, kFocusModeClick) || fCurrent != entry))
         return true;
-    // A click into the object that has the focus places the caret (Shift
-    // extends the selection); the click that gives the focus selects all.
-    if (!newFocus && fEditor != nullptr) {
+    // The click places the caret in the object's text, whether it gave the
+    // focus or the object had it (Shift extends the selection).
+    if (fEditor != nullptr) {
         const Rect rect = object->GetLocalRect();
         VClic click(int32_t(point.h) - rect.left, int32_t(point.v) - rect.top, 0, false, false,
             (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
@@ -1127,7 +1127,7 @@ VFormObject* saisierec::GetCurrentObject() const
     return object != nullptr && object->SubformContext() == nullptr ? object : nullptr;
 }
 
-bool saisierec::GiveFocus(FormObject* entry)
+bool saisierec::GiveFocus(FormObject* entry, uint8_t mode)
 {
     // The focus given to nobody while nobody has it changes nothing (a
     // subform's cell a method started typing into stays so).
@@ -1141,7 +1141,7 @@ bool saisierec::GiveFocus(FormObject* entry)
     ++fFocusDepth;
     fCurrent = entry;
     fCurrentWasEnterable = IsObjectEnterable(entry);
-    LoadTypedText(object);
+    LoadTypedText(object, mode);
     // A notice: the method's answer stops nothing here.
     (void)ExecuteObjectEvent(object, kFormEventGettingFocus);
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
@@ -1150,7 +1150,10 @@ bool saisierec::GiveFocus(FormObject* entry)
     RevealRect(object->GetRect());
     InvalidateCurrent();
     InvalidateFocusFrame(*object);
-    OpenChoiceList(object);
+    // An object clicked into keeps the caret the click puts there; a page
+    // rebuilt opens nothing.
+    if (mode != kFocusModeClick && mode != kFocusModeRebuild)
+        OpenChoiceList(object);
     return true;
 }
 
@@ -1494,10 +1497,10 @@ void saisierec::MoveFocusByTab(bool backwards)
     if (!found)
         return;
     fListBoxes.Release();
-    (void)GiveFocus(next);   // a view that refuses the focus leaves it where it is
+    (void)GiveFocus(next, kFocusModeTab);   // a view that refuses the focus leaves it where it is
 }
 
-void saisierec::LoadTypedText(VFormObject* object)
+void saisierec::LoadTypedText(VFormObject* object, uint8_t mode)
 {
     // The frame of the object typed into before (the same object when its
     // text is loaded again) gives it back.
@@ -1511,8 +1514,8 @@ void saisierec::LoadTypedText(VFormObject* object)
         return;
     }
     // The object's own frame takes the value's text to edit, the whole of
-    // it selected: typing replaces it.
-    if (!control->OnGettingFocus(ObjectTakesReturn(object, kTextEditLineHeight), /*selectAll=*/true)) {
+    // it selected (typing replaces it) unless a click places the caret.
+    if (!control->OnGettingFocus(ObjectTakesReturn(object, kTextEditLineHeight), mode != kFocusModeClick)) {
         fText.clear();
         DiscardValueSnapshot();
         return;

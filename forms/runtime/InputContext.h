@@ -60,6 +60,18 @@ constexpr int16_t kActionEditInList = 29;
 // The addition of a row in place in the current subform's list.
 constexpr int16_t kActionAddInList = 33;
 
+// How an object takes the entry focus: as the form starts or shows a
+// page, by a click (the caret goes where the click is, no choice list
+// opens), by the keyboard, at a method's request or the upkeep after an
+// event, and silently as the page is rebuilt. Every way but the click
+// selects the whole text; the keyboard's and a method's also open the
+// object's choice list.
+constexpr uint8_t kFocusModeStart = 0;
+constexpr uint8_t kFocusModeClick = 1;
+constexpr uint8_t kFocusModeTab = 2;
+constexpr uint8_t kFocusModeRequest = 3;
+constexpr uint8_t kFocusModeRebuild = 4;
+
 // The post-action a parent list reads after the entry ended.
 constexpr uint8_t kPostActionCancelled = 1;
 constexpr uint8_t kPostActionContinue = 2;
@@ -288,9 +300,9 @@ public:
     // when no row is typed into any more; false when the cell refused its
     // text (the typing stays there).
     bool EndListRowEditing(bool validate);
-    // Gives the focus to the object (null: nobody); the current object is
-    // left first. False when it refused to go.
-    bool GiveFocus(FormObject* entry);
+    // Gives the focus to the object (null: nobody) the way the mode says;
+    // the current object is left first. False when it refused to go.
+    bool GiveFocus(FormObject* entry, uint8_t mode = kFocusModeRequest);
     // The current object validates its typed text into its field or
     // variable (the data-change event follows a change) and gives up the
     // focus; false when it refused.
@@ -397,7 +409,9 @@ private:
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
     bool StoreEnteredText(VFormObject* object);
-    void LoadTypedText(VFormObject* object);
+    // The object's frame becomes the edit box with the value's text to
+    // edit: the whole of it selected unless the object was clicked into.
+    void LoadTypedText(VFormObject* object, uint8_t mode = kFocusModeRequest);
     // An object that offers a stored choice list shows it in the program's
     // chooser; the chosen item replaces the typed text.
     void InsertListValue(VFormObject* object, int16_t list);

@@ -3,7 +3,8 @@
 // String variable of 20 characters and an alpha field, each enterable, and
 // an OK button. The user types into one of them and leaves it by Tab, by a
 // click on another object or by OK; the method that opened the form then
-// reads what the variables and the field hold. Leaving by Tab or a click
+// reads what the variables and the field hold. A click places the caret
+// where it lands; Tab selects the whole text. Leaving by Tab or a click
 // and then cancelling with Escape shows that the text was stored as the
 // object was left, not by the accept.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -20,6 +21,7 @@ namespace entered_variables_test {
 
 using kqtest::kEscapeKey;
 using kqtest::kQuitKeys;
+using kqtest::ControlLetter;
 using kqtest::kTabKey;
 using kqtest::PointerLine;
 using kqtest::TypedKeys;
@@ -143,6 +145,9 @@ const std::string kClickText = ClickAt(10, 10);
 const std::string kClickString = ClickAt(40, 10);
 const std::string kClickWord = ClickAt(70, 10);
 const std::string kClickOK = ClickAt(100, 10);
+// A click puts the caret where it lands (a little right of the first
+// character); the edit menu's Select all (Ctrl+A) then takes the whole text.
+const std::string kSelectAll = ControlLetter('a');
 
 TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
 {
@@ -164,12 +169,16 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
         {"long text, Tab", TypedKeys(longText) + kTabKey + kEscapeKey, "Typed: text (300) " + longText.substr(0, 200)},
         {"string variable, Tab", kTabKey + TypedKeys("strung") + kTabKey + kEscapeKey,
             "Typed: text (4) text, string strung, word , OK 0"},
-        {"string variable, click", kClickString + TypedKeys("strung") + kClickText + kEscapeKey,
+        {"string variable, click", kClickString + kSelectAll + TypedKeys("strung") + kClickText + kEscapeKey,
             "Typed: text (4) text, string strung, word , OK 0"},
-        {"string variable, OK", kClickString + TypedKeys("strung") + kClickOK,
+        {"string variable, OK", kClickString + kSelectAll + TypedKeys("strung") + kClickOK,
             "Typed: text (4) text, string strung, word , OK 1"},
+        // The click's caret: what is typed goes in after the first
+        // character; Tab selects the whole text instead.
+        {"string variable, typed at the click", kClickString + TypedKeys("x") + kClickOK,
+            "Typed: text (4) text, string sxtring, word , OK 1"},
         // A String variable keeps what its length holds.
-        {"string variable, too long", kClickString + TypedKeys("abcdefghijklmnopqrstuvwxyz") + kClickOK,
+        {"string variable, too long", kClickString + kSelectAll + TypedKeys("abcdefghijklmnopqrstuvwxyz") + kClickOK,
             "Typed: text (4) text, string abcdefghijklmnopqrst, word , OK 1"},
         {"alpha field, OK", kClickWord + TypedKeys("worded") + kClickOK,
             "Typed: text (4) text, string string, word worded, OK 1"},
