@@ -367,7 +367,7 @@ bool IsDefaultButtonKey(uint8_t character, uint16_t modifiers)
 } // namespace
 
 
-bool saisierec::HandleEvent(const TbEventRecord& event)
+bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
 {
     if (fEndRequested)
         return false;
@@ -753,6 +753,38 @@ bool saisierec::AcceptByKey()
 bool saisierec::KeyAllowed(uint8_t character, uint16_t) const
 {
     return fModificationAllowed || IsMoveKey(character);
+}
+
+namespace {
+// What IsCurrentTextControl answers for a control typed into through its
+// edit frame.
+constexpr int32_t kTextControlFrame = 2;
+} // namespace
+
+int16_t GetDateEditFormat(const VInputFilter* filter, const unsigned char* displayFormat)
+{
+    constexpr int16_t kDateFormatFilled = 7;
+    constexpr int16_t kDateFormatShort = 4;
+    constexpr int32_t kFilledDateCharacters = 8;
+    const auto* composite = dynamic_cast<const VCompositeInputFilter*>(filter);
+    if (composite != nullptr) {
+        int32_t taken = 0;
+        for (int32_t i = 0; i < composite->GetElementCount(); ++i) {
+            const auto& element = composite->GetElement(i);
+            if (!element.IsStatic())
+                taken += element.fLast - element.fFirst + 1;
+        }
+        if (taken == kFilledDateCharacters)
+            return kDateFormatFilled;
+    }
+    // A filter with places shows the date its own way.
+    const bool simple = filter == nullptr || filter->GetMask().empty();
+    if (simple && displayFormat != nullptr && displayFormat[0] != 0) {
+        const int16_t number = displayFormat[1] < 32 ? displayFormat[1] : displayFormat[0];
+        if (number == 7 || number == 15)
+            return kDateFormatFilled;
+    }
+    return kDateFormatShort;
 }
 
 bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
@@ -1162,7 +1194,7 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     // The form shows the focus moved before the chooser covers it.
     (void)DrawPendingUpdate();   // without a window there is nothing to draw
     std::string chosen;
-    if (!CurrentChoiceListChooserDelegate().ChooseFromChoiceList(list, &chosen))
+    if (!CurrentChoiceListChooserDelegate().ChooseFromValueList(list, &chosen))
         return;
     // The chooser's events may have moved the focus meanwhile.
     if (GetCurrentObject() != object || fEditor == nullptr)
@@ -1405,8 +1437,13 @@ void saisierec::ApplyPendingSelection()
     VFormObject* current = GetCurrentObject();
     if (current != nullptr && SelectObjectText(*current, start, end))
         return;
-    if (VFrameTextEdit* box = GetCurrentEditFrame())
-        box->SetSelection(start, end);
+    if (IsCurrentTextControl() == kTextControlFrame)
+        GetCurrentEditFrame()->SetSelection(start, end);
+}
+
+int32_t saisierec::IsCurrentTextControl() const
+{
+    return ControlOf(GetCurrentObject()) != nullptr && GetCurrentEditFrame() != nullptr ? kTextControlFrame : 0;
 }
 
 bool saisierec::FocusSubform(VFormObject_Subform* subform)
@@ -1417,6 +1454,12 @@ bool saisierec::FocusSubform(VFormObject_Subform* subform)
         return false;
     fCurrentSubform = subform;
     return true;
+}
+
+sousrec* saisierec::GetCurrentSubformContext()
+{
+    VFormObject_Subform* subform = GetCurrentSubform();
+    return subform != nullptr ? subform->List() : nullptr;
 }
 
 VFormObject_Subform* saisierec::GetCurrentSubform()

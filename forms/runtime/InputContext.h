@@ -25,6 +25,7 @@
 class VFormObjectRef;
 class VFormObject_Control;
 class VFormObject_Subform;
+class sousrec;
 class VFrameTextEdit;
 class VKeySwitch;
 class VRTFTextEditor;
@@ -94,6 +95,13 @@ constexpr uint8_t kKeyCharDelete = 127;
 // The most bytes typed into one object (a text field's value can be
 // longer; typing stops there).
 constexpr int32_t kMaxTypedText = 32000;
+
+// The date format in which a date is put into the text typed into an
+// object: the one without separators (7) when the entry filter takes
+// exactly 8 characters, or when the object has no filter with places
+// (none, or one class of characters) and its display format (Pascal)
+// names that format (7 or 15); the short one (4) otherwise.
+int16_t GetDateEditFormat(const VInputFilter* filter, const unsigned char* displayFormat);
 
 // What the input form asks of the program above it. The composition root
 // hands the program's own; the null one answers as a program without
@@ -165,7 +173,7 @@ public:
     // --- input event dispatch ---
     // One toolbox event of the form's window (keys go to the form whatever
     // window they name; the close box cancels); true when the form used it.
-    bool HandleEvent(const TbEventRecord& event);
+    bool HandleInputFormEvent(const TbEventRecord& event);
     // A key: Tab and Shift+Tab move the focus; the accept and cancel keys
     // of the customisation record (Enter and Escape without one) accept and
     // cancel, its add-subrecord key (Command+Shift+/) adds a subrecord in
@@ -316,6 +324,9 @@ public:
     // The subform the subform actions act on: the one last clicked, else
     // the first of the current page that shows a list (null: none).
     VFormObject_Subform* GetCurrentSubform();
+    // The list of that subform: the rows the subform actions act on (null:
+    // no subform shows one).
+    sousrec* GetCurrentSubformContext();
     // Makes the subform the current one (the current object left first);
     // false when it may not be entered or the object kept the focus.
     bool FocusSubform(VFormObject_Subform* subform);
@@ -344,6 +355,10 @@ public:
     FormEventExecutor& Executor() { return fExecutor; }
     // The current object's edit box (null: no current object).
     VFrameTextEdit* GetCurrentEditFrame() const { return fCurrent != nullptr ? fEditor : nullptr; }
+    // Whether the current object takes text: 0 without a current control,
+    // 2 when it is typed into through its edit frame (1, a text-edit
+    // record, is not used: every control types into its frame).
+    int32_t IsCurrentTextControl() const;
     // Text dropped on the object at the point (window coordinates): the
     // object becomes the current one and the text goes into its edit box
     // where the point falls (option: the four drop-state bytes of the

@@ -439,7 +439,7 @@ TEST(InputContext, TheWheelOutsideTheObjectsScrollsTheForm)
         event.what = kTbWheelEvent;
         event.message = uint16_t(c.delta);
         event.where = Point{int16_t(40 + 100), int16_t(20 + 250)};
-        (void)entry.HandleEvent(event);   // a wheel at the end of the content is no error
+        (void)entry.HandleInputFormEvent(event);   // a wheel at the end of the content is no error
         EXPECT_EQ(entry.VScroll(), c.scroll);
     }
 }
