@@ -69,6 +69,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <functional>
 
@@ -768,11 +769,13 @@ int16_t GetDateEditFormat(const VInputFilter* filter, const unsigned char* displ
     constexpr int32_t kFilledDateCharacters = 8;
     const auto* composite = dynamic_cast<const VCompositeInputFilter*>(filter);
     if (composite != nullptr) {
-        int32_t taken = 0;
+        // A class of characters for the whole text runs to the end of any
+        // text: it takes no set number of characters.
+        int64_t taken = 0;
         for (int32_t i = 0; i < composite->GetElementCount(); ++i) {
             const auto& element = composite->GetElement(i);
-            if (!element.IsStatic())
-                taken += element.fLast - element.fFirst + 1;
+            if (!element.IsStatic() && element.fLast != std::numeric_limits<int32_t>::max())
+                taken += int64_t(element.fLast) - element.fFirst + 1;
         }
         if (taken == kFilledDateCharacters)
             return kDateFormatFilled;

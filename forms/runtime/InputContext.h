@@ -151,6 +151,10 @@ bool MandatoryTextMissing(const VFormContext& context, const FormObject& object,
 // message was then shown. The input form's acceptance checks with it.
 bool MandatoryFieldMissing(const VFormContext& context);
 
+// The queue of splitter moves of one refresh: the splitter's description
+// and the distance it is to move, applied the last first.
+using ASlidesArray = std::vector<std::pair<FormObject*, int32_t>>;
+
 class saisierec : public VFormContext {
 public:
     // An entry for the table's current record (a new one when newRecord);
@@ -534,9 +538,8 @@ private:
     // The pending text selection (-1, -1: none).
     int32_t fPendingSelectionStart = -1;
     int32_t fPendingSelectionEnd = -1;
-    // Splitter moves waiting for the refresh to end: the splitter's
-    // description and the distance.
-    std::vector<std::pair<FormObject*, int32_t>> fPendingSplitterMoves;
+    // Splitter moves waiting for the refresh to end.
+    ASlidesArray fPendingSplitterMoves;
     // The current object took the focus as an enterable object (a control
     // focused by a click is not one): the upkeep moves the focus on when a
     // method makes it unenterable.
