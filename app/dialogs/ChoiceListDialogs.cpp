@@ -122,7 +122,7 @@ void HideObject(DialogRecord* record, const std::string& name)
 
 } // namespace choice_list_dialogs
 
-bool ChooseFromChoiceList(int16_t id, std::string* text)
+bool ChooseFromValueList(int16_t id, std::string* text)
 {
     using namespace choice_list_dialogs;
     text->clear();

@@ -21,7 +21,7 @@ inline constexpr const char* kChoiceListEditorName = "ModifyEnumList";
 // *text; false with *text empty when the list with that 'List' id is
 // missing, the dialog was cancelled or cannot open, or nothing was
 // selected.
-bool ChooseFromChoiceList(int16_t id, std::string* text);
+bool ChooseFromValueList(int16_t id, std::string* text);
 
 // The editor on the list with that 'List' id: true when it was stored,
 // with the selected item's text (Mac text, at most 80 characters) in

@@ -229,9 +229,9 @@ ProgramListBoxes sListBoxes;
 // The entry objects' choice lists, offered in the program's chooser.
 class ProgramChoiceListChooser final : public ChoiceListChooserDelegate {
 public:
-    bool ChooseFromChoiceList(int16_t listId, std::string* text) override
+    bool ChooseFromValueList(int16_t listId, std::string* text) override
     {
-        return ::ChooseFromChoiceList(listId, text);
+        return ::ChooseFromValueList(listId, text);
     }
 };
 ProgramChoiceListChooser sChooser;

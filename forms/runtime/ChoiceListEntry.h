@@ -16,11 +16,11 @@ public:
     // Shows the stored list with that id; true with the chosen item's text
     // (Mac text) in *text, false when nothing was chosen or the list is
     // missing.
-    virtual bool ChooseFromChoiceList(int16_t listId, std::string* text) = 0;
+    virtual bool ChooseFromValueList(int16_t listId, std::string* text) = 0;
 };
 class NullChoiceListChooserDelegate final : public ChoiceListChooserDelegate {
 public:
-    bool ChooseFromChoiceList(int16_t, std::string*) override { return false; }
+    bool ChooseFromValueList(int16_t, std::string*) override { return false; }
 };
 // The delegate must outlive its use; ResetChoiceListChooserDelegate
 // returns to the null one.

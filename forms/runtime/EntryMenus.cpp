@@ -222,9 +222,9 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[kActionDeleteRecord] = !fNewRecord && ModificationAllowed() ? 1 : 0;
     }
     // The subform actions act on the current subform's list.
-    if (VFormObject_Subform* subform = const_cast<saisierec*>(this)->GetCurrentSubform(); subform != nullptr) {
+    if (const sousrec* list = const_cast<saisierec*>(this)->GetCurrentSubformContext(); list != nullptr) {
         const bool modifiable = ModificationAllowed();
-        const bool highlighted = subform->List() != nullptr && subform->List()->HighlightedRow() >= 0;
+        const bool highlighted = !list->IsHighlightEmpty();
         states[kActionAddSubrecord] = modifiable ? 1 : 0;
         states[kActionAddInList] = modifiable ? 1 : 0;
         states[kActionModifySubrecord] = modifiable && highlighted ? 1 : 0;
@@ -452,14 +452,36 @@ void saisierec::TrackMouseOver()
     if (hovered != fHovered) {
         VFormObject* left = fHovered;
         fHovered = hovered;
-        // Notices: the methods' answers stop nothing here.
         if (left != nullptr)
-            (void)ExecuteObjectEvent(left, kFormEventMouseLeave);
+            left->NotifyMouseLeave(*this);
         if (hovered != nullptr)
-            (void)ExecuteObjectEvent(hovered, kFormEventMouseEnter);
+            hovered->NotifyMouseEnter(*this);
         return;
     }
-    if (moved && (hovered != nullptr || over))
-        // A notice: the method's answer stops nothing here.
-        (void)ExecuteObjectEvent(hovered, kFormEventMouseMove);
+    if (!moved)
+        return;
+    if (hovered != nullptr)
+        hovered->NotifyMouseMove(*this);
+    else if (over)
+        // Over no object the form hears the move; a notice, whose answer
+        // stops nothing here.
+        (void)ExecuteObjectEvent(nullptr, kFormEventMouseMove);
+}
+
+void VFormObject::NotifyMouseEnter(saisierec& entry)
+{
+    // A notice: the method's answer stops nothing here.
+    (void)entry.ExecuteObjectEvent(this, kFormEventMouseEnter);
+}
+
+void VFormObject::NotifyMouseLeave(saisierec& entry)
+{
+    // A notice: the method's answer stops nothing here.
+    (void)entry.ExecuteObjectEvent(this, kFormEventMouseLeave);
+}
+
+void VFormObject::NotifyMouseMove(saisierec& entry)
+{
+    // A notice: the method's answer stops nothing here.
+    (void)entry.ExecuteObjectEvent(this, kFormEventMouseMove);
 }

@@ -63,13 +63,6 @@ bool sNumberedRadioGroups = true;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The arrays a pop-up shows: reals, integers, long integers, dates, texts
-// and strings.
-bool IsPopupArray(uint8_t type)
-{
-    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
-}
-
 bool IsRadioKind(uint8_t kind)
 {
     return kind == kDisplayRadioButton || kind == kDisplayHighlightRadio || kind == kKindStickyBevelOther;
@@ -234,7 +227,7 @@ bool SetCurrentElement(VFormObject& object, int32_t element)
     ValueCell cell;
     int32_t counter = 0;
     if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
-        || !IsPopupArray(CellType(&cell)) || element < 1 || element > ArrayLastIndex(&cell) || element > 32767)
+        || !IsComboArrayValue(cell) || element < 1 || element > ArrayLastIndex(&cell) || element > 32767)
         return false;
     SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(element));
     const bool set = SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter);
@@ -1447,7 +1440,7 @@ bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std
     ValueCell cell;
     int32_t counter = 0;
     if (!GetVariableByName(nullptr, scope, pointer.VariableName(), &cell, nullptr, nullptr, &counter)
-        || !IsPopupArray(CellType(&cell)))
+        || !IsComboArrayValue(cell))
         return false;
     unsigned char typed[256];
     typed[0] = uint8_t(kept.size());

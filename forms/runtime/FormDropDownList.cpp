@@ -79,11 +79,6 @@ constexpr int16_t kLookMacOS = 1;
 constexpr int16_t kLookPlatinum = 4;
 constexpr int16_t kLookPlatinumOther = 5;
 
-bool IsPopupArray(uint8_t type)
-{
-    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
-}
-
 std::string PascalString(const unsigned char* text)
 {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
@@ -139,7 +134,7 @@ bool ReadBoundArray(const VFormObject& object, BoundArray* out, int32_t most = 3
     out->scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
     std::memcpy(out->name, pointer.VariableName(), sizeof out->name);
     if (!GetVariableByName(nullptr, out->scope, out->name, &out->cell, nullptr, nullptr, &out->counter)
-        || !IsPopupArray(CellType(&out->cell)))
+        || !IsComboArrayValue(out->cell))
         return false;
     unsigned char format[256];
     object.GetDisplayFormat(format);
@@ -822,6 +817,12 @@ DropDownLayout LayoutDropDown(int32_t rowHeight, int32_t count)
         layout.barMaximum = count - layout.rows;
     }
     return layout;
+}
+
+bool IsComboArrayValue(const ValueCell& value)
+{
+    const uint8_t type = CellType(&value);
+    return (type >= kCellRealArray && type <= kCellTextArray) || type == kCellStringArray;
 }
 
 bool IsPopupKind(uint8_t kind)

@@ -21,6 +21,7 @@
 class VFormContext;
 class VFormObject;
 struct FormObject;
+struct ValueCell;
 
 // The list is at most this high; its scroll bar this wide.
 constexpr int32_t kDropDownMostHeight = 120;
@@ -73,6 +74,10 @@ struct DropDownLayout {
     int32_t barMaximum = 0;
 };
 DropDownLayout LayoutDropDown(int32_t rowHeight, int32_t count);
+
+// Whether a value read from a pop-up's or a combo box's variable is an
+// array they show: reals, integers, long integers, dates, texts or strings.
+bool IsComboArrayValue(const ValueCell& value);
 
 // Pop-up menus, drop-down lists, combo boxes and pop-ups drawn like combo
 // boxes (their display kinds).

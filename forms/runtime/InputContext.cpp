@@ -69,6 +69,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <functional>
 
@@ -360,7 +361,7 @@ bool IsDefaultButtonKey(uint8_t character, uint16_t modifiers)
 } // namespace
 
 
-bool saisierec::HandleEvent(const TbEventRecord& event)
+bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
 {
     if (fEndRequested)
         return false;
@@ -748,6 +749,40 @@ bool saisierec::KeyAllowed(uint8_t character, uint16_t) const
     return fModificationAllowed || IsMoveKey(character);
 }
 
+namespace {
+// What IsCurrentTextControl answers for a control typed into through its
+// edit frame.
+constexpr int32_t kTextControlFrame = 2;
+} // namespace
+
+int16_t GetDateEditFormat(const VInputFilter* filter, const unsigned char* displayFormat)
+{
+    constexpr int16_t kDateFormatFilled = 7;
+    constexpr int16_t kDateFormatShort = 4;
+    constexpr int32_t kFilledDateCharacters = 8;
+    const auto* composite = dynamic_cast<const VCompositeInputFilter*>(filter);
+    if (composite != nullptr) {
+        // A class of characters for the whole text runs to the end of any
+        // text: it takes no set number of characters.
+        int64_t taken = 0;
+        for (int32_t i = 0; i < composite->GetElementCount(); ++i) {
+            const auto& element = composite->GetElement(i);
+            if (!element.IsStatic() && element.fLast != std::numeric_limits<int32_t>::max())
+                taken += int64_t(element.fLast) - element.fFirst + 1;
+        }
+        if (taken == kFilledDateCharacters)
+            return kDateFormatFilled;
+    }
+    // A filter with places shows the date its own way.
+    const bool simple = filter == nullptr || filter->GetMask().empty();
+    if (simple && displayFormat != nullptr && displayFormat[0] != 0) {
+        const int16_t number = displayFormat[1] < 32 ? displayFormat[1] : displayFormat[0];
+        if (number == 7 || number == 15)
+            return kDateFormatFilled;
+    }
+    return kDateFormatShort;
+}
+
 bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
 {
     VFormObject* object = FindObjectAt(point, /*activeOnly=*/true);
@@ -761,7 +796,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     FormObject* entry = object->Description();
     if (VFormObject_Plugin* area = PluginAreaOf(object)) {
         // An area that takes the focus gets it first, then the click.
-        if (area->CanEnter(1) && entry != fCurrent && (!GiveFocus(entry) || fCurrent != entry))
+        if (area->CanEnter(1) && entry != fCurrent && (!GiveFocus(entry, kFocusModeClick) || fCurrent != entry))
             return true;
         return area->HandleMouseDown(point, modifiers, when != 0 ? when : TbTickCount());
     }
@@ -835,11 +870,11 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
         return true;
     }
     const bool newFocus = entry != fCurrent;
-    if (newFocus && (!GiveFocus(entry) || fCurrent != entry))
+    if (newFocus && (!GiveFocus(entry, kFocusModeClick) || fCurrent != entry))
         return true;
-    // A click into the object that has the focus places the caret (Shift
-    // extends the selection); the click that gives the focus selects all.
-    if (!newFocus && fEditor != nullptr) {
+    // The click places the caret in the object's text, whether it gave the
+    // focus or the object had it (Shift extends the selection).
+    if (fEditor != nullptr) {
         const Rect rect = object->GetLocalRect();
         VClic click(int32_t(point.h) - rect.left, int32_t(point.v) - rect.top, 0, false, false,
             (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
@@ -1126,7 +1161,7 @@ VFormObject* saisierec::GetCurrentObject() const
     return object != nullptr && object->SubformContext() == nullptr ? object : nullptr;
 }
 
-bool saisierec::GiveFocus(FormObject* entry)
+bool saisierec::GiveFocus(FormObject* entry, uint8_t mode)
 {
     // The focus given to nobody while nobody has it changes nothing (a
     // subform's cell a method started typing into stays so).
@@ -1140,7 +1175,7 @@ bool saisierec::GiveFocus(FormObject* entry)
     ++fFocusDepth;
     fCurrent = entry;
     fCurrentWasEnterable = IsObjectEnterable(entry);
-    LoadTypedText(object);
+    LoadTypedText(object, mode);
     // A notice: the method's answer stops nothing here.
     (void)ExecuteObjectEvent(object, kFormEventGettingFocus);
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
@@ -1149,7 +1184,10 @@ bool saisierec::GiveFocus(FormObject* entry)
     RevealRect(object->GetRect());
     InvalidateCurrent();
     InvalidateFocusFrame(*object);
-    OpenChoiceList(object);
+    // An object clicked into keeps the caret the click puts there; a page
+    // rebuilt opens nothing.
+    if (mode != kFocusModeClick && mode != kFocusModeRebuild)
+        OpenChoiceList(object);
     return true;
 }
 
@@ -1158,7 +1196,7 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     // The form shows the focus moved before the chooser covers it.
     (void)DrawPendingUpdate();   // without a window there is nothing to draw
     std::string chosen;
-    if (!CurrentChoiceListChooserDelegate().ChooseFromChoiceList(list, &chosen))
+    if (!CurrentChoiceListChooserDelegate().ChooseFromValueList(list, &chosen))
         return;
     // The chooser's events may have moved the focus meanwhile.
     if (GetCurrentObject() != object || fEditor == nullptr)
@@ -1401,8 +1439,13 @@ void saisierec::ApplyPendingSelection()
     VFormObject* current = GetCurrentObject();
     if (current != nullptr && SelectObjectText(*current, start, end))
         return;
-    if (VFrameTextEdit* box = GetCurrentEditFrame())
-        box->SetSelection(start, end);
+    if (IsCurrentTextControl() == kTextControlFrame)
+        GetCurrentEditFrame()->SetSelection(start, end);
+}
+
+int32_t saisierec::IsCurrentTextControl() const
+{
+    return ControlOf(GetCurrentObject()) != nullptr && GetCurrentEditFrame() != nullptr ? kTextControlFrame : 0;
 }
 
 bool saisierec::FocusSubform(VFormObject_Subform* subform)
@@ -1413,6 +1456,12 @@ bool saisierec::FocusSubform(VFormObject_Subform* subform)
         return false;
     fCurrentSubform = subform;
     return true;
+}
+
+sousrec* saisierec::GetCurrentSubformContext()
+{
+    VFormObject_Subform* subform = GetCurrentSubform();
+    return subform != nullptr ? subform->List() : nullptr;
 }
 
 VFormObject_Subform* saisierec::GetCurrentSubform()
@@ -1493,10 +1542,10 @@ void saisierec::MoveFocusByTab(bool backwards)
     if (!found)
         return;
     fListBoxes.Release();
-    (void)GiveFocus(next);   // a view that refuses the focus leaves it where it is
+    (void)GiveFocus(next, kFocusModeTab);   // a view that refuses the focus leaves it where it is
 }
 
-void saisierec::LoadTypedText(VFormObject* object)
+void saisierec::LoadTypedText(VFormObject* object, uint8_t mode)
 {
     // The frame of the object typed into before (the same object when its
     // text is loaded again) gives it back.
@@ -1510,8 +1559,8 @@ void saisierec::LoadTypedText(VFormObject* object)
         return;
     }
     // The object's own frame takes the value's text to edit, the whole of
-    // it selected: typing replaces it.
-    if (!control->OnGettingFocus(ObjectTakesReturn(object, kTextEditLineHeight), /*selectAll=*/true)) {
+    // it selected (typing replaces it) unless a click places the caret.
+    if (!control->OnGettingFocus(ObjectTakesReturn(object, kTextEditLineHeight), mode != kFocusModeClick)) {
         fText.clear();
         DiscardValueSnapshot();
         return;

@@ -25,6 +25,7 @@
 class VFormObjectRef;
 class VFormObject_Control;
 class VFormObject_Subform;
+class sousrec;
 class VFrameTextEdit;
 class VKeySwitch;
 class VRTFTextEditor;
@@ -60,6 +61,18 @@ constexpr int16_t kActionEditInList = 29;
 // The addition of a row in place in the current subform's list.
 constexpr int16_t kActionAddInList = 33;
 
+// How an object takes the entry focus: as the form starts or shows a
+// page, by a click (the caret goes where the click is, no choice list
+// opens), by the keyboard, at a method's request or the upkeep after an
+// event, and silently as the page is rebuilt. Every way but the click
+// selects the whole text; the keyboard's and a method's also open the
+// object's choice list.
+constexpr uint8_t kFocusModeStart = 0;
+constexpr uint8_t kFocusModeClick = 1;
+constexpr uint8_t kFocusModeTab = 2;
+constexpr uint8_t kFocusModeRequest = 3;
+constexpr uint8_t kFocusModeRebuild = 4;
+
 // The post-action a parent list reads after the entry ended.
 constexpr uint8_t kPostActionCancelled = 1;
 constexpr uint8_t kPostActionContinue = 2;
@@ -82,6 +95,13 @@ constexpr uint8_t kKeyCharDelete = 127;
 // The most bytes typed into one object (a text field's value can be
 // longer; typing stops there).
 constexpr int32_t kMaxTypedText = 32000;
+
+// The date format in which a date is put into the text typed into an
+// object: the one without separators (7) when the entry filter takes
+// exactly 8 characters, or when the object has no filter with places
+// (none, or one class of characters) and its display format (Pascal)
+// names that format (7 or 15); the short one (4) otherwise.
+int16_t GetDateEditFormat(const VInputFilter* filter, const unsigned char* displayFormat);
 
 // What the input form asks of the program above it. The composition root
 // hands the program's own; the null one answers as a program without
@@ -131,6 +151,10 @@ bool MandatoryTextMissing(const VFormContext& context, const FormObject& object,
 // message was then shown. The input form's acceptance checks with it.
 bool MandatoryFieldMissing(const VFormContext& context);
 
+// The queue of splitter moves of one refresh: the splitter's description
+// and the distance it is to move, applied the last first.
+using ASlidesArray = std::vector<std::pair<FormObject*, int32_t>>;
+
 class saisierec : public VFormContext {
 public:
     // An entry for the table's current record (a new one when newRecord);
@@ -153,7 +177,7 @@ public:
     // --- input event dispatch ---
     // One toolbox event of the form's window (keys go to the form whatever
     // window they name; the close box cancels); true when the form used it.
-    bool HandleEvent(const TbEventRecord& event);
+    bool HandleInputFormEvent(const TbEventRecord& event);
     // A key: Tab and Shift+Tab move the focus; the accept and cancel keys
     // of the customisation record (Enter and Escape without one) accept and
     // cancel, its add-subrecord key (Command+Shift+/) adds a subrecord in
@@ -289,9 +313,9 @@ public:
     // when no row is typed into any more; false when the cell refused its
     // text (the typing stays there).
     bool EndListRowEditing(bool validate);
-    // Gives the focus to the object (null: nobody); the current object is
-    // left first. False when it refused to go.
-    bool GiveFocus(FormObject* entry);
+    // Gives the focus to the object (null: nobody) the way the mode says;
+    // the current object is left first. False when it refused to go.
+    bool GiveFocus(FormObject* entry, uint8_t mode = kFocusModeRequest);
     // The current object validates its typed text into its field or
     // variable (the data-change event follows a change) and gives up the
     // focus; false when it refused.
@@ -305,6 +329,9 @@ public:
     // The subform the subform actions act on: the one last clicked, else
     // the first of the current page that shows a list (null: none).
     VFormObject_Subform* GetCurrentSubform();
+    // The list of that subform: the rows the subform actions act on (null:
+    // no subform shows one).
+    sousrec* GetCurrentSubformContext();
     // Makes the subform the current one (the current object left first);
     // false when it may not be entered or the object kept the focus.
     bool FocusSubform(VFormObject_Subform* subform);
@@ -333,6 +360,10 @@ public:
     FormEventExecutor& Executor() { return fExecutor; }
     // The current object's edit box (null: no current object).
     VFrameTextEdit* GetCurrentEditFrame() const { return fCurrent != nullptr ? fEditor : nullptr; }
+    // Whether the current object takes text: 0 without a current control,
+    // 2 when it is typed into through its edit frame (1, a text-edit
+    // record, is not used: every control types into its frame).
+    int32_t IsCurrentTextControl() const;
     // Text dropped on the object at the point (window coordinates): the
     // object becomes the current one and the text goes into its edit box
     // where the point falls (option: the four drop-state bytes of the
@@ -398,7 +429,9 @@ private:
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
     bool StoreEnteredText(VFormObject* object);
-    void LoadTypedText(VFormObject* object);
+    // The object's frame becomes the edit box with the value's text to
+    // edit: the whole of it selected unless the object was clicked into.
+    void LoadTypedText(VFormObject* object, uint8_t mode = kFocusModeRequest);
     // An object that offers a stored choice list shows it in the program's
     // chooser; the chosen item replaces the typed text.
     void InsertListValue(VFormObject* object, int16_t list);
@@ -506,9 +539,8 @@ private:
     // The pending text selection (-1, -1: none).
     int32_t fPendingSelectionStart = -1;
     int32_t fPendingSelectionEnd = -1;
-    // Splitter moves waiting for the refresh to end: the splitter's
-    // description and the distance.
-    std::vector<std::pair<FormObject*, int32_t>> fPendingSplitterMoves;
+    // Splitter moves waiting for the refresh to end.
+    ASlidesArray fPendingSplitterMoves;
     // The current object took the focus as an enterable object (a control
     // focused by a click is not one): the upkeep moves the focus on when a
     // method makes it unenterable.

@@ -149,7 +149,7 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
         TbEventRecord event{};
         if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : GetEventWaitTicks(entry))
             && !CurrentInputFormDelegate().ExternalWindowEvent(event)) {
-            if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
+            if (!entry.HandleInputFormEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
         if (!entry.EndRequested() && called) {

@@ -126,6 +126,9 @@ public:
     int32_t TopRow() const { return fTopRow; }
     // The highlighted row (-1: none).
     int32_t HighlightedRow() const { return fHighlighted; }
+    // Whether no row is highlighted (the subform actions on rows are then
+    // disabled).
+    bool IsHighlightEmpty() const { return fHighlighted < 0; }
     // Highlights the row and makes its subrecord the field's current one
     // (-1: none); the row is scrolled into view.
     void SelectRow(int32_t row);

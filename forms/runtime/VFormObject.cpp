@@ -9,8 +9,10 @@
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/HierListInput.h"
+#include "forms/runtime/InputContext.h"
 #include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "language/runtime/ArrayValues.h"
@@ -700,11 +702,63 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
     return true;
 }
 
+bool ValueToEditText(const ValueCell& cell, int16_t dateFormat, std::string* text)
+{
+    text->clear();
+    unsigned char shown[256] = {};
+    switch (CellType(&cell)) {
+    case kCellText: {
+        // A Text value is typed into whole, past a line's 255 characters.
+        const Handle characters = CellHandle(&cell, kCellTextHandleOffset);
+        const int32_t length = std::max<int32_t>(0, CellWord(&cell, kCellTextLengthOffset));
+        if (characters != nullptr && *characters != nullptr && length > 0)
+            text->assign(*characters, size_t(std::min(length, TbGetHandleSize(characters))));
+        return true;
+    }
+    case kCellString: {
+        const uint8_t length = cell.bytes[kCellPayloadOffset];
+        text->assign(reinterpret_cast<const char*>(cell.bytes + kCellPayloadOffset + 1), length);
+        return true;
+    }
+    case kCellDate: {
+        VDateRecord date;
+        std::memcpy(&date, cell.bytes + kCellDateOffset, sizeof date);
+        FormatDate(date, shown, dateFormat);
+        break;
+    }
+    case kCellReal:
+    case kCellInteger:
+    case kCellLongint:
+    case kCellLong64:
+    case kCellTime:
+    case kCellFixedString:
+        ValueToText(&cell, kWholeValueText, shown, sizeof shown, 0);
+        break;
+    default:
+        return false;
+    }
+    *text = PascalText(shown);
+    return true;
+}
+
 bool VFormObject::GetEditString(std::string* text) const
 {
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
         return GetChoiceText(text);
+    ValueCell cell;
+    bool owned = false;
+    bool edited = false;
+    if (GetValue(&cell, &owned)) {
+        unsigned char format[256];
+        GetDisplayFormat(format);
+        const auto* control = dynamic_cast<const VFormObject_Control*>(this);
+        edited = ValueToEditText(cell, GetDateEditFormat(control != nullptr ? control->GetEntryFilter() : nullptr, format),
+            text);
+    }
+    ReleaseValue(&cell, owned);
+    if (edited)
+        return true;
     int16_t alignment = 0;
     return GetDisplayString(text, &alignment);
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 class VFormContext;
+class saisierec;
 class VFormObjectRef;
 class VFrameTextEdit;
 class VPainter;
@@ -53,6 +54,12 @@ int32_t BorderThickness(uint8_t style);
 // the number format (alignment 9, right), a text through the text format.
 void ValueToDisplayText(const ValueCell* cell, const unsigned char* format, std::string* text, int16_t* alignment);
 
+
+// The value of a cell as the text it is typed as, without a display
+// format: a String, Text or fixed string whole (Mac text), a number in
+// decimal, a date in the date format given, a time as hours, minutes and
+// seconds. False (and empty) for a value of any other type.
+bool ValueToEditText(const ValueCell& cell, int16_t dateFormat, std::string* text);
 class VFormObject {
 public:
     VFormObject(VFormContext* context, FormObject* description, int32_t page);
@@ -193,7 +200,10 @@ public:
     // as GetDisplayString.
     bool GetChoiceText(std::string* text) const;
     // The value's text as it is typed into: a combo box's element (its
-    // choice text), any other value as GetDisplayString.
+    // choice text); numbers, dates, times and texts without the display
+    // format (ValueToEditText; dates in the format GetDateEditFormat gives
+    // for the entry filter and the display format); any other value as
+    // GetDisplayString.
     bool GetEditString(std::string* text) const;
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;
@@ -213,6 +223,12 @@ public:
     double GetValueAsReal() const;
 
     // --- events and the object method ---
+    // The mouse, at the input form's idle time, came over the object (35),
+    // left it (36), or moved or changed its modifier keys over it (37):
+    // the object's method and the form's hear it as a notice.
+    void NotifyMouseEnter(saisierec& entry);
+    void NotifyMouseLeave(saisierec& entry);
+    void NotifyMouseMove(saisierec& entry);
     // The object method's code id: fields and active objects; 0 for the
     // others and for objects without a method.
     int16_t GetScriptId() const;

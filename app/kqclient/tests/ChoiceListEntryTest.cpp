@@ -9,6 +9,7 @@
 // chooser offers no Modify. Return accepts the record: the sample's method
 // then shows each salary the server keeps. The frame with the chooser open
 // over the form matches the golden image tests/data/kqclient-choice-list.png.
+// A click into the person field opens no chooser.
 // A list the user may modify (the file "kq-people-editable" asks the
 // sample to store it so) is edited from the chooser's Modify.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -74,6 +75,28 @@ TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServe
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-choice-list.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-choice-list-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// A click into the person field puts the caret there and opens no chooser:
+// the person is typed and saved as it is (the field's list allows it).
+TEST_F(ChoiceListEntryTest, AClickIntoTheFieldOpensNoChooser)
+{
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-salary-entry") << "salary\n";
+    // The person field lies at (90, 36) in the form, whose window shows
+    // its content from (20, 60) on the screen, below the menu bar.
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", kSalaryEntry},
+            {"kqclient: form ready: Salaries\n", TypedKeys("70") + "click 140 104\n" + TypedKeys("Ida") + kReturnKey},
+            {"kqclient: method Split salaries ran", kQuitKeys},
+        },
+        "Alice", "alice-pw", &allRan);
+    EXPECT_TRUE(allRan) << output;
+    EXPECT_EQ(output.find("dialog shown: GetEnumList"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Salary OK: 1; Ida=70; people 4\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 // A list the user may modify offers Modify: its editor appends an item,

@@ -3,7 +3,8 @@
 // String variable of 20 characters and an alpha field, each enterable, and
 // an OK button. The user types into one of them and leaves it by Tab, by a
 // click on another object or by OK; the method that opened the form then
-// reads what the variables and the field hold. Leaving by Tab or a click
+// reads what the variables and the field hold. A click places the caret
+// where it lands; Tab selects the whole text. Leaving by Tab or a click
 // and then cancelling with Escape shows that the text was stored as the
 // object was left, not by the accept.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -20,6 +21,7 @@ namespace entered_variables_test {
 
 using kqtest::kEscapeKey;
 using kqtest::kQuitKeys;
+using kqtest::ControlLetter;
 using kqtest::kTabKey;
 using kqtest::PointerLine;
 using kqtest::TypedKeys;
@@ -31,6 +33,7 @@ table Typing
     field Word alpha length 40
     form Typed
     form Listed
+    form Formatted
 end
 
 form-layout Typing Typed
@@ -95,7 +98,34 @@ method "Listed check"
     Show alert("Listed: pick "+Value to text(aTypedPick)+", word "+[Typing]Word+", OK "+Value to text(OK))
 end method
 
+form-layout Typing Formatted
+    font 3 "Liberation Sans"
+    page
+        active 10 10 30 300 vFmtNumber 0 font 3 size 12 format "###,##0.00" entry
+        active 40 10 60 300 vFmtText 0 font 3 size 12 entry
+        active 70 10 90 300 vFmtDate 0 font 3 size 12 format \x03 entry
+        active 100 10 124 100 bOK 2 title OK
+    end
+end
+
+method "Formatted start"
+    $formatting:=New process("Formatted check";32000;"Formatted check")
+end method
+
+method "Formatted check"
+    vFmtNumber:=1234.5
+    vFmtText:=""
+    For($i;1;30)
+        vFmtText:=vFmtText+"0123456789"
+    End for
+    vFmtDate:=Text to date("1/5/2026")
+    Set input form([Typing];"Formatted")
+    Add record([Typing])
+    Show alert("Formatted: "+Value to text(vFmtNumber)+", text ("+Value to text(Text length(vFmtText))+") "+Substring(vFmtText;295)+", date "+Value to text(Year of(vFmtDate))+"-"+Value to text(Month of(vFmtDate))+"-"+Value to text(Day of(vFmtDate))+", OK "+Value to text(OK))
+end method
+
 user Lena password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Listed start"
+user Fred password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Formatted start"
 user Tess password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Typed start"
 )";
 
@@ -143,6 +173,16 @@ const std::string kClickText = ClickAt(10, 10);
 const std::string kClickString = ClickAt(40, 10);
 const std::string kClickWord = ClickAt(70, 10);
 const std::string kClickOK = ClickAt(100, 10);
+// A click puts the caret where it lands (a little right of the first
+// character); the edit menu's Select all (Ctrl+A) then takes the whole text.
+const std::string kSelectAll = ControlLetter('a');
+
+// The OK button's click, placed by the window the output reports.
+std::string ClickOKAt(const std::string& output)
+{
+    WindowOrigin origin;
+    return ReportedOrigin(output, &origin) ? PlaceClicks(kClickOK, origin) : std::string();
+}
 
 TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
 {
@@ -164,12 +204,16 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
         {"long text, Tab", TypedKeys(longText) + kTabKey + kEscapeKey, "Typed: text (300) " + longText.substr(0, 200)},
         {"string variable, Tab", kTabKey + TypedKeys("strung") + kTabKey + kEscapeKey,
             "Typed: text (4) text, string strung, word , OK 0"},
-        {"string variable, click", kClickString + TypedKeys("strung") + kClickText + kEscapeKey,
+        {"string variable, click", kClickString + kSelectAll + TypedKeys("strung") + kClickText + kEscapeKey,
             "Typed: text (4) text, string strung, word , OK 0"},
-        {"string variable, OK", kClickString + TypedKeys("strung") + kClickOK,
+        {"string variable, OK", kClickString + kSelectAll + TypedKeys("strung") + kClickOK,
             "Typed: text (4) text, string strung, word , OK 1"},
+        // The click's caret: what is typed goes in after the first
+        // character; Tab selects the whole text instead.
+        {"string variable, typed at the click", kClickString + TypedKeys("x") + kClickOK,
+            "Typed: text (4) text, string sxtring, word , OK 1"},
         // A String variable keeps what its length holds.
-        {"string variable, too long", kClickString + TypedKeys("abcdefghijklmnopqrstuvwxyz") + kClickOK,
+        {"string variable, too long", kClickString + kSelectAll + TypedKeys("abcdefghijklmnopqrstuvwxyz") + kClickOK,
             "Typed: text (4) text, string abcdefghijklmnopqrst, word , OK 1"},
         {"alpha field, OK", kClickWord + TypedKeys("worded") + kClickOK,
             "Typed: text (4) text, string string, word worded, OK 1"},
@@ -194,6 +238,30 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }
+}
+
+// The text typed into is the value's own, not what its display format
+// shows: a number formatted "###,##0.00" is typed into as 1234.5, a Text of
+// 300 characters whole (not the first 255 a line shows), a date shown in
+// the long format as the short date. Each is typed into at its end and
+// left by Tab; what was not typed stays as it was.
+TEST_F(EnteredVariablesTest, AnObjectIsTypedIntoWithoutItsDisplayFormat)
+{
+    std::ofstream(fFolder + "/kq-sample-checks") << "checks\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Fred", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
+    // The number has the focus; each object's text is selected as Tab
+    // brings it: End puts the caret after it.
+    const std::string keys = std::string(kqtest::kEndKey) + TypedKeys("6") + kTabKey + kqtest::kEndKey
+        + TypedKeys("x") + kTabKey + kqtest::kEndKey + kqtest::kBackspaceKey + TypedKeys("6") + kTabKey;
+    SendInput(keys + ClickOKAt(output) + kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Formatted: 1234.56, text (301) 456789x, date 2026-1-5, OK 1\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 } // namespace entered_variables_test

@@ -9,7 +9,8 @@
 // goes back around to the third. Tab moves the focus on to the check box,
 // which Space checks; Tab again to the push button, which Return and Space
 // press (its method hears two clicks). A click on the combo box's text, left
-// of its arrow, gives it the focus: the typed "west" replaces its text, and
+// of its arrow, gives it the focus with the caret there; Select all (Ctrl+A)
+// takes the whole text, which the typed "west" replaces, and
 // Tab stores it into its array's element 0 as it moves the focus on to the
 // picture button, which switches back when released: Space steps it to
 // its next cell and back, a click for its method that leaves its value 0.
@@ -31,6 +32,8 @@ std::string Key(int key, int character)
 {
     return "key " + std::to_string(key) + " " + std::to_string(character) + "\n";
 }
+// Ctrl+A, the edit menu's Select all.
+const std::string kSelectAll = "keydown 17\n" + Key(65, 'a') + "keyup 17\n";
 
 TEST_F(FormControlKeysTest, ControlsTakeTheFocusAndTheirKeys)
 {
@@ -46,7 +49,7 @@ TEST_F(FormControlKeysTest, ControlsTakeTheFocusAndTheirKeys)
     const std::string down = Key(40, 31);
     const std::string radios = down + down + down + Key(38, 30);
     const std::string others = Key(9, 9) + Key(32, 32) + "move 600 500\nscreenshot " + focused + "\n" + Key(9, 9)
-        + Key(13, 13) + Key(32, 32) + "click 70 190\n" + Key(87, 'w') + Key(69, 'e') + Key(83, 's')
+        + Key(13, 13) + Key(32, 32) + "click 70 190\n" + kSelectAll + Key(87, 'w') + Key(69, 'e') + Key(83, 's')
         + Key(84, 't') + "move 600 500\nscreenshot " + combo + "\n" + Key(9, 9) + Key(32, 32);
     SendInput(radios + others + Key(27, 27) + "keydown 17\n" + Key(81, 113) + "keyup 17\n");
     FinishScripted(&client, &output);

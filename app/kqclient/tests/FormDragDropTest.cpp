@@ -98,7 +98,7 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
 // form: the word of the first box, selected as the box takes the focus, is
 // pressed, moved 4 pixels and released over the customer's name, where it
 // goes in (the name hears its change when Tab leaves it); chosen again by a
-// click, the word is dragged into the last box, whose method hears the
+// click and Select all, the word is dragged into the last box, whose method hears the
 // after-edit event. Then two rows of the first array list are dragged onto
 // the second, whose method hears each drop, adds the row chosen and
 // scrolls it to the top; while the second drag is over it the list and the
@@ -122,8 +122,10 @@ TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
     // The selected word onto the customer's name; Tab leaves the name.
     script += PointerLine("press", X(16), Y(19)) + PointerLine("move", X(16), Y(23))
         + PointerLine("move", X(150), Y(49)) + PointerLine("release", X(150), Y(49)) + kqtest::kTabKey;
-    // A click chooses the word again; it goes into the last box.
-    script += PointerLine("press", X(100), Y(19)) + PointerLine("release", X(100), Y(19));
+    // A click and Select all (Ctrl+A) choose the word again; it goes into
+    // the last box.
+    script += PointerLine("press", X(100), Y(19)) + PointerLine("release", X(100), Y(19))
+        + kqtest::ControlLetter('a');
     script += PointerLine("press", X(16), Y(19)) + PointerLine("move", X(16), Y(23))
         + PointerLine("move", X(150), Y(79)) + PointerLine("release", X(150), Y(79));
     // The second and third elements onto the second list; the rows are

@@ -190,7 +190,7 @@ TEST_F(FormWindowSizeTest, TheZoomBoxTogglesBetweenTheLargestSizeAndTheOneBefore
         TbEventRecord event{};
         event.what = kTbMouseDownEvent;
         event.where = where;
-        EXPECT_TRUE(fEntry->HandleEvent(event));
+        EXPECT_TRUE(fEntry->HandleInputFormEvent(event));
     };
     zoom();
     const Rect frame = TbGetWindowStructureRect(fWindow);

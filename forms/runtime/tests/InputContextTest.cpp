@@ -18,6 +18,7 @@
 #include "language/runtime/VariableSets.h"
 
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VInputFilter.h"
 #include "framework/controls/VRTFTextEditor.h"
 #include "framework/core/VSystem.h"
 #include "framework/ui/WindowLayerHooks.h"
@@ -439,7 +440,7 @@ TEST(InputContext, TheWheelOutsideTheObjectsScrollsTheForm)
         event.what = kTbWheelEvent;
         event.message = uint16_t(c.delta);
         event.where = Point{int16_t(40 + 100), int16_t(20 + 250)};
-        (void)entry.HandleEvent(event);   // a wheel at the end of the content is no error
+        (void)entry.HandleInputFormEvent(event);   // a wheel at the end of the content is no error
         EXPECT_EQ(entry.VScroll(), c.scroll);
     }
 }
@@ -551,4 +552,37 @@ TEST(InputContext, AComboBoxHasItsFrameFromTheStart)
     EXPECT_EQ(combo->GetEditFrame(), frame);
     EXPECT_FALSE(combo->IsEditing());
     entry.Close();
+}
+
+// A date is typed into in the format without separators when the entry
+// filter takes exactly 8 characters, or when the object has no positioned
+// filter and its display format names that format; else in the short one.
+TEST(InputContext, TheDateEditFormatFollowsTheFilterAndTheDisplayFormat)
+{
+    struct Case {
+        const char* name;
+        const char16_t* filter;   // null: none
+        const char* displayFormat;   // Pascal text, the format number first
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"none", nullptr, "", 4},
+        {"eight places", u"########", "", 7},
+        {"eight places among fixed ones", u"##/##/####", "", 7},
+        {"six places", u"##/##/##", "\x07", 4},
+        {"display format 7", nullptr, "\x07", 7},
+        {"display format 15", nullptr, "\x0f", 7},
+        {"display format 3", nullptr, "\x03", 4},
+        {"a class of characters, display format 7", u"&9", "\x07", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VCompositeInputFilter> filter;
+        if (c.filter != nullptr)
+            filter = std::make_unique<VCompositeInputFilter>(c.filter);
+        unsigned char format[256] = {};
+        format[0] = uint8_t(std::strlen(c.displayFormat));
+        std::memcpy(format + 1, c.displayFormat, format[0]);
+        EXPECT_EQ(GetDateEditFormat(filter.get(), format), c.expected);
+    }
 }
