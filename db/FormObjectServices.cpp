@@ -168,7 +168,7 @@ void AExternalControlArray::SetHiddenAt(int32_t index, bool hidden)
     std::memcpy(ElementAddress(index), &entry, sizeof entry);
 }
 
-AExternalControlArray* AddExternalControl(FormContext* form, TbControlRecord* control, int16_t page)
+AExternalControlArray* RegisterExternalControl(FormContext* form, TbControlRecord* control, int16_t page)
 {
     if (form == nullptr)
         return nullptr;

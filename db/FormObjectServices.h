@@ -168,7 +168,7 @@ private:
 
 // Makes the array on first use and adds {control, page, not hidden} when a
 // control is given; the array, null when it could not be made.
-AExternalControlArray* AddExternalControl(FormContext* form, TbControlRecord* control, int16_t page);
+AExternalControlArray* RegisterExternalControl(FormContext* form, TbControlRecord* control, int16_t page);
 void DrawExternalControls(FormContext* form, int16_t page);
 // Hides the controls of the other pages (those visible) and shows again the
 // page's controls these services hid. A control its owner had hidden stays

@@ -69,6 +69,13 @@ void PublishPrivateData(const VFormObject_Plugin& area)
     (void)SetVariableByName(nullptr, kProcessVariableKind, name, &value);
 }
 
+// A form's plug-in area tells its plug-in what its watches saw, under the
+// reference the area keeps.
+void NotifyPluginObject(VPlugInNotifierList* list, const VFormObject_Plugin& area)
+{
+    NotifyPluginArea(list, area.privateData);
+}
+
 AreaDescriptionFacts FactsOf(const VFormObject_Plugin& area)
 {
     const FormObject& o = *area.Description();
@@ -126,7 +133,7 @@ public:
     }
     void NotifyWatches(VFormObject_Plugin& area) override
     {
-        NotifyPluginArea(static_cast<VPlugInNotifierList*>(area.watches.get()), area.privateData);
+        NotifyPluginObject(static_cast<VPlugInNotifierList*>(area.watches.get()), area);
     }
 };
 ProgramPluginAreas sAreas;

@@ -206,9 +206,9 @@ TEST_F(FormObjectServicesTest, PageSwitchHidesOtherPagesAndKeepsPluginHiddenCont
     TbControlRecord* firstPage = NewControl(true);
     TbControlRecord* hiddenByPlugin = NewControl(false);
     TbControlRecord* secondPage = NewControl(true);
-    ASSERT_NE(AddExternalControl(&fForm, firstPage, 1), nullptr);
-    AddExternalControl(&fForm, hiddenByPlugin, 1);
-    AddExternalControl(&fForm, secondPage, 2);
+    ASSERT_NE(RegisterExternalControl(&fForm, firstPage, 1), nullptr);
+    RegisterExternalControl(&fForm, hiddenByPlugin, 1);
+    RegisterExternalControl(&fForm, secondPage, 2);
     ASSERT_EQ(fForm.externalControls->GetCount(), 3);
 
     struct Step {
@@ -232,18 +232,18 @@ TEST_F(FormObjectServicesTest, PageSwitchHidesOtherPagesAndKeepsPluginHiddenCont
 
 TEST_F(FormObjectServicesTest, ControlsAreKeptInAddressOrderAndNullAddsOnlyTheArray)
 {
-    AExternalControlArray* controls = AddExternalControl(&fForm, nullptr, 1);
+    AExternalControlArray* controls = RegisterExternalControl(&fForm, nullptr, 1);
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(controls->GetCount(), 0);
     for (int i = 0; i < 5; ++i)
-        AddExternalControl(&fForm, NewControl(true), int16_t(i));
-    EXPECT_EQ(AddExternalControl(&fForm, nullptr, 1), controls) << "the same array is reused";
+        RegisterExternalControl(&fForm, NewControl(true), int16_t(i));
+    EXPECT_EQ(RegisterExternalControl(&fForm, nullptr, 1), controls) << "the same array is reused";
     for (int32_t i = 1; i < controls->GetCount(); ++i)
         EXPECT_LT(reinterpret_cast<uintptr_t>(controls->EntryAt(i - 1).control),
             reinterpret_cast<uintptr_t>(controls->EntryAt(i).control));
     DisposeExternalControls(&fForm);
     EXPECT_EQ(fForm.externalControls, nullptr);
-    AddExternalControl(nullptr, NewControl(true), 1);   // no form: nothing
+    RegisterExternalControl(nullptr, NewControl(true), 1);   // no form: nothing
 }
 
 TEST_F(FormObjectServicesTest, DrawingTakesThePagesShownControlsAndPrintsNativeOnes)
@@ -254,9 +254,9 @@ TEST_F(FormObjectServicesTest, DrawingTakesThePagesShownControlsAndPrintsNativeO
     TbControlRecord* drawn = NewControl(true);
     TbControlRecord* native = NewControl(true, kNativeControlMarker);
     TbControlRecord* otherPage = NewControl(true);
-    AddExternalControl(&fForm, drawn, 1);
-    AddExternalControl(&fForm, native, 1);
-    AddExternalControl(&fForm, otherPage, 2);
+    RegisterExternalControl(&fForm, drawn, 1);
+    RegisterExternalControl(&fForm, native, 1);
+    RegisterExternalControl(&fForm, otherPage, 2);
     ShowExternalControlsOfPage(&fForm, 1);
     fDrawn.clear();
     TbSetPort(&otherPort);

@@ -5,6 +5,7 @@
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindowDrawing.h"
+#include "forms/runtime/GridVariableBinding.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -16,6 +17,7 @@
 #include "language/runtime/VariableSets.h"
 #include "structure/FormObjects.h"
 
+#include "framework/core/VStr.h"
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
@@ -129,6 +131,35 @@ void ElementText(const ValueCell& array, int32_t n, const unsigned char* format,
         }
 }
 
+// On paper a rectangle lower than a line of the font grows upwards to a
+// whole line, so that its first line prints.
+void FitRectToOneLineWhenPrinting(Rect* rect, int32_t lineHeight, bool printing)
+{
+    if (printing && int32_t(rect->bottom) - rect->top < lineHeight)
+        rect->top = int16_t(rect->bottom - lineHeight);
+}
+
+// Draws the picture of the cell in the rectangle by its display format
+// (none, or tiled: centred and shrunk to fit), clipped to the rectangle.
+void DrawPictureInRect(VPainter& painter, const ValueCell& picture, const Rect& rect, int16_t pictureFormat)
+{
+    const Handle data = CellHandle(&picture, kCellDataHandleOffset);
+    const int32_t size = data != nullptr ? CellLong(&picture, kCellDataSizeOffset) : 0;
+    const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (size < kMinQuickDrawPicture || !QuickDrawPictureSize(bytes, size, &width, &height))
+        return;
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(
+        VShape(rect.left, rect.top, int32_t(rect.right) - rect.left, int32_t(rect.bottom) - rect.top), /*intersect=*/true);
+    PlayQuickDrawPicture(painter, bytes, size,
+        PlacePictureInFormat(pictureFormat != 0 && pictureFormat != kPictureFormatTiled
+                ? pictureFormat
+                : kPictureFormatProportionalCentred,
+            width, height, rect));
+}
+
 } // namespace
 
 VFormObject_Array::VFormObject_Array(VFormContext* context, FormObject* description, int32_t page)
@@ -233,12 +264,22 @@ int32_t VFormObject_Array::LastFirstVisible(int32_t count)
     return std::max(count - rows, 0);
 }
 
+bool VFormObject_Array::CarriesScrollBar() const
+{
+    return Description()->verticalBar;
+}
+
+void VFormObject_Array::CreateScrollBar()
+{
+    if (CarriesScrollBar() && fBar == nullptr)
+        fBar = std::make_unique<VFormScroller>(/*vertical=*/true, /*horizontal=*/false, /*visible=*/true);
+}
+
 VFormScroller* VFormObject_Array::ScrollBar()
 {
-    if (!Description()->verticalBar)
-        return nullptr;
+    CreateScrollBar();
     if (fBar == nullptr)
-        fBar = std::make_unique<VFormScroller>(/*vertical=*/true, /*horizontal=*/false, /*visible=*/true);
+        return nullptr;
     Rect content = GetLocalRect();
     content.right = int16_t(std::max<int32_t>(content.left, content.right - kFormScrollBarWidth));
     fBar->Relayout(content);
@@ -254,7 +295,7 @@ Rect VFormObject_Array::RowsArea()
     return r;
 }
 
-bool VFormObject_Array::ScrollByPart(int16_t part, int32_t thumbValue)
+bool VFormObject_Array::ScrollAction(int16_t part, int32_t thumbValue)
 {
     int32_t count = 0, selected = 0;
     if (!ReadArray(&count, &selected))
@@ -270,7 +311,135 @@ bool VFormObject_Array::ScrollByPart(int16_t part, int32_t thumbValue)
     case kScrollPartThumb: first = thumbValue; break;
     default: return false;
     }
-    return ScrollBy(std::clamp(first, 0, most) - fFirstVisible);
+    first = std::clamp(first, 0, most);
+    if (first == fFirstVisible)
+        return false;
+    // The lists linked after this one show the same rows.
+    for (VFormObject_Array* array = this; array != nullptr; array = array->NextLinked()) {
+        array->fFirstVisible = first;
+        array->MarkDirty(/*force=*/false);
+        array->Invalidate(/*force=*/false);
+    }
+    return true;
+}
+
+void VFormObject_Array::SyncScrollBar(bool keepSelection)
+{
+    int32_t count = 0, selected = 0;
+    (void)ReadArray(&count, &selected);   // no array: no rows, the first row at the top
+    const Rect r = RowsArea();
+    const int32_t rows = std::max<int32_t>((int32_t(r.bottom) - r.top) / GetRowHeight(), 0);
+    const int32_t most = std::max(count - rows, 0);
+    int32_t first = std::min(fFirstVisible, most);
+    if (keepSelection) {
+        const int32_t s = std::clamp(selected, 0, rows + most);
+        if (s > 0 && s - 1 < first)
+            first = s - 1;
+        else if (s > first + rows)
+            first = s - rows;
+    }
+    fFirstVisible = std::max(first, 0);
+    if (VFormScroller* bar = ScrollBar())
+        (void)bar->UpdateVertical(fFirstVisible, most, rows);   // drawn at the next update either way
+}
+
+VFormObject_Array* VFormObject_Array::NextLinked() const
+{
+    const int16_t group = Description()->radioGroup;
+    if (group == 0)
+        return nullptr;
+    bool past = false;
+    for (VFormObjectIterator it(Context()->FormRecord()); it.Current() != nullptr; it.Next()) {
+        if (it.Current() == Description()) {
+            past = true;
+            continue;
+        }
+        if (past && IsArrayListDescription(it.Current()) && it.Current()->radioGroup == group)
+            if (VFormObject_Array* array = ArrayListOf(Context()->ObjectOf(it.Current())))
+                return array;
+    }
+    return nullptr;
+}
+
+VFormObject_Array* VFormObject_Array::PreviousLinked() const
+{
+    const int16_t group = Description()->radioGroup;
+    if (group == 0)
+        return nullptr;
+    VFormObject_Array* previous = nullptr;
+    for (VFormObjectIterator it(Context()->FormRecord()); it.Current() != nullptr; it.Next()) {
+        if (it.Current() == Description())
+            return previous;
+        if (IsArrayListDescription(it.Current()) && it.Current()->radioGroup == group)
+            if (VFormObject_Array* array = ArrayListOf(Context()->ObjectOf(it.Current())))
+                previous = array;
+    }
+    return nullptr;
+}
+
+VFormObject_Array* VFormObject_Array::FindChainHead()
+{
+    VFormObject_Array* current = this;
+    while (!current->CarriesScrollBar()) {
+        VFormObject_Array* previous = current->PreviousLinked();
+        if (previous == nullptr)
+            return this;
+        current = previous;
+    }
+    return current;
+}
+
+std::vector<VFormObject_Array*> VFormObject_Array::Chain()
+{
+    std::vector<VFormObject_Array*> chain;
+    for (VFormObject_Array* array = FindChainHead(); array != nullptr; array = array->NextLinked())
+        chain.push_back(array);
+    return chain;
+}
+
+void VFormObject_Array::SetTopRowAndSelection(int32_t firstVisible, int32_t selected)
+{
+    fFirstVisible = std::max(firstVisible, 0);
+    int32_t count = 0, chosen = 0;
+    if (ReadArray(&count, &chosen)) {
+        // The same element again writes nothing back.
+        (void)SetSelectedElement(selected >= 1 && selected <= count ? selected : 0);
+        SyncScrollBar(/*keepSelection=*/false);
+    }
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/false);
+}
+
+void VFormObject_Array::SyncLinkedArrays(bool keepSelection)
+{
+    SyncScrollBar(keepSelection);
+    int32_t count = 0, selected = 0;
+    (void)ReadArray(&count, &selected);   // no array: the others choose none
+    for (VFormObject_Array* array : Chain()) {
+        if (array == this || (array->CarriesScrollBar() && array->ValueMoved(/*update=*/false)))
+            continue;
+        array->SetTopRowAndSelection(fFirstVisible, selected);
+    }
+}
+
+bool VFormObject_Array::ValueMoved(bool update)
+{
+    int32_t count = 0, selected = 0;
+    const bool listed = ReadArray(&count, &selected);
+    const int64_t shown = listed ? (int64_t(count) << 16) | (selected & 0xFFFF) : -1;
+    const bool moved = shown != fShownValue;
+    if (update)
+        fShownValue = shown;
+    return moved;
+}
+
+bool VFormObject_Array::UpdateDisplay(bool)
+{
+    if (!ValueMoved(/*update=*/true))
+        return false;
+    Invalidate(/*force=*/false);
+    SyncLinkedArrays(/*keepSelection=*/true);
+    return true;
 }
 
 bool VFormObject_Array::PressScrollBar(Point local)
@@ -280,7 +449,7 @@ bool VFormObject_Array::PressScrollBar(Point local)
     if (bar == nullptr || !bar->HitTest(local, &vertical) || !vertical)
         return false;
     // A press on the bar moves the rows or nothing; it is the bar's either way.
-    (void)ScrollByPart(bar->PartAt(local, true), bar->ValueAt(local, true));
+    (void)ScrollAction(bar->PartAt(local, true), bar->ValueAt(local, true));
     return true;
 }
 
@@ -313,6 +482,7 @@ void VFormObject_Array::ApplyListSetting(int32_t element, bool force)
     if (element - 1 == fFirstVisible)
         return;
     fFirstVisible = element - 1;
+    SyncLinkedArrays(/*keepSelection=*/false);
     MarkDirty(/*force=*/false);
     Invalidate(/*force=*/false);
 }
@@ -333,25 +503,7 @@ void VFormObject_Array::DrawRow(VPainter& painter, const ValueCell& array, int32
         ValueCell picture;
         ResetCell(&picture);
         GetArrayElementValue(&array, element, -1, /*copy=*/false, &picture);
-        const Handle data = CellHandle(&picture, kCellDataHandleOffset);
-        const int32_t size = data != nullptr ? CellLong(&picture, kCellDataSizeOffset) : 0;
-        const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
-        int32_t width = 0;
-        int32_t height = 0;
-        if (size >= kMinQuickDrawPicture && QuickDrawPictureSize(bytes, size, &width, &height)) {
-            // Played on the row's colour, clipped to the row; without a
-            // format the picture is centred and shrunk to fit.
-            VPainterClipSaver clip(painter);
-            painter.ClipToRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
-                                   int32_t(rowRect.bottom) - rowRect.top),
-                /*intersect=*/true);
-            const int16_t pictureFormat = PictureDisplayFormat(format);
-            PlayQuickDrawPicture(painter, bytes, size,
-                PlacePictureInFormat(pictureFormat != 0 && pictureFormat != kPictureFormatTiled
-                        ? pictureFormat
-                        : kPictureFormatProportionalCentred,
-                    width, height, rowRect));
-        }
+        DrawPictureInRect(painter, picture, rowRect, PictureDisplayFormat(format));
         return;
     }
     unsigned char text[256] = {};
@@ -384,10 +536,8 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
         fRowHeight = lineHeight;
     // On paper a list lower than a line of its font grows upwards to a
     // whole line, so that its first element prints.
-    if (printing && int32_t(r.bottom) - r.top < lineHeight) {
-        r.top = int16_t(r.bottom - lineHeight);
-        whole.top = r.top;
-    }
+    FitRectToOneLineWhenPrinting(&r, lineHeight, printing);
+    whole.top = std::min(whole.top, r.top);
     const int32_t height = GetRowHeight();
     const uint32_t back = uint32_t(o.backColor);
     painter.SetFillRGB(uint8_t(back >> 16), uint8_t(back >> 8), uint8_t(back));
@@ -423,12 +573,42 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
     painter.FrameRectXYWH(whole.left, whole.top, int32_t(whole.right) - whole.left, int32_t(whole.bottom) - whole.top);
 }
 
+void VFormObject_Array::Open()
+{
+    CreateScrollBar();
+    (void)ReloadLinkedArray(*this);   // a list without a choice list keeps its array
+}
+
 void VFormObject_Array::PrepareForRecord()
 {
-    // Each record starts with the list at its top and nothing chosen.
+    // Each record starts with the list at its top and nothing chosen; a
+    // list of a stored choice list takes its items again.
     fFirstVisible = 0;
     (void)SetSelectedElement(0);   // unchanged when nothing was chosen: nothing to write back
+    (void)ReloadLinkedArray(*this);   // a list without a choice list keeps its array
     MarkDirty(/*force=*/false);
+}
+
+bool ReloadLinkedArray(VFormObject& object)
+{
+    const FormObject* o = object.Description();
+    if (o == nullptr || o->choiceList <= 0)
+        return false;
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    GridVariableName variable;
+    variable.scope = pointer.Scope() == 2 ? kGridScopeInterprocess : kGridScopeProcess;
+    const unsigned char* name = pointer.VariableName();
+    VStr<31> text;
+    text.FromMacPString(name);
+    for (int32_t i = 1; i <= text.GetLength(); ++i)
+        variable.name.push_back(char16_t(text.GetUniChar(i)));
+    FormGridVariables variables;
+    std::vector<std::u16string> items;
+    if (!variables.LoadListTexts(o->choiceList, &items))
+        return false;
+    return variables.FillTextArray(variable, items);
 }
 
 VFormObject_Array* ArrayListOf(VFormObject* object)
@@ -442,6 +622,21 @@ bool IsArrayListDescription(const FormObject* description)
         && description->objectType == kDisplayArrayList;
 }
 
+namespace {
+
+// Draws again every list of the object's chain.
+void RedrawChain(saisierec& context, VFormObject_Array& array)
+{
+    for (VFormObject_Array* member : array.Chain()) {
+        const Rect area = member->GetLocalRect();
+        context.DrawArea(&area);
+    }
+    const Rect area = array.GetLocalRect();
+    context.DrawArea(&area);
+}
+
+} // namespace
+
 bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& event)
 {
     VFormObject_Array* array = ArrayListOf(context.FindObjectAt(local, /*activeOnly=*/true));
@@ -449,20 +644,27 @@ bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& 
         return false;
     if (array->GetBoundValue())
         return true;
-    // The scroll bar moves the rows; no event.
+    // The scroll bar moves the rows of its chain; no event.
     if (array->PressScrollBar(local)) {
-        const Rect area = array->GetLocalRect();
-        context.DrawArea(&area);
+        RedrawChain(context, *array);
         return true;
     }
+    // The element under the press is chosen in every list of the chain
+    // (one it is past chooses none).
     const int32_t element = array->ElementAt(local, nullptr);
     int32_t count = 0, selected = 0;
     const bool listed = array->ReadArray(&count, &selected);
     const int32_t chosen = listed && element >= 1 && element <= count ? element : 0;
-    const bool changed = listed && array->SetSelectedElement(chosen);
-    if (changed) {
-        const Rect area = array->GetLocalRect();
-        context.DrawArea(&area);
+    bool changed = false;
+    for (VFormObject_Array* member : array->Chain()) {
+        int32_t memberCount = 0, memberSelected = 0;
+        if (!member->ReadArray(&memberCount, &memberSelected))
+            continue;
+        if (member->SetSelectedElement(element >= 1 && element <= memberCount ? element : 0)) {
+            changed = true;
+            const Rect area = member->GetLocalRect();
+            context.DrawArea(&area);
+        }
     }
     // A second click on the same element soon after the first is a double
     // click; one that changes the choice never is.
@@ -485,9 +687,15 @@ bool HandleArrayListWheel(saisierec& context, Point local, int32_t delta)
     if (array == nullptr || !array->IsShown())
         return false;
     const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
-    if (delta != 0 && array->ScrollBy(-notches)) {
-        const Rect area = array->GetLocalRect();
-        context.DrawArea(&area);
-    }
+    if (delta == 0)
+        return true;
+    // A linked list hands the wheel to the head of its chain, whose bar
+    // moves them all.
+    VFormObject_Array* head = array->FindChainHead();
+    const bool moved = head->CarriesScrollBar()
+        ? head->ScrollAction(kScrollPartThumb, head->FirstVisible() - notches)
+        : array->ScrollBy(-notches);
+    if (moved)
+        RedrawChain(context, *head);
     return true;
 }

@@ -7,6 +7,12 @@
 // and the object's vertical bar, when it shows one, scroll the rows. An object with drag options drags the row it was
 // pressed on, and takes drops on its rows (the drop position is the
 // element, -1 below the last one).
+// The array lists read in one object group are linked, in the form's order,
+// into one list of parallel arrays: they scroll together on the bar of the
+// one that shows a vertical bar (the chain's head) and always show the same
+// chosen element, so that the arrays read as the columns of one list. A
+// list that names a stored choice list ("choices") takes its elements from
+// it at each record.
 // One thread: the fiber of the process whose form shows it.
 #pragma once
 
@@ -16,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class VFormScroller;
 class saisierec;
@@ -37,7 +44,8 @@ public:
     // at the first drawing (or the first time it is asked) and kept until
     // the style changes.
     int32_t GetRowHeight();
-    void ForgetRowHeight() { fRowHeight = -1; }
+    // A style change: the row height is measured again.
+    void ApplyTextStyle() { fRowHeight = -1; }
     // The element shown in the first row is FirstVisible() + 1.
     int32_t FirstVisible() const { return fFirstVisible; }
     // The rows that show, a part of one counted.
@@ -60,16 +68,47 @@ public:
     // Scrolls the rows by lines (positive: towards the end), kept inside
     // the array; true when the first row moved.
     bool ScrollBy(int32_t lines);
-    // The scroll bar along the object's right edge, inside it, when the
-    // object shows a vertical bar (null: none); its value is the first
-    // visible element, its maximum the count less the rows shown whole.
+    // Makes the scroll bar along the object's right edge, inside it, when
+    // the object shows a vertical bar and has none yet.
+    void CreateScrollBar();
+    // The scroll bar (made when missing; null: the object shows none),
+    // placed; its value is the first visible element, its maximum the
+    // count less the rows shown whole.
     VFormScroller* ScrollBar();
+    bool CarriesScrollBar() const;
     // The rows' rectangle: the object's, less the scroll bar.
     Rect RowsArea();
     // A part of the scroll bar pressed: an arrow moves a row, the page
     // parts the rows that show (a part of one counted), the thumb goes to
-    // thumbValue; kept inside the array. True when the first row moved.
-    bool ScrollByPart(int16_t part, int32_t thumbValue);
+    // thumbValue; kept inside the array. The lists linked after this one
+    // move to the same first row. True when the first row moved.
+    bool ScrollAction(int16_t part, int32_t thumbValue);
+    // The first row kept where the bar can take it; with keepSelection the
+    // chosen element is brought into the rows shown. The bar follows.
+    void SyncScrollBar(bool keepSelection);
+
+    // --- linked lists ---
+    // The next and the previous array list of the object's group (null:
+    // none, or the object is in no group).
+    VFormObject_Array* NextLinked() const;
+    VFormObject_Array* PreviousLinked() const;
+    // The list that leads the chain: from this one back along the links to
+    // the first that carries the scroll bar; this one when none does.
+    VFormObject_Array* FindChainHead();
+    // The chain from its head along the next links.
+    std::vector<VFormObject_Array*> Chain();
+    // Gives the list its first row and chosen element (written back to its
+    // variable).
+    void SetTopRowAndSelection(int32_t firstVisible, int32_t selected);
+    // This list's first row and chosen element go to every other list of
+    // its chain, except one whose own value moved meanwhile and that
+    // carries the bar (it leads the next synchronisation).
+    void SyncLinkedArrays(bool keepSelection);
+    // A value set by a method shows, and the chain follows it.
+    bool UpdateDisplay(bool marked) override;
+    // Whether the array's size or chosen element moved since the list last
+    // showed it (with update, it is noted as shown).
+    bool ValueMoved(bool update);
     // A press at the point (window coordinates) on the scroll bar moves
     // the rows by the part under it; false when the point is not on it.
     bool PressScrollBar(Point local);
@@ -77,6 +116,9 @@ public:
     // when it is out of sight; it then becomes the first row.
     void ApplyListSetting(int32_t element, bool force);
 
+    // The form opens: the list has its scroll bar, and a list of a stored
+    // choice list takes its items.
+    void Open();
     // A record shown in the list's input form starts the list at its top
     // with no element chosen.
     void PrepareForRecord();
@@ -91,8 +133,14 @@ private:
 
     int32_t fRowHeight = -1;
     int32_t fFirstVisible = 0;
+    int64_t fShownValue = -2;
     std::unique_ptr<VFormScroller> fBar;
 };
+
+// Fills the array variable of a list that names a stored choice list with
+// the list's items (a text array, nothing chosen); false when it names none
+// or the list cannot be read.
+bool ReloadLinkedArray(VFormObject& object);
 
 // The array list an object is, null for any other object.
 VFormObject_Array* ArrayListOf(VFormObject* object);

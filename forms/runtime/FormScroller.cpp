@@ -82,6 +82,22 @@ bool VFormScroller::UpdateHorizontal(int32_t value, int32_t maximum, int32_t pag
     return Update(&fH, value, maximum, page);
 }
 
+bool VFormScroller::ScrollVertical(int32_t delta)
+{
+    if (!fVertical)
+        return false;
+    (void)Update(&fV, fV.value + delta, fV.maximum, fV.page);   // an unmoved value is no failure
+    return true;
+}
+
+bool VFormScroller::ScrollHorizontal(int32_t delta)
+{
+    if (!fHorizontal)
+        return false;
+    (void)Update(&fH, fH.value + delta, fH.maximum, fH.page);   // an unmoved value is no failure
+    return true;
+}
+
 bool VFormScroller::HitTest(Point point, bool* vertical) const
 {
     if (!fVisible)

@@ -44,6 +44,10 @@ public:
     // 0); the page is what the context shows of it. True when any changed.
     bool UpdateVertical(int32_t value, int32_t maximum, int32_t page);
     bool UpdateHorizontal(int32_t value, int32_t maximum, int32_t page);
+    // Moves the bar's value by delta, kept within 0 and its maximum; false
+    // when the scroller has no such bar.
+    bool ScrollVertical(int32_t delta);
+    bool ScrollHorizontal(int32_t delta);
     int32_t VerticalValue() const { return fV.value; }
     int32_t VerticalMaximum() const { return fV.maximum; }
     int32_t HorizontalValue() const { return fH.value; }

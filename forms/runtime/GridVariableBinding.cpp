@@ -291,6 +291,29 @@ bool FormGridVariables::CreateArray(const GridVariableName& variable, uint8_t ki
     return SetVariableByName(nullptr, variable.scope, name, &made);
 }
 
+bool FormGridVariables::FillTextArray(const GridVariableName& variable, const std::vector<std::u16string>& texts)
+{
+    if (!variable.IsBound() || variable.scope > kGridScopeInterprocess || texts.size() > 32767)
+        return false;
+    ValueCell made;
+    ResetCell(&made);
+    SetCellType(&made, kCellUndefined);
+    if (!DeclareArrayVariable(&made, kCellTextArray, int32_t(texts.size()), /*silent=*/true, 80, /*force=*/true))
+        return false;
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    if (!SetVariableByName(nullptr, variable.scope, name, &made))
+        return false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        GridCellValue value;
+        value.kind = 8;
+        value.text = texts[i];
+        if (!SetElement(variable, int32_t(i + 1), value))
+            return false;
+    }
+    return SetCurrentElement(variable, 0);
+}
+
 namespace {
 
 // A stored list's nesting is bounded when it is read; this only guards the

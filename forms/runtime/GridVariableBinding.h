@@ -20,6 +20,9 @@ public:
     bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value) override;
     bool SetCurrentElement(const GridVariableName& variable, int32_t index) override;
     bool CreateArray(const GridVariableName& variable, uint8_t kind) override;
+    // Makes the variable a text array of the texts, none chosen (whatever
+    // it held before); false when it cannot.
+    bool FillTextArray(const GridVariableName& variable, const std::vector<std::u16string>& texts);
     bool ErrorPending() override;
     // The stored choice list loaded from the structure, its items' texts
     // (Mac Roman) in list order, sub-lists after their item.

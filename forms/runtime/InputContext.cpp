@@ -246,6 +246,9 @@ void saisierec::Start()
     PrepareObjectsForRecord();
     InitPluginAreas(0);
     OpenEditFrames();
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (VFormObject_Array* array = ArrayListOf(ObjectOf(it.Current())))
+            array->Open();
     BroadcastEvent(kFormEventLoad, false);
     // The object a method asked for on the load event, else the first.
     FocusPendingOrFirst(nullptr);
@@ -552,6 +555,10 @@ void saisierec::Idle()
     if (!IsEditingElsewhere()) {
         if (VFormObject_Control* control = EditingControl())
             control->UpdateIfNeeded();
+        // An array list shows the choice a method made, its chain with it.
+        for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+            if (VFormObject_Array* array = ArrayListOf(ObjectOf(it.Current())); array != nullptr && array->IsShown())
+                array->UpdateIfNeeded();
         RefreshSplitters();
     }
     TrackHelpTips(*this);

@@ -10,7 +10,6 @@
 #include "forms/grid/GridColumn.h"
 #include "forms/grid/GridView.h"
 
-#include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/MethodExecution.h"
 
 #include "structure/FormObjects.h"
@@ -35,32 +34,6 @@ constexpr int32_t kDoubleClickSlop = 4;
 // The wheel's delta for one notch.
 constexpr int32_t kWheelDeltaPerNotch = 120;
 
-// The method of the list box's column (1-based) for the event, when the
-// column has one that takes the event: run as an object method of the list
-// box, which is the method's object meanwhile.
-void RunColumnMethod(VFormObject& object, int32_t column, uint8_t event)
-{
-    VGridView* grid = object.ListBoxGrid();
-    const VGridColumn* target = grid != nullptr && grid->IsColumnNumber(column) ? grid->GetColumn(column) : nullptr;
-    uint8_t effective = event;
-    if (target == nullptr || target->method == 0 || !target->TakesEvent(event, &effective))
-        return;
-    const int16_t id = target->method;
-    int16_t lines = 0;
-    Handle code = LoadMethodCode(id, &lines);
-    if (code == nullptr)
-        return;
-    ProcessLanguageState* state = CurrentProcessState();
-    void* savedSelf = state != nullptr ? state->currentObject : nullptr;
-    if (state != nullptr)
-        state->currentObject = &object;
-    RunFormEventMethod(code, lines, object.Context(), effective, 0, nullptr, id);
-    // The method may have yielded: the state is this process's again.
-    if ((state = CurrentProcessState()) != nullptr)
-        state->currentObject = savedSelf;
-    ReleaseMethodCode(id, code, lines);
-}
-
 // The grid's events, run as the list box object's form events: the
 // column's own method first, then the list box's and the form's.
 class ListBoxEvents final : public GridEventDelegate {
@@ -72,7 +45,8 @@ public:
     }
     int32_t GridEvent(uint8_t code, int32_t column) override
     {
-        RunColumnMethod(fObject, column, code);
+        if (VFormGrid* grid = FormGridOf(&fObject))
+            return grid->FireGridEvent(fExecutor, code, column);
         return fExecutor.ExecuteFormEvent(code, 0, &fObject, nullptr, /*notify=*/true);
     }
     void RedrawNow() override

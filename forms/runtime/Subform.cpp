@@ -356,7 +356,7 @@ int32_t sousrec::RowHeight() const
     return std::max<int32_t>(1, int32_t(fDetail) - fHeader);
 }
 
-Rect sousrec::RowsRect() const
+Rect sousrec::GetRowsArea() const
 {
     const Rect content = GetContentRect(false);
     const int32_t top = std::min<int32_t>(int32_t(content.top) + fHeader, content.bottom);
@@ -365,7 +365,7 @@ Rect sousrec::RowsRect() const
 
 int32_t sousrec::PageRows() const
 {
-    const Rect rows = RowsRect();
+    const Rect rows = GetRowsArea();
     return std::max<int32_t>(1, (int32_t(rows.bottom) - rows.top) / RowHeight());
 }
 
@@ -408,13 +408,24 @@ void sousrec::SelectRow(int32_t row)
     InvalRect(GetContentRect(false));
 }
 
-int32_t sousrec::RowAt(Point point) const
+int32_t sousrec::FindRowAt(Point point, bool, FormObject** object)
 {
-    const Rect rows = RowsRect();
-    if (!TbPtInRect(point, rows))
+    if (object != nullptr)
+        *object = nullptr;
+    const Rect rows = GetRowsArea();
+    if (!TbPtInRect(point, rows) || rows.bottom <= rows.top)
         return -1;
     const int32_t row = fTopRow + (int32_t(point.v) - rows.top) / RowHeight();
-    return row < RowCount() ? row : -1;
+    if (row >= RowCount())
+        return -1;
+    if (object != nullptr)
+        *object = CellAt(point, row);
+    return row;
+}
+
+bool sousrec::PrepareForAction(int32_t code)
+{
+    return code != 1 || fObject == nullptr || fObject->EndListRowEditing(/*keep=*/true) || !fObject->IsEditingCell();
 }
 
 bool sousrec::SyncWithField()
@@ -618,7 +629,7 @@ void sousrec::DrawSubform(VPainter& painter)
                            int32_t(content.bottom) - content.top),
         /*intersect=*/true);
     DrawBackground(painter, content);
-    const Rect rows = RowsRect();
+    const Rect rows = GetRowsArea();
     DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, /*rowBand=*/false);
     if (fRelated)
         DrawRelatedRows(painter, rows);
@@ -841,7 +852,13 @@ bool VFormObject_Subform::HandleWheel(int32_t notches)
     if (list == nullptr)
         return false;
     list->PlaceOn(GetLocalRect());
-    list->ScrollToRow(list->TopRow() - notches);
+    UpdateScroller();
+    // The vertical bar moves by the notches (a positive count up); a
+    // subform without one scrolls its rows all the same.
+    if (fScroller != nullptr && fScroller->ScrollVertical(-notches))
+        list->ScrollToRow(fScroller->VerticalValue());
+    else
+        list->ScrollToRow(list->TopRow() - notches);
     UpdateScroller();
     Invalidate(false);
     return true;
@@ -854,19 +871,16 @@ void VFormObject_Subform::TrackScrollBar(Point point, bool vertical)
         return;
     const int32_t page = std::max(1, list->PageRows());
     int32_t top = list->TopRow();
-    switch (fScroller->PartAt(point, true)) {
+    switch (const int16_t part = fScroller->PartAt(point, true)) {
     case kScrollPartBackArrow:
-        --top;
-        break;
     case kScrollPartForwardArrow:
-        ++top;
-        break;
     case kScrollPartBackPage:
-        top -= page;
+    case kScrollPartForwardPage: {
+        const int32_t step = part == kScrollPartBackArrow || part == kScrollPartForwardArrow ? 1 : page;
+        (void)fScroller->ScrollVertical(part == kScrollPartBackArrow || part == kScrollPartBackPage ? -step : step);   // the bar is there: the press was on it
+        top = fScroller->VerticalValue();
         break;
-    case kScrollPartForwardPage:
-        top += page;
-        break;
+    }
     case kScrollPartThumb:
         top = fScroller->ValueAt(point, true);
         break;
@@ -988,15 +1002,18 @@ bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
     // A press in a scroll bar scrolls, whether or not the rows may be
     // entered.
     if (bool vertical = false; fScroller != nullptr && fScroller->HitTest(point, &vertical)) {
-        TrackScrollBar(point, vertical);
+        if (list->PrepareForAction(vertical ? 1 : 0))
+            TrackScrollBar(point, vertical);
         return true;
     }
     if (!CanEnter())
         return false;
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
-    const int32_t row = list->RowAt(point);
     // A click on an enterable cell of a row starts typing there.
-    if (FormObject* cell = modificationAllowed && RowsEnterable() ? list->CellAt(point, row) : nullptr) {
+    FormObject* cell = nullptr;
+    const int32_t row =
+        list->FindRowAt(point, /*enterableOnly=*/true, modificationAllowed && RowsEnterable() ? &cell : nullptr);
+    if (cell != nullptr) {
         fLastClickRow = -1;
         return StartCellEdit(row, cell) || true;
     }

@@ -121,7 +121,7 @@ public:
     int16_t DetailLine() const { return fDetail; }
     // The rows area in window coordinates (the object's rectangle below
     // the header).
-    Rect RowsRect() const;
+    Rect GetRowsArea() const;
     int32_t PageRows() const;
     int32_t TopRow() const { return fTopRow; }
     // The highlighted row (-1: none).
@@ -134,7 +134,10 @@ public:
     void SelectRow(int32_t row);
     void ScrollToRow(int32_t row);
     // The row under a window point (-1: none, or past the last subrecord).
-    int32_t RowAt(Point point) const;
+    // With object, *object gets the field of the row band under the point
+    // that takes typing in that row (null: none); enterableOnly is what a
+    // click asks, typing cells only.
+    int32_t FindRowAt(Point point, bool enterableOnly = true, FormObject** object = nullptr);
     // Lists another record's subrecords (or related records, related
     // again): from the top, the field's current subrecord highlighted.
     void Reload();
@@ -178,6 +181,10 @@ public:
     int32_t GetVerticalScrollStep() const override { return RowHeight(); }
     // Also while a row other than the one drawn is typed into.
     bool IsEditingElsewhere() const override;
+    // Before the rows move by a bar (code 1: the vertical one), the row
+    // typed into is left with its text checked; false when the text is
+    // refused (the typing stays, the rows do not move).
+    bool PrepareForAction(int32_t code);
 
 private:
     bool InRowBand(const FormObject* entry) const;

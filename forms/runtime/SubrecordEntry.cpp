@@ -49,6 +49,29 @@ void PutBackValues(RecordBuffer* node, RecordBuffer* copy)
     std::swap(node->beforeImage, copy->beforeImage);
 }
 
+// The copy kept to give a subrecord back its values is let go.
+void DiscardSubrecordCopy(const VTableDef* subtable, RecordBuffer** copy)
+{
+    if (*copy != nullptr)
+        ReleaseRecordBuffer(subtable, *copy);
+    *copy = nullptr;
+}
+
+// An accepted entry keeps what was typed: the copy of the old values goes,
+// the record holds a changed subtable field, and the entered subrecord is
+// the field's current one (its change counted when it was not).
+void CommitSubrecordEdit(const VTableDef* subtable, TableState* state, FieldContextEntry* entry, int16_t field,
+    RecordBuffer* entered, RecordBuffer** copy)
+{
+    DiscardSubrecordCopy(subtable, copy);
+    SetBitInBuffer(state->record->changedFields, field, true);
+    state->modified = 1;
+    if (entry->currentSubrecord != entered) {
+        entry->currentSubrecord = entered;
+        ++entry->subrecordChanges;
+    }
+}
+
 } // namespace
 
 int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* formName, bool newSubrecord,
@@ -118,15 +141,7 @@ int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* form
     }
 
     if (wasAccepted) {
-        if (copy != nullptr)
-            ReleaseRecordBuffer(subtable, copy);
-        // The record holds a changed subtable field.
-        SetBitInBuffer(state->record->changedFields, field, true);
-        state->modified = 1;
-        if (entry->currentSubrecord != entered) {
-            entry->currentSubrecord = entered;
-            ++entry->subrecordChanges;
-        }
+        CommitSubrecordEdit(subtable, state, entry, field, entered, &copy);
         *accepted = true;
         return 0;
     }
@@ -139,7 +154,7 @@ int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* form
         DeleteCurrentSubrecord(definition, state->record, field, /*clearSubselection=*/false);
     } else {
         PutBackValues(entered, copy);
-        ReleaseRecordBuffer(subtable, copy);
+        DiscardSubrecordCopy(subtable, &copy);
         ++entry->subrecordChanges;
     }
     state->modified = wasModified;

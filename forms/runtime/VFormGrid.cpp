@@ -3,6 +3,7 @@
 // display update.
 #include "forms/runtime/VFormGrid.h"
 
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/GridVariableBinding.h"
 #include "forms/runtime/VFormObjectRef.h"
 
@@ -187,11 +188,71 @@ bool VGridItemIterator::Next(int32_t* kind, int32_t* index)
 // --- the list box object ---
 
 VFormGrid::VFormGrid(VFormContext* context, FormObject* description, int32_t page)
-    : VFormObject(context, description, page)
+    : VFormFrame(context, description, page)
 {
 }
 
-VFormGrid::~VFormGrid() = default;
+VFormGrid::~VFormGrid()
+{
+    ClearSubObjectRefs();
+}
+
+void VFormGrid::SyncColumnScriptRefs()
+{
+    VGridView* view = View();
+    std::vector<std::unique_ptr<VGridColumnScriptRef>> kept;
+    const int32_t count = view != nullptr ? view->GetColumnCount() : 0;
+    for (int32_t n = 1; n <= count; ++n) {
+        const VGridColumn* column = view->GetColumn(n);
+        if (column == nullptr || column->method == 0)
+            continue;
+        const VGridVarData* data = column->VarData();
+        const GridVariableName variable = data != nullptr ? data->Variable() : GridVariableName{};
+        uint32_t words[2] = {};
+        for (size_t w = 0; w < 2; ++w)
+            for (size_t b = 0; b < 4; ++b)
+                words[w] = (words[w] << 8) | column->eventSet[w * 4 + b];
+        // The reference made before for the same column, method and events
+        // is kept.
+        const uint64_t events = uint64_t(words[0]) | (uint64_t(words[1]) << 32);
+        auto same = std::find_if(fColumnRefs.begin(), fColumnRefs.end(), [&](const auto& reference) {
+            return reference != nullptr && reference->Number() == n && reference->MethodId() == column->method
+                && reference->Events() == events && reference->GetVariableRef().scope == variable.scope
+                && reference->GetVariableRef().name == variable.name && reference->Name() == column->name;
+        });
+        if (same != fColumnRefs.end() && (*same)->Nesting() == 0) {
+            kept.push_back(std::move(*same));
+            continue;
+        }
+        kept.push_back(std::make_unique<VGridColumnScriptRef>(column->name, int16_t(n), column->method, words[0],
+            words[1], variable));
+    }
+    // A reference whose method still runs stays until the run ends.
+    for (auto& reference : fColumnRefs)
+        if (reference != nullptr && reference->Nesting() != 0)
+            kept.push_back(std::move(reference));
+    fColumnRefs = std::move(kept);
+    ClearSubObjectRefs();
+    for (const auto& reference : fColumnRefs)
+        if (reference->Nesting() == 0)
+            AddSubObjectRef(reference.get());
+}
+
+int32_t VFormGrid::FireGridEvent(FormEventExecutor& executor, uint8_t code, int32_t column)
+{
+    SyncColumnScriptRefs();
+    GridVariableName variable;
+    if (VGridView* view = View(); view != nullptr && view->IsColumnNumber(column))
+        if (const VGridVarData* data = view->GetColumn(column)->VarData())
+            variable = data->Variable();
+    SetScriptContext(std::make_unique<VFrameScriptContext>(code, variable,
+        column > 0 ? kScriptContextOne : kScriptContextNone, int16_t(column)));
+    FormEventExecutor* saved = Sender();
+    SetEventSender(&executor);
+    const int32_t result = FireOwnerEvent();
+    SetEventSender(saved);
+    return result;
+}
 
 VFormGrid* FormGridOf(VFormObject* object)
 {
@@ -203,13 +264,8 @@ VGridView* VFormGrid::View()
     VGridView* grid = ListBoxGrid();
     if (grid == nullptr)
         return nullptr;
-    const Rect bounds = GetLocalRect();
-    const int32_t width = bounds.right - bounds.left;
-    const int32_t height = bounds.bottom - bounds.top;
-    if (grid->GetWidth() != width || grid->GetHeight() != height) {
-        grid->Resize(width, height, kInvalidateNone);
-        grid->ColumnsChanged(width);
-    }
+    if (PlaceView(*grid))
+        grid->ColumnsChanged(grid->GetWidth());
     return grid;
 }
 

@@ -14,7 +14,7 @@
 // process that shows the form.
 #pragma once
 
-#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormFrame.h"
 
 #include "forms/grid/GridVariables.h"
 
@@ -97,10 +97,25 @@ struct GridColumnArrays {
     bool visible = true;
 };
 
-class VFormGrid final : public VFormObject {
+// A column of a list box with a method of its own: its number is the
+// column's (from 1).
+class VGridColumnScriptRef final : public VSubObjectScriptRef {
+public:
+    using VSubObjectScriptRef::VSubObjectScriptRef;
+};
+
+class VFormGrid final : public VFormFrame {
 public:
     VFormGrid(VFormContext* context, FormObject* description, int32_t page);
     ~VFormGrid() override;
+
+    // The columns with methods become the frame's sub-objects, kept while
+    // the columns stay the same (a method loaded once stays loaded).
+    void SyncColumnScriptRefs();
+    // A grid event about the column (0: the list box itself) fired through
+    // the executor: the column's own method first, then the list box's and
+    // the form's. The event's result.
+    int32_t FireGridEvent(FormEventExecutor& executor, uint8_t code, int32_t column);
 
     // The grid view, sized to the object's rectangle as it is drawn; null
     // when the stored grid cannot be read.
@@ -186,6 +201,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<VGridAsyncOperation>> fPendingOps;
+    std::vector<std::unique_ptr<VGridColumnScriptRef>> fColumnRefs;
 };
 
 // The list box object of the description, when the context made one.

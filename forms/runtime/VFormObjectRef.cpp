@@ -1,6 +1,9 @@
 // Object references and form references.
 #include "forms/runtime/VFormObjectRef.h"
 
+#include "forms/runtime/GridVariableBinding.h"
+#include "forms/runtime/VFormFrame.h"
+
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/VFormContext.h"
@@ -84,6 +87,15 @@ VKQPointer VKQPointer::FromObject(const VFormObject* object)
         return scope != 0 ? Variable(name, scope) : VKQPointer{};
     }
     if (o.kind == FormObjectKind::kListGrid) {
+        // While a column's method runs, the column's array is the object.
+        if (GridVariableName column; FormFrameOf(object) != nullptr
+            && FormFrameOf(object)->RunningSubObjectVariable(&column) && column.scope != kGridScopeLocal) {
+            unsigned char name[256] = {};
+            GridVariablePName(column, name);
+            const bool interprocess = column.scope == kGridScopeInterprocess
+                || (column.scope == kGridScopeUnbound && name[0] >= 2 && name[1] == '<' && name[2] == '>');
+            return Variable(name, interprocess ? 2 : 1);
+        }
         // A list box shows the array of its selected rows, the variable
         // its name names.
         if (o.name[0] == 0)

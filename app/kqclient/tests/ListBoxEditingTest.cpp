@@ -262,8 +262,9 @@ TEST_F(ListBoxEditingTest, TheCityEditorStepsThroughTheChoicesAndOpensTheirList)
 }
 
 // A list box whose Age column has a method of its own for clicks: a click
-// on an age runs it, a click on a name does not. The list box's form is
-// the input form of a table of the test's own.
+// on an age runs it, with the column's array as its object (Self), a click
+// on a name does not. The list box's form is the input form of a table of
+// the test's own.
 std::string ColumnMethodStructure()
 {
     const int first = ServedSampleTest::FirstAddedMethod();
@@ -293,7 +294,8 @@ method "Lbx form"
 end method
 
 method "Lbx age"
-    vColumnHeard:=vColumnHeard+"age "+Value to text(Call frame flag)+" "
+    Resolve pointer(Self;$name;$table;$field)
+    vColumnHeard:=vColumnHeard+"age "+Value to text(Call frame flag)+" "+$name+" "
 end method
 
 method "Lbx start"
@@ -333,7 +335,7 @@ TEST_F(ColumnMethodTest, AColumnsOwnMethodHearsTheClicksOnItsCells)
     Send(PointerLine("click", left + 8 + 50, row2), 700);
     Send(kEscapeKey + kQuitKeys, 0);
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Column heard: age 4 \n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Column heard: age 4 aLbxAges \n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 

@@ -146,6 +146,11 @@ TEST_F(SubformRowsTest, AnOrdersTotalTypedInItsRowTakesTheFieldsEntryFilterAndRa
         // The filter takes digits only: 1x5 is typed as 15.
         {"filtered", ClickTotal(0) + TypedKeys("1x5") + kReturnKey + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 15,102,103,", 0},
+        // A press on the subform's scroll bar (its up arrow, right of the
+        // rows) leaves the cell first: 0 is refused there too, and the
+        // typing stays until Escape.
+        {"left by the scroll bar", ClickTotal(0) + TypedKeys("0") + Click(288, 42) + kEscapeKey + kReturnKey,
+            "kqclient: alert: Customer orders OK: 1; totals: 15,102,103,", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -992,14 +992,14 @@ TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
     EXPECT_EQ(ten45->RowsArea().right, 150 - kFormScrollBarWidth);
     EXPECT_EQ(three->ScrollBar(), nullptr);
     ASSERT_TRUE(ten45->ScrollBy(6));
-    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartForwardPage, 0));
+    EXPECT_TRUE(ten45->ScrollAction(kScrollPartForwardPage, 0));
     EXPECT_EQ(ten45->FirstVisible(), 7);
-    EXPECT_FALSE(ten45->ScrollByPart(kScrollPartForwardArrow, 0));
-    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartBackPage, 0));
+    EXPECT_FALSE(ten45->ScrollAction(kScrollPartForwardArrow, 0));
+    EXPECT_TRUE(ten45->ScrollAction(kScrollPartBackPage, 0));
     EXPECT_EQ(ten45->FirstVisible(), 4);
-    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartBackArrow, 0));
+    EXPECT_TRUE(ten45->ScrollAction(kScrollPartBackArrow, 0));
     EXPECT_EQ(ten45->FirstVisible(), 3);
-    EXPECT_TRUE(ten45->ScrollByPart(kScrollPartThumb, 99));
+    EXPECT_TRUE(ten45->ScrollAction(kScrollPartThumb, 99));
     EXPECT_EQ(ten45->FirstVisible(), 7);
     // A press on the bar's upper arrow moves a row back; one beside the
     // bar is no press of the bar.

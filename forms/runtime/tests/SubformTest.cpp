@@ -180,7 +180,7 @@ TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
     EXPECT_EQ(list.RowHeight(), 16);
 
     list.PlaceOn(Rect{100, 50, 200, 250});
-    const Rect rowsArea = list.RowsRect();
+    const Rect rowsArea = list.GetRowsArea();
     EXPECT_EQ(rowsArea.top, 116);
     EXPECT_EQ(rowsArea.bottom, 200);
     EXPECT_EQ(list.PageRows(), 5);
@@ -193,8 +193,8 @@ TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
     EXPECT_EQ(item.bottom, 132);
     // Without a record there are no rows to hit or highlight.
     EXPECT_EQ(list.RowCount(), 0);
-    EXPECT_EQ(list.RowAt(Point{120, 60}), -1);
-    EXPECT_EQ(list.RowAt(Point{90, 60}), -1);
+    EXPECT_EQ(list.FindRowAt(Point{120, 60}), -1);
+    EXPECT_EQ(list.FindRowAt(Point{90, 60}), -1);
     list.SelectRow(3);
     EXPECT_EQ(list.HighlightedRow(), -1);
     EXPECT_EQ(list.SubrecordAt(0), nullptr);
