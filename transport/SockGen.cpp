@@ -15,18 +15,40 @@ namespace {
 
 constexpr int32_t kReceiveBufferSize = 30000;
 constexpr int32_t kConnectLimitTicks = 1200;
-// How long a waiting receive first reads without sleeping. On loopback a
-// reply (or a busy client's next request) comes within tens of
+// How long a waiting receive reads at most before it sleeps. On loopback
+// a reply (or a busy client's next request) comes within tens of
 // microseconds; a process asleep meanwhile has to be woken by the sender,
 // and on a virtual machine whose processors are idle that wake-up costs
 // more than the exchange itself (a load through kqserver over SQLite: 50
-// µs a record asleep, 10 µs reading first). Past it the receive sleeps
-// until the bytes come. Between its reads it gives up the processor: the
-// process it waits for is often queued on this same processor (the kernel
-// wakes a process where its waker runs), and a reader that kept it would
-// hold the reply back for the whole spin (on a busy machine a round trip
-// took 150-180 µs that way, 7 µs yielding).
-constexpr auto kReceiveSpin = std::chrono::microseconds(60);
+// µs a record asleep, 10 µs reading first). Past the spin the receive
+// sleeps until the bytes come. Between its reads it gives up the
+// processor: the process it waits for is often queued on this same
+// processor (the kernel wakes a process where its waker runs), and a
+// reader that kept it would hold the reply back for the whole spin (on a
+// busy machine a round trip took 150-180 µs that way, 7 µs yielding).
+//
+// On a busy machine the processor given up goes to another process for
+// its whole time slice (a millisecond or so) while the reply waits: a
+// sleeping reader is woken at once instead. So the spin adapts to what
+// spins find. One that the bytes end keeps it, and doubles it up to the
+// longest. One that runs out halves it, and one in which giving up the
+// processor took longer than the longest spin (another process ran)
+// drops it at once; below the shortest spin there is none. Without a spin
+// a receive now and then tries the shortest one, first every
+// kFirstTrialGap-th. A trial that fails, and a spin that lost the
+// processor, double the gap up to kLastTrialGap, so that on a machine
+// that stays busy the trials cost next to nothing; a spin that finds its
+// bytes halves it again.
+constexpr int64_t kLongestSpinNanoseconds = 60000;
+constexpr int64_t kShortestSpinNanoseconds = 8000;
+constexpr int32_t kFirstTrialGap = 16;
+constexpr int32_t kLastTrialGap = 4096;
+
+int64_t SpinClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -40,7 +62,8 @@ int32_t TcpTicks()
 }
 
 SockGen::SockGen(int32_t socket)
-    : fSocket(socket), fBuffer(new uint8_t[kReceiveBufferSize])
+    : fSocket(socket), fBuffer(new uint8_t[kReceiveBufferSize]),
+      fSpinNanoseconds(kLongestSpinNanoseconds), fTrialGap(kFirstTrialGap)
 {
 }
 
@@ -223,12 +246,41 @@ int32_t SockGen::ReceiveWithin(int32_t milliseconds)
     }
     fStart = 0;
     int32_t got = kNativeSocketWouldBlock;
-    const auto until = std::chrono::steady_clock::now() + kReceiveSpin;
-    for (;;) {
-        got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
-        if (got != kNativeSocketWouldBlock || std::chrono::steady_clock::now() >= until)
-            break;
-        NativeSocketYieldProcessor();
+    int64_t spin = fSpinNanoseconds;
+    const bool trial = spin == 0 && --fUntilTrial <= 0;
+    if (trial) {
+        spin = kShortestSpinNanoseconds;
+        fUntilTrial = fTrialGap;
+    }
+    if (spin > 0) {
+        const int64_t start = SpinClockNanoseconds();
+        bool displaced = false;
+        for (;;) {
+            got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
+            const int64_t now = SpinClockNanoseconds();
+            if (got != kNativeSocketWouldBlock || now - start >= spin)
+                break;
+            NativeSocketYieldProcessor();
+            if (SpinClockNanoseconds() - now >= kLongestSpinNanoseconds) {
+                // Another process had the processor: sleeping would have
+                // been woken sooner. What came meanwhile is taken all the same.
+                displaced = true;
+                got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
+                break;
+            }
+        }
+        if (got != kNativeSocketWouldBlock && !displaced) {
+            fSpinNanoseconds = std::min(kLongestSpinNanoseconds, std::max(spin, fSpinNanoseconds) * 2);
+            fTrialGap = std::max(kFirstTrialGap, fTrialGap / 2);
+        } else {
+            fSpinNanoseconds = displaced ? 0 : fSpinNanoseconds / 2;
+            if (fSpinNanoseconds < kShortestSpinNanoseconds) {
+                fSpinNanoseconds = 0;
+                if (trial || displaced)
+                    fTrialGap = std::min(kLastTrialGap, fTrialGap * 2);
+                fUntilTrial = fTrialGap;
+            }
+        }
     }
     if (got == kNativeSocketWouldBlock)
         got = NativeSocketReadWaiting(fSocket, fBuffer.get(), kReceiveBufferSize);
