@@ -38,12 +38,8 @@ constexpr int32_t kConnectLimitTicks = 1200;
 // kFirstTrialGap-th. A trial that fails, and a spin that lost the
 // processor, double the gap up to kLastTrialGap, so that on a machine
 // that stays busy the trials cost next to nothing; a spin that finds its
-// bytes halves it again.
-constexpr int64_t kLongestSpinNanoseconds = 60000;
-constexpr int64_t kShortestSpinNanoseconds = 8000;
-constexpr int32_t kFirstTrialGap = 16;
-constexpr int32_t kLastTrialGap = 4096;
-
+// bytes halves it again. Bytes there before any spin tell nothing: a
+// trial that finds them leaves the trial to the next receive.
 int64_t SpinClockNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -62,8 +58,7 @@ int32_t TcpTicks()
 }
 
 SockGen::SockGen(int32_t socket)
-    : fSocket(socket), fBuffer(new uint8_t[kReceiveBufferSize]),
-      fSpinNanoseconds(kLongestSpinNanoseconds), fTrialGap(kFirstTrialGap)
+    : fSocket(socket), fBuffer(new uint8_t[kReceiveBufferSize])
 {
 }
 
@@ -246,41 +241,33 @@ int32_t SockGen::ReceiveWithin(int32_t milliseconds)
     }
     fStart = 0;
     int32_t got = kNativeSocketWouldBlock;
-    int64_t spin = fSpinNanoseconds;
-    const bool trial = spin == 0 && --fUntilTrial <= 0;
-    if (trial) {
-        spin = kShortestSpinNanoseconds;
-        fUntilTrial = fTrialGap;
-    }
+    const int64_t spin = fSpin.Begin();
     if (spin > 0) {
-        const int64_t start = SpinClockNanoseconds();
-        bool displaced = false;
-        for (;;) {
-            got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
-            const int64_t now = SpinClockNanoseconds();
-            if (got != kNativeSocketWouldBlock || now - start >= spin)
-                break;
-            NativeSocketYieldProcessor();
-            if (SpinClockNanoseconds() - now >= kLongestSpinNanoseconds) {
-                // Another process had the processor: sleeping would have
-                // been woken sooner. What came meanwhile is taken all the same.
-                displaced = true;
+        got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
+        ReceiveSpin::Outcome outcome = ReceiveSpin::Outcome::kThereBefore;
+        if (got == kNativeSocketWouldBlock) {
+            outcome = ReceiveSpin::Outcome::kRanOut;
+            const int64_t start = SpinClockNanoseconds();
+            for (;;) {
+                const int64_t now = SpinClockNanoseconds();
+                if (now - start >= spin)
+                    break;
+                NativeSocketYieldProcessor();
+                // Another process had the processor meanwhile: sleeping
+                // would have been woken sooner. What came is taken all the same.
+                const bool displaced = SpinClockNanoseconds() - now >= ReceiveSpin::kLongestNanoseconds;
                 got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
-                break;
+                if (displaced) {
+                    outcome = ReceiveSpin::Outcome::kDisplaced;
+                    break;
+                }
+                if (got != kNativeSocketWouldBlock) {
+                    outcome = ReceiveSpin::Outcome::kFound;
+                    break;
+                }
             }
         }
-        if (got != kNativeSocketWouldBlock && !displaced) {
-            fSpinNanoseconds = std::min(kLongestSpinNanoseconds, std::max(spin, fSpinNanoseconds) * 2);
-            fTrialGap = std::max(kFirstTrialGap, fTrialGap / 2);
-        } else {
-            fSpinNanoseconds = displaced ? 0 : fSpinNanoseconds / 2;
-            if (fSpinNanoseconds < kShortestSpinNanoseconds) {
-                fSpinNanoseconds = 0;
-                if (trial || displaced)
-                    fTrialGap = std::min(kLastTrialGap, fTrialGap * 2);
-                fUntilTrial = fTrialGap;
-            }
-        }
+        fSpin.End(outcome);
     }
     if (got == kNativeSocketWouldBlock)
         got = NativeSocketReadWaiting(fSocket, fBuffer.get(), kReceiveBufferSize);
@@ -381,4 +368,38 @@ void SockGen::Abort()
     fDrained = false;
     fWaitingReads = 0;
     fReadFailed = false;
+}
+
+int64_t ReceiveSpin::Begin()
+{
+    fTrial = fNanoseconds == 0 && --fUntilTrial <= 0;
+    if (!fTrial)
+        return fNanoseconds;
+    fUntilTrial = fTrialGap;
+    return kShortestNanoseconds;
+}
+
+void ReceiveSpin::End(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::kThereBefore:
+        if (fTrial)
+            fUntilTrial = 1;
+        break;
+    case Outcome::kFound:
+        fNanoseconds = std::min(kLongestNanoseconds, (fTrial ? kShortestNanoseconds : fNanoseconds) * 2);
+        fTrialGap = std::max(kFirstTrialGap, fTrialGap / 2);
+        break;
+    case Outcome::kRanOut:
+    case Outcome::kDisplaced:
+        fNanoseconds = outcome == Outcome::kDisplaced ? 0 : fNanoseconds / 2;
+        if (fNanoseconds < kShortestNanoseconds) {
+            fNanoseconds = 0;
+            if (fTrial || outcome == Outcome::kDisplaced)
+                fTrialGap = std::min(kLastTrialGap, fTrialGap * 2);
+            fUntilTrial = fTrialGap;
+        }
+        break;
+    }
+    fTrial = false;
 }

@@ -6,6 +6,8 @@
 // session. Nothing here waits: the callers poll.
 #pragma once
 
+#include "transport/ReceiveSpin.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -76,16 +78,12 @@ public:
     // when the peer closed or the read failed (the next exact read reports
     // it too).
     int32_t ReceiveWithin(int32_t milliseconds);
-    // How long the next ReceiveWithin reads before it sleeps
-    // (microseconds; 0: it sleeps at once). The spin follows what spins
-    // found: one that the bytes ended keeps or lengthens it, one that ran
-    // out or lost the processor to another process shortens it, down to
-    // none; then a short trial spin now and then, rarer while they keep
+    // How long ReceiveWithin reads before it sleeps. The spin follows what
+    // spins found: one that the bytes ended keeps or lengthens it, one that
+    // ran out or lost the processor to another process shortens it, down
+    // to none; then a short trial spin now and then, rarer while they keep
     // failing, finds out whether spinning pays again.
-    int32_t SpinMicroseconds() const { return int32_t(fSpinNanoseconds / 1000); }
-    // While there is no spin: the receives until the next trial (the last
-    // of them tries).
-    int32_t ReceivesUntilTrial() const { return fSpinNanoseconds == 0 ? fUntilTrial : 0; }
+    const ReceiveSpin& Spin() const { return fSpin; }
     // Closes with an orderly end; Abort closes at once.
     void Close();
     void Abort();
@@ -145,9 +143,5 @@ private:
     // socket is non-blocking), and a failure a waiting read found.
     int32_t fWaitingReads = 0;
     bool fReadFailed = false;
-    // The adaptive spin of ReceiveWithin: its length, and while it is
-    // none, the receives until the next trial spin and the gap after it.
-    int64_t fSpinNanoseconds;
-    int32_t fUntilTrial = 0;
-    int32_t fTrialGap;
+    ReceiveSpin fSpin;
 };
