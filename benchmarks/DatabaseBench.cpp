@@ -74,6 +74,7 @@
 #include "net/NetComponents.h"
 #include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
+#include "transport/ReceiveSpin.h"
 #include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "server/tests/PgTestCluster.h"
@@ -1495,13 +1496,13 @@ void BM_IndexedQueryPg_Peer(benchmark::State& state)
 // socket on loopback (TCP_NODELAY), and per request does the peer's own
 // work beside it (the same SQLite statement on the peer's file, or the same
 // libpq statements on the peer's database) and answers the result, nothing
-// more. Both ends read for up to 60 µs before they sleep, giving up the
-// processor between their reads, as the request channel does. A request is {s32 kind, s32 value}, a reply {s32 length,
+// more. Both ends wait for bytes as the request channel does: an adaptive
+// spin of up to 60 µs, giving up the processor between its reads, then a
+// sleeping read. A request is {s32 kind, s32 value}, a reply {s32 length,
 // the bytes}: a load answers {u8 name length, the name, s32 age, s32
 // score}, a query the s32 numbers found; an unlock (PostgreSQL) lets go of
 // the record's lock and answers nothing.
 enum FloorKind : int32_t { kFloorLoad = 1, kFloorQuery = 2, kFloorUnlock = 3 };
-constexpr auto kFloorSpin = std::chrono::microseconds(60);
 
 bool FloorSend(int fd, const void* data, size_t size)
 {
@@ -1516,19 +1517,58 @@ bool FloorSend(int fd, const void* data, size_t size)
     return true;
 }
 
-bool FloorReceive(int fd, void* data, size_t size)
+int64_t FloorClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Reads size bytes. The first are waited for as the request channel waits
+// for a reply or a request (SockGen::ReceiveWithin): a spin whose length
+// follows what the spins before found (*spin, one per end), giving up the
+// processor between its reads, then a sleeping read.
+bool FloorReceive(int fd, void* data, size_t size, ReceiveSpin* spin)
 {
     char* p = static_cast<char*>(data);
-    const auto until = std::chrono::steady_clock::now() + kFloorSpin;
-    while (size > 0) {
-        const bool spinning = std::chrono::steady_clock::now() < until;
-        const ssize_t n = ::recv(fd, p, size, spinning ? MSG_DONTWAIT : 0);
-        if (n < 0 && spinning)
-            sched_yield();
+    const int64_t length = spin->Begin();
+    if (length > 0 && size > 0) {
+        ssize_t n = ::recv(fd, p, size, MSG_DONTWAIT);
+        auto nothing = [&] { return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); };
+        ReceiveSpin::Outcome outcome = ReceiveSpin::Outcome::kThereBefore;
+        if (nothing()) {
+            outcome = ReceiveSpin::Outcome::kRanOut;
+            const int64_t start = FloorClockNanoseconds();
+            for (;;) {
+                const int64_t now = FloorClockNanoseconds();
+                if (now - start >= length)
+                    break;
+                sched_yield();
+                const bool displaced = FloorClockNanoseconds() - now >= ReceiveSpin::kLongestNanoseconds;
+                n = ::recv(fd, p, size, MSG_DONTWAIT);
+                if (displaced) {
+                    outcome = ReceiveSpin::Outcome::kDisplaced;
+                    break;
+                }
+                if (!nothing()) {
+                    outcome = ReceiveSpin::Outcome::kFound;
+                    break;
+                }
+            }
+        }
+        spin->End(outcome);
         if (n > 0) {
             p += n;
             size -= size_t(n);
-        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        } else if (n == 0 || (!nothing() && errno != EINTR)) {
+            return false;
+        }
+    }
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, p, size, 0);
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+        } else if (n == 0 || errno != EINTR) {
             return false;
         }
     }
@@ -1715,10 +1755,12 @@ public:
     {
         const int32_t request[2] = { kind, value };
         int32_t length = 0;
-        if (!FloorSend(fSocket, request, sizeof request) || !FloorReceive(fSocket, &length, 4) || length < 0)
+        if (!FloorSend(fSocket, request, sizeof request) || !FloorReceive(fSocket, &length, 4, &fSpin) || length < 0)
             return false;
         reply->resize(size_t(length));
-        return FloorReceive(fSocket, reply->data(), reply->size());
+        // The rest of the reply follows its length at once.
+        ReceiveSpin rest;
+        return FloorReceive(fSocket, reply->data(), reply->size(), &rest);
     }
 
 private:
@@ -1727,7 +1769,8 @@ private:
         std::vector<uint8_t> reply;
         reply.reserve(64 * 1024);
         int32_t request[2];
-        while (FloorReceive(fd, request, sizeof request)) {
+        ReceiveSpin spin;
+        while (FloorReceive(fd, request, sizeof request, &spin)) {
             reply.assign(4, 0);
             if (!work->Answer(request[0], request[1], &reply))
                 break;
@@ -1740,6 +1783,7 @@ private:
     }
 
     int fSocket = -1;
+    ReceiveSpin fSpin;
     pid_t fServer = -1;
 };
 

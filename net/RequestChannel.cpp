@@ -45,7 +45,7 @@ constexpr int16_t kIdentityReplyDescription = 144;
 constexpr int32_t kIdentityReplySize = 29;
 constexpr int16_t kAttempts = 2;
 
-const char* const kRequestNames[kRequestCodeCount] = {
+const char* const RequestNameTable[kRequestCodeCount] = {
     "pasreq",
     "req_closeconnect",
     "req_accesfiche",
@@ -1198,7 +1198,7 @@ const char* RequestName(int16_t code)
 {
     if (code < 0 || code >= kRequestCodeCount)
         return "";
-    return kRequestNames[code];
+    return RequestNameTable[code];
 }
 
 // --- records ---

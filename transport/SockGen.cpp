@@ -15,18 +15,36 @@ namespace {
 
 constexpr int32_t kReceiveBufferSize = 30000;
 constexpr int32_t kConnectLimitTicks = 1200;
-// How long a waiting receive first reads without sleeping. On loopback a
-// reply (or a busy client's next request) comes within tens of
+// How long a waiting receive reads at most before it sleeps. On loopback
+// a reply (or a busy client's next request) comes within tens of
 // microseconds; a process asleep meanwhile has to be woken by the sender,
 // and on a virtual machine whose processors are idle that wake-up costs
 // more than the exchange itself (a load through kqserver over SQLite: 50
-// µs a record asleep, 10 µs reading first). Past it the receive sleeps
-// until the bytes come. Between its reads it gives up the processor: the
-// process it waits for is often queued on this same processor (the kernel
-// wakes a process where its waker runs), and a reader that kept it would
-// hold the reply back for the whole spin (on a busy machine a round trip
-// took 150-180 µs that way, 7 µs yielding).
-constexpr auto kReceiveSpin = std::chrono::microseconds(60);
+// µs a record asleep, 10 µs reading first). Past the spin the receive
+// sleeps until the bytes come. Between its reads it gives up the
+// processor: the process it waits for is often queued on this same
+// processor (the kernel wakes a process where its waker runs), and a
+// reader that kept it would hold the reply back for the whole spin (on a
+// busy machine a round trip took 150-180 µs that way, 7 µs yielding).
+//
+// On a busy machine the processor given up goes to another process for
+// its whole time slice (a millisecond or so) while the reply waits: a
+// sleeping reader is woken at once instead. So the spin adapts to what
+// spins find. One that the bytes end keeps it, and doubles it up to the
+// longest. One that runs out halves it, and one in which giving up the
+// processor took longer than the longest spin (another process ran)
+// drops it at once; below the shortest spin there is none. Without a spin
+// a receive now and then tries the shortest one, first every
+// kFirstTrialGap-th. A trial that fails, and a spin that lost the
+// processor, double the gap up to kLastTrialGap, so that on a machine
+// that stays busy the trials cost next to nothing; a spin that finds its
+// bytes halves it again. Bytes there before any spin tell nothing: a
+// trial that finds them leaves the trial to the next receive.
+int64_t SpinClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -223,12 +241,33 @@ int32_t SockGen::ReceiveWithin(int32_t milliseconds)
     }
     fStart = 0;
     int32_t got = kNativeSocketWouldBlock;
-    const auto until = std::chrono::steady_clock::now() + kReceiveSpin;
-    for (;;) {
+    const int64_t spin = fSpin.Begin();
+    if (spin > 0) {
         got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
-        if (got != kNativeSocketWouldBlock || std::chrono::steady_clock::now() >= until)
-            break;
-        NativeSocketYieldProcessor();
+        ReceiveSpin::Outcome outcome = ReceiveSpin::Outcome::kThereBefore;
+        if (got == kNativeSocketWouldBlock) {
+            outcome = ReceiveSpin::Outcome::kRanOut;
+            const int64_t start = SpinClockNanoseconds();
+            for (;;) {
+                const int64_t now = SpinClockNanoseconds();
+                if (now - start >= spin)
+                    break;
+                NativeSocketYieldProcessor();
+                // Another process had the processor meanwhile: sleeping
+                // would have been woken sooner. What came is taken all the same.
+                const bool displaced = SpinClockNanoseconds() - now >= ReceiveSpin::kLongestNanoseconds;
+                got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
+                if (displaced) {
+                    outcome = ReceiveSpin::Outcome::kDisplaced;
+                    break;
+                }
+                if (got != kNativeSocketWouldBlock) {
+                    outcome = ReceiveSpin::Outcome::kFound;
+                    break;
+                }
+            }
+        }
+        fSpin.End(outcome);
     }
     if (got == kNativeSocketWouldBlock)
         got = NativeSocketReadWaiting(fSocket, fBuffer.get(), kReceiveBufferSize);
@@ -329,4 +368,38 @@ void SockGen::Abort()
     fDrained = false;
     fWaitingReads = 0;
     fReadFailed = false;
+}
+
+int64_t ReceiveSpin::Begin()
+{
+    fTrial = fNanoseconds == 0 && --fUntilTrial <= 0;
+    if (!fTrial)
+        return fNanoseconds;
+    fUntilTrial = fTrialGap;
+    return kShortestNanoseconds;
+}
+
+void ReceiveSpin::End(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::kThereBefore:
+        if (fTrial)
+            fUntilTrial = 1;
+        break;
+    case Outcome::kFound:
+        fNanoseconds = std::min(kLongestNanoseconds, (fTrial ? kShortestNanoseconds : fNanoseconds) * 2);
+        fTrialGap = std::max(kFirstTrialGap, fTrialGap / 2);
+        break;
+    case Outcome::kRanOut:
+    case Outcome::kDisplaced:
+        fNanoseconds = outcome == Outcome::kDisplaced ? 0 : fNanoseconds / 2;
+        if (fNanoseconds < kShortestNanoseconds) {
+            fNanoseconds = 0;
+            if (fTrial || outcome == Outcome::kDisplaced)
+                fTrialGap = std::min(kLastTrialGap, fTrialGap * 2);
+            fUntilTrial = fTrialGap;
+        }
+        break;
+    }
+    fTrial = false;
 }

@@ -6,6 +6,8 @@
 // session. Nothing here waits: the callers poll.
 #pragma once
 
+#include "transport/ReceiveSpin.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -76,6 +78,12 @@ public:
     // when the peer closed or the read failed (the next exact read reports
     // it too).
     int32_t ReceiveWithin(int32_t milliseconds);
+    // How long ReceiveWithin reads before it sleeps. The spin follows what
+    // spins found: one that the bytes ended keeps or lengthens it, one that
+    // ran out or lost the processor to another process shortens it, down
+    // to none; then a short trial spin now and then, rarer while they keep
+    // failing, finds out whether spinning pays again.
+    const ReceiveSpin& Spin() const { return fSpin; }
     // Closes with an orderly end; Abort closes at once.
     void Close();
     void Abort();
@@ -135,4 +143,5 @@ private:
     // socket is non-blocking), and a failure a waiting read found.
     int32_t fWaitingReads = 0;
     bool fReadFailed = false;
+    ReceiveSpin fSpin;
 };
