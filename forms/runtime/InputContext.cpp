@@ -241,9 +241,9 @@ void saisierec::Start()
     fStarted = true;
     SetPage(1);
     UpdateContentSize(true);
-    // The plug-in areas are ready before the methods hear of the load.
     // A new record's objects take their default values.
     PrepareObjectsForRecord();
+    // The plug-in areas are ready before the methods hear of the load.
     InitPluginAreas(0);
     OpenEditFrames();
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
