@@ -152,14 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                     Word(lines + 6))) {
             list.PlaceOn(object->GetLocalRect());
             const Point point = {int16_t((mode & 0x0F) * 12), int16_t((mode >> 4) * 10)};
-            (void)list.RowAt(point);   // only a crash or a leak counts
+            (void)list.FindRowAt(point);   // only a crash or a leak counts
             list.SelectRow(mode % 3 - 1);
             list.ScrollToRow(mode);
             (void)list.SyncWithField();   // only a crash or a leak counts
             (void)list.FormToLocal(subform->bounds);   // only a crash or a leak counts
             if (painter.HasBitmap())
                 list.DrawSubform(painter);
-            (void)list.RowsRect();   // only a crash or a leak counts
+            (void)list.GetRowsArea();   // only a crash or a leak counts
             // The row band's cells, the smallest form and a resize by the
             // mode's amounts.
             (void)list.CellAt(point, mode % 4);
