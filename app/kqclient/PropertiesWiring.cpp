@@ -550,7 +550,9 @@ private:
     {
         if (record->context == nullptr || !record->context->HasForm())
             return;
-        for (const auto& [group, visible] : {std::pair{&kAutomaticCacheGroup, automatic}, std::pair{&kManualCacheGroup, !automatic}}) {
+        const std::pair<const CacheGroup*, bool> groups[] = {{&kAutomaticCacheGroup, automatic},
+            {&kManualCacheGroup, !automatic}};
+        for (const auto& [group, visible] : groups) {
             unsigned char pattern[32];
             CToPascalString(group->labels, pattern);
             std::vector<std::string> names;

@@ -586,8 +586,8 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
     // typed there once a folder of one's own is chosen again.
     Send(other, PageButton(window, 5) + Click(window, 160, 193) + Click(window, 160, 193) + Repeated(kTabKey, 2)
             + TypedKeys("kq-temp") + PageButton(window, 6)
-            + Click(window, 160, 73) + Settle() + "screenshot " + shots + "/page6-automatic.png\n" + Repeated(kTabKey, 3)
-            + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
+            + Click(window, 160, 73) + Settle() + "screenshot " + shots + "/page6-automatic.png\n"
+            + Repeated(kTabKey, 3) + retype(4, "150") + PageButton(window, 2) + Repeated(kTabKey, 4)
             + retype(3, "300") + PageButton(window, 3) + Repeated(kTabKey, 4) + TypedKeys("10.0.0.1") + kReturnKey);
     ASSERT_TRUE(ReadAfter(&other, "kqclient: memory: automatic 1, new cache 100 MB\n", from)) << other.output;
     ASSERT_TRUE(ReadAfter(&other, "kqclient: dialog accepted\n", from)) << other.output;

@@ -424,7 +424,8 @@ TEST_F(VCellViewTest, AColumnARowAndTheCurrentCellAreDrawnAgainWhereTheyShow)
         const Case cases[] = {
             {"column 2", [view] { view->InvalidateColumn(2, kInvalidateLater); },
                 VRect(50 + 80, 20, 80, cells->GetHeight())},
-            {"row 3", [view] { view->InvalidateRow(3, kInvalidateLater); }, VRect(50, 20 + 40 - 40, cells->GetWidth(), 20)},
+            {"row 3", [view] { view->InvalidateRow(3, kInvalidateLater); },
+                VRect(50, 20 + 40 - 40, cells->GetWidth(), 20)},
             {"no current cell", [view] { view->InvalidateCurrentCell(kInvalidateLater); }, VRect()},
             {"the current cell", [view] {
                  view->SelectCell(4, 5, 0, 4, 5, false);
