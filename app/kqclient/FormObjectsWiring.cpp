@@ -70,7 +70,7 @@ public:
         if (request.operation == FormObjectOperation::kBestSize) {
             // Measured in the object's fonts, on a painter that draws nowhere.
             VComputingPainter painter;
-            reply->matched = ForEachMatchingFormObject(*context, *reference.Get(), [&](VFormObject& object) {
+            reply->matched = ForEachFormObject(*context, *reference.Get(), [&](VFormObject& object) {
                 int32_t width = 0;
                 int32_t height = 0;
                 BestObjectSize(object, painter, request.values[0], &width, &height);
@@ -83,7 +83,7 @@ public:
         Rect bounds = {};
         bool first = true;
         fSelectionDone = false;
-        reply->matched = ForEachMatchingFormObject(*context, *reference.Get(), [&](VFormObject& object) {
+        reply->matched = ForEachFormObject(*context, *reference.Get(), [&](VFormObject& object) {
             const bool isFirst = first;
             first = false;
             Apply(entry, object, request, reply, isFirst, &bounds, &empty);

@@ -449,14 +449,24 @@ int32_t MinSizeFromPanes(VFormContext& context, int32_t page, bool horizontal, i
 
 } // namespace
 
+int32_t MinWidthFromPanes(VFormContext& context, int32_t page, int32_t margin)
+{
+    return MinSizeFromPanes(context, page, /*horizontal=*/true, margin);
+}
+
+int32_t MinHeightFromPanes(VFormContext& context, int32_t page, int32_t margin)
+{
+    return MinSizeFromPanes(context, page, /*horizontal=*/false, margin);
+}
+
 int32_t MinFormWidthForPage(VFormContext& context, int32_t page)
 {
-    return context.HasForm() ? MinSizeFromPanes(context, page, /*horizontal=*/true, 0) : 0;
+    return context.HasForm() ? MinWidthFromPanes(context, page, 0) : 0;
 }
 
 int32_t MinFormHeightForPage(VFormContext& context, int32_t page)
 {
-    return context.HasForm() ? MinSizeFromPanes(context, page, /*horizontal=*/false, 0) : 0;
+    return context.HasForm() ? MinHeightFromPanes(context, page, 0) : 0;
 }
 
 int32_t MinFormWidth(VFormContext& context)

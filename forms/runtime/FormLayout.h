@@ -124,6 +124,11 @@ bool GetSplitterVariable(VFormObject& splitter, int32_t* offset);
 // Stores the offset in the splitter's variable.
 void SetSplitterVariable(VFormObject& splitter, int32_t offset);
 
+// How far the form's right (bottom) edge, at the area's far side less the
+// margin, may come in on the page before an object would pass its
+// minimum size: the lower limit of that edge pushed as a line.
+int32_t MinWidthFromPanes(VFormContext& context, int32_t page, int32_t margin);
+int32_t MinHeightFromPanes(VFormContext& context, int32_t page, int32_t margin);
 // The smallest width (height) of the form's area on the page: the right
 // (bottom) edge may come in as far as the objects before it allow, those
 // that neither move nor grow kept whole, the growing ones at their
