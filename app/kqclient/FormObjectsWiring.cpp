@@ -56,7 +56,7 @@ public:
         VFormObjectRefHolder reference(ReferenceOf(*target));
         // A list form scrolls to a line when the target is a field of its
         // table.
-        if (auto* list = dynamic_cast<VFormListContext*>(context); list != nullptr
+        if (VFormListContext* list = AsListContext(context); list != nullptr
             && request.operation == FormObjectOperation::kScrollToLine && list->BelongsToListTable(*reference.Get())) {
             reply->matched = 1;
             ScrollListToLine(*list, request.values[0], request.flag);

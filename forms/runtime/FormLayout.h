@@ -42,9 +42,14 @@ bool MoveEdgeH(VFormObject& object, const VFormContext& context, const VFormObje
 bool MoveEdgeV(VFormObject& object, const VFormContext& context, const VFormObject* excluded, const Rect& line,
     int32_t distance, bool pusher, bool nearSide, bool farSide);
 
-// The window's content grew by (dh, dv) from (oldWidth, oldHeight): every
-// object of every page follows the form's right and bottom edges, as its
-// flags say. The content size is measured again.
+// The window's content grew by the difference from the old width
+// (height): every object of every page follows the form's right (bottom)
+// edge, as its flags say.
+void MoveObjectsForWidth(VFormContext& context, int32_t oldWidth, int32_t difference);
+void MoveObjectsForHeight(VFormContext& context, int32_t oldHeight, int32_t difference);
+// The window's content grew by (dh, dv) from (oldWidth, oldHeight): the
+// width's change first, then the height's. The content size is measured
+// again.
 void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeight, int32_t dh, int32_t dv);
 
 // The keys of the form's own edges in the panes.

@@ -91,7 +91,7 @@ public:
         DatabaseProcess& process = CurrentDatabaseProcess();
         fAlreadyEntered = BitFieldTest(process.excludedTables, fTable, kBitField256Size);
         BitFieldSet(process.excludedTables, fTable, kBitField256Size);
-        SendExcludedTables();
+        SendEnteredTablesIfChanged();
     }
     ~EnteredTableScope()
     {
@@ -100,7 +100,7 @@ public:
         uint8_t entered[kBitField256Size] = {};
         BitFieldSet(entered, fTable, kBitField256Size);
         RemoveTablesFromSet(CurrentDatabaseProcess().excludedTables, entered);
-        SendExcludedTables();
+        SendEnteredTablesIfChanged();
     }
     EnteredTableScope(const EnteredTableScope&) = delete;
     EnteredTableScope& operator=(const EnteredTableScope&) = delete;

@@ -8,6 +8,7 @@
 // every chain ends where the record's page table says.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "forms/runtime/ArrayListObject.h"
@@ -890,6 +891,11 @@ void VFormContext::InvalRegion(RgnHandle region)
     TbSetPort(TbGetWindowPort(window));
     TbInvalRegion(region);
     TbSetPort(saved);
+}
+
+VFormListContext* AsListContext(VFormContext* context)
+{
+    return dynamic_cast<VFormListContext*>(context);
 }
 
 void DrawBackgroundInRect(VPainter& painter, const Rect& rect, const VFormContext&)

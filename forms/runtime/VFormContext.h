@@ -23,6 +23,7 @@
 
 class VFrameTextEdit;
 class VFormContext;
+class VFormListContext;
 class VFormObject;
 class VPainter;
 struct FormObject;
@@ -51,6 +52,9 @@ private:
 // no runtime object for are skipped.
 int32_t GetObjectsRightExtent(const VFormContext* context, FormObject* chain);
 int32_t GetObjectsBottomExtent(const VFormContext* context, FormObject* chain);
+
+// The context as a list form's, null when it is none (or null).
+VFormListContext* AsListContext(VFormContext* context);
 
 // Draws the form's background in the rectangle for the context.
 void DrawBackgroundInRect(VPainter& painter, const Rect& rect, const VFormContext& context);
