@@ -588,6 +588,11 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
 
 void SendExcludedTables()
 {
+    SendEnteredTablesIfChanged();
+}
+
+void SendEnteredTablesIfChanged()
+{
     DatabaseProcess& process = CurrentDatabaseProcess();
     if (std::memcmp(process.excludedTables, process.excludedTablesSent, kBitField256Size) == 0)
         return;

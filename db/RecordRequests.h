@@ -93,6 +93,10 @@ int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t tab
 int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* array);
 // Sends the process's excluded-tables set when it changed since last sent.
 void SendExcludedTables();
+// The same as the input forms call it: the set of the tables the process's
+// forms enter (no automatic relation loads their records) goes to the
+// server when it differs from the copy last sent.
+void SendEnteredTablesIfChanged();
 // Stacks a deep copy of the current record (the record's modified flag is
 // kept as it was); false when nothing is current.
 bool PushRecord(int16_t table);

@@ -3,6 +3,7 @@
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordPlaceholders.h"
 #include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
 #include "db/StructureSync.h"
 #include "db/TableState.h"
 
@@ -230,6 +231,39 @@ bool CreateRecordOnServer(int16_t table)
 void UpdateRecordOnServer(int16_t table)
 {
     (void)UpdateRecord(table);   // The update reports its own error (LastSaveError holds it).
+}
+
+bool SaveNewRecord(int16_t table, int32_t)
+{
+    return !CreateRecordOnServer(table);
+}
+
+void SaveExistingRecord(int16_t table)
+{
+    UpdateRecordOnServer(table);
+}
+
+bool SaveCurrentRecordForPlugin(int16_t table)
+{
+    SyncStructureDefinitions();
+    ClearLanguageError();
+    SetRecordOperationFailed(false);
+    TableState* state = GetTableState(table);
+    if (state == nullptr || !state->loaded)
+        return true;
+    if (state->recordNumber == kNewRecord) {
+        // A refusal is reported by the save and read below from the record.
+        (void)SaveNewRecord(table, -1);
+        if (state->recordNumber == kNewRecord) {
+            TruncateSelection(table, 0);
+        } else {
+            state->selectionPosition = 0;
+            SetSelectionToRecord(table, state->recordNumber);
+        }
+    } else {
+        SaveExistingRecord(table);
+    }
+    return !RecordOperationFailed();
 }
 
 void SaveRelatedRecords(const VTableDef* definition, uint8_t savedTables[32])

@@ -78,6 +78,17 @@ bool CreateRecordOnServer(int16_t table);
 // Sends the table's current record over the stored one. A failure sets the
 // failure flag; a read-only record fails without being sent.
 void UpdateRecordOnServer(int16_t table);
+// What plug-ins save through: the new current record stored (after the
+// create-access check; the number is the record's place, -1 for a new
+// one; false when refused, the record then new as before), and the
+// changes of an existing one (after the modify-access check).
+bool SaveNewRecord(int16_t table, int32_t recordNumber);
+void SaveExistingRecord(int16_t table);
+// A plug-in's save of the table's current record: a new record, once
+// stored, becomes the whole selection at position 0; refused, the table's
+// selection is emptied. An existing record stores its changes. Failures
+// are reported by the saves and left in the failure flag; false then.
+bool SaveCurrentRecordForPlugin(int16_t table);
 // The related one-records of the definition's automatic many-to-one
 // relations not yet in savedTables (bit n: table n, 256 bits), whose
 // tables it adds.

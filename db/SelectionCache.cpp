@@ -290,6 +290,11 @@ void SelectOnlyRecord(int16_t table, int32_t recordNumber)
         state->selectionSize = 1;
 }
 
+void SetSelectionToRecord(int16_t table, int32_t recordNumber)
+{
+    SelectOnlyRecord(table, recordNumber);
+}
+
 namespace {
 
 // Request 23 and its reply applied; countsOnly keeps the selections alone.

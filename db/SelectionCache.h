@@ -47,6 +47,8 @@ int32_t FlushSelectionCache(int16_t table);
 // Keeps the first count records (table 0: every table's selection empties).
 void TruncateSelection(int16_t table, int32_t count);
 void SelectOnlyRecord(int16_t table, int32_t recordNumber);
+// The same, as the engine bridge names it.
+void SetSelectionToRecord(int16_t table, int32_t recordNumber);
 // table > 0: that table; -1 to -10: every table; below -10: every table but
 // table -t - 10.
 void SyncSelectionStates(int16_t table);

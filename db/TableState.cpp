@@ -92,6 +92,8 @@ void InitProcessTableRecords(DatabaseProcess& process, int16_t first)
         auto state = std::make_unique<TableState>();
         state->table = table;
         state->definition = sStructure->TableDef(table);
+        state->inputForm.SetTable(state->definition);
+        state->outputForm.SetTable(state->definition);
         if (state->definition != nullptr)
             state->fieldContext = BuildTableFieldTree(state->definition);
         state->userSet.reset(new VUserSet(table));
@@ -954,6 +956,8 @@ void RefitTableState(TableState& state)
     if (sStructure == nullptr)
         return;
     state.definition = sStructure->TableDef(state.table);
+    state.inputForm.SetTable(state.definition);
+    state.outputForm.SetTable(state.definition);
     if (state.definition != nullptr)
         state.fieldContext = RefitBlock(state.fieldContext.get(), state.definition);
 }

@@ -16,6 +16,7 @@
 // with request 10.
 #pragma once
 
+#include "db/FormRef.h"
 #include "protocol/SharedRequestCodes.h"
 
 #include "platform/toolbox/OwnedHandle.h"
@@ -100,10 +101,10 @@ struct TableState {
     uint8_t loaded = 0;
     uint8_t readOnly = 0;
     uint8_t tableReadOnly = 0;
-    // The input and output forms methods chose: positions in the table's
-    // form list (0: the table's own default).
-    int16_t inputForm = 0;
-    int16_t outputForm = 0;
+    // The input and output forms methods chose (no form: the table's own
+    // default).
+    FormRef inputForm;
+    FormRef outputForm;
     uint8_t modified = 0;
     int16_t sortCount = 0;
     OwnedHandle sortCriteria;

@@ -1259,7 +1259,7 @@ namespace {
 
 // A set node's bits become the highlighted part (main or transaction) of
 // its table's highlight set, which keeps the reveal switch given.
-int16_t ApplyNodeToHighlight(Handle node, int16_t table, bool transaction, bool reveal)
+int16_t ApplySetToHighlight(Handle node, int16_t table, bool transaction, bool reveal)
 {
     const int16_t setTable = int16_t(std::abs(SetNodeTable(node)));
     if (table != 0 && setTable != table)
@@ -1275,19 +1275,24 @@ int16_t ApplyNodeToHighlight(Handle node, int16_t table, bool transaction, bool 
 
 } // namespace
 
+Handle FindClientSet(const unsigned char* name)
+{
+    return FindSetNode(name);
+}
+
 int16_t HighlightSetRecords(const unsigned char* name, int16_t table, bool reveal)
 {
     if (name == nullptr)
         return kErrSetMissing;
     if (IsClientSetName(name)) {
-        Handle node = FindSetNode(name);
+        Handle node = FindClientSet(name);
         if (node == nullptr)
             return kErrSetMissing;
-        int16_t err = ApplyNodeToHighlight(node, table, /*transaction=*/false, reveal);
+        int16_t err = ApplySetToHighlight(node, table, /*transaction=*/false, reveal);
         if (err == 0 && InTransaction()) {
             CompanionChain companion;
-            if (Handle companionNode = FindSetNode(name))
-                err = ApplyNodeToHighlight(companionNode, table, /*transaction=*/true, reveal);
+            if (Handle companionNode = FindClientSet(name))
+                err = ApplySetToHighlight(companionNode, table, /*transaction=*/true, reveal);
         }
         return err;
     }
@@ -1309,7 +1314,7 @@ int16_t HighlightSetRecords(const unsigned char* name, int16_t table, bool revea
             || SetNodeBitCount(node.Get()) < 0
             || NodeBitBytes(node.Get()) < (int64_t(SetNodeBitCount(node.Get())) + 7) / 8)
             return kRequestErrBadReply;
-        err = ApplyNodeToHighlight(node.Get(), table, transaction, reveal);
+        err = ApplySetToHighlight(node.Get(), table, transaction, reveal);
         if (err != 0)
             return err;
     }

@@ -121,6 +121,9 @@ bool IsClientSetName(const unsigned char* name);
 // The client set node of the name (in the companion chain while a
 // companion is worked on), null when none. The chain keeps the node.
 Handle FindSetNode(const unsigned char* name);
+// The client-side set of the name, as the highlight and set commands find
+// it (in a transaction's companion chain while one is being looked at).
+Handle FindClientSet(const unsigned char* name);
 // Puts a node at the head of the chain its name belongs to.
 void LinkSetNode(OwnedHandle node);
 // A node of the name (cut to 80 characters), no bits, not linked; null

@@ -15,6 +15,7 @@
 #include "language/commands/WindowCommands.h"
 
 #include "app/process/PendingUpdates.h"
+#include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/StPortSetter.h"
 #include "app/process/WindowTable.h"
@@ -372,8 +373,20 @@ int16_t ExternalWindowProcess(int16_t index)
 int16_t SendExternalWindowDragEvent(int16_t index, int16_t what, Point global, int32_t when)
 {
     const ExternalWindowEntry* entry = EntryAt(index);
-    if (entry == nullptr || !OwnedByCurrentProcess(*entry))
+    if (entry == nullptr)
         return 0;
+    // A drag of another process over the window: the call runs in the
+    // window's process (its language context and number) and comes back,
+    // on the dragging process's fiber.
+    WindowProcessContextSave owner;
+    const bool switched = !OwnedByCurrentProcess(*entry);
+    if (switched) {
+        EnterWindowProcessContext(&owner, entry->window);
+        if (!OwnedByCurrentProcess(*entry)) {
+            LeaveWindowProcessContext(&owner);
+            return 0;
+        }
+    }
     // The record as it was goes back once the plug-in answered.
     const AreaEventRecord saved = gAreaEvent;
     gAreaEvent.what = what;
@@ -385,6 +398,8 @@ int16_t SendExternalWindowDragEvent(int16_t index, int16_t what, Point global, i
     SendExternalWindowEvent(index, kAreaSendAsIs);
     const int16_t answer = gAreaEvent.modifiers;
     gAreaEvent = saved;
+    if (switched)
+        LeaveWindowProcessContext(&owner);
     return answer;
 }
 

@@ -111,8 +111,9 @@ int16_t ExternalWindowProcess(int16_t index);
 // Sends a drag event (80 acceptance, 81 and 83 feedback with when the
 // feedback kind, 82 the drop) to the entry's area, the mouse global in
 // where and no message; answers the plug-in's answer word (modifiers:
-// "OK" 0x4F4B, "NO" 0x4E4F), 0 when not sent (a window of another
-// process). gAreaEvent is as it was afterwards.
+// "OK" 0x4F4B, "NO" 0x4E4F), 0 when not sent. For a window of another
+// process the call runs in that process's context and comes back.
+// gAreaEvent is as it was afterwards.
 int16_t SendExternalWindowDragEvent(int16_t index, int16_t what, Point global, int32_t when);
 
 // Opens the window of the area routine: kind (as "Open window" takes it),

@@ -357,7 +357,7 @@ void SaveRecord(HostParamBlock& block)
     TableState* state = StateOf(block.table, block);
     if (state == nullptr || state->record == nullptr)
         return;
-    if (!SaveCurrentRecord(block.table, /*formContext=*/nullptr, /*withRelated=*/false))
+    if (!SaveCurrentRecordForPlugin(block.table))
         block.error = LastSaveError() != 0 ? LastSaveError() : kHostErrUnknownSelector;
 }
 

@@ -1274,6 +1274,10 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
             EndPass(record, kCancelName, true, true);
             break;
         }
+        // A drop another process's drag left on a dialog of this process.
+        (void)RunHandedDrops();   // the dialog's pass ends by its own flags
+        if (record->objectName[0] != 0 || record->finished)
+            break;
         TbEventRecord event{};
         if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kDialogEventSleep))
             continue;

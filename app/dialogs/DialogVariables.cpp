@@ -84,7 +84,7 @@ int32_t ChangeObjects(DialogRecord* record, const std::string& name, bool byVari
     PutName(pattern, name);
     VFormObjectRefHolder reference(byVariable ? VFormObjectRef::ByPointer(VKQPointer::Variable(pattern, 1))
                                               : VFormObjectRef::ByName(pattern));
-    const int32_t count = ForEachMatchingFormObject(*record->context, *reference.Get(), change);
+    const int32_t count = ForEachFormObject(*record->context, *reference.Get(), change);
     RedrawDialog(record);
     return count;
 }
@@ -147,7 +147,7 @@ bool GetDialogObjectExtras(DialogRecord* record, const std::string& name, Dialog
         PutName(pattern, name);
         VFormObjectRefHolder reference(byVariable ? VFormObjectRef::ByPointer(VKQPointer::Variable(pattern, 1))
                                                   : VFormObjectRef::ByName(pattern));
-        (void)ForEachMatchingFormObject(*record->context, *reference.Get(), [&](VFormObject& object) {   // the first is kept
+        (void)ForEachFormObject(*record->context, *reference.Get(), [&](VFormObject& object) {   // the first is kept
             if (found == nullptr)
                 found = object.Description();
         });

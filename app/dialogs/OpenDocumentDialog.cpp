@@ -39,11 +39,31 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool IsWildcard(const std::string& item)
+// Whether the text matches the pattern whole: "*" stands for any run of
+// characters (an empty one too), every other character for itself.
+bool MatchStarPattern(const std::string& text, const std::string& pattern)
 {
-    static const char* const kWildcards[] = {"*", "**", "***", "****", ".*", ".**", ".***", ".****"};
-    return std::any_of(std::begin(kWildcards), std::end(kWildcards),
-        [&](const char* wildcard) { return item == wildcard; });
+    size_t t = 0;
+    size_t p = 0;
+    size_t star = std::string::npos;
+    size_t resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
 // The characters of a code up to its first zero byte.
@@ -87,7 +107,7 @@ DocumentTypeCodes ParseDocumentTypeList(const std::string& typesIn)
         start = end + 1;
         if (item.empty())
             continue;
-        if (!out.wildcard && IsWildcard(item))
+        if (!out.wildcard && IsAnyTypePattern(item.c_str()))
             out.wildcard = true;
         const std::string characters = item[0] == '.' ? item.substr(1) : item;
         uint32_t code = 0;
@@ -98,18 +118,35 @@ DocumentTypeCodes ParseDocumentTypeList(const std::string& typesIn)
     return out;
 }
 
+bool IsAnyTypePattern(const char* entry)
+{
+    static const char* const kCatchAll[] = {"*", "**", "***", "****", ".*", ".**", ".***", "??^"};
+    const std::string text = Lower(entry != nullptr ? entry : "");
+    return std::any_of(std::begin(kCatchAll), std::end(kCatchAll),
+        [&](const char* pattern) { return text == pattern; });
+}
+
+bool ExtensionMatchesTypes(const std::vector<uint32_t>& codes, const char* extensionIn)
+{
+    // The extension as the 100-byte buffer holds it.
+    const std::string extension = Lower(std::string(extensionIn != nullptr ? extensionIn : "").substr(0, 99));
+    for (uint32_t code : codes) {
+        const uint32_t known = gSystem != nullptr ? gSystem->GetExtensionForType(code) : 0;
+        std::string pattern = Lower(CodeText(known != 0 ? known : code));
+        if (pattern.empty() || (pattern[0] != '.' && pattern[0] != '*'))
+            pattern.insert(pattern.begin(), '.');
+        if (MatchStarPattern(extension, pattern))
+            return true;
+    }
+    return false;
+}
+
 bool FileNameMatchesTypes(const std::vector<uint32_t>& codes, const std::string& name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return false;
-    const std::string extension = Lower(name.substr(dot + 1, kExtensionLimit));
-    for (uint32_t code : codes) {
-        const uint32_t known = gSystem != nullptr ? gSystem->GetExtensionForType(code) : 0;
-        if (Lower(CodeText(known != 0 ? known : code)) == extension)
-            return true;
-    }
-    return false;
+    return ExtensionMatchesTypes(codes, name.substr(dot, kExtensionLimit).c_str());
 }
 
 bool RunOpenDocumentDialog(const std::string& folderIn, bool keepFolderAsGiven, const std::string& types,

@@ -50,6 +50,14 @@ struct DocumentTypeCodes {
     bool wildcard = false;
 };
 DocumentTypeCodes ParseDocumentTypeList(const std::string& types);
+// Whether an entry of a type list lets every document through: "*" to
+// "****", ".*" to ".***" and "??^", letter case ignored.
+bool IsAnyTypePattern(const char* entry);
+// Whether an extension (with its ".") matches one of the codes: each
+// code's extension from the file-type table, else its own characters,
+// lower-cased, with "." in front unless it begins with "." or "*"; a "*"
+// matches any run of characters. Letter case is ignored.
+bool ExtensionMatchesTypes(const std::vector<uint32_t>& codes, const char* extension);
 // Whether a file name's extension is one of the codes (each code's
 // extension from the file-type table, else its own characters); case
 // ignored.

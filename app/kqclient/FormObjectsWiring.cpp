@@ -56,7 +56,7 @@ public:
         VFormObjectRefHolder reference(ReferenceOf(*target));
         // A list form scrolls to a line when the target is a field of its
         // table.
-        if (auto* list = dynamic_cast<VFormListContext*>(context); list != nullptr
+        if (VFormListContext* list = AsListContext(context); list != nullptr
             && request.operation == FormObjectOperation::kScrollToLine && list->BelongsToListTable(*reference.Get())) {
             reply->matched = 1;
             ScrollListToLine(*list, request.values[0], request.flag);
@@ -70,7 +70,7 @@ public:
         if (request.operation == FormObjectOperation::kBestSize) {
             // Measured in the object's fonts, on a painter that draws nowhere.
             VComputingPainter painter;
-            reply->matched = ForEachMatchingFormObject(*context, *reference.Get(), [&](VFormObject& object) {
+            reply->matched = ForEachFormObject(*context, *reference.Get(), [&](VFormObject& object) {
                 int32_t width = 0;
                 int32_t height = 0;
                 BestObjectSize(object, painter, request.values[0], &width, &height);
@@ -83,7 +83,7 @@ public:
         Rect bounds = {};
         bool first = true;
         fSelectionDone = false;
-        reply->matched = ForEachMatchingFormObject(*context, *reference.Get(), [&](VFormObject& object) {
+        reply->matched = ForEachFormObject(*context, *reference.Get(), [&](VFormObject& object) {
             const bool isFirst = first;
             first = false;
             Apply(entry, object, request, reply, isFirst, &bounds, &empty);

@@ -128,7 +128,7 @@ public:
         const VI_Manager* manager = LookManager();
         return manager != nullptr ? manager->applicationLook : int16_t(-1);
     }
-    void SetPlatformLook(int16_t look) override
+    void ApplyPlatformLook(int16_t look) override
     {
         VI_Manager* manager = LookManager();
         if (manager == nullptr)

@@ -8,6 +8,7 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/tests/SecondLinkSupport.h"
 
@@ -108,6 +109,47 @@ TEST_P(RecordSaveTest, NewRecordIsSentAsMinusThreeAndTakesTheServersNumber)
     EXPECT_FALSE(RecordOperationFailed());
     EXPECT_EQ(LastSaveError(), 0);
     EXPECT_EQ(StoredAlpha(kCustomerCount, kCustomers, kCustomerName), "Zed");
+}
+
+// A plug-in's save: a new record stored becomes the whole selection at
+// its start; a refused one leaves the table's selection empty; an existing
+// record keeps the selection.
+TEST_P(RecordSaveTest, APlugInsSavedNewRecordIsTheSelectionAndARefusedOneEmptiesIt)
+{
+    struct Case {
+        int32_t record;
+        bool allowed;
+        const char* name;   // names are unique
+        bool saved;
+        int32_t selectionAfter;
+    };
+    const Case cases[] = {
+        { kNewRecord, true, "Plug new", true, 1 },
+        { kNewRecord, false, "Plug refused", false, 0 },
+        { 3, true, "Plug three", true, kCustomerCount + 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        SCOPED_TRACE(c.allowed);
+        ASSERT_EQ(SelectAllRecords(kCustomers), 0);
+        TableState* state = GetTableState(kCustomers);
+        ASSERT_GT(state->selectionSize, 1);
+        ASSERT_TRUE(LoadCurrentRecord(c.record, kCustomers, false, false));
+        SetName(kCustomers, kCustomerName, c.name);
+        sHook.allowed = c.allowed;
+        EXPECT_EQ(SaveCurrentRecordForPlugin(kCustomers), c.saved);
+        sHook.allowed = true;
+        // The saved record is the only one selected, the first place.
+        if (c.selectionAfter == 1) {
+            EXPECT_EQ(state->selectionPosition, 0);
+            EXPECT_EQ(GetSelectedRecordNumber(0, kCustomers), state->recordNumber);
+            EXPECT_NE(state->recordNumber, kNewRecord);
+        }
+        SyncSelectionStates(kCustomers);
+        EXPECT_EQ(state->selectionSize, c.selectionAfter);
+        UnloadCurrentRecord(kCustomers);
+        SetRecordOperationFailed(false);
+    }
 }
 
 TEST_P(RecordSaveTest, UpdateIsStoredAndClearsModified)

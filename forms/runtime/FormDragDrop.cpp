@@ -18,6 +18,7 @@
 #include "structure/FormObjects.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "app/process/WindowTable.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -171,6 +172,20 @@ struct LastDrop {
     DragRecordBytes record{};
 };
 LastDrop gLastDrop;
+// A drop on a form the finder knows whose window another process owns:
+// that process receives it when it next runs (its dialog's owner is asked
+// in its own context). The windows tell whether the contexts still live.
+struct HandedDrop {
+    int16_t process = 0;
+    TbWindowRecord* window = nullptr;
+    VFormContext* context = nullptr;
+    const FormObject* target = nullptr;
+    TbWindowRecord* sourceWindow = nullptr;
+    VFormContext* sourceContext = nullptr;
+    const FormObject* source = nullptr;
+    DragRecordBytes record{};
+};
+std::vector<HandedDrop> gHandedDrops;
 StructureWindowHost* gStructureHost = nullptr;
 ExternalWindowDropHost* gExternalHost = nullptr;
 
@@ -1294,6 +1309,32 @@ DropReceiverFinder* CurrentDropReceiverFinder()
 
 namespace {
 
+// Hands the drop the drag found on a form the finder knows to that form:
+// at once when the form's window is the dragging process's, else when the
+// window's process next runs.
+void HandOverFoundDrop(VFormContext* sourceContext, VFormObject* source)
+{
+    if (!gFoundDrop.pending || gFinder == nullptr)
+        return;
+    gFoundDrop.pending = false;
+    TbWindowRecord* window = gFoundDrop.context->HostWindow();
+    const int16_t owner = window != nullptr ? GetWindowProcess(window) : 0;
+    if (owner == 0 || owner == CurrentProcessNumber()) {
+        gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, sourceContext, source, gFoundDrop.record);
+        return;
+    }
+    HandedDrop drop;
+    drop.process = owner;
+    drop.window = window;
+    drop.context = gFoundDrop.context;
+    drop.target = gFoundDrop.target->Description();
+    drop.sourceContext = sourceContext;
+    drop.sourceWindow = sourceContext != nullptr ? sourceContext->HostWindow() : nullptr;
+    drop.source = source != nullptr ? source->Description() : nullptr;
+    drop.record = gFoundDrop.record;
+    gHandedDrops.push_back(drop);
+}
+
 // Runs the drag of the object from the press (global) with the drag data
 // word, the mouse already moved far enough; a plug-in area drags as its own
 // frame, offering the form objects' flavour when its plug-in started the
@@ -1329,11 +1370,8 @@ void RunObjectDrag(VFormContext& context, VFormObject& object, Point press, uint
     gLastDrop.delivered = false;
     drag.Run();
     // A drop on a form the finder knows goes to it while the source is
-    // still there.
-    if (gFoundDrop.pending && gFinder != nullptr) {
-        gFoundDrop.pending = false;
-        gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, &context, &object, gFoundDrop.record);
-    }
+    // still there (or waits for the process of the form's window).
+    HandOverFoundDrop(&context, &object);
 }
 
 } // namespace
@@ -1408,12 +1446,9 @@ bool StartExternalWindowDrag(TbWindowRecord* window, int32_t areaData, Point loc
     gFoundDrop.pending = false;
     gLastDrop.delivered = false;
     drag.Run();
-    // A drop on a form the finder knows goes to it at once; it names no
-    // source object.
-    if (gFoundDrop.pending && gFinder != nullptr) {
-        gFoundDrop.pending = false;
-        gFinder->ReceiveDrop(*gFoundDrop.context, *gFoundDrop.target, nullptr, nullptr, gFoundDrop.record);
-    }
+    // A drop on a form the finder knows goes to it at once (or waits for
+    // the process of the form's window); it names no source object.
+    HandOverFoundDrop(nullptr, nullptr);
     if (gLastDrop.delivered)
         *received = gLastDrop.record;
     gLastDrop.delivered = false;
@@ -1647,8 +1682,42 @@ bool RunExternalWindowDrop(VFormContext& context, Receiver& receiver, int32_t ta
 
 } // namespace
 
+int32_t RunHandedDrops()
+{
+    const int16_t process = CurrentProcessNumber();
+    int32_t run = 0;
+    for (size_t i = 0; i < gHandedDrops.size();) {
+        if (gHandedDrops[i].process != process) {
+            ++i;
+            continue;
+        }
+        const HandedDrop drop = gHandedDrops[i];
+        gHandedDrops.erase(gHandedDrops.begin() + std::ptrdiff_t(i));
+        // A form closed since the drop takes nothing; a source closed since
+        // is no longer named.
+        if (gFinder == nullptr || gFinder->ContextOfWindow(drop.window) != drop.context)
+            continue;
+        VFormObject* target = drop.context->ObjectOf(drop.target);
+        if (target == nullptr)
+            continue;
+        VFormContext* sourceContext = drop.sourceContext;
+        if (sourceContext != nullptr && ReceiverOf(sourceContext) == nullptr
+            && (drop.sourceWindow == nullptr || gFinder->ContextOfWindow(drop.sourceWindow) != sourceContext))
+            sourceContext = nullptr;
+        VFormObject* source = sourceContext != nullptr && drop.source != nullptr
+            ? sourceContext->ObjectOf(drop.source) : nullptr;
+        gFinder->ReceiveDrop(*drop.context, *target, source != nullptr ? sourceContext : nullptr, source, drop.record);
+        ++run;
+        // What the drop ran may have handed over more: the walk starts again.
+        i = 0;
+    }
+    return run;
+}
+
 bool RunPendingDrop(VFormContext& context)
 {
+    // Drops on the process's dialogs that another process's drag left.
+    (void)RunHandedDrops();   // they run whatever the context has waiting
     Receiver* receiver = ReceiverOf(&context);
     if (receiver != nullptr && receiver->textDrop != nullptr) {
         VKQEvent* event = receiver->textDrop;

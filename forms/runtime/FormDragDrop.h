@@ -472,6 +472,11 @@ void ForgetDropReceiver(const VFormContext& context);
 // made current and its record loaded), or the text dropped. False when
 // none waited.
 bool RunPendingDrop(VFormContext& context);
+// Runs the drops that another process's drag left on forms of the current
+// process that the drop finder knows (dialogs): their owners hear of them
+// in this process. Each goes once; a form closed since takes nothing.
+// Answers how many ran.
+int32_t RunHandedDrops();
 // The drop record the context received last (its drop running or run),
 // null when none; kept until the next drop.
 const DragRecordBytes* ReceivedDragRecord(const VFormContext& context);

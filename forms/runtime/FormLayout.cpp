@@ -206,13 +206,18 @@ bool MoveEdgeV(VFormObject& object, const VFormContext& context, const VFormObje
     return MoveEdge(Axis{false}, object, context, excluded, line, distance, pusher, nearSide, farSide);
 }
 
-void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeight, int32_t dh, int32_t dv)
+namespace {
+
+// The window's far edge (its right, or its bottom) at the old size pushed
+// by the difference on the objects of every page: each page in turn, its
+// chain the page-0 objects and its own, every object of page 0 once.
+void MoveObjectsForEdge(VFormContext& context, bool horizontal, int32_t old, int32_t difference)
 {
-    if (!context.HasForm() || (dh == 0 && dv == 0))
+    if (!context.HasForm() || difference == 0)
         return;
     const int32_t current = context.CurrentPage();
-    // Each page in turn: its chain is the page-0 objects and its own, and
-    // every object of page 0 follows once.
+    const Rect edge = horizontal ? ProbeRect(-kUnbounded, old, kUnbounded, old + 1)
+                                 : ProbeRect(old, -kUnbounded, old + 1, kUnbounded);
     for (int32_t page = context.PageCount(); page >= 1; --page) {
         context.SetPage(page);
         for (FormObject* entry = context.CurrentChain(); entry != nullptr;
@@ -222,15 +227,34 @@ void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeigh
                 continue;
             if (object->GetPage() == 0 && page != context.PageCount())
                 continue;
-            const Rect right = ProbeRect(-kUnbounded, oldWidth, kUnbounded, oldWidth + 1);
             // An edge that cannot move stays.
-            (void)MoveEdgeH(*object, context, nullptr, right, dh, /*pusher=*/true, true, true);
-            const Rect bottom = ProbeRect(oldHeight, -kUnbounded, oldHeight + 1, kUnbounded);
-            // An edge that cannot move stays.
-            (void)MoveEdgeV(*object, context, nullptr, bottom, dv, /*pusher=*/true, true, true);
+            if (horizontal)
+                (void)MoveEdgeH(*object, context, nullptr, edge, difference, /*pusher=*/true, true, true);
+            else
+                (void)MoveEdgeV(*object, context, nullptr, edge, difference, /*pusher=*/true, true, true);
         }
     }
     context.SetPage(current);
+}
+
+} // namespace
+
+void MoveObjectsForWidth(VFormContext& context, int32_t oldWidth, int32_t difference)
+{
+    MoveObjectsForEdge(context, /*horizontal=*/true, oldWidth, difference);
+}
+
+void MoveObjectsForHeight(VFormContext& context, int32_t oldHeight, int32_t difference)
+{
+    MoveObjectsForEdge(context, /*horizontal=*/false, oldHeight, difference);
+}
+
+void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeight, int32_t dh, int32_t dv)
+{
+    if (!context.HasForm() || (dh == 0 && dv == 0))
+        return;
+    MoveObjectsForWidth(context, oldWidth, dh);
+    MoveObjectsForHeight(context, oldHeight, dv);
     context.UpdateContentSize(/*force=*/true);
 }
 
@@ -449,14 +473,24 @@ int32_t MinSizeFromPanes(VFormContext& context, int32_t page, bool horizontal, i
 
 } // namespace
 
+int32_t MinWidthFromPanes(VFormContext& context, int32_t page, int32_t margin)
+{
+    return MinSizeFromPanes(context, page, /*horizontal=*/true, margin);
+}
+
+int32_t MinHeightFromPanes(VFormContext& context, int32_t page, int32_t margin)
+{
+    return MinSizeFromPanes(context, page, /*horizontal=*/false, margin);
+}
+
 int32_t MinFormWidthForPage(VFormContext& context, int32_t page)
 {
-    return context.HasForm() ? MinSizeFromPanes(context, page, /*horizontal=*/true, 0) : 0;
+    return context.HasForm() ? MinWidthFromPanes(context, page, 0) : 0;
 }
 
 int32_t MinFormHeightForPage(VFormContext& context, int32_t page)
 {
-    return context.HasForm() ? MinSizeFromPanes(context, page, /*horizontal=*/false, 0) : 0;
+    return context.HasForm() ? MinHeightFromPanes(context, page, 0) : 0;
 }
 
 int32_t MinFormWidth(VFormContext& context)

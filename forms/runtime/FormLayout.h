@@ -42,9 +42,14 @@ bool MoveEdgeH(VFormObject& object, const VFormContext& context, const VFormObje
 bool MoveEdgeV(VFormObject& object, const VFormContext& context, const VFormObject* excluded, const Rect& line,
     int32_t distance, bool pusher, bool nearSide, bool farSide);
 
-// The window's content grew by (dh, dv) from (oldWidth, oldHeight): every
-// object of every page follows the form's right and bottom edges, as its
-// flags say. The content size is measured again.
+// The window's content grew by the difference from the old width
+// (height): every object of every page follows the form's right (bottom)
+// edge, as its flags say.
+void MoveObjectsForWidth(VFormContext& context, int32_t oldWidth, int32_t difference);
+void MoveObjectsForHeight(VFormContext& context, int32_t oldHeight, int32_t difference);
+// The window's content grew by (dh, dv) from (oldWidth, oldHeight): the
+// width's change first, then the height's. The content size is measured
+// again.
 void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeight, int32_t dh, int32_t dv);
 
 // The keys of the form's own edges in the panes.
@@ -124,6 +129,11 @@ bool GetSplitterVariable(VFormObject& splitter, int32_t* offset);
 // Stores the offset in the splitter's variable.
 void SetSplitterVariable(VFormObject& splitter, int32_t offset);
 
+// How far the form's right (bottom) edge, at the area's far side less the
+// margin, may come in on the page before an object would pass its
+// minimum size: the lower limit of that edge pushed as a line.
+int32_t MinWidthFromPanes(VFormContext& context, int32_t page, int32_t margin);
+int32_t MinHeightFromPanes(VFormContext& context, int32_t page, int32_t margin);
 // The smallest width (height) of the form's area on the page: the right
 // (bottom) edge may come in as far as the objects before it allow, those
 // that neither move nor grow kept whole, the growing ones at their

@@ -14,6 +14,7 @@
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/core/VStr.h"
+#include "framework/graphics/PaintingLayer.h"
 #include "framework/ui/DrawingHelpers.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "framework/util/ValueCell.h"
@@ -39,7 +40,7 @@ int16_t Clamp16(int32_t v)
 void Redraw(VFormObject& object)
 {
     object.MarkDirty(/*force=*/false);
-    object.Invalidate(/*force=*/false);
+    InvalidateObjectUnlessDrawing(true, &object);
 }
 
 void PutWord(FormObject& o, int32_t offset, int16_t value)
@@ -86,7 +87,7 @@ bool ShowsText(FormObjectKind kind)
 
 } // namespace
 
-int32_t ForEachMatchingFormObject(VFormContext& context, const VFormObjectRef& reference,
+int32_t ForEachFormObject(VFormContext& context, const VFormObjectRef& reference,
     const std::function<void(VFormObject&)>& action)
 {
     int32_t count = 0;
@@ -133,7 +134,7 @@ bool MoveMatchingObjects(VFormContext& context, const VFormObjectRef& reference,
 {
     bool changed = false;
     // What changed is counted by the action; the number matched is not asked.
-    (void)ForEachMatchingFormObject(context, reference, [&](VFormObject& object) {
+    (void)ForEachFormObject(context, reference, [&](VFormObject& object) {
         changed = MoveObject(object, values, absolute) || changed;
     });
     return changed;
@@ -144,7 +145,7 @@ Rect GetMatchingObjectsBounds(VFormContext& context, const VFormObjectRef& refer
     Rect bounds{};
     bool empty = true;
     // No match leaves the bounds empty.
-    (void)ForEachMatchingFormObject(context, reference,
+    (void)ForEachFormObject(context, reference,
         [&](VFormObject& object) { UnionObjectRect(object, &bounds, &empty); });
     return bounds;
 }
@@ -272,7 +273,15 @@ void GetObjectFormat(const VFormObject& object, unsigned char format[256])
 void MarkObjectDirty(VFormObject& object)
 {
     object.MarkDirty(/*force=*/false);
-    object.Invalidate(/*force=*/false);
+    InvalidateObjectUnlessDrawing(true, &object);
+}
+
+void InvalidateObjectUnlessDrawing(bool invalidate, VFormObject* object)
+{
+    // While the process draws (a method of a row being drawn), what the
+    // method changed is drawn by the drawing itself.
+    if (invalidate && object != nullptr && !OwnsOffscreenDrawing())
+        object->Invalidate(/*force=*/false);
 }
 
 void GetObjectSelection(const VFormObject& object, bool first, int32_t* start, int32_t* end, bool* done)

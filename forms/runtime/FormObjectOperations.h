@@ -20,7 +20,7 @@ class VFormObjectRef;
 
 // Calls the action for every object of every page of the context's form
 // that the reference matches, page 0 first; the number of objects.
-int32_t ForEachMatchingFormObject(VFormContext& context, const VFormObjectRef& reference,
+int32_t ForEachFormObject(VFormContext& context, const VFormObjectRef& reference,
     const std::function<void(VFormObject&)>& action);
 
 // Moves the object: with absolute the rectangle is its new place;
@@ -60,6 +60,8 @@ void GetObjectAlignment(const VFormObject& object, int32_t* code);
 void GetObjectFormat(const VFormObject& object, unsigned char format[256]);
 // Marks the object for redraw at the next refresh and invalidates it.
 void MarkObjectDirty(VFormObject& object);
+// With the flag, the object is invalidated unless the process is drawing.
+void InvalidateObjectUnlessDrawing(bool invalidate, VFormObject* object);
 // The selection (1-based, the end past the last character) of the text
 // typed into the object: only for the first object matched (first set,
 // nothing once *done is), and only while the object is being typed into.

@@ -1,6 +1,7 @@
 // The loop that runs an input form, and the record's save or drop.
 #include "forms/runtime/InputFormRunner.h"
 
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormPluginArea.h"
 
 #include "forms/runtime/FormWindow.h"
@@ -90,7 +91,7 @@ public:
         DatabaseProcess& process = CurrentDatabaseProcess();
         fAlreadyEntered = BitFieldTest(process.excludedTables, fTable, kBitField256Size);
         BitFieldSet(process.excludedTables, fTable, kBitField256Size);
-        SendExcludedTables();
+        SendEnteredTablesIfChanged();
     }
     ~EnteredTableScope()
     {
@@ -99,7 +100,7 @@ public:
         uint8_t entered[kBitField256Size] = {};
         BitFieldSet(entered, fTable, kBitField256Size);
         RemoveTablesFromSet(CurrentDatabaseProcess().excludedTables, entered);
-        SendExcludedTables();
+        SendEnteredTablesIfChanged();
     }
     EnteredTableScope(const EnteredTableScope&) = delete;
     EnteredTableScope& operator=(const EnteredTableScope&) = delete;
@@ -146,6 +147,9 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
         // Another process called this one's forms: the call is answered
         // after the events that wait, without sleeping for more.
         const bool called = TakeOutsideCall();
+        // A drop another process's drag left here runs before the next
+        // event, whether or not one comes.
+        (void)RunPendingDrop(entry);   // the loop goes on either way
         TbEventRecord event{};
         if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : GetEventWaitTicks(entry))
             && !CurrentInputFormDelegate().ExternalWindowEvent(event)) {
@@ -372,7 +376,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         request.modifiable && !readOnly && state->readOnly == 0 && state->tableReadOnly == 0;
     auto context = std::make_unique<saisierec>(request.table, request.newRecord, modificationAllowed);
     saisierec* entry = context.get();
-    const int16_t form = request.form > 0 ? request.form : state->inputForm > 0 ? state->inputForm : int16_t(1);
+    const int16_t form = request.form > 0 ? request.form : state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList() : int16_t(1);
     if (!entry->LoadForm(form)) {
         if (request.newRecord)
             UnloadCurrentRecord(request.table);

@@ -408,8 +408,9 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     const TableState* chosen = GetTableState(request.table);
     auto context = std::make_unique<VFormListContext>(request.table);
     VFormListContext* list = context.get();
-    const bool loaded = chosen != nullptr && chosen->outputForm > 0 && list->LoadListForm(chosen->outputForm);
-    const int16_t position = loaded ? chosen->outputForm : FindListForm(request.table);
+    const int16_t chosenForm = chosen != nullptr ? chosen->outputForm.IndexInList() : int16_t(0);
+    const bool loaded = chosenForm > 0 && list->LoadListForm(chosenForm);
+    const int16_t position = loaded ? chosenForm : FindListForm(request.table);
     if (position == 0 || (!loaded && !list->LoadListForm(position)))
         return kErrListNoForm;
     int16_t error = 0;

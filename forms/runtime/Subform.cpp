@@ -140,9 +140,9 @@ int16_t RelatedListForm(int16_t table, const unsigned char* name)
                 return i;
         }
     }
-    if (const TableState* state = GetTableState(table); state != nullptr && state->outputForm > 0
-        && state->outputForm <= list->CountForms())
-        return state->outputForm;
+    if (const TableState* state = GetTableState(table); state != nullptr && state->outputForm.IndexInList() > 0
+        && state->outputForm.IndexInList() <= list->CountForms())
+        return state->outputForm.IndexInList();
     for (int16_t i = 1; i <= list->CountForms(); ++i) {
         const uint8_t* entry = list->EntryAt(i);
         if (entry != nullptr && Load16(entry + kFormEntryListLines + 4) > Load16(entry + kFormEntryListLines + 2))

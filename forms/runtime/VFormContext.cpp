@@ -8,6 +8,9 @@
 // every chain ends where the record's page table says.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/VFormObjectRef.h"
+
 #include "forms/runtime/ArrayListObject.h"
 
 #include "forms/runtime/FormRecordCheck.h"
@@ -888,13 +891,25 @@ void VFormContext::InvalRegion(RgnHandle region)
     TbSetPort(saved);
 }
 
-void VFormContext::DrawBackground(VPainter& painter, const Rect& rect)
+VFormListContext* AsListContext(VFormContext* context)
+{
+    return dynamic_cast<VFormListContext*>(context);
+}
+
+void DrawBackgroundInRect(VPainter& painter, const Rect& rect, const VFormContext&)
 {
     if (IsEmpty(rect))
         return;
+    // The forms' background is plain white here: no background reference
+    // of a form record chooses another look.
     painter.SetFillRGB(0xFF, 0xFF, 0xFF);
     painter.SetFillPattern(kPatternSolid);
     painter.FillRectXYWH(rect.left, rect.top, int32_t(rect.right) - rect.left, int32_t(rect.bottom) - rect.top);
+}
+
+void VFormContext::DrawBackground(VPainter& painter, const Rect& rect)
+{
+    DrawBackgroundInRect(painter, rect, *this);
 }
 
 void VFormContext::DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t)
@@ -905,9 +920,9 @@ void VFormContext::DrawObjectsInRegion(VPainter& painter, RgnHandle region, int3
     VPainterClipSaver saver(painter);
     painter.ClipToRect(VShape(box.left, box.top, int32_t(box.right) - box.left, int32_t(box.bottom) - box.top),
         /*intersect=*/true);
-    for (FormObject* o = fChain; o != nullptr; o = o->next) {
+    for (const FormObject* o = FirstShownDescription(fChain); o != nullptr; o = FirstShownDescription(o->next)) {
         VFormObject* object = ObjectOf(o);
-        if (object == nullptr || object->IsHidden())
+        if (object == nullptr)
             continue;
         const Rect bounds = object->GetBounds();
         if (!ObjectIntersectsRect(box, bounds, uint8_t(o->kind)))
@@ -954,9 +969,14 @@ void VFormContext::DrawArea(const Rect* rect)
 
 void VFormContext::DrawAreaContent(VPainter& painter, const Rect& area)
 {
+    DrawObjectsInRect(painter, area, 1, -1);
+}
+
+void VFormContext::DrawObjectsInRect(VPainter& painter, const Rect& rect, int32_t mode, int32_t filter)
+{
     RgnHandle region = TbNewRegion();
-    TbRectRegion(region, area);
-    DrawObjectsInRegion(painter, region, 1, -1);
+    TbRectRegion(region, rect);
+    DrawObjectsInRegion(painter, region, mode, filter);
     TbDisposeRegion(region);
 }
 
@@ -999,9 +1019,15 @@ bool VFormContext::IsActive() const
         top = top->fEnclosing;
     if (top->fWindow == nullptr)
         return true;
-    if (top->fWindow == TbFrontWindow() || TbIsWindowHilited(top->fWindow))
+    if (top->fWindow == TbFrontWindow() || top->IsHostWindowActive())
         return true;
     return top->fActiveOverride != 0;
+}
+
+bool VFormContext::IsHostWindowActive() const
+{
+    WindowPtr window = FindFrame();
+    return window != nullptr && TbIsWindowHilited(window);
 }
 
 // --- refresh ---

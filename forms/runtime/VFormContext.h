@@ -23,6 +23,7 @@
 
 class VFrameTextEdit;
 class VFormContext;
+class VFormListContext;
 class VFormObject;
 class VPainter;
 struct FormObject;
@@ -51,6 +52,12 @@ private:
 // no runtime object for are skipped.
 int32_t GetObjectsRightExtent(const VFormContext* context, FormObject* chain);
 int32_t GetObjectsBottomExtent(const VFormContext* context, FormObject* chain);
+
+// The context as a list form's, null when it is none (or null).
+VFormListContext* AsListContext(VFormContext* context);
+
+// Draws the form's background in the rectangle for the context.
+void DrawBackgroundInRect(VPainter& painter, const Rect& rect, const VFormContext& context);
 
 class VFormContext {
 public:
@@ -216,6 +223,8 @@ public:
     // Draws the shown objects of the current chain that meet the region,
     // in chain order.
     void DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t filter);
+    // The same for a rectangle.
+    void DrawObjectsInRect(VPainter& painter, const Rect& rect, int32_t mode, int32_t filter);
     void DrawBackground(VPainter& painter, const Rect& rect);
     // Adds to the host window's update area (nothing without a window).
     void InvalRect(const Rect& rect);
@@ -225,6 +234,9 @@ public:
     // Draws what the host window's update area holds and empties it.
     bool DrawPendingUpdate();
     bool IsActive() const;
+    // Whether the window the form is shown in (its own, else the first up
+    // the enclosing chain) is active; false without one.
+    bool IsHostWindowActive() const;
     void SetActiveOverride(int32_t value) { fActiveOverride = value; }
     // The edit box typed into while the object has the focus, drawn in
     // place of the object's value; null (the base answer) when the object

@@ -116,10 +116,12 @@ bool VKQPointer::SameTarget(const VKQPointer& other) const
     return fScope == other.fScope && CompareVariableNames(fName, other.fName) == 0;
 }
 
-void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectPointerSize])
+namespace {
+
+// The stored form of the pointer (all zero for the null pointer).
+void WritePointerRecord(const VKQPointer& pointer, uint8_t record[kFormObjectPointerSize])
 {
     std::memset(record, 0, size_t(kFormObjectPointerSize));
-    const VKQPointer pointer = VKQPointer::FromObject(object);
     switch (pointer.GetKind()) {
     case VKQPointer::Kind::kField: {
         const int16_t numbers[3] = {pointer.FieldNumber(), pointer.Table(), 0};
@@ -139,6 +141,20 @@ void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectP
     case VKQPointer::Kind::kNone:
         break;
     }
+}
+
+} // namespace
+
+void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectPointerSize])
+{
+    WritePointerRecord(VKQPointer::FromObject(object), record);
+}
+
+const FormObject* FirstShownDescription(const FormObject* description)
+{
+    while (description != nullptr && (description->flags & kFormObjectHiddenFlag) != 0)
+        description = description->next;
+    return description;
 }
 
 // --- VFormObjectRef ---
@@ -183,6 +199,24 @@ void VFormObjectRef::GetVariableName(unsigned char out[32]) const
     out[0] = 0;
     if (IsVariable())
         CopyName(out, fPointer->VariableName());
+}
+
+std::string VFormObjectRef::GetVariableNameText() const
+{
+    unsigned char name[32];
+    GetVariableName(name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+bool VFormObjectRef::GetPointerDescriptor(uint8_t record[kFormObjectPointerSize], uint8_t* valueKind) const
+{
+    if (fPointer == nullptr)
+        return false;
+    WritePointerRecord(*fPointer, record);
+    // The language's pointer value kind.
+    constexpr uint8_t kPointerValueKind = 13;
+    *valueKind = kPointerValueKind;
+    return true;
 }
 
 uint8_t VFormObjectRef::GetVariableScope() const

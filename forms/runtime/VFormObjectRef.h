@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VFormContext;
@@ -72,6 +73,10 @@ constexpr int32_t kFormObjectPointerSize = 42;
 uint8_t ActiveObjectVariable(const FormObject& o, unsigned char name[32]);
 void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectPointerSize]);
 
+// The first description of the chain from this one on that is not hidden;
+// null when none.
+const FormObject* FirstShownDescription(const FormObject* description);
+
 class VFormObjectRef {
 public:
     // By name: the name copied, at most 31 characters; no pointer.
@@ -91,6 +96,10 @@ public:
     bool IsField() const;
     // The variable's name when the reference is a variable's, else empty.
     void GetVariableName(unsigned char out[32]) const;
+    std::string GetVariableNameText() const;
+    // The pointer's stored form and the value kind of a pointer (13);
+    // false for a reference by name.
+    bool GetPointerDescriptor(uint8_t record[kFormObjectPointerSize], uint8_t* valueKind) const;
     // The scope of a variable's reference; 255 otherwise.
     uint8_t GetVariableScope() const;
     // Both 0 unless the reference is a field's.

@@ -125,7 +125,9 @@ int32_t CurrentProcess()
     return process != 0 ? process : -1;
 }
 
-void DisposeWorld()
+// Frees the world kept between drawings; the mode, nesting, owner and
+// saved port stay as they are.
+void DisposeSharedOffscreen()
 {
     if (gOffscreen.world != nullptr && gWorldHooks.disposeWorld != nullptr)
         gWorldHooks.disposeWorld(gWorldHooks.context, gOffscreen.world);
@@ -170,7 +172,7 @@ void BeginOffscreenDrawing(const Rect& rect, GrafPtr port)
             gWorldHooks.modeSetting != nullptr ? gWorldHooks.modeSetting(gWorldHooks.context) : 0;
         if (!(gOffscreen.mode == kModeKeep && setting == kModeKeepToo)) {
             if (gOffscreen.mode == kModeKeep && setting != kModeKeep)
-                DisposeWorld();
+                DisposeSharedOffscreen();
             gOffscreen.mode = setting;
         }
     }
@@ -189,7 +191,7 @@ void BeginOffscreenDrawing(const Rect& rect, GrafPtr port)
         return;
     }
     if (gOffscreen.world != nullptr && !(Keeps(gOffscreen.mode) && SameSize(gOffscreen.worldRect, rect)))
-        DisposeWorld();
+        DisposeSharedOffscreen();
     if (gOffscreen.world == nullptr && gWorldHooks.newWorld != nullptr) {
         gOffscreen.world = gWorldHooks.newWorld(gWorldHooks.context, rect);
         gOffscreen.worldRect = rect;
@@ -247,7 +249,7 @@ void CopyOffscreenToPort()
     if (gWorldHooks.copyToPort != nullptr)
         gWorldHooks.copyToPort(gWorldHooks.context, gOffscreen.world, gOffscreen.port, gOffscreen.rect);
     if (!Keeps(gOffscreen.mode))
-        DisposeWorld();
+        DisposeSharedOffscreen();
     TbSetPort(gOffscreen.port);
 }
 
@@ -263,6 +265,6 @@ VOffscreenDrawingState GetOffscreenDrawingState()
 
 void ResetOffscreenDrawing()
 {
-    DisposeWorld();
+    DisposeSharedOffscreen();
     gOffscreen = OffscreenState{};
 }

@@ -193,10 +193,11 @@ void CmdSetEntryForm(CommandFrame* frame)
     if (!TableAndForm(frame, &table, &position) || position == 0)
         return;
     if (TableState* state = GetTableState(table)) {
+        // The serial each choice gives is for holders of the reference.
         if (frame->commandNumber == kCommandSetInputForm)
-            state->inputForm = position;
+            (void)state->inputForm.SelectByIndex(position, nullptr);
         else
-            state->outputForm = position;
+            (void)state->outputForm.SelectByIndex(position, nullptr);
     }
 }
 

@@ -194,7 +194,7 @@ void CmdFocusedObjectPointer(CommandFrame* frame)
 namespace {
 
 // A pointer cell to what an object shows: a field, a variable, or nil.
-void SourcePointer(const FormObjectEntry& object, ValueCell* cell)
+void MakeObjectPointer(const FormObjectEntry& object, ValueCell* cell)
 {
     PointerTargetRecord target;
     if (object.hasSource && object.source.isField) {
@@ -255,7 +255,7 @@ void CmdFormObjects(CommandFrame* frame)
                                 std::memcpy(name + 1, object.name.data(), name[0]);
                                 PStringToTextValue(name, value);
                             })
-        && StoreObjectArray(frame, 2, kCellPointerArray, objects, SourcePointer)
+        && StoreObjectArray(frame, 2, kCellPointerArray, objects, MakeObjectPointer)
         && StoreObjectArray(frame, 3, kCellLongintArray, objects, [](const FormObjectEntry& object, ValueCell* value) {
                SetCellType(value, kCellLongint);
                SetCellLong(value, kCellValueOffset, object.page);

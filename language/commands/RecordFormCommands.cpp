@@ -28,7 +28,7 @@ constexpr int32_t kFormEntryGroupOffset = 50;
 bool MayUseInputForm(const TableState& state)
 {
     const VFormList* forms = state.definition != nullptr ? state.definition->Forms() : nullptr;
-    const uint8_t* entry = forms != nullptr ? forms->EntryAt(state.inputForm > 0 ? state.inputForm : int16_t(1))
+    const uint8_t* entry = forms != nullptr ? forms->EntryAt(state.inputForm.IndexInList() > 0 ? state.inputForm.IndexInList() : int16_t(1))
                                             : nullptr;
     if (entry == nullptr)
         return true;

@@ -34,6 +34,11 @@ void CmdSpellCheck(CommandFrame*)
     (void)sDelegate->SpellCheckFocusedText();
 }
 
+bool SetDictionaryLanguage(int32_t language)
+{
+    return SpellEngineSetLanguage(language);
+}
+
 void CmdSetDictionary(CommandFrame* frame)
 {
     int32_t language = 0;
@@ -41,7 +46,7 @@ void CmdSetDictionary(CommandFrame* frame)
         SetOKStatus(0);
         return;
     }
-    SetOKStatus(SpellEngineSetLanguage(language) ? 1 : 0);
+    SetOKStatus(SetDictionaryLanguage(language) ? 1 : 0);
 }
 
 void RegisterSpellingCommands()

@@ -34,6 +34,9 @@ void ResetSpellingFormDelegate();
 // No argument: the text of the focused object of the current form is
 // checked with the spelling dialog; nothing without one.
 void CmdSpellCheck(CommandFrame* frame);
+// Loads the spelling dictionaries of the language; false when the code is
+// not supported or its dictionary cannot be opened.
+bool SetDictionaryLanguage(int32_t language);
 // Language code: the engine opens that language's dictionaries; OK is 1
 // when it did, 0 when the code is not supported or its dictionary is
 // missing (and without an argument).

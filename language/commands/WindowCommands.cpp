@@ -786,7 +786,7 @@ void CmdSetPlatformLook(CommandFrame* frame)
     const int32_t look = argument >= 0 ? argument + 1 : argument;
     if (look < -1 || look > kLastChosenLook || look == sDelegate->PlatformLook())
         return;
-    sDelegate->SetPlatformLook(int16_t(look));
+    sDelegate->ApplyPlatformLook(int16_t(look));
 }
 
 // The names of the methods the formula editor lets a restricted user take,

@@ -128,7 +128,7 @@ public:
     // The look forms draw in (1 to 7), and a new one for every window,
     // which is drawn again; -1 goes back to the structure's own look.
     virtual int16_t PlatformLook() = 0;
-    virtual void SetPlatformLook(int16_t look) = 0;
+    virtual void ApplyPlatformLook(int16_t look) = 0;
 };
 
 // A bare screen: the toolbox's screen less its menu bar, no toolbar, no
@@ -145,7 +145,7 @@ public:
     bool CurrentFormSizeRules(FormSizeRules*) override { return false; }
     bool ApplyFormSizeRules(const FormSizeRules&) override { return false; }
     int16_t PlatformLook() override { return -1; }
-    void SetPlatformLook(int16_t) override {}
+    void ApplyPlatformLook(int16_t) override {}
 };
 
 // The object handed in stays the caller's and must outlive its use.

@@ -445,10 +445,15 @@ void RunMethodByName(const unsigned char* name, uint8_t* runningFlag)
     state->handlerErrorCode = 0;
 }
 
-void RunErrorHandlerMethod()
+void ExecuteStatementHook()
 {
     DebugLogErrorCallStart();
     ProcessLanguageState* state = CurrentProcessState();
     RunMethodByName(state->errorHandlerName, &state->runningErrorHandler);
     DebugLogErrorCallEnd();
+}
+
+void RunErrorHandlerMethod()
+{
+    ExecuteStatementHook();
 }

@@ -178,4 +178,7 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
 // How many calls RunProjectMethodInPlace has run (tests compare the ways).
 int64_t ProjectMethodsRunInPlace();
 void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);
+// Runs the process's installed error-handling method (the statement hook
+// the interpreter calls after an error); RunErrorHandlerMethod is the same.
+void ExecuteStatementHook();
 void RunErrorHandlerMethod();

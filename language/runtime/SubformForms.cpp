@@ -52,7 +52,7 @@ void SelectSubformForm(const FormObject& object)
         unsigned char formName[32] = {};
         forms->FormName(position, formName);
         if (CompareNameOrRef(formName, name) == 0)
-            state->outputForm = position;
+            (void)state->outputForm.SelectByIndex(position, nullptr);   // the serial is for holders of the reference
     }
 }
 

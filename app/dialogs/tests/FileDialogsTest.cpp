@@ -173,6 +173,18 @@ TEST(DocumentTypeListTest, ItemsGiveCodesAndWildcardsLetEverythingThrough)
     EXPECT_TRUE(FileNameMatchesTypes(codes, "a.b.csv"));
     EXPECT_FALSE(FileNameMatchesTypes(codes, "picture.png"));
     EXPECT_FALSE(FileNameMatchesTypes(codes, "txt"));
+    // A code's own star matches any run; no list matches nothing.
+    EXPECT_TRUE(ExtensionMatchesTypes(ParseDocumentTypeList("t*").codes, ".TeX"));
+    EXPECT_FALSE(ExtensionMatchesTypes(ParseDocumentTypeList("t*").codes, ".pdf"));
+    EXPECT_FALSE(ExtensionMatchesTypes({}, ".txt"));
+}
+
+TEST(DocumentTypeListTest, OnlyTheCatchAllEntriesLetEverythingThrough)
+{
+    for (const char* entry : {"*", "**", "***", "****", ".*", ".**", ".***", "??^"})
+        EXPECT_TRUE(IsAnyTypePattern(entry)) << entry;
+    for (const char* entry : {"*.*", "????", "TEXT", "", ".****"})
+        EXPECT_FALSE(IsAnyTypePattern(entry)) << entry;
 }
 
 } // namespace file_dialogs_test

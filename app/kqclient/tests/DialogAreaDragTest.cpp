@@ -5,8 +5,10 @@
 // name before the form opened. The word pressed, moved and released over
 // the area: the dialog layer asks the area first (84, left to the
 // program), then whether it takes the drag (80, "OK"); the area draws its
-// own feedback (83, "OK", so no 81); at the drop it hears 82, and the drop
-// ends the dialog's pass with the area's name.
+// own feedback (83, "OK", so no 81); at the drop it hears 82, the dialog's
+// owner hears of the drop (16) and asks the dialog for its source, and the
+// drop ends the dialog's pass with the area's name. The same from a list of
+// another process: the owner hears of the drop in the dialog's process.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/TestPluginSample.h"
 
@@ -49,9 +51,52 @@ dialog-layout KqtDialogDrags
 end
 )";
 
+// Kim's start-up starts a process that shows a list whose rows drag, then
+// runs the plug-in's dialog once that process says it is about to show it
+// (it sets the starter's variable).
+const char* const kOtherProcessStructure = R"(
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag
+
+table DialogDrops
+    field Word alpha length 20
+    form Drops
+end
+
+form-layout DialogDrops Drops
+    font 3 "Liberation Sans"
+    page
+        list-box 10 10 110 200 aDlgDropSel drag aDlgDropNames 170 Name -
+    end
+end
+
+method "Dialog drags start"
+    vDlgListShown:=0
+    $list:=New process("Dialog drags list";32000;"Dialog drags list";Current process)
+    $guard:=0
+    While((vDlgListShown=0) & ($guard<2000))
+        Delay process(Current process;2)
+        $guard:=$guard+1
+    End while
+    Show alert("Dialog drags: "+KqtDialogDrag)
+end method
+
+method "Dialog drags list"
+    Boolean array(aDlgDropSel;3)
+    Text array(aDlgDropNames;3)
+    aDlgDropNames{1}:="Ann"
+    aDlgDropNames{2}:="Ben"
+    aDlgDropNames{3}:="Cy"
+    Send process variables($1;vDlgListShown;1)
+    Set input form([DialogDrops];"Drops")
+    Add record([DialogDrops])
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dialog drags start"
+)";
+
 class DialogAreaDragTest : public kqtest::TestPluginSampleTest {
 protected:
-    DialogAreaDragTest() { fStructureOptions = kDialogDragsStructure; }
+    explicit DialogAreaDragTest(const char* structure = kDialogDragsStructure) { fStructureOptions = structure; }
 
     // Adds the form to the installed plug-in's resource file, at ids past
     // the program's own forms.
@@ -131,14 +176,92 @@ TEST_F(DialogAreaDragTest, ADialogsPlugInAreaIsAskedAboutADragAndHearsItsDrop)
     for (std::string item; std::getline(list, item, ',');)
         events.push_back(item);
     // Asked as the drag came over it, tracked with its own feedback, the
-    // drop last and once.
-    ASSERT_GE(events.size(), 4U) << answer;
+    // drop once; then the dialog's owner heard of the drop, and the dialog
+    // named its source.
+    ASSERT_GE(events.size(), 5U) << answer;
     EXPECT_EQ(events[0], "84") << answer;
     EXPECT_EQ(events[1], "80") << answer;
     EXPECT_EQ(events[2], "83") << answer;
-    EXPECT_EQ(events.back(), "82") << answer;
+    EXPECT_EQ(events[events.size() - 2], "82") << answer;
+    EXPECT_EQ(events.back(), "drop:vDragWord") << answer;
     EXPECT_EQ(std::count(events.begin(), events.end(), "82"), 1) << answer;
     EXPECT_EQ(std::count(events.begin(), events.end(), "81"), 0) << answer;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// The drag comes from another process's form: the dialog's area is asked
+// and hears the drop as before, and the dialog's owner hears the drop (its
+// event routine asks the dialog for the drop's source) in the dialog's own
+// process, where the dialog answers it.
+class DialogAreaOtherProcessTest : public DialogAreaDragTest {
+protected:
+    DialogAreaOtherProcessTest() : DialogAreaDragTest(kOtherProcessStructure) {}
+};
+
+TEST_F(DialogAreaOtherProcessTest, ADropFromAnotherProcessReachesTheDialogsOwnerInItsProcess)
+{
+    OfferPluginArchives();
+    int32_t status = -1;
+    std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    InstallTestPlugin();
+    AddPluginForm();
+
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
+        0);
+    output.clear();
+    bool dragged = false;
+    AnswerShownDialogs(
+        &client,
+        [&](const std::string& name, int32_t left, int32_t top) {
+            if (name == "KqtDialogDrags" && !dragged) {
+                dragged = true;
+                // The list's form, shown before the dialog.
+                const std::string ready = "kqclient: form ready: DialogDrops\n";
+                if (!ReadUntil(&client, ready, &output))
+                    return std::string(kqtest::kEscapeKey);
+                const std::string line = "kqclient: form window: ";
+                const size_t at = output.rfind(line, output.find(ready));
+                int32_t formLeft = 0, formTop = 0;
+                if (at == std::string::npos
+                    || std::sscanf(output.c_str() + at + line.size(), "%d %d", &formLeft, &formTop) != 2)
+                    return std::string(kqtest::kEscapeKey);
+                std::printf("the list's form at %d %d, the dialog at %d %d\n", formLeft, formTop, left, top);
+                // The list's first row (below its 17-pixel header) onto the
+                // dialog's area (at 20, 60).
+                const int32_t rowH = formLeft + 60;
+                const int32_t rowV = formTop + 10 + 17 + 8;
+                const int32_t areaH = left + 120;
+                const int32_t areaV = top + 100;
+                return PointerLine("press", rowH, rowV) + PointerLine("move", rowH, rowV + 10)
+                    + PointerLine("move", areaH, areaV) + PointerLine("move", areaH + 2, areaV)
+                    + PointerLine("release", areaH + 2, areaV);
+            }
+            if (output.find("kqclient: alert: Dialog drags: ") != std::string::npos)
+                return std::string(kqtest::kReturnKey) + kqtest::kIdle + kqtest::kEscapeKey + kqtest::kIdle
+                    + kqtest::kQuitKeys;
+            return std::string(kqtest::kReturnKey);
+        },
+        &output);
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    const std::string alert = "kqclient: alert: Dialog drags: ";
+    const size_t at = output.find(alert);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string answer = output.substr(at + alert.size(), output.find('\n', at) - at - alert.size());
+    EXPECT_NE(answer.find(";hit=vDropArea"), std::string::npos) << output;
+    std::vector<std::string> events;
+    std::stringstream list(answer.substr(0, answer.find(";hit=")));
+    for (std::string item; std::getline(list, item, ',');)
+        events.push_back(item);
+    // The area asked and told of the drop; then the owner, whose question
+    // about the drop the dialog answers with the list's name.
+    ASSERT_GE(events.size(), 3U) << answer;
+    EXPECT_EQ(events[0], "84") << answer;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "82"), 1) << answer;
+    EXPECT_EQ(events.back(), "drop:aDlgDropSel") << answer;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
 

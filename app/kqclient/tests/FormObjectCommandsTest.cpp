@@ -238,14 +238,14 @@ TEST_F(FormObjectCommandsTest, ReferencesMatchByNamePatternOrByWhatTheObjectShow
         std::memcpy(name + 1, text, name[0]);
         VFormObjectRefHolder ref(c.pattern != nullptr ? VFormObjectRef::ByName(name)
                                                       : VFormObjectRef::ByPointer(VKQPointer::Variable(name, 1)));
-        EXPECT_EQ(ForEachMatchingFormObject(*fContext, *ref.Get(), [](VFormObject&) {}), c.matched);
+        EXPECT_EQ(ForEachFormObject(*fContext, *ref.Get(), [](VFormObject&) {}), c.matched);
         EXPECT_EQ(ref.Get()->HasName(), c.pattern != nullptr);
         EXPECT_EQ(ref.Get()->IsVariable(), c.pattern == nullptr);
         EXPECT_EQ(ref.Get()->GetVariableScope(), c.pattern == nullptr ? 1 : 255);
     }
     // A reference with neither a name nor a pointer matches nothing.
     VFormObjectRefHolder none(VFormObjectRef::ByPointer(VKQPointer{}));
-    EXPECT_EQ(ForEachMatchingFormObject(*fContext, *none.Get(), [](VFormObject&) {}), 0);
+    EXPECT_EQ(ForEachFormObject(*fContext, *none.Get(), [](VFormObject&) {}), 0);
 }
 
 } // namespace

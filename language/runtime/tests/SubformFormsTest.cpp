@@ -115,29 +115,32 @@ TEST_F(SubformFormsTest, ASubformsNamedFormBecomesItsTablesListForm)
         {1, -2, "Tall", 3},
         {2, -2, "Tall", 3},    // a subform on another page
         {0, -2, "Wide", 4},    // the last form of the name, whatever its case
-        {1, -2, "", 7},        // no name: unchanged
-        {1, -2, "Nothing", 7}, // no such form: unchanged
-        {1, 1, "Tall", 7},     // a subtable's subform: unchanged
-        {1, -9, "Tall", 7},    // no such table
+        {1, -2, "", 1},        // no name: unchanged
+        {1, -2, "Nothing", 1}, // no such form: unchanged
+        {1, 1, "Tall", 1},     // a subtable's subform: unchanged
+        {1, -9, "Tall", 1},    // no such table
     };
+    Orders().outputForm.SetTable(fStructure->TableDef(2));
+    Orders().inputForm.SetTable(fStructure->TableDef(2));
     for (const auto& c : cases) {
         DisposeFormChain(&fForm);
         fForm = NewFormObjectRecord(FormObjectKind::kFormRecord);
         fForm->form->pages.resize(3);
         AddSubform(c.page, c.designation, c.name);
-        Orders().outputForm = 7;
-        Orders().inputForm = 5;
+        (void)Orders().outputForm.SelectByIndex(1, nullptr);   // the serial is not looked at
+        (void)Orders().inputForm.SelectByIndex(2, nullptr);    // the serial is not looked at
         SelectSubformForms(fForm);
-        EXPECT_EQ(Orders().outputForm, c.selected) << c.name << " " << c.designation;
-        EXPECT_EQ(Orders().inputForm, 5) << "the input form is not the subform's";
+        EXPECT_EQ(Orders().outputForm.IndexInList(), c.selected) << c.name << " " << c.designation;
+        EXPECT_EQ(Orders().inputForm.IndexInList(), 2) << "the input form is not the subform's";
     }
     // The last subform of the form decides; null and other records change nothing.
     AddSubform(1, -2, "List");
     SelectSubformForms(fForm);
-    EXPECT_EQ(Orders().outputForm, 1);
+    EXPECT_EQ(Orders().outputForm.IndexInList(), 1);
+    (void)Orders().outputForm.SelectByIndex(3, nullptr);   // the serial is not looked at
     SelectSubformForms(nullptr);
     SelectSubformForms(fForm->form->pages[1].first);
-    EXPECT_EQ(Orders().outputForm, 1);
+    EXPECT_EQ(Orders().outputForm.IndexInList(), 3);
 }
 
 } // namespace subformforms

@@ -1196,6 +1196,21 @@ void DialogDragRoutine(DialogAreaRecord*, const unsigned char*, const PlugInArea
         event->modifiers = 0x4F4B;
 }
 
+// The dialog's owner hears its form events: a drop (16) is logged with the
+// source the dialog names for it ("drop:" and the name, "drop?" when the
+// dialog does not answer the owner).
+void DialogDragEvents(int32_t dialog, int16_t kind, const unsigned char*, const void*)
+{
+    if (kind != 16)
+        return;
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = dialog;
+    Host(237, b);
+    sDialogDragLog += (sDialogDragLog.empty() ? "" : ",")
+        + (b.error != 0 ? std::string("drop?") : "drop:" + Pascal(b.name));
+}
+
 std::string DialogDrag()
 {
     sDialogDragLog.clear();
@@ -1229,6 +1244,7 @@ std::string DialogDrag()
     for (int32_t pass = 0; pass < 1000 && hit.empty(); ++pass) {
         Fresh(call);
         b.param1 = dialog;
+        b.pointer = reinterpret_cast<void*>(&DialogDragEvents);
         Host(203, b);
         const std::string name = reinterpret_cast<const char*>(b.shortText);
         if (name == "vDropArea" || b.switch2 != 0)
