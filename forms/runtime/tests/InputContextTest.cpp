@@ -8,6 +8,7 @@
 // takes no text. The mandatory message is put together from its parts.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/appearance/VIObj.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/VFormObject.h"
