@@ -972,7 +972,7 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                     context->currentLine = next;
                     const CheckedLine* body = nullptr;
                     if (kind == TokEndFor && next <= looked && steady
-                        && ((body = checks.Known(next)) == nullptr || body->plan >= 0)) {
+                        && (next == looked || (body = checks.Known(next)) == nullptr || body->plan >= 0)) {
                         // The loop goes on: its next turns, when its body
                         // is made of Real lines (a body that starts with
                         // another line is told at once).
