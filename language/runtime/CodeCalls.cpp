@@ -40,6 +40,7 @@
 #include <unordered_map>
 
 int32_t ProjectMethodCalls = 0;
+bool ProjectCallRanInPlace = false;
 
 namespace {
 
@@ -1527,6 +1528,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
 {
     ClearValue(result);
     ResetCellFields(result);
+    ProjectCallRanInPlace = false;
     FoundMethod found;
     if (!FindProjectMethod(context, name, &found, site)) {
         for (int16_t i = 0; i < count; ++i)
@@ -1562,10 +1564,13 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
             result->bytes[kCellArgumentKindOffset] = 0;
             ResetCellFields(first);
             ReleaseParameters(cells, count, 1, /*spare=*/true);
+            // Set last: the calls the method made have set it for theirs.
+            ProjectCallRanInPlace = true;
             return;
         }
     }
     RunFoundMethod(context, name, found, cells, count, result, /*spare=*/true);
+    ProjectCallRanInPlace = false;
 }
 
 // --- plug-in commands ---

@@ -113,6 +113,9 @@ void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* 
 // Counts the project methods called from code; the command walk compares
 // it before and after trying a reference argument.
 extern int32_t ProjectMethodCalls;
+// Whether the last CallProjectMethodWithArguments ran its method in one
+// step (RunProjectMethodInPlace), set as it returns.
+extern bool ProjectCallRanInPlace;
 
 // The state of one command's argument walk.
 struct CommandWalk {

@@ -179,6 +179,8 @@ struct PlanHint {
 };
 PlanHint sHint;
 int64_t sRuns = 0;
+// Set by RunCallAssignment for CallLineLeftChecksStanding.
+bool sCallLeftChecks = false;
 int64_t sDecodes = 0;
 
 bool IsKeyword(uint8_t kind)
@@ -1394,6 +1396,7 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
 // callSets, when given, are the running call's own sets (RunCheckedCallLine).
 bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* callSets = nullptr)
 {
+    sCallLeftChecks = false;
     CurrentSets sets(callSets);
     int32_t fixedType = -1;
     int32_t index = 0;
@@ -1465,9 +1468,12 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
     CallProjectMethodWithArguments(context, method, arguments, count, &result, &site);
     if (kept->serial == serial)
         kept->callSite = site;
+    // The arguments' forms only read; the call ran in one step.
+    const bool plainCall = !toElement && ProjectCallRanInPlace;
     if (LastLanguageError != 0 || alone) {
         // A call alone drops its result, as the statement does.
         ClearValue(&result);
+        sCallLeftChecks = plainCall && LastLanguageError == 0;
         return true;
     }
     // The result as the evaluator takes its first operand: a deep copy
@@ -1485,7 +1491,9 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
         AssignToParameterNumber(context, parameter, &value);
     else if (toElement)
         AssignToElementNumber(context, kind, name, index, &value);
-    else if (!StoreRealOverReal(kind, name, &value, &target, callSets))
+    else if (StoreRealOverReal(kind, name, &value, &target, callSets))
+        sCallLeftChecks = plainCall && LastLanguageError == 0;
+    else
         AssignToVariableTarget(context, kind, name, &value);
     if (!toParameter && !toElement && kept->serial == serial)
         kept->target = target;
@@ -1605,8 +1613,14 @@ bool RunPlannedStatement(EvalContext* context)
     return true;
 }
 
+bool CallLineLeftChecksStanding()
+{
+    return sCallLeftChecks;
+}
+
 bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
 {
+    sCallLeftChecks = false;
     const int32_t known = context->decodedForm;
     if (known < 0 || known >= kPlanSlots || sPlans == nullptr || sPlans[known].line != context->code)
         return false;

@@ -49,6 +49,13 @@ bool RunPlannedStatement(EvalContext* context);
 // no debug window is serviced). False, nothing changed, when the caller
 // must evaluate the line itself.
 bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets);
+// Whether the last call line RunCheckedCallLine ran left standing what its
+// caller checked under the statement epoch: its arguments' decoded forms
+// only read, its method ran in one step (no hook, no form, no error), and a
+// Real went over the Real its target held (or a call alone dropped its
+// result). The caller may then keep its epoch when
+// nothing else moved it (CallEpochMark).
+bool CallLineLeftChecksStanding();
 
 // Runs a structured method's statement line without the evaluator's
 // set-up when it is a plain assignment of Reals (a Real target without a

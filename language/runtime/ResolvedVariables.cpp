@@ -24,6 +24,9 @@ bool QuickAccessSettled = false;
 
 // 0 is no epoch: a record of what was checked starts at 0.
 uint64_t StatementEpoch = 1;
+uint64_t StatementEpochSource = 1;
+uint64_t StatementChanges = 0;
+int64_t CallEpochsKept = 0;
 uint64_t LineCheckStamp = 1;
 uint64_t VariableSetEpoch = 1;
 

@@ -71,11 +71,54 @@ inline Handle StillResolved(const ResolvedVariable* slot, const VKQVariables* se
 // access. While it holds, only decoded Real lines and loop steps have run
 // since the check, and none of them changes a line, a set's records or the
 // quick access, so what was checked under the same epoch still holds.
+// Every epoch is handed out once (StatementEpochSource), so that a call
+// line may give its caller back the epoch it ran under (CallEpochMark).
+// StatementChanges counts the moves made for anything but entering and
+// leaving a call.
 extern uint64_t StatementEpoch;
+extern uint64_t StatementEpochSource;
+extern uint64_t StatementChanges;
+// How many call lines gave their caller its epoch back (tests compare).
+extern int64_t CallEpochsKept;
 inline void MoveStatementEpoch()
 {
-    ++StatementEpoch;
+    StatementEpoch = ++StatementEpochSource;
+    ++StatementChanges;
 }
+// The move made as a call is entered or left (its local set made current
+// or taken back, its lines begun or ended): the call's lines are not the
+// caller's, and nothing of the caller's changes by it.
+inline void MoveStatementEpochForCall()
+{
+    StatementEpoch = ++StatementEpochSource;
+}
+
+// What a call line's caller had checked, kept across the line: when
+// nothing but the calls' own entries and exits moved the epoch meanwhile
+// (no line ran the ordinary way in the calls, no set gained or lost a
+// record, no process switch, no debugger stop, no change of the quick
+// access), the caller's epoch comes back and with it everything it
+// checked under it. Each epoch is handed out once, so nothing checked in
+// the calls can pass for something checked by the caller.
+class CallEpochMark {
+public:
+    CallEpochMark() : fEpoch(StatementEpoch), fChanges(StatementChanges) {}
+    // Gives the caller its epoch back when keep is true and nothing else
+    // changed; else moves the epoch as after any line run the ordinary way.
+    void Leave(bool keep) const
+    {
+        if (keep && StatementChanges == fChanges) {
+            StatementEpoch = fEpoch;
+            ++CallEpochsKept;
+        } else {
+            MoveStatementEpoch();
+        }
+    }
+
+private:
+    uint64_t fEpoch;
+    uint64_t fChanges;
+};
 
 // The line-check stamp. It moves whenever what a running call found out
 // about the form of its lines may no longer hold: a debugger stop (which

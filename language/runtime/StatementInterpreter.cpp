@@ -746,11 +746,17 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             CheckStatementInterrupts(context);
             return next;
         }
-        if (decoded >= 0 && RunCallLine(context, line, decoded, checks)) {
-            // As after the evaluator's entry: the call may have done anything.
-            MoveStatementEpoch();
-            CheckStatementInterrupts(context);
-            return next;
+        if (decoded >= 0) {
+            const CallEpochMark mark;
+            if (RunCallLine(context, line, decoded, checks)) {
+                // As after the evaluator's entry (the call may have done
+                // anything), unless the call line says that it read and
+                // wrote only Reals through their records and ran its
+                // method in one step, and nothing else moved the epoch.
+                mark.Leave(CallLineLeftChecksStanding());
+                CheckStatementInterrupts(context);
+                return next;
+            }
         }
         EvaluateLine(context, line, /*statement=*/1, decoded);
         ClearValue(&context->value);
@@ -874,13 +880,20 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
     const int16_t first = top->returnLine;
     if (first < 1 || first > at || at - first > kMostTurnLines)
         return;
+    if (context->resumeTrace != 0)
+        return;
+    // A body with a line that is no checked Real line (a call, say) is
+    // told before anything is set up: the loop then steps the ordinary way.
+    for (int16_t line = first; line < at; ++line) {
+        const CheckedLine* known = checks->Known(line);
+        if (known == nullptr || known->plan < 0)
+            return;
+    }
     // The body: checked Real lines without a mark, their decoded forms
     // found once. Marks, the line-check stamp and the debugger's words
     // change only with the epoch (a debugger stop, a process switch).
     Handle body[kMostTurnLines + 1] = {};
     void* forms[kMostTurnLines + 1] = {};
-    if (context->resumeTrace != 0)
-        return;
     for (int16_t line = first; line <= at; ++line) {
         const CheckedLine* known = checks->Known(line);
         if (known == nullptr || *known->line == nullptr || MarkOf(known->line) != 0)
@@ -957,9 +970,12 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                 bool steady = false;
                 if (RunQuickLine(context, looked, known, &checks, &next, &steady)) {
                     context->currentLine = next;
-                    if (kind == TokEndFor && next <= looked && steady) {
+                    const CheckedLine* body = nullptr;
+                    if (kind == TokEndFor && next <= looked && steady
+                        && (next == looked || (body = checks.Known(next)) == nullptr || body->plan >= 0)) {
                         // The loop goes on: its next turns, when its body
-                        // is made of Real lines.
+                        // is made of Real lines (a body that starts with
+                        // another line is told at once).
                         StopWhenRequested();
                         RunLoopTurns(context, looked, &checks, &sliceChecked);
                     }
@@ -1152,7 +1168,7 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
     context.methodId = methodId;
     void* previousLocals = OpenLocalVariableSet();
     // The call's own sets are current from here.
-    MoveStatementEpoch();
+    MoveStatementEpochForCall();
     if (sHooks.enterCall != nullptr)
         sHooks.enterCall(&context, sHooks.context);
     if (lineCount < 0)
@@ -1165,5 +1181,5 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
     if (sHooks.leaveCall != nullptr)
         sHooks.leaveCall(&context, sHooks.context);
     CloseLocalVariableSet(previousLocals);
-    MoveStatementEpoch();
+    MoveStatementEpochForCall();
 }

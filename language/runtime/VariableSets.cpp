@@ -226,7 +226,7 @@ VKQVariables* SetOfLink(LocalVariablesLink* link)
 
 int32_t PushLocalVariables()
 {
-    MoveStatementEpoch();
+    MoveStatementEpochForCall();
     ProcessVariables* variables = CurrentProcessVariables();
     auto* link = NewLocalsLink();
     // Keys stay positive: 0 means no call.
@@ -240,14 +240,17 @@ int32_t PushLocalVariables()
 
 void PopLocalVariables(int32_t key)
 {
-    MoveStatementEpoch();
     ProcessVariables* variables = CurrentProcessVariables();
-    // The call's own set on top, as a call that returns leaves it.
+    // The call's own set on top, as a call that returns leaves it: the
+    // caller's sets are current again (a set kept or released on the way
+    // moves the epoch itself).
     if (LocalVariablesLink* top = variables->locals; top != nullptr && top->key == key) {
+        MoveStatementEpochForCall();
         variables->locals = top->outer;
         ReleaseLocalsLink(top);
         return;
     }
+    MoveStatementEpoch();
     bool held = false;
     for (LocalVariablesLink* link = variables->locals; link != nullptr && !held; link = link->outer)
         held = link->key == key;

@@ -247,6 +247,9 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         // Whether a call line calls the method (else the calls are inside
         // expressions, which take the ordinary way into the method).
         bool callLine = true;
+        // Whether the kept method's call lines give their caller its
+        // statement epoch back (what it checked stands across the call).
+        bool keepsChecks = false;
     };
     const Case cases[] = {
         {"a loop of calls", {"$0:=$1+$2"}, {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for"}, "error 0"},
@@ -288,6 +291,24 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         {"recursion through call lines", {"$n:=$1", "If($n>0)", "$n:=Compute total($n-1;0)", "Compute total(0;0)",
                                              "End if", "$0:=$n+1"},
             {"r:=Compute total(5;0)"}, "r 1 1 0 6"},
+        // The caller's Real lines around call lines whose method runs only
+        // Real lines: the caller keeps what it checked across the calls,
+        // and reads what the method wrote.
+        {"Real lines around calls", {"g:=g+1", "$0:=$1*2"},
+            {"g:=0", "s:=1", "For($i;1;20)", "s:=s+$i", "s:=Compute total(s;0)", "h:=s-g", "End for"}, "error 0",
+            true, true},
+        {"locals on both sides", {"$l:=$1*2", "$0:=$l+1"},
+            {"$s:=0", "For($i;1;10)", "$s:=$s+$i", "$s:=Compute total($s;0)", "$t:=$s*0.5", "End for",
+                "s:=$s+$t"}, "error 0"},
+        // What a method changes of its caller's variables the ordinary way
+        // is seen by the caller's next lines.
+        {"a called method turns a variable into a text", {"If($1>5)", "h:=\"x\"", "End if", "$0:=$1"},
+            {"h:=0", "s:=0", "For($i;1;8)", "h:=h+$i", "s:=Compute total($i;0)", "End for", "after:=1"}, "error "},
+        {"a called method makes a variable mid-loop", {"If($1=4)", "k:=$1", "End if", "$0:=$1"},
+            {"s:=0", "For($i;1;6)", "s:=s+$i", "s:=Compute total(s;0)", "k:=k+1", "End for", "g:=k"}, "error "},
+        {"a called method calls another in turn", {"If($1>0)", "$0:=Compute total($1-1;$2)", "g:=g+$1", "Else",
+                                                      "$0:=$2", "End if"},
+            {"g:=0", "For($i;1;4)", "s:=Compute total($i;$i)", "g:=g*2", "End for"}, "error 0"},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
@@ -319,10 +340,13 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
         SetCodeStructureHooks(code);
         const int64_t inPlace = ProjectMethodsRunInPlace();
+        const int64_t epochsKept = CallEpochsKept;
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
         // The kept method's calls from call lines ran in one step.
         EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, c.callLine) << c.what;
+        if (c.keepsChecks)
+            EXPECT_GT(CallEpochsKept, epochsKept) << c.what;
         const int64_t inPlaceBefore = ProjectMethodsRunInPlace();
         EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
         EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
