@@ -8,6 +8,8 @@
 // every chain ends where the record's page table says.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/HierListInput.h"
+
 #include "forms/runtime/ArrayListObject.h"
 
 #include "forms/runtime/FormRecordCheck.h"
@@ -394,6 +396,8 @@ int32_t VFormContext::InstantiateObjects()
                 object = std::make_unique<VFormGrid>(this, o, int32_t(page));
             else if (o->kind == FormObjectKind::kActive && o->objectType == kKindComboBox)
                 object = std::make_unique<VFormObject_ComboBox>(this, o, int32_t(page));
+            else if (IsHierListDescription(o))
+                object = std::make_unique<VFormObject_List>(this, o, int32_t(page));
             else if (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kActive)
                 // Fields and active objects keep their own edit frames.
                 object = std::make_unique<VFormObject_Control>(this, o, int32_t(page));
