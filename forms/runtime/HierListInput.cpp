@@ -26,9 +26,7 @@ namespace {
 
 bool IsListObject(const VFormObject* object)
 {
-    return object != nullptr && object->Description()->kind == FormObjectKind::kActive
-        && (object->Description()->objectType == kKindHierarchicalList
-            || object->Description()->objectType == kKindHierarchicalPopup);
+    return object != nullptr && IsHierListDescription(object->Description());
 }
 
 bool IsPopupObject(const VFormObject& object)
@@ -104,14 +102,30 @@ HListRecord* HierListOfObject(const VFormObject& object)
     return list;
 }
 
-void DrawHierListObject(VFormObject& object, VPainter& painter)
+hier::HListRecord* VFormObject_List::ReloadObjectHList()
 {
-    HListRecord* list = HierListOfObject(object);
-    if (list == nullptr)
-        return;
+    HListRecord* list = HierListOfObject(*this);
     // The object shows the list; another form's object may hold it still
     // (it is drawn all the same).
-    (void)HListSetFormObject(list, &object);
+    if (list != nullptr)
+        (void)HListSetFormObject(list, this);
+    return list;
+}
+
+bool IsHierListDescription(const FormObject* description)
+{
+    return description != nullptr && description->kind == FormObjectKind::kActive
+        && (description->objectType == kKindHierarchicalList || description->objectType == kKindHierarchicalPopup);
+}
+
+void DrawHierListObject(VFormObject& object, VPainter& painter)
+{
+    auto* owner = dynamic_cast<VFormObject_List*>(&object);
+    HListRecord* list = owner != nullptr ? owner->ReloadObjectHList() : HierListOfObject(object);
+    if (list == nullptr)
+        return;
+    if (owner == nullptr)
+        (void)HListSetFormObject(list, &object);   // drawn whoever holds it
     if (IsPopupObject(object)) {
         const FormObject& o = *object.Description();
         unsigned char font[256] = {};

@@ -15,6 +15,8 @@
 // object.
 #pragma once
 
+#include "forms/runtime/VFormObjectControl.h"
+
 #include "language/runtime/HierList.h"
 
 #include "platform/toolbox/TbPort.h"
@@ -30,6 +32,18 @@ struct TbEventRecord;
 // The live list an object shows (null: not a list object, or its variable
 // holds no live list).
 hier::HListRecord* HierListOfObject(const VFormObject& object);
+
+// The runtime object of a hierarchical list (display kind 23) and of its
+// pop-up (24).
+class VFormObject_List final : public VFormObject_Control {
+public:
+    using VFormObject_Control::VFormObject_Control;
+    // The list its variable refers to now, which this object takes (null:
+    // none). It is looked up at each use, so a record's or a method's new
+    // list shows at once.
+    hier::HListRecord* ReloadObjectHList();
+};
+bool IsHierListDescription(const FormObject* description);
 // Draws the object's list in its rectangle, in its font (nothing without
 // a live list).
 void DrawHierListObject(VFormObject& object, VPainter& painter);

@@ -137,14 +137,19 @@ bool VFormFrame::AcceptsEvent(uint8_t event, uint8_t* effective) const
 
 int32_t VFormFrame::RunObjectScript(uint8_t event)
 {
-    const int32_t firing = fFiring;
+    // Which sub-objects take part is decided once: a method may fire
+    // again and replace the context meanwhile.
+    const bool everyOne = fScriptContext == nullptr || fScriptContext->Concerns(fFiring, -1);
+    const bool concernsOne = fScriptContext != nullptr && fScriptContext->IsActiveFor(fFiring)
+        && fScriptContext->Kind() == kScriptContextOne;
+    const int16_t one = concernsOne ? fScriptContext->Number() : int16_t(0);
     // The list may change while a method runs (a column deleted): it is
     // walked over a copy, and a reference is run only while still listed.
     const std::vector<VSubObjectScriptRef*> references = fSubObjects;
     for (VSubObjectScriptRef* reference : references) {
         if (std::find(fSubObjects.begin(), fSubObjects.end(), reference) == fSubObjects.end())
             continue;
-        const bool takesPart = fScriptContext == nullptr || fScriptContext->Concerns(firing, reference->Number());
+        const bool takesPart = everyOne || (concernsOne && reference->Number() == one);
         uint8_t effective = event;
         if (!takesPart || !reference->AcceptsEvent(event, &effective))
             continue;

@@ -6,6 +6,7 @@
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/HierListInput.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/Subform.h"
@@ -695,11 +696,6 @@ void VFormObject_BevelButton::SetFormatText(const std::string& title)
     VFormObject_Control::SetFormatText(title + stored.substr(at));
 }
 
-VFormObject_List::VFormObject_List(VFormContext* context, FormObject* description, int32_t page)
-    : VFormObject_Control(context, description, page)
-{
-}
-
 std::unique_ptr<VFormObject_Control> NewControlObject(VFormContext* context, FormObject* description, int32_t page)
 {
     if (description->kind == FormObjectKind::kActive) {
@@ -710,7 +706,8 @@ std::unique_ptr<VFormObject_Control> NewControlObject(VFormContext* context, For
         case kKindStickyBevelOther: return std::make_unique<VFormObject_BevelButton>(context, description, page);
         case kKindPictureButton: return std::make_unique<VFormObject_PictureButton>(context, description, page);
         case kKindPictureMenu: return std::make_unique<VFormObject_PictureMenu>(context, description, page);
-        case kKindHierarchicalList: return std::make_unique<VFormObject_List>(context, description, page);
+        case kKindHierarchicalList:
+        case kKindHierarchicalPopup: return std::make_unique<VFormObject_List>(context, description, page);
         default: break;
         }
     }

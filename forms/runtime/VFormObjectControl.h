@@ -199,13 +199,6 @@ public:
     void SetFormatText(const std::string& title) override;
 };
 
-// A hierarchical list shown in a form (display kind 23): the list record
-// its variable refers to draws and takes the clicks and keys.
-class VFormObject_List final : public VFormObject_Control {
-public:
-    VFormObject_List(VFormContext* context, FormObject* description, int32_t page);
-};
-
 // The runtime object of a field or an active object that no more
 // particular class takes: a control of the class its display kind asks
 // for (a combo box, a bevel button, a picture button or menu, a

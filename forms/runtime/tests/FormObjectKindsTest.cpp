@@ -4,6 +4,7 @@
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "forms/runtime/FormPictureControls.h"
+#include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectPicture.h"
@@ -45,6 +46,7 @@ TEST(FormObjectKinds, EachDisplayKindGetsItsClass)
         {"bPicture", 27, Class::kPictureButton},
         {"mPicture", 17, Class::kPictureMenu},
         {"hList", kKindHierarchicalList, Class::kList},
+        {"hPopup", kKindHierarchicalPopup, Class::kList},
     };
     formtest::FormBuilder form(1);
     int16_t top = 0;
