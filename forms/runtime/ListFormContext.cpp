@@ -453,32 +453,8 @@ std::unique_ptr<VDrawListFormIterator> VFormListContext::NewDrawIterator(int32_t
 // --- the drawing passes over rows ---
 
 VDrawListFormIterator::VDrawListFormIterator(VFormContext& context, int32_t first, int32_t count, bool runEvents)
-    : fContext(context)
-    , fFirst(first)
-    , fCount(count)
-    , fRunEvents(runEvents)
-    , fTable(context.TableNumber())
+    : fContext(context), fFirst(first), fCount(count), fRunEvents(runEvents)
 {
-    const TableState* state = GetTableState(fTable);
-    fKeptRecord = state != nullptr ? state->recordNumber : -1;
-    fKeptPosition = state != nullptr ? state->selectionPosition : -1;
-    fHadRecord = state != nullptr && state->loaded != 0 && fKeptRecord >= 0;
-}
-
-VDrawListFormIterator::~VDrawListFormIterator()
-{
-    // The table's current record and position as they were before the pass.
-    TableState* state = GetTableState(fTable);
-    if (state == nullptr)
-        return;
-    UnloadCurrentRecord(fTable);
-    if (fHadRecord) {
-        const uint8_t noLock = state->tableReadOnly;
-        state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(fKeptRecord, fTable, false);   // a failed load is reported by the load
-        state->tableReadOnly = noLock;
-    }
-    state->selectionPosition = fKeptPosition;
 }
 
 bool VDrawListFormIterator::BeginRow(int32_t row)
@@ -502,6 +478,7 @@ VDrawListFormIterator_Table::VDrawListFormIterator_Table(VFormListContext& list,
     , fList(list)
     , fPass(list.FormId(), list.TableNumber())
     , fPrefetched(fPass.Fetch(first, count))
+    , fKept(list.TableNumber())
 {
 }
 
@@ -731,6 +708,18 @@ bool VFormListContext::AddRecordInList()
     // A row that takes no typing stays current.
     (void)EditRow(last);
     return true;
+}
+
+bool VFormListContext::PrepareForAction(int32_t code)
+{
+    if (code == 1)
+        (void)fCells.End(true);   // a refusal keeps the typing, which IsEditingRow tells
+    return true;
+}
+
+void VFormListContext::ValidatePendingEdit()
+{
+    (void)fCells.End(true);   // a refusal keeps the typing, which IsEditingRow tells
 }
 
 VFrameTextEdit* VFormListContext::EditBoxOf(const VFormObject* object) const

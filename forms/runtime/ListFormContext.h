@@ -53,12 +53,14 @@ class VFormListContext;
 
 // One drawing pass over rows of a list of records: each row's record is
 // made current before its objects are drawn (BeginRow) and given up after
-// (EndRow). The table's current record and position come back when the
-// pass ends. Made by the list that draws (NewDrawIterator).
+// (EndRow). Each kind of pass keeps the table's current record and
+// position (a KeptCurrentRecord declared after its prefetch, so that they
+// come back before the prefetched rows go). Made by the list that draws
+// (NewDrawIterator).
 class VDrawListFormIterator {
 public:
     VDrawListFormIterator(VFormContext& context, int32_t first, int32_t count, bool runEvents);
-    virtual ~VDrawListFormIterator();
+    virtual ~VDrawListFormIterator() = default;
     VDrawListFormIterator(const VDrawListFormIterator&) = delete;
     VDrawListFormIterator& operator=(const VDrawListFormIterator&) = delete;
 
@@ -76,12 +78,6 @@ protected:
     int32_t fFirst;
     int32_t fCount;
     bool fRunEvents;
-
-private:
-    int16_t fTable;
-    int32_t fKeptRecord;
-    int32_t fKeptPosition;
-    bool fHadRecord;
 };
 
 // The rows of a list form: their records come with one request (the
@@ -101,6 +97,7 @@ private:
     VFormListContext& fList;
     PrefetchPass fPass;
     bool fPrefetched;
+    const KeptCurrentRecord fKept;
 };
 
 class VFormListContext : public VFormContext, private RowCellHost {
@@ -219,6 +216,10 @@ public:
     virtual std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count, bool runEvents);
 
     // --- form context ---
+    // Code 1 ends the typing in the row, keeping what the checks take.
+    bool PrepareForAction(int32_t code) override;
+    // The typing in the row ends, kept when the checks take it.
+    void ValidatePendingEdit() override;
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     // Also while a row other than the one drawn is typed into.
     bool IsEditingElsewhere() const override

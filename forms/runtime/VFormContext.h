@@ -140,6 +140,13 @@ public:
     // The window of the first context up the enclosing chain that has one.
     WindowPtr FindFrame() const;
     VFormContext* Enclosing() const { return fEnclosing; }
+    // Before an action of the form (a menu command, the close box): what
+    // is typed where it shows is checked and kept. The base context keeps
+    // its typing in its objects: nothing to do. A list ends the typing in
+    // its row for code 1 (a refusal keeps the typing, which the caller
+    // sees in the list); the answer is true.
+    virtual bool PrepareForAction(int32_t /*code*/) { return true; }
+    virtual void ValidatePendingEdit() {}
     // Whether the objects are edited elsewhere than where they show now
     // (a method runs on the form, or a list's row other than the one
     // drawn is typed into): the refresh after an event waits, and the
@@ -241,6 +248,14 @@ public:
     // Runs the form method for the event (nothing without one); its code is
     // loaded on first use and kept.
     void RunFormMethod(uint8_t event, int16_t value1, int32_t value2);
+    // The table's own method (its definition's code id; 0: none), taken
+    // when a form of the table's form list is loaded; the program's own
+    // dialogs, whose forms come from elsewhere, have none.
+    int16_t TableMethodId() const { return fTableMethodId; }
+    // Runs the table's method for the event (nothing without one); its code
+    // is loaded on first use and kept. The event paths run it before the
+    // form method, never for a list (its rows run no table method).
+    void RunTableMethod(uint8_t event, int16_t value1, int32_t value2);
     // Runs the method with the code id in this context's frame for the
     // event; a method whose code cannot be loaded runs nothing.
     void RunMethodById(int16_t methodId, uint8_t event);
@@ -249,7 +264,8 @@ public:
     void RunSubformMethods(uint8_t event);
     // An event every object receives: when the form record takes it, each
     // object of every page runs its method with the effective code (until
-    // a method stops the broadcast), then the form method runs.
+    // a method stops the broadcast), then the table's method (unless
+    // skipTableMethod, or the form is a list) and the form method run.
     void BroadcastEvent(uint8_t event, bool skipTableMethod);
     // The objects of the current chain that pass the filter run their
     // methods for the event, until a method stops the broadcast or ends in
@@ -343,6 +359,9 @@ private:
     int16_t fFormMethodId = 0;
     Handle fFormMethodCode = nullptr;
     int16_t fFormMethodLines = 0;
+    int16_t fTableMethodId = 0;
+    Handle fTableMethodCode = nullptr;
+    int16_t fTableMethodLines = 0;
     std::vector<std::unique_ptr<VFormObject>> fObjects;
     std::unordered_map<const FormObject*, VFormObject*> fObjectOf;
 };
