@@ -110,6 +110,13 @@ public:
     bool LoadListForm(int16_t position);
 
     // --- geometry ---
+    // The list lines in form coordinates: the header ends at header, each
+    // row repeats the band from header to detail (detail > header).
+    void SetListLines(int16_t header, int16_t detail)
+    {
+        fHeader = header;
+        fDetail = detail;
+    }
     int16_t HeaderLine() const { return fHeader; }
     int16_t DetailLine() const { return fDetail; }
     // raw: the row template's height, a row's (at least 1); else the
@@ -162,6 +169,23 @@ public:
     // Whether a header or row display event ended in an error: the
     // drawing then runs no more display events.
     bool DisplayEventsStopped() const { return fEventErrorLatch; }
+
+    // --- drawing classes ---
+    // Which rows draw an object (its state flags): plain rows, once over
+    // the whole rows area (an object not wholly in the row template),
+    // highlighted rows, rows past the end of the selection.
+    static constexpr uint32_t kDrawPlainRows = 1;
+    static constexpr uint32_t kDrawOverRows = 2;
+    static constexpr uint32_t kDrawHighlightedRows = 4;
+    static constexpr uint32_t kDrawPastEndRows = 8;
+    // Gives every object of the current page its drawing classes: an
+    // object of the row template is drawn in plain, highlighted and
+    // past-the-end rows, unless it is a button, which rows draw only when
+    // they take typing; any other object is drawn over the rows area, and
+    // in highlighted rows as well when it paints an area reaching into the
+    // row template. The objects above such an object (later in the chain,
+    // meeting its rectangle) are drawn in the rows it is drawn in.
+    void ClassifyObjects();
 
     // Whether the reference designates a field of the list's own table
     // (the commands that scroll a list to a row, or type into one, then
@@ -249,6 +273,11 @@ private:
     enum class Band { kHeader, kRow, kFooter };
     Band BandOf(const FormObject* entry) const;
     void DrawBand(VPainter& painter, const Rect& area, Band band);
+    // The shown objects with any of the drawing classes that meet the area
+    // (lines always), clipped to it; in a row past the end the objects
+    // that show a record's value (fields, list boxes, subforms) have none
+    // to show and are left out.
+    void DrawClass(VPainter& painter, const Rect& area, uint32_t classes, bool pastEnd);
     // The display event (header or row) for the band's objects, then the
     // form method; an error stops the display events of later passes.
     void RunDisplayEvent(uint8_t event, Band band);

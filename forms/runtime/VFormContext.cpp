@@ -289,6 +289,18 @@ void VFormContext::SendEventToObjects(uint8_t event, int32_t filter)
     }
 }
 
+void VFormContext::SendEventToObjectsInBand(uint8_t event, int32_t top, int32_t bottom)
+{
+    sBroadcastStopped = false;
+    for (FormObject* o = fChain; o != nullptr && !sBroadcastStopped && LastLanguageError == 0; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || o->bounds.top > bottom || o->bounds.bottom < top)
+            continue;
+        // What the method answers does not stop the others.
+        (void)object->RunObjectScript(event);
+    }
+}
+
 void VFormContext::DisposeForm()
 {
     fObjectOf.clear();

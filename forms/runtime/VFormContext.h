@@ -273,6 +273,11 @@ public:
     // areas (1 its header, 2 its row template, 8 its footer; a form that is
     // no list has none), and 0x10 turns the choice around.
     void SendEventToObjects(uint8_t event, int32_t filter);
+    // The objects of the current chain whose rectangle meets the band of
+    // form pixels top to bottom run their methods for the event (a band a
+    // command prints), until a method stops the broadcast or ends in an
+    // error.
+    void SendEventToObjectsInBand(uint8_t event, int32_t top, int32_t bottom);
     // Filter bits of SendEventToObjects.
     static constexpr int32_t kFilterHeader = 0x01;
     static constexpr int32_t kFilterRows = 0x02;

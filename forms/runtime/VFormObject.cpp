@@ -387,6 +387,23 @@ bool VFormObject::IsShown() const
     return fPage == 0 || fPage == fContext->CurrentPage();
 }
 
+bool VFormObject::IsDrawnControl() const
+{
+    switch (fDescription->kind) {
+    case FormObjectKind::kRectangle:
+    case FormObjectKind::kRoundRectangle:
+    case FormObjectKind::kOval:
+        // The fill flag shares the shapes' direction byte.
+        return fDescription->block.size() > size_t(kShapeDirection) && fDescription->block[kShapeDirection] != 0;
+    case FormObjectKind::kField:
+    case FormObjectKind::kActive:
+    case FormObjectKind::kListGrid:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool VFormObject::IsActiveObject() const
 {
     const uint8_t type = Type();

@@ -1,10 +1,14 @@
-// A table's own method, in the built kqclient against the built kqserver
-// serving the sample with a table of the test's own whose definition names
-// a method. The method and the input form's method each write down the
-// events they hear: the table's method hears each event of the input form
-// just before the form method does (the load, the click of the cancel
-// key), while the list of the table's records runs no table method for its
-// events (its load and its display).
+// Who hears a form's events, in the built kqclient against the built
+// kqserver serving the sample with a table of the test's own.
+//
+// The table's definition names a method of its own. It and the input
+// form's method each write down the events they hear: the table's method
+// hears each event of the input form just before the form method does (the
+// load, the click of the cancel key), while the list of the table's records
+// runs no table method for its events (its load and its display).
+//
+// A band of a form printed by the print-form command: the objects that lie
+// in the band hear the print event before the form method, the others not.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -12,7 +16,7 @@
 
 #include <string>
 
-namespace table_methods_test {
+namespace form_event_routes_test {
 
 using kqtest::kEscapeKey;
 using kqtest::kQuitKeys;
@@ -101,4 +105,71 @@ TEST_F(TableMethodsTest, TheTablesMethodHearsItsInputFormsEventsBeforeTheFormMet
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
-} // namespace table_methods_test
+// The "Bands" form: A (top 2) and C (top 25) meet the band 0 to 30 that
+// the method prints, B (top 40) does not.
+std::string PrintBandStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    const auto code = [&](int n) { return std::to_string(first + n); };
+    return R"(
+table Pbx
+    field Word alpha length 20
+    form Bands method )" + code(0) + R"(
+end
+
+form-layout Pbx Bands
+    page
+        active 2 10 20 100 vBandA 1 code )" + code(1) + R"(
+        active 40 10 58 100 vBandB 1 code )" + code(2) + R"(
+        active 25 110 45 200 vBandC 1 code )" + code(3) + R"(
+    end
+end
+
+method "Pbx form"
+    vPbxHeard:=vPbxHeard+"F"+Value to text(Call frame flag)+" "
+end method
+
+method "Pbx A"
+    vPbxHeard:=vPbxHeard+"A"+Value to text(Call frame flag)+" "
+end method
+
+method "Pbx B"
+    vPbxHeard:=vPbxHeard+"B"+Value to text(Call frame flag)+" "
+end method
+
+method "Pbx C"
+    vPbxHeard:=vPbxHeard+"C"+Value to text(Call frame flag)+" "
+end method
+
+method "Pbx start"
+    $pbx:=New process("Pbx check";32000;"Pbx check")
+end method
+
+method "Pbx check"
+    vPbxHeard:=""
+    $band:=Print form area([Pbx];"Bands";0;30)
+    Page break()
+    Show alert("Band "+Value to text($band)+": "+vPbxHeard)
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pbx start"
+)";
+}
+
+class PrintBandEventsTest : public ServedSampleTest {
+protected:
+    PrintBandEventsTest() { fStructureOptions = PrintBandStructure(); }
+};
+
+TEST_F(PrintBandEventsTest, TheObjectsInAPrintedBandHearItsEventBeforeTheFormMethod)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    SendInput(kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Band 30: A23 C23 F23 \n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+} // namespace form_event_routes_test
