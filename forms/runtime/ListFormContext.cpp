@@ -326,6 +326,8 @@ bool VFormListContext::SyncWithSelection()
         && highlightChanges == fHighlightChanges)
         return false;
     const bool highlightChanged = highlightChanges != fHighlightChanges;
+    // Other records may show on the rows: none is drawn from what it showed.
+    fCachedRows.clear();
     fHighlightChanges = highlightChanges;
     fSelectionStamp = state->selectionStamp;
     fSelectionSize = state->selectionSize;
@@ -502,7 +504,30 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
         const int32_t record = GetSelectedRecordNumber(row, table);
         return record >= 0 && state->userSet->Contains(record);
     };
-    if (first < last) {
+    // While a row is typed into, rows drawn before show what they showed
+    // then: the pass loads no record (the typing's keys cost no request).
+    bool fromCache = fCells.IsEditing();
+    for (int32_t row = first; row < last && fromCache; ++row)
+        if (!TbEmptyRect(IntersectRects(RowRect(row), area)) && fCachedRows.count(row) == 0)
+            fromCache = false;
+    fDrawingRows = true;
+    if (first < last && fromCache) {
+        fRowsFromCache = true;
+        for (int32_t row = first; row < last; ++row) {
+            const Rect rowRect = IntersectRects(RowRect(row), area);
+            if (TbEmptyRect(rowRect))
+                continue;
+            fDrawRow = row;
+            DrawClass(painter, rowRect, highlighted(row) ? kDrawHighlightedRows : kDrawPlainRows, false);
+            fDrawRow = -1;
+        }
+        fRowsFromCache = false;
+    } else if (first < last) {
+        // The values kept are this pass's.
+        fCachedRows.clear();
+        for (FormObject* o = CurrentChain(); o != nullptr; o = o->next)
+            if (VFormObject* object = ObjectOf(o))
+                object->EmptyRowCache();
         const std::unique_ptr<VDrawListFormIterator> rows = NewDrawIterator(first, last - first, !fEventErrorLatch);
         for (int32_t row = first; row < last; ++row) {
             const Rect rowRect = IntersectRects(RowRect(row), area);
@@ -512,10 +537,12 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
             if (rows->BeginRow(row)) {
                 DrawClass(painter, rowRect, highlighted(row) ? kDrawHighlightedRows : kDrawPlainRows, false);
                 rows->EndRow(row);
+                fCachedRows.insert(row);
             }
             fDrawRow = -1;
         }
     }
+    fDrawingRows = false;
     for (int32_t row = std::max(first, count); row < end; ++row) {
         const Rect rowRect = IntersectRects(RowRect(row), area);
         if (TbEmptyRect(rowRect))
@@ -772,7 +799,8 @@ CellStore VFormListContext::StoreRowCell(FormObject* cell, int32_t row, const st
         return CellStore::kFailed;
     StartRowsTransaction(table);
     const CellStore stored = StoreRecordRowCell(*this, cell, record, text, [&] { CellChanged(cell); });
-    // The row shows what the server keeps.
+    // The row shows what the server keeps, read again from its record.
+    fCachedRows.erase(row);
     InvalRect(RowRect(row));
     return stored;
 }

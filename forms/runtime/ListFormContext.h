@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 class VFormObjectRef;
 
@@ -251,6 +252,11 @@ public:
         return (fCells.IsEditing() && fCells.Row() != fDrawRow) || VFormContext::IsEditingElsewhere();
     }
     Rect FormToLocal(const Rect& rect) const override;
+    // The row drawn, while the rows are drawn; while a row is typed into,
+    // the rows drawn since a pass loaded their records show the values
+    // kept then (no record is loaded, no display event runs).
+    int32_t CachedRow() const override { return fDrawingRows && fDrawRow >= 0 ? fDrawRow : -1; }
+    bool ReadsCachedRows() const override { return fRowsFromCache; }
     void GetContentExtent(int32_t* width, int32_t* height) override;
     void DrawArea(const Rect* rect) override;
     void DrawAreaContent(VPainter& painter, const Rect& area) override;
@@ -316,5 +322,12 @@ private:
     int32_t fPrefetchedPasses = 0;
     bool fEventErrorLatch = false;
     bool fEnterableInList = false;
+    // The rows are being drawn; from the values their objects kept.
+    bool fDrawingRows = false;
+    bool fRowsFromCache = false;
+    // The rows whose values the objects kept from their records in the
+    // last pass that loaded them (none once the selection or a row's
+    // record changed).
+    std::set<int32_t> fCachedRows;
     RowCellEditing fCells{*this};
 };

@@ -140,6 +140,12 @@ public:
     // The window of the first context up the enclosing chain that has one.
     WindowPtr FindFrame() const;
     VFormContext* Enclosing() const { return fEnclosing; }
+    // While a list draws its rows: the row whose field values the objects
+    // keep as they read them (-1: none, the base answer), and whether they
+    // show the kept ones instead, the list loading no records for the rows
+    // then (while one of its rows is typed into).
+    virtual int32_t CachedRow() const { return -1; }
+    virtual bool ReadsCachedRows() const { return false; }
     // Before an action of the form (a menu command, the close box): what
     // is typed where it shows is checked and kept. The base context keeps
     // its typing in its objects: nothing to do. A list ends the typing in

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+class VCVCache;
 class VFormContext;
 class VFormObjectRef;
 class VFrameTextEdit;
@@ -126,6 +127,8 @@ public:
     // set before its rows are drawn).
     uint32_t StateFlags() const { return fStateFlags; }
     void SetStateFlags(uint32_t flags) { fStateFlags = flags; }
+    // Forgets the field values kept for a list's rows.
+    void EmptyRowCache();
     // In a list's row other than the one typed into: whether the object
     // takes part in that row's entry (a field both enterable and
     // modifiable in the structure; a variable unless shown non-enterable).
@@ -324,6 +327,8 @@ private:
     bool fHasCachedLocal = false;
     int32_t fLastValueStamp = -1;
     uint32_t fStateFlags = 0;
+    // The field's values on the rows of a list (see VFormContext::CachedRow).
+    mutable std::unique_ptr<VCVCache> fRowCache;
     // The object method's code (chunk array), loaded on first use.
     Handle fMethodCode = nullptr;
     int16_t fMethodLines = 0;

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -394,6 +395,36 @@ TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
     EXPECT_EQ(output.find("form ready: Customers\n", output.find("form ready: ") + 1), std::string::npos)
         << "no input form opened\n" << output;
     ExpectGolden(typed, "kqclient-customer-rows-typed");
+}
+
+// Typing into a row's cell redraws the row at each key from what the rows
+// showed: the keys cost no request. Three sessions type into the first
+// customer's name and drop the text: after a first one (which makes the
+// customers), one typing a letter and one typing 24 make as many requests
+// within a few (before, each key's drawing fetched the rows anew).
+TEST_F(ListFormsTest, KeysTypedIntoARowAreDrawnWithoutRequests)
+{
+    const auto session = [&](int letters) {
+        const std::string output = RunScripted(kCustomerRows, "alert: Customer rows: 3",
+            kReturnKey + TypedKeys(std::string(size_t(letters), 'x')) + kIdle + kEscapeKey + kEscapeKey
+                + kQuitWhenIdle);
+        ExpectLinesAndNoError(
+            output, {"alert: Rows OK: 0; customers: 3; first: Customer 01; second: Customer 02; changes: 0"});
+    };
+    session(1);
+    session(1);
+    session(24);
+    // "client N from ADDRESS: M requests", one line per session.
+    std::vector<int> requests;
+    const std::string log = fServer->Log();
+    for (size_t at = log.find(": "); at != std::string::npos; at = log.find(": ", at + 2)) {
+        int count = 0;
+        char word[16] = {};
+        if (std::sscanf(log.c_str() + at + 2, "%d %15s", &count, word) == 2 && std::string(word) == "requests,")
+            requests.push_back(count);
+    }
+    ASSERT_EQ(requests.size(), 3U) << log;
+    EXPECT_LE(std::abs(requests[2] - requests[1]), 4) << log;
 }
 
 // The sample built with the structure's automatic transactions option:
