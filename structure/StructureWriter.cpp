@@ -395,6 +395,7 @@ void Builder::Build(std::vector<StructureResource>* resources)
         PutName(names, size_t(kTableNameSize) * size_t(t - 1), table.name);
 
         std::vector<uint8_t> definition = Definition(table.fields, t, t, resources);
+        Put16(definition, kTableDefCodeId, table.method);
         resources->push_back({kTableDefinitionType, t, std::move(definition)});
 
         // Form ids are unique across the structure: table t's forms take

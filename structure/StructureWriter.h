@@ -66,6 +66,8 @@ struct FieldDescription {
 struct TableDescription {
     std::string name;
     bool invisible = false;
+    // The code id of the table's own method (0: none).
+    int16_t method = 0;
     std::vector<FieldDescription> fields;
     std::vector<std::string> forms;
     // The code id of each form's form method, by the forms' order (0 or

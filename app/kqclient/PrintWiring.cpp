@@ -100,9 +100,12 @@ public:
         InitPluginAreasForPrinting(window->Context());
         return window.release();
     }
-    void SendPrintEvent(void* form, uint8_t event) override
+    void SendPrintEvent(void* form, uint8_t event, int32_t top, int32_t bottom) override
     {
-        static_cast<FormWindow*>(form)->Context().RunFormMethod(event, -1, 0);
+        VFormContext& context = static_cast<FormWindow*>(form)->Context();
+        if (event == kPrintEventFormArea)
+            context.SendEventToObjectsInBand(event, top, bottom);
+        context.RunFormMethod(event, -1, 0);
     }
     void DrawPrintBand(void* form, int32_t top, int32_t bottom, VPainter& page, int32_t x, int32_t y) override
     {

@@ -97,9 +97,15 @@ int32_t FormEventExecutor::ExecuteFormEvent(uint8_t code, int16_t methodId, VFor
             (enclosing != nullptr ? *enclosing : fForm).RunMethodById(methodId, code);
         if (objectWants)
             result = object->RunObjectScript(objectCode);
-        if (enclosingWants)
+        // A list's events run no table method.
+        if (enclosingWants) {
+            if (!fForm.IsListContext())
+                enclosing->RunTableMethod(enclosingCode, -1, 0);
             enclosing->RunFormMethod(enclosingCode, -1, 0);
+        }
         if (formWants) {
+            if (!fForm.IsListContext())
+                fForm.RunTableMethod(formCode, -1, 0);
             if (formCode == kFormEventOutsideCall)
                 fForm.RunSubformMethods(formCode);
             fForm.RunFormMethod(formCode, -1, 0);

@@ -72,8 +72,9 @@ bool IsPlugInAreaObject(const FormObject* description);
 
 // Hands one event of the input form to those who take it: the explicit
 // method (methodId, 0 for none), the object's method, the enclosing
-// subform's form method, and the input form's form method (for an outside
-// call every subform's form method of the current page first). The
+// subform's table and form methods, and the input form's table method and
+// form method (for an outside call every subform's form method of the
+// current page between the two); a list runs no table method. The
 // object's method's result (0 when none ran). The nesting depth counts
 // the calls in progress on the form; the post-event work runs only at
 // depth 1.

@@ -103,8 +103,7 @@ bool VFormListContext::LoadListForm(int16_t position)
     ClampRange(&footer, &header, &detail, &breakLine);
     if (detail <= header || !LoadForm(position))
         return false;
-    fHeader = header;
-    fDetail = detail;
+    SetListLines(header, detail);
     if (TableState* state = GetTableState(TableNumber())) {
         fSelectionStamp = state->selectionStamp;
         fSelectionSize = state->selectionSize;
@@ -327,6 +326,8 @@ bool VFormListContext::SyncWithSelection()
         && highlightChanges == fHighlightChanges)
         return false;
     const bool highlightChanged = highlightChanges != fHighlightChanges;
+    // Other records may show on the rows: none is drawn from what it showed.
+    fCachedRows.clear();
     fHighlightChanges = highlightChanges;
     fSelectionStamp = state->selectionStamp;
     fSelectionSize = state->selectionSize;
@@ -408,18 +409,125 @@ void VFormListContext::RunDisplayEvent(uint8_t event, Band band)
     LastLanguageError = 0;
 }
 
+void VFormListContext::ClassifyObjects()
+{
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next)
+        if (VFormObject* object = ObjectOf(o))
+            object->SetStateFlags(0);
+    // A line counts as at least a pixel thick.
+    const auto area = [](const FormObject* o) {
+        Rect r = o->bounds;
+        r.right = std::max<int16_t>(r.right, int16_t(r.left + 1));
+        r.bottom = std::max<int16_t>(r.bottom, int16_t(r.top + 1));
+        return r;
+    };
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr)
+            continue;
+        // The stored form keeps no row state: every object shows in every
+        // row its classes allow.
+        const bool inRow = BandOf(o) == Band::kRow;
+        uint32_t classes = 0;
+        bool spread = false;
+        if (inRow) {
+            const bool button = object->IsButtonKind();
+            classes = !button ? kDrawPlainRows | kDrawPastEndRows : (fEnterableInList ? kDrawPlainRows : 0);
+            if (fEnterableInList || !button)
+                classes |= kDrawHighlightedRows;
+            spread = true;
+        } else {
+            classes = kDrawOverRows;
+            const bool overlapsRows = o->bounds.top < fDetail && o->bounds.bottom > fHeader;
+            if (overlapsRows && object->IsDrawnControl()) {
+                classes |= kDrawHighlightedRows;
+                spread = true;
+            }
+        }
+        if (spread) {
+            const Rect r = area(o);
+            const uint32_t given = classes & (kDrawPlainRows | kDrawHighlightedRows | kDrawPastEndRows);
+            for (FormObject* above = o->next; above != nullptr; above = above->next) {
+                VFormObject* other = ObjectOf(above);
+                const Rect a = area(above);
+                if (other == nullptr || a.left >= r.right || a.right <= r.left || a.top >= r.bottom
+                    || a.bottom <= r.top)
+                    continue;
+                if (fEnterableInList || !other->IsButtonKind() || BandOf(above) != Band::kRow)
+                    other->SetStateFlags(other->StateFlags() | given);
+            }
+        }
+        object->SetStateFlags(object->StateFlags() | classes);
+    }
+}
+
+void VFormListContext::DrawClass(VPainter& painter, const Rect& area, uint32_t classes, bool pastEnd)
+{
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top),
+        /*intersect=*/true);
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || object->IsHidden() || (object->StateFlags() & classes) == 0)
+            continue;
+        if (pastEnd
+            && (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kListGrid
+                || o->kind == FormObjectKind::kSubform))
+            continue;
+        const Rect bounds = IntersectRects(object->GetBounds(), area);
+        if (!TbEmptyRect(bounds) || o->kind == FormObjectKind::kLine)
+            object->DrawObject(painter, 1);
+    }
+}
+
 void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
 {
     const int16_t table = TableNumber();
     TableState* state = GetTableState(table);
-    if (state == nullptr)
+    if (state == nullptr || TbEmptyRect(area))
         return;
     const int32_t count = RecordCount();
     const int32_t first = fTopRow;
-    const int32_t last = std::min(count, fTopRow + PageRows() + 1);
-    if (first >= last)
-        return;
-    {
+    // The rows in view, one cut by the bottom edge included; those past
+    // the last record are drawn empty.
+    const int32_t end = fTopRow + PageRows() + 1;
+    const int32_t last = std::min(count, end);
+    ClassifyObjects();
+    // What lies over the whole rows area, under the rows.
+    const int32_t keptRow = fDrawRow;
+    fDrawRow = -1;
+    DrawClass(painter, area, kDrawOverRows, false);
+    const bool highlightSet = state->userSet && state->userSet->Count() > 0;
+    const auto highlighted = [&](int32_t row) {
+        if (!highlightSet)
+            return row == fCurrentRow;
+        const int32_t record = GetSelectedRecordNumber(row, table);
+        return record >= 0 && state->userSet->Contains(record);
+    };
+    // While a row is typed into, rows drawn before show what they showed
+    // then: the pass loads no record (the typing's keys cost no request).
+    bool fromCache = fCells.IsEditing();
+    for (int32_t row = first; row < last && fromCache; ++row)
+        if (!TbEmptyRect(IntersectRects(RowRect(row), area)) && fCachedRows.count(row) == 0)
+            fromCache = false;
+    fDrawingRows = true;
+    if (first < last && fromCache) {
+        fRowsFromCache = true;
+        for (int32_t row = first; row < last; ++row) {
+            const Rect rowRect = IntersectRects(RowRect(row), area);
+            if (TbEmptyRect(rowRect))
+                continue;
+            fDrawRow = row;
+            DrawClass(painter, rowRect, highlighted(row) ? kDrawHighlightedRows : kDrawPlainRows, false);
+            fDrawRow = -1;
+        }
+        fRowsFromCache = false;
+    } else if (first < last) {
+        // The values kept are this pass's.
+        fCachedRows.clear();
+        for (FormObject* o = CurrentChain(); o != nullptr; o = o->next)
+            if (VFormObject* object = ObjectOf(o))
+                object->EmptyRowCache();
         const std::unique_ptr<VDrawListFormIterator> rows = NewDrawIterator(first, last - first, !fEventErrorLatch);
         for (int32_t row = first; row < last; ++row) {
             const Rect rowRect = IntersectRects(RowRect(row), area);
@@ -427,15 +535,25 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
                 continue;
             fDrawRow = row;
             if (rows->BeginRow(row)) {
-                DrawBand(painter, rowRect, Band::kRow);
+                DrawClass(painter, rowRect, highlighted(row) ? kDrawHighlightedRows : kDrawPlainRows, false);
                 rows->EndRow(row);
+                fCachedRows.insert(row);
             }
             fDrawRow = -1;
         }
     }
+    fDrawingRows = false;
+    for (int32_t row = std::max(first, count); row < end; ++row) {
+        const Rect rowRect = IntersectRects(RowRect(row), area);
+        if (TbEmptyRect(rowRect))
+            continue;
+        fDrawRow = row;
+        DrawClass(painter, rowRect, kDrawPastEndRows, true);
+    }
+    fDrawRow = keptRow;
     // The highlighted records show inverted; while there are none, the
     // current row does.
-    if (state->userSet && state->userSet->Count() > 0)
+    if (highlightSet)
         InvertHighlightedListRows(painter, area);
     else if (fCurrentRow >= first && fCurrentRow < last)
         InvertListRow(painter, fCurrentRow, area);
@@ -453,32 +571,8 @@ std::unique_ptr<VDrawListFormIterator> VFormListContext::NewDrawIterator(int32_t
 // --- the drawing passes over rows ---
 
 VDrawListFormIterator::VDrawListFormIterator(VFormContext& context, int32_t first, int32_t count, bool runEvents)
-    : fContext(context)
-    , fFirst(first)
-    , fCount(count)
-    , fRunEvents(runEvents)
-    , fTable(context.TableNumber())
+    : fContext(context), fFirst(first), fCount(count), fRunEvents(runEvents)
 {
-    const TableState* state = GetTableState(fTable);
-    fKeptRecord = state != nullptr ? state->recordNumber : -1;
-    fKeptPosition = state != nullptr ? state->selectionPosition : -1;
-    fHadRecord = state != nullptr && state->loaded != 0 && fKeptRecord >= 0;
-}
-
-VDrawListFormIterator::~VDrawListFormIterator()
-{
-    // The table's current record and position as they were before the pass.
-    TableState* state = GetTableState(fTable);
-    if (state == nullptr)
-        return;
-    UnloadCurrentRecord(fTable);
-    if (fHadRecord) {
-        const uint8_t noLock = state->tableReadOnly;
-        state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(fKeptRecord, fTable, false);   // a failed load is reported by the load
-        state->tableReadOnly = noLock;
-    }
-    state->selectionPosition = fKeptPosition;
 }
 
 bool VDrawListFormIterator::BeginRow(int32_t row)
@@ -502,6 +596,7 @@ VDrawListFormIterator_Table::VDrawListFormIterator_Table(VFormListContext& list,
     , fList(list)
     , fPass(list.FormId(), list.TableNumber())
     , fPrefetched(fPass.Fetch(first, count))
+    , fKept(list.TableNumber())
 {
 }
 
@@ -704,7 +799,8 @@ CellStore VFormListContext::StoreRowCell(FormObject* cell, int32_t row, const st
         return CellStore::kFailed;
     StartRowsTransaction(table);
     const CellStore stored = StoreRecordRowCell(*this, cell, record, text, [&] { CellChanged(cell); });
-    // The row shows what the server keeps.
+    // The row shows what the server keeps, read again from its record.
+    fCachedRows.erase(row);
     InvalRect(RowRect(row));
     return stored;
 }
@@ -731,6 +827,18 @@ bool VFormListContext::AddRecordInList()
     // A row that takes no typing stays current.
     (void)EditRow(last);
     return true;
+}
+
+bool VFormListContext::PrepareForAction(int32_t code)
+{
+    if (code == 1)
+        (void)fCells.End(true);   // a refusal keeps the typing, which IsEditingRow tells
+    return true;
+}
+
+void VFormListContext::ValidatePendingEdit()
+{
+    (void)fCells.End(true);   // a refusal keeps the typing, which IsEditingRow tells
 }
 
 VFrameTextEdit* VFormListContext::EditBoxOf(const VFormObject* object) const

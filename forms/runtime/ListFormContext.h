@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 class VFormObjectRef;
 
@@ -53,12 +54,14 @@ class VFormListContext;
 
 // One drawing pass over rows of a list of records: each row's record is
 // made current before its objects are drawn (BeginRow) and given up after
-// (EndRow). The table's current record and position come back when the
-// pass ends. Made by the list that draws (NewDrawIterator).
+// (EndRow). Each kind of pass keeps the table's current record and
+// position (a KeptCurrentRecord declared after its prefetch, so that they
+// come back before the prefetched rows go). Made by the list that draws
+// (NewDrawIterator).
 class VDrawListFormIterator {
 public:
     VDrawListFormIterator(VFormContext& context, int32_t first, int32_t count, bool runEvents);
-    virtual ~VDrawListFormIterator();
+    virtual ~VDrawListFormIterator() = default;
     VDrawListFormIterator(const VDrawListFormIterator&) = delete;
     VDrawListFormIterator& operator=(const VDrawListFormIterator&) = delete;
 
@@ -76,12 +79,6 @@ protected:
     int32_t fFirst;
     int32_t fCount;
     bool fRunEvents;
-
-private:
-    int16_t fTable;
-    int32_t fKeptRecord;
-    int32_t fKeptPosition;
-    bool fHadRecord;
 };
 
 // The rows of a list form: their records come with one request (the
@@ -101,6 +98,7 @@ private:
     VFormListContext& fList;
     PrefetchPass fPass;
     bool fPrefetched;
+    const KeptCurrentRecord fKept;
 };
 
 class VFormListContext : public VFormContext, private RowCellHost {
@@ -113,6 +111,13 @@ public:
     bool LoadListForm(int16_t position);
 
     // --- geometry ---
+    // The list lines in form coordinates: the header ends at header, each
+    // row repeats the band from header to detail (detail > header).
+    void SetListLines(int16_t header, int16_t detail)
+    {
+        fHeader = header;
+        fDetail = detail;
+    }
     int16_t HeaderLine() const { return fHeader; }
     int16_t DetailLine() const { return fDetail; }
     // raw: the row template's height, a row's (at least 1); else the
@@ -165,6 +170,23 @@ public:
     // Whether a header or row display event ended in an error: the
     // drawing then runs no more display events.
     bool DisplayEventsStopped() const { return fEventErrorLatch; }
+
+    // --- drawing classes ---
+    // Which rows draw an object (its state flags): plain rows, once over
+    // the whole rows area (an object not wholly in the row template),
+    // highlighted rows, rows past the end of the selection.
+    static constexpr uint32_t kDrawPlainRows = 1;
+    static constexpr uint32_t kDrawOverRows = 2;
+    static constexpr uint32_t kDrawHighlightedRows = 4;
+    static constexpr uint32_t kDrawPastEndRows = 8;
+    // Gives every object of the current page its drawing classes: an
+    // object of the row template is drawn in plain, highlighted and
+    // past-the-end rows, unless it is a button, which rows draw only when
+    // they take typing; any other object is drawn over the rows area, and
+    // in highlighted rows as well when it paints an area reaching into the
+    // row template. The objects above such an object (later in the chain,
+    // meeting its rectangle) are drawn in the rows it is drawn in.
+    void ClassifyObjects();
 
     // Whether the reference designates a field of the list's own table
     // (the commands that scroll a list to a row, or type into one, then
@@ -219,6 +241,10 @@ public:
     virtual std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count, bool runEvents);
 
     // --- form context ---
+    // Code 1 ends the typing in the row, keeping what the checks take.
+    bool PrepareForAction(int32_t code) override;
+    // The typing in the row ends, kept when the checks take it.
+    void ValidatePendingEdit() override;
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     // Also while a row other than the one drawn is typed into.
     bool IsEditingElsewhere() const override
@@ -226,6 +252,11 @@ public:
         return (fCells.IsEditing() && fCells.Row() != fDrawRow) || VFormContext::IsEditingElsewhere();
     }
     Rect FormToLocal(const Rect& rect) const override;
+    // The row drawn, while the rows are drawn; while a row is typed into,
+    // the rows drawn since a pass loaded their records show the values
+    // kept then (no record is loaded, no display event runs).
+    int32_t CachedRow() const override { return fDrawingRows && fDrawRow >= 0 ? fDrawRow : -1; }
+    bool ReadsCachedRows() const override { return fRowsFromCache; }
     void GetContentExtent(int32_t* width, int32_t* height) override;
     void DrawArea(const Rect* rect) override;
     void DrawAreaContent(VPainter& painter, const Rect& area) override;
@@ -248,6 +279,11 @@ private:
     enum class Band { kHeader, kRow, kFooter };
     Band BandOf(const FormObject* entry) const;
     void DrawBand(VPainter& painter, const Rect& area, Band band);
+    // The shown objects with any of the drawing classes that meet the area
+    // (lines always), clipped to it; in a row past the end the objects
+    // that show a record's value (fields, list boxes, subforms) have none
+    // to show and are left out.
+    void DrawClass(VPainter& painter, const Rect& area, uint32_t classes, bool pastEnd);
     // The display event (header or row) for the band's objects, then the
     // form method; an error stops the display events of later passes.
     void RunDisplayEvent(uint8_t event, Band band);
@@ -286,5 +322,12 @@ private:
     int32_t fPrefetchedPasses = 0;
     bool fEventErrorLatch = false;
     bool fEnterableInList = false;
+    // The rows are being drawn; from the values their objects kept.
+    bool fDrawingRows = false;
+    bool fRowsFromCache = false;
+    // The rows whose values the objects kept from their records in the
+    // last pass that loaded them (none once the selection or a row's
+    // record changed).
+    std::set<int32_t> fCachedRows;
     RowCellEditing fCells{*this};
 };

@@ -189,7 +189,8 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     run.deferred = false;
     // The cell typed into is kept first; one that refuses its text keeps
     // the typing and the command waits.
-    if (!list.EndListRowEditing(true) && list.IsEditingRow())
+    (void)list.PrepareForAction(1);   // the list answers true; a refusal shows in IsEditingRow
+    if (list.IsEditingRow())
         return;
     if (!hasMethod && action == kActionAddInList && list.EnterableInList()) {
         (void)list.AddRecordInList();   // a record that could not be added leaves the list as it was
@@ -282,7 +283,11 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     if (window == nullptr || window != run.window->Window())
         return;
     if (part == kTbInGoAway) {
-        if (TbTrackGoAway(window, event.where) && (run.list->EndListRowEditing(true) || !run.list->IsEditingRow())) {
+        if (TbTrackGoAway(window, event.where)) {
+            // The row typed into is kept first; a refusal keeps the list.
+            run.list->ValidatePendingEdit();
+            if (run.list->IsEditingRow())
+                return;
             run.ended = true;
             run.cancelled = true;
         }

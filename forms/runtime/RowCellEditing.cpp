@@ -287,7 +287,11 @@ int32_t AddRecordRow(VFormContext& list, const std::function<void()>& prepare)
     // with its message; the form hears the record-save event before the
     // record is saved.
     LastLanguageError = 0;
-    list.BroadcastEvent(kFormEventLoad, false);
+    // The table's method hears it first, though rows run no table method
+    // otherwise: the record is the table's new one.
+    list.RunTableMethod(kFormEventLoad, -1, 0);
+    if (LastLanguageError == 0)
+        list.BroadcastEvent(kFormEventLoad, false);
     const bool loaded = LastLanguageError == 0;
     LastLanguageError = 0;
     const bool saved = loaded && !MandatoryFieldMissing(list)

@@ -706,6 +706,7 @@ std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, i
 VDrawListFormIterator_Subform::VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count)
     : VDrawListFormIterator(subform, first, count, /*runEvents=*/false)
     , fPass(subform.FormId(), subform.TableNumber())
+    , fKept(subform.TableNumber())
 {
     (void)fPass.Fetch(first, count);   // rows not fetched are loaded one by one
 }

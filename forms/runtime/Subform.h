@@ -74,6 +74,7 @@ protected:
 
 private:
     PrefetchPass fPass;
+    const KeptCurrentRecord fKept;
 };
 
 class sousrec final : public VFormContext {

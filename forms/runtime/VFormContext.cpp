@@ -164,6 +164,8 @@ VFormContext::~VFormContext()
 {
     DisposeForm();
     SetFormMethodId(0);
+    if (fTableMethodCode != nullptr)
+        ReleaseMethodCode(fTableMethodId, fTableMethodCode, fTableMethodLines);
 }
 
 // --- methods and events ---
@@ -199,6 +201,20 @@ void VFormContext::RunFormMethod(uint8_t event, int16_t value1, int32_t value2)
     (void)value1;
     (void)value2;
     RunFormEventMethod(fFormMethodCode, fFormMethodLines, this, event, 0, nullptr, fFormMethodId);
+}
+
+void VFormContext::RunTableMethod(uint8_t event, int16_t value1, int32_t value2)
+{
+    if (fTableMethodId == 0)
+        return;
+    if (fTableMethodCode == nullptr)
+        fTableMethodCode = LoadMethodCode(fTableMethodId, &fTableMethodLines);
+    if (fTableMethodCode == nullptr)
+        return;
+    // As for the form method: the runtime's form-event entry takes no values.
+    (void)value1;
+    (void)value2;
+    RunFormEventMethod(fTableMethodCode, fTableMethodLines, this, event, 0, nullptr, fTableMethodId);
 }
 
 void VFormContext::RunMethodById(int16_t methodId, uint8_t event)
@@ -239,7 +255,6 @@ VFrameTextEdit* VFormContext::EditBoxOf(const VFormObject*) const
 
 void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
 {
-    (void)skipTableMethod;   // no table method runs on form events
     sBroadcastStopped = false;
     if (fChain == nullptr)
         return;
@@ -255,6 +270,8 @@ void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
         else
             object->RunObjectScript(effective);
     }
+    if (!skipTableMethod && !IsListContext())
+        RunTableMethod(effective, -1, 0);
     RunFormMethod(effective, -1, 0);
 }
 
@@ -270,6 +287,18 @@ void VFormContext::SendEventToObjects(uint8_t event, int32_t filter)
             if (inArea == ((filter & kFilterInvert) != 0))
                 continue;
         }
+        // What the method answers does not stop the others.
+        (void)object->RunObjectScript(event);
+    }
+}
+
+void VFormContext::SendEventToObjectsInBand(uint8_t event, int32_t top, int32_t bottom)
+{
+    sBroadcastStopped = false;
+    for (FormObject* o = fChain; o != nullptr && !sBroadcastStopped && LastLanguageError == 0; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || o->bounds.top > bottom || o->bounds.bottom < top)
+            continue;
         // What the method answers does not stop the others.
         (void)object->RunObjectScript(event);
     }
@@ -316,6 +345,8 @@ bool VFormContext::LoadForm(int16_t position)
     if (!TakeFormRecord(TakeLastLoadedForm(), formId))
         return false;
     SetFormMethodId(list->FormCodeId(position));
+    // A subtable's definition names no method of its own.
+    fTableMethodId = fSubtableField == 0 ? table->CodeId() : int16_t(0);
     return true;
 }
 

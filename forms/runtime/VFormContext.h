@@ -147,6 +147,19 @@ public:
     // The window of the first context up the enclosing chain that has one.
     WindowPtr FindFrame() const;
     VFormContext* Enclosing() const { return fEnclosing; }
+    // While a list draws its rows: the row whose field values the objects
+    // keep as they read them (-1: none, the base answer), and whether they
+    // show the kept ones instead, the list loading no records for the rows
+    // then (while one of its rows is typed into).
+    virtual int32_t CachedRow() const { return -1; }
+    virtual bool ReadsCachedRows() const { return false; }
+    // Before an action of the form (a menu command, the close box): what
+    // is typed where it shows is checked and kept. The base context keeps
+    // its typing in its objects: nothing to do. A list ends the typing in
+    // its row for code 1 (a refusal keeps the typing, which the caller
+    // sees in the list); the answer is true.
+    virtual bool PrepareForAction(int32_t /*code*/) { return true; }
+    virtual void ValidatePendingEdit() {}
     // Whether the objects are edited elsewhere than where they show now
     // (a method runs on the form, or a list's row other than the one
     // drawn is typed into): the refresh after an event waits, and the
@@ -253,6 +266,14 @@ public:
     // Runs the form method for the event (nothing without one); its code is
     // loaded on first use and kept.
     void RunFormMethod(uint8_t event, int16_t value1, int32_t value2);
+    // The table's own method (its definition's code id; 0: none), taken
+    // when a form of the table's form list is loaded; the program's own
+    // dialogs, whose forms come from elsewhere, have none.
+    int16_t TableMethodId() const { return fTableMethodId; }
+    // Runs the table's method for the event (nothing without one); its code
+    // is loaded on first use and kept. The event paths run it before the
+    // form method, never for a list (its rows run no table method).
+    void RunTableMethod(uint8_t event, int16_t value1, int32_t value2);
     // Runs the method with the code id in this context's frame for the
     // event; a method whose code cannot be loaded runs nothing.
     void RunMethodById(int16_t methodId, uint8_t event);
@@ -261,7 +282,8 @@ public:
     void RunSubformMethods(uint8_t event);
     // An event every object receives: when the form record takes it, each
     // object of every page runs its method with the effective code (until
-    // a method stops the broadcast), then the form method runs.
+    // a method stops the broadcast), then the table's method (unless
+    // skipTableMethod, or the form is a list) and the form method run.
     void BroadcastEvent(uint8_t event, bool skipTableMethod);
     // The objects of the current chain that pass the filter run their
     // methods for the event, until a method stops the broadcast or ends in
@@ -269,6 +291,11 @@ public:
     // areas (1 its header, 2 its row template, 8 its footer; a form that is
     // no list has none), and 0x10 turns the choice around.
     void SendEventToObjects(uint8_t event, int32_t filter);
+    // The objects of the current chain whose rectangle meets the band of
+    // form pixels top to bottom run their methods for the event (a band a
+    // command prints), until a method stops the broadcast or ends in an
+    // error.
+    void SendEventToObjectsInBand(uint8_t event, int32_t top, int32_t bottom);
     // Filter bits of SendEventToObjects.
     static constexpr int32_t kFilterHeader = 0x01;
     static constexpr int32_t kFilterRows = 0x02;
@@ -360,6 +387,9 @@ private:
     int16_t fFormMethodId = 0;
     Handle fFormMethodCode = nullptr;
     int16_t fFormMethodLines = 0;
+    int16_t fTableMethodId = 0;
+    Handle fTableMethodCode = nullptr;
+    int16_t fTableMethodLines = 0;
     std::vector<std::unique_ptr<VFormObject>> fObjects;
     std::unordered_map<const FormObject*, VFormObject*> fObjectOf;
 };

@@ -1,6 +1,8 @@
 // The form object base: geometry, visibility, values and drawing.
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/runtime/RowValueCache.h"
+
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
@@ -389,6 +391,29 @@ bool VFormObject::IsShown() const
     return fPage == 0 || fPage == fContext->CurrentPage();
 }
 
+void VFormObject::EmptyRowCache()
+{
+    if (fRowCache != nullptr)
+        fRowCache->Empty();
+}
+
+bool VFormObject::IsDrawnControl() const
+{
+    switch (fDescription->kind) {
+    case FormObjectKind::kRectangle:
+    case FormObjectKind::kRoundRectangle:
+    case FormObjectKind::kOval:
+        // The fill flag shares the shapes' direction byte.
+        return fDescription->block.size() > size_t(kShapeDirection) && fDescription->block[kShapeDirection] != 0;
+    case FormObjectKind::kField:
+    case FormObjectKind::kActive:
+    case FormObjectKind::kListGrid:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool VFormObject::IsActiveObject() const
 {
     const uint8_t type = Type();
@@ -570,13 +595,26 @@ bool VFormObject::GetValue(ValueCell* out, bool* owned) const
     SetCellType(out, kCellUndefined);
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kField) {
+        // A list drawing its rows: the value the row showed last, or the
+        // record's, kept for the row.
+        const int32_t row = fContext->CachedRow();
+        if (row >= 0 && fContext->ReadsCachedRows()) {
+            *owned = true;
+            return fRowCache != nullptr && fRowCache->Fetch(row, out);
+        }
         const int16_t field = Block16(o, kFieldObjectNumber);
         Handle definition = fContext->FieldDefinition(Block8(o, kFieldObjectTable));
         if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
             return false;
         const TableRecordContext context = GetTableContext(definition);
         *owned = true;
-        return ReadFieldIntoValue(definition, context.record, field, out, /*keepType=*/true) == 0;
+        const bool read = ReadFieldIntoValue(definition, context.record, field, out, /*keepType=*/true) == 0;
+        if (read && row >= 0) {
+            if (fRowCache == nullptr)
+                fRowCache = std::make_unique<VCVCache>();
+            fRowCache->Store(row, out);
+        }
+        return read;
     }
     if (o.kind == FormObjectKind::kActive) {
         unsigned char name[32] = {};

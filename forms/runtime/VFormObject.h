@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+class VCVCache;
 class VFormContext;
 class saisierec;
 class VFormObjectRef;
@@ -128,6 +129,19 @@ public:
     // not shown (page 0 is on every page).
     bool IsShown() const;
     virtual bool IsActiveObject() const;
+    // A control drawn as a button (a button, a check box, a radio
+    // button...): the base object is none.
+    virtual bool IsButtonKind() const { return false; }
+    // An object that paints its area: every kind but lines, pictures,
+    // subforms, groups, matrices and group boxes; shapes only when filled;
+    // static texts never (the stored form keeps no opaque text).
+    bool IsDrawnControl() const;
+    // Which rows of a list draw the object (the list's drawing classes,
+    // set before its rows are drawn).
+    uint32_t StateFlags() const { return fStateFlags; }
+    void SetStateFlags(uint32_t flags) { fStateFlags = flags; }
+    // Forgets the field values kept for a list's rows.
+    void EmptyRowCache();
     // In a list's row other than the one typed into: whether the object
     // takes part in that row's entry (a field both enterable and
     // modifiable in the structure; a variable unless shown non-enterable).
@@ -348,6 +362,9 @@ private:
     Rect fCachedLocal = {};
     bool fHasCachedLocal = false;
     int32_t fLastValueStamp = -1;
+    uint32_t fStateFlags = 0;
+    // The field's values on the rows of a list (see VFormContext::CachedRow).
+    mutable std::unique_ptr<VCVCache> fRowCache;
     // The object method's code (chunk array), loaded on first use.
     Handle fMethodCode = nullptr;
     int16_t fMethodLines = 0;

@@ -74,6 +74,18 @@ VFormObject_Control::VFormObject_Control(VFormContext* context, FormObject* desc
 {
 }
 
+bool VFormObject_Control::IsButtonKind() const
+{
+    if (Description()->kind != FormObjectKind::kActive)
+        return false;
+    switch (Description()->objectType) {
+    case 2: case 7: case 8: case 16: case 21: case 25: case 26: case 28: case 30: case 31:
+        return true;
+    default:
+        return false;
+    }
+}
+
 VFormObject_Control::~VFormObject_Control()
 {
     DisposeEditFrame();

@@ -26,6 +26,9 @@ class VFormObject_Control : public VFormObject {
 public:
     VFormObject_Control(VFormContext* context, FormObject* description, int32_t page);
     ~VFormObject_Control() override;
+    // A variable shown as a button, a check box, a radio button, a bevel or
+    // picture-like button, a combo box or a default button; never a field.
+    bool IsButtonKind() const override;
 
     // --- the edit frame ---
     // The object's edit frame (null: none yet, or disposed).

@@ -531,7 +531,7 @@ int32_t PrintFormBand(void* form, void* context, int32_t height, uint8_t event, 
 
     PrintingForm* saved = sPrintingForm;
     sPrintingForm = &printing;
-    sDelegate->SendPrintEvent(form, event);
+    sDelegate->SendPrintEvent(form, event, top, bottom);
     sPrintingForm = saved;
     if (sPrintError == kPrintCancelled || !JobOpen())
         return -1;

@@ -47,8 +47,10 @@ public:
     // in while it prints.
     virtual void* OpenPrintForm(int16_t table, const std::string& form, int32_t* width, int32_t* height,
         void** formContext) = 0;
-    // Runs the form's method for a printing event.
-    virtual void SendPrintEvent(void* form, uint8_t event) = 0;
+    // Runs the form's methods for a printing event: for a band printed by
+    // the print-form command (form pixels top to bottom) the
+    // objects that lie in the band hear it before the form method.
+    virtual void SendPrintEvent(void* form, uint8_t event, int32_t top, int32_t bottom) = 0;
     // Draws the form's rows top to bottom (excluded) onto the page, the
     // band's top at (x, y).
     virtual void DrawPrintBand(void* form, int32_t top, int32_t bottom, VPainter& page, int32_t x, int32_t y) = 0;
@@ -63,7 +65,7 @@ public:
 class NullPrintCommandDelegate : public PrintCommandDelegate {
 public:
     void* OpenPrintForm(int16_t, const std::string&, int32_t*, int32_t*, void**) override { return nullptr; }
-    void SendPrintEvent(void*, uint8_t) override {}
+    void SendPrintEvent(void*, uint8_t, int32_t, int32_t) override {}
     void DrawPrintBand(void*, int32_t, int32_t, VPainter&, int32_t, int32_t) override {}
     void ClosePrintForm(void*) override {}
     bool RunPrintJobDialog(PrintDialogSettings*) override { return false; }

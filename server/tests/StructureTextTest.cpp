@@ -193,6 +193,11 @@ TEST(StructureTextParse, FaultsNameTheirLine)
             "line 2: wildcard, check-exists, fill-on-create and display need a relation \"-> TABLE.FIELD\""},
         {"table T\n field X longint -> T.X wildcard\nend\n", "line 2: only an alpha field is completed with the wildcard"},
         {"table T\n subtable S hidden\n end\nend\n", "line 2: expected: subtable NAME [invisible]"},
+        {"table T hidden\nend\n", "line 1: expected: table NAME [invisible] [method ID]"},
+        {"table T method\nend\n", "line 1: expected: table NAME [invisible] [method ID]"},
+        {"table T method 5 invisible\nend\n", "line 1: expected: table NAME [invisible] [method ID]"},
+        {"table T method 0\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
+        {"table T invisible method 9x\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
         {"table T\n form F method\nend\n",
             "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]"},
         {"table T\n form F code 3\nend\n",
@@ -239,6 +244,30 @@ TEST(StructureTextParse, TheTransactionsOptionReachesTheDirectorysFlags)
             EXPECT_EQ(flags, option ? kDirectoryAutomaticTransactions : 0);
         }
     }
+}
+
+// A table's method is written into its definition; a table without one
+// keeps 0 there.
+TEST(StructureTextParse, ATablesMethodReachesItsDefinition)
+{
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText("table T invisible method 7\n field A alpha\nend\ntable U\n field B alpha\nend\n",
+                  &description, &error),
+        0) << error;
+    std::vector<StructureResource> resources;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    int found = 0;
+    for (const StructureResource& r : resources) {
+        if (r.type != kTableDefinitionType || (r.id != 1 && r.id != 2))
+            continue;
+        int16_t code = -1;
+        std::memcpy(&code, r.data.data() + kTableDefCodeId, 2);
+        EXPECT_EQ(code, r.id == 1 ? 7 : 0) << r.id;
+        ++found;
+    }
+    EXPECT_EQ(found, 2);
+    EXPECT_TRUE(description.tables[0].invisible);
 }
 
 // A form's method is written into its entry of the table's form list.

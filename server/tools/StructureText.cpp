@@ -19,7 +19,8 @@ const char* const kStructureTextHelp =
     "The structure text: one statement per line; \"#\" starts a comment; a name\n"
     "with spaces is written in double quotes; names have 1 to 31 characters.\n"
     "\n"
-    "  table NAME [invisible]           starts a table (at most 255)\n"
+    "  table NAME [invisible] [method ID]  starts a table (at most 255); its\n"
+    "                                   method (by code id) hears its forms' events\n"
     "    field NAME TYPE [OPTIONS]      a field (at most 511 per table)\n"
     "    subtable NAME [invisible]      a subtable field; its fields follow\n"
     "      field ...                    up to the matching \"end\"; subtables\n"
@@ -137,11 +138,25 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
         if (keyword == "table") {
             if (!open.empty())
                 return fail("\"table\" inside a table (a missing \"end\"?)");
-            if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && words[2] != "invisible"))
-                return fail("expected: table NAME [invisible]");
+            // "method ID": the table's own method, which hears the events
+            // of the table's forms (methods take ids 1 onward in their order).
             TableDescription table;
+            size_t at = 2;
+            if (words.size() > at && words[at] == "invisible") {
+                table.invisible = true;
+                ++at;
+            }
+            if (words.size() == at + 2 && words[at] == "method") {
+                char* end = nullptr;
+                const long id = std::strtol(words[at + 1].c_str(), &end, 10);
+                if (end == words[at + 1].c_str() || *end != 0 || id < 1 || id > 32767)
+                    return fail("a table method's id is a number from 1 to 32767");
+                table.method = int16_t(id);
+                at += 2;
+            }
+            if (words.size() < 2 || words.size() != at)
+                return fail("expected: table NAME [invisible] [method ID]");
             table.name = words[1];
-            table.invisible = words.size() == 3;
             result.tables.push_back(table);
             open.push_back(&result.tables.back().fields);
         } else if (keyword == "field") {

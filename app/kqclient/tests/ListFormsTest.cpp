@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -396,6 +397,36 @@ TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
     ExpectGolden(typed, "kqclient-customer-rows-typed");
 }
 
+// Typing into a row's cell redraws the row at each key from what the rows
+// showed: the keys cost no request. Three sessions type into the first
+// customer's name and drop the text: after a first one (which makes the
+// customers), one typing a letter and one typing 24 make as many requests
+// within a few (before, each key's drawing fetched the rows anew).
+TEST_F(ListFormsTest, KeysTypedIntoARowAreDrawnWithoutRequests)
+{
+    const auto session = [&](int letters) {
+        const std::string output = RunScripted(kCustomerRows, "alert: Customer rows: 3",
+            kReturnKey + TypedKeys(std::string(size_t(letters), 'x')) + kIdle + kEscapeKey + kEscapeKey
+                + kQuitWhenIdle);
+        ExpectLinesAndNoError(
+            output, {"alert: Rows OK: 0; customers: 3; first: Customer 01; second: Customer 02; changes: 0"});
+    };
+    session(1);
+    session(1);
+    session(24);
+    // "client N from ADDRESS: M requests", one line per session.
+    std::vector<int> requests;
+    const std::string log = fServer->Log();
+    for (size_t at = log.find(": "); at != std::string::npos; at = log.find(": ", at + 2)) {
+        int count = 0;
+        char word[16] = {};
+        if (std::sscanf(log.c_str() + at + 2, "%d %15s", &count, word) == 2 && std::string(word) == "requests,")
+            requests.push_back(count);
+    }
+    ASSERT_EQ(requests.size(), 3U) << log;
+    EXPECT_LE(std::abs(requests[2] - requests[1]), 4) << log;
+}
+
 // The sample built with the structure's automatic transactions option:
 // the rows typed into change their records inside a transaction of the
 // process, which the list validates as it ends, so that another session
@@ -412,6 +443,69 @@ TEST_F(ListFormsInTransactionTest, TheRowsTypedIntoAreKeptWhenTheListEnds)
     ExpectLinesAndNoError(typed, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 1"});
     const std::string again = RunScripted(kCustomerRows, "alert: Customer rows: 3", kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(again, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 0"});
+}
+
+
+// A list of a table of the test's own whose form holds what a list draws
+// differently by where it lies and what it is: a filled strip from the
+// header down into the rows (drawn over the rows area too, under the rows),
+// a button in the row template (a list whose rows take no typing shows no
+// button there) and a rule under each row (drawn past the last record as
+// well, where no word shows). Two records; the frame matches
+// tests/data/kqclient-list-drawing-classes.png.
+const char* const kDrawingClassesStructure = R"(
+table Dcx
+    field Word alpha length 20
+    form Rows list-lines 24 44
+end
+
+form-layout Dcx Rows
+    font 3 "Liberation Sans"
+    page
+        rectangle 2 4 80 40 filled pattern ffffffffffffffff ffffffffffffffff
+        text 4 50 20 200 "Words" font 3 size 12 style 1
+        field 26 50 42 200 Word font 3 size 12
+        active 26 210 42 280 bDcx 2 title Go font 3 size 12
+        line 43 50 43 300 line 1 1 pattern 0000000000000000 ffffffffffffffff
+    end
+end
+
+method "Dcx start"
+    $dcx:=New process("Dcx check";32000;"Dcx check")
+end method
+
+method "Dcx check"
+    For($i;1;2)
+        Prepare new record([Dcx])
+        [Dcx]Word:="Word "+Value to text($i)
+        Save record([Dcx])
+    End for
+    Select all records([Dcx])
+    Set output form([Dcx];"Rows")
+    Display selection([Dcx])
+    Show alert("Drawing classes: "+Value to text(Records in selection([Dcx])))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dcx start"
+)";
+
+class ListDrawingClassesTest : public ServedSampleTest {
+protected:
+    ListDrawingClassesTest() { fStructureOptions = kDrawingClassesStructure; }
+};
+
+TEST_F(ListDrawingClassesTest, EachPartOfTheFormIsDrawnWhereItsPlaceAndKindSay)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Dcx\n", &output)) << output;
+    const std::string shot = fFolder + "/list-drawing-classes.png";
+    SendInput(PointerLine("move", 900, 700) + kIdle + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Drawing classes: 2\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectGolden(shot, "kqclient-list-drawing-classes");
 }
 
 } // namespace list_forms_test

@@ -1,0 +1,113 @@
+// The drawing classes a list form gives its objects before it draws its
+// rows: which rows draw each object, by where it lies, whether it is a
+// button, whether it paints an area reaching into the row template, and
+// what lies under it.
+#include "forms/runtime/ListFormContext.h"
+
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+
+using namespace formtest;
+
+namespace {
+
+constexpr uint32_t kPlain = VFormListContext::kDrawPlainRows;
+constexpr uint32_t kOver = VFormListContext::kDrawOverRows;
+constexpr uint32_t kHigh = VFormListContext::kDrawHighlightedRows;
+constexpr uint32_t kPastEnd = VFormListContext::kDrawPastEndRows;
+
+// Header 0 to 20, rows 20 to 40. In chain order: a filled box from the
+// header into the rows, an unfilled one likewise, a title over the filled
+// box, a field and a button in the row template (both over the filled box),
+// another field with a button-like choice over it, a line in the row
+// template, a footer text.
+std::unique_ptr<VFormListContext> MakeList(bool enterableInList)
+{
+    FormBuilder form(1);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kRectangle, Rect{2, 2, 38, 100}, "Filled"), 1, 1, 1, 0, ~0ull);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kRectangle, Rect{2, 300, 38, 400}, "Frame"), 1, 1, 0, 0, ~0ull);
+    form.Add(1, FormObjectKind::kStaticText, Rect{4, 10, 18, 90}, "Title");
+    form.Add(1, FormObjectKind::kField, Rect{22, 10, 38, 60}, "Field");
+    form.AddActive(1, Rect{22, 62, 38, 98}, "Button", 2);
+    form.Add(1, FormObjectKind::kField, Rect{22, 110, 38, 200}, "Other");
+    form.AddActive(1, Rect{22, 150, 38, 290}, "Choice", 7);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{39, 0, 39, 400}, "Rule"), 1, 1, 0, 0, ~0ull);
+    form.Add(1, FormObjectKind::kStaticText, Rect{44, 10, 60, 90}, "Footer");
+    auto list = std::make_unique<VFormListContext>(int16_t(1));
+    if (!list->TakeFormRecord(form.Release(), 101))
+        return nullptr;
+    list->SetListLines(20, 40);
+    list->SetEnterableInList(enterableInList);
+    list->ClassifyObjects();
+    return list;
+}
+
+uint32_t ClassesOf(const VFormListContext& list, const std::string& name)
+{
+    for (FormObject* o = list.CurrentChain(); o != nullptr; o = o->next)
+        if (NameOf(o) == name)
+            return list.ObjectOf(o)->StateFlags();
+    ADD_FAILURE() << "no object " << name;
+    return 0;
+}
+
+} // namespace
+
+TEST(ListDrawingClasses, EachObjectIsDrawnInTheRowsItsPlaceAndKindAllow)
+{
+    struct Case {
+        const char* object;
+        uint32_t plain;        // the list's rows take no typing
+        uint32_t enterable;    // they do
+    } const cases[] = {
+        // Painting an area that reaches into the rows: over the rows area
+        // and again in highlighted rows.
+        {"Filled", kOver | kHigh, kOver | kHigh},
+        // Painting no area: over the rows area only.
+        {"Frame", kOver, kOver},
+        // Above the filled box: drawn in the rows it is drawn in.
+        {"Title", kOver | kHigh, kOver | kHigh},
+        {"Field", kPlain | kHigh | kPastEnd, kPlain | kHigh | kPastEnd},
+        // A button of the rows shows only where the rows take typing; the
+        // filled box under it gives it nothing then.
+        {"Button", 0, kPlain | kHigh},
+        {"Other", kPlain | kHigh | kPastEnd, kPlain | kHigh | kPastEnd},
+        // A button-like choice above the other field: the field's classes
+        // reach it only where rows take typing.
+        {"Choice", 0, kPlain | kHigh | kPastEnd},
+        {"Rule", kPlain | kHigh | kPastEnd, kPlain | kHigh | kPastEnd},
+        {"Footer", kOver, kOver},
+    };
+    for (const bool enterable : {false, true}) {
+        const std::unique_ptr<VFormListContext> list = MakeList(enterable);
+        ASSERT_NE(list, nullptr);
+        for (const Case& c : cases)
+            EXPECT_EQ(ClassesOf(*list, c.object), enterable ? c.enterable : c.plain)
+                << c.object << (enterable ? " (enterable in the list)" : "");
+    }
+}
+
+TEST(ListDrawingClasses, OnlyControlsAndFilledShapesPaintTheirArea)
+{
+    FormBuilder form(1);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kOval, Rect{0, 0, 10, 10}, "FilledOval"), 1, 1, 1, 0, 0);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kOval, Rect{0, 0, 10, 10}, "EmptyOval"), 1, 1, 0, 0, 0);
+    form.Add(1, FormObjectKind::kStaticText, Rect{0, 0, 10, 10}, "Text");
+    form.Add(1, FormObjectKind::kField, Rect{0, 0, 10, 10}, "Field");
+    form.AddActive(1, Rect{0, 0, 10, 10}, "Variable", 0);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{0, 0, 10, 10}, "Line"), 1, 1, 1, 0, 0);
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    const std::string painting[] = {"FilledOval", "Field", "Variable"};
+    for (FormObject* o = context.CurrentChain(); o != nullptr; o = o->next) {
+        const bool paints = std::find(std::begin(painting), std::end(painting), NameOf(o)) != std::end(painting);
+        EXPECT_EQ(context.ObjectOf(o)->IsDrawnControl(), paints) << NameOf(o);
+    }
+}
