@@ -1634,23 +1634,6 @@ void saisierec::SyncTypedText()
 
 namespace {
 
-// The typed text as a Text value (to be cleared by the caller), cut only
-// at the longest text a value holds. False when memory is short.
-bool TextCellOfTyped(const std::string& text, ValueCell* cell)
-{
-    ResetCell(cell);
-    const size_t length = std::min<size_t>(text.size(), size_t(kMaxOperatorText));
-    Handle characters = TbNewHandle(int32_t(length));
-    if (characters == nullptr)
-        return false;
-    if (length > 0)
-        std::memcpy(*characters, text.data(), length);
-    SetCellType(cell, kCellText);
-    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
-    SetCellHandle(cell, kCellTextHandleOffset, characters);
-    return true;
-}
-
 // Reads the text as a value of the field's type into the cell (to be
 // cleared by the caller); texts become a Text value, which the field store
 // takes for alpha and text fields. False when the field takes no typing or

@@ -558,22 +558,6 @@ bool IsNumberText(const std::string& text)
     });
 }
 
-// A Text value of the characters (at most the longest text a value holds).
-bool TextCellOf(const std::string& text, ValueCell* cell)
-{
-    ResetCell(cell);
-    const size_t length = std::min<size_t>(text.size(), size_t(kMaxOperatorText));
-    Handle characters = TbNewHandle(int32_t(length));
-    if (characters == nullptr)
-        return false;
-    if (length > 0)
-        std::memcpy(*characters, text.data(), length);
-    SetCellType(cell, kCellText);
-    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
-    SetCellHandle(cell, kCellTextHandleOffset, characters);
-    return true;
-}
-
 // The variable of an active object takes the text as a value of the kind.
 bool StoreVariableText(const FormObject& o, uint8_t kind, const std::string& text)
 {
@@ -585,7 +569,7 @@ bool StoreVariableText(const FormObject& o, uint8_t kind, const std::string& tex
         // The variable converts the Text to its own kind (a fixed string
         // keeps what fits) and keeps a copy of it.
         ValueCell textCell;
-        if (!TextCellOf(text, &textCell))
+        if (!TextCellOfTyped(text, &textCell))
             return false;
         VarRef reference;
         std::memcpy(reference.name, name, size_t(name[0]) + 1);
@@ -606,6 +590,21 @@ bool StoreVariableText(const FormObject& o, uint8_t kind, const std::string& tex
 }
 
 } // namespace
+
+bool TextCellOfTyped(const std::string& text, ValueCell* cell)
+{
+    ResetCell(cell);
+    const size_t length = std::min<size_t>(text.size(), size_t(kMaxOperatorText));
+    Handle characters = TbNewHandle(int32_t(length));
+    if (characters == nullptr)
+        return false;
+    if (length > 0)
+        std::memcpy(*characters, text.data(), length);
+    SetCellType(cell, kCellText);
+    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(cell, kCellTextHandleOffset, characters);
+    return true;
+}
 
 void VFormObject_Control::PrepareForRecord(bool newRecord)
 {

@@ -208,6 +208,10 @@ public:
 // hierarchical list), else a plain control.
 std::unique_ptr<VFormObject_Control> NewControlObject(VFormContext* context, FormObject* description, int32_t page);
 
+// The typed text as a Text value (to be cleared by the caller), cut only
+// at the longest text a value holds. False when memory is short.
+bool TextCellOfTyped(const std::string& text, ValueCell* cell);
+
 // The object as a control (null: not one).
 VFormObject_Control* ControlOf(VFormObject* object);
 const VFormObject_Control* ControlOf(const VFormObject* object);
