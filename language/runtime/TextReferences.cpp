@@ -490,12 +490,23 @@ void ExpandPStringReferences(unsigned char* string, int16_t maximumLength, void*
         std::memcpy(string + 1, *text.Get(), size_t(length));
 }
 
+namespace {
+
+// Where the first "#" of a default value's text stands that a letter can
+// follow (0: none).
+int32_t PlaceholderPosition(const unsigned char* string)
+{
+    for (int32_t i = 1; i < string[0]; ++i)
+        if (string[i] == '#')
+            return i;
+    return 0;
+}
+
+} // namespace
+
 uint8_t ExpandDefaultValue(unsigned char* string, int16_t table, void* tableDefinition)
 {
-    int32_t hash = 0;
-    for (int32_t i = 1; i < string[0] && hash == 0; ++i)
-        if (string[i] == '#')
-            hash = i;
+    const int32_t hash = PlaceholderPosition(string);
     if (hash == 0)
         return kPlaceholderOther;
     const unsigned char letter = string[hash + 1];
@@ -518,10 +529,7 @@ uint8_t ExpandDefaultValue(unsigned char* string, int16_t table, void* tableDefi
 
 uint8_t FillDefaultPlaceholder(unsigned char* string, int16_t table, void* tableDefinition)
 {
-    int32_t hash = 0;
-    for (int32_t i = 1; i < string[0] && hash == 0; ++i)
-        if (string[i] == '#')
-            hash = i;
+    const int32_t hash = PlaceholderPosition(string);
     if (hash == 0)
         return kPlaceholderOther;
     unsigned char value[256] = {0};
