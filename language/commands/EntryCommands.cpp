@@ -3,6 +3,7 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/MenuCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
 #include "db/TableState.h"
@@ -31,8 +32,12 @@ void RunEntry(CommandFrame* frame, bool newRecord)
     if (table == 0)
         return;
     bool accepted = false;
+    // The process's menu bar is the same after the form as before it,
+    // whatever bar the form's methods installed while it showed.
+    const int16_t bar = CurrentProcessMenuBar();
     // A form that cannot run enters nothing: OK tells the method.
     (void)RunRecordInputForm(table, newRecord, &accepted);
+    RestoreProcessMenuBar(bar);
     SetOKStatus(accepted ? 1 : 0);
 }
 
@@ -61,8 +66,10 @@ void RunList(CommandFrame* frame, bool modifiable)
         return;
     }
     bool accepted = false;
+    const int16_t bar = CurrentProcessMenuBar();
     // A list that cannot run shows nothing: OK tells the method.
     (void)DisplaySelectionInListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
+    RestoreProcessMenuBar(bar);
     SetOKStatus(accepted ? 1 : 0);
 }
 

@@ -200,6 +200,21 @@ void ResetMenuBarDelegate()
     sMenuBars = &sNullMenuBars;
 }
 
+int16_t CurrentProcessMenuBar()
+{
+    const taskuser* context = CurrentLanguageContext();
+    return context != nullptr ? context->processMenuBar : int16_t(0);
+}
+
+void RestoreProcessMenuBar(int16_t bar)
+{
+    taskuser* context = CurrentLanguageContext();
+    if (context == nullptr || bar < 1 || context->processMenuBar == bar)
+        return;
+    if (sMenuBars->InstallMenuBar(bar))
+        context->processMenuBar = bar;
+}
+
 std::vector<MenuItemSpec> ParseMenuItemsText(const std::string& text)
 {
     std::vector<MenuItemSpec> items;

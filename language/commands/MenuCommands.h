@@ -117,6 +117,15 @@ public:
 void SetMenuBarDelegate(MenuBarDelegate& delegate);
 void ResetMenuBarDelegate();
 
+// The current process's chosen menu bar (0: none chosen).
+int16_t CurrentProcessMenuBar();
+// Makes the bar the current process's one again after a form that may
+// have installed another (a form method's Set menu bar): the bar is
+// installed and shown when the process shows another. A bar of 0 (the
+// process had chosen none) or one the structure no longer has changes
+// nothing.
+void RestoreProcessMenuBar(int16_t bar);
+
 // One item of an items text, as the toolbox stores it.
 struct MenuItemSpec {
     std::string text;        // never empty
