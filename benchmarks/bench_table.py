@@ -40,6 +40,7 @@ JOBS = {
     "Md5": "MD5 of 100 MB",
     "FillRects": "fill 10,000 rectangles of 1 to 16 pixels",
     "DrawLooksForm": "draw a form of 200 controls in look {0} (peer: pixman_fill of their rectangles)",
+    "DrawPictureObject": "draw a picture object of 240 x 180 from its bitmap (peer: the picture played at each drawing)",
     "BitCopy": "copy 1024 x 768 32-bit pixels",
     "BitCopyAlpha": "blend 1024 x 768 32-bit pixels, constant alpha",
     "BitCopyStretch": "stretch 1024 x 768 32-bit pixels by 1.5",

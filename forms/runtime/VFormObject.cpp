@@ -44,6 +44,7 @@
 #include "framework/ui/VLookHandler.h"
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
@@ -52,6 +53,7 @@
 #include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
 
+#include "platform/native/NativeBlt.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTextEdit.h"
@@ -1066,6 +1068,42 @@ const std::string& VFormObject::ExpandText()
     return ExpandFormText(source, fContext->TableNumber(), &fShownText) ? fShownText : source;
 }
 
+VOffscreenPainter* VFormObject::GetPictureCache(bool rebuild)
+{
+    const FormObject& o = *fDescription;
+    const Rect r = GetLocalRect();
+    const int32_t width = int32_t(r.right) - r.left;
+    const int32_t height = int32_t(r.bottom) - r.top;
+    if (o.kind != FormObjectKind::kPicture || o.picture.empty() || width <= 0 || height <= 0) {
+        DisposePictureCache();
+        return nullptr;
+    }
+    if (fPictureCache != nullptr && !rebuild && fCachedPicture == o.picture.data()
+        && fCachedPictureSize == o.picture.size() && fPictureCache->GetBufferWidth() == width
+        && fPictureCache->GetBufferHeight() == height)
+        return fPictureCache.get();
+    DisposePictureCache();
+    auto cache = std::make_unique<VOffscreenPainter>(width, height, 32);
+    if (!cache->HasBitmap())
+        return nullptr;
+    VFormPictureRecord picture;
+    picture.rect = Rect{0, 0, int16_t(height), int16_t(width)};
+    picture.picture = o.picture.data();
+    picture.length = int32_t(o.picture.size());
+    DrawStaticPictureObject(*cache, picture);
+    fPictureCache = std::move(cache);
+    fCachedPicture = o.picture.data();
+    fCachedPictureSize = o.picture.size();
+    return fPictureCache.get();
+}
+
+void VFormObject::DisposePictureCache()
+{
+    fPictureCache.reset();
+    fCachedPicture = nullptr;
+    fCachedPictureSize = 0;
+}
+
 void VFormObject::DrawPicture(VPainter& painter)
 {
     const FormObject& o = *fDescription;
@@ -1074,7 +1112,18 @@ void VFormObject::DrawPicture(VPainter& painter)
     picture.picture = o.picture.empty() ? nullptr : o.picture.data();
     picture.length = int32_t(o.picture.size());
     picture.displayMode = 0;
-    DrawStaticPictureObject(painter, picture);
+    // On the screen the picture is played once into its bitmap and copied
+    // from there at each drawing; a printer and a scaled drawing get the
+    // picture itself.
+    VOffscreenPainter* cache = painter.IsPrinter() == 0 && !painter.IsScaling() ? GetPictureCache(false) : nullptr;
+    if (cache == nullptr || painter.GetDC() == nullptr) {
+        DrawStaticPictureObject(painter, picture);
+        return;
+    }
+    const Rect& r = picture.rect;
+    if (!NativeDCBitBlt(painter.GetDC(), painter.MapX(r.left), painter.MapY(r.top), cache->GetBufferWidth(),
+            cache->GetBufferHeight(), cache->GetDC(), 0, 0, kNativeRopSrcCopy))
+        DrawStaticPictureObject(painter, picture);
 }
 
 void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)

@@ -45,6 +45,7 @@ constexpr uint8_t kDisplayDefaultButton = 28;
 
 class VGridView;
 class VFormScroller;
+class VOffscreenPainter;
 
 // The pixels a border style adds round an object on every side.
 int32_t BorderThickness(uint8_t style);
@@ -264,6 +265,13 @@ public:
     virtual VFormContext* SubformContext() const { return nullptr; }
 
     // --- drawing ---
+    // A picture object's picture drawn once into a bitmap of the object's
+    // size, kept until the picture or the size changes (or rebuild asks
+    // for a new one); null for an object with no picture to draw or a
+    // bitmap that cannot be made.
+    VOffscreenPainter* GetPictureCache(bool rebuild);
+    // The bitmap goes; the next drawing makes it again.
+    void DisposePictureCache();
     virtual void DrawObject(VPainter& painter, int32_t mode);
     // A list box's grid, read from its stored form and bound to its arrays
     // on first use; null for other objects and for a grid that cannot be
@@ -377,6 +385,10 @@ private:
     // Where the caret of the object's edit box stood at its last drawing.
     int32_t fEditCaret = -1;
     std::unique_ptr<VFormScroller> fTextBars;
+    // The picture drawn at the object's size, and what it was drawn from.
+    std::unique_ptr<VOffscreenPainter> fPictureCache;
+    const uint8_t* fCachedPicture = nullptr;
+    size_t fCachedPictureSize = 0;
     // A static text's references as last drawn.
     std::string fShownText;
     uint8_t fHighlightTest = 0;   // 0 not yet tested, 1 plain inversion, 2 the highlight colour

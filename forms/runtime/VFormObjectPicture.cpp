@@ -29,6 +29,8 @@ void VFormObject_PictureMenuButtonBase::SetDisplayFormat(const unsigned char* fo
 {
     VFormObject_Control::SetDisplayFormat(format);
     ParseFormat();
+    // What was drawn from the old format is of no more use.
+    DisposePictureCache();
 }
 
 VFormObject_PictureButton::VFormObject_PictureButton(VFormContext* context, FormObject* description, int32_t page)

@@ -18,7 +18,8 @@ public:
     virtual void ParseFormat() = 0;
     // The strip as parsed, with a picture variable's value read again.
     VPictureButtonInfoBlock CurrentInfoBlock() const;
-    // The format is stored, then read again into the strip.
+    // The format is stored, then read again into the strip; the bitmap
+    // drawn from the old one goes.
     void SetDisplayFormat(const unsigned char* format) override;
 
 protected:
