@@ -185,7 +185,7 @@ public:
     // Before the rows move by a bar (code 1: the vertical one), the row
     // typed into is left with its text checked; false when the text is
     // refused (the typing stays, the rows do not move).
-    bool PrepareForAction(int32_t code);
+    bool PrepareForAction(int32_t code) override;
 
 private:
     bool InRowBand(const FormObject* entry) const;

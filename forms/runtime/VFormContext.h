@@ -157,7 +157,8 @@ public:
     // is typed where it shows is checked and kept. The base context keeps
     // its typing in its objects: nothing to do. A list ends the typing in
     // its row for code 1 (a refusal keeps the typing, which the caller
-    // sees in the list); the answer is true.
+    // sees in the list) and answers true; a subform answers false when
+    // its row's text is refused, so that its rows do not move.
     virtual bool PrepareForAction(int32_t /*code*/) { return true; }
     virtual void ValidatePendingEdit() {}
     // Whether the objects are edited elsewhere than where they show now
