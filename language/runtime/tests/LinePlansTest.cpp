@@ -309,6 +309,22 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         {"a called method calls another in turn", {"If($1>0)", "$0:=Compute total($1-1;$2)", "g:=g+$1", "Else",
                                                       "$0:=$2", "End if"},
             {"g:=0", "For($i;1;4)", "s:=Compute total($i;$i)", "g:=g*2", "End for"}, "error 0"},
+        // Methods made only of Real lines: one line, several, and more
+        // lines than a short method has; an argument that turns into a text
+        // between calls; a line that makes its variable.
+        {"a one-line method", {"$0:=$1+1"}, {"$c:=0", "For($i;1;30)", "$c:=Compute total($c)", "End for",
+                                              "c:=$c"}, "c 1 1 0 30", true, true},
+        {"a method of several Real lines", {"$0:=$1*2", "g:=g+1", "$0:=$1+$2*0.5", "h:=h-2", "$0:=$1-$2",
+                                               "g:=g*h+0.5"},
+            {"g:=0", "h:=0", "s:=0", "For($i;1;12)", "s:=Compute total($i;s)", "End for"}, "error 0"},
+        {"a long method of Real lines", {"$0:=$1", "$0:=$0+1", "$0:=$0+1", "$0:=$0+1", "$0:=$0+1", "$0:=$0+1",
+                                            "$0:=$0+1", "$0:=$0+1", "$0:=$0+1"},
+            {"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"}, "s 1 6 0 40"},
+        {"an argument that turns into a text", {"g:=g+1", "$0:=$1+1"},
+            {"g:=0", "For($i;1;6)", "If($i=4)", "s:=Compute total(\"x\")", "Else", "s:=Compute total($i)",
+                "End if", "End for", "after:=1"}, "error "},
+        {"a method that makes a variable", {"$0:=$1*2", "made:=$0"},
+            {"For($i;1;5)", "s:=Compute total($i)", "End for", "t:=made"}, "t 1 1 0 10"},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
