@@ -147,12 +147,19 @@ protected:
         return true;
     }
 
-    // Hands the client a script once it took the last one.
+    // Hands the client a script once it took the last one. A loaded
+    // machine may keep the client from it for long; the last script is
+    // never overwritten (its input would be lost and the next wait would
+    // only time out), and one not taken in a minute fails the test here.
     void Send(const Client& client, const std::string& script)
     {
         const std::string path = InputOf(client);
-        for (int32_t i = 0; i < 200 && std::filesystem::exists(path); ++i)
-            usleep(50000);
+        for (int32_t i = 0; i < 3000 && std::filesystem::exists(path); ++i)
+            usleep(20000);
+        if (std::filesystem::exists(path)) {
+            ADD_FAILURE() << client.name << " did not take its input script in a minute: " << path;
+            return;
+        }
         {
             std::ofstream(path + ".part") << script;
         }
