@@ -1247,6 +1247,32 @@ void RunDialogTimer(DialogRecord* record)
     }
 }
 
+namespace {
+
+// A modal dialog's loop counts in its process's modal nesting for its
+// run: a process asked to abort (the quit's second stage) is answered
+// Return there, so that its dialog closes and the process ends by itself.
+class ModalNestingScope {
+public:
+    explicit ModalNestingScope(int16_t process) : fRecord(GetProcessRecord(process))
+    {
+        if (fRecord != nullptr)
+            ++fRecord->modalNesting;
+    }
+    ~ModalNestingScope()
+    {
+        if (fRecord != nullptr && fRecord->modalNesting > 0)
+            --fRecord->modalNesting;
+    }
+    ModalNestingScope(const ModalNestingScope&) = delete;
+    ModalNestingScope& operator=(const ModalNestingScope&) = delete;
+
+private:
+    ProcessRecord* fRecord;
+};
+
+} // namespace
+
 bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
 {
     if (record == nullptr || record->variablesOnly) {
@@ -1266,6 +1292,7 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
         // Nobody can answer: the dialog ends at once, as if cancelled.
         EndPass(record, kCancelName, true, true);
     }
+    const ModalNestingScope nesting(record->mode == kDialogModal ? CurrentProcessNumber() : int16_t(0));
     const uint32_t start = TbTickCount();
     while (record->objectName[0] == 0 && !record->finished) {
         if (ticks > 0 && TbTickCount() - start >= uint32_t(ticks))

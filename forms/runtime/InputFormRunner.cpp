@@ -138,6 +138,11 @@ void PassOverUpdate(const TbEventRecord& event)
 // Takes the window's events into the entry until it ends.
 void RunEntryEvents(saisierec& entry, FormWindow& window)
 {
+    // The form's timer waits for the form's first display: what its
+    // methods asked of the display as it loaded (a list box's row brought
+    // into view) is done when the timer's method runs, however long the
+    // first wait for an event took.
+    bool displayed = false;
     while (!entry.EndRequested()) {
         // The program's quit ends the entry as a cancel.
         if (QuitRequested) {
@@ -161,7 +166,7 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             entry.SetActionStatesStale();
         }
         // The form's timer, and a page its methods asked for.
-        if (!entry.EndRequested() && entry.TakeTimer(TbTickCount())) {
+        if (!entry.EndRequested() && displayed && entry.TakeTimer(TbTickCount())) {
             entry.RunFormMethod(kFormEventTimer, 0, 0);
             entry.SetActionStatesStale();
         }
@@ -176,6 +181,7 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             entry.Idle();
             CurrentInputFormDelegate().ExternalWindowsIdle();
             ShowPending(window);
+            displayed = true;
         }
     }
     // The plug-in areas hear how the record ends.

@@ -147,12 +147,19 @@ protected:
         return true;
     }
 
-    // Hands the client a script once it took the last one.
+    // Hands the client a script once it took the last one. A loaded
+    // machine may keep the client from it for long; the last script is
+    // never overwritten (its input would be lost and the next wait would
+    // only time out), and one not taken in a minute fails the test here.
     void Send(const Client& client, const std::string& script)
     {
         const std::string path = InputOf(client);
-        for (int32_t i = 0; i < 200 && std::filesystem::exists(path); ++i)
-            usleep(50000);
+        for (int32_t i = 0; i < 3000 && std::filesystem::exists(path); ++i)
+            usleep(20000);
+        if (std::filesystem::exists(path)) {
+            ADD_FAILURE() << client.name << " did not take its input script in a minute: " << path;
+            return;
+        }
         {
             std::ofstream(path + ".part") << script;
         }
@@ -1191,6 +1198,28 @@ TEST_F(KeysInFormTest, ChangedKeysAreAnsweredAtOnce)
     Send(client, TypedKeys("two") + kF6);
     ASSERT_TRUE(ReadAfter(&client, "kqclient: alert: Keys: OK 1, records 1\n", from)) << client.output;
     Finish(&client);
+}
+
+// The program is told to end (SIGTERM) while a process's alert waits for
+// an answer that never comes: the quit asks the process to abort, its
+// alert closes as answered and the process ends by itself, so nothing of
+// it is left behind (LeakSanitizer, where it runs, fails the exit status
+// of a process ended by force with the alert on its stack).
+TEST_F(KeysInFormTest, AnAlertOpenAtTheQuitClosesAndItsProcessEndsByItself)
+{
+    Client client{"client", {}, {}};
+    ASSERT_TRUE(Start(&client, "Kim", "alice-pw")) << client.output;
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: form ready: KeysCheck\n", 0)) << client.output;
+    Send(client, kEscapeKey);
+    const std::string alert = "kqclient: alert: Keys: OK 0, records 0\n";
+    ASSERT_TRUE(ReadAfter(&client, alert, 0)) << client.output;
+    const size_t from = client.output.find(alert);
+    ASSERT_TRUE(ReadAfter(&client, "kqclient: dialog shown: runAlert at", from)) << client.output;
+    ASSERT_EQ(kill(client.process.ProcessId(), SIGTERM), 0);
+    // The exit method's own alert is answered; the process's is not.
+    Finish(&client, "");
+    EXPECT_NE(client.output.find("kqclient: the session closed for good\n", from), std::string::npos)
+        << client.output;
 }
 
 } // namespace database_properties_test
