@@ -1,5 +1,8 @@
 // How long a waiting receive reads before it sleeps, following what the
-// spins before found (see SockGen::ReceiveWithin, its user).
+// spins before found (see SockGen::ReceiveWithin, its user): the whole
+// spin while the processor is free, none once another process took it
+// from a spin, with short trials now and then, less often each time the
+// processor is taken again, to see whether it is free again.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 class ReceiveSpin {
 public:
     static constexpr int64_t kLongestNanoseconds = 60000;
-    static constexpr int64_t kShortestNanoseconds = 8000;
+    static constexpr int64_t kTrialNanoseconds = 8000;
     static constexpr int32_t kFirstTrialGap = 16;
     static constexpr int32_t kLastTrialGap = 4096;
 

@@ -376,7 +376,7 @@ int64_t ReceiveSpin::Begin()
     if (!fTrial)
         return fNanoseconds;
     fUntilTrial = fTrialGap;
-    return kShortestNanoseconds;
+    return kTrialNanoseconds;
 }
 
 void ReceiveSpin::End(Outcome outcome)
@@ -387,18 +387,19 @@ void ReceiveSpin::End(Outcome outcome)
             fUntilTrial = 1;
         break;
     case Outcome::kFound:
-        fNanoseconds = std::min(kLongestNanoseconds, (fTrial ? kShortestNanoseconds : fNanoseconds) * 2);
-        fTrialGap = std::max(kFirstTrialGap, fTrialGap / 2);
-        break;
     case Outcome::kRanOut:
+        // The processor was ours all along: spinning kept no other process
+        // waiting, and a reader that sleeps is woken tens of microseconds
+        // late on an idle machine, so the whole spin comes back (a spin
+        // that ran out only met a peer slower than it).
+        if (fTrial || outcome == Outcome::kFound)
+            fTrialGap = std::max(kFirstTrialGap, fTrialGap / 2);
+        fNanoseconds = kLongestNanoseconds;
+        break;
     case Outcome::kDisplaced:
-        fNanoseconds = outcome == Outcome::kDisplaced ? 0 : fNanoseconds / 2;
-        if (fNanoseconds < kShortestNanoseconds) {
-            fNanoseconds = 0;
-            if (fTrial || outcome == Outcome::kDisplaced)
-                fTrialGap = std::min(kLastTrialGap, fTrialGap * 2);
-            fUntilTrial = fTrialGap;
-        }
+        fNanoseconds = 0;
+        fTrialGap = std::min(kLastTrialGap, fTrialGap * 2);
+        fUntilTrial = fTrialGap;
         break;
     }
     fTrial = false;

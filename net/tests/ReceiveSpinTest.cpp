@@ -44,18 +44,6 @@ protected:
         for (int32_t i = 0; i < times; ++i)
             ASSERT_EQ(fReader->ReceiveWithin(1), kSockPending);
     }
-    // Receives that find nothing until one leaves no spin (at most three:
-    // 60, 30, 15 µs; fewer when another process took the processor
-    // meanwhile, which ends the spin at once).
-    int32_t ReceivesOfNothingUntilNoSpin()
-    {
-        for (int32_t count = 1; count <= 3; ++count) {
-            ReceiveNothing(1);
-            if (fReader->Spin().Microseconds() == 0)
-                return count;
-        }
-        return -1;
-    }
     // A receive whose byte is written before it starts.
     void ReceiveAByteThere()
     {
@@ -79,25 +67,16 @@ TEST_F(ReceiveSpinTest, ASocketsSpinEndsAsItsBytesSay)
     // Bytes there before any spin tell nothing.
     ReceiveAByteThere();
     EXPECT_EQ(spin.Microseconds(), 60);
-    // Spins that run out shorten it down to none.
+    // A spin that runs out keeps the whole spin, unless another process
+    // took the processor meanwhile (a loaded machine), which ends it.
     ReceiveNothing(1);
-    EXPECT_LT(spin.Microseconds(), 60);
-    if (spin.Microseconds() > 0)
-        EXPECT_GT(ReceivesOfNothingUntilNoSpin(), 0);
-    // A trial whose bytes were there already leaves the trial to the next
-    // receive; trials that run out come half as often each time.
-    int32_t until = spin.ReceivesUntilTrial();
-    EXPECT_GE(until, ReceiveSpin::kFirstTrialGap);
-    for (int32_t i = 0; i < until; ++i)
-        ReceiveAByteThere();
-    EXPECT_EQ(spin.Microseconds(), 0);
-    EXPECT_EQ(spin.ReceivesUntilTrial(), 1);
-    for (int32_t failed = 0; failed < 2; ++failed) {
-        ReceiveNothing(spin.ReceivesUntilTrial());
-        EXPECT_EQ(spin.Microseconds(), 0);
-        EXPECT_EQ(spin.ReceivesUntilTrial(), 2 * until);
-        until = spin.ReceivesUntilTrial();
+    if (spin.Microseconds() == 0) {
+        EXPECT_GE(spin.ReceivesUntilTrial(), 2 * ReceiveSpin::kFirstTrialGap);
+        return;
     }
+    EXPECT_EQ(spin.Microseconds(), 60);
+    ReceiveAByteThere();
+    EXPECT_EQ(spin.Microseconds(), 60);
 }
 
 // The spin's course: receives in a row, and what it is after each.
@@ -117,22 +96,20 @@ TEST(ReceiveSpinCourseTest, TheSpinFollowsWhatSpinsFound)
 {
     const std::vector<SpinCourse> courses = {
         { "a spin its bytes end keeps the longest", { { 'F', 5, 60, 0 }, { 'T', 3, 60, 0 } } },
-        { "spins that run out halve it down to none",
-            { { 'R', 1, 30, 0 }, { 'R', 1, 15, 0 }, { 'R', 1, 0, 16 } } },
+        { "spins that run out on a free processor keep it", { { 'R', 3, 60, 0 }, { 'F', 1, 60, 0 } } },
         { "a spin that lost the processor drops it and doubles the gap", { { 'D', 1, 0, 32 } } },
-        { "no trial before its turn; one its bytes end brings the spin back and the next lengthen it",
-            { { 'R', 3, 0, 16 }, { 'N', 15, 0, 1 }, { 'F', 1, 16, 0 }, { 'F', 1, 32, 0 }, { 'F', 1, 60, 0 } } },
-        { "trials that fail come half as often, down to every 4096th",
-            { { 'R', 3, 0, 16 }, { 'N', 15, 0, 1 }, { 'R', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'D', 1, 0, 64 },
-                { 'N', 63, 0, 1 }, { 'R', 1, 0, 128 }, { 'N', 127, 0, 1 }, { 'R', 1, 0, 256 }, { 'N', 255, 0, 1 },
-                { 'R', 1, 0, 512 }, { 'N', 511, 0, 1 }, { 'R', 1, 0, 1024 }, { 'N', 1023, 0, 1 },
-                { 'R', 1, 0, 2048 }, { 'N', 2047, 0, 1 }, { 'R', 1, 0, 4096 }, { 'N', 4095, 0, 1 },
-                { 'R', 1, 0, 4096 } } },
+        { "no trial before its turn; one its bytes end brings the whole spin back",
+            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'F', 1, 60, 0 }, { 'R', 2, 60, 0 } } },
+        { "trials that lose the processor come half as often, down to every 4096th",
+            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'D', 1, 0, 64 }, { 'N', 63, 0, 1 }, { 'D', 1, 0, 128 },
+                { 'N', 127, 0, 1 }, { 'D', 1, 0, 256 }, { 'N', 255, 0, 1 }, { 'D', 1, 0, 512 }, { 'N', 511, 0, 1 },
+                { 'D', 1, 0, 1024 }, { 'N', 1023, 0, 1 }, { 'D', 1, 0, 2048 }, { 'N', 2047, 0, 1 },
+                { 'D', 1, 0, 4096 }, { 'N', 4095, 0, 1 }, { 'D', 1, 0, 4096 } } },
         { "a trial whose bytes were there leaves the trial to the next receive",
-            { { 'R', 3, 0, 16 }, { 'N', 15, 0, 1 }, { 'T', 1, 0, 1 }, { 'T', 1, 0, 1 }, { 'F', 1, 16, 0 } } },
-        { "a spin its bytes end halves the gap again",
-            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'R', 1, 0, 64 }, { 'N', 63, 0, 1 }, { 'F', 1, 16, 0 },
-                { 'R', 1, 8, 0 }, { 'R', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'F', 1, 16, 0 }, { 'R', 2, 0, 16 } } },
+            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'T', 1, 0, 1 }, { 'T', 1, 0, 1 }, { 'F', 1, 60, 0 } } },
+        { "a trial that runs out on a free processor brings the spin back and halves the gap",
+            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'D', 1, 0, 64 }, { 'N', 63, 0, 1 }, { 'R', 1, 60, 0 },
+                { 'D', 1, 0, 64 } } },
     };
     for (const SpinCourse& course : courses) {
         SCOPED_TRACE(course.name);
