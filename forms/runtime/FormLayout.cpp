@@ -38,10 +38,10 @@ FormSizeSettings SizeSettingsOf(const VFormContext& context)
 }
 
 // The width of the vertical scroll bar (horizontal: true) or the height of
-// the horizontal one beside the form's area: form windows show none.
-int32_t FormBarWidth(const VFormContext& /*context*/, bool /*horizontal*/)
+// the horizontal one beside the form's area.
+int32_t FormBarWidth(const VFormContext& context, bool horizontal)
 {
-    return 0;
+    return horizontal ? context.GetVScrollBarWidth() : context.GetHScrollBarHeight();
 }
 
 // A rectangle of 32-bit edges, for the sums of the layout.

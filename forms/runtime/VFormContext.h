@@ -200,6 +200,10 @@ public:
     bool IsFormResizable() const;
     bool FollowsWindowWidth() const { return IsFormResizable(); }
     bool FollowsWindowHeight() const { return IsFormResizable(); }
+    // The width of the vertical scroll bar and the height of the
+    // horizontal one beside the form's area: form windows show none.
+    int32_t GetVScrollBarWidth() const { return 0; }
+    int32_t GetHScrollBarHeight() const { return 0; }
     bool GetFormHeightLimits(int16_t* minimum, int16_t* maximum) const;
     void SetFormWidthResizable(bool resizable) { fWidthLimits.resizable = resizable; }
     void SetFormHeightResizable(bool resizable) { fHeightLimits.resizable = resizable; }

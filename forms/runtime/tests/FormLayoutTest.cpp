@@ -377,4 +377,41 @@ TEST(FormLayoutTest, TheSizeSettingsDecideTheSmallestFormWidth)
     }
 }
 
+// A form's context starts with the stored limits and resizability: a
+// fixed form does not follow its window, one without limits that way keeps
+// 0 to 32000.
+TEST(FormLayoutTest, AFormsContextTakesItsStoredLimits)
+{
+    struct Case {
+        const char* name;
+        bool resizable;
+        bool noWidthLimits;
+        int16_t minimum;
+        int16_t maximum;
+    };
+    const Case cases[] = {
+        {"resizable within 120 to 640", true, false, 120, 640},
+        {"fixed", false, false, 120, 640},
+        {"no width limits", true, true, 0, 32000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBuilder form(1);
+        form.AddActive(1, Rect{10, 10, 60, 150}, "vFixed", kDisplayEnterable);
+        FormObject* record = form.Release();
+        record->form->size.resizable = c.resizable;
+        record->form->size.noWidthLimits = c.noWidthLimits;
+        record->form->size.minWidth = 120;
+        record->form->size.maxWidth = 640;
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(record, 101));
+        int16_t low = 0;
+        int16_t high = 0;
+        EXPECT_EQ(context.GetFormWidthLimits(&low, &high), c.resizable);
+        EXPECT_EQ(low, c.minimum);
+        EXPECT_EQ(high, c.maximum);
+        EXPECT_EQ(context.FollowsWindowWidth(), c.resizable);
+    }
+}
+
 } // namespace formlayout_size
