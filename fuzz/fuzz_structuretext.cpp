@@ -11,6 +11,8 @@
 #include "server/tools/StructureTextForms.h"
 #include "server/tools/StructureTextMenus.h"
 
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
 
 #include "protocol/FieldTypes.h"
@@ -76,6 +78,16 @@ void CheckPictures(const std::string& text, const StructureDescription& descript
     Require(ParseFormsText(text, description, &other, &error, /*otherOrder=*/true) == 0);
     Require(host.size() == other.size());
     for (size_t i = 0; i < host.size(); ++i) {
+        // A form's size settings close its description, and the loader
+        // takes them as written.
+        const std::vector<uint8_t>& bytes = host[i].data;
+        const size_t tail = 4 + size_t(kFormSizeBlockSize);
+        if (host[i].type == kFormDescriptionType && bytes.size() >= tail + 4
+            && std::memcmp(bytes.data() + bytes.size() - tail, kFormSizeTag, 4) == 0) {
+            FormSizeSettings settings;
+            Require(ReadFormSizeSettings(bytes.data() + bytes.size() - tail, int32_t(tail), &settings) == 0);
+            Require(settings.sizeObject[0] <= kFormSizeObjectNameMax);
+        }
         if (host[i].type != FourCC("PICT"))
             continue;
         const std::vector<uint8_t>& a = host[i].data;

@@ -875,6 +875,34 @@ int16_t ReadObjectList(FormDescriptionStream* stream, bool nested, FormPageChain
     }
 }
 
+int16_t ReadFormSizeSettings(const uint8_t* data, int32_t size, FormSizeSettings* settings)
+{
+    *settings = FormSizeSettings{};
+    if (data == nullptr || size < 4 || std::memcmp(data, kFormSizeTag, 4) != 0)
+        return 0;
+    if (size - 4 < kFormSizeBlockSize)
+        return kErrFormDamaged;
+    const uint8_t* b = data + 4;
+    const uint8_t nameLength = b[18];
+    if (nameLength > kFormSizeObjectNameMax)
+        return kErrFormDamaged;
+    FormSizeSettings s;
+    s.widthSetting = Load16(b);
+    s.heightSetting = Load16(b + 2);
+    s.computedMinimum = b[4] != 0;
+    s.resizable = b[5] != 0;
+    s.computedMargin = Load16(b + 6);
+    s.noWidthLimits = b[8] != 0;
+    s.noHeightLimits = b[9] != 0;
+    s.minWidth = Load16(b + 10);
+    s.minHeight = Load16(b + 12);
+    s.maxWidth = Load16(b + 14);
+    s.maxHeight = Load16(b + 16);
+    std::memcpy(s.sizeObject, b + 18, size_t(nameLength) + 1);
+    *settings = s;
+    return 0;
+}
+
 int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form)
 {
     *form = nullptr;
@@ -902,6 +930,8 @@ int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form
         stream.position = 4;
         for (int16_t page = 1; page <= pageCount && err == 0; ++page)
             err = ReadObjectList(&stream, /*nested=*/false, &part.pages[size_t(page)]);
+        if (err == 0)
+            err = ReadFormSizeSettings(data + stream.position, size - stream.position, &part.size);
     } catch (const std::bad_alloc&) {
         err = kTbMemFullErr;
     }

@@ -95,6 +95,13 @@ FormObject* TakeLastLoadedForm();
 // memory error.
 [[nodiscard]] int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form);
 
+// Reads the window size settings that may follow a description's page
+// lists (host order): bytes that do not begin with the tag "FSET" leave the
+// defaults; a tagged block shorter than its size, or an object name longer
+// than 31 characters, is kErrFormDamaged.
+struct FormSizeSettings;
+[[nodiscard]] int16_t ReadFormSizeSettings(const uint8_t* data, int32_t size, FormSizeSettings* settings);
+
 // The reading position in a description and the state of the list being
 // read (the radio buttons of the group being read).
 struct FormDescriptionStream {

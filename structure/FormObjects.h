@@ -210,6 +210,33 @@ struct FormPageChain {
     FormObject* last = nullptr;
 };
 
+// How a form's window is sized, kept after the page lists of a stored
+// description as the tag "FSET" and kFormSizeBlockSize bytes: the width
+// and height settings (a size of 1 or more, or a margin of 0 or less round
+// the objects), whether the minimum size is computed from the objects and
+// the margin taken off it, whether the window may be resized, whether the
+// width and the height have no limits, the minimum and maximum width and
+// height, and the name of the object whose place gives the minimum width
+// (Pascal, at most 31 characters, in 32 bytes; empty: none). All words in
+// the structure's order.
+constexpr char kFormSizeTag[5] = "FSET";   // the four characters, in any order of words
+constexpr int32_t kFormSizeBlockSize = 50;
+constexpr int32_t kFormSizeObjectNameMax = 31;
+struct FormSizeSettings {
+    int16_t widthSetting = 0;
+    int16_t heightSetting = 0;
+    bool computedMinimum = false;
+    bool resizable = true;
+    int16_t computedMargin = 0;
+    bool noWidthLimits = false;
+    bool noHeightLimits = false;
+    int16_t minWidth = 0;
+    int16_t minHeight = 0;
+    int16_t maxWidth = 32000;
+    int16_t maxHeight = 32000;
+    unsigned char sizeObject[32] = {};
+};
+
 // The form record's own part.
 struct FormRecordPart {
     // Entry 0: the objects shown on every page; entries 1..pageCount.
@@ -226,6 +253,8 @@ struct FormRecordPart {
     int16_t secondDefault = 0;
     int16_t width = 0;
     int16_t height = 0;
+    // Read from the stored "FSET" block; the defaults without one.
+    FormSizeSettings size;
 };
 
 struct FormObject {

@@ -60,10 +60,11 @@ public:
         info->width = context.ContentWidth();
         info->height = context.ContentHeight();
         info->pages = context.PageCount();
-        // Stored forms keep no fixed-size flags and no window title: they
-        // are resizable and the window takes the form's name.
-        info->fixedWidth = false;
-        info->fixedHeight = false;
+        // A stored form keeps whether its window may be resized (its size
+        // settings; resizable without them) and no window title: the
+        // window takes the form's name.
+        info->fixedWidth = !context.IsFormResizable();
+        info->fixedHeight = !context.IsFormResizable();
         info->title = name;
         return true;
     }

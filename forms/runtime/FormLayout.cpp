@@ -19,6 +19,8 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +29,20 @@ constexpr int32_t kOpen = 32767;
 constexpr int32_t kUnbounded = 32000;
 // The style byte that makes buttons and the like splitters.
 constexpr uint8_t kSplitterStyle = 16;
+
+// The form's stored size settings (the defaults for a form without them).
+FormSizeSettings SizeSettingsOf(const VFormContext& context)
+{
+    const FormObject* form = context.FormRecord();
+    return form != nullptr && form->form != nullptr ? form->form->size : FormSizeSettings{};
+}
+
+// The width of the vertical scroll bar (horizontal: true) or the height of
+// the horizontal one beside the form's area.
+int32_t FormBarWidth(const VFormContext& context, bool horizontal)
+{
+    return horizontal ? context.GetVScrollBarWidth() : context.GetHScrollBarHeight();
+}
 
 // A rectangle of 32-bit edges, for the sums of the layout.
 struct Box {
@@ -336,10 +352,21 @@ void BuildPanes(VFormContext& context, int32_t page, VPanesArray& panes, const F
     panes.Clear();
     *splitterKey = 0;
     // The form's area: the window's, or the objects' when they reach
-    // further.
+    // further, when the form follows the window that way; unbounded
+    // otherwise. A margin setting (a negative size) keeps its margin
+    // inside that edge.
     const Rect area = context.GetContentRect(false);
-    const int32_t width = std::max<int32_t>(int32_t(area.right) - area.left, context.ContentWidth());
-    const int32_t height = std::max<int32_t>(int32_t(area.bottom) - area.top, context.ContentHeight());
+    int32_t width = context.FollowsWindowWidth()
+        ? std::max<int32_t>(int32_t(area.right) - area.left, context.ContentWidth())
+        : kUnbounded;
+    int32_t height = context.FollowsWindowHeight()
+        ? std::max<int32_t>(int32_t(area.bottom) - area.top, context.ContentHeight())
+        : kUnbounded;
+    const FormSizeSettings size = SizeSettingsOf(context);
+    if (size.widthSetting < 0)
+        width -= std::max(0, -int32_t(size.widthSetting) - FormBarWidth(context, true));
+    if (size.heightSetting < 0)
+        height -= std::max(0, -int32_t(size.heightSetting) - FormBarWidth(context, false));
     FormPane first;
     first.top = 0;
     first.left = 0;
@@ -453,15 +480,18 @@ namespace {
 // How far the form's right (bottom) edge, at the area's far side less the
 // margin, may come in on the page: the lower limit of that edge as a
 // pushing line.
-int32_t MinSizeFromPanes(VFormContext& context, int32_t page, bool horizontal, int32_t margin)
+int32_t MinSizeFromPanes(VFormContext& context, int32_t page, bool horizontal, int32_t margin,
+    VPanesArray* built = nullptr)
 {
-    VPanesArray panes;
+    VPanesArray own;
+    VPanesArray& panes = built != nullptr ? *built : own;
     int16_t key = 0;
     BuildPanes(context, page, panes, nullptr, &key, /*vertical=*/horizontal);
     const Rect area = context.GetContentRect(false);
+    const int32_t bar = FormBarWidth(context, horizontal);
     const int32_t edge = horizontal
-        ? std::max<int32_t>(int32_t(area.right) - area.left, context.ContentWidth()) - margin
-        : std::max<int32_t>(int32_t(area.bottom) - area.top, context.ContentHeight()) - margin;
+        ? std::max<int32_t>(int32_t(area.right) - area.left, context.ContentWidth()) + bar - margin
+        : std::max<int32_t>(int32_t(area.bottom) - area.top, context.ContentHeight()) + bar - margin;
     int32_t low = 0;
     int32_t high = 0;
     panes.GetKeyLimits(horizontal ? kPaneKeyRight : kPaneKeyBottom, &low, &high);
@@ -483,14 +513,143 @@ int32_t MinHeightFromPanes(VFormContext& context, int32_t page, int32_t margin)
     return MinSizeFromPanes(context, page, /*horizontal=*/false, margin);
 }
 
+bool AdjustByPaneEdges(const FormObject* description, const VPanesArray& panes, Rect* out, int16_t key,
+    int32_t distance)
+{
+    const Box stored = BoxOf(description->bounds);
+    Box work{description->bounds.top, description->bounds.left, description->bounds.bottom,
+        description->bounds.right};
+    // The edges already moved, each once.
+    enum : uint8_t { kMovedLeft = 1, kMovedRight = 2, kMovedTop = 4, kMovedBottom = 8 };
+    uint8_t moved = 0;
+    const uint8_t flags = description->resizeFlags;
+    for (int32_t i = distance != 0 ? panes.CountPanes() - 1 : -1; i >= 0; --i) {
+        const FormPane& pane = panes.PaneAt(i);
+        if (pane.topKey != key && pane.leftKey != key && pane.rightKey != key && pane.bottomKey != key)
+            continue;
+        // Where the object lies in the pane, by the corner pixels of its
+        // rectangle as the panes before left it.
+        Box n = BoxOf(RectOf(work));
+        n.bottom = std::max(n.bottom, n.top + 1);
+        n.right = std::max(n.right, n.left + 1);
+        const auto in = [&pane](int32_t v, int32_t h) {
+            return v >= pane.top && v < pane.bottom && h >= pane.left && h < pane.right;
+        };
+        const bool topLeft = in(n.top, n.left);
+        const bool topRight = in(n.top, n.right - 1);
+        const bool bottomRight = in(n.bottom - 1, n.right - 1);
+        const bool bottomLeft = in(n.bottom - 1, n.left);
+        uint8_t barred = 0;
+        if (topLeft && topRight && bottomRight && bottomLeft)
+            barred = 0;
+        else if (topLeft && topRight)
+            barred = kMovedBottom;
+        else if (topLeft && bottomLeft && !topRight)
+            barred = kMovedRight;
+        else if (!topLeft && bottomLeft && bottomRight)
+            barred = kMovedTop;
+        else if (!topLeft && !bottomLeft && topRight && bottomRight)
+            barred = kMovedLeft;
+        else
+            continue;
+        const auto move = [&](uint8_t edge, int32_t* value, bool wanted) {
+            if (!wanted || (barred & edge) != 0 || (moved & edge) != 0)
+                return;
+            *value += distance;
+            moved |= edge;
+        };
+        if (pane.topKey == key) {
+            move(kMovedTop, &work.top, (flags & kResizeMoveV) == 0);
+            move(kMovedBottom, &work.bottom, (flags & (kResizeMoveV | kResizeGrowV)) == 0);
+        } else if (pane.leftKey == key) {
+            move(kMovedLeft, &work.left, (flags & kResizeMoveH) == 0);
+            move(kMovedRight, &work.right, (flags & (kResizeMoveH | kResizeGrowH)) == 0);
+        } else if (pane.rightKey == key) {
+            move(kMovedLeft, &work.left, (flags & kResizeMoveH) != 0);
+            move(kMovedRight, &work.right, (flags & (kResizeMoveH | kResizeGrowH)) != 0);
+        } else {
+            move(kMovedTop, &work.top, (flags & kResizeMoveV) != 0);
+            move(kMovedBottom, &work.bottom, (flags & (kResizeMoveV | kResizeGrowV)) != 0);
+        }
+    }
+    *out = RectOf(work);
+    const Box result = BoxOf(*out);
+    const bool changed = result.top != stored.top || result.left != stored.left || result.bottom != stored.bottom
+        || result.right != stored.right;
+    return changed && work.right >= work.left && work.bottom >= work.top;
+}
+
+namespace {
+
+// The object of the page's chain (page 0's objects included) with the
+// name (its own, else its variable's, as objects are named by methods),
+// the first one; null when none has it.
+const FormObject* FindSizeObject(VFormContext& context, int32_t page, const unsigned char* name)
+{
+    PageWalk walk(context, page);
+    for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
+        unsigned char own[32];
+        FormObjectName(entry, own);
+        if (std::memcmp(own, name, size_t(name[0]) + 1) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+// The smallest width (height) of the form's area on the page, as its size
+// settings ask: the place of the size-giving object after the edge came in
+// as far as the objects allow, else what the objects allow, a margin
+// setting's margin included, else the setting itself; within the form's
+// limits unless it has none that way.
+int32_t MinFormSizeForPage(VFormContext& context, int32_t page, bool horizontal)
+{
+    const FormSizeSettings s = SizeSettingsOf(context);
+    const int32_t setting = horizontal ? s.widthSetting : s.heightSetting;
+    const int32_t minimum = horizontal ? s.minWidth : s.minHeight;
+    const int32_t maximum = horizontal ? s.maxWidth : s.maxHeight;
+    const bool noLimits = horizontal ? s.noWidthLimits : s.noHeightLimits;
+    constexpr int32_t kUnnamedMargin = 5;
+    int32_t size = 0;
+    if (s.sizeObject[0] != 0) {
+        const FormObject* object = FindSizeObject(context, page, s.sizeObject);
+        if (object != nullptr) {
+            const int32_t m = std::abs(setting);
+            VPanesArray panes;
+            const int32_t least = MinSizeFromPanes(context, page, horizontal, m, &panes);
+            const int32_t content = horizontal ? context.ContentWidth() : context.ContentHeight();
+            Rect adjusted{};
+            const bool changed = AdjustByPaneEdges(object, panes, &adjusted,
+                horizontal ? kPaneKeyRight : kPaneKeyBottom, m + least - content);
+            const Rect& r = changed ? adjusted : object->bounds;
+            size = m + (horizontal ? std::max(r.left, r.right) : std::max(r.top, r.bottom));
+        } else {
+            size = MinSizeFromPanes(context, page, horizontal, kUnnamedMargin) + kUnnamedMargin;
+        }
+    } else if (setting < 1) {
+        size = MinSizeFromPanes(context, page, horizontal, -setting) - setting;
+    } else if (s.computedMinimum) {
+        size = MinSizeFromPanes(context, page, horizontal, 0);
+        if (s.computedMargin < 0)
+            size -= s.computedMargin;
+        size = std::max(size, minimum);
+    } else {
+        size = setting;
+    }
+    if (!noLimits)
+        size = std::clamp(size, minimum, std::max(minimum, maximum));
+    return size - FormBarWidth(context, horizontal);
+}
+
+} // namespace
+
 int32_t MinFormWidthForPage(VFormContext& context, int32_t page)
 {
-    return context.HasForm() ? MinWidthFromPanes(context, page, 0) : 0;
+    return context.HasForm() ? MinFormSizeForPage(context, page, /*horizontal=*/true) : 0;
 }
 
 int32_t MinFormHeightForPage(VFormContext& context, int32_t page)
 {
-    return context.HasForm() ? MinHeightFromPanes(context, page, 0) : 0;
+    return context.HasForm() ? MinFormSizeForPage(context, page, /*horizontal=*/false) : 0;
 }
 
 int32_t MinFormWidth(VFormContext& context)

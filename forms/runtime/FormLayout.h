@@ -129,15 +129,28 @@ bool GetSplitterVariable(VFormObject& splitter, int32_t* offset);
 // Stores the offset in the splitter's variable.
 void SetSplitterVariable(VFormObject& splitter, int32_t offset);
 
+// The size-giving object's rectangle after the form's edge with the key
+// (kPaneKeyRight, kPaneKeyBottom) moved by the distance, as the panes that
+// carry that key and the object's resize flags say: within a pane that
+// holds it whole every edge may follow; one that holds it only in part
+// bars the edge outside it. Each edge moves once. *out gets the rectangle;
+// true when it differs from the stored one and is still well formed.
+bool AdjustByPaneEdges(const FormObject* description, const VPanesArray& panes, Rect* out, int16_t key,
+    int32_t distance);
+
 // How far the form's right (bottom) edge, at the area's far side less the
 // margin, may come in on the page before an object would pass its
 // minimum size: the lower limit of that edge pushed as a line.
 int32_t MinWidthFromPanes(VFormContext& context, int32_t page, int32_t margin);
 int32_t MinHeightFromPanes(VFormContext& context, int32_t page, int32_t margin);
-// The smallest width (height) of the form's area on the page: the right
-// (bottom) edge may come in as far as the objects before it allow, those
-// that neither move nor grow kept whole, the growing ones at their
-// minimum size, within the pane the splitters leave at that edge.
+// The smallest width (height) of the form's area on the page, as the
+// form's size settings ask: with a size-giving object, the margin setting
+// plus that object's far edge once the form's edge came in as far as the
+// objects allow (the objects before it kept whole, the growing ones at
+// their minimum size, within the pane the splitters leave at that edge);
+// else that edge plus a margin setting; a size of 1 or more itself, or
+// the computed one less a negative margin. Within the form's stored limits
+// unless it has none that way.
 int32_t MinFormWidthForPage(VFormContext& context, int32_t page);
 int32_t MinFormHeightForPage(VFormContext& context, int32_t page);
 // The largest of the pages' (0 without a form): a window is not made

@@ -384,6 +384,15 @@ bool VFormContext::TakeFormRecord(FormObject* form, int16_t formId)
     }
     fForm = form;
     fFormId = formId;
+    if (form->form != nullptr) {
+        const FormSizeSettings& size = form->form->size;
+        fWidthLimits.resizable = size.resizable;
+        fHeightLimits.resizable = size.resizable;
+        if (!size.noWidthLimits)
+            fWidthLimits.Set(size.minWidth, size.maxWidth);
+        if (!size.noHeightLimits)
+            fHeightLimits.Set(size.minHeight, size.maxHeight);
+    }
     InstantiateObjects();
     if (fCurrentPage == 0)
         fCurrentPage = 1;
@@ -699,6 +708,11 @@ Rect VFormContext::FormToLocal(const Rect& rect) const
     const int32_t dv = int32_t(content.top) - fVScroll;
     const int32_t dh = int32_t(content.left) - fHScroll;
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
+}
+
+bool VFormContext::IsFormResizable() const
+{
+    return fForm == nullptr || fForm->form == nullptr || fForm->form->size.resizable;
 }
 
 bool VFormContext::GetFormWidthLimits(int16_t* minimum, int16_t* maximum) const

@@ -191,9 +191,20 @@ public:
     int32_t ContentHeight() const { return fContentHeight; }
     // The form's own size limits in each direction (FormWindowSize.h reads
     // them for its window): whether the form may be resized that way, and
-    // its smallest and largest size. A stored form carries none: it may be
-    // resized both ways, from 0 to 32000.
+    // its smallest and largest size. A stored form without size settings
+    // may be resized both ways, from 0 to 32000; one with them starts with
+    // its stored limits (none kept when it has no limits that way).
     bool GetFormWidthLimits(int16_t* minimum, int16_t* maximum) const;
+    // Whether the stored form lets its window be resized. The form's area
+    // then follows the window's width and height: form windows show no
+    // scroll bars that would take the window's place instead.
+    bool IsFormResizable() const;
+    bool FollowsWindowWidth() const { return IsFormResizable(); }
+    bool FollowsWindowHeight() const { return IsFormResizable(); }
+    // The width of the vertical scroll bar and the height of the
+    // horizontal one beside the form's area: form windows show none.
+    int32_t GetVScrollBarWidth() const { return 0; }
+    int32_t GetHScrollBarHeight() const { return 0; }
     bool GetFormHeightLimits(int16_t* minimum, int16_t* maximum) const;
     void SetFormWidthResizable(bool resizable) { fWidthLimits.resizable = resizable; }
     void SetFormHeightResizable(bool resizable) { fHeightLimits.resizable = resizable; }

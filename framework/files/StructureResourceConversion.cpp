@@ -352,6 +352,15 @@ void ConvertForm(Layout& l)
     int64_t pos = 4;
     for (int32_t i = 0; i < pages && pos >= 0; ++i)
         pos = FormObjectList(l, pos, 0);
+    // The window size settings that may follow the pages: the tag's four
+    // characters, then words at 0, 2, 6 and 10 to 16 among bytes and a
+    // Pascal name.
+    if (pos < 0 || !l.Fits(pos, 4) || std::memcmp(l.At(pos), "FSET", 4) != 0)
+        return;
+    const int64_t block = pos + 4;
+    for (const int64_t at : {0, 2, 6, 10, 12, 14, 16})
+        if (!l.I16(block + at))
+            return;
 }
 
 // --- method code ---

@@ -631,7 +631,7 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=checkbox aB 20\n end\nend\n",
             "line 7: expected: list-box TOP LEFT BOTTOM RIGHT SELECTION ARRAY WIDTH TITLE SORT [ARRAY WIDTH TITLE "
             "SORT]..."},
-        {"form-layout T F\n oval 1 2 3 4\nend\n", "line 6: expected \"page\", \"font\" or \"end\" in a form layout"},
+        {"form-layout T F\n oval 1 2 3 4\nend\n", "line 6: expected \"page\", \"font\", \"form-size\" or \"end\" in a form layout"},
         {"form-layout T F\n page\n end\n", "line 7: the last form layout has no \"end\""},
         {"form-layout T F\nend\nform-layout T F\nend\n", "line 7: the form has a layout already"},
     };
@@ -1259,5 +1259,68 @@ TEST(StructureTextForms, DialogLayoutsBuildNamedFormsAndRefuseTheirFaults)
         EXPECT_EQ(ParseDialogFormsText(c.text, &forms, &error), -1) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_TRUE(forms.empty());
+    }
+}
+
+// A form-size line stores the window's size settings after the pages, in
+// either order; read as the loader reads it, the form gets them. Values
+// that do not fit their place are refused with the line's reason.
+TEST(StructureTextForms, AFormSizeLineStoresTheWindowSizeSettings)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string tables = "table T\n field A alpha\n form F\nend\n";
+    const std::string text = tables
+        + "form-layout T F\n form-size -20 300 object=bEnd computed=-6 min=150,90 max=900,700 no-limits=height\n"
+          " page\n  active 8 8 28 60 bEnd 2 title End\n end\nend\n";
+    const std::vector<StructureResource> host = FormsOf(text, false);
+    const std::vector<StructureResource> other = FormsOf(text, true);
+    ASSERT_EQ(host.size(), 1u);
+    ASSERT_EQ(other.size(), 1u);
+    std::vector<uint8_t> converted = other[0].data;
+    ASSERT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(converted.size()), converted.data()));
+    EXPECT_EQ(gSwapOverrun, 0);
+    EXPECT_EQ(converted, host[0].data);
+    FormObject* form = nullptr;
+    ASSERT_EQ(ReadFormDescription(converted.data(), int32_t(converted.size()), &form), 0);
+    const FormSizeSettings& s = form->form->size;
+    EXPECT_EQ(s.widthSetting, -20);
+    EXPECT_EQ(s.heightSetting, 300);
+    EXPECT_TRUE(s.computedMinimum);
+    EXPECT_EQ(s.computedMargin, -6);
+    EXPECT_TRUE(s.resizable);
+    EXPECT_FALSE(s.noWidthLimits);
+    EXPECT_TRUE(s.noHeightLimits);
+    EXPECT_EQ(s.minWidth, 150);
+    EXPECT_EQ(s.minHeight, 90);
+    EXPECT_EQ(s.maxWidth, 900);
+    EXPECT_EQ(s.maxHeight, 700);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.sizeObject + 1), s.sizeObject[0]), "bEnd");
+    DisposeFormChain(&form);
+    UnloadByteSwapDescriptions();
+
+    const char* const kOptions = "is not object=NAME (1 to 31 characters), computed[=MARGIN], min=W,H, max=W,H "
+                                 "(0 to 32000), no-limits=width|height|both or fixed";
+    struct Case {
+        std::string line;
+        std::string reason;
+    } const cases[] = {
+        {"form-size 10", "line 6: expected: form-size WIDTH HEIGHT [OPTION...] (sizes from -32000 to 32000)"},
+        {"form-size 40000 10", "line 6: expected: form-size WIDTH HEIGHT [OPTION...] (sizes from -32000 to 32000)"},
+        {"form-size 10 10 object=" + std::string(32, 'x'),
+            "line 6: form-size: \"object=" + std::string(32, 'x') + "\" " + kOptions},
+        {"form-size 10 10 min=-1,4", "line 6: form-size: \"min=-1,4\" " + std::string(kOptions)},
+        {"form-size 10 10 max=40000,4", "line 6: form-size: \"max=40000,4\" " + std::string(kOptions)},
+        {"form-size 10 10 no-limits=depth", "line 6: form-size: \"no-limits=depth\" " + std::string(kOptions)},
+        {"form-size 10 10\n form-size 10 10", "line 7: the form has a form-size line already"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string layout = tables + "form-layout T F\n " + c.line + "\n page\n end\nend\n";
+        StructureDescription description;
+        std::string error;
+        ASSERT_EQ(ParseStructureText(layout, &description, &error), 0) << error;
+        std::vector<StructureResource> forms;
+        EXPECT_NE(ParseFormsText(layout, description, &forms, &error, false), 0);
+        EXPECT_EQ(error, c.reason);
     }
 }

@@ -410,6 +410,7 @@ private:
     void ExtensionWords(const Options& options);
     bool ListBox(const std::vector<std::string>& words, std::string* reason);
     bool Subform(const std::vector<std::string>& words, std::string* reason);
+    bool FormSize(const std::vector<std::string>& words, std::string* reason);
 
     const StructureDescription& fStructure;
     std::vector<StructureResource>* fResources;
@@ -425,6 +426,8 @@ private:
     // The open blocks: 'p' a page, 'g' a group.
     std::string fOpen;
     std::vector<std::pair<int16_t, std::string>> fFonts;
+    // The "FSET" block after the pages (empty: the form has no form-size line).
+    std::vector<uint8_t> fSizeBlock;
     std::vector<std::pair<int16_t, std::string>>* fDialogNames = nullptr;
     std::vector<std::pair<std::string, int16_t>> fChoiceLists;
     std::vector<TipIndexEntry> fTips;
@@ -590,6 +593,7 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
         fPages = 0;
         fOpen.clear();
         fFonts.clear();
+        fSizeBlock.clear();
         return true;
     }
     if (words.size() != 3) {
@@ -653,6 +657,7 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
     fPages = 0;
     fOpen.clear();
     fFonts.clear();
+    fSizeBlock.clear();
     return true;
 }
 
@@ -660,6 +665,11 @@ bool LayoutParser::Finish(std::string* reason)
 {
     int16_t pages = Ordered16(fPages, fOtherOrder);
     std::memcpy(fForm.bytes.data() + 2, &pages, 2);
+    if (!fSizeBlock.empty()) {
+        fForm.Raw(kFormSizeTag, 4);
+        fForm.Raw(fSizeBlock.data(), fSizeBlock.size());
+        fSizeBlock.clear();
+    }
     fResources->push_back({kFormDescriptionType, fFormId, std::move(fForm.bytes)});
     if (!fFonts.empty()) {
         Writer fonts(fOtherOrder);
@@ -1538,10 +1548,83 @@ bool LayoutParser::Line(const std::vector<std::string>& words, std::string* reas
             fFonts.emplace_back(number, words[2]);
             return true;
         }
-        *reason = "expected \"page\", \"font\" or \"end\" in a form layout";
+        if (keyword == "form-size")
+            return FormSize(words, reason);
+        *reason = "expected \"page\", \"font\", \"form-size\" or \"end\" in a form layout";
         return false;
     }
     return Object(words, reason);
+}
+
+// "form-size WIDTH HEIGHT [OPTION...]": how the form's window is sized.
+// WIDTH and HEIGHT (-32000 to 32000) are the window's content size when 1
+// or more, else a margin round the objects. Options: "object=NAME" (the
+// object whose place gives the minimum width, 1 to 31 characters),
+// "computed" or "computed=MARGIN" (the minimum width is computed from the
+// objects, a negative margin taken off it), "min=W,H" and "max=W,H" (0 to
+// 32000), "no-limits=width", "=height" or "=both", and "fixed" (the window
+// is not resized). Each is stored at a fixed place in the "FSET" block; a
+// value that does not fit its place is refused.
+bool LayoutParser::FormSize(const std::vector<std::string>& words, std::string* reason)
+{
+    constexpr int32_t kLargest = 32000;
+    if (!fSizeBlock.empty()) {
+        *reason = "the form has a form-size line already";
+        return false;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    if (words.size() < 3 || !ParseNumber(words[1], -kLargest, kLargest, &width)
+        || !ParseNumber(words[2], -kLargest, kLargest, &height)) {
+        *reason = "expected: form-size WIDTH HEIGHT [OPTION...] (sizes from -32000 to 32000)";
+        return false;
+    }
+    Block block(size_t(kFormSizeBlockSize), fOtherOrder);
+    block.Word(0, int16_t(width));
+    block.Word(2, int16_t(height));
+    block.Byte(5, 1);
+    block.Word(14, int16_t(kLargest));
+    block.Word(16, int16_t(kLargest));
+    auto pair = [](const std::string& text, int32_t* first, int32_t* second) {
+        const size_t comma = text.find(',');
+        return comma != std::string::npos && ParseNumber(text.substr(0, comma), 0, kLargest, first)
+            && ParseNumber(text.substr(comma + 1), 0, kLargest, second);
+    };
+    for (size_t i = 3; i < words.size(); ++i) {
+        const std::string& option = words[i];
+        const size_t equals = option.find('=');
+        const std::string key = option.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : option.substr(equals + 1);
+        int32_t first = 0;
+        int32_t second = 0;
+        if (key == "object" && !value.empty() && value.size() <= size_t(kFormSizeObjectNameMax)) {
+            block.Byte(18, uint8_t(value.size()));
+            std::memcpy(block.b.data() + 19, value.data(), value.size());
+        } else if (key == "computed" && equals == std::string::npos) {
+            block.Byte(4, 1);
+        } else if (key == "computed" && ParseNumber(value, -kLargest, kLargest, &first)) {
+            block.Byte(4, 1);
+            block.Word(6, int16_t(first));
+        } else if (key == "min" && pair(value, &first, &second)) {
+            block.Word(10, int16_t(first));
+            block.Word(12, int16_t(second));
+        } else if (key == "max" && pair(value, &first, &second)) {
+            block.Word(14, int16_t(first));
+            block.Word(16, int16_t(second));
+        } else if (key == "no-limits" && (value == "width" || value == "height" || value == "both")) {
+            block.Byte(8, uint8_t(value != "height"));
+            block.Byte(9, uint8_t(value != "width"));
+        } else if (option == "fixed") {
+            block.Byte(5, 0);
+        } else {
+            *reason = "form-size: \"" + option
+                + "\" is not object=NAME (1 to 31 characters), computed[=MARGIN], min=W,H, max=W,H (0 to 32000),"
+                  " no-limits=width|height|both or fixed";
+            return false;
+        }
+    }
+    fSizeBlock = std::move(block.b);
+    return true;
 }
 
 // "picture-resource ID HEX": the picture's bytes, its header words turned

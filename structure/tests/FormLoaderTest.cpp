@@ -961,3 +961,45 @@ TEST_F(FormLoaderTest, PicturesGetPictureNumbersOnlyInAProcessServingTheWeb)
     EXPECT_EQ(Page(1)->next->pictureNumber, first == INT32_MAX ? 1 : first + 1);
     EXPECT_EQ(Page(1)->picture, (std::vector<uint8_t>{'p', 'i', 'c'}));
 }
+
+// The window size settings after the pages: without the tag the defaults
+// stay; a tagged block cut short, or naming an object past 31 characters,
+// refuses the whole description.
+TEST_F(FormLoaderTest, TheSizeSettingsAfterThePagesAreReadOrRefused)
+{
+    const auto settings = [](uint8_t nameLength, size_t size) {
+        FormBytes bytes;
+        bytes.Header(1).End();
+        bytes.b.insert(bytes.b.end(), kFormSizeTag, kFormSizeTag + 4);
+        FormBytes block;
+        block.W(-20).W(300).Byte(1).Byte(0).W(-6).Byte(0).Byte(1).W(150).W(90).W(900).W(700).Byte(nameLength);
+        block.b.resize(size_t(kFormSizeBlockSize), 'x');
+        block.b.resize(size);
+        bytes.b.insert(bytes.b.end(), block.b.begin(), block.b.end());
+        return bytes;
+    };
+    ASSERT_EQ(Read(settings(4, size_t(kFormSizeBlockSize))), 0);
+    const FormSizeSettings& s = fForm->form->size;
+    EXPECT_EQ(s.widthSetting, -20);
+    EXPECT_EQ(s.heightSetting, 300);
+    EXPECT_TRUE(s.computedMinimum);
+    EXPECT_FALSE(s.resizable);
+    EXPECT_EQ(s.computedMargin, -6);
+    EXPECT_FALSE(s.noWidthLimits);
+    EXPECT_TRUE(s.noHeightLimits);
+    EXPECT_EQ(s.minWidth, 150);
+    EXPECT_EQ(s.maxHeight, 700);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.sizeObject + 1), s.sizeObject[0]), "xxxx");
+
+    FormBytes untagged;
+    untagged.Header(1).End().W(7).W(7);
+    ASSERT_EQ(Read(untagged), 0);
+    EXPECT_EQ(fForm->form->size.widthSetting, 0);
+    EXPECT_TRUE(fForm->form->size.resizable);
+    EXPECT_EQ(fForm->form->size.maxWidth, 32000);
+
+    EXPECT_EQ(Read(settings(4, size_t(kFormSizeBlockSize) - 1)), kErrFormDamaged);
+    EXPECT_EQ(fForm, nullptr);
+    EXPECT_EQ(Read(settings(32, size_t(kFormSizeBlockSize))), kErrFormDamaged);
+    EXPECT_EQ(fForm, nullptr);
+}

@@ -281,3 +281,137 @@ TEST(FormLayoutTest, TheSmallestFormKeepsTheObjectsWholeAndAtTheirMinimumSizes)
 }
 
 } // namespace formlayout_min
+
+namespace formlayout_size {
+
+// A size-giving object in a pane whose right edge is the form's: a growing
+// one keeps its left edge and has its right edge moved, a moving one moves
+// whole, a fixed one stays (false); one that only starts in the pane has
+// its right edge barred; a distance of 0 changes nothing.
+TEST(FormLayoutTest, ASizeGivingObjectFollowsThePaneEdgesAsItsFlagsSay)
+{
+    VPanesArray panes;
+    panes.Add(FormPane{0, 0, 200, 300, kPaneKeyTop, kPaneKeyLeft, kPaneKeyBottom, kPaneKeyRight});
+    struct Case {
+        const char* name;
+        Rect bounds;
+        uint8_t flags;
+        int32_t distance;
+        bool changed;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"grows", Rect{10, 20, 30, 60}, kResizeGrowH, 40, true, Rect{10, 20, 30, 100}},
+        {"moves", Rect{10, 20, 30, 60}, kResizeMoveH, -15, true, Rect{10, 5, 30, 45}},
+        {"neither", Rect{10, 20, 30, 60}, 0, 40, false, Rect{10, 20, 30, 60}},
+        {"moves down only", Rect{10, 20, 30, 60}, kResizeMoveV, 40, false, Rect{10, 20, 30, 60}},
+        {"reaches past the pane", Rect{10, 280, 30, 340}, kResizeMoveH, 40, true, Rect{10, 320, 30, 340}},
+        {"a distance of 0", Rect{10, 20, 30, 60}, kResizeMoveH, 0, false, Rect{10, 20, 30, 60}},
+        {"shrinks past its left edge", Rect{10, 20, 30, 60}, kResizeGrowH, -50, false, Rect{10, 20, 30, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormObject object;
+        object.bounds = c.bounds;
+        object.resizeFlags = c.flags;
+        Rect out{};
+        EXPECT_EQ(AdjustByPaneEdges(&object, panes, &out, kPaneKeyRight, c.distance), c.changed);
+        EXPECT_EQ(out.top, c.expected.top);
+        EXPECT_EQ(out.left, c.expected.left);
+        EXPECT_EQ(out.bottom, c.expected.bottom);
+        EXPECT_EQ(out.right, c.expected.right);
+    }
+}
+
+// The form's size settings decide its smallest width: a fixed object at
+// 10 to 150 and a button at 170 to 240 that moves with the right edge, in
+// an area 300 wide.
+TEST(FormLayoutTest, TheSizeSettingsDecideTheSmallestFormWidth)
+{
+    struct Case {
+        const char* name;
+        FormSizeSettings size;
+        int32_t width;
+    };
+    const auto settings = [](int16_t width, const char* object, bool computed, int16_t margin, int16_t minimum,
+                              bool noLimits) {
+        FormSizeSettings s;
+        s.widthSetting = width;
+        s.computedMinimum = computed;
+        s.computedMargin = margin;
+        s.minWidth = minimum;
+        s.noWidthLimits = noLimits;
+        s.sizeObject[0] = uint8_t(std::strlen(object));
+        std::memcpy(s.sizeObject + 1, object, s.sizeObject[0]);
+        return s;
+    };
+    const Case cases[] = {
+        // The button may come in as far as the fixed object's right edge.
+        {"no settings", FormSizeSettings{}, 150},
+        {"a width of 400", settings(400, "", false, 0, 0, false), 400},
+        {"a width computed with a margin of 15", settings(400, "", true, -15, 0, false), 165},
+        {"a computed width below the minimum", settings(400, "", true, 0, 200, false), 200},
+        {"a margin of 20", settings(-20, "", false, 0, 0, false), 170},
+        {"a margin within a minimum of 250", settings(-20, "", false, 0, 250, false), 250},
+        {"a minimum of 250 but no limits", settings(-20, "", false, 0, 250, true), 170},
+        // The button carried in by the edge's move (20 + 150 - 240) ends
+        // at 170: the margin beyond it makes 190.
+        {"the button gives the size", settings(-20, "bEnd", false, 0, 0, false), 190},
+        // The fixed object stays: its right edge and the margin.
+        {"the fixed object gives the size", settings(-20, "vFixed", false, 0, 0, false), 170},
+        {"an object that is not there", settings(-20, "nothing", false, 0, 0, false), 155},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBuilder form(1);
+        form.AddActive(1, Rect{10, 10, 60, 150}, "vFixed", kDisplayEnterable);
+        form.AddActive(1, Rect{70, 170, 100, 240}, "bEnd", kDisplayEnterable)->resizeFlags = kResizeMoveH;
+        FormObject* record = form.Release();
+        record->form->size = c.size;
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(record, 101));
+        context.SetAreaWidth(300);
+        context.SetAreaHeight(120);
+        context.UpdateContentSize(/*force=*/true);
+        EXPECT_EQ(MinFormWidth(context), c.width);
+    }
+}
+
+// A form's context starts with the stored limits and resizability: a
+// fixed form does not follow its window, one without limits that way keeps
+// 0 to 32000.
+TEST(FormLayoutTest, AFormsContextTakesItsStoredLimits)
+{
+    struct Case {
+        const char* name;
+        bool resizable;
+        bool noWidthLimits;
+        int16_t minimum;
+        int16_t maximum;
+    };
+    const Case cases[] = {
+        {"resizable within 120 to 640", true, false, 120, 640},
+        {"fixed", false, false, 120, 640},
+        {"no width limits", true, true, 0, 32000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBuilder form(1);
+        form.AddActive(1, Rect{10, 10, 60, 150}, "vFixed", kDisplayEnterable);
+        FormObject* record = form.Release();
+        record->form->size.resizable = c.resizable;
+        record->form->size.noWidthLimits = c.noWidthLimits;
+        record->form->size.minWidth = 120;
+        record->form->size.maxWidth = 640;
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(record, 101));
+        int16_t low = 0;
+        int16_t high = 0;
+        EXPECT_EQ(context.GetFormWidthLimits(&low, &high), c.resizable);
+        EXPECT_EQ(low, c.minimum);
+        EXPECT_EQ(high, c.maximum);
+        EXPECT_EQ(context.FollowsWindowWidth(), c.resizable);
+    }
+}
+
+} // namespace formlayout_size
