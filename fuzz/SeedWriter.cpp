@@ -2560,6 +2560,13 @@ void StructureTextSeeds()
     Seed("structuretext", "menu-bars",
         "menu-bar 1 \"Cities\"\nmenu-item \"Count cities\" method \"Count cities\" key K\nmenu-item \"-\"\n"
         "menu-item \"Leave\" action 25 disabled\nmenu-bar 3 \"Other\"\nmenu-item Only\n");
+    Seed("structuretext", "form-menu-bars",
+        "table T\n field X alpha\n form Added menu-bar 1\n form Replacing method 2 list-lines 10 20 help 4 menu-bar -3\n"
+        " subtable S\n  field Y alpha\n  form Rows menu-bar -1\n end\nend\n"
+        "menu-bar 1 \"Cities\"\nmenu-item One\nmenu-bar 3 \"Other\"\nmenu-item Two action 1\n");
+    Seed("structuretext", "faulty-form-menu-bars",
+        "table T\n form A menu-bar 0\n form B menu-bar 101\n form C menu-bar -7x\n form D menu-bar 2 help 3\n"
+        " form E menu-bar 9\nend\nmenu-bar 1 M\nmenu-item I\n");
     Seed("structuretext", "faulty-menu-bars",
         "menu-item \"Before\"\nmenu-bar 101 \"Far\"\nmenu-bar 1 \"A title too long here\"\n"
         "menu-bar 1 M\nmenu-item X key KK action 34 extra\n");

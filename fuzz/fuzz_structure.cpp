@@ -59,6 +59,7 @@ void Walk(const VStructure& structure, VTableDef* definition, int depth)
             unsigned char formName[32];
             forms->FormName(position, formName);
             (void)forms->IsNotOffered(position);   // only a crash or a leak counts
+            (void)forms->FormMenuBar(position);   // only a crash or a leak counts
             // The help context of the entry's form, when it has one.
             (void)FindFormHelpContext(definition, forms->FormId(position));   // only a crash or a leak counts
         }

@@ -17,6 +17,7 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -161,8 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<VStructure> structure;
         Require(VStructure::Load(source, &structure) == 0);
         Require(structure->CountTables() == int16_t(description.tables.size()));
-        for (size_t t = 0; t < description.tables.size(); ++t)
-            CheckFields(*structure->TableDef(int16_t(t + 1)), description.tables[t].fields);
+        for (size_t t = 0; t < description.tables.size(); ++t) {
+            const TableDescription& table = description.tables[t];
+            CheckFields(*structure->TableDef(int16_t(t + 1)), table.fields);
+            // Each form keeps the menu bar its line gave (0: none).
+            const VFormList* forms = structure->TableDef(int16_t(t + 1))->Forms();
+            Require(forms != nullptr || table.forms.empty());
+            for (size_t f = 0; forms != nullptr && f < table.forms.size(); ++f) {
+                const int16_t bar = f < table.formMenuBars.size() ? table.formMenuBars[f] : int16_t(0);
+                Require(forms->FormMenuBar(int16_t(f + 1)) == bar && bar >= -kMaxMenuBarNumber
+                    && bar <= kMaxMenuBarNumber);
+            }
+        }
     }
     CheckPictures(text, description);
     return 0;

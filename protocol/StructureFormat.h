@@ -114,6 +114,11 @@ constexpr int32_t kFormEntryFlags = 207;
 // break (i16 each, form coordinates).
 constexpr int32_t kFormEntryListLines = 222;
 constexpr uint8_t kFormNotOffered = 0x01;
+// The form's own menu bar (i16): 0 none; n the application's bar n, whose
+// menus follow the process's own while the form is in front; -n the same
+// bar shown in place of the process's. No other reader of the entry uses
+// these two bytes.
+constexpr int32_t kFormEntryMenuBar = 214;
 
 // Errors of the structure readers.
 constexpr int16_t kErrStructureDamaged = -10502;   // a size, count or offset disagrees with the bytes

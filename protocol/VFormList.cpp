@@ -47,6 +47,12 @@ int16_t VFormList::FormCodeId(int16_t position) const
     return entry != nullptr ? LoadI16(entry + kFormEntryCodeId) : 0;
 }
 
+int16_t VFormList::FormMenuBar(int16_t position) const
+{
+    const uint8_t* entry = EntryAt(position);
+    return entry != nullptr ? LoadI16(entry + kFormEntryMenuBar) : 0;
+}
+
 bool VFormList::IsNotOffered(int16_t position) const
 {
     const uint8_t* entry = EntryAt(position);

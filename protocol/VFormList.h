@@ -1,7 +1,8 @@
 // A table's form list ('TFKQ'): a count and one 270-byte entry per form
-// (name, form id, code id of the form method, the not-offered bit); the
-// other bytes of an entry are carried as they are. The list owns a copy of
-// the bytes it was read from; every entry lies inside them.
+// (name, form id, code id of the form method, the form's menu bar, the
+// not-offered bit); the other bytes of an entry are carried as they are.
+// The list owns a copy of the bytes it was read from; every entry lies
+// inside them.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     void FormName(int16_t position, unsigned char name[32]) const;
     int16_t FormId(int16_t position) const;
     int16_t FormCodeId(int16_t position) const;
+    // The form's own menu bar (kFormEntryMenuBar; 0: none).
+    int16_t FormMenuBar(int16_t position) const;
     bool IsNotOffered(int16_t position) const;
     // The entry's 270 bytes; null outside the list.
     const uint8_t* EntryAt(int16_t position) const;

@@ -50,7 +50,7 @@ private:
     }
     std::vector<uint8_t> FormList(const std::vector<std::string>& forms, const std::vector<int16_t>& methods,
         const std::vector<std::pair<int16_t, int16_t>>& listLines, const std::vector<int32_t>& helpContexts,
-        int32_t firstId) const;
+        const std::vector<int16_t>& menuBars, int32_t firstId) const;
 
     int16_t fNextSubtableId = kFirstSubtableDefinitionId;
     int32_t fNextSubtableFormId = kFirstSubtableFormId;
@@ -321,7 +321,7 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
             if (hasForms) {
                 resources->push_back({kFormListType, id,
                     FormList(field.subtableForms, field.subtableFormMethods, field.subtableFormListLines,
-                        field.subtableFormHelpContexts, fNextSubtableFormId)});
+                        field.subtableFormHelpContexts, field.subtableFormMenuBars, fNextSubtableFormId)});
                 fNextSubtableFormId += int32_t(field.subtableForms.size());
             }
             std::vector<uint8_t> sub = Definition(field.subtableFields, 0, hasForms ? id : int16_t(0), resources);
@@ -352,7 +352,7 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
 
 std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, const std::vector<int16_t>& methods,
     const std::vector<std::pair<int16_t, int16_t>>& listLines, const std::vector<int32_t>& helpContexts,
-    int32_t firstId) const
+    const std::vector<int16_t>& menuBars, int32_t firstId) const
 {
     std::vector<uint8_t> forms(size_t(kFormListHeaderSize + kFormEntrySize * int32_t(names.size())), 0);
     Put16(forms, kFormListCount, int16_t(names.size()));
@@ -374,6 +374,8 @@ std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, co
             Put16(forms, at + kFormEntryVersion, kFormEntryCurrentVersion);
             Put32(forms, at + kFormEntryHelpContext, helpContexts[f]);
         }
+        if (f < menuBars.size())
+            Put16(forms, at + kFormEntryMenuBar, menuBars[f]);
     }
     return forms;
 }
@@ -401,7 +403,8 @@ void Builder::Build(std::vector<StructureResource>* resources)
         // Form ids are unique across the structure: table t's forms take
         // t * 100 + 1 onward.
         resources->push_back(
-            {kFormListType, t, FormList(table.forms, table.formMethods, table.formListLines, table.formHelpContexts, t * 100 + 1)});
+            {kFormListType, t, FormList(table.forms, table.formMethods, table.formListLines, table.formHelpContexts,
+                table.formMenuBars, t * 100 + 1)});
     }
     resources->push_back({kStructureDirectoryType, 0, std::move(directory)});
     resources->push_back({kTableNameListType, 0, std::move(names)});

@@ -61,6 +61,7 @@ struct FieldDescription {
     std::vector<int16_t> subtableFormMethods;
     std::vector<std::pair<int16_t, int16_t>> subtableFormListLines;
     std::vector<int32_t> subtableFormHelpContexts;
+    std::vector<int16_t> subtableFormMenuBars;
 };
 
 struct TableDescription {
@@ -79,6 +80,9 @@ struct TableDescription {
     // The help context number of each form (0 or absent: none; the entry
     // then keeps version 0), by the forms' order.
     std::vector<int32_t> formHelpContexts;
+    // The menu bar of each form (0 or absent: none; negative: shown in
+    // place of the process's bar), by the forms' order.
+    std::vector<int16_t> formMenuBars;
 };
 
 struct StructureDescription {

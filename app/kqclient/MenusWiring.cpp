@@ -11,6 +11,7 @@
 #include "app/dialogs/WindowKinds.h"
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
 #include "app/process/ShellSession.h"
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/ApplicationMenuBars.h"
@@ -44,6 +45,7 @@
 #include "structure/VSecurityManager.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,6 +89,59 @@ bool InstallLibraryBar(int16_t bar)
     if (lock.Error() != 0)
         return false;
     return InstallProcessMenuBar(bar, &SecurityStructureResource);
+}
+
+// Adds the application's bar after the process's own menus (0: takes the
+// added one away), under the library's lock as above.
+bool AddLibraryBar(int16_t bar)
+{
+    if (bar <= 0)
+        return SetAddedMenuBar(0, &SecurityStructureResource);
+    MenuBarLibraryLock lock;
+    if (lock.Error() != 0)
+        return false;
+    return SetAddedMenuBar(bar, &SecurityStructureResource);
+}
+
+// The forms that show their own bar, by process and bar number.
+std::map<std::pair<int16_t, int16_t>, int32_t> sFormBarUses;
+
+// A form's own bar: n added after the process's menus, -n in their place.
+// Answers the number of the bar it replaced (the added one, or the
+// process's own; 0: none).
+int16_t InstallFormBar(int16_t bar)
+{
+    if (bar > 0) {
+        const int16_t replaced = AddedMenuBarNumber();
+        // A bar the structure lacks leaves the menus as they were.
+        (void)AddLibraryBar(bar);
+        return replaced;
+    }
+    const int16_t replaced = ApplicationMenuBarNumber();
+    if (replaced != -bar)
+        // A bar the structure lacks leaves the menus as they were.
+        (void)InstallLibraryBar(int16_t(-bar));
+    return replaced;
+}
+
+// Takes the form's bar away once no form of the process shows it, when it
+// is still the one shown (a method may have set another meanwhile, which
+// stays): what it replaced comes back.
+void RemoveFormBar(int16_t bar, int16_t replaced)
+{
+    if (sFormBarUses.count({CurrentProcessNumber(), bar}) != 0)
+        return;
+    if (bar > 0) {
+        if (AddedMenuBarNumber() == bar)
+            // A bar gone from the structure meanwhile leaves none added.
+            (void)AddLibraryBar(replaced);
+        return;
+    }
+    if (ApplicationMenuBarNumber() != -bar || replaced == -bar)
+        return;
+    // A bar gone from the structure meanwhile leaves the process without one.
+    if (replaced <= 0 || !InstallLibraryBar(replaced))
+        ReleaseProcessMenuBars();
 }
 
 // The menu commands' view of the shell's menus: a process's menus are the
@@ -136,6 +191,15 @@ public:
     void PerformCommand(int32_t command) override { HandleApplicationMenuCommand(command); }
     void ShowClipboard() override { ShowShellClipboardWindow(); }
     void ApplyActionStatesToMenus(const uint8_t* states) override { SetStandardActionStates(states); }
+    int16_t InstallMenuBar(int16_t bar) override { return InstallFormBar(bar); }
+    void AcquireMenuBar(int16_t bar) override { ++sFormBarUses[{CurrentProcessNumber(), bar}]; }
+    void ReleaseMenuBar(int16_t bar) override
+    {
+        auto found = sFormBarUses.find({CurrentProcessNumber(), bar});
+        if (found != sFormBarUses.end() && --found->second <= 0)
+            sFormBarUses.erase(found);
+    }
+    void RemoveMenuBarMenus(int16_t bar, int16_t replaced) override { RemoveFormBar(bar, replaced); }
 };
 ProgramEntryMenus sProgramEntryMenus;
 

@@ -117,6 +117,26 @@ int16_t EditMenuItemAction(int16_t menu, int16_t item)
     }
 }
 
+void InstallFormMenuBar(int16_t bar, WindowPtr window, FormMenuBarState* state)
+{
+    if (bar == 0 || state->bar != 0 || window == nullptr || window != TbFrontWindow())
+        return;
+    EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
+    state->replaced = menus.InstallMenuBar(bar);
+    menus.AcquireMenuBar(bar);
+    state->bar = bar;
+}
+
+void RemoveFormMenuBar(FormMenuBarState* state)
+{
+    if (state->bar == 0)
+        return;
+    EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
+    menus.ReleaseMenuBar(state->bar);
+    menus.RemoveMenuBarMenus(state->bar, state->replaced);
+    *state = {};
+}
+
 // --- the input context's menus ---
 
 bool saisierec::HandleMenuEvent(const TbEventRecord& event)
@@ -161,6 +181,15 @@ bool saisierec::HandleMenuCommand(int32_t command)
         // the current object, then the form hears of the choice.
         (void)PerformMenuAction(action);
         if (!EndRequested())
+            // A notice: the method's answer stops nothing here.
+            (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
+        return true;
+    }
+    if (!hasMethod && action >= kActionCancel && action <= kActionDeleteRecord) {
+        // The record's actions (cancel, accept, the record loop, delete):
+        // the form does them, then hears of the choice; a refused one (a
+        // mandatory value missing) leaves the entry as it was.
+        if (PerformStandardAction(action))
             // A notice: the method's answer stops nothing here.
             (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
         return true;

@@ -13,6 +13,8 @@
 // shows the form.
 #pragma once
 
+#include "platform/toolbox/TbWindows.h"
+
 #include <cstdint>
 
 struct TbEventRecord;
@@ -49,6 +51,18 @@ public:
     // The states of the standard actions (kEntryActionStateCount bytes)
     // onto the menus shown.
     virtual void ApplyActionStatesToMenus(const uint8_t* states) = 0;
+    // A form's own menu bar, by the number its form-list entry keeps: n,
+    // the application's bar n whose menus follow the process's own; -n,
+    // the same bar shown in place of the process's menus. InstallMenuBar
+    // shows it for the current process and answers the number of what it
+    // replaced (the process's added bar, or its bar) for the removal;
+    // AcquireMenuBar and ReleaseMenuBar count the forms of the process that
+    // show it; RemoveMenuBarMenus, once none does and it is still the one
+    // shown, takes its menus away and shows what it replaced.
+    virtual int16_t InstallMenuBar(int16_t bar) = 0;
+    virtual void AcquireMenuBar(int16_t bar) = 0;
+    virtual void ReleaseMenuBar(int16_t bar) = 0;
+    virtual void RemoveMenuBarMenus(int16_t bar, int16_t replaced) = 0;
 };
 // A program without menus: nothing is chosen, nothing shown.
 class NullEntryMenuDelegate final : public EntryMenuDelegate {
@@ -58,11 +72,26 @@ public:
     void PerformCommand(int32_t) override {}
     void ShowClipboard() override {}
     void ApplyActionStatesToMenus(const uint8_t*) override {}
+    int16_t InstallMenuBar(int16_t) override { return 0; }
+    void AcquireMenuBar(int16_t) override {}
+    void ReleaseMenuBar(int16_t) override {}
+    void RemoveMenuBarMenus(int16_t, int16_t) override {}
 };
 // The delegate must outlive its use; the reset returns to the null one.
 void SetEntryMenuDelegate(EntryMenuDelegate& delegate);
 void ResetEntryMenuDelegate();
 EntryMenuDelegate& CurrentEntryMenuDelegate();
+
+// The form's own menu bar while the form shows: installed (and its use
+// counted) when the form opens with its window in front of its process,
+// removed when it closes, the process's menus then as they were. A form
+// without a bar, and a dialog, leave the process's menus alone.
+struct FormMenuBarState {
+    int16_t bar = 0;        // the bar shown (0: none)
+    int16_t replaced = 0;   // what it replaced, for the removal
+};
+void InstallFormMenuBar(int16_t bar, WindowPtr window, FormMenuBarState* state);
+void RemoveFormMenuBar(FormMenuBarState* state);
 
 // The standard action an Edit menu's item stands for (0: none): items 1,
 // 2, 4 to 8 and 10 of the User environment's Edit menu are Undo, Redo,

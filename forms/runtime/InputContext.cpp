@@ -71,6 +71,7 @@
 #include <algorithm>
 #include <limits>
 #include <cstring>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -241,6 +242,9 @@ void saisierec::Start()
     fStarted = true;
     SetPage(1);
     UpdateContentSize(true);
+    // The form's own menu bar shows before its methods hear of the load (a
+    // dialog never changes the process's menus).
+    InstallFormMenuBar(fDialog ? int16_t(0) : MenuBar(), HostWindow(), &fMenuBar);
     // A new record's objects take their default values.
     PrepareObjectsForRecord();
     // The plug-in areas are ready before the methods hear of the load.
@@ -271,6 +275,7 @@ void saisierec::Close()
     ComputeActionStates(states);
     CurrentEntryMenuDelegate().ApplyActionStatesToMenus(states);
     BroadcastEvent(kFormEventUnload, false);
+    RemoveFormMenuBar(&fMenuBar);
     ReleasePluginAreas(0);
 }
 

@@ -11,6 +11,7 @@
 // that shows the form.
 #pragma once
 
+#include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListInput.h"
 #include "forms/runtime/ListBoxInput.h"
@@ -508,6 +509,8 @@ private:
     bool fDragging = false;
     bool fActionStatesStale = true;
     bool fDialog = false;
+    // The form's own menu bar while it shows.
+    FormMenuBarState fMenuBar;
     bool fStarted = false;
     bool fClosed = false;
     bool fEndRequested = false;

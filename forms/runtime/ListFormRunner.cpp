@@ -424,6 +424,9 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         return kErrEntryNoWindow;
     NewProcessWindow(window->Window());
     TbSelectWindow(window->Window());
+    // The form's own menu bar shows while the list does.
+    FormMenuBarState menuBar;
+    InstallFormMenuBar(list->MenuBar(), window->Window(), &menuBar);
     list->BroadcastEvent(kFormEventLoad, false);
     // The plug-in areas outside the rows are there while the list shows;
     // those of the rows come and go with each row drawn.
@@ -501,6 +504,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     ForgetDropReceiver(*list);
     list->ReleasePluginAreas(0);
     list->BroadcastEvent(kFormEventUnload, false);
+    RemoveFormMenuBar(&menuBar);
     ForgetWindow(window->Window());
     window.reset();
     *accepted = !run.cancelled;

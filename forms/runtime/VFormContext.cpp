@@ -345,6 +345,7 @@ bool VFormContext::LoadForm(int16_t position)
     if (!TakeFormRecord(TakeLastLoadedForm(), formId))
         return false;
     SetFormMethodId(list->FormCodeId(position));
+    fMenuBar = list->FormMenuBar(position);
     // A subtable's definition names no method of its own.
     fTableMethodId = fSubtableField == 0 ? table->CodeId() : int16_t(0);
     return true;

@@ -89,6 +89,9 @@ public:
     bool HasForm() const { return fForm != nullptr; }
     FormObject* FormRecord() const { return fForm; }
     int16_t FormId() const { return fFormId; }
+    // The form's own menu bar as its form-list entry keeps it (0: none; n:
+    // the bar's menus follow the process's; -n: it shows in their place).
+    int16_t MenuBar() const { return fMenuBar; }
     int16_t TableNumber() const { return fTable; }
     // The context shows a subrecord of the table's subtable field (0: the
     // table's own record): its forms are the subtable's and its field
@@ -362,6 +365,7 @@ private:
     int16_t fSubtableField = 0;
     FormObject* fForm = nullptr;
     int16_t fFormId = 0;
+    int16_t fMenuBar = 0;
     unsigned char fFormName[32] = {};
     int32_t fCurrentPage = 0;
     int32_t fRequestedPage = 0;

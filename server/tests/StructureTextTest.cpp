@@ -18,6 +18,7 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
+#include "protocol/StructureBytes.h"
 #include "protocol/VFormList.h"
 #include "protocol/VTableDef.h"
 
@@ -30,6 +31,7 @@
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/TbFontNames.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -199,9 +201,9 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T method 0\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
         {"table T invisible method 9x\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
         {"table T\n form F method\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
         {"table T\n form F code 3\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
         {"table T\n form F help 0\nend\n", "line 2: a form's help context is a number from 1 to 2147483647"},
         {"table T\n form F method 0\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
         {"table T\n form F method 40000\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
@@ -212,8 +214,18 @@ TEST(StructureTextParse, FaultsNameTheirLine)
             "line 2: list lines are two numbers 0 <= HEADER < DETAIL <= 32000"},
         {"table T\n form F list-lines 0 40000\nend\n",
             "line 2: list lines are two numbers 0 <= HEADER < DETAIL <= 32000"},
+        {"table T\n form F menu-bar 0\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
+        {"table T\n form F menu-bar 101\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
+        {"table T\n form F menu-bar -101\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
+        {"table T\n form F menu-bar 2x\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
+        {"table T\n form F menu-bar\nend\n",
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+        {"table T\n form F menu-bar 1 help 2\nend\n",
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+        {"table T\n form F\n form G menu-bar -4\nend\nmenu-bar 1 M\nmenu-item I\n",
+            "line 3: the form's menu bar 4 is not a menu bar of the text"},
         {"table T\n form F list-lines 20 40 method 2\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
     };
     for (const Case& c : cases) {
         StructureDescription description;
@@ -291,6 +303,40 @@ TEST(StructureTextParse, AFormMethodReachesTheFormList)
         found = true;
     }
     EXPECT_TRUE(found);
+}
+
+TEST(StructureTextParse, AFormsMenuBarReachesTheFormListWithItsSign)
+{
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText("table T\n field A alpha\n form Added menu-bar 2\n form Plain\n"
+                                 " form Replacing method 3 list-lines 10 20 help 7 menu-bar -100\n"
+                                 " subtable S\n  field B alpha\n  form Rows menu-bar -2\n end\nend\n"
+                                 "menu-bar 2 Two\nmenu-item I\nmenu-bar 100 Last\nmenu-item J\n",
+                  &description, &error),
+        0) << error;
+    std::vector<StructureResource> resources;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    std::vector<std::vector<int16_t>> lists;
+    for (const StructureResource& r : resources) {
+        if (r.type != kFormListType)
+            continue;
+        std::unique_ptr<VFormList> list;
+        ASSERT_EQ(VFormList::Read(r.data.data(), int32_t(r.data.size()), &list), 0);
+        std::vector<int16_t> bars;
+        for (int16_t f = 1; f <= list->CountForms(); ++f)
+            bars.push_back(list->FormMenuBar(f));
+        lists.push_back(bars);
+        if (list->CountForms() == 3) {
+            // The other clauses keep their places beside it.
+            EXPECT_EQ(list->FormCodeId(3), 3);
+            EXPECT_EQ(LoadI16(list->EntryAt(3) + kFormEntryListLines + 2), 10);
+            EXPECT_EQ(LoadI32(list->EntryAt(3) + kFormEntryHelpContext), 7);
+        }
+    }
+    const std::vector<std::vector<int16_t>> expected = {{-2}, {2, 0, -100}};
+    std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    EXPECT_EQ(lists, expected);
 }
 
 TEST(StructureTextParse, FieldFlagsAndOptionsReachTheFieldEntries)

@@ -26,13 +26,17 @@ const char* const kStructureTextHelp =
     "      field ...                    up to the matching \"end\"; subtables\n"
     "      form ...                     nest at most 5 levels deep; a subtable's\n"
     "    end                            forms are written as a table's\n"
-    "    form NAME [method ID] [list-lines HEADER DETAIL]\n"
+    "    form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]\n"
+    "         [menu-bar BAR]\n"
     "                                   a form of the table (at most 99); its\n"
     "                                   form method the method of code id ID;\n"
     "                                   shown as a list, its header ends at\n"
     "                                   HEADER and each row repeats the band\n"
     "                                   from HEADER to DETAIL (0 <= HEADER <\n"
-    "                                   DETAIL <= 32000)\n"
+    "                                   DETAIL <= 32000); while it is in front\n"
+    "                                   the menus of the application's bar BAR\n"
+    "                                   (1 to 100) follow the process's own,\n"
+    "                                   and bar -BAR shows in their place\n"
     "  end                              ends the table\n"
     "  option automatic-transactions    the records of a subform's rows change\n"
     "                                   in a transaction that the input form\n"
@@ -108,6 +112,8 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
     std::string line;
     int number = 0;
     int formLayoutDepth = 0;
+    // The menu bars the forms name, with their lines.
+    std::vector<std::pair<int, int32_t>> formBars;
     auto fail = [&](const std::string& reason) {
         *error = "line " + std::to_string(number) + ": " + reason;
         return int16_t(-1);
@@ -255,6 +261,7 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             // "list-lines HEADER DETAIL": the form's list areas.
             // "help NUMBER": the help context the help key opens the
             // database's help at for the form's objects.
+            const int formLine = number;
             int32_t method = 0;
             int32_t header = 0;
             int32_t detail = 0;
@@ -284,8 +291,19 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                     return fail("a form's help context is a number from 1 to 2147483647");
                 at += 2;
             }
+            // "menu-bar BAR": the form's own menu bar, -BAR in place of
+            // the process's.
+            int32_t menuBar = 0;
+            if (words.size() >= at + 2 && words[at] == "menu-bar") {
+                if (!number(words[at + 1], -kMaxMenuBarNumber, kMaxMenuBarNumber, &menuBar) || menuBar == 0)
+                    return fail("a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown "
+                                "in place of the process's");
+                formBars.push_back({formLine, menuBar});
+                at += 2;
+            }
             if (words.size() != at)
-                return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]");
+                return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] "
+                            "[menu-bar BAR]");
             // A form in a subtable is the subtable's (subforms and the
             // entry of a subrecord show it).
             TableDescription& table = result.tables.back();
@@ -300,6 +318,9 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             auto& helps = subtables.empty() ? table.formHelpContexts : subtables.back()->subtableFormHelpContexts;
             helps.resize(forms.size(), 0);
             helps.back() = help;
+            auto& bars = subtables.empty() ? table.formMenuBars : subtables.back()->subtableFormMenuBars;
+            bars.resize(forms.size(), 0);
+            bars.back() = int16_t(menuBar);
         } else if (keyword == "option" && open.empty()) {
             if (words.size() != 2 || words[1] != "automatic-transactions")
                 return fail("expected: option automatic-transactions");
@@ -315,6 +336,23 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
     }
     if (!open.empty())
         return fail("the last table or subtable has no \"end\"");
+    // A form's menu bar is one of the text's bars (their own faults are
+    // reported by their reader).
+    if (!formBars.empty()) {
+        std::vector<MenuDescription> menus;
+        std::string menuError;
+        if (ParseStructureMenuBars(text, &menus, &menuError) == 0)
+            for (const auto& [line, bar] : formBars) {
+                bool found = false;
+                for (const MenuDescription& menu : menus)
+                    found = found || menu.bar == (bar < 0 ? -bar : bar);
+                if (!found) {
+                    number = line;
+                    return fail("the form's menu bar " + std::to_string(bar < 0 ? -bar : bar)
+                        + " is not a menu bar of the text");
+                }
+            }
+    }
     *description = std::move(result);
     return 0;
 }
