@@ -71,7 +71,6 @@
 #include <algorithm>
 #include <limits>
 #include <cstring>
-#include <cstdio>
 #include <functional>
 
 namespace {
