@@ -355,6 +355,43 @@ TEST_F(FormWindowSizeTest, APressOnTheBarsScrollsTheForm)
     }
 }
 
+// Another page of a scrolled form shows from its top left, and so does
+// another record shown in the same form.
+TEST_F(FormWindowSizeTest, AnotherPageOrRecordShowsFromTheTopLeft)
+{
+    FormBuilder form(2);
+    form.Add(1, FormObjectKind::kRectangle, Rect{10, 10, 190, 280}, "First");
+    form.Add(2, FormObjectKind::kRectangle, Rect{10, 10, 190, 280}, "Second");
+    fEntry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    ASSERT_TRUE(fEntry->TakeFormRecord(form.Release(), 302));
+    fWindow = TbNewWindow(nullptr, Rect{40, 20, 140, 170}, reinterpret_cast<const unsigned char*>("\x04" "Form"),
+        true, 0, TbInFront(), true, 0);
+    ASSERT_NE(fWindow, nullptr);
+    fEntry->SetHostWindow(fWindow);
+    fEntry->SetAreaOrigin(0, 0);
+    fEntry->SetAreaWidth(150);
+    fEntry->SetAreaHeight(100);
+    fEntry->SetScrollBars(true);
+    fEntry->Start();
+    ASSERT_NE(fEntry->GetVScrollBarWidth(), 0);
+    const auto scrollAway = [&]() {
+        fEntry->SetHScroll(50, false);
+        fEntry->SetVScroll(40, false);
+        ASSERT_EQ(fEntry->HScroll(), 50);
+        ASSERT_EQ(fEntry->VScroll(), 40);
+    };
+    scrollAway();
+    fEntry->RequestPage(2);
+    ASSERT_TRUE(fEntry->ShowRequestedPage());
+    EXPECT_EQ(fEntry->HScroll(), 0);
+    EXPECT_EQ(fEntry->VScroll(), 0);
+    EXPECT_EQ(fEntry->Scroller()->VerticalValue(), 0);
+    scrollAway();
+    fEntry->ContinueWithRecord(/*modificationAllowed=*/true);
+    EXPECT_EQ(fEntry->HScroll(), 0);
+    EXPECT_EQ(fEntry->VScroll(), 0);
+}
+
 // The bar modes decide whether the form follows its window, before the
 // bars do; a form that may not be resized follows it never. A context
 // without a scroller shows no bars.
