@@ -314,6 +314,23 @@ TEST_F(FormWindowSizeTest, TheObjectsFollowTheWindowDownToWhatTheyNeedAndTheForm
     EXPECT_EQ(fEntry->AreaWidth(), 340);
 }
 
+// While the form scrolls in a direction, its window may shrink that way
+// to the smallest window (100 by 60) beside the bar; a form that fits
+// keeps room for its objects (280 by 190, nothing following the edges).
+TEST_F(FormWindowSizeTest, AFormThatScrollsLetsItsWindowShrinkFurther)
+{
+    Show(0, /*fixed=*/true);
+    fEntry->SetScroller(std::make_unique<VFormScroller>(false, false, true));
+    WindowSizeLimits limits = GetWindowSizeLimits(*fEntry);
+    EXPECT_EQ(limits.minWidth, 280);
+    EXPECT_EQ(limits.minHeight, 190);
+    TbSizeWindow(fWindow, 200, 100, false);
+    ASSERT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+    limits = GetWindowSizeLimits(*fEntry);
+    EXPECT_EQ(limits.minWidth, kFormScrollBarWidth + 100);
+    EXPECT_EQ(limits.minHeight, kFormScrollBarWidth + 60);
+}
+
 // A press on a form's own bars scrolls its context: an arrow a step of 10,
 // a track a page (the area's 184 by 84 pixels here), as far as there is
 // to scroll (96 across, 106 down); the thumb is left to the pointer's
