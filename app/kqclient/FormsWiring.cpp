@@ -66,11 +66,12 @@ std::unique_ptr<FormWindow> sShown;
 // The entry commands run the form runtime's input forms.
 class ProgramEntryForms final : public EntryFormDelegate {
 public:
-    int16_t RunInputForm(int16_t table, bool newRecord, bool* accepted) override
+    int16_t RunInputForm(int16_t table, bool newRecord, bool scrollBars, bool* accepted) override
     {
         InputFormRequest request;
         request.table = table;
         request.newRecord = newRecord;
+        request.scrollBars = scrollBars;
         return ::RunInputForm(request, accepted);
     }
     int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool enterableInList,

@@ -1,6 +1,8 @@
 // The scroll bars of a subform: their place, values, parts and drawing.
 #include "forms/runtime/FormScroller.h"
 
+#include "forms/runtime/VFormContext.h"
+
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 
@@ -247,4 +249,44 @@ void VFormScroller::Draw(VPainter& painter) const
         DrawBar(painter, VerticalRect(), fV, true);
     if (fHorizontal)
         DrawBar(painter, HorizontalRect(), fH, false);
+}
+
+bool VFormScroller::TrackClick(VFormContext& context, Point point, bool* thumb, bool* vertical)
+{
+    *thumb = false;
+    if (!HitTest(point, vertical))
+        return false;
+    context.UpdateScroller();
+    // What is typed in a list's row is kept (or refused) before the form
+    // moves.
+    if (!context.PrepareForAction(*vertical ? 1 : 0))
+        return true;
+    const Rect area = context.GetContentRect(false);
+    const int32_t page = *vertical ? int32_t(area.bottom) - area.top : int32_t(area.right) - area.left;
+    const int32_t step = *vertical ? context.GetVerticalScrollStep() : context.GetHorizontalScrollStep();
+    const int32_t value = *vertical ? context.VScroll() : context.HScroll();
+    int32_t to = value;
+    switch (PartAt(point, *vertical)) {
+    case kScrollPartBackArrow: to = value - step; break;
+    case kScrollPartForwardArrow: to = value + step; break;
+    case kScrollPartBackPage: to = value - page; break;
+    case kScrollPartForwardPage: to = value + page; break;
+    case kScrollPartThumb: *thumb = true; return true;
+    default:
+        // An inactive bar, or one with nothing to scroll.
+        return true;
+    }
+    if (*vertical)
+        context.SetVScroll(to, /*redrawNow=*/true);
+    else
+        context.SetHScroll(to, /*redrawNow=*/true);
+    return true;
+}
+
+bool VFormScroller::HandleWheel(VFormContext& context, int32_t notches)
+{
+    if (!fVertical || !fVisible)
+        return false;
+    context.SetVScroll(context.VScroll() - notches * context.GetVerticalScrollStep(), /*redrawNow=*/false);
+    return true;
 }

@@ -1,15 +1,18 @@
-// The scroll bars of a form context shown inside another form (a subform):
-// a vertical bar to the right of the context's rectangle and a horizontal
-// one below it, each present or not. The scroller keeps each bar's value,
-// maximum and page, draws the bars, and tells which part of a bar lies
-// under a point; the context that owns it moves its content when a bar is
-// clicked. One thread: the fiber of the process that shows the form.
+// The scroll bars of a form context shown inside another form (a subform),
+// or of an input form in a window smaller than the form: a vertical bar to
+// the right of the context's rectangle and a horizontal one below it, each
+// present or not. The scroller keeps each bar's value, maximum and page,
+// draws the bars, and tells which part of a bar lies under a point; the
+// context that owns it moves its content when a bar is clicked (a form's
+// own bars move their context themselves). One thread: the fiber of the
+// process that shows the form.
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
 
+class VFormContext;
 class VPainter;
 
 // The parts of a bar.
@@ -64,6 +67,19 @@ public:
     int32_t ValueDraggedBy(int32_t value, int32_t pixels, bool vertical) const;
 
     void Draw(VPainter& painter) const;
+
+    // A form's own bars scroll the context they stand beside (its scroll
+    // positions are the bars' values). A press at the point: on an arrow
+    // the context moves a step (its scroll step) that way, in a track a
+    // page (its visible width or height), each as far as it goes, and is
+    // drawn at once; once the context let what is typed in it go (its
+    // preparation for an action). The thumb pressed moves nothing yet:
+    // *thumb tells the caller to follow the pointer (ValueDraggedBy).
+    // False when no bar lies under the point.
+    bool TrackClick(VFormContext& context, Point point, bool* thumb, bool* vertical);
+    // Wheel notches (away from the user positive) scroll the context up a
+    // step each; false without a vertical bar.
+    bool HandleWheel(VFormContext& context, int32_t notches);
 
 private:
     struct Bar {

@@ -2,6 +2,7 @@
 
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormLayout.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -9,6 +10,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -33,6 +35,17 @@ void DirectionLimits(bool resizable, int32_t beside, int32_t area, int32_t objec
     *maximum = std::max(*minimum, Clamp16(beside + formMaximum));
 }
 
+// The bars a form of the content size needs in a room of the window: a
+// bar takes its width (height) of the room from the other direction.
+void NeededBars(int32_t contentWidth, int32_t contentHeight, int32_t roomWidth, int32_t roomHeight, bool* vertical,
+    bool* horizontal)
+{
+    *vertical = contentHeight > roomHeight;
+    *horizontal = contentWidth > roomWidth - (*vertical ? kFormScrollBarWidth : 0);
+    if (*horizontal && !*vertical)
+        *vertical = contentHeight > roomHeight - kFormScrollBarWidth;
+}
+
 int32_t Width(const Rect& r)
 {
     return int32_t(r.right) - r.left;
@@ -50,12 +63,16 @@ WindowSizeLimits GetWindowSizeLimits(VFormContext& context)
     WindowSizeLimits limits;
     int16_t low = 0;
     int16_t high = 0;
+    // A form that scrolls in a direction (its bar shows) needs no room
+    // for its objects that way; its bar's room is beside it.
     const bool wide = context.GetFormWidthLimits(&low, &high);
-    DirectionLimits(wide, context.AreaLeft(), context.AreaWidth(), wide ? MinFormWidth(context) : 0, low, high,
-        kMinGrownWidth, &limits.minWidth, &limits.maxWidth);
+    DirectionLimits(wide, int32_t(context.AreaLeft()) + context.GetVScrollBarWidth(), context.AreaWidth(),
+        wide && context.FollowsWindowWidth() ? MinFormWidth(context) : 0, low, high, kMinGrownWidth,
+        &limits.minWidth, &limits.maxWidth);
     const bool tall = context.GetFormHeightLimits(&low, &high);
-    DirectionLimits(tall, context.AreaTop(), context.AreaHeight(), tall ? MinFormHeight(context) : 0, low, high,
-        kMinGrownHeight, &limits.minHeight, &limits.maxHeight);
+    DirectionLimits(tall, int32_t(context.AreaTop()) + context.GetHScrollBarHeight(), context.AreaHeight(),
+        tall && context.FollowsWindowHeight() ? MinFormHeight(context) : 0, low, high, kMinGrownHeight,
+        &limits.minHeight, &limits.maxHeight);
     return limits;
 }
 
@@ -78,15 +95,57 @@ bool AdaptToWindowSize(saisierec& entry, bool send, bool force)
     if (window == nullptr || !entry.HasForm() || (!force && entry.EndRequested()))
         return false;
     const Rect content = TbGetWindowContentRect(window);
-    const int32_t width = Width(content) - entry.AreaLeft();
-    const int32_t height = Height(content) - entry.AreaTop();
-    const int32_t oldWidth = entry.AreaWidth();
-    const int32_t oldHeight = entry.AreaHeight();
-    if (width == oldWidth && height == oldHeight)
+    const int32_t roomWidth = Width(content) - entry.AreaLeft();
+    const int32_t roomHeight = Height(content) - entry.AreaTop();
+    // The objects follow the window's edges down to what they need (the
+    // smallest form that keeps them whole, measured without bars); an
+    // area smaller than that shows the form as it is at that size, which
+    // then scrolls.
+    std::unique_ptr<VFormScroller> aside = entry.ReleaseScroller();
+    const int32_t needWidth = aside != nullptr ? MinFormWidth(entry) : 0;
+    const int32_t needHeight = aside != nullptr ? MinFormHeight(entry) : 0;
+    entry.RestoreScroller(std::move(aside));
+    bool changed = false;
+    // The bars the form needs take their room from the area, which may
+    // then need the other bar. A few rounds settle it.
+    constexpr int32_t kRounds = 3;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        if (VFormScroller* bars = entry.Scroller()) {
+            entry.UpdateContentSize(/*force=*/false);
+            bool vertical = false;
+            bool horizontal = false;
+            NeededBars(entry.ContentWidth(), entry.ContentHeight(), roomWidth, roomHeight, &vertical, &horizontal);
+            if (bars->HasVertical() != vertical || bars->HasHorizontal() != horizontal)
+                entry.SetScroller(std::make_unique<VFormScroller>(vertical, horizontal, bars->IsVisible()));
+        }
+        const int32_t width = std::max(0, roomWidth - entry.GetVScrollBarWidth());
+        const int32_t height = std::max(0, roomHeight - entry.GetHScrollBarHeight());
+        const int32_t oldWidth = entry.AreaWidth();
+        const int32_t oldHeight = entry.AreaHeight();
+        if (width == oldWidth && height == oldHeight)
+            break;
+        // The objects move as in a window of the layout's size.
+        const int32_t layoutWidth = std::max(oldWidth, needWidth);
+        const int32_t layoutHeight = std::max(oldHeight, needHeight);
+        const int32_t newLayoutWidth = std::max(width, needWidth);
+        const int32_t newLayoutHeight = std::max(height, needHeight);
+        std::unique_ptr<VFormScroller> bars = entry.ReleaseScroller();
+        entry.SetAreaWidth(Clamp16(newLayoutWidth));
+        entry.SetAreaHeight(Clamp16(newLayoutHeight));
+        ResizeFormObjects(entry, layoutWidth, layoutHeight, newLayoutWidth - layoutWidth,
+            newLayoutHeight - layoutHeight);
+        entry.RestoreScroller(std::move(bars));
+        entry.SetAreaWidth(Clamp16(width));
+        entry.SetAreaHeight(Clamp16(height));
+        entry.UpdateContentSize(/*force=*/true);
+        changed = true;
+    }
+    if (!changed)
         return false;
-    entry.SetAreaWidth(Clamp16(width));
-    entry.SetAreaHeight(Clamp16(height));
-    ResizeFormObjects(entry, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
+    // A larger window leaves less to scroll: the positions stay within it.
+    entry.SetHScroll(entry.HScroll(), /*redrawNow=*/false);
+    entry.SetVScroll(entry.VScroll(), /*redrawNow=*/false);
+    entry.UpdateScroller();
     entry.DrawArea(nullptr);
     if (send)
         // A notice: the method's answer stops nothing here.

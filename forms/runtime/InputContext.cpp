@@ -15,6 +15,7 @@
 #include "forms/runtime/FormHelpTips.h"
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/FormPluginArea.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindowSize.h"
 #include "forms/runtime/Subform.h"
 
@@ -244,6 +245,9 @@ void saisierec::Start()
     // The form's own menu bar shows before its methods hear of the load (a
     // dialog never changes the process's menus).
     InstallFormMenuBar(fDialog ? int16_t(0) : MenuBar(), HostWindow(), &fMenuBar);
+    // The bars show where the form is larger than its window: none yet.
+    if (fScrollBars && !IsListContext())
+        SetScroller(std::make_unique<VFormScroller>(false, false, true));
     // A new record's objects take their default values.
     PrepareObjectsForRecord();
     // The plug-in areas are ready before the methods hear of the load.
@@ -258,6 +262,10 @@ void saisierec::Start()
     // The buttons show their actions' states from the first drawing on.
     fActionStatesStale = false;
     (void)ApplyActionStatesToButtons();   // nothing is drawn yet
+    // A form larger than its window shows the bars it needs from the
+    // first drawing on; the form's method hears of no resize.
+    if (Scroller() != nullptr)
+        (void)AdaptToWindowSize(*this, /*send=*/false, /*force=*/true);   // a form that fits stays as it is
 }
 
 void saisierec::Close()
@@ -292,6 +300,9 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fNewRecord = false;
     fModificationAllowed = modificationAllowed;
     SetActionStatesStale();
+    // Another record is shown from the form's top left.
+    SetHScroll(0, false);
+    SetVScroll(0, false);
     PrepareObjectsForRecord();
     BroadcastEvent(kFormEventLoad, false);
     FocusPendingOrFirst(nullptr);
@@ -424,6 +435,9 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
+        // The form's own scroll bars take their presses first.
+        if (HandleScrollBarPress(local))
+            return true;
         // A click made with the secondary button is contextual while it
         // is handled.
         SetContextualClickFlags(TbIsButtonHeld(kTbRightButton));
@@ -471,10 +485,12 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
         if (subform == nullptr && object != nullptr && delta != 0)
             return ScrollControlBy(*this, *object, notches);
-        // Elsewhere the form itself scrolls, a notch a step.
+        // Elsewhere the form itself scrolls, a notch a step (through its
+        // bars when it shows them).
         if (object == nullptr && delta != 0) {
             const int32_t before = VScroll();
-            SetVScroll(before - notches * GetVerticalScrollStep(), /*redrawNow=*/false);
+            if (Scroller() == nullptr || !Scroller()->HandleWheel(*this, notches))
+                SetVScroll(before - notches * GetVerticalScrollStep(), /*redrawNow=*/false);
             return VScroll() != before;
         }
         if (subform == nullptr || delta == 0)
@@ -483,6 +499,15 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
     }
     case kTbOSEvent:
     case kTbMouseUpEvent: {
+        if (fBarDrag.held && HostWindow() != nullptr
+            && (event.what == kTbMouseUpEvent || (event.message & 0xFF000000u) == kTbMouseMovedMessage)) {
+            // The thumb held follows the pointer until the release.
+            TbSetPort(TbGetWindowPort(HostWindow()));
+            Point local = event.where;
+            TbGlobalToLocal(&local);
+            const bool down = event.what == kTbOSEvent && (event.modifiers & kTbButtonUpModifier) == 0;
+            return TrackBarDrag(local, down);
+        }
         if (!fDragging) {
             // A move over the window: the list box headers under the mouse
             // show hot. The move is no one's alone.
@@ -898,6 +923,35 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     return true;
 }
 
+bool saisierec::HandleScrollBarPress(Point point)
+{
+    VFormScroller* bars = Scroller();
+    bool thumb = false;
+    bool vertical = false;
+    if (bars == nullptr || !bars->TrackClick(*this, point, &thumb, &vertical))
+        return false;
+    if (thumb)
+        fBarDrag = BarDrag{true, vertical, point, vertical ? VScroll() : HScroll()};
+    return true;
+}
+
+bool saisierec::TrackBarDrag(Point point, bool buttonDown)
+{
+    if (!fBarDrag.held)
+        return false;
+    if (VFormScroller* bars = Scroller()) {
+        const int32_t pixels = fBarDrag.vertical ? int32_t(point.v) - fBarDrag.from.v : int32_t(point.h) - fBarDrag.from.h;
+        const int32_t to = bars->ValueDraggedBy(fBarDrag.value, pixels, fBarDrag.vertical);
+        if (fBarDrag.vertical)
+            SetVScroll(to, /*redrawNow=*/true);
+        else
+            SetHScroll(to, /*redrawNow=*/true);
+    }
+    if (!buttonDown)
+        fBarDrag.held = false;
+    return true;
+}
+
 bool saisierec::HandleDrag(Point point, bool buttonDown)
 {
     if (!fDragging)
@@ -1157,6 +1211,9 @@ bool saisierec::ShowRequestedPage()
             area->DisposeNativeParts(page);
     // A page out of range is not shown.
     (void)SetPage(page);
+    // The page is shown from its top left.
+    SetHScroll(0, false);
+    SetVScroll(0, false);
     PreparePageObjects();
     UpdateContentSize(true);
     FocusPendingOrFirst(nullptr);

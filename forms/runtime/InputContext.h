@@ -420,6 +420,20 @@ public:
     // zoomed).
     Rect ZoomedFrom() const { return fZoomedFrom; }
     void SetZoomedFrom(const Rect& content) { fZoomedFrom = content; }
+    // Whether the window shows the form's scroll bars where the form is
+    // larger than the window (set before the entry starts; the entry
+    // commands clear it with their "*"). A list's own rows scroll by
+    // themselves: it never shows them.
+    void SetScrollBars(bool shown) { fScrollBars = shown; }
+    bool HasScrollBars() const { return fScrollBars; }
+    // The press of a scroll bar at the point (window coordinates): the
+    // arrows move by a step, the track by a page, the thumb follows the
+    // pointer until the button is released (TrackBarDrag). False when no
+    // bar lies there.
+    bool HandleScrollBarPress(Point point);
+    // A move of the pointer while the thumb is held: the form scrolls to
+    // where the thumb is dragged; false when no thumb is held.
+    bool TrackBarDrag(Point point, bool buttonDown);
 
 private:
     // The subform of the entry that may take the focus (null: not one).
@@ -551,4 +565,13 @@ private:
     // Takes the pending request (the caller releases the reference).
     VFormObjectRef* TakePendingFocus(int32_t* index, bool* set);
     Rect fZoomedFrom = {};
+    bool fScrollBars = false;
+    // The thumb held: its bar, where the press was and the value then.
+    struct BarDrag {
+        bool held = false;
+        bool vertical = false;
+        Point from = {};
+        int32_t value = 0;
+    };
+    BarDrag fBarDrag;
 };

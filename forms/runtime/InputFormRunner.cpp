@@ -382,6 +382,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         request.modifiable && !readOnly && state->readOnly == 0 && state->tableReadOnly == 0;
     auto context = std::make_unique<saisierec>(request.table, request.newRecord, modificationAllowed);
     saisierec* entry = context.get();
+    entry->SetScrollBars(request.scrollBars);
     const int16_t form = request.form > 0 ? request.form : state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList() : int16_t(1);
     if (!entry->LoadForm(form)) {
         if (request.newRecord)

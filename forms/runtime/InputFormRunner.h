@@ -33,6 +33,9 @@ struct InputFormRequest {
     // Entered from another form (a related record of its subform): an
     // existing record accepted without a change is not saved again.
     bool nested = false;
+    // The window shows the form's scroll bars where the form is larger
+    // than the window.
+    bool scrollBars = true;
 };
 
 // Runs the entry to its end; *accepted tells whether it was accepted and

@@ -16,6 +16,7 @@
 #include "forms/runtime/FormRecordCheck.h"
 
 #include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectControl.h"
 
@@ -72,6 +73,17 @@ Rect Intersect(const Rect& a, const Rect& b)
 {
     return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
         std::min(a.right, b.right)};
+}
+
+// The box around two rectangles (an empty one counts for nothing).
+Rect Union(const Rect& a, const Rect& b)
+{
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+        std::max(a.right, b.right)};
 }
 
 VTableDef* TableDefinitionOf(int16_t table)
@@ -716,6 +728,74 @@ bool VFormContext::IsFormResizable() const
     return fForm == nullptr || fForm->form == nullptr || fForm->form->size.resizable;
 }
 
+bool VFormContext::FollowsWindowWidth() const
+{
+    if (!IsFormResizable())
+        return false;
+    if (fHBarMode != 0)
+        return fHBarMode == 1;
+    return fScroller == nullptr || !fScroller->IsVisible() || !fScroller->HasHorizontal();
+}
+
+bool VFormContext::FollowsWindowHeight() const
+{
+    if (!IsFormResizable())
+        return false;
+    if (fVBarMode != 0)
+        return fVBarMode == 1;
+    return fScroller == nullptr || !fScroller->IsVisible() || !fScroller->HasVertical();
+}
+
+int32_t VFormContext::GetVScrollBarWidth() const
+{
+    return fEnclosing == nullptr && fScroller != nullptr && fScroller->IsVisible() && fScroller->HasVertical()
+        ? kFormScrollBarWidth
+        : 0;
+}
+
+int32_t VFormContext::GetHScrollBarHeight() const
+{
+    return fEnclosing == nullptr && fScroller != nullptr && fScroller->IsVisible() && fScroller->HasHorizontal()
+        ? kFormScrollBarWidth
+        : 0;
+}
+
+void VFormContext::SetScroller(std::unique_ptr<VFormScroller> scroller)
+{
+    // The bars that go (or move) leave their place to be drawn again.
+    if (fScroller != nullptr && fEnclosing == nullptr) {
+        InvalRect(fScroller->VerticalRect());
+        InvalRect(fScroller->HorizontalRect());
+    }
+    fScroller = std::move(scroller);
+    UpdateScroller();
+}
+
+std::unique_ptr<VFormScroller> VFormContext::ReleaseScroller()
+{
+    return std::move(fScroller);
+}
+
+void VFormContext::RestoreScroller(std::unique_ptr<VFormScroller> scroller)
+{
+    fScroller = std::move(scroller);
+}
+
+void VFormContext::UpdateScroller()
+{
+    if (fScroller == nullptr)
+        return;
+    const Rect area = GetContentRect(false);
+    fScroller->Relayout(area);
+    const bool h = fScroller->UpdateHorizontal(fHScroll, GetMaxHScroll(), int32_t(area.right) - area.left);
+    const bool v = fScroller->UpdateVertical(fVScroll, GetMaxVScroll(), int32_t(area.bottom) - area.top);
+    // A bar whose values changed is drawn again.
+    if (fEnclosing == nullptr && h)
+        InvalRect(fScroller->HorizontalRect());
+    if (fEnclosing == nullptr && v)
+        InvalRect(fScroller->VerticalRect());
+}
+
 bool VFormContext::GetFormWidthLimits(int16_t* minimum, int16_t* maximum) const
 {
     *minimum = fWidthLimits.minimum;
@@ -806,6 +886,7 @@ void VFormContext::UpdateContentSize(bool force)
     fContentWidth = std::max(w, 0);
     fContentHeight = std::max(h, 0);
     fComputedSerial = fLayoutSerial;
+    UpdateScroller();
 }
 
 // --- scrolling ---
@@ -831,6 +912,7 @@ void VFormContext::SetHScroll(int32_t position, bool redrawNow)
         return;
     const int32_t old = fHScroll;
     fHScroll = position;
+    UpdateScroller();
     ScrollContent(position - old, 0, redrawNow);
 }
 
@@ -841,6 +923,7 @@ void VFormContext::SetVScroll(int32_t position, bool redrawNow)
         return;
     const int32_t old = fVScroll;
     fVScroll = position;
+    UpdateScroller();
     ScrollContent(0, position - old, redrawNow);
 }
 
@@ -990,8 +1073,11 @@ void VFormContext::DrawArea(const Rect* rect)
     if (rect != nullptr)
         area = Intersect(area, *rect);
     area = Intersect(area, GetContentRect(true));
-    if (IsEmpty(area))
+    if (IsEmpty(area)) {
+        // Only the bars beside the area, when any, are in the rectangle.
+        DrawScrollBars(rect);
         return;
+    }
     GrafPtr saved = TbGetPort();
     TbSetPort(port);
     BeginOffscreenPortDrawing(area);
@@ -1010,7 +1096,41 @@ void VFormContext::DrawArea(const Rect* rect)
     EndOffscreenDrawing();
     // The plug-in areas draw themselves over what reached the window.
     DrawPluginAreas(*this, area);
+    DrawScrollBars(rect);
     TbSetPort(saved);
+}
+
+void VFormContext::DrawScrollBars(const Rect* rect)
+{
+    if (fScroller == nullptr || fEnclosing != nullptr || !fScroller->IsVisible()
+        || (!fScroller->HasVertical() && !fScroller->HasHorizontal()))
+        return;
+    WindowPtr window = FindFrame();
+    GrafPtr port = window != nullptr ? TbGetWindowPort(window) : nullptr;
+    NativeDeviceContext* dc = port != nullptr ? TbGetPortDC(port) : nullptr;
+    if (dc == nullptr)
+        return;
+    UpdateScroller();
+    const Rect v = fScroller->VerticalRect();
+    const Rect h = fScroller->HorizontalRect();
+    // The square where the two bars meet.
+    const Rect corner = {h.top, v.left, h.bottom, v.right};
+    Rect bars = Union(Union(v, h), fScroller->HasVertical() && fScroller->HasHorizontal() ? corner : Rect{});
+    if (rect != nullptr)
+        bars = Intersect(bars, *rect);
+    if (IsEmpty(bars))
+        return;
+    VPainter painter(dc, /*prepare=*/true);
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(bars.left, bars.top, int32_t(bars.right) - bars.left, int32_t(bars.bottom) - bars.top),
+        /*intersect=*/true);
+    if (fScroller->HasVertical() && fScroller->HasHorizontal()) {
+        painter.SetFillRGB(0xE0, 0xE0, 0xE0);
+        painter.SetFillPattern(kPatternSolid);
+        painter.FillRectXYWH(corner.left, corner.top, int32_t(corner.right) - corner.left,
+            int32_t(corner.bottom) - corner.top);
+    }
+    fScroller->Draw(painter);
 }
 
 void VFormContext::DrawAreaContent(VPainter& painter, const Rect& area)

@@ -25,6 +25,7 @@ class VFrameTextEdit;
 class VFormContext;
 class VFormListContext;
 class VFormObject;
+class VFormScroller;
 class VPainter;
 struct FormObject;
 struct TbWindowRecord;
@@ -198,16 +199,40 @@ public:
     // may be resized both ways, from 0 to 32000; one with them starts with
     // its stored limits (none kept when it has no limits that way).
     bool GetFormWidthLimits(int16_t* minimum, int16_t* maximum) const;
-    // Whether the stored form lets its window be resized. The form's area
-    // then follows the window's width and height: form windows show no
-    // scroll bars that would take the window's place instead.
+    // Whether the stored form lets its window be resized.
     bool IsFormResizable() const;
-    bool FollowsWindowWidth() const { return IsFormResizable(); }
-    bool FollowsWindowHeight() const { return IsFormResizable(); }
+    // Whether the form's area follows its window's width (height): never
+    // for a form that may not be resized; else as the bar mode of that
+    // direction says (1 follows, any other but 0 does not), and with mode
+    // 0 unless the form's scroller shows the bar of that direction (the
+    // window is then narrower than the form, which scrolls instead).
+    bool FollowsWindowWidth() const;
+    bool FollowsWindowHeight() const;
+    // The bar modes (0: the scroller decides).
+    void SetBarModes(uint8_t horizontal, uint8_t vertical)
+    {
+        fHBarMode = horizontal;
+        fVBarMode = vertical;
+    }
     // The width of the vertical scroll bar and the height of the
-    // horizontal one beside the form's area: form windows show none.
-    int32_t GetVScrollBarWidth() const { return 0; }
-    int32_t GetHScrollBarHeight() const { return 0; }
+    // horizontal one beside the form's area: a context shown in its own
+    // window while its scroller shows that bar; 0 otherwise, and always
+    // for a context inside another.
+    int32_t GetVScrollBarWidth() const;
+    int32_t GetHScrollBarHeight() const;
+    // The form's own scroll bars (an input form whose window shows them),
+    // null for none: the context keeps the scroller it is given, places
+    // its bars beside its area, keeps their values with the scroll
+    // positions and the content size, and draws them with the form.
+    void SetScroller(std::unique_ptr<VFormScroller> scroller);
+    VFormScroller* Scroller() const { return fScroller.get(); }
+    // Sets the scroller aside (the layout that follows the window is
+    // measured without its bars) and puts it back as it was.
+    std::unique_ptr<VFormScroller> ReleaseScroller();
+    void RestoreScroller(std::unique_ptr<VFormScroller> scroller);
+    // The bars take the area's place and the context's scroll positions,
+    // maxima and visible size.
+    void UpdateScroller();
     bool GetFormHeightLimits(int16_t* minimum, int16_t* maximum) const;
     void SetFormWidthResizable(bool resizable) { fWidthLimits.resizable = resizable; }
     void SetFormHeightResizable(bool resizable) { fHeightLimits.resizable = resizable; }
@@ -245,6 +270,10 @@ public:
     // once in the host window: the background, then the objects, through an
     // offscreen buffer of the area when one can be made.
     virtual void DrawArea(const Rect* rect);
+    // The form's own scroll bars (those of its scroller beside the area of
+    // a context in its own window) where they meet the rectangle (null:
+    // wholly).
+    void DrawScrollBars(const Rect* rect);
     // What DrawArea draws over the background inside its clip (area in
     // window coordinates): the objects that meet it.
     virtual void DrawAreaContent(VPainter& painter, const Rect& area);
@@ -400,6 +429,9 @@ private:
     int32_t fComputedSerial = -1;
     int32_t fActiveOverride = 0;
     int32_t fUpdateGuard = 0;
+    uint8_t fHBarMode = 0;
+    uint8_t fVBarMode = 0;
+    std::unique_ptr<VFormScroller> fScroller;
     int16_t fFormMethodId = 0;
     Handle fFormMethodCode = nullptr;
     int16_t fFormMethodLines = 0;

@@ -26,21 +26,6 @@ constexpr int16_t kMessageListStackExhausted = 43;
 NullEntryFormDelegate sNullDelegate;
 EntryFormDelegate* sDelegate = &sNullDelegate;
 
-void RunEntry(CommandFrame* frame, bool newRecord)
-{
-    const int16_t table = RequireTableArgument(frame);
-    if (table == 0)
-        return;
-    bool accepted = false;
-    // The process's menu bar is the same after the form as before it,
-    // whatever bar the form's methods installed while it showed.
-    const int16_t bar = CurrentProcessMenuBar();
-    // A form that cannot run enters nothing: OK tells the method.
-    (void)RunRecordInputForm(table, newRecord, &accepted);
-    RestoreProcessMenuBar(bar);
-    SetOKStatus(accepted ? 1 : 0);
-}
-
 // "*" among the arguments after the table.
 bool HasStarArgument(const CommandFrame* frame, int16_t from)
 {
@@ -51,6 +36,25 @@ bool HasStarArgument(const CommandFrame* frame, int16_t from)
             return true;
     }
     return false;
+}
+
+void RunEntry(CommandFrame* frame, bool newRecord)
+{
+    int16_t next = 1;
+    const int16_t table = RequireTableArgument(frame, &next);
+    if (table == 0)
+        return;
+    bool accepted = false;
+    // The process's menu bar is the same after the form as before it,
+    // whatever bar the form's methods installed while it showed.
+    const int16_t bar = CurrentProcessMenuBar();
+    // "*": the window shows no scroll bars, whatever part of the form it
+    // cuts off.
+    const bool scrollBars = !HasStarArgument(frame, next);
+    // A form that cannot run enters nothing: OK tells the method.
+    (void)RunRecordInputForm(table, newRecord, scrollBars, &accepted);
+    RestoreProcessMenuBar(bar);
+    SetOKStatus(accepted ? 1 : 0);
 }
 
 void RunList(CommandFrame* frame, bool modifiable)
@@ -130,9 +134,9 @@ void CmdCancelEntry(CommandFrame*)
     (void)sDelegate->EndEntry(false);
 }
 
-int16_t RunRecordInputForm(int16_t table, bool newRecord, bool* accepted)
+int16_t RunRecordInputForm(int16_t table, bool newRecord, bool scrollBars, bool* accepted)
 {
-    return sDelegate->RunInputForm(table, newRecord, accepted);
+    return sDelegate->RunInputForm(table, newRecord, scrollBars, accepted);
 }
 
 int16_t DisplaySelectionInListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted)

@@ -30,8 +30,10 @@ public:
     virtual ~EntryFormDelegate() = default;
     // Runs the table's input form on a new record or on the current one
     // until the entry ends; *accepted when it was accepted and saved.
-    // 0, or an error of the form runtime (no form, no current record...).
-    virtual int16_t RunInputForm(int16_t table, bool newRecord, bool* accepted) = 0;
+    // scrollBars: the window shows the form's scroll bars where the form
+    // is larger than it. 0, or an error of the form runtime (no form, no
+    // current record...).
+    virtual int16_t RunInputForm(int16_t table, bool newRecord, bool scrollBars, bool* accepted) = 0;
     // Ends the entry that runs, accepted (with its checks) or cancelled;
     // false when no entry runs.
     virtual bool EndEntry(bool accept) = 0;
@@ -59,7 +61,7 @@ public:
 // A program without forms: no entry runs, nothing is entered.
 class NullEntryFormDelegate final : public EntryFormDelegate {
 public:
-    int16_t RunInputForm(int16_t, bool, bool* accepted) override
+    int16_t RunInputForm(int16_t, bool, bool, bool* accepted) override
     {
         *accepted = false;
         return kNoEntryForms;
@@ -86,8 +88,9 @@ void ResetEntryFormDelegate();
 EntryFormDelegate& CurrentEntryFormDelegate();
 
 // [table{;*}]: a new record of the table (else the method's default table)
-// entered in its input form; OK 1 when it was accepted and saved, else 0.
-// No table: language error 5.
+// entered in its input form, whose window shows the form's scroll bars
+// where it cuts the form off ("*": none); OK 1 when it was accepted and
+// saved, else 0. No table: language error 5.
 void CmdEnterNewRecord(CommandFrame* frame);
 // [table{;*}]: the table's current record modified in its input form; OK
 // as for Add record (0 without a current record).
@@ -103,7 +106,7 @@ void CmdCancelEntry(CommandFrame* frame);
 void CmdShowSelectionInListForm(CommandFrame* frame);
 
 // The form runtime's entry and list, through the delegate: 0 or its error.
-int16_t RunRecordInputForm(int16_t table, bool newRecord, bool* accepted);
+int16_t RunRecordInputForm(int16_t table, bool newRecord, bool scrollBars, bool* accepted);
 int16_t DisplaySelectionInListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted);
 
 // 59, 204: [table]{; mode {; option {; marker {; marker}}}}: the table's

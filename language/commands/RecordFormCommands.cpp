@@ -54,7 +54,7 @@ void CmdEditRecordInForm(CommandFrame* frame)
     bool accepted = false;
     // The form's own errors show in the form runtime; the command reports
     // nothing more, and OK stays as it was.
-    (void)CurrentEntryFormDelegate().RunInputForm(table, false, &accepted);
+    (void)CurrentEntryFormDelegate().RunInputForm(table, false, /*scrollBars=*/true, &accepted);
 }
 
 void RegisterRecordFormCommands()

@@ -287,7 +287,7 @@ TEST_P(DataCommandsTest, ASelectionIsNotShownWhenCommandsAreForbiddenOrTheStackI
 {
     class Lists final : public EntryFormDelegate {
     public:
-        int16_t RunInputForm(int16_t, bool, bool* accepted) override { *accepted = false; return 0; }
+        int16_t RunInputForm(int16_t, bool, bool, bool* accepted) override { *accepted = false; return 0; }
         bool EndEntry(bool) override { return false; }
         int16_t RunListForm(int16_t table, bool, bool, bool, bool* accepted) override
         {
