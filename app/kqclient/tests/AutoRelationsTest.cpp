@@ -2,7 +2,9 @@
 // records, whose customers' city is an automatic many-to-one relation:
 // moving through the customers' selection (First, Next, Last and Previous
 // record) loads each customer with the city the relation leads to, the
-// same city that Load related one finds.
+// same city that Load related one finds; and Selection to arrays fills an
+// array of the cities' names beside the customers' names, each customer's
+// city in its place (none for a customer whose city is not stored).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,22 @@ method "Walk check"
     Show alert("Walk:"+vWalk)
 end method
 
+method "Arrays check"
+    Prepare new record([Customers])
+    [Customers]Name:="Aaron Nowhere"
+    [Customers]City:=999
+    Save record([Customers])
+    Select all records([Customers])
+    Sort by fields([Customers]Name)
+    Selection to arrays([Customers]Name;aArrNames;[Cities]Name;aArrCities)
+    $shown:=""
+    For($i;1;3)
+        $shown:=$shown+" "+aArrNames{$i}+"/"+aArrCities{$i}
+    End for
+    Show alert("Arrays: "+Value to text(Array size(aArrNames))+" "+Value to text(Array size(aArrCities))+$shown)
+end method
+
+user Noa password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Arrays check"
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Walk check"
 )";
 
@@ -81,6 +99,16 @@ TEST_F(AutoRelationsTest, EachMoveLoadsTheCustomersCity)
     EXPECT_NE(walk.find(" first:Acme Tools=Paris/Paris next:Baker & Sons=Lima/Lima"), std::string::npos) << walk;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// The customers' names and their cities' names, in the same order; the
+// customer whose city is not stored has an empty one.
+TEST_F(AutoRelationsTest, SelectionToArraysFollowsTheRelationForEachRecord)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Noa", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    ExpectLinesAndNoError(output, {"alert: Arrays: 25 25 Aaron Nowhere/ Acme Tools/Paris Baker & Sons/Lima"});
 }
 
 } // namespace auto_relations_test
