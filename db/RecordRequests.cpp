@@ -290,7 +290,7 @@ int16_t SelectAllRecords(int16_t table)
     return answer.Error();
 }
 
-bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt)
+bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt, bool manyToOne)
 {
     TableState* state = GetTableState(table);
     if (state == nullptr)
@@ -305,7 +305,7 @@ bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt)
     }
     // The outcome is read from `loaded` below: a busy record is current
     // (read-only) though its load answered an error.
-    (void)LoadCurrentRecord(recordNumber, table, false, false);
+    (void)LoadCurrentRecord(recordNumber, table, manyToOne, false);
     if (selectOnlyIt) {
         state->selectionPosition = 0;
         if (state->loaded)

@@ -62,8 +62,9 @@ bool DeleteRecordOnServer(int16_t table, int32_t recordNumber, bool current);
 // first one the current record. Answers the request's error (0 when the
 // server took it); a refused request leaves an empty selection.
 int16_t SelectAllRecords(int16_t table);
-// Record -1 unloads only. Answers whether a record is current.
-bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt);
+// Record -1 unloads only. Answers whether a record is current. With
+// manyToOne the record's automatic many-to-one relations load with it.
+bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt, bool manyToOne = false);
 
 void ClearQueryLines(int16_t table);
 // Adds a criterion line; value null for a line without value. A real value

@@ -3,8 +3,8 @@
 // this machine's order, or the other order when the first byte is odd),
 // each handed to the dispatcher over a real store of two server files and
 // the records of a small structure (a fresh in-memory SQLite record store
-// with two records for every input). No request may crash the server or
-// read past its payload.
+// with two records and one related record for every input). No request
+// may crash the server or read past its payload.
 #include "fuzz/FuzzSupport.h"
 
 #include "server/RecordStore.h"
@@ -29,12 +29,27 @@
 
 namespace {
 
-// The structure whose records are served, read once; an empty record image
-// of its first table.
+// The structure whose records are served, read once (its people's city
+// an automatic relation to the cities); an empty record image of each of
+// its two tables.
 struct RecordsFixture {
     ServedDatabase database;
     std::vector<uint8_t> image;
+    std::vector<uint8_t> cityImage;
 };
+
+// An empty record image of the table.
+bool EmptyImage(const VTableDef* def, std::vector<uint8_t>* image)
+{
+    RecordBuffer* record = NewRecordBuffer(def);
+    if (record == nullptr)
+        return false;
+    image->resize(size_t(ComputePackedRecordSize(def, record, -2)));
+    int32_t position = 0;
+    const int16_t err = PackRecord(def, record, -1, image->data(), int32_t(image->size()), &position);
+    ReleaseRecordBuffer(def, record);
+    return err == 0;
+}
 
 const RecordsFixture* Records()
 {
@@ -47,7 +62,8 @@ const RecordsFixture* Records()
     std::remove(path.c_str());
     StructureDescription description;
     std::string error;
-    if (ParseStructureText("table People\n  field Name alpha indexed\n  field Notes text\nend\n"
+    if (ParseStructureText("table People\n  field Name alpha indexed\n  field Notes text\n"
+                           "  field City alpha -> Cities.Name auto-many\nend\n"
                            "table Cities\n  field Name alpha\nend\n",
             &description, &error)
             != 0
@@ -59,15 +75,8 @@ const RecordsFixture* Records()
     if (files.AddFile(path.c_str(), FourCC("BAS5"), &ref) != 0
         || OpenServedDatabase(files, ref, ":memory:", &made->database) != 0)
         return nullptr;
-    const VTableDef* def = made->database.structure->TableDef(1);
-    RecordBuffer* record = NewRecordBuffer(def);
-    if (record == nullptr)
-        return nullptr;
-    made->image.resize(size_t(ComputePackedRecordSize(def, record, -2)));
-    int32_t position = 0;
-    int16_t err = PackRecord(def, record, -1, made->image.data(), int32_t(made->image.size()), &position);
-    ReleaseRecordBuffer(def, record);
-    if (err != 0)
+    if (!EmptyImage(made->database.structure->TableDef(1), &made->image)
+        || !EmptyImage(made->database.structure->TableDef(2), &made->cityImage))
         return nullptr;
     fixture = made.release();
     return fixture;
@@ -107,6 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (recordStore->CreateRecord(1, records->image.data(), int32_t(records->image.size()), &number) != 0)
                 return 0;
         }
+        // One city, whose empty name the people's empty city finds.
+        int32_t city = 0;
+        if (recordStore->CreateRecord(2, records->cityImage.data(), int32_t(records->cityImage.size()), &city) != 0)
+            return 0;
         RequestDispatcher dispatcher(store);
         dispatcher.SetRecordStore(records->database.structure.get(), recordStore.get());
         dispatcher.SetWireOrder(swap ? (HostByteOrder() == kByteOrderBig ? kByteOrderLittle

@@ -4,7 +4,8 @@
 // and the records the link's transaction created (142). Arrays travel as
 // typed values: a kind byte, s32 element count n, s32 current element,
 // then elements 0 to n (element 0 is the empty value). The fields of a
-// transfer belong to its main table.
+// transfer belong to its main table; those of a selection to arrays may
+// also belong to tables its automatic many-to-one relations lead to.
 #include "server/ServerRecordRequests.h"
 
 #include "server/RecordStore.h"
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,7 @@ constexpr int32_t kPictureHeaderBytes = 10;
 constexpr int32_t kPictureHeaderMinimum = 11;
 
 struct Pair {
+    int16_t table = 0;   // the pair's own table: the main one, or one related to it
     int16_t field = 0;
     uint8_t kind = 0;
     int16_t stringLength = 0;
@@ -197,7 +201,9 @@ void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldT
 // 91: {s32 first position, s32 last position, s16 default table, s16 n,
 // n x {s16 table, s16 field, s16 kind, s16 string length}}; the reply is
 // one array per pair over the positions first to last of the link's
-// selection of the main table.
+// selection of the main table (the first pair's). A pair of another table
+// takes, for each record, the field of the record the link's automatic
+// many-to-one relations lead to (an empty value when they lead to none).
 void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
@@ -226,10 +232,12 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
             return;
         if (pairTable == 0)
             pairTable = defaultTable;
-        if (table == 0 && !RecordTableOf(*records, pairTable, &table, result))
+        if (!RecordTableOf(*records, pairTable, &pair.table, result))
             return;
-        const VTableDef* definition = records->structure->TableDef(table);
-        if (pairTable != table || !definition->IsValidField(pair.field)) {
+        if (table == 0)
+            table = pair.table;
+        const VTableDef* definition = records->structure->TableDef(pair.table);
+        if (!definition->IsValidField(pair.field) || (pair.table != table && !records->CallerMayUseTable(pair.table))) {
             result->error = kStoreErrNoTable;
             return;
         }
@@ -241,36 +249,60 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     }
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const int32_t end = std::min<int64_t>(int64_t(last) + 1, int64_t(selection.size()));
-    const VTableDef* definition = records->structure->TableDef(table);
     std::vector<std::vector<FieldValue>> columns(pairs.size());
-    std::vector<RecordBuffer*> buffers;
+    // Every record read, with its table's definition.
+    std::vector<std::pair<const VTableDef*, RecordBuffer*>> buffers;
+    const auto readRecord = [&](int16_t of, int32_t number, RecordBuffer** buffer) {
+        std::vector<uint8_t> image;
+        int16_t error = LinkRecordImage(*records, call.client, of, number, &image);
+        const VTableDef* ofDefinition = records->structure->TableDef(of);
+        int32_t at = 0;
+        if (error == 0
+            && (ReadRecordImage(ofDefinition, image.data(), int32_t(image.size()), &at, false, buffer) != 0
+                || *buffer == nullptr))
+            error = kStoreErrBadImage;
+        if (error == 0)
+            buffers.emplace_back(ofDefinition, *buffer);
+        return error;
+    };
     int16_t err = 0;
     for (int32_t position = first; position < end && err == 0; ++position) {
-        std::vector<uint8_t> image;
-        err = LinkRecordImage(*records, call.client, table, selection[size_t(position)], &image);
         RecordBuffer* buffer = nullptr;
-        int32_t at = 0;
-        if (err == 0 && (ReadRecordImage(definition, image.data(), int32_t(image.size()), &at, false, &buffer) != 0
-                            || buffer == nullptr))
-            err = kStoreErrBadImage;
+        err = readRecord(table, selection[size_t(position)], &buffer);
         if (err != 0)
             break;
-        buffers.push_back(buffer);
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        // The related records of this one, by table (null: none).
+        std::map<int16_t, RecordBuffer*> related;
+        for (size_t i = 0; i < pairs.size() && err == 0; ++i) {
+            RecordBuffer* source = buffer;
+            if (pairs[i].table != table) {
+                auto found = related.find(pairs[i].table);
+                if (found == related.end()) {
+                    RecordBuffer* relatedBuffer = nullptr;
+                    const int32_t number = AutoRelatedRecord(*records, call.client, table, buffer, pairs[i].table);
+                    // A related record gone meanwhile counts as none.
+                    if (number >= 0 && readRecord(pairs[i].table, number, &relatedBuffer) != 0)
+                        relatedBuffer = nullptr;
+                    found = related.emplace(pairs[i].table, relatedBuffer).first;
+                }
+                source = found->second;
+            }
             columns[i].emplace_back();
-            GetRecordFieldValue(definition, buffer, pairs[i].field, &columns[i].back());
+            if (source != nullptr)
+                GetRecordFieldValue(records->structure->TableDef(pairs[i].table), source, pairs[i].field,
+                    &columns[i].back());
         }
     }
     if (err == 0) {
         WireWriter writer = dispatcher.NewReply();
         for (size_t i = 0; i < pairs.size(); ++i)
-            PutArray(writer, pairs[i].kind, pairs[i], definition->FieldType(pairs[i].field), columns[i],
-                WireSwaps(dispatcher));
+            PutArray(writer, pairs[i].kind, pairs[i], records->structure->TableDef(pairs[i].table)->FieldType(pairs[i].field),
+                columns[i], WireSwaps(dispatcher));
         SetReply(result, writer);
     }
     // The text blocks read are the buffers' own.
-    for (RecordBuffer* buffer : buffers)
-        ReleaseRecordBuffer(definition, buffer);
+    for (const auto& [bufferDefinition, buffer] : buffers)
+        ReleaseRecordBuffer(bufferDefinition, buffer);
     result->error = err;
 }
 

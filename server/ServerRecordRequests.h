@@ -18,6 +18,7 @@
 #include <vector>
 
 class RecordStore;
+struct RecordBuffer;
 class RequestDispatcher;
 struct DispatchResult;
 struct RequestCall;
@@ -247,6 +248,13 @@ void RegisterParameterRequests(RequestDispatcher& dispatcher);   // ServerParame
 // Drops the link's transaction: its changes, its temporary numbers in the
 // link's selections and the locks taken for it.
 void EndLinkTransaction(ServedRecords& records, int16_t client);
+
+// The record of the wanted table that the link's automatic many-to-one
+// relations lead to from a record of the table (through other tables too,
+// each table passed once): -1 when none. Nothing is locked or selected
+// (ServerSelectionRequests.cpp).
+int32_t AutoRelatedRecord(ServedRecords& records, int16_t client, int16_t table, RecordBuffer* record,
+    int16_t wanted);
 
 // Where a query of the link leaves the records it found (ascending): cut to
 // the link's limit, locked when the link asked for it (those another link

@@ -368,6 +368,44 @@ void RelateFrom(RelationWalk& walk, int16_t table, RecordBuffer* record)
         RelateOneToMany(walk, table, record);
 }
 
+// Depth first along the automatic many-to-one relations from the record:
+// true once the wanted table is reached (its record in *found, -1 when the
+// relation finds none). Each table is passed once.
+bool FindAutoRelated(ServedRecords& records, const LinkRecordState& link, int16_t table, RecordBuffer* record,
+    int16_t wanted, uint8_t* passed, int32_t* found)
+{
+    const VTableDef* definition = records.structure->TableDef(table);
+    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+        const int16_t related = definition->RelatedTable(field);
+        const int16_t relatedField = definition->RelatedField(field);
+        if (definition->FieldType(field) == kFieldSubtable || related <= 0 || relatedField <= 0
+            || definition->RelationDepth(field) != 0 || !records.structure->IsValidTable(related)
+            || !records.CallerMayUseTable(related) || BitFieldTest(passed, related, kBitField256Size)
+            || !IsAuto(link, definition, table, field, true))
+            continue;
+        BitFieldSet(passed, related, kBitField256Size);
+        FieldValue value;
+        GetRecordFieldValue(definition, record, field, &value);
+        std::vector<int32_t> numbers;
+        if (records.store->FindRecordsByValue(related, relatedField, value, &numbers) != 0)
+            numbers.clear();
+        const int32_t number = numbers.empty() ? -1 : numbers.front();
+        if (related == wanted) {
+            *found = number;
+            return true;
+        }
+        std::vector<uint8_t> image;
+        RecordBuffer* next = ReadStored(records, related, number, &image);
+        if (next == nullptr)
+            continue;
+        const bool reached = FindAutoRelated(records, link, related, next, wanted, passed, found);
+        ReleaseRecordBuffer(records.structure->TableDef(related), next);
+        if (reached)
+            return true;
+    }
+    return false;
+}
+
 // {s32 record, s16 table (negated: read-only), u8 many-to-one, u8
 // one-to-many, 32-byte excluded tables}; the reply is the s16 lock status,
 // the s32 trailer length, the record image and the trailer's 12-byte
@@ -483,6 +521,17 @@ void AutoRelations(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
 }
 
 } // namespace
+
+int32_t AutoRelatedRecord(ServedRecords& records, int16_t client, int16_t table, RecordBuffer* record,
+    int16_t wanted)
+{
+    uint8_t passed[32] = {};
+    BitFieldSet(passed, table, kBitField256Size);
+    int32_t found = -1;
+    // Not reached leaves -1, as a relation that finds no record does.
+    (void)FindAutoRelated(records, records.Link(client), table, record, wanted, passed, &found);
+    return found;
+}
 
 void RequestDispatcher::RegisterSelectionRequests()
 {

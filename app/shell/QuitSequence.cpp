@@ -204,10 +204,15 @@ void EndOtherProcesses(bool /*quitForGood*/, bool* proceed)
     if (*proceed) {
         const uint32_t start = SchedulerTicks();
         bool allEnded = false;
+        // A process asked to abort gets a turn to see it before it is ended
+        // by force, even when one turn of another ran past the force time.
+        bool abortAsked = false;
         for (;;) {
-            allEnded = AskOtherProcessesToQuit(TicksSince(start) > kQuitAbortTicks);
-            if (TicksSince(start) >= kQuitForceTicks || (allEnded && FormOperationsInProgress <= 0))
+            const bool abort = TicksSince(start) > kQuitAbortTicks;
+            allEnded = AskOtherProcessesToQuit(abort);
+            if ((TicksSince(start) >= kQuitForceTicks && abortAsked) || (allEnded && FormOperationsInProgress <= 0))
                 break;
+            abortAsked = abortAsked || abort;
             YieldNow();
         }
         if (!allEnded)
@@ -227,9 +232,12 @@ void EndOtherProcesses(bool /*quitForGood*/, bool* proceed)
     TaskUserBasic* main = GetBasicContext(kMainContext);
     if (main != nullptr && !IsCurrentProcessContext(*main)) {
         const uint32_t start = SchedulerTicks();
-        while (!main->ended && TicksSince(start) <= kQuitForceTicks) {
-            if (TicksSince(start) > kQuitAbortTicks)
+        bool abortAsked = false;
+        while (!main->ended && (TicksSince(start) <= kQuitForceTicks || !abortAsked)) {
+            if (TicksSince(start) > kQuitAbortTicks) {
                 AskToAbort(*main);
+                abortAsked = true;
+            }
             YieldNow();
             main = GetBasicContext(kMainContext);
             if (main == nullptr)

@@ -819,6 +819,12 @@ DropDownLayout LayoutDropDown(int32_t rowHeight, int32_t count)
     return layout;
 }
 
+bool ComboHasArray(const VFormObject& object)
+{
+    BoundArray array;
+    return ReadBoundArray(object, &array, 0);
+}
+
 bool IsComboArrayValue(const ValueCell& value)
 {
     const uint8_t type = CellType(&value);

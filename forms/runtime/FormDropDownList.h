@@ -79,6 +79,10 @@ DropDownLayout LayoutDropDown(int32_t rowHeight, int32_t count);
 // array they show: reals, integers, long integers, dates, texts or strings.
 bool IsComboArrayValue(const ValueCell& value);
 
+// Whether the object's variable is defined and such an array (a combo box
+// over anything else takes no entry).
+bool ComboHasArray(const VFormObject& object);
+
 // Pop-up menus, drop-down lists, combo boxes and pop-ups drawn like combo
 // boxes (their display kinds).
 bool IsPopupKind(uint8_t kind);

@@ -1279,6 +1279,17 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     if (EditFilter() == nullptr || EditFilter()->GetMask().empty())
         fEditor->SetSelection(0, -1);
     InvalidateCurrent();
+    // The choice is validated at once: kept, it is what leaving compares
+    // with; refused, the object stays marked modified and leaving checks
+    // again.
+    ++fFocusDepth;
+    const bool accepted = ValidateCurrentEdit(object);
+    --fFocusDepth;
+    if (GetCurrentObject() != object)
+        return;
+    control->SetModified(!accepted);
+    if (accepted)
+        fTextAtFocus = fText;
 }
 
 bool saisierec::LeaveCurrentObject()
@@ -1297,27 +1308,11 @@ bool saisierec::LeaveCurrentObject()
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && !area->ValidateEdit(/*leaving=*/true))
         return false;
     ++fFocusDepth;
-    bool changed = false;
-    if (fText != fTextAtFocus && fModificationAllowed && object->Description()->kind == FormObjectKind::kField) {
-        // A text the field's checks refuse keeps the focus where it is.
-        const TypedEntryResult result = AcceptTypedFieldText(*this, *object->Description(), fText);
-        if (result == TypedEntryResult::kRefused) {
-            --fFocusDepth;
-            return false;
-        }
-        changed = result == TypedEntryResult::kStored;
-        // A field that starts a relation finds its related record now; a
-        // missing one the user did not create keeps the focus here.
-        if (changed && !CheckRelatedFieldEntry(*this, *object->Description(), fText)) {
-            --fFocusDepth;
-            return false;
-        }
-    } else {
-        changed = fText != fTextAtFocus && StoreEnteredText(object);
+    // A text the checks refuse keeps the focus where it is.
+    if (!ValidateCurrentEdit(object)) {
+        --fFocusDepth;
+        return false;
     }
-    if (changed)
-        // A notice: the method's answer stops nothing here.
-        (void)ExecuteObjectEvent(object, kFormEventDataChange);
     // A notice: the method's answer stops nothing here.
     (void)ExecuteObjectEvent(object, kFormEventLosingFocus);
     --fFocusDepth;
@@ -1329,6 +1324,27 @@ bool saisierec::LeaveCurrentObject()
     DiscardValueSnapshot();
     // The object's frame shows its value as stored now.
     DropEditor();
+    return true;
+}
+
+bool saisierec::ValidateCurrentEdit(VFormObject* object)
+{
+    bool changed = false;
+    if (fText != fTextAtFocus && fModificationAllowed && object->Description()->kind == FormObjectKind::kField) {
+        const TypedEntryResult result = AcceptTypedFieldText(*this, *object->Description(), fText);
+        if (result == TypedEntryResult::kRefused)
+            return false;
+        changed = result == TypedEntryResult::kStored;
+        // A field that starts a relation finds its related record now; a
+        // missing one the user did not create is refused.
+        if (changed && !CheckRelatedFieldEntry(*this, *object->Description(), fText))
+            return false;
+    } else {
+        changed = fText != fTextAtFocus && StoreEnteredText(object);
+    }
+    if (changed)
+        // A notice: the method's answer stops nothing here.
+        (void)ExecuteObjectEvent(object, kFormEventDataChange);
     return true;
 }
 

@@ -321,6 +321,10 @@ public:
     // variable (the data-change event follows a change) and gives up the
     // focus; false when it refused.
     bool LeaveCurrentObject();
+    // The current object's typed text, changed since it took the focus (or
+    // since its last validation), goes into its field or variable and the
+    // data-change event follows; false when the checks refused it.
+    bool ValidateCurrentEdit(VFormObject* object);
     // Moves the focus to the next (or previous) enterable object, in the
     // order of the page: a subform that may be entered is one of them, and
     // entering it makes it the current subform, its first row highlighted

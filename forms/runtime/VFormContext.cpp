@@ -23,6 +23,7 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/runtime/VFormGrid.h"
 
+#include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/Subform.h"
@@ -563,8 +564,10 @@ bool VFormContext::IsObjectEnterable(FormObject* entry) const
     // object when its entry byte is set and it is a variable shown as text.
     if (entry->kind == FormObjectKind::kField)
         return entry->block.size() > size_t(kFieldObjectEntryByte) && entry->block[kFieldObjectEntryByte] == 0;
+    // A combo box only over an array it can show.
     if (entry->kind == FormObjectKind::kActive)
-        return entry->block.size() > size_t(kActiveEntryByte) && entry->block[kActiveEntryByte] != 0;
+        return entry->block.size() > size_t(kActiveEntryByte) && entry->block[kActiveEntryByte] != 0
+            && (entry->objectType != kKindComboBox || ComboHasArray(*object));
     return false;
 }
 

@@ -32,15 +32,15 @@ constexpr int32_t kLessOperatorCode = 4;
 // What a server answers for a request it does not know.
 constexpr int16_t kErrUnknownRequest = -20010;
 
-// Loads the record at the table's current position; none outside the
-// selection.
+// Loads the record at the table's current position, with the records its
+// automatic many-to-one relations lead to; none outside the selection.
 void LoadRecordAtPosition(int16_t table)
 {
     TableState* state = GetTableState(table);
     const int32_t position = state->selectionPosition;
     if (position >= 0 && position < state->selectionSize && position != kBeforeFirstPosition)
         // A failed load is reported by the load.
-        (void)MakeRecordCurrent(GetSelectedRecordNumber(position, table), table, false);
+        (void)MakeRecordCurrent(GetSelectedRecordNumber(position, table), table, false, /*manyToOne=*/true);
     else
         (void)MakeRecordCurrent(kNoRecord, table, false);   // a failed load is reported by the load
     // The load keeps the position the command chose.

@@ -274,13 +274,9 @@ void CmdSelectionToArrays(CommandFrame* frame)
     }
     if (pairs.empty())
         return;
+    // The first pair's table is the main one; a pair of another table
+    // takes the field of the record its automatic relations lead to.
     const int16_t table = pairs.front().table;
-    for (const Pair& pair : pairs) {
-        if (pair.table != table) {
-            RaiseCommandError(kErrFieldThroughPath);
-            return;
-        }
-    }
     // The variables' own kinds are asked for; an undefined variable (or
     // one of another kind) gets the kind the field's type gives.
     std::vector<ValueCell> arrays(pairs.size());
@@ -288,7 +284,7 @@ void CmdSelectionToArrays(CommandFrame* frame)
         for (size_t i = 0; i < pairs.size(); ++i) {
             uint8_t kind = VariableArrayKind(frame, pairs[i].variable);
             if (!IsTransferKind(kind))
-                kind = FieldTypeOf(table, pairs[i].field) == kFieldAlpha ? kCellTextArray : kCellRealArray;
+                kind = FieldTypeOf(pairs[i].table, pairs[i].field) == kFieldAlpha ? kCellTextArray : kCellRealArray;
             if (NewArray(kind, 0, &arrays[i]))
                 WriteVarArgCell(frame, pairs[i].variable, &arrays[i]);
         }
@@ -303,7 +299,7 @@ void CmdSelectionToArrays(CommandFrame* frame)
         if (IsTransferKind(kind))
             SetCellType(&asked, kind);
         // A refused pair is left out of the transfer.
-        (void)transfer.AddValuePair(asked, table, pairs[i].field);
+        (void)transfer.AddValuePair(asked, pairs[i].table, pairs[i].field);
     }
     // A failed request has been reported by the transfer.
     if (transfer.SelectionToArrays(first, last, /*quiet=*/false) != 0)

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -280,14 +283,52 @@ protected:
     // --- a session driven by headless input ---
 
     // Hands the client a script of headless input: written whole, then
-    // renamed into place, so that the program never reads half of it.
+    // renamed into place, so that the program never reads half of it. A
+    // script the client has not taken yet is never overwritten (its input
+    // would be lost): this waits until the client takes it, and one not
+    // taken in a minute fails the test here.
     void SendInput(const std::string& script)
     {
         const std::string path = fFolder + "/input";
+        if (!WaitUntilTaken(path)) {
+            ADD_FAILURE() << "the client did not take its input script in a minute: " << path;
+            return;
+        }
         {
             std::ofstream(path + ".part") << script;
         }
         std::filesystem::rename(path + ".part", path);
+    }
+
+    // Waits until the file is gone (the client takes a script by reading
+    // and removing it), watching the folder for its removal; false after a
+    // minute with the file still there.
+    static bool WaitUntilTaken(const std::string& path)
+    {
+        if (!std::filesystem::exists(path))
+            return true;
+        const int watcher = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watcher < 0)
+            return false;
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        const bool watched = inotify_add_watch(watcher, folder.c_str(), IN_DELETE | IN_MOVED_FROM) >= 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        // The check after the watch is set catches a removal before it.
+        while (watched && std::filesystem::exists(path)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            pollfd ready = {watcher, POLLIN, 0};
+            if (poll(&ready, 1, int(left)) > 0) {
+                char events[4096];
+                // Only the wake-up counts: the check above says what changed.
+                while (read(watcher, events, sizeof events) > 0) {
+                }
+            }
+        }
+        close(watcher);
+        return !std::filesystem::exists(path);
     }
 
     // Starts kqclient as the user with the headless input file and the extra

@@ -58,6 +58,26 @@ void StubbornBody(void*)
     }
 }
 
+// A process that ends when asked to abort, whose first turn after the quit
+// was asked takes longer than the whole wait before the force.
+void StallingBody(void*)
+{
+    bool stalled = false;
+    for (;;) {
+        if (OwnContext()->abortRequested) {
+            sAbortSeenAfter = gTestTicks - sQuitStart;
+            sSteps.push_back("stalling ended");
+            EndCurrentProcess();
+            return;
+        }
+        if (OwnContext()->quitRequested && !stalled) {
+            stalled = true;
+            gTestTicks += kQuitForceTicks + 10;
+        }
+        YieldNow();
+    }
+}
+
 void QuittingBody(void*)
 {
     QuitApplication(true);
@@ -175,6 +195,24 @@ TEST_F(QuitSequenceTest, AProcessThatIgnoresTheQuitIsAbortedThenForced)
     for (size_t i = 1; i < sSteps.size(); ++i)
         EXPECT_EQ(sSteps[i], "stop code 2") << "asked again on each pass; no close step ran";
     RunUntilDone();
+}
+
+TEST_F(QuitSequenceTest, AProcessAskedToAbortLateGetsATurnBeforeItIsForced)
+{
+    ASSERT_EQ(Start(&MainBody, "Main"), 1);
+    ASSERT_EQ(Start(&StallingBody, "Stall"), 2);
+    DatabaseOpen = 1;
+    ReopenRequested = true;
+    sQuitStart = gTestTicks;
+    QuitApplication(true);
+    // Its turn ran past the force time: the pass after it asked it to
+    // abort, and it saw that and ended by itself, so the session reopens.
+    EXPECT_GT(sAbortSeenAfter, kQuitForceTicks);
+    EXPECT_EQ(sSteps, (std::vector<std::string>{"prepare", "stop code 2", "stalling ended", "close database",
+                          "unload plug-ins", "close structure", "release"}));
+    EXPECT_TRUE(GetBasicContext(2)->ended);
+    EXPECT_TRUE(ReopenRequested);
+    EXPECT_FALSE(QuitForGood);
 }
 
 TEST_F(QuitSequenceTest, AProcessCallingQuitWhileOneRunsEndsAtOnce)

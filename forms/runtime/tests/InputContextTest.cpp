@@ -15,6 +15,7 @@
 #include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
@@ -528,6 +529,12 @@ TEST(InputContext, TypedObjectsHaveTheirFramesFromTheOpening)
 TEST(InputContext, AComboBoxHasItsFrameFromTheStart)
 {
     SetText("vFirst", "");
+    // The combo box's variable is an array of texts, which it can show.
+    ValueCell items;
+    ResetCell(&items);
+    ASSERT_TRUE(DeclareArrayVariable(&items, kCellText, 2, false, 0, false));
+    unsigned char comboName[256];
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName("aCombo", comboName), &items));
     FormBuilder form(1);
     form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
     form.AddActive(1, Rect{40, 10, 60, 200}, "aCombo", kKindComboBox, /*entry=*/true);

@@ -1,0 +1,121 @@
+// The real kqclient, headless against kqserver serving the sample with a
+// small table of the test's own: its "Combos" form shows two enterable
+// texts with a combo box between them, whose variable the test makes an
+// array of texts or a plain text. Tab from the first text goes to the
+// combo box only when its variable is an array it can show; over a plain
+// text the focus passes it by. Each object notes the keys it hears (17).
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace combo_entry_focus_test {
+
+using namespace kqtest;
+
+// Cora (Alice's password) starts a process that makes the combo box's
+// variable what the file "kq-combo-plain" in its temporary folder asks, shows the
+// form over a new record and reports the keys heard.
+std::string CombosStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    const auto code = [first](int n) { return std::to_string(first + n); };
+    return R"(
+table Combos
+    field Word alpha length 40
+    form Combos
+end
+
+form-layout Combos Combos
+    font 3 "Liberation Sans"
+    page
+        active 10 10 30 300 vComboFirst 0 font 3 size 12 entry code )" + code(0) + R"( events 17
+        active 40 10 60 300 aComboShown 25 font 3 size 12 entry code )" + code(1) + R"( events 17
+        active 70 10 90 300 vComboLast 0 font 3 size 12 entry code )" + code(2) + R"( events 17
+    end
+end
+
+method "Combo first"
+    If(Call frame flag=17)
+        vComboKeys:=vComboKeys+" f"
+    End if
+end method
+
+method "Combo shown"
+    If(Call frame flag=17)
+        vComboKeys:=vComboKeys+" c"
+    End if
+end method
+
+method "Combo last"
+    If(Call frame flag=17)
+        vComboKeys:=vComboKeys+" l"
+    End if
+end method
+
+method "Combo start"
+    $combos:=New process("Combo check";32000;"Combo check")
+end method
+
+method "Combo check"
+    vComboKeys:=""
+    vComboFirst:=""
+    vComboLast:=""
+    If(Test path name(Temporary folder+"kq-combo-plain")=1)
+        aComboShown:="plain"
+    Else
+        Text array(aComboShown;2)
+        aComboShown{1}:="North"
+        aComboShown{2}:="South"
+        aComboShown:=1
+    End if
+    Set input form([Combos];"Combos")
+    Add record([Combos])
+    Show alert("Combos:"+vComboKeys)
+end method
+
+user Cora password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Combo start"
+)";
+}
+
+class ComboEntryFocusTest : public ServedSampleTest {
+protected:
+    ComboEntryFocusTest() { fStructureOptions = CombosStructure(); }
+};
+
+TEST_F(ComboEntryFocusTest, TabEntersAComboBoxOnlyOverAnArray)
+{
+    struct Case {
+        const char* name;
+        bool plain;          // the combo box's variable is a plain text
+        const char* alert;   // the objects that heard a key, in order
+    };
+    const Case cases[] = {
+        {"over an array", false, "Combos: f c l"},
+        {"over a plain text", true, "Combos: f l f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string flag = fFolder + "/tmp/kq-combo-plain";
+        std::filesystem::create_directories(fFolder + "/tmp");
+        if (c.plain)
+            std::ofstream(flag) << "on";
+        else
+            std::filesystem::remove(flag);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Cora", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Combos\n", &output)) << output;
+        SendInput(TypedKeys("a") + kTabKey + TypedKeys("b") + kTabKey + TypedKeys("c") + kEscapeKey + kQuitWhenIdle);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+}
+
+} // namespace combo_entry_focus_test
