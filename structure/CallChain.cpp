@@ -100,18 +100,17 @@ AStackDescArray::AStackDescArray()
 {
 }
 
-int32_t AStackDescArray::AppendEntry()
+int32_t AStackDescArray::AppendGrowing()
 {
-    const int32_t count = GetCount();
-    if (count >= Capacity() && Reserve(1, /*withStep=*/true) < 0)
+    if (fEntryCount >= Capacity() && Reserve(1, /*withStep=*/true) < 0)
         return -1;
-    SetCount(count + 1);
-    return count;
+    SetCount(fEntryCount + 1);
+    return fEntryCount++;
 }
 
 AStackDescArray::~AStackDescArray()
 {
-    for (int32_t i = 0; i < GetCount(); ++i) {
+    for (int32_t i = 0; i < fEntryCount; ++i) {
         AStackEntry entry;
         GetAt(i, &entry);
         delete entry.descriptor;
@@ -139,7 +138,7 @@ AStackEntry AStack::EntryAt(int32_t index) const
 
 AStackEntry* AStack::TopEntry() const
 {
-    const int32_t count = fEntries.GetCount();
+    const int32_t count = fEntries.EntryCount();
     if (count == 0)
         return nullptr;
     return fEntries.Entries() + (count - 1);
@@ -154,7 +153,7 @@ void* AStack::OwnersLocals() const
 // unbind and pop touch the top entry in place and copy no entry in or out.
 int32_t AStack::Push(ACodeDesc* descriptor)
 {
-    void* locals = fEntries.GetCount() > 0 ? OwnersLocals() : nullptr;
+    void* locals = fEntries.EntryCount() > 0 ? OwnersLocals() : nullptr;
     const int32_t at = fEntries.AppendEntry();
     if (at < 0) {
         delete descriptor;
@@ -179,7 +178,7 @@ int32_t AStack::Pop()
 
 void AStack::BindTop(void* methodContext)
 {
-    if (fEntries.GetCount() == 0)
+    if (fEntries.EntryCount() == 0)
         return;
     // The owner's answers first: the entry is then written where it lies.
     void* locals = OwnersLocals();
@@ -190,6 +189,8 @@ void AStack::BindTop(void* methodContext)
     top->key = fCounter;
     top->locals = locals;
     top->eventContext = eventContext;
+    if (!top->made)
+        MakeDescriptor(top);
     if (ACodeDesc* descriptor = top->descriptor; descriptor != nullptr) {
         if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
             descriptor->SetCodeId(sHooks.methodContextCodeId(methodContext, sHooks.context));
@@ -223,6 +224,40 @@ int32_t AStack::PushBound(ACodeDesc* descriptor, void* methodContext)
     entries[at] = AStackEntry{methodContext, pushed, locals, descriptor, eventContext};
     ++fCounter;
     return pushed;
+}
+
+int32_t AStack::PushBoundProc(int16_t codeId, bool dialog, void* methodContext)
+{
+    // As PushBound with the descriptor PushProcCall makes, whose code id
+    // is the bound context's when the hooks tell it.
+    void* locals = OwnersLocals();
+    const int32_t eventContext =
+        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+    const int32_t at = fEntries.AppendEntry();
+    if (at < 0)
+        return -1;
+    int16_t id = dialog ? int16_t(0) : codeId;
+    if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
+        id = sHooks.methodContextCodeId(methodContext, sHooks.context);
+    AStackEntry* entries = fEntries.Entries();
+    if (at > 0)
+        entries[at - 1].locals = locals;
+    const int32_t pushed = ++fCounter;
+    entries[at] = AStackEntry{methodContext, pushed, locals, nullptr, eventContext, id, dialog, false};
+    ++fCounter;
+    return pushed;
+}
+
+void AStack::MakeDescriptor(AStackEntry* entry)
+{
+    entry->made = true;
+    AProcDesc* descriptor = entry->pendingDialog ? new (std::nothrow) AProcDesc(0, false)
+                                                 : new (std::nothrow) AProcDesc(entry->pendingCodeId, true);
+    if (descriptor != nullptr) {
+        descriptor->SetCodeId(entry->pendingCodeId);
+        descriptor->LoadCode();
+    }
+    entry->descriptor = descriptor;
 }
 
 int32_t AStack::UnbindAndPop()
@@ -260,7 +295,10 @@ bool AStack::GetFrame(int32_t index, AStackEntry* entry) const
         entry->eventContext = 0;
         return false;
     }
-    *entry = EntryAt(index);
+    AStackEntry* stored = fEntries.Entries() + index;
+    if (!stored->made)
+        MakeDescriptor(stored);
+    *entry = *stored;
     if (entry->descriptor != nullptr)
         entry->descriptor->Resolve();
     return true;
@@ -269,8 +307,11 @@ bool AStack::GetFrame(int32_t index, AStackEntry* entry) const
 bool AStack::FindEntry(void* methodContext, AStackEntry* entry) const
 {
     for (int32_t i = 0; i < Count(); ++i) {
-        AStackEntry candidate = EntryAt(i);
-        if (candidate.methodContext == methodContext) {
+        AStackEntry* stored = fEntries.Entries() + i;
+        if (stored->methodContext == methodContext) {
+            if (!stored->made)
+                MakeDescriptor(stored);
+            AStackEntry candidate = *stored;
             if (candidate.descriptor != nullptr)
                 candidate.descriptor->Resolve();
             *entry = candidate;
@@ -484,9 +525,7 @@ int32_t PushBoundProcCall(int32_t codeId, void* methodContext)
         return -1;
     if (chain->Count() == 0)
         chain->SetKeepTitle(false);
-    ACodeDesc* descriptor =
-        InDialogContext() ? new (std::nothrow) AProcDesc(0, false) : new (std::nothrow) AProcDesc(codeId, true);
-    return descriptor != nullptr ? chain->PushBound(descriptor, methodContext) : -1;
+    return chain->PushBoundProc(int16_t(codeId), InDialogContext(), methodContext);
 }
 
 int32_t UnbindAndPopCallChainEntry()

@@ -23,6 +23,13 @@ struct AStackEntry {
     void* locals;               // below the top: the local set current when the next call was pushed
     ACodeDesc* descriptor;      // owned by the entry
     int32_t eventContext;       // the process's event-context word when bound
+    // A project method's call pushed by PushBoundProcCall makes its
+    // descriptor when the entry is first read (GetFrame, FindEntry): most
+    // calls return before anything looks. While made is false the
+    // descriptor is null and these say what it will be.
+    int16_t pendingCodeId = 0;  // the code id the descriptor will hold
+    bool pendingDialog = false; // pushed in the first dialog state
+    bool made = true;
 };
 
 // The debugger's reasons for stopping (titles from STR# 870, reason + 1).
@@ -68,16 +75,31 @@ public:
     // One more entry at the end, its bytes left for the caller to write
     // (the storage grows by the grow step); its index, or -1 when no room
     // could be made (nothing changed).
-    int32_t AppendEntry();
+    int32_t AppendEntry()
+    {
+        if (fEntryCount < Capacity()) {
+            SetCount(fEntryCount + 1);
+            return fEntryCount++;
+        }
+        return AppendGrowing();
+    }
     // Drops the last entry (its descriptor is the caller's to delete).
     void DropLastEntry()
     {
-        if (GetCount() > 0)
-            SetCount(GetCount() - 1);
+        if (fEntryCount > 0)
+            SetCount(--fEntryCount);
     }
+    // GetCount's answer without a call: the chain's entries change only
+    // through AppendEntry and DropLastEntry.
+    int32_t EntryCount() const { return fEntryCount; }
     // The entries where they lie (null before the first), valid until the
     // array grows.
     AStackEntry* Entries() const { return static_cast<AStackEntry*>(GetDataPtr()); }
+
+private:
+    int32_t AppendGrowing();
+
+    int32_t fEntryCount = 0;
 };
 
 class AStack : public VObject {
@@ -95,6 +117,11 @@ public:
     // step: the entries, their keys and the change counter end as the two
     // calls leave them.
     int32_t PushBound(ACodeDesc* descriptor, void* methodContext);
+    // PushBound of a project method's call by code id whose descriptor is
+    // made when the entry is first read (as PushProcCall would have made
+    // it: in the first dialog state, the dialog's own kind); -1 when no
+    // room could be made.
+    int32_t PushBoundProc(int16_t codeId, bool dialog, void* methodContext);
     int32_t UnbindAndPop();
     int32_t TopKey() const;
     bool GetFrame(int32_t index, AStackEntry* entry) const;
@@ -110,7 +137,7 @@ public:
     bool KeepTitle() const { return fKeepTitle; }
     int32_t LocalsSize() const;
 
-    int32_t Count() const { return fEntries.GetCount(); }
+    int32_t Count() const { return fEntries.EntryCount(); }
     // The process context the chain belongs to.
     void* Owner() const { return fOwner; }
     int32_t ChangeCounter() const { return fCounter; }
@@ -126,6 +153,9 @@ private:
     AStackEntry* TopEntry() const;
     // The owner's current local set, as the hooks answer it.
     void* OwnersLocals() const;
+    // Makes the descriptor of an entry pushed by PushBoundProc, where the
+    // entry lies.
+    static void MakeDescriptor(AStackEntry* entry);
 
     AStackDescArray fEntries;
     int32_t fCounter = 0;

@@ -1778,6 +1778,19 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     return RunRealAssignment(decoded, &current, record);
 }
 
+bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
+        return false;
+    LinePlan* decoded = &sPlans[plan];
+    // RunCheckedRealLine's branch for such a form, and only for it.
+    if (decoded->line != line || !decoded->realParameter || decoded->reals || decoded->realElement
+        || frame == nullptr || CurrentProcessState()->aborted != 0)
+        return false;
+    frame->currentStatement = line;
+    return RunRealParameterAssignment(decoded, frame);
+}
+
 void* DecodedRealForm(int32_t plan, Handle line)
 {
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)

@@ -80,6 +80,10 @@ bool RunRealLine(Handle line, MethodFrame* frame);
 // (EvaluateFormula's decodedForm).
 int32_t CheckRealLine(Handle line, int32_t* decodedForm = nullptr);
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets);
+// RunCheckedRealLine for a form that writes a parameter ($n := Reals) and
+// nothing else: it reads and writes only the frame's parameter cells.
+// False, nothing changed, for any other form (or when it gives up).
+bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame);
 // The decoded Real form of that number while it still belongs to the
 // line (else null), for a caller that runs the line many times while the
 // statement epoch holds (no line is decoded meanwhile): RunRealLoopTurns.

@@ -393,7 +393,7 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     CurrentMethodFrame = &frame;
     // InterpretMethod's steps, the statement loop given the checks at once.
     const bool errorHandler = EnterMethodBody(methodId);
-    RunInterpretedLinesWith(&frame, methodId, code, lineCount, checks);
+    RunInterpretedMethodInPlace(&frame, methodId, code, lineCount, checks);
     LeaveMethodBody(methodId, errorHandler);
     if (pushed)
         // Takes back the entry pushed above; its number is not needed.

@@ -324,6 +324,7 @@ namespace {
 // The checks offered to the next run of a code (OfferKeptLineChecks).
 Handle sOfferedCode = nullptr;
 KeptLineChecks* sOfferedChecks = nullptr;
+int64_t sParameterLineMethods = 0;
 
 // What one structured call checked: its lines (kept once the call loops
 // back: a line that runs once gains nothing from them; kept from call to
@@ -1182,4 +1183,40 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
         sHooks.leaveCall(&context, sHooks.context);
     CloseLocalVariableSet(previousLocals);
     MoveStatementEpochForCall();
+}
+
+void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
+    KeptLineChecks* kept)
+{
+    // The line as the statement loop's quick way would find it: the one
+    // line of a structured method, checked under the current stamp, no
+    // mark, no trace, the decoded forms usable; no hook that sees the
+    // call's start, end or lines, nothing pending.
+    const CheckedLine* known =
+        lineCount == -1 && kept != nullptr && kept->count == 1 && kept->lines != nullptr ? &kept->lines[0] : nullptr;
+    if (known != nullptr && code != nullptr && *code != nullptr && sHooks.enterCall == nullptr
+        && sHooks.leaveCall == nullptr && sHooks.registerMethodEndMark == nullptr
+        && sHooks.releaseMethodEndMark == nullptr && LastLanguageError == 0 && !ProcessAborted()
+        && known->stamp == LineCheckStamp && known->plan >= 0 && known->line != nullptr && *known->line != nullptr
+        && MarkOf(known->line) == 0 && CurrentProcessState()->traceMode == 0 && QuickVariableAccess()
+        && !DebugWindowServiceInstalled()) {
+        // No turn of the scheduler inside: nothing can look at the call
+        // while it runs, so it needs neither its local set nor an epoch of
+        // its own (the caller's lines before and after have their turns).
+        EditRequestFlag = 0;
+        if (RunCheckedParameterLine(known->plan, known->line, frame)) {
+            ++sParameterLineMethods;
+            // The loop's checks after the line (a line of Reals sets no
+            // edit request). The method then ends: without trace or an
+            // end mark the debugger has no stop there.
+            StopWhenRequested();
+            return;
+        }
+    }
+    RunInterpretedLinesWith(frame, methodId, code, lineCount, kept);
+}
+
+int64_t ParameterLineMethodsRun()
+{
+    return sParameterLineMethods;
 }

@@ -120,6 +120,20 @@ void OfferKeptLineChecks(Handle code, KeptLineChecks* checks);
 // RunInterpretedLines with the checks given at once (null: none kept).
 void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
     KeptLineChecks* checks);
+// RunInterpretedLinesWith for a kept method called in one step
+// (RunProjectMethodInPlace). A method of one line whose checked decoded
+// form writes a parameter from Reals ($0:=$1+1) runs that line straight
+// from the form when nothing could see the call's own set-up: no
+// interpreter hook, no trace, no mark, no error pending, no debug window.
+// It then opens no local set, moves no statement epoch and gives the
+// scheduler no turn inside the call (the line reads and writes only the
+// frame's parameter cells, and cannot yield). Anything else, or a line the
+// form gives up on, runs the ordinary way.
+void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
+    KeptLineChecks* checks);
+// How many calls RunInterpretedMethodInPlace ran from their one line's
+// form (tests compare the ways).
+int64_t ParameterLineMethodsRun();
 
 // The kind of a line's first token (TokEnd for a missing line).
 uint8_t ReadStatementKind(Handle line);

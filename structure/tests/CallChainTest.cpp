@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "structure/CodeDescriptors.h"
+#include "structure/SharedServices.h"
 
 namespace {
 
@@ -139,15 +140,23 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
     struct Way {
         std::vector<AStackEntry> entries;   // their descriptors gone with the pops
         std::vector<int16_t> codeIds;
+        // Each descriptor as the debugger reads it: its kind, whether it is
+        // resolved before it is asked to be, and its name.
+        std::vector<std::string> descriptors;
         std::vector<int32_t> pushAnswers, popAnswers;
         std::vector<int32_t> counters;
     };
+    // Every third call is pushed in the first dialog state, whose entries
+    // carry the dialog's own descriptor.
+    static bool sDialog = false;
+    SetDialogContextHooks({[](void*) { return uint8_t(sDialog ? 1 : 0); }, nullptr});
     auto run = [this](bool oneStep) {
         Way way;
         AStack chain(&sProcess);
         sProcess.chain = &chain;
         for (int i = 1; i <= kDepth; ++i) {
             sProcess.locals = 500 + i;
+            sDialog = i % 3 == 0;
             void* frame = reinterpret_cast<void*>(intptr_t(i));
             if (oneStep) {
                 way.pushAnswers.push_back(PushBoundProcCall(i, frame));
@@ -157,10 +166,29 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
             }
             way.counters.push_back(chain.ChangeCounter());
         }
+        sDialog = false;
         for (int i = 0; i < kDepth; ++i) {
             AStackEntry entry{};
-            EXPECT_TRUE(chain.GetFrame(i, &entry));
+            // Some entries are first read by their context, the others by
+            // their place; both give the one descriptor the entry keeps.
+            if (i % 2 == 1) {
+                AStackEntry found{};
+                EXPECT_TRUE(chain.FindEntry(reinterpret_cast<void*>(intptr_t(i + 1)), &found));
+                EXPECT_TRUE(chain.GetFrame(i, &entry));
+                EXPECT_EQ(found.descriptor, entry.descriptor);
+            } else {
+                EXPECT_TRUE(chain.GetFrame(i, &entry));
+            }
             way.entries.push_back(entry);
+            auto* procedure = dynamic_cast<AProcDesc*>(entry.descriptor);
+            if (procedure == nullptr) {
+                ADD_FAILURE() << "entry " << i << " has no method's descriptor";
+                continue;
+            }
+            unsigned char name[256] = {};
+            procedure->GetName(name, 255, /*skipHiddenCheck=*/true);
+            way.descriptors.push_back(std::to_string(int(procedure->Kind())) + " "
+                + (procedure->IsResolved() ? "resolved " : "") + std::string(reinterpret_cast<char*>(name + 1), name[0]));
         }
         for (const AStackEntry& entry : way.entries) {
             way.codeIds.push_back(entry.descriptor->CodeId());
@@ -191,6 +219,7 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
         EXPECT_EQ(oneStep.entries[i].eventContext, twoSteps.entries[i].eventContext) << i;
     }
     EXPECT_EQ(oneStep.codeIds, twoSteps.codeIds);
+    EXPECT_EQ(oneStep.descriptors, twoSteps.descriptors);
     EXPECT_EQ(oneStep.pushAnswers, twoSteps.pushAnswers);
     EXPECT_EQ(oneStep.popAnswers, twoSteps.popAnswers);
     EXPECT_EQ(oneStep.counters, twoSteps.counters);
@@ -202,6 +231,19 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
     EXPECT_EQ(fChain->Count(), 0);
     sProcess.compiled = false;
     EXPECT_EQ(UnbindAndPopCallChainEntry(), -1);
+
+    // Entries nobody read go with their chain, made or not.
+    {
+        AStack chain(&sProcess);
+        sProcess.chain = &chain;
+        ASSERT_GT(PushBoundProcCall(7, reinterpret_cast<void*>(7)), 0);
+        ASSERT_GT(PushBoundProcCall(8, reinterpret_cast<void*>(8)), 0);
+        AStackEntry entry{};
+        ASSERT_TRUE(chain.GetFrame(0, &entry));
+        EXPECT_EQ(entry.descriptor->CodeId(), 7);
+        sProcess.chain = fChain.get();
+    }
+    SetDialogContextHooks({});
 }
 
 TEST_F(CallChainTest, CompiledCodeLeavesTheChainAlone)

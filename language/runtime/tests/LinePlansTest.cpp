@@ -18,6 +18,7 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/ResolvedVariables.h"
+#include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
@@ -250,6 +251,9 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         // Whether the kept method's call lines give their caller its
         // statement epoch back (what it checked stands across the call).
         bool keepsChecks = false;
+        // Whether the kept method's calls ran its one line straight from
+        // its form (1), never did (0), or either (-1).
+        int oneLineForm = -1;
     };
     const Case cases[] = {
         {"a loop of calls", {"$0:=$1+$2"}, {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for"}, "error 0"},
@@ -313,7 +317,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         // lines than a short method has; an argument that turns into a text
         // between calls; a line that makes its variable.
         {"a one-line method", {"$0:=$1+1"}, {"$c:=0", "For($i;1;30)", "$c:=Compute total($c)", "End for",
-                                              "c:=$c"}, "c 1 1 0 30", true, true},
+                                              "c:=$c"}, "c 1 1 0 30", true, true, 1},
         {"a method of several Real lines", {"$0:=$1*2", "g:=g+1", "$0:=$1+$2*0.5", "h:=h-2", "$0:=$1-$2",
                                                "g:=g*h+0.5"},
             {"g:=0", "h:=0", "s:=0", "For($i;1;12)", "s:=Compute total($i;s)", "End for"}, "error 0"},
@@ -325,6 +329,22 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
                 "End if", "End for", "after:=1"}, "error "},
         {"a method that makes a variable", {"$0:=$1*2", "made:=$0"},
             {"For($i;1;5)", "s:=Compute total($i)", "End for", "t:=made"}, "t 1 1 0 10"},
+        // Methods of one line that writes a parameter from Reals: called
+        // from call lines, alone and in expressions; a line that writes an
+        // argument, a line that reads a parameter the call lacks or a text,
+        // and a one-line method whose line writes a variable.
+        {"a one-line method of two parameters", {"$0:=$1*2-$2"},
+            {"s:=0", "For($i;1;10)", "s:=Compute total(s;$i)", "Compute total($i;s)",
+                "t:=Compute total($i;1)+Compute total(1;$i)", "End for"}, "error 0", true, false, 1},
+        {"a one-line method writes its argument", {"$1:=$1+1"},
+            {"s:=5", "For($i;1;3)", "Compute total(s)", "t:=Compute total(s)", "End for", "u:=s"}, "u 1 1 0 5",
+            true, false, 1},
+        {"a one-line method reads a parameter the call lacks", {"$0:=$2+1"},
+            {"a:=Compute total(1)", "after:=1"}, "error ", true, false, 0},
+        {"a one-line method given a text", {"$0:=$1+1"}, {"t:=Compute total(\"a\")", "after:=1"}, "error ", true,
+            false, 0},
+        {"a one-line method writes a variable", {"g:=$1+1"}, {"g:=0", "For($i;1;4)", "Compute total(g)", "End for"},
+            "error 0", true, false, 0},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
@@ -357,15 +377,20 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         SetCodeStructureHooks(code);
         const int64_t inPlace = ProjectMethodsRunInPlace();
         const int64_t epochsKept = CallEpochsKept;
+        const int64_t oneLine = ParameterLineMethodsRun();
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
+        if (c.oneLineForm >= 0)
+            EXPECT_EQ(ParameterLineMethodsRun() > oneLine, c.oneLineForm == 1) << c.what;
         // The kept method's calls from call lines ran in one step.
         EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, c.callLine) << c.what;
         if (c.keepsChecks)
             EXPECT_GT(CallEpochsKept, epochsKept) << c.what;
         const int64_t inPlaceBefore = ProjectMethodsRunInPlace();
+        const int64_t oneLineBefore = ParameterLineMethodsRun();
         EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
         EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
+        EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
         SetMethodExecutionHooks({});
         SetCodeStructureHooks({});
         sComputeTotal = nullptr;
