@@ -64,6 +64,9 @@ std::string TableTitle(int16_t table)
 // double clicks).
 struct ListRun {
     VFormListContext* list = nullptr;
+    // The same context as the input context it is as well: the records
+    // opened from the list are loaded through it.
+    saisierec_list* input = nullptr;
     FormWindow* window = nullptr;
     bool modifiable = false;
     // The process that shows the list.
@@ -125,10 +128,18 @@ void OpenRow(ListRun& run, int32_t row)
     list.SelectRow(row);
     NestedEntryRequest request;
     request.table = list.TableNumber();
-    request.position = row;
     request.modifiable = run.modifiable;
-    bool accepted = false;
-    (void)OpenNestedEntry(request, &accepted);   // the list shows what the entry left
+    // The row's record is the table's current one for the entry (with its
+    // lock when the list's records may be modified); one another user
+    // holds is entered read-only after the in-use alert.
+    bool busy = false;
+    if (run.input->LoadRowForInput(row, run.modifiable, &busy)) {
+        if (run.modifiable && busy)
+            if (const TableState* state = GetTableState(request.table))
+                CurrentInputFormDelegate().RecordInUseAlert(request.table, state->recordNumber);
+        bool accepted = false;
+        (void)OpenNestedEntry(request, &accepted);   // the list shows what the entry left
+    }
     // The list's window is the process's front window again.
     TbSelectWindow(run.window->Window());
     (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
@@ -151,9 +162,12 @@ void AddRow(ListRun& run)
     NestedEntryRequest request;
     request.table = table;
     request.newRecord = true;
+    // The new record is made through the list, whose form hears of it.
+    request.preparedNewRecord = true;
     bool accepted = false;
     int32_t added = kNoRecord;
-    (void)OpenNestedEntry(request, &accepted, &added);   // the list shows what the entry left
+    if (run.input->NewRecordForInput())
+        (void)OpenNestedEntry(request, &accepted, &added);   // the list shows what the entry left
     TableState* state = GetTableState(table);
     if (kept >= 0 && PopTempSelection(kept) == table && added >= 0) {
         const int32_t last = state->selectionSize;
@@ -411,8 +425,9 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     }
     // The output form a method chose, else the table's first list form.
     const TableState* chosen = GetTableState(request.table);
-    auto context = std::make_unique<VFormListContext>(request.table);
-    VFormListContext* list = context.get();
+    auto context = std::make_unique<saisierec_list>(request.table, request.modifiable);
+    saisierec_list* input = context.get();
+    VFormListContext* list = input;
     const int16_t chosenForm = chosen != nullptr ? chosen->outputForm.IndexInList() : int16_t(0);
     const bool loaded = chosenForm > 0 && list->LoadListForm(chosenForm);
     const int16_t position = loaded ? chosenForm : FindListForm(request.table);
@@ -436,6 +451,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
 
     ListRun run;
     run.list = list;
+    run.input = input;
     run.window = window.get();
     run.modifiable = request.modifiable;
     run.process = CurrentProcessNumber();
