@@ -10,6 +10,9 @@
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/SubrecordEntry.h"
 #include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "structure/FormObjects.h"
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
@@ -286,6 +289,28 @@ void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
     }
 }
 
+// A click on an active object outside the rows (a button or another
+// control of the header or the footer, not one typed into) runs as an
+// input form's click does, through the list's input part: the control
+// follows the press, and its method and its button's standard action run;
+// the accept and cancel buttons end the list. False when no such object
+// is under the point.
+bool ClickOutsideRows(ListRun& run, Point local, const TbEventRecord& event)
+{
+    VFormObject* object = run.list->FindObjectAt(local, /*activeOnly=*/true);
+    if (object == nullptr || object->Description() == nullptr
+        || object->Description()->kind != FormObjectKind::kActive || object->IsInRowArea(/*partly=*/true)
+        || run.list->IsObjectEnterable(object->Description()))
+        return false;
+    // Taken or not, the click is spent.
+    (void)run.input->HandleClick(local, event.modifiers, event.when);
+    if (run.input->EndRequested()) {
+        run.ended = true;
+        run.cancelled = run.input->CancelRequested();
+    }
+    return true;
+}
+
 void HandleMouseDown(ListRun& run, const TbEventRecord& event)
 {
     WindowPtr window = nullptr;
@@ -333,6 +358,7 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     }
     if (row < 0) {
         run.lastClickRow = -1;
+        (void)ClickOutsideRows(run, local, event);   // a click on nothing does nothing
         return;
     }
     const bool doubleClick =

@@ -512,7 +512,8 @@ TEST_F(ListDrawingClassesTest, EachPartOfTheFormIsDrawnWhereItsPlaceAndKindSay)
 // record that opens from the list for entry (the open-detail event), as
 // the list's form context hears it with the record loaded: a double click
 // on the second row opens "Word 2" (cancelled), the Records menu's add
-// item a new record (typed and accepted, the list then holds four).
+// item a new record (typed and accepted, the list then holds four). The
+// header's OK button ends the list accepted, as it ends an input form.
 std::string OpenedRecordsStructure()
 {
     const int first = ServedSampleTest::FirstAddedMethod();
@@ -532,6 +533,7 @@ end
 form-layout Lfi Rows
     page
         text 2 4 20 200 "Words"
+        active 2 220 22 300 bOK 2 title Done
         field 26 10 42 200 Word
     end
 end
@@ -563,7 +565,7 @@ method "Lfi check"
     Set output form([Lfi];"Rows")
     Set menu bar(4)
     Modify selection([Lfi];*)
-    Show alert("Opened:"+vLfiOpened+"; records "+Value to text(Records in table([Lfi])))
+    Show alert("Opened:"+vLfiOpened+"; records "+Value to text(Records in table([Lfi]))+"; OK "+Value to text(OK))
 end method
 
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Lfi start"
@@ -588,9 +590,10 @@ TEST_F(ListOpenedRecordsTest, TheListsFormHearsEachRecordOpenedFromItWithTheReco
     const size_t opened = output.size();
     SendInput(kIdle + kEscapeKey + kIdle + WithControl("key 82 114\n"));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Lfi\n", &output, opened)) << output;
-    SendInput(kIdle + TypedKeys("Word 4") + kReturnKey + kIdle + kEscapeKey + kQuitWhenIdle);
+    SendInput(kIdle + TypedKeys("Word 4") + kReturnKey + kIdle + Click(kContentLeft + 260, kContentTop + 12)
+        + kQuitWhenIdle);
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Opened: Word 2 new; records 4\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Opened: Word 2 new; records 4; OK 1\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
