@@ -699,6 +699,20 @@ bool sousrec::IsEditingElsewhere() const
         || VFormContext::IsEditingElsewhere();
 }
 
+bool sousrec::NewRecordForInput()
+{
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    FieldValue value;
+    if (!fRelated || state == nullptr || !RelatedValue(&value))
+        return false;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;
+    SetRecordFieldValue(state->definition, state->record, fLinkField, value);
+    return true;
+}
+
 std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count, bool /*runEvents*/)
 {
     return std::make_unique<VDrawListFormIterator_Subform>(*this, first, count);
@@ -1291,10 +1305,8 @@ bool VFormObject_Subform::AddRelatedRecord()
     if (state == nullptr || !list->RelatedValue(&value))
         return false;
     StartRowsTransaction();
-    const DatabaseProcess& process = CurrentDatabaseProcess();
-    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+    if (!list->NewRecordForInput())
         return false;
-    SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
     NestedEntryRequest request;
     request.table = table;
     request.newRecord = true;

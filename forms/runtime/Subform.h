@@ -117,6 +117,12 @@ public:
     void RelateToEnclosing();
     // The record number at a row of a related table's list (-1: none).
     int32_t RecordAtRow(int32_t row) const;
+    // A related table's list: a new record becomes the table's current
+    // one, holding the enclosing record's related value, for its entry.
+    // False without an enclosing value to relate to, when none could be
+    // made, and for a subtable's list (its subrecord entry makes the new
+    // subrecord).
+    bool NewRecordForInput() override;
     // The subrecords of the field's subselection in the enclosing record,
     // or the records of the related table's selection.
     int32_t RowCount() const;

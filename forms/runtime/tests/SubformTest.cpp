@@ -217,6 +217,9 @@ TEST_F(SubformContextTest, ASubformsListIsAListContextButNoListForm)
     EXPECT_EQ(AsListContext(static_cast<const VFormContext*>(context)), nullptr);
     EXPECT_EQ(context->CachedRow(), -1);
     EXPECT_FALSE(context->ReadsCachedRows());
+    // A subtable's new subrecord is made by its subrecord entry, not here.
+    EXPECT_FALSE(list.NewRecordForInput());
+    EXPECT_FALSE(list.LoadRowForInput(0, true));
 }
 
 // The subform grows 40 wider and 20 higher: a row object that grows
