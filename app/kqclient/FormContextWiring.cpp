@@ -68,10 +68,10 @@ public:
     void SetTimer(void* form, int32_t ticks) override { Context(form)->SetTimer(ticks, TbTickCount()); }
     void SetFormCharacter(void* form, uint8_t character) override { Context(form)->SetFormCharacter(character); }
     uint8_t FormCharacter(void* form) override { return Context(form)->FormCharacter(); }
-    bool IsListForm(void* form) override { return dynamic_cast<const VFormListContext*>(Context(form)) != nullptr; }
+    bool IsListForm(void* form) override { return AsListContext(Context(form)) != nullptr; }
     int32_t ListFormRow(void* form) override
     {
-        const auto* list = dynamic_cast<const VFormListContext*>(Context(form));
+        const auto* list = AsListContext(Context(form));
         return list != nullptr ? list->CurrentRow() : -1;
     }
     bool EditedText(void* form, std::string* text) override

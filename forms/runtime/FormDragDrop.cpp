@@ -412,7 +412,7 @@ public:
         // The list's selection is its own process's: the row is found by
         // its place, and the list checks it holds a record when it runs
         // the drop.
-        if (auto* list = dynamic_cast<VFormListContext*>(context); list != nullptr) {
+        if (auto* list = AsListContext(context); list != nullptr) {
             const Point local = ToLocal(window, global);
             const Rect rows = list->RowsRect();
             const int32_t row = TbPtInRect(local, rows)
@@ -1737,7 +1737,7 @@ bool RunPendingDrop(VFormContext& context)
     if (object == nullptr)
         return RunExternalWindowDrop(context, *receiver, target);
     receiver->record[kDragDropRunning] = 1;
-    if (auto* list = dynamic_cast<VFormListContext*>(&context); list != nullptr) {
+    if (auto* list = AsListContext(&context); list != nullptr) {
         // A list form's row (from 1) is the drop position.
         int32_t position = 0;
         std::memcpy(&position, receiver->record.data() + kDragDropPosition, sizeof position);

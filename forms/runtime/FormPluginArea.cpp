@@ -689,7 +689,7 @@ void DrawPluginAreas(VFormContext& context, const Rect& area)
         if (!object.IsInRowArea(/*partly=*/false))
             object.DrawOnWindow(area);
     });
-    if (auto* list = dynamic_cast<VFormListContext*>(&context))
+    if (auto* list = AsListContext(&context))
         DrawRowPluginAreas(*list, area);
 }
 

@@ -156,7 +156,7 @@ bool MandatoryFieldMissing(const VFormContext& context);
 // and the distance it is to move, applied the last first.
 using ASlidesArray = std::vector<std::pair<FormObject*, int32_t>>;
 
-class saisierec : public VFormContext {
+class saisierec : public virtual VFormContext {
 public:
     // An entry for the table's current record (a new one when newRecord);
     // modificationAllowed false shows the record read-only.

@@ -845,3 +845,80 @@ VFrameTextEdit* VFormListContext::EditBoxOf(const VFormObject* object) const
 {
     return fCells.EditorFor(object, fDrawRow >= 0 ? fDrawRow : fCurrentRow);
 }
+
+// --- the list form's input context ---
+
+saisierec_list::saisierec_list(int16_t table, bool modificationAllowed)
+    : VFormContext(table, /*list=*/true), VFormListContext(table),
+      saisierec(table, /*newRecord=*/false, modificationAllowed)
+{
+}
+
+saisierec_list::~saisierec_list() = default;
+
+VFrameTextEdit* saisierec_list::EditBoxOf(const VFormObject* object) const
+{
+    if (VFrameTextEdit* box = VFormListContext::EditBoxOf(object))
+        return box;
+    return saisierec::EditBoxOf(object);
+}
+
+bool saisierec_list::LoadRowForInput(int32_t row, bool modifiable)
+{
+    return LoadRowForInput(row, modifiable, nullptr);
+}
+
+bool saisierec_list::LoadRowForInput(int32_t row, bool modifiable, bool* busy)
+{
+    if (busy != nullptr)
+        *busy = false;
+    const int16_t table = TableNumber() > 0 ? TableNumber() : int16_t(1);
+    TableState* state = GetTableState(table);
+    const int32_t record = state != nullptr ? GetSelectedRecordNumber(row, table) : -1;
+    if (record < 0)
+        return false;
+    // Loads the record for the entry: with its lock when it may be
+    // modified. A busy record is current (read-only) though its load
+    // answers false.
+    const auto load = [&] {
+        UnloadCurrentRecord(table);
+        const uint8_t noLock = state->tableReadOnly;
+        if (!(modifiable && ModificationAllowed()))
+            state->tableReadOnly = 1;
+        const DatabaseProcess& process = CurrentDatabaseProcess();
+        (void)LoadCurrentRecord(record, table, process.allManyToOne, process.allOneToMany);   // checked below
+        state->tableReadOnly = noLock;
+        return state->loaded != 0 && state->recordNumber == record;
+    };
+    if (!load())
+        return false;
+    state->selectionPosition = row;
+    // A notice: the list's form hears that a record opens for entry.
+    (void)Executor().ExecuteFormEvent(kFormEventOpenDetail, 0, nullptr, nullptr, false);
+    // The form's method may have moved the table's current record: the
+    // row's is loaded once more.
+    if (state->loaded == 0 || state->recordNumber != record) {
+        if (!load())
+            return false;
+        state->selectionPosition = row;
+    }
+    if (busy != nullptr)
+        *busy = state->recordBusy != 0;
+    return true;
+}
+
+bool saisierec_list::NewRecordForInput()
+{
+    const int16_t table = TableNumber() > 0 ? TableNumber() : int16_t(1);
+    if (GetTableState(table) == nullptr)
+        return false;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    // A failed first creation is tried once more.
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany)
+        && !LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;
+    // A notice: the list's form hears that a record opens for entry.
+    (void)Executor().ExecuteFormEvent(kFormEventOpenDetail, 0, nullptr, nullptr, false);
+    const TableState* state = GetTableState(table);
+    return state != nullptr && state->loaded != 0 && state->recordNumber == kNewRecord;
+}

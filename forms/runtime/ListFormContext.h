@@ -18,6 +18,7 @@
 // it lives on the fiber of the process that shows it. One thread.
 #pragma once
 
+#include "forms/runtime/InputContext.h"
 #include "forms/runtime/RowCellEditing.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -101,7 +102,7 @@ private:
     const KeptCurrentRecord fKept;
 };
 
-class VFormListContext : public VFormContext, private RowCellHost {
+class VFormListContext : public virtual VFormContext, private RowCellHost {
 public:
     explicit VFormListContext(int16_t table);
     ~VFormListContext() override;
@@ -239,6 +240,12 @@ public:
     // The drawing pass over the rows from first, count of them (see
     // VDrawListFormIterator).
     virtual std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count, bool runEvents);
+    // Before a row's record (or a new record) is entered in an input form
+    // opened from the list: the record is made the table's current one for
+    // the entry. A list that takes events as an input form does
+    // (saisierec_list); the base list loads nothing and answers false.
+    virtual bool LoadRowForInput(int32_t /*row*/, bool /*modifiable*/) { return false; }
+    virtual bool NewRecordForInput() { return false; }
 
     // --- form context ---
     // Code 1 ends the typing in the row, keeping what the checks take.
@@ -330,4 +337,42 @@ private:
     // record changed).
     std::set<int32_t> fCachedRows;
     RowCellEditing fCells{*this};
+};
+
+// The list form's context as the list display runs it: a list that takes
+// events as an input form does. It is a list (rows, highlight, scrolling,
+// rows typed into in place) and an input context (the executor that runs
+// its form events, the state of an entry) over one form context. The list
+// answers for the geometry, drawing, scrolling and row editing; the input
+// part for the form's events. A row's record, or a new record, opened in
+// the input form is loaded here first, and the list's form method hears
+// the open-detail event with it loaded.
+class saisierec_list final : public VFormListContext, public saisierec {
+public:
+    // The list of the table's selection; modificationAllowed: its records
+    // may be modified (and are then loaded with their lock for entry).
+    saisierec_list(int16_t table, bool modificationAllowed);
+    ~saisierec_list() override;
+
+    // The record at the row of the table's selection becomes the table's
+    // current record at that position, loaded with its lock unless the
+    // list's records may not be modified; the form then hears the
+    // open-detail event. False when the row holds no record or it does not
+    // load. *busy (when given) tells whether another user holds it (it is
+    // then current read-only).
+    bool LoadRowForInput(int32_t row, bool modifiable) override;
+    bool LoadRowForInput(int32_t row, bool modifiable, bool* busy);
+    // A new record becomes the table's current record (a failed creation is
+    // tried once more), and the form hears the open-detail event. False
+    // when none could be made.
+    bool NewRecordForInput() override;
+
+    // Both parts keep their state of editing: the list's row typed into,
+    // the input part's events and window stack.
+    bool IsEditingElsewhere() const override
+    {
+        return VFormListContext::IsEditingElsewhere() || saisierec::IsEditingElsewhere();
+    }
+    // The edit box of the row's cell typed into, else the input part's.
+    VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
 };

@@ -10,6 +10,9 @@
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/SubrecordEntry.h"
 #include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "structure/FormObjects.h"
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
@@ -64,6 +67,9 @@ std::string TableTitle(int16_t table)
 // double clicks).
 struct ListRun {
     VFormListContext* list = nullptr;
+    // The same context as the input context it is as well: the records
+    // opened from the list are loaded through it.
+    saisierec_list* input = nullptr;
     FormWindow* window = nullptr;
     bool modifiable = false;
     // The process that shows the list.
@@ -125,10 +131,18 @@ void OpenRow(ListRun& run, int32_t row)
     list.SelectRow(row);
     NestedEntryRequest request;
     request.table = list.TableNumber();
-    request.position = row;
     request.modifiable = run.modifiable;
-    bool accepted = false;
-    (void)OpenNestedEntry(request, &accepted);   // the list shows what the entry left
+    // The row's record is the table's current one for the entry (with its
+    // lock when the list's records may be modified); one another user
+    // holds is entered read-only after the in-use alert.
+    bool busy = false;
+    if (run.input->LoadRowForInput(row, run.modifiable, &busy)) {
+        if (run.modifiable && busy)
+            if (const TableState* state = GetTableState(request.table))
+                CurrentInputFormDelegate().RecordInUseAlert(request.table, state->recordNumber);
+        bool accepted = false;
+        (void)OpenNestedEntry(request, &accepted);   // the list shows what the entry left
+    }
     // The list's window is the process's front window again.
     TbSelectWindow(run.window->Window());
     (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
@@ -151,9 +165,12 @@ void AddRow(ListRun& run)
     NestedEntryRequest request;
     request.table = table;
     request.newRecord = true;
+    // The new record is made through the list, whose form hears of it.
+    request.preparedNewRecord = true;
     bool accepted = false;
     int32_t added = kNoRecord;
-    (void)OpenNestedEntry(request, &accepted, &added);   // the list shows what the entry left
+    if (run.input->NewRecordForInput())
+        (void)OpenNestedEntry(request, &accepted, &added);   // the list shows what the entry left
     TableState* state = GetTableState(table);
     if (kept >= 0 && PopTempSelection(kept) == table && added >= 0) {
         const int32_t last = state->selectionSize;
@@ -272,6 +289,28 @@ void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
     }
 }
 
+// A click on an active object outside the rows (a button or another
+// control of the header or the footer, not one typed into) runs as an
+// input form's click does, through the list's input part: the control
+// follows the press, and its method and its button's standard action run;
+// the accept and cancel buttons end the list. False when no such object
+// is under the point.
+bool ClickOutsideRows(ListRun& run, Point local, const TbEventRecord& event)
+{
+    VFormObject* object = run.list->FindObjectAt(local, /*activeOnly=*/true);
+    if (object == nullptr || object->Description() == nullptr
+        || object->Description()->kind != FormObjectKind::kActive || object->IsInRowArea(/*partly=*/true)
+        || run.list->IsObjectEnterable(object->Description()))
+        return false;
+    // Taken or not, the click is spent.
+    (void)run.input->HandleClick(local, event.modifiers, event.when);
+    if (run.input->EndRequested()) {
+        run.ended = true;
+        run.cancelled = run.input->CancelRequested();
+    }
+    return true;
+}
+
 void HandleMouseDown(ListRun& run, const TbEventRecord& event)
 {
     WindowPtr window = nullptr;
@@ -319,6 +358,7 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     }
     if (row < 0) {
         run.lastClickRow = -1;
+        (void)ClickOutsideRows(run, local, event);   // a click on nothing does nothing
         return;
     }
     const bool doubleClick =
@@ -411,8 +451,9 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     }
     // The output form a method chose, else the table's first list form.
     const TableState* chosen = GetTableState(request.table);
-    auto context = std::make_unique<VFormListContext>(request.table);
-    VFormListContext* list = context.get();
+    auto context = std::make_unique<saisierec_list>(request.table, request.modifiable);
+    saisierec_list* input = context.get();
+    VFormListContext* list = input;
     const int16_t chosenForm = chosen != nullptr ? chosen->outputForm.IndexInList() : int16_t(0);
     const bool loaded = chosenForm > 0 && list->LoadListForm(chosenForm);
     const int16_t position = loaded ? chosenForm : FindListForm(request.table);
@@ -439,6 +480,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
 
     ListRun run;
     run.list = list;
+    run.input = input;
     run.window = window.get();
     run.modifiable = request.modifiable;
     run.process = CurrentProcessNumber();

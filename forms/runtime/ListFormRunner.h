@@ -4,7 +4,10 @@
 // current row; a double click on a row, or Return, opens the row's record
 // in the table's input form (modifiable when the list is and no other user
 // holds it) and the list shows the outcome. Escape or the close box ends
-// the list. A list opened enterable in place (and modifiable) takes typing
+// the list. A click on a button (or another control) of the header or
+// the footer runs as an input form's click: its method and its button's
+// standard action, the OK and Cancel buttons ending the list accepted or
+// cancelled. A list opened enterable in place (and modifiable) takes typing
 // in its rows: a click on a cell of the current row (once it cannot become
 // a double click), or Return, Enter or Tab, types into the row's cells;
 // Tab goes from cell to cell and row to row, Return keeps the text, Escape

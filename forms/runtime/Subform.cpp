@@ -176,7 +176,7 @@ bool ReadSubformSettings(const FormObject& description, SubformSettings* out)
 
 sousrec::sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t table, int16_t field,
     const SubformSettings& settings)
-    : VFormContext(table, enclosing), fObject(object), fSettings(settings)
+    : VFormContext(table, enclosing), VFormListContext(table), fObject(object), fSettings(settings)
 {
     ShowSubtable(field);
     if (const VTableDef* subtable = SubtableOf(table, field))
@@ -185,7 +185,8 @@ sousrec::sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t t
 
 sousrec::sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t relatedTable, int16_t linkField,
     const SubformSettings& settings, bool related)
-    : VFormContext(relatedTable, enclosing), fObject(object), fSettings(settings), fRelated(related),
+    : VFormContext(relatedTable, enclosing), VFormListContext(relatedTable), fObject(object), fSettings(settings),
+      fRelated(related),
       fLinkField(linkField)
 {
 }
@@ -675,7 +676,7 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
     // that entry's: the rows are not loaded over it.
     if (state == nullptr || first >= last || IsTableInEntry(table))
         return;
-    const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, last - first);
+    const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, last - first, /*runEvents=*/false);
     for (int32_t row = first; row < last; ++row) {
         const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
         const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
@@ -698,7 +699,21 @@ bool sousrec::IsEditingElsewhere() const
         || VFormContext::IsEditingElsewhere();
 }
 
-std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count)
+bool sousrec::NewRecordForInput()
+{
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    FieldValue value;
+    if (!fRelated || state == nullptr || !RelatedValue(&value))
+        return false;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;
+    SetRecordFieldValue(state->definition, state->record, fLinkField, value);
+    return true;
+}
+
+std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count, bool /*runEvents*/)
 {
     return std::make_unique<VDrawListFormIterator_Subform>(*this, first, count);
 }
@@ -1290,10 +1305,8 @@ bool VFormObject_Subform::AddRelatedRecord()
     if (state == nullptr || !list->RelatedValue(&value))
         return false;
     StartRowsTransaction();
-    const DatabaseProcess& process = CurrentDatabaseProcess();
-    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+    if (!list->NewRecordForInput())
         return false;
-    SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
     NestedEntryRequest request;
     request.table = table;
     request.newRecord = true;

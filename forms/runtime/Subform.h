@@ -77,7 +77,11 @@ private:
     const KeptCurrentRecord fKept;
 };
 
-class sousrec final : public VFormContext {
+// A list context: it keeps the list's own geometry, rows and drawing
+// (below), answering the form context as a subform's list does; the list
+// form's rows, highlight and typing in rows are not its (AsListContext
+// answers none for it).
+class sousrec final : public VFormListContext {
 public:
     sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t table, int16_t field,
         const SubformSettings& settings);
@@ -113,6 +117,12 @@ public:
     void RelateToEnclosing();
     // The record number at a row of a related table's list (-1: none).
     int32_t RecordAtRow(int32_t row) const;
+    // A related table's list: a new record becomes the table's current
+    // one, holding the enclosing record's related value, for its entry.
+    // False without an enclosing value to relate to, when none could be
+    // made, and for a subtable's list (its subrecord entry makes the new
+    // subrecord).
+    bool NewRecordForInput() override;
     // The subrecords of the field's subselection in the enclosing record,
     // or the records of the related table's selection.
     int32_t RowCount() const;
@@ -176,8 +186,24 @@ public:
     // bottom edges moving), and it is placed on the new rectangle.
     void Resize(const Rect& oldRect, const Rect& newRect);
     // The drawing pass over a related table's rows from first, count of
-    // them (see VDrawListFormIterator_Subform).
-    std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count);
+    // them (see VDrawListFormIterator_Subform); its rows run no display
+    // events whatever runEvents says.
+    std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count, bool runEvents) override;
+    // What a list form adds to the form context is not the subform's: it
+    // answers as a plain form context there (its objects' extent, its
+    // drawing through DrawSubform, no areas for the event filters, no row
+    // typing of a list form's own, no values kept per row).
+    void ValidatePendingEdit() override {}
+    int32_t CachedRow() const override { return -1; }
+    bool ReadsCachedRows() const override { return false; }
+    void GetContentExtent(int32_t* width, int32_t* height) override
+    {
+        VFormContext::GetContentExtent(width, height);
+    }
+    void DrawAreaContent(VPainter& painter, const Rect& area) override
+    {
+        VFormContext::DrawAreaContent(painter, area);
+    }
     // A vertical scroll step is a row.
     int32_t GetVerticalScrollStep() const override { return RowHeight(); }
     // Also while a row other than the one drawn is typed into.
@@ -186,6 +212,12 @@ public:
     // typed into is left with its text checked; false when the text is
     // refused (the typing stays, the rows do not move).
     bool PrepareForAction(int32_t code) override;
+
+protected:
+    bool IsInFilterArea(const FormObject* entry, int32_t filter) const override
+    {
+        return VFormContext::IsInFilterArea(entry, filter);
+    }
 
 private:
     bool InRowBand(const FormObject* entry) const;

@@ -1025,7 +1025,12 @@ void VFormContext::InvalRegion(RgnHandle region)
 
 VFormListContext* AsListContext(VFormContext* context)
 {
-    return dynamic_cast<VFormListContext*>(context);
+    return dynamic_cast<sousrec*>(context) == nullptr ? dynamic_cast<VFormListContext*>(context) : nullptr;
+}
+
+const VFormListContext* AsListContext(const VFormContext* context)
+{
+    return AsListContext(const_cast<VFormContext*>(context));
 }
 
 void DrawBackgroundInRect(VPainter& painter, const Rect& rect, const VFormContext&)

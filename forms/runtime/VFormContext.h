@@ -54,8 +54,11 @@ private:
 int32_t GetObjectsRightExtent(const VFormContext* context, FormObject* chain);
 int32_t GetObjectsBottomExtent(const VFormContext* context, FormObject* chain);
 
-// The context as a list form's, null when it is none (or null).
+// The context as a list form's, null when it is none (or null). A
+// subform's list (sousrec) is a list context too, but no list form: its
+// subform object draws and drives its rows, and null is answered for it.
 VFormListContext* AsListContext(VFormContext* context);
+const VFormListContext* AsListContext(const VFormContext* context);
 
 // Draws the form's background in the rectangle for the context.
 void DrawBackgroundInRect(VPainter& painter, const Rect& rect, const VFormContext& context);

@@ -354,7 +354,7 @@ void VFormObject::SetAlignment(int16_t alignment)
 
 bool VFormObject::IsInRowArea(bool partly) const
 {
-    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    const auto* list = AsListContext(fContext);
     if (list == nullptr)
         return false;
     const Rect& r = fDescription->bounds;
@@ -489,7 +489,7 @@ bool VFormObject::IsShownAt(int32_t row) const
 {
     if (IsHidden() || (fPage != 0 && fPage != fContext->CurrentPage()))
         return false;
-    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    const auto* list = AsListContext(fContext);
     if (list == nullptr || !IsInRowArea(false))
         return IsActiveObject();
     if (row < 0)
@@ -503,7 +503,7 @@ bool VFormObject::IsEnterableAt(int32_t mode, int32_t row) const
 {
     if (!IsShownAt(row))
         return false;
-    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    const auto* list = AsListContext(fContext);
     if (list != nullptr && IsInRowArea(false)) {
         if (row < 0)
             row = list->DrawnRow();

@@ -478,7 +478,7 @@ bool VFormObject_Control::IsFieldEditable() const
         return false;
     if (const auto* input = dynamic_cast<const saisierec*>(Context()))
         return input->ModificationAllowed();
-    return dynamic_cast<const VFormListContext*>(Context()) != nullptr;
+    return AsListContext(Context()) != nullptr;
 }
 
 int16_t VFormObject_Control::AlignmentToEditAlignment(int16_t code, bool rightToLeft)

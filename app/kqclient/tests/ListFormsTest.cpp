@@ -508,4 +508,93 @@ TEST_F(ListDrawingClassesTest, EachPartOfTheFormIsDrawnWhereItsPlaceAndKindSay)
     ExpectGolden(shot, "kqclient-list-drawing-classes");
 }
 
+// A list of a table of the test's own whose form method writes down each
+// record that opens from the list for entry (the open-detail event), as
+// the list's form context hears it with the record loaded: a double click
+// on the second row opens "Word 2" (cancelled), the Records menu's add
+// item a new record (typed and accepted, the list then holds four). The
+// header's OK button ends the list accepted, as it ends an input form.
+std::string OpenedRecordsStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    return R"(
+table Lfi
+    field Word alpha length 20
+    form Entry
+    form Rows method )" + std::to_string(first) + R"( list-lines 24 44
+end
+
+form-layout Lfi Entry
+    page
+        field 10 10 28 200 Word entry
+    end
+end
+
+form-layout Lfi Rows
+    page
+        text 2 4 20 200 "Words"
+        active 2 220 22 300 bOK 2 title Done
+        field 26 10 42 200 Word
+    end
+end
+
+method "Lfi rows"
+    If(Call frame flag=25)
+        If(Is new record([Lfi]))
+            vLfiOpened:=vLfiOpened+" new"
+        Else
+            vLfiOpened:=vLfiOpened+" "+[Lfi]Word
+        End if
+    End if
+end method
+
+method "Lfi start"
+    $lfi:=New process("Lfi check";32000;"Lfi check")
+end method
+
+method "Lfi check"
+    vLfiOpened:=""
+    For($i;1;3)
+        Prepare new record([Lfi])
+        [Lfi]Word:="Word "+Value to text($i)
+        Save record([Lfi])
+    End for
+    Select all records([Lfi])
+    Sort by fields([Lfi]Word)
+    Set input form([Lfi];"Entry")
+    Set output form([Lfi];"Rows")
+    Set menu bar(4)
+    Modify selection([Lfi];*)
+    Show alert("Opened:"+vLfiOpened+"; records "+Value to text(Records in table([Lfi]))+"; OK "+Value to text(OK))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Lfi start"
+)";
+}
+
+class ListOpenedRecordsTest : public ServedSampleTest {
+protected:
+    ListOpenedRecordsTest() { fStructureOptions = OpenedRecordsStructure(); }
+};
+
+TEST_F(ListOpenedRecordsTest, TheListsFormHearsEachRecordOpenedFromItWithTheRecordLoaded)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Lfi\n", &output)) << output;
+    const size_t listed = output.size();
+    // The second row's record, then cancelled.
+    SendInput(kIdle + DoubleClickRow(1));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Lfi\n", &output, listed)) << output;
+    const size_t opened = output.size();
+    SendInput(kIdle + kEscapeKey + kIdle + WithControl("key 82 114\n"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Lfi\n", &output, opened)) << output;
+    SendInput(kIdle + TypedKeys("Word 4") + kReturnKey + kIdle + Click(kContentLeft + 260, kContentTop + 12)
+        + kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Opened: Word 2 new; records 4; OK 1\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
 } // namespace list_forms_test

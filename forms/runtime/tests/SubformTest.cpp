@@ -200,6 +200,28 @@ TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
     EXPECT_EQ(list.SubrecordAt(0), nullptr);
 }
 
+TEST_F(SubformContextTest, ASubformsListIsAListContextButNoListForm)
+{
+    std::unique_ptr<VFormContext> enclosing = FormWithSubform(2);
+    VFormObject_Subform* subform = SubformOf(*enclosing);
+    ASSERT_NE(subform, nullptr);
+    SubformSettings settings;
+    ASSERT_TRUE(ReadSubformSettings(*subform->Description(), &settings));
+    sousrec list(enclosing.get(), subform, 1, 2, settings);
+    VFormContext* context = &list;
+    EXPECT_TRUE(context->IsListContext());
+    EXPECT_NE(dynamic_cast<VFormListContext*>(context), nullptr);
+    // Its subform object draws and drives its rows: the list form's rows,
+    // highlight and typing in rows are not asked of it.
+    EXPECT_EQ(AsListContext(context), nullptr);
+    EXPECT_EQ(AsListContext(static_cast<const VFormContext*>(context)), nullptr);
+    EXPECT_EQ(context->CachedRow(), -1);
+    EXPECT_FALSE(context->ReadsCachedRows());
+    // A subtable's new subrecord is made by its subrecord entry, not here.
+    EXPECT_FALSE(list.NewRecordForInput());
+    EXPECT_FALSE(list.LoadRowForInput(0, true));
+}
+
 // The subform grows 40 wider and 20 higher: a row object that grows
 // horizontally grows, a header object that moves horizontally moves, a
 // fixed one stays; the list lies on the new rectangle.
