@@ -350,6 +350,26 @@ bool VFormContext::LoadForm(int16_t position)
     return true;
 }
 
+bool VFormContext::GetFormEntry(uint8_t entry[kFormEntryBytes]) const
+{
+    std::memset(entry, 0, size_t(kFormEntryBytes));
+    VTableDef* table = TableDefinitionOf(fTable);
+    if (table != nullptr && fSubtableField != 0)
+        table = table->Subtable(fSubtableField);
+    const VFormList* list = table != nullptr ? table->Forms() : nullptr;
+    if (list == nullptr || fFormId == 0)
+        return false;
+    for (int16_t position = list->CountForms(); position >= 1; --position) {
+        if (list->FormId(position) != fFormId)
+            continue;
+        if (const uint8_t* found = list->EntryAt(position)) {
+            std::memcpy(entry, found, size_t(kFormEntryBytes));
+            return true;
+        }
+    }
+    return false;
+}
+
 bool VFormContext::LoadFormByName(const unsigned char* name)
 {
     VTableDef* table = TableDefinitionOf(fTable);

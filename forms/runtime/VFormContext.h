@@ -87,6 +87,12 @@ public:
     static const std::string& LastRefusal();
     bool ReloadForm();
     bool HasForm() const { return fForm != nullptr; }
+    // The loaded form's entry in its table's form list (its 270 bytes, as
+    // the structure stores them), found by the form's id from the last
+    // entry backwards. Zero-filled and false without a table or a form id,
+    // or when no entry has the id.
+    static constexpr int32_t kFormEntryBytes = 270;
+    bool GetFormEntry(uint8_t entry[kFormEntryBytes]) const;
     FormObject* FormRecord() const { return fForm; }
     int16_t FormId() const { return fFormId; }
     int16_t TableNumber() const { return fTable; }
