@@ -786,18 +786,11 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     uint32_t type = 0;
     unsigned char resourceName[256] = {};
     TbGetResInfo(resource, &id, &type, resourceName);
-    FormObject* form = nullptr;
-    const int16_t err = LoadDialogForm(resource, id, &form);
-    if (err != 0) {
-        sLastError = kErrDialogDamaged;
-        return nullptr;
-    }
     // The style sheets forms name, as the open resource chain holds them.
     if (Handle previous = LoadStyleSheetList(kStructureStyleSheetList); previous != nullptr)
         TbDisposeHandle(previous);
     DialogRecord* record = preset != nullptr ? preset : NewDialogVariables(true);
     if (record == nullptr) {
-        DisposeFormChain(&form);
         sLastError = kErrDialogDamaged;
         return nullptr;
     }
@@ -806,7 +799,10 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     NoSwitchFlag = true;
     record->resourceFile = TbHomeResFile(resource);
     record->context = std::make_unique<VFormContext>(int16_t(0));
-    if (!record->context->TakeFormRecord(form, id)) {
+    // The dialog's form, read from its resource; it runs no method.
+    int16_t loadError = 0;
+    const auto read = [resource](int16_t formId, FormObject** form) { return LoadDialogForm(resource, formId, form); };
+    if (!record->context->LoadFormById(id, 0, &loadError, read)) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
         if (preset == nullptr)

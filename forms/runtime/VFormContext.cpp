@@ -370,6 +370,24 @@ bool VFormContext::GetFormEntry(uint8_t entry[kFormEntryBytes]) const
     return false;
 }
 
+bool VFormContext::LoadFormById(int16_t formId, int16_t methodId, int16_t* result, const FormRecordLoader& load)
+{
+    *result = 0;
+    if (fForm != nullptr)
+        return false;
+    fTableMethodId = 0;
+    FormObject* form = nullptr;
+    *result = load(formId, &form);
+    if (*result != 0) {
+        DisposeFormChain(&form);
+        return false;
+    }
+    if (!TakeFormRecord(form, 0))
+        return false;
+    SetFormMethodId(methodId);
+    return true;
+}
+
 bool VFormContext::LoadFormByName(const unsigned char* name)
 {
     VTableDef* table = TableDefinitionOf(fTable);
