@@ -15,6 +15,10 @@
 //     next is asked for; the figure is per page. Goal: the time does not
 //     grow with the record count (1,000,000 against 1,000 under 1.5; the
 //     label of the largest size gives the ratio).
+//   BM_ListScrollRows/<n>: the same list scrolled one page one row at a
+//     time (12 scrolls of one row, each drawn before the next), 10 pages;
+//     the figure is per page. A scroll by less than the rows area moves
+//     the rows that stay and draws only the one that comes into view.
 //   BM_InputFormRedraw/200: an input form of 100 labels and 100 filled
 //     fields redrawn whole (the window invalidated, its update drawn), 20
 //     times in a row; the figure is per redraw. There is no outside peer:
@@ -59,6 +63,7 @@ namespace formbench {
 constexpr int32_t kSizes[] = {1000, 100000, 1000000};
 constexpr int32_t kRuns = 5;            // samples of each figure
 constexpr int32_t kPagesPerRun = 40;
+constexpr int32_t kRowPagesPerRun = 10;  // pages scrolled row by row
 constexpr int32_t kPageRows = 12;        // the rows a list window shows
 constexpr int32_t kRedrawsPerRun = 20;
 constexpr int32_t kWideFields = 100;     // and as many labels: 200 objects
@@ -109,8 +114,13 @@ std::string StructureText(const std::vector<int32_t>& sizes)
              << "            Scroll object to line([" << table << "]Name;1+(vPages*" << kPageRows << ");*)\n"
              << "            Call process(Current process)\n"
              << "        Else\n"
+             << "        If(vRowScrolling & (vPages<=" << kRowPagesPerRun * kPageRows << "))\n"
+             << "            Scroll object to line([" << table << "]Name;1+vPages;*)\n"
+             << "            Call process(Current process)\n"
+             << "        Else\n"
              << "            vScrollTime:=Milliseconds-vStart\n"
              << "            Set entry state\n"
+             << "        End if\n"
              << "        End if\n"
              << "    End if\n"
              << "end method\n";
@@ -140,6 +150,7 @@ std::string StructureText(const std::vector<int32_t>& sizes)
              << "        Select all records([" << table << "])\n"
              << "        vPages:=0\n"
              << "        vScrolling:=False\n"
+             << "        vRowScrolling:=False\n"
              << "        Call process(Current process)\n"
              << "        vStart:=Milliseconds\n"
              << "        Display selection([" << table << "])\n"
@@ -151,6 +162,15 @@ std::string StructureText(const std::vector<int32_t>& sizes)
              << "        vStart:=Milliseconds\n"
              << "        Display selection([" << table << "])\n"
              << "        Show alert(\"bench page " << size << " \"+Value to text(vScrollTime)+\" \"+Value to text("
+                "vPages))\n"
+             << "        vPages:=0\n"
+             << "        vScrolling:=False\n"
+             << "        vRowScrolling:=True\n"
+             << "        Call process(Current process)\n"
+             << "        vStart:=Milliseconds\n"
+             << "        Display selection([" << table << "])\n"
+             << "        vRowScrolling:=False\n"
+             << "        Show alert(\"bench rows " << size << " \"+Value to text(vScrollTime)+\" \"+Value to text("
                 "vPages))\n"
              << "    End for\n";
     }
@@ -379,13 +399,16 @@ RunResults RunClient()
         // Each figure says what it covered: the records listed, the pages
         // scrolled (one more call than pages) or the redraws.
         const bool covered = (job == "first" && count == std::stod(size))
-            || (job == "page" && count == kPagesPerRun + 1) || (job == "redraw" && count == kRedrawsPerRun + 1);
+            || (job == "page" && count == kPagesPerRun + 1) || (job == "redraw" && count == kRedrawsPerRun + 1)
+            || (job == "rows" && count == kRowPagesPerRun * kPageRows + 1);
         if (!covered) {
             results.error = "a figure covered less than asked: " + line;
             return results;
         }
         if (job == "page")
             milliseconds /= kPagesPerRun;
+        else if (job == "rows")
+            milliseconds /= kRowPagesPerRun;
         else if (job == "redraw")
             milliseconds /= kRedrawsPerRun;
         results.samples[job + " " + size].push_back(milliseconds);
@@ -445,6 +468,11 @@ void BM_ListScrollPage(benchmark::State& state)
     }
 }
 
+void BM_ListScrollRows(benchmark::State& state)
+{
+    Report(state, "rows " + std::to_string(state.range(0)));
+}
+
 void BM_InputFormRedraw(benchmark::State& state)
 {
     Report(state, "redraw 200");
@@ -460,6 +488,7 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_ListFirstDraw)->Apply(Sizes)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListScrollPage)->Apply(Sizes)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScrollRows)->Apply(Sizes)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputFormRedraw)->Arg(200)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 
 } // namespace formbench

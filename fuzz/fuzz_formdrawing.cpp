@@ -5,10 +5,13 @@
 // the load event is broadcast (the objects' event sets decide; no method
 // code is there to run), every page is drawn into an offscreen painter
 // with the look manager's controls, walked in entry order, searched by
-// point and by name, scrolled and sorted.
+// point and by name, scrolled and sorted. The same description as a list
+// form: what each object paints is gathered, and the list decides whether
+// its rows' pixels may move as it scrolls.
 #include "fuzz/FuzzSupport.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -81,6 +84,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsigned char name[] = "\x01@";
     (void)context.FindObjectByName(name);   // only a crash or a leak counts
     context.SortObjectChains();
+    FormObject* listForm = nullptr;
+    VFormListContext list(int16_t(1));
+    if (ReadFormDescription(data + 1, int32_t(size - 1), &listForm) != 0)
+        DisposeFormChain(&listForm);
+    if (listForm != nullptr && list.TakeFormRecord(listForm, 2)) {
+        list.SetListLines(int16_t((mode & 0x0F) * 6), int16_t((mode & 0x0F) * 6 + (mode >> 4) * 4 + 1));
+        list.SetHighlightStyle(uint8_t(mode >> 7));
+        RgnHandle gathered = TbNewRegion();
+        RgnHandle part = TbNewRegion();
+        for (int32_t page = 1; page <= list.PageCount(); ++page) {
+            list.SetPage(page);
+            for (FormObject* o = list.CurrentChain(); o != nullptr; o = o->next) {
+                if (VFormObject* object = list.ObjectOf(o)) {
+                    TbRectRegion(part, o->bounds);
+                    object->AdjustUpdateRegion(part, gathered);
+                }
+            }
+            int32_t left = 0;
+            int32_t right = 0;
+            (void)list.CanScrollRowsByCopy(&left, &right);   // only a crash or a leak counts
+        }
+        TbDisposeRegion(part);
+        TbDisposeRegion(gathered);
+    }
     TbDisposeRegion(region);
     return 0;
 }

@@ -110,6 +110,9 @@ constexpr int32_t kFormEntryHelpContext = 194;
 constexpr int16_t kFormEntryCurrentVersion = 2004;
 constexpr int16_t kFormEntryOlderVersion = 13877;
 constexpr int32_t kFormEntryFlags = 207;
+// How a list form shows its highlighted rows (entries of version 2004): 0
+// inverted, 1 with the objects marked for highlighted rows.
+constexpr int32_t kFormEntryHighlightStyle = 208;
 // The list lines of a form shown as a list: footer, header, detail and
 // break (i16 each, form coordinates).
 constexpr int32_t kFormEntryListLines = 222;

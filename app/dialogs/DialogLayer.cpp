@@ -287,9 +287,10 @@ bool KeyInList(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
-// A press on an array list: on its scroll bar it scrolls; on a row it
-// chooses that element (below the last: none) and ends a pass naming the
-// list's variable, the dialog staying open. A second press on the same
+// A press on an array list: on its scroll bar it scrolls (the lists
+// linked after it, in its object group, follow); on a row it chooses that
+// element (below the last: none) in every list of its group, as forms do,
+// and ends a pass naming the list's variable, the dialog staying open. A second press on the same
 // element within the double-click time is a double click, which the
 // dialog's owner hears of before the pass ends.
 bool ClickInArrayList(DialogRecord* record, VFormObject* object, Point local, const TbEventRecord& event)
@@ -309,7 +310,9 @@ bool ClickInArrayList(DialogRecord* record, VFormObject* object, Point local, co
         element = list->ElementAt(local, &row);
         if (element < 1 || element > count)
             element = 0;
-        (void)list->SetSelectedElement(element);   // the same element again changes nothing
+        // The same element again changes nothing; the drawing below shows
+        // whatever changed.
+        (void)ChooseInChain(*list, element);
     }
     LeaveDialogContext(record, &save);
     object->Invalidate(/*force=*/false);
@@ -548,6 +551,25 @@ void DrawEntrySelection(DialogRecord* record)
     painter->SetFontStyle(0);
 }
 
+// The wheel over an array list scrolls it, with the lists of its group.
+bool WheelOverArrayList(DialogRecord* record, const TbEventRecord& event)
+{
+    if (record->window == nullptr)
+        return false;
+    const Rect content = TbGetWindowContentRect(record->window);
+    const Point local{int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
+    VFormObject_Array* list = ArrayListOf(record->context->FindObjectAt(local, /*activeOnly=*/true));
+    if (list == nullptr || !list->IsShown())
+        return false;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    const bool moved = WheelChain(*list, int16_t(event.message & 0xFFFFu)) != nullptr;
+    LeaveDialogContext(record, &save);
+    if (moved)
+        RedrawDialog(record);
+    return true;
+}
+
 // The wheel over a plug-in area turns it.
 bool WheelOverPlugInArea(DialogRecord* record, const TbEventRecord& event)
 {
@@ -764,18 +786,11 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     uint32_t type = 0;
     unsigned char resourceName[256] = {};
     TbGetResInfo(resource, &id, &type, resourceName);
-    FormObject* form = nullptr;
-    const int16_t err = LoadDialogForm(resource, id, &form);
-    if (err != 0) {
-        sLastError = kErrDialogDamaged;
-        return nullptr;
-    }
     // The style sheets forms name, as the open resource chain holds them.
     if (Handle previous = LoadStyleSheetList(kStructureStyleSheetList); previous != nullptr)
         TbDisposeHandle(previous);
     DialogRecord* record = preset != nullptr ? preset : NewDialogVariables(true);
     if (record == nullptr) {
-        DisposeFormChain(&form);
         sLastError = kErrDialogDamaged;
         return nullptr;
     }
@@ -784,7 +799,10 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     NoSwitchFlag = true;
     record->resourceFile = TbHomeResFile(resource);
     record->context = std::make_unique<VFormContext>(int16_t(0));
-    if (!record->context->TakeFormRecord(form, id)) {
+    // The dialog's form, read from its resource; it runs no method.
+    int16_t loadError = 0;
+    const auto read = [resource](int16_t formId, FormObject** form) { return LoadDialogForm(resource, formId, form); };
+    if (!record->context->LoadFormById(id, 0, &loadError, read)) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
         if (preset == nullptr)
@@ -1069,7 +1087,7 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
         HandleKey(record, event);
         break;
     case kTbWheelEvent:
-        if (WheelOverPlugInArea(record, event))
+        if (WheelOverPlugInArea(record, event) || WheelOverArrayList(record, event))
             break;
         if (record->handler != nullptr)
             // A wheel turn with nothing to scroll does nothing.

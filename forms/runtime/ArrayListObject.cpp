@@ -655,16 +655,11 @@ bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& 
     int32_t count = 0, selected = 0;
     const bool listed = array->ReadArray(&count, &selected);
     const int32_t chosen = listed && element >= 1 && element <= count ? element : 0;
-    bool changed = false;
-    for (VFormObject_Array* member : array->Chain()) {
-        int32_t memberCount = 0, memberSelected = 0;
-        if (!member->ReadArray(&memberCount, &memberSelected))
-            continue;
-        if (member->SetSelectedElement(element >= 1 && element <= memberCount ? element : 0)) {
-            changed = true;
-            const Rect area = member->GetLocalRect();
-            context.DrawArea(&area);
-        }
+    const std::vector<VFormObject_Array*> moved = ChooseInChain(*array, element);
+    const bool changed = !moved.empty();
+    for (VFormObject_Array* member : moved) {
+        const Rect area = member->GetLocalRect();
+        context.DrawArea(&area);
     }
     // A second click on the same element soon after the first is a double
     // click; one that changes the choice never is.
@@ -686,16 +681,33 @@ bool HandleArrayListWheel(saisierec& context, Point local, int32_t delta)
     VFormObject_Array* array = ArrayListOf(context.FindObjectAt(local, /*activeOnly=*/true));
     if (array == nullptr || !array->IsShown())
         return false;
-    const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+    if (VFormObject_Array* moved = WheelChain(*array, delta))
+        RedrawChain(context, *moved);
+    return true;
+}
+
+std::vector<VFormObject_Array*> ChooseInChain(VFormObject_Array& array, int32_t element)
+{
+    std::vector<VFormObject_Array*> changed;
+    for (VFormObject_Array* member : array.Chain()) {
+        int32_t count = 0, selected = 0;
+        if (!member->ReadArray(&count, &selected))
+            continue;
+        if (member->SetSelectedElement(element >= 1 && element <= count ? element : 0))
+            changed.push_back(member);
+    }
+    return changed;
+}
+
+VFormObject_Array* WheelChain(VFormObject_Array& array, int32_t delta)
+{
     if (delta == 0)
-        return true;
+        return nullptr;
+    const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
     // A linked list hands the wheel to the head of its chain, whose bar
     // moves them all.
-    VFormObject_Array* head = array->FindChainHead();
-    const bool moved = head->CarriesScrollBar()
-        ? head->ScrollAction(kScrollPartThumb, head->FirstVisible() - notches)
-        : array->ScrollBy(-notches);
-    if (moved)
-        RedrawChain(context, *head);
-    return true;
+    VFormObject_Array* head = array.FindChainHead();
+    if (head->CarriesScrollBar())
+        return head->ScrollAction(kScrollPartThumb, head->FirstVisible() - notches) ? head : nullptr;
+    return array.ScrollBy(-notches) ? &array : nullptr;
 }

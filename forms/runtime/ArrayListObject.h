@@ -146,6 +146,16 @@ bool ReloadLinkedArray(VFormObject& object);
 VFormObject_Array* ArrayListOf(VFormObject* object);
 bool IsArrayListDescription(const FormObject* description);
 
+// Chooses the element (0: none) in every list of the array's chain, as a
+// click on one of them does: a list the element is past chooses none. The
+// lists whose choice changed, in chain order.
+std::vector<VFormObject_Array*> ChooseInChain(VFormObject_Array& array, int32_t element);
+// A wheel turn over the list (delta in wheel units, 120 a notch): the head
+// of its chain moves its bar and every list of the chain follows; a chain
+// without a bar scrolls the list alone. The list whose rows moved (the
+// head, or the list), null when none moved.
+VFormObject_Array* WheelChain(VFormObject_Array& array, int32_t delta);
+
 // A press in the input form at the point (window coordinates): on an array
 // list, its row is chosen, the row is dragged when the object drags and
 // the mouse moves on, and the click (or double click) runs. False when the

@@ -21,6 +21,7 @@
 #include "structure/OpenStructure.h"
 
 #include "framework/graphics/PaintingLayer.h"
+#include "framework/ui/DrawingHelpers.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
@@ -104,6 +105,11 @@ bool VFormListContext::LoadListForm(int16_t position)
     if (detail <= header || !LoadForm(position))
         return false;
     SetListLines(header, detail);
+    // The form's highlight style, kept by entries of the current version.
+    uint8_t formEntry[kFormEntryBytes];
+    SetHighlightStyle(GetFormEntry(formEntry) && EntryWord(formEntry, kFormEntryVersion) == kFormEntryCurrentVersion
+            ? formEntry[kFormEntryHighlightStyle]
+            : uint8_t(0));
     if (TableState* state = GetTableState(TableNumber())) {
         fSelectionStamp = state->selectionStamp;
         fSelectionSize = state->selectionSize;
@@ -223,13 +229,22 @@ void VFormListContext::HighlightOnly(int32_t row)
     const int32_t record = GetSelectedRecordNumber(row, TableNumber());
     if (record < 0 || (set.Count() == 1 && set.Contains(record)))
         return;
-    if (set.Count() > 0)
-        InvalRect(RowsRect());
+    // The rows in view that showed highlighted are drawn again (their
+    // records may lie anywhere in the selection: the rows in view tell).
+    if (set.Count() > 0) {
+        const int32_t end = std::min(RecordCount(), fTopRow + PageRows() + 1);
+        for (int32_t shown = fTopRow; shown < end; ++shown)
+            if (const int32_t held = GetSelectedRecordNumber(shown, TableNumber()); held >= 0 && set.Contains(held))
+                InvalRect(RowRect(shown));
+    }
     set.ClearAllBits();
     // A set that cannot grow leaves the row unhighlighted: the current
     // row still shows.
     (void)set.Add(record);
     InvalRect(RowRect(row));
+    // The list drew what changed: its own change is no change made
+    // elsewhere, which would draw the whole list again.
+    fHighlightChanges = set.ChangeCount();
 }
 
 void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
@@ -303,8 +318,114 @@ void VFormListContext::ScrollToRow(int32_t row)
     row = std::clamp(row, 0, std::max(0, RecordCount() - PageRows()));
     if (row == fTopRow)
         return;
+    const int32_t moved = row - fTopRow;
     fTopRow = row;
-    InvalRect(RowsRect());
+    if (ScrollRowsByCopy(moved))
+        ++fCopiedScrolls;
+    else
+        InvalRect(RowsRect());
+}
+
+bool VFormListContext::CanScrollRowsByCopy(int32_t* left, int32_t* right) const
+{
+    *left = 0;
+    *right = 32767;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        const VFormObject* object = ObjectOf(o);
+        if (object == nullptr || object->IsHidden() || BandOf(o) == Band::kRow)
+            continue;
+        // A line counts as at least a pixel thick.
+        const int32_t bottom = std::max<int32_t>(o->bounds.bottom, int32_t(o->bounds.top) + 1);
+        if (o->bounds.top < fDetail && bottom > fHeader)
+            return false;
+    }
+    if (fHighlightStyle == 0)
+        return true;
+    RgnHandle painted = TbNewRegion();
+    RgnHandle part = TbNewRegion();
+    RgnHandle inBand = TbNewRegion();
+    if (painted == nullptr || part == nullptr || inBand == nullptr) {
+        for (RgnHandle region : {painted, part, inBand})
+            if (region != nullptr)
+                TbDisposeRegion(region);
+        return false;
+    }
+    int32_t from = 32767;
+    int32_t to = 0;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        const VFormObject* object = ObjectOf(o);
+        if (object == nullptr || !object->IsInRowArea(/*partly=*/true))
+            continue;
+        TbRectRegion(part, o->bounds);
+        object->AdjustUpdateRegion(part, painted);
+        from = std::min<int32_t>(from, o->bounds.left);
+        to = std::max<int32_t>(to, o->bounds.right);
+    }
+    bool allowed = true;
+    if (from < to) {
+        TbRectRegion(inBand, Rect{fHeader, Clamp16(from), fDetail, Clamp16(to)});
+        TbSectRegion(painted, inBand, inBand);
+        allowed = TbEqualRegion(painted, inBand);
+        *left = from;
+        *right = to;
+    }
+    TbDisposeRegion(painted);
+    TbDisposeRegion(part);
+    TbDisposeRegion(inBand);
+    return allowed;
+}
+
+bool VFormListContext::ScrollRowsByCopy(int32_t rows)
+{
+    WindowPtr window = FindFrame();
+    const Rect area = RowsRect();
+    const int32_t dy = rows * GetListAreaHeight(true);
+    const int32_t height = int32_t(area.bottom) - area.top;
+    int32_t left = 0;
+    int32_t right = 0;
+    // A row typed into keeps its edit box where it is: the rows are drawn.
+    if (window == nullptr || dy == 0 || std::abs(dy) >= height || fCells.IsEditing()
+        || !CanScrollRowsByCopy(&left, &right))
+        return false;
+    // The extent of the objects in the window, within the rows area.
+    const Rect content = GetContentRect(false);
+    const int32_t shift = int32_t(content.left) - HScroll();
+    Rect moved = area;
+    moved.left = Clamp16(std::max<int32_t>(area.left, shift + left));
+    moved.right = Clamp16(std::min<int32_t>(area.right, shift + right));
+    if (moved.right <= moved.left)
+        return false;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    // What was still to be drawn there moves with the pixels.
+    RgnHandle pending = TbNewRegion();
+    RgnHandle inMoved = TbNewRegion();
+    if (pending == nullptr || inMoved == nullptr) {
+        for (RgnHandle region : {pending, inMoved})
+            if (region != nullptr)
+                TbDisposeRegion(region);
+        TbSetPort(saved);
+        return false;
+    }
+    TbGetWindowUpdateRegion(window, pending);
+    TbRectRegion(inMoved, moved);
+    TbSectRegion(pending, inMoved, pending);
+    ScrollRectPlain(moved, 0, Clamp16(-dy), /*defaultColours=*/false);
+    TbValidRect(moved);
+    TbOffsetRegion(pending, 0, Clamp16(-dy));
+    TbSectRegion(pending, inMoved, pending);
+    TbInvalRegion(pending);
+    // The rows that come into view.
+    Rect uncovered = moved;
+    if (dy > 0)
+        uncovered.top = Clamp16(int32_t(moved.bottom) - dy);
+    else
+        uncovered.bottom = Clamp16(int32_t(moved.top) - dy);
+    TbInvalRect(uncovered);
+    TbDisposeRegion(pending);
+    TbDisposeRegion(inMoved);
+    TbSetPort(saved);
+    return true;
 }
 
 int32_t VFormListContext::RowAt(Point point) const

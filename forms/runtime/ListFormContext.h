@@ -150,7 +150,25 @@ public:
     // current.
     void ClickRow(int32_t row, bool toggle, bool extend);
     // Scrolls so that the row is the first in view (kept within range).
+    // A scroll by fewer rows than the rows area shows moves the pixels of
+    // the rows that stay in the window (with what is still to be drawn
+    // there) and leaves only the rows that come into view to be drawn,
+    // when CanScrollRowsByCopy allows it; else the rows area is drawn
+    // again whole.
     void ScrollToRow(int32_t row);
+    // Whether the rows' pixels may be moved as the rows scroll, and the
+    // horizontal extent (form coordinates) of what moves: no object drawn
+    // once over the rows area may reach into the row template (its pixels
+    // would move with the rows), and, unless the highlighted rows show
+    // inverted (highlight style 0: the whole width), what the objects of
+    // the row template paint must lie within the template.
+    bool CanScrollRowsByCopy(int32_t* left, int32_t* right) const;
+    // How the form shows highlighted rows (from its entry in the table's
+    // form list): 0 inverted, 1 with the objects marked for them.
+    uint8_t HighlightStyle() const { return fHighlightStyle; }
+    void SetHighlightStyle(uint8_t style) { fHighlightStyle = style; }
+    // How many scrolls moved the rows' pixels instead of drawing them all.
+    int32_t CopiedScrolls() const { return fCopiedScrolls; }
     // Brings the highlighted records into view: nothing when a row shown
     // whole is highlighted; else the first highlighted row in view, or
     // failing that the first of the selection, becomes the first in view.
@@ -302,6 +320,10 @@ private:
     // Inverts the row of every visible record of the table's highlighted
     // records; nothing while the selection is empty.
     void InvertHighlightedListRows(VPainter& painter, const Rect& area);
+    // Moves the rows area's pixels by rows rows (positive: the rows move
+    // up) and leaves what comes into view to be drawn; false when the copy
+    // is not allowed or not possible (nothing done).
+    bool ScrollRowsByCopy(int32_t rows);
     // The table's highlighted records become the record at the row alone
     // (nothing for a row outside the selection).
     void HighlightOnly(int32_t row);
@@ -327,6 +349,8 @@ private:
     int32_t fSelectionSize = 0;
     int32_t fHighlightChanges = 0;
     int32_t fPrefetchedPasses = 0;
+    int32_t fCopiedScrolls = 0;
+    uint8_t fHighlightStyle = 0;
     bool fEventErrorLatch = false;
     bool fEnterableInList = false;
     // The rows are being drawn; from the values their objects kept.

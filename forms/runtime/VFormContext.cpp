@@ -364,6 +364,44 @@ bool VFormContext::LoadForm(int16_t position)
     return true;
 }
 
+bool VFormContext::GetFormEntry(uint8_t entry[kFormEntryBytes]) const
+{
+    std::memset(entry, 0, size_t(kFormEntryBytes));
+    VTableDef* table = TableDefinitionOf(fTable);
+    if (table != nullptr && fSubtableField != 0)
+        table = table->Subtable(fSubtableField);
+    const VFormList* list = table != nullptr ? table->Forms() : nullptr;
+    if (list == nullptr || fFormId == 0)
+        return false;
+    for (int16_t position = list->CountForms(); position >= 1; --position) {
+        if (list->FormId(position) != fFormId)
+            continue;
+        if (const uint8_t* found = list->EntryAt(position)) {
+            std::memcpy(entry, found, size_t(kFormEntryBytes));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VFormContext::LoadFormById(int16_t formId, int16_t methodId, int16_t* result, const FormRecordLoader& load)
+{
+    *result = 0;
+    if (fForm != nullptr)
+        return false;
+    fTableMethodId = 0;
+    FormObject* form = nullptr;
+    *result = load(formId, &form);
+    if (*result != 0) {
+        DisposeFormChain(&form);
+        return false;
+    }
+    if (!TakeFormRecord(form, 0))
+        return false;
+    SetFormMethodId(methodId);
+    return true;
+}
+
 bool VFormContext::LoadFormByName(const unsigned char* name)
 {
     VTableDef* table = TableDefinitionOf(fTable);

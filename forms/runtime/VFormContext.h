@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -83,6 +84,14 @@ public:
     bool LoadForm(int16_t position);
     // The same by the form's name (as the list holds it).
     bool LoadFormByName(const unsigned char* name);
+    // A form that is no table's (the program's and plug-ins' dialogs), by
+    // its resource id: load reads its record and answers 0, or its error,
+    // which *result gets. The form runs the method (0: none) and no table
+    // method; its entry is in no form list (its form id stays 0). False
+    // when a form is loaded already, the load failed or the record is
+    // refused.
+    using FormRecordLoader = std::function<int16_t(int16_t formId, FormObject** form)>;
+    bool LoadFormById(int16_t formId, int16_t methodId, int16_t* result, const FormRecordLoader& load);
     // Takes a form record already loaded (a record of another kind is
     // disposed and refused).
     // A record the runtime cannot hold (unknown kinds, too many objects,
@@ -91,6 +100,12 @@ public:
     static const std::string& LastRefusal();
     bool ReloadForm();
     bool HasForm() const { return fForm != nullptr; }
+    // The loaded form's entry in its table's form list (its 270 bytes, as
+    // the structure stores them), found by the form's id from the last
+    // entry backwards. Zero-filled and false without a table or a form id,
+    // or when no entry has the id.
+    static constexpr int32_t kFormEntryBytes = 270;
+    bool GetFormEntry(uint8_t entry[kFormEntryBytes]) const;
     FormObject* FormRecord() const { return fForm; }
     int16_t FormId() const { return fFormId; }
     // The form's own menu bar as its form-list entry keeps it (0: none; n:

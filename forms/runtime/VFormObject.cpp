@@ -365,6 +365,102 @@ bool VFormObject::IsInRowArea(bool partly) const
     return r.top >= header && r.bottom <= detail;
 }
 
+void VFormObject::AdjustUpdateRegion(RgnHandle objectRegion, RgnHandle accumulated) const
+{
+    const FormObject& o = *fDescription;
+    // The stored bytes the kinds are told apart by: the block starts at
+    // offset 50 of a stored description; bytes the block does not hold
+    // read 0.
+    constexpr int32_t kBlockStart = 50;
+    const auto byteAt = [&o](int32_t offset) { return Block8(o, offset - kBlockStart); };
+    const auto wordAt = [&o](int32_t offset) { return int32_t(Block16(o, offset - kBlockStart)); };
+    // A line's rectangle may be empty (no region holds it): its stored one.
+    const Rect r = TbIsEmptyRegion(objectRegion) ? o.bounds : TbRegionBounds(objectRegion);
+    const auto Short = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+    const auto addRect = [accumulated](const Rect& rect) {
+        if (RgnHandle part = TbNewRegion()) {
+            TbRectRegion(part, rect);
+            TbUnionRegion(accumulated, part, accumulated);
+            TbDisposeRegion(part);
+        }
+    };
+    const auto add = [&] { TbUnionRegion(accumulated, objectRegion, accumulated); };
+    const auto remove = [&] { TbDiffRegion(accumulated, objectRegion, accumulated); };
+    // Taken out, unless it lies wholly in a list's row template, where it
+    // counts when its byte says so.
+    const auto removeOutsideRows = [&](int32_t offset) {
+        if (!IsInRowArea(/*partly=*/false))
+            remove();
+        else if (byteAt(offset) != 0)
+            add();
+    };
+    const auto widen = [](int32_t from, int32_t to, int32_t least) { return std::max(to - from, least); };
+    switch (uint8_t(o.kind)) {
+    case uint8_t(FormObjectKind::kField):
+        removeOutsideRows(122);
+        break;
+    case uint8_t(FormObjectKind::kRectangle): {
+        if (byteAt(62) != 0) {
+            add();
+            break;
+        }
+        // Only its frame: strips as wide and as high as its pen.
+        const int32_t least = byteAt(92) == 3 || byteAt(92) == 4 ? 2 : 1;
+        const int32_t h = std::max(wordAt(58), least);
+        const int32_t v = std::max(wordAt(60), least);
+        addRect(Rect{r.top, r.left, r.bottom, Short(int32_t(r.left) + h)});
+        addRect(Rect{r.top, Short(int32_t(r.right) - h), r.bottom, r.right});
+        addRect(Rect{r.top, r.left, Short(int32_t(r.top) + v), r.right});
+        addRect(Rect{Short(int32_t(r.bottom) - v), r.left, r.bottom, r.right});
+        break;
+    }
+    case uint8_t(FormObjectKind::kRoundRectangle):
+        if (byteAt(62) != 0)
+            add();
+        break;
+    case uint8_t(FormObjectKind::kStaticText):
+        if (byteAt(84) != 0)
+            add();
+        break;
+    case uint8_t(FormObjectKind::kLine): {
+        const bool reversed = byteAt(62) != 0;
+        Rect line = r;
+        if (int32_t(r.bottom) - r.top <= 1) {
+            const int32_t pen = std::max(wordAt(60), 1);
+            if (reversed)
+                line.top = Short(int32_t(r.bottom) - pen);
+            else
+                line.bottom = Short(int32_t(r.top) + pen);
+        } else if (int32_t(r.right) - r.left <= 1) {
+            const int32_t pen = std::max(wordAt(58), 1);
+            if (reversed)
+                line.left = Short(int32_t(r.right) - pen);
+            else
+                line.right = Short(int32_t(r.left) + pen);
+        } else {
+            break;   // a slanted line paints no rectangle
+        }
+        addRect(line);
+        break;
+    }
+    case uint8_t(FormObjectKind::kActive):
+        if (o.objectType == kDisplayEnterable || o.objectType == kDisplayNonEnterable) {
+            removeOutsideRows(192);
+        } else if (o.objectType == kKindSplitter) {
+            // At least 2 pixels each way.
+            addRect(Rect{r.top, r.left, Short(int32_t(r.top) + widen(r.top, r.bottom, 2)),
+                Short(int32_t(r.left) + widen(r.left, r.right, 2))});
+        }
+        break;
+    case uint8_t(FormObjectKind::kPicture):
+    case 21:
+        removeOutsideRows(62);
+        break;
+    default:
+        break;
+    }
+}
+
 bool VFormObject::IsHidden() const
 {
     return (fDescription->flags & kFormObjectHiddenFlag) != 0;

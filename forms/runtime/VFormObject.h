@@ -126,6 +126,12 @@ public:
     // its header and detail lines, form coordinates): wholly, or with
     // partly, overlapping it at all. False outside a list form.
     bool IsInRowArea(bool partly) const;
+    // How what the object paints enters a region being gathered (both
+    // form coordinates; objectRegion is the object's rectangle): by kind,
+    // added, taken out, only its frame or its pen's line added, or left
+    // out. A list asks it of the objects of its row template before it
+    // moves the rows' pixels.
+    void AdjustUpdateRegion(RgnHandle objectRegion, RgnHandle accumulated) const;
     // Hidden objects and objects of another page than the current one are
     // not shown (page 0 is on every page).
     bool IsShown() const;

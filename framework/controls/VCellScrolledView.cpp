@@ -159,8 +159,7 @@ void VCellScrolledView::ScrollAndDraw(VPainter& painter, int32_t dx, int32_t dy)
     ScrollContent(-dx, -dy, uncovered);
     if (uncovered.IsEmpty())
         return;
-    const VRect box(uncovered);
-    uncovered.SetPosition(box.X() + GetScrollH(), box.Y() + GetScrollV());
+    uncovered.CallMoveWithOffset(GetScrollH(), GetScrollV());
     {
         VPainterClipSaver clip(painter);
         painter.ClipToScaledRegion(uncovered, /*intersect=*/true);

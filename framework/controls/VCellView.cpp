@@ -2376,8 +2376,7 @@ std::unique_ptr<VRegion> VCellView::GetSelectionRegionInWindow(const VCellScroll
     int32_t ox = 0, oy = 0, sx = 0, sy = 0;
     view.GetWindowOrigin(&ox, &oy);
     view.GetScrollPosition(&sx, &sy);
-    const VRect box(*region);
-    region->SetPosition(box.X() - sx + ox, box.Y() - sy + oy);
+    region->CallMoveWithOffset(ox - sx, oy - sy);
     return region;
 }
 

@@ -247,6 +247,9 @@ public:
     void FromDate(const VDateRecord& date, int32_t format);
     void AppendTime(const VValueSingle& time, int32_t format);
     void FromTime(int32_t seconds, int32_t format);
+    // The text of the time value (its time of day) in the display format,
+    // replacing what the string held.
+    void FromTimeValue(const VValueSingle& time, int32_t format);
     void AppendDateValue(const VValueSingle& date, int32_t format);
     void FromDateValue(const VValueSingle& date);
     void FromFourCharCode(uint32_t code);

@@ -113,8 +113,12 @@ void VString::AppendTime(const VValueSingle& time, int32_t format)
 
 void VString::FromTime(int32_t seconds, int32_t format)
 {
+    FromTimeValue(VHour(seconds), format);
+}
+
+void VString::FromTimeValue(const VValueSingle& time, int32_t format)
+{
     Clear();
-    VHour time(seconds);
     AppendTime(time, format);
 }
 

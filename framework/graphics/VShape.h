@@ -35,6 +35,9 @@ public:
     virtual bool IsEmpty() const;
 
     // --- box arithmetic, through SetPosition and SetSize ---
+    // Moves the shape by the offset through its own SetPosition (a region
+    // moves its area with it), even by (0, 0).
+    void CallMoveWithOffset(int32_t dx, int32_t dy) { SetPosition(fX + dx, fY + dy); }
     void AssignBounds(const VShape& other);
     void SetBounds(int32_t x, int32_t y, int32_t width, int32_t height);
     // The smallest box holding both; empty operands are not skipped.

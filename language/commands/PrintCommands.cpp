@@ -5,6 +5,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/MenuCommands.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
@@ -651,7 +652,11 @@ void CmdPrintSelection(CommandFrame* frame)
         star = star || OperatorArg(frame, n) == kStarCode;
         keepOpen = keepOpen || OperatorArg(frame, n) == kGreaterCode;
     }
+    // The process's menu bar is the same after the printing as before it,
+    // whatever bar the form's method installed while it printed.
+    const int16_t bar = CurrentProcessMenuBar();
     PrintSelectionWithForm(table, formName, star, keepOpen);
+    RestoreProcessMenuBar(bar);
 }
 
 // The table's selection printed through the named form's detail area; OK

@@ -100,11 +100,11 @@ protected:
 
     // Adds the form to the installed plug-in's resource file, at ids past
     // the program's own forms.
-    void AddPluginForm()
+    void AddPluginForm(const char* text = kDialogDragsForm, int16_t formId = 26001)
     {
         std::vector<DialogFormResource> forms;
         std::string error;
-        ASSERT_EQ(ParseDialogFormsText(kDialogDragsForm, &forms, &error), 0) << error;
+        ASSERT_EQ(ParseDialogFormsText(text, &forms, &error), 0) << error;
         ASSERT_EQ(forms.size(), 1U);
         const std::string path = PluginFolder() + "/KqTestPlugin.RSR";
         const int16_t saved = TbCurResFile();
@@ -117,10 +117,9 @@ protected:
             const std::string pascal = kqtest::PluginPascal(name);
             TbAddResource(h, type, id, reinterpret_cast<const unsigned char*>(pascal.c_str()));
         };
-        constexpr int16_t kFormId = 26001;
-        add(forms[0].description, FourCC("FOKQ"), kFormId, forms[0].name);
+        add(forms[0].description, FourCC("FOKQ"), formId, forms[0].name);
         if (!forms[0].fonts.empty())
-            add(forms[0].fonts, FourCC("FON#"), kFormId, "");
+            add(forms[0].fonts, FourCC("FON#"), formId, "");
         TbUpdateResFile(ref);
         TbCloseResFile(ref);
         TbUseResFile(saved);
@@ -262,6 +261,81 @@ TEST_F(DialogAreaOtherProcessTest, ADropFromAnotherProcessReachesTheDialogsOwner
     EXPECT_EQ(events[0], "84") << answer;
     EXPECT_EQ(std::count(events.begin(), events.end(), "82"), 1) << answer;
     EXPECT_EQ(events.back(), "drop:aDlgDropSel") << answer;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// The plug-in's dialog of two array lists in one object group, as forms
+// link them: the wheel over the second scrolls both (the first carries the
+// bar), and a click on a row of the first chooses that element in both.
+const char* const kDialogLinkedStructure = R"(
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked
+
+method "Dialog linked start"
+    Show alert("Dialog linked: "+KqtDialogLinked)
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dialog linked start"
+)";
+
+// Rows 20 pixels high, four show; the second list at h 120.
+const char* const kDialogLinkedForm = R"(
+dialog-layout KqtDialogLinked
+    font 3 "Liberation Sans"
+    page
+        rectangle 0 0 160 260 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        object-group
+            active 10 10 90 110 aLinkA 30 font 3 size 12 line 0 20 vertical-bar
+            active 10 120 90 220 aLinkB 30 font 3 size 12 line 0 20
+        end
+        active 120 160 144 250 bOK 28 title OK font 3 size 12
+    end
+end
+)";
+
+class DialogLinkedListsTest : public DialogAreaDragTest {
+protected:
+    DialogLinkedListsTest() : DialogAreaDragTest(kDialogLinkedStructure) {}
+};
+
+TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
+{
+    OfferPluginArchives();
+    int32_t status = -1;
+    std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    InstallTestPlugin();
+    AddPluginForm(kDialogLinkedForm, 26002);
+
+    const std::string shot = fFolder + "/linked.png";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
+        0);
+    output.clear();
+    bool answered = false;
+    AnswerShownDialogs(
+        &client,
+        [&](const std::string& name, int32_t left, int32_t top) {
+            if (name == "KqtDialogLinked" && !answered) {
+                answered = true;
+                // Three notches over the second list: both show a4 to a7
+                // (b4 to b7); the second row of the first is a5.
+                const std::string wheel =
+                    "wheel " + std::to_string(left + 150) + " " + std::to_string(top + 38) + " -120\n";
+                return wheel + wheel + wheel + PointerLine("click", left + 30, top + 38) + kqtest::kIdle
+                    + "screenshot " + shot + "\n" + PointerLine("click", left + 200, top + 130);
+            }
+            if (output.find("kqclient: alert: Dialog linked: ") != std::string::npos)
+                return std::string(kqtest::kReturnKey) + kqtest::kIdle + kqtest::kQuitKeys;
+            return std::string(kqtest::kReturnKey);
+        },
+        &output);
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    // The click on the list ended a pass with its name, OK the last.
+    EXPECT_NE(output.find("kqclient: alert: Dialog linked: aLinkA,bOK\n"), std::string::npos) << output;
+    // Both lists show the same rows with the same element chosen.
+    ExpectGolden(shot, "kqclient-dialog-linked-lists");
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
 

@@ -5,7 +5,8 @@
 // forms install the sample's bar 2 as they load and end at once; the
 // process that opened them, on bar 1, notes the first menu's title before,
 // during and after each form: an entry of a new record, of the current
-// record, and the selection's list.
+// record, the selection's list, and the selection printed with a form
+// whose method installs bar 2 as it prints.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -32,12 +33,20 @@ table Barred
     field Word alpha length 20
     form Entry method )" + code(0) + R"(
     form Rows method )" + code(0) + R"( list-lines 18 36
+    form Printed method )" + code(1) + R"(
 end
 
 form-layout Barred Entry
     font 3 "Liberation Sans"
     page
         field 10 10 30 200 Word font 3 size 12 entry
+    end
+end
+
+form-layout Barred Printed
+    font 3 "Liberation Sans"
+    page
+        field 10 10 30 200 Word font 3 size 12
     end
 end
 
@@ -54,6 +63,11 @@ method "Barred form"
         vBarredSeen:=vBarredSeen+" in "+Menu title(1)
         Set entry state
     End if
+end method
+
+method "Barred printed"
+    Set menu bar(2)
+    vBarredPrinted:=Menu title(1)
 end method
 
 method "Barred start"
@@ -79,6 +93,9 @@ method "Barred check"
     Select all records([Barred])
     Display selection([Barred];*)
     vBarredSeen:=vBarredSeen+" list "+Menu title(1)
+    vBarredPrinted:=""
+    Print selection([Barred];"Printed";*)
+    vBarredSeen:=vBarredSeen+" print "+vBarredPrinted+" "+Menu title(1)
     Show alert("Barred: "+vBarredSeen)
 end method
 
@@ -109,7 +126,7 @@ TEST_F(FormMenuBarTest, TheProcessShowsItsOwnBarAgainAfterEachFormItOpened)
     SendInput(kQuitKeys);
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Barred: before Cities in Checks add Cities in Checks modify Cities in "
-                          "Checks list Cities\n"),
+                          "Checks list Cities print Checks Cities\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

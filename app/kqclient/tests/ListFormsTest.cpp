@@ -14,7 +14,8 @@
 // saved, Bob's list and server show her change. The Records menu's items,
 // chosen while the list shows, query, sort and delete its customers, and
 // the list shows what they leave (tests/data/kqclient-customer-list-queried
-// and -deleted).
+// and -deleted). Rows scrolled one at a time move their pixels and draw
+// only the rows that come into view.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -172,6 +173,38 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     EXPECT_STREQ(first, "Customer 01");
     ExpectGolden(firstShot, "kqclient-customer-list");
     ExpectGolden(scrolled, "kqclient-customer-list-scrolled");
+}
+
+TEST_F(ListFormsTest, RowsScrolledOneByOneMoveTheirPixelsAndShowWhatADrawingOfAllShows)
+{
+    // Down 14 times from the first row: the last three moves scroll the
+    // list by a row each, which moves the pixels of the rows that stay and
+    // draws only the row that comes into view (and the row left, which is
+    // no longer current). Page Down and Page Up then bring the same rows
+    // back by two scrolls of a whole page, each drawing every row: both
+    // pictures are the same, pixel for pixel.
+    const std::string byRows = fFolder + "/by-rows.png";
+    const std::string whole = fFolder + "/whole.png";
+    std::string downs;
+    for (int i = 0; i < 14; ++i)
+        downs += kDownKey;
+    const std::string output = RunScripted(kCustomerList, kListShown,
+        downs + "move 600 500\nidle\nscreenshot " + byRows + "\n" + kPageDown + "key 33 11\nidle\nscreenshot "
+            + whole + "\n" + kEscapeKey + kQuitWhenIdle);
+    ExpectLinesAndNoError(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    const std::string mismatch =
+        CompareScreenshot(byRows, whole, std::string(KQ_TEST_OUTPUT_DIR) + "/by-rows-actual.png", {0, 0.0});
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    // The rows drawn: the first page (12), at most three a move (those
+    // from the row left to the row reached: 42), two whole pages (24).
+    // Drawing the rows whole at each of the three scrolls draws 30 more.
+    const std::string events = "kqclient: alert: List events: headers ";
+    const size_t at = output.find(events);
+    ASSERT_NE(at, std::string::npos) << output;
+    int headers = 0;
+    int rows = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at + events.size(), "%d; rows %d", &headers, &rows), 2);
+    EXPECT_LE(rows, 12 + 14 * 3 + 24) << output.substr(at, 120);
 }
 
 // A click on a row with a key held (17 Ctrl, the command key; 16 Shift).

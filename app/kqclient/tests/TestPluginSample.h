@@ -47,7 +47,8 @@ inline void WriteTestPluginResources(const std::string& path)
         "KqtProcesses:T", "KqtDialogs:T", "KqtResources:T", "KqtTable:T", "KqtText:T", "KqtUtilities:T",
         "KqtEntry:T", "KqtAdd(&L;&L):L", "KqtSets:T", "KqtCode:T", "KqtModelessOpen:L", "KqtModelessPoll:T",
         "KqtDialogArrays:T", "KqtModalAsk:T", "%KqtArea", "KqtAreaLog:T", "KqtAreaClose:L", "KqtAreaWatch:L",
-        "KqtAreaBroadcast:L", "KqtAreaUnwatch:L", "KqtDialogDrag:T", "KqtAreaTakeDrops:L" };
+        "KqtAreaBroadcast:L", "KqtAreaUnwatch:L", "KqtDialogDrag:T", "KqtAreaTakeDrops:L",
+        "KqtDialogLinked:T" };
     std::string list = PluginBe16(int32_t(commands.size()));
     for (const std::string& command : commands)
         list += PluginPascal(command);

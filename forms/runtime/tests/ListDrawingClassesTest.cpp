@@ -7,12 +7,16 @@
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
+#include "platform/toolbox/TbPort.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 using namespace formtest;
 
@@ -109,5 +113,130 @@ TEST(ListDrawingClasses, OnlyControlsAndFilledShapesPaintTheirArea)
     for (FormObject* o = context.CurrentChain(); o != nullptr; o = o->next) {
         const bool paints = std::find(std::begin(painting), std::end(painting), NameOf(o)) != std::end(painting);
         EXPECT_EQ(context.ObjectOf(o)->IsDrawnControl(), paints) << NameOf(o);
+    }
+}
+
+namespace {
+
+// A region of the rectangles (empty: none), the caller's to dispose.
+RgnHandle RegionOf(std::initializer_list<Rect> rects)
+{
+    RgnHandle region = TbNewRegion();
+    for (const Rect& r : rects) {
+        RgnHandle part = TbNewRegion();
+        TbRectRegion(part, r);
+        TbUnionRegion(region, part, region);
+        TbDisposeRegion(part);
+    }
+    return region;
+}
+
+} // namespace
+
+// Header 0 to 20, row template 20 to 40: what each kind of object adds to
+// (or takes from) the region a list gathers before it moves its rows.
+TEST(ListDrawingClasses, EachKindEntersTheGatheredRegionAsItPaints)
+{
+    const Rect whole{0, 0, 60, 500};
+    struct Case {
+        const char* what;
+        FormObjectKind kind;
+        Rect bounds;
+        int16_t penWidth, penHeight;
+        uint8_t fill;               // the direction byte for lines
+        uint8_t displayKind;        // active objects
+        bool startWhole;            // the region starts as the whole form
+        std::vector<Rect> expected; // what the region holds after
+    } const cases[] = {
+        {"a field in the header is taken out", FormObjectKind::kField, Rect{2, 10, 18, 60}, 0, 0, 0, 0, true,
+            {Rect{0, 0, 2, 500}, Rect{18, 0, 60, 500}, Rect{2, 0, 18, 10}, Rect{2, 60, 18, 500}}},
+        {"a field of the rows adds nothing", FormObjectKind::kField, Rect{22, 10, 38, 60}, 0, 0, 0, 0, false, {}},
+        {"a filled box adds itself", FormObjectKind::kRectangle, Rect{22, 10, 38, 60}, 1, 1, 1, 0, false,
+            {Rect{22, 10, 38, 60}}},
+        {"an empty box adds its frame, as wide as its pen", FormObjectKind::kRectangle, Rect{22, 100, 38, 200}, 2, 3,
+            0, 0, false,
+            {Rect{22, 100, 38, 102}, Rect{22, 198, 38, 200}, Rect{22, 100, 25, 200}, Rect{35, 100, 38, 200}}},
+        {"an empty round box adds nothing", FormObjectKind::kRoundRectangle, Rect{22, 10, 38, 60}, 1, 1, 0, 0, false,
+            {}},
+        {"a filled round box adds itself", FormObjectKind::kRoundRectangle, Rect{22, 10, 38, 60}, 1, 1, 1, 0, false,
+            {Rect{22, 10, 38, 60}}},
+        {"a level line grows down by its pen", FormObjectKind::kLine, Rect{30, 0, 30, 400}, 1, 2, 0, 0, false,
+            {Rect{30, 0, 32, 400}}},
+        {"a level line drawn backwards grows up", FormObjectKind::kLine, Rect{30, 0, 30, 400}, 1, 2, 1, 0, false,
+            {Rect{28, 0, 30, 400}}},
+        {"an upright line grows right by its pen", FormObjectKind::kLine, Rect{22, 50, 38, 50}, 3, 1, 0, 0, false,
+            {Rect{22, 50, 38, 53}}},
+        {"a slanted line adds nothing", FormObjectKind::kLine, Rect{22, 0, 38, 100}, 1, 1, 0, 0, false, {}},
+        {"a splitter adds itself, at least 2 pixels thick", FormObjectKind::kActive, Rect{22, 10, 23, 300}, 0, 0, 0,
+            29, false, {Rect{22, 10, 24, 300}}},
+        {"a variable in the header is taken out", FormObjectKind::kActive, Rect{2, 10, 18, 60}, 0, 0, 0, 0, true,
+            {Rect{0, 0, 2, 500}, Rect{18, 0, 60, 500}, Rect{2, 0, 18, 10}, Rect{2, 60, 18, 500}}},
+        {"a button adds nothing", FormObjectKind::kActive, Rect{22, 10, 38, 60}, 0, 0, 0, 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        FormBuilder form(1);
+        FormObject* o = c.kind == FormObjectKind::kActive ? form.AddActive(1, c.bounds, "vThing", c.displayKind)
+                                                           : form.Add(1, c.kind, c.bounds, "Thing");
+        if (c.kind == FormObjectKind::kRectangle || c.kind == FormObjectKind::kRoundRectangle
+            || c.kind == FormObjectKind::kLine)
+            FormBuilder::Pen(o, c.penWidth, c.penHeight, c.fill, ~0ull, ~0ull);
+        VFormListContext list(int16_t(1));
+        ASSERT_TRUE(list.TakeFormRecord(form.Release(), 101)) << c.what;
+        list.SetListLines(20, 40);
+        RgnHandle objectRegion = RegionOf({c.bounds});
+        RgnHandle gathered = c.startWhole ? RegionOf({whole}) : RegionOf({});
+        list.ObjectOf(list.CurrentChain())->AdjustUpdateRegion(objectRegion, gathered);
+        RgnHandle expected = TbNewRegion();
+        for (const Rect& r : c.expected) {
+            RgnHandle part = RegionOf({r});
+            TbUnionRegion(expected, part, expected);
+            TbDisposeRegion(part);
+        }
+        EXPECT_TRUE(TbEqualRegion(gathered, expected)) << c.what;
+        for (RgnHandle region : {objectRegion, gathered, expected})
+            TbDisposeRegion(region);
+    }
+}
+
+// The rows' pixels move as they scroll only where nothing drawn once over
+// the rows area reaches into the row template, and, with highlighted rows
+// drawn by their marked objects, where the template's objects paint within
+// it.
+TEST(ListDrawingClasses, RowsMoveByCopyOnlyWhereTheirPixelsAreTheirsAlone)
+{
+    struct Case {
+        const char* what;
+        uint8_t style;
+        bool frameAcrossRows;   // a box from the header into the rows
+        int16_t rulePen;        // a rule at the template's foot (0: none)
+        bool allowed;
+        int32_t right;          // of what moves (from 0)
+    } const cases[] = {
+        {"inverted rows, row objects only", 0, false, 1, true, 32767},
+        {"inverted rows, a box over the rows", 0, true, 0, false, 0},
+        {"marked rows, within the template", 1, false, 1, true, 400},
+        {"marked rows, a rule's pen past the template", 1, false, 4, false, 0},
+        {"marked rows, a box over the rows", 1, true, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        FormBuilder form(1);
+        form.Add(1, FormObjectKind::kStaticText, Rect{4, 10, 18, 90}, "Title");
+        if (c.frameAcrossRows)
+            FormBuilder::Pen(form.Add(1, FormObjectKind::kRectangle, Rect{2, 300, 38, 400}, "Frame"), 1, 1, 0, 0, ~0ull);
+        form.Add(1, FormObjectKind::kField, Rect{22, 10, 38, 60}, "Field");
+        if (c.rulePen != 0)
+            FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{38, 0, 38, 400}, "Rule"), 1, c.rulePen, 0, 0,
+                ~0ull);
+        VFormListContext list(int16_t(1));
+        ASSERT_TRUE(list.TakeFormRecord(form.Release(), 101)) << c.what;
+        list.SetListLines(20, 40);
+        list.SetHighlightStyle(c.style);
+        int32_t left = -1;
+        int32_t right = -1;
+        EXPECT_EQ(list.CanScrollRowsByCopy(&left, &right), c.allowed) << c.what;
+        if (c.allowed) {
+            EXPECT_EQ(left, 0) << c.what;
+            EXPECT_EQ(right, c.right) << c.what;
+        }
     }
 }

@@ -370,3 +370,45 @@ TEST_F(VFormContextTest, MovingAnObjectChangesTheFormsExtent)
 }
 
 } // namespace
+
+// A form that is no table's, by its id: the loader's answer comes back;
+// a loaded form has page 1 current, the method given and no table method
+// and form id; a context with a form loads no other.
+TEST(VFormContextById, TheLoadersAnswerComesBackAndAFormIsLoadedOnce)
+{
+    struct Case {
+        const char* what;
+        int16_t loaderAnswer;   // 0: the loader hands a form
+        bool loaded;
+    } const cases[] = {
+        {"a form read", 0, true},
+        {"a damaged resource", -10502, false},
+    };
+    for (const Case& c : cases) {
+        VFormContext context(int16_t(0));
+        int16_t asked = 0;
+        const auto load = [&](int16_t formId, FormObject** form) {
+            asked = formId;
+            if (c.loaderAnswer != 0)
+                return c.loaderAnswer;
+            FormBuilder built(1);
+            built.AddActive(1, Rect{10, 10, 30, 100}, "vWord", 0, /*entry=*/true);
+            *form = built.Release();
+            return int16_t(0);
+        };
+        int16_t result = 1;
+        EXPECT_EQ(context.LoadFormById(15003, 7, &result, load), c.loaded) << c.what;
+        EXPECT_EQ(asked, 15003) << c.what;
+        EXPECT_EQ(result, c.loaderAnswer) << c.what;
+        EXPECT_EQ(context.HasForm(), c.loaded) << c.what;
+        if (!c.loaded)
+            continue;
+        EXPECT_EQ(context.CurrentPage(), 1) << c.what;
+        EXPECT_EQ(context.FormMethodId(), 7) << c.what;
+        EXPECT_EQ(context.TableMethodId(), 0) << c.what;
+        EXPECT_EQ(context.FormId(), 0) << c.what;
+        asked = 0;
+        EXPECT_FALSE(context.LoadFormById(15004, 0, &result, load)) << c.what;
+        EXPECT_EQ(asked, 0) << "a loaded form is kept: " << c.what;
+    }
+}

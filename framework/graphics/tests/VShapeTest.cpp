@@ -5,6 +5,7 @@
 #include "framework/graphics/FrameGeometryHooks.h"
 #include "framework/graphics/GeometryRecords.h"
 #include "framework/graphics/VPoint.h"
+#include "framework/graphics/VRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -239,3 +240,47 @@ TEST(VShape, SetFromFrameUsesTheRegisteredReader)
 }
 
 } // namespace
+
+namespace {
+
+// Notes each position it is given.
+class NotedShape : public VShape {
+public:
+    void SetPosition(int32_t x, int32_t y) override
+    {
+        ++calls;
+        VShape::SetPosition(x, y);
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+TEST(VShape, AMoveByAnOffsetGoesThroughTheShapesOwnPositionSetter)
+{
+    struct Case {
+        Box start;
+        int32_t dx, dy;
+        Box moved;
+    } const cases[] = {
+        {{10, 20, 30, 40}, 5, -7, {15, 13, 30, 40}},
+        {{10, 20, 30, 40}, 0, 0, {10, 20, 30, 40}},
+        {{-3, 4, 0, 0}, -10, 10, {-13, 14, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        NotedShape shape;
+        shape.SetBounds(c.start.x, c.start.y, c.start.width, c.start.height);
+        const int before = shape.calls;
+        shape.CallMoveWithOffset(c.dx, c.dy);
+        EXPECT_EQ(shape.calls, before + 1) << c.start;
+        EXPECT_EQ(shape.X(), c.moved.x) << c.start;
+        EXPECT_EQ(shape.Y(), c.moved.y) << c.start;
+        EXPECT_EQ(shape.Width(), c.moved.width) << c.start;
+        EXPECT_EQ(shape.Height(), c.moved.height) << c.start;
+    }
+    // A region's area moves with its position.
+    VRegion region(10, 10, 20, 20);
+    region.CallMoveWithOffset(100, 50);
+    EXPECT_TRUE(region.ContainsPoint(VPoint(115, 65)));
+    EXPECT_FALSE(region.ContainsPoint(VPoint(15, 15)));
+}

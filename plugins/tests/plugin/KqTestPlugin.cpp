@@ -50,6 +50,7 @@ enum TourCommand : int32_t {
     // 19 to 24: the area commands (KqTestArea.h).
     kDialogDrag = 25,
     // 26: KqtAreaTakeDrops (KqTestArea.h).
+    kDialogLinked = 27,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -1678,6 +1679,60 @@ std::string DialogArrays()
     return out;
 }
 
+// A dialog of two array lists in one object group: the form
+// "KqtDialogLinked" of this plug-in's resource file shows aLinkA (a1 to
+// a10, with the scroll bar) beside aLinkB (b1 to b10). Passes run until OK
+// ends one or the dialog finishes; the names of the objects that ended the
+// passes, in order.
+std::string DialogLinked()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(200, b);
+    const int32_t preset = b.param1;
+    for (const char* list : {"aLinkA", "aLinkB"}) {
+        Fresh(call);
+        b.param1 = preset;
+        SetCString(b.shortText, list);
+        Host(228, b);
+        for (int i = 1; i <= 10; ++i) {
+            Fresh(call);
+            b.param1 = preset;
+            SetCString(b.shortText, list);
+            b.param2 = -1;
+            const std::string word = std::string(1, list[5] == 'A' ? 'a' : 'b') + std::to_string(i);
+            SetPascal(b.name, word.c_str());
+            Host(229, b);
+        }
+    }
+    Fresh(call);
+    b.wordValue = 1;
+    b.param2 = preset;
+    SetPascal(b.name, "KqtDialogLinked");
+    Host(201, b);
+    const int32_t dialog = b.param1;
+    if (dialog == 0) {
+        Fresh(call);
+        b.param1 = preset;
+        Host(202, b);
+        return "not opened";
+    }
+    std::string passes;
+    for (int32_t pass = 0; pass < 1000; ++pass) {
+        Fresh(call);
+        b.param1 = dialog;
+        Host(203, b);
+        const std::string name = reinterpret_cast<const char*>(b.shortText);
+        passes += (passes.empty() ? "" : ",") + (name.empty() ? std::string("finished") : name);
+        if (name == "bOK" || b.switch2 != 0)
+            break;
+    }
+    Fresh(call);
+    b.param1 = dialog;
+    Host(202, b);
+    return passes;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -1691,6 +1746,7 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kDialogArrays: ReturnText(call->result, DialogArrays()); break;
     case kModalAsk: ReturnText(call->result, ModalAsk()); break;
     case kDialogDrag: ReturnText(call->result, DialogDrag()); break;
+    case kDialogLinked: ReturnText(call->result, DialogLinked()); break;
     case kRecords: ReturnText(call->result, Records()); break;
     case kStructure: ReturnText(call->result, Structure()); break;
     case kLanguage: ReturnText(call->result, Language()); break;
