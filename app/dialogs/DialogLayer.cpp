@@ -539,8 +539,12 @@ void DrawEntrySelection(DialogRecord* record)
     if (from > line)
         return;
     to = std::min(to, line);
+    // The value's text is laid out as an edit frame lays out its own: from
+    // the left edge, or ending two pixels inside the right one (centred
+    // between the two).
     const int16_t justification = ValueJustification(uint8_t(object->GetAlignment()), alignment);
-    const int32_t left = r.left + JustifiedLineOffset(justification, width(line), boxWidth, 0);
+    const int32_t room = std::max(0, boxWidth - 2 - width(line));
+    const int32_t left = r.left + (justification == kJustifyRight ? room : justification == kJustifyCentre ? room / 2 : 0);
     const int32_t top = r.top;
     const int32_t height = std::min<int32_t>(painter->GetFontAscent() + painter->GetFontDescent(), int32_t(r.bottom) - r.top);
     const int32_t x = std::min<int32_t>(left + width(from), r.right - 1);

@@ -49,6 +49,7 @@
 #include "db/session/StartupMethods.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/SelectionReset.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "db/engine/VEngineBridge.h"
 
 #include "structure/MethodCode.h"
@@ -481,6 +482,8 @@ int main(int argc, char** argv)
         UnregisterPrintWiring();
         UnregisterDragDropHooks();
         DisposeSharedEditEngine();
+        // The forms' shared drawing editor, made by the first field or variable.
+        VFormObject_Control::DisposeSharedDrawingEditor();
         DisposeObjectsLists();
         UnregisterToolWindowWiring();
         UnregisterKeyboardWiring();

@@ -8,6 +8,7 @@
 #include "forms/runtime/GridVariableBinding.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 #include "forms/appearance/VI_Manager.h"
 
@@ -509,16 +510,10 @@ void VFormObject_Array::DrawRow(VPainter& painter, const ValueCell& array, int32
     unsigned char text[256] = {};
     ElementText(array, element, format, text);
     const int32_t length = text[0];
-    unsigned char fontName[256] = {};
-    TbGetFontName(o.font, fontName);
-    VFormDataRecord data;
-    data.rect = rowRect;
-    data.fontName = fontName;
-    data.fontSize = o.fontSize > 0 ? o.fontSize : 12;
-    data.face = o.style;
-    data.foreColor = selected ? kChosenText : o.foreColor;
-    data.backColor = selected ? kChosenBack : o.backColor;
-    DrawObjectValueText(painter, data, reinterpret_cast<const char*>(text + 1), length, 0);
+    // Laid out by the shared drawing editor, as the other objects' texts.
+    const int32_t colours[2] = {selected ? kChosenText : o.foreColor, selected ? kChosenBack : o.backColor};
+    VFormObject_Control::DrawTextInRect(*this, painter, std::string(reinterpret_cast<const char*>(text + 1), size_t(length)),
+        rowRect, /*transparent=*/false, -1, /*alignmentCode=*/8, colours);
 }
 
 void VFormObject_Array::DrawObject(VPainter& painter, int32_t)

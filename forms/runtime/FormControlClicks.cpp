@@ -10,6 +10,7 @@
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "forms/appearance/VIObj.h"
@@ -983,13 +984,27 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
     if (drawing.Painter() == nullptr)
         return false;
     VPainter& painter = *drawing.Painter();
-    UseObjectFont(painter, *o);
     std::string text;
     int16_t alignment = 0;
     (void)object.GetDisplayString(&text, &alignment);   // a value without text measures as empty
     const Rect r = object.GetLocalRect();
     const int32_t width = int32_t(r.right) - r.left;
     const int32_t height = int32_t(r.bottom) - r.top;
+    if (VFormObject_Control* control = ControlOf(&object)) {
+        // The lines as the shared drawing editor lays them out to draw
+        // them: one line's height is that of an empty text.
+        int32_t lineHeight = 0, total = 0;
+        control->MeasureText(painter, std::string(), r, nullptr, &lineHeight, /*wrap=*/false);
+        control->MeasureText(painter, text, r, nullptr, &total, /*wrap=*/true);
+        if (lineHeight <= 0 || lineHeight * 3 / 2 >= height)
+            return false;
+        info->lineHeight = lineHeight;
+        info->lineCount = total / lineHeight;
+        info->visibleLines = height / lineHeight;
+        info->firstLine = object.TextScrollOffset() / lineHeight;
+        return true;
+    }
+    UseObjectFont(painter, *o);
     int16_t widest = 0;
     int16_t total = 0;
     // The drawing breaks the lines a pixel inside the rectangle.

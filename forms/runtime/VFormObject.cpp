@@ -79,6 +79,18 @@ uint8_t StoredJustification(int16_t alignment, uint8_t stored)
     return alignment != 0 ? uint8_t(alignment) : stored;
 }
 
+// A drawing justification as the alignment code an edit frame takes (8
+// left, 9 right, 11 centre; 0 the default).
+int16_t JustificationAlignmentCode(int16_t justification)
+{
+    switch (justification) {
+    case kJustifyLeft: return 8;
+    case kJustifyRight: return 9;
+    case kJustifyCentre: return 11;
+    default: return 0;
+    }
+}
+
 // The formatting's alignment code for numbers (right).
 constexpr int16_t kNumberAlignment = 9;
 // The look kind a group box's frame is drawn in: the classic Windows look.
@@ -1227,14 +1239,25 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     const FormObject& o = *fDescription;
     unsigned char font[256];
     FontNameOf(o.font, font);
-    // The object being typed into shows its edit box instead.
-    if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
-        DrawTextThroughEditFrame(painter, *box, font);
-        return;
-    }
     std::string text;
     int16_t alignment = 0;
     GetDisplayString(&text, &alignment);
+    const int16_t justification = ValueJustification(StoredJustification(fAlignment, 0), alignment);
+    // The object being typed into shows its edit box instead, aligned as
+    // its text is drawn when it is not typed into.
+    if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
+        if (auto* control = dynamic_cast<VFormObject_Control*>(this); control != nullptr && control->GetEditFrame() == box)
+            control->ApplyFrameAlignment(JustificationAlignmentCode(justification));
+        DrawTextThroughEditFrame(painter, *box, font);
+        return;
+    }
+    // A field's or a variable's text is laid out by the shared drawing
+    // editor, as its own frame lays it out while it is typed into.
+    if (auto* control = dynamic_cast<VFormObject_Control*>(this)) {
+        control->DrawTextInRect(painter, text, GetLocalRect(), /*transparent=*/false, -1,
+            JustificationAlignmentCode(justification));
+        return;
+    }
     // The password font shows a bullet for every character, typed into or not.
     if (o.font == kTbPasswordFont)
         text.assign(text.size(), static_cast<char>(kMacBullet));
@@ -1258,8 +1281,7 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
         fTextScroll = int16_t(std::min<int32_t>(fTextScroll, last));
     }
     data.topOffset = fTextScroll;
-    DrawObjectValueText(painter, data, text.data(), int32_t(text.size()),
-        ValueJustification(StoredJustification(fAlignment, 0), alignment));
+    DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), justification);
 }
 
 void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName,
@@ -1286,8 +1308,10 @@ void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& bo
     if (NativeFont* native = painter.GetNativeFont(); native != box.GetTextFont())
         box.SetTextFont(native);
     // The password font shows a bullet for every character typed.
-    box.SetOption(kTextEditOptionPassword, o.font == kTbPasswordFont);
-    box.Resize(width, height, /*redraw=*/0);
+    if (box.HasOption(kTextEditOptionPassword) != (o.font == kTbPasswordFont))
+        box.SetOption(kTextEditOptionPassword, o.font == kTbPasswordFont);
+    if (box.GetWidth() != width || box.GetHeight() != height)
+        box.Resize(width, height, /*redraw=*/0);
     if (const int32_t caret = box.GetSelectionActive(); caret != fEditCaret) {
         // A caret moved by typing or by a key keeps its line in view; the
         // scroll bar moves the lines while it stays.
@@ -1306,13 +1330,20 @@ void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& bo
             fTextScroll = int16_t(std::min(box.GetTopLine() * lineHeight, 32767));
         }
     }
-    {
-        VPainterClipSaver clip(painter);
-        painter.ClipToRect(VShape(rect.left, rect.top, width, height), /*intersect=*/true);
-        VPainterOriginGuard origin(painter, rect.left, rect.top);
-        box.DrawContent(painter);
-    }
+    DrawEditBoxContent(painter, box, rect);
     painter.SetFontStyle(0);
+}
+
+void VFormObject::DrawEditBoxContent(VPainter& painter, VFrameTextEdit& box, const Rect& rect)
+{
+    const int32_t width = int32_t(rect.right) - rect.left;
+    const int32_t height = int32_t(rect.bottom) - rect.top;
+    if (width <= 0 || height <= 0)
+        return;
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(rect.left, rect.top, width, height), /*intersect=*/true);
+    VPainterOriginGuard origin(painter, rect.left, rect.top);
+    box.DrawContent(painter);
 }
 
 void VFormObject::DrawFieldObject(VPainter& painter)

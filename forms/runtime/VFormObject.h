@@ -332,6 +332,14 @@ protected:
     // The border of a field or a variable and its focus ring, through the
     // looks (lookKind 0 an object typed into, 1 one that is not).
     void DrawEditBorder(VPainter& painter, uint8_t lookKind);
+    // The object's edit box in the area (the object's rectangle when null),
+    // in the object's font, its lines following its caret.
+    void DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName,
+        const Rect* area = nullptr);
+    // The box's lines in the rectangle, clipped to it: what an edit box and
+    // the shared drawing editor both draw with, so that a text looks the
+    // same typed into or not.
+    static void DrawEditBoxContent(VPainter& painter, VFrameTextEdit& box, const Rect& rect);
 
 private:
     void DrawShape(VPainter& painter);
@@ -345,10 +353,6 @@ private:
     void DrawVariableObject(VPainter& painter);
     void DrawListBox(VPainter& painter);
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
-    // The edit box in the object's rectangle, in its font.
-    // In the area (the object's rectangle when null).
-    void DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName,
-        const Rect* area = nullptr);
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);

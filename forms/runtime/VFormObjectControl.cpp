@@ -20,7 +20,12 @@
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VInputFilter.h"
 #include "framework/controls/VRTFTextEditor.h"
+#include "framework/core/VStr.h"
 #include "framework/core/VText.h"
+#include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VRect.h"
+#include "framework/intl/VIntlMgr.h"
 
 #include "language/runtime/TextReferences.h"
 #include "language/runtime/ValueCellText.h"
@@ -35,8 +40,10 @@
 #include "structure/FormObjects.h"
 
 #include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTextEdit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,11 +74,237 @@ bool IsComboBox(const FormObject& o)
     return o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox;
 }
 
+// The shared drawing editor's creation options: transparent (0x40), 0x4
+// and 0x10000; hidden. It is an edit frame of the class the objects' own
+// frames are (their entry filters work on the frame, not in it), so that
+// one layout code draws a text typed into or not; it takes no keys.
+constexpr uint32_t kDrawingEditorOptions = 0x10044;
+// Its options for a text of one line and for one of several lines (a
+// rectangle at least one and a half lines high).
+constexpr uint32_t kOneLineOptions = 0x10;
+constexpr uint32_t kSeveralLinesOptions = 0x80085;
+// Lines broken at word ends only, for a measure with wrapping.
+constexpr uint32_t kWrapMeasureOptions = 0x85;
+
+// What was last applied to the shared editor; invalid: nothing is known,
+// everything is applied at the next use.
+struct DrawingEditorSettings {
+    bool valid = false;
+    uint32_t options = 0;
+    uint32_t textColour = 0;
+    std::string fontName;
+    int16_t fontSize = 0;
+    int16_t style = 0;
+    const VPainter* painter = nullptr;
+    int16_t alignment = 0;
+};
+
+std::unique_ptr<VFrameTextEdit> sDrawingEditor;
+DrawingEditorSettings sDrawingSettings;
+int64_t sSettingsSent = 0;
+
+NativeRichAlign RichAlignOf(int16_t editAlignment)
+{
+    switch (editAlignment) {
+    case 2: return NativeRichAlign::kRight;
+    case 3: return NativeRichAlign::kCentre;
+    default: return NativeRichAlign::kLeft;
+    }
+}
+
+// Whether the program's text runs right to left.
+bool SystemRightToLeft()
+{
+    return IntlMgrFlag9(0) && IntlMgrFlag8(0);
+}
+
+// The painter in the object's font, size and style (styleOverride, 0 or
+// more, replaces the object's), as an edit frame's font is made; answers
+// one line's height (ascent, descent, leading and one).
+int32_t UseObjectTextFont(VPainter& painter, const FormObject& o, int16_t styleOverride, std::string* fontName)
+{
+    unsigned char name[256] = {};
+    TbGetFontName(o.font, name);
+    fontName->assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    if (name[0] != 0) {
+        VStr<255> face;
+        face.FromMacPString(name);
+        painter.SetFontName(face);
+    } else {
+        painter.UseStandardFont(0);
+    }
+    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    painter.SetFontStyle(styleOverride >= 0 ? uint8_t(styleOverride) : o.style);
+    return painter.GetFontAscent() + painter.GetFontDescent() + std::max<int32_t>(0, painter.GetFontLeading()) + 1;
+}
+
 } // namespace
 
 VFormObject_Control::VFormObject_Control(VFormContext* context, FormObject* description, int32_t page)
     : VFormObject(context, description, page)
 {
+    if (sDrawingEditor == nullptr) {
+        const VRect empty(0, 0, 0, 0);
+        sDrawingEditor = std::make_unique<VFrameTextEdit>(nullptr, kDrawingEditorOptions, &empty, nullptr);
+        sDrawingSettings.valid = false;
+    }
+}
+
+// --- the shared drawing editor ---
+
+VFrameTextEdit* VFormObject_Control::SharedDrawingEditor()
+{
+    return sDrawingEditor.get();
+}
+
+void VFormObject_Control::DisposeSharedDrawingEditor()
+{
+    sDrawingEditor.reset();
+    sDrawingSettings.valid = false;
+}
+
+int64_t VFormObject_Control::SharedEditorSettingsSent()
+{
+    return sSettingsSent;
+}
+
+bool VFormObject_Control::PrepareSharedEditor(VPainter& painter, const FormObject& o, const std::string& text,
+    const Rect& rect, uint32_t options, int16_t styleOverride, int16_t alignmentCode, int32_t foreColor)
+{
+    if (sDrawingEditor == nullptr)
+        return false;
+    VFrameTextEdit& editor = *sDrawingEditor;
+    DrawingEditorSettings wanted;
+    wanted.valid = true;
+    wanted.options = options;
+    (void)UseObjectTextFont(painter, o, styleOverride, &wanted.fontName);   // the line's height is the caller's
+    wanted.fontSize = o.fontSize > 0 ? o.fontSize : 12;
+    wanted.style = styleOverride >= 0 ? styleOverride : int16_t(o.style);
+    wanted.painter = &painter;
+    SetFormTextColor(painter, foreColor);
+    uint8_t red = 0, green = 0, blue = 0;
+    painter.GetTextColorParts(&red, &green, &blue);
+    wanted.textColour = uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16);
+    wanted.alignment = AlignmentToEditAlignment(alignmentCode, SystemRightToLeft());
+    DrawingEditorSettings& last = sDrawingSettings;
+    if (!last.valid || last.options != wanted.options) {
+        editor.SetOptionBits(wanted.options);
+        ++sSettingsSent;
+    }
+    if (!last.valid || last.textColour != wanted.textColour) {
+        editor.SetTextColour(wanted.textColour);
+        ++sSettingsSent;
+    }
+    if (!last.valid || last.fontName != wanted.fontName || last.fontSize != wanted.fontSize
+        || last.style != wanted.style || last.painter != wanted.painter) {
+        // The painter's font, as an object's own frame takes it.
+        editor.SetTextFont(painter.GetNativeFont());
+        ++sSettingsSent;
+    }
+    // The text, the place and the size, always; the caret at the start so
+    // that the text shows from its beginning.
+    editor.SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
+    editor.SetSelection(0, 0);
+    const int32_t width = int32_t(rect.right) - rect.left;
+    const int32_t height = int32_t(rect.bottom) - rect.top;
+    editor.MoveTo(rect.left, rect.top, /*redraw=*/0);
+    if (editor.GetWidth() != width || editor.GetHeight() != height)
+        editor.Resize(width, height, /*redraw=*/0);
+    // A new text starts left-aligned: another alignment is applied again.
+    if (editor.GetAlignment() != RichAlignOf(wanted.alignment)) {
+        (void)editor.SetAlignment(RichAlignOf(wanted.alignment), kTextEditScopeAll);   // setters answer 0
+        ++sSettingsSent;
+    }
+    last = wanted;
+    return true;
+}
+
+void VFormObject_Control::DrawTextInRect(VPainter& painter, const std::string& text, const Rect& rect, bool transparent,
+    int16_t styleOverride, int16_t alignmentCode, const int32_t* colours)
+{
+    DrawTextInRect(*this, painter, text, rect, transparent, styleOverride, alignmentCode, colours);
+}
+
+void VFormObject_Control::DrawTextInRect(VFormObject& object, VPainter& painter, const std::string& text,
+    const Rect& rect, bool transparent, int16_t styleOverride, int16_t alignmentCode, const int32_t* colours)
+{
+    const FormObject& o = *object.Description();
+    const int32_t width = int32_t(rect.right) - rect.left;
+    const int32_t height = int32_t(rect.bottom) - rect.top;
+    if (width <= 0 || height <= 0)
+        return;
+    const int32_t fore = colours != nullptr ? colours[0] : o.foreColor;
+    const int32_t back = colours != nullptr ? colours[1] : o.backColor;
+    if (!transparent) {
+        SetFormFillColor(painter, back);
+        painter.SetFillPattern(kPatternSolid);
+        painter.FillRectXYWH(rect.left, rect.top, width, height);
+    }
+    std::string fontName;
+    const int32_t line = UseObjectTextFont(painter, o, styleOverride, &fontName);
+    // The editor draws over the erased background: transparent always.
+    uint32_t options = kTextEditOptionTransparent;
+    if (o.font == kTbPasswordFont)
+        options |= kTextEditOptionPassword;
+    const bool severalLines = int64_t(height) * 2 >= int64_t(line) * 3;
+    options |= severalLines ? kSeveralLinesOptions : kOneLineOptions;
+    // The lines end where the form's text drawing ends them.
+    const std::string shown =
+        severalLines ? BreakTextAtWidth(painter, text.data(), int32_t(text.size()), width - 1) : text;
+    if (!PrepareSharedEditor(painter, o, shown, rect, options, styleOverride, alignmentCode, fore))
+        return;
+    VFrameTextEdit& editor = *sDrawingEditor;
+    int32_t topLine = 0;
+    if (severalLines && object.TextScrollOffset() > 0) {
+        // A text that became shorter keeps its last page in view.
+        const int32_t lineHeight = std::max(1, editor.GetLineHeight());
+        const int32_t last = std::max(0, editor.GetLineCount() - height / lineHeight) * lineHeight;
+        object.SetTextScrollOffset(int16_t(std::min<int32_t>(object.TextScrollOffset(), std::min(last, 32767))));
+        topLine = object.TextScrollOffset() / lineHeight;
+    }
+    editor.SetTopLine(topLine);
+    DrawEditBoxContent(painter, editor, rect);
+    painter.SetFontStyle(0);
+    ResetFormPen(painter);
+}
+
+void VFormObject_Control::MeasureText(VPainter& painter, const std::string& text, const Rect& rect, int32_t* width,
+    int32_t* height, bool wrap, int16_t styleOverride)
+{
+    const FormObject& o = *Description();
+    std::string fontName;
+    const int32_t line = UseObjectTextFont(painter, o, styleOverride, &fontName);
+    const int32_t boxWidth = int32_t(rect.right) - rect.left;
+    const int32_t boxHeight = int32_t(rect.bottom) - rect.top;
+    uint32_t options = o.font == kTbPasswordFont ? kTextEditOptionPassword : 0;
+    if (wrap)
+        options |= kWrapMeasureOptions;
+    else
+        options |= int64_t(boxHeight) * 2 >= int64_t(line) * 3 ? kSeveralLinesOptions : kOneLineOptions;
+    const std::string shown = wrap ? BreakTextAtWidth(painter, text.data(), int32_t(text.size()), boxWidth - 1) : text;
+    int32_t w = 0, h = 0;
+    if (PrepareSharedEditor(painter, o, shown, rect, options, styleOverride, 0, o.foreColor))
+        sDrawingEditor->MeasureText(&w, &h, nullptr, painter.IsPrinter() != 0);
+    painter.SetFontStyle(0);
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
+}
+
+void VFormObject_Control::ApplyFrameAlignment(int16_t alignmentCode)
+{
+    if (fEditFrame == nullptr)
+        return;
+    const NativeRichAlign align = RichAlignOf(AlignmentToEditAlignment(alignmentCode, SystemRightToLeft()));
+    if (fEditFrame->GetAlignment() == align)
+        return;
+    // Laying the text out again is no change of it.
+    const bool modified = fEditFrame->IsModifiedMark();
+    const bool changed = fEditFrame->IsChanged();
+    (void)fEditFrame->SetAlignment(align, kTextEditScopeAll);   // setters answer 0
+    fEditFrame->SetModifiedMark(modified);
+    fEditFrame->SetChanged(changed);
 }
 
 bool VFormObject_Control::IsButtonKind() const

@@ -20,6 +20,7 @@
 
 class VFrameTextEdit;
 class VInputFilter;
+class VPainter;
 class VRTFTextEditor;
 
 class VFormObject_Control : public VFormObject {
@@ -127,6 +128,46 @@ public:
     // (2), 11 centre (3); any other by the writing direction.
     static int16_t AlignmentToEditAlignment(int16_t code, bool rightToLeft);
 
+    // --- the shared drawing editor ---
+    // The text of an object that is not typed into is drawn by one hidden
+    // editor that every control shares (made by the first control), laid
+    // out by the same code as the objects' own frames, so that a text
+    // stays where it is as its object takes or leaves the focus. Only the
+    // settings that differ from the last ones applied are sent to it.
+    //
+    // Draws the text (Mac text) in the rectangle (the painter's
+    // coordinates): erased to the object's background colour unless
+    // transparent, in the object's font, size and style (styleOverride, 0
+    // or more, replaces the style bits) and text colour, aligned by the
+    // alignment code (8 left, 9 right, 11 centre, another by the writing
+    // direction). A rectangle of at least one and a half lines shows the
+    // text broken at word ends, from the object's scrolled line; colours,
+    // when given, replace the text and background colours (a chosen row).
+    void DrawTextInRect(VPainter& painter, const std::string& text, const Rect& rect, bool transparent,
+        int16_t styleOverride = -1, int16_t alignmentCode = 0, const int32_t* colours = nullptr);
+    // The same for any form object that shows values as text (an array's
+    // rows): its description gives the font, size, style and colours.
+    static void DrawTextInRect(VFormObject& object, VPainter& painter, const std::string& text, const Rect& rect,
+        bool transparent, int16_t styleOverride = -1, int16_t alignmentCode = 0, const int32_t* colours = nullptr);
+    // Measures the text as DrawTextInRect lays it out in the rectangle: the
+    // widest line (margins included) and the lines' height; with wrap the
+    // text breaks at word ends within the rectangle's width, else only at
+    // its carriage returns.
+    void MeasureText(VPainter& painter, const std::string& text, const Rect& rect, int32_t* width, int32_t* height,
+        bool wrap, int16_t styleOverride = -1);
+    // Deletes the shared editor at program end and marks its settings
+    // invalid (a control made later makes it again).
+    static void DisposeSharedDrawingEditor();
+    // The shared editor; null before the first control and after its
+    // disposal.
+    static VFrameTextEdit* SharedDrawingEditor();
+    // How many settings (options, colour, font, alignment) have been sent
+    // to the shared editor since the program started.
+    static int64_t SharedEditorSettingsSent();
+    // The object's own frame takes the alignment code's alignment (its
+    // modified and changed marks kept), when it has another.
+    void ApplyFrameAlignment(int16_t alignmentCode);
+
     // --- refresh ---
     // The idle-time refresh of a field (RefreshField) or a variable
     // (RefreshVariable): a value that moved since it was last shown, or a
@@ -160,6 +201,11 @@ private:
     bool ReloadFromValue();
     // The frame's text replaced by the display text, drawing held off.
     void ShowDisplayText();
+    // The shared editor set up for the text in the rectangle (options,
+    // colour, font, alignment when they changed; text, place and size
+    // always); false when there is no editor.
+    static bool PrepareSharedEditor(VPainter& painter, const FormObject& o, const std::string& text, const Rect& rect,
+        uint32_t options, int16_t styleOverride, int16_t alignmentCode, int32_t foreColor);
 
     // The object's own frame and the rich-text editor it is the field of
     // when it edits several lines; fEditFrame is the one in use (a row

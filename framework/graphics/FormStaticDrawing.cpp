@@ -449,6 +449,37 @@ int16_t MeasureWrappedText(VPainter& painter, const char* text, int16_t length, 
     return int16_t(lineHeight);
 }
 
+std::string BreakTextAtWidth(VPainter& painter, const char* text, int32_t length, int32_t widthLimit)
+{
+    std::string lines;
+    if (text == nullptr || length <= 0)
+        return lines;
+    if (widthLimit <= 0)
+        return std::string(text, size_t(length));
+    int32_t position = 0;
+    while (position < length) {
+        int32_t end = position;
+        while (end < length && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const int32_t fit =
+            end > position ? CountBytesFittingWidth(painter, text + position, end - position, widthLimit) : 0;
+        lines.append(text + position, size_t(fit));
+        position += fit;
+        if (position < length && (text[position] == '\r' || text[position] == '\n')) {
+            ++position;
+            if (position < length && text[position - 1] == '\r' && text[position] == '\n')
+                ++position;
+        } else {
+            // A line cut at a word end: the next starts after the blanks.
+            while (position < length && text[position] == ' ')
+                ++position;
+        }
+        if (position < length || (position == length && (text[length - 1] == '\r' || text[length - 1] == '\n')))
+            lines.push_back('\r');
+    }
+    return lines;
+}
+
 int16_t MeasureWrappedPString(VPainter& painter, const unsigned char* text, int16_t* widest, int16_t* totalHeight,
     int16_t widthLimit)
 {

@@ -11,6 +11,7 @@
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
+#include <string>
 
 class VPainter;
 
@@ -129,6 +130,13 @@ int16_t MeasureWrappedText(VPainter& painter, const char* text, int16_t length, 
 // The same on a Pascal string's characters.
 int16_t MeasureWrappedPString(VPainter& painter, const unsigned char* text, int16_t* widest, int16_t* totalHeight,
     int16_t widthLimit);
+// The text (Mac Roman bytes) with a carriage return wherever
+// DrawWrappedText ends a line in a box widthLimit wide in the painter's
+// font: each paragraph cut at word ends (blanks at a cut dropped), line
+// feeds and CR LF pairs made carriage returns; so that an editor that ends
+// lines only at carriage returns shows the same lines. A width of 0 or less
+// keeps the text as it is.
+std::string BreakTextAtWidth(VPainter& painter, const char* text, int32_t length, int32_t widthLimit);
 // The horizontal offset of a line of width w in a box of width W.
 int32_t JustifiedLineOffset(int16_t justification, int32_t lineWidth, int32_t boxWidth, int32_t previous);
 

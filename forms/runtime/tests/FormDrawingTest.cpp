@@ -16,6 +16,7 @@
 #include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "forms/appearance/VIObj.h"
@@ -402,6 +403,40 @@ TEST_F(FormDrawingTest, AGroupBoxShowsTheValuesItsTitleRefersTo)
         for (int32_t x = 0; x < 160; ++x)
             differing += pixels[y * width + x] != pixels[(y + 70) * width + x] ? 1 : 0;
     EXPECT_GT(differing, 0) << "another title draws otherwise";
+}
+
+// The texts not typed into share one hidden editor: a redraw sends it
+// only the settings that differ from those it last took (here the font,
+// as the drawing goes from the two objects of size 12 to the one of size
+// 14 and back), and at program end it goes until a new control makes it.
+TEST_F(FormDrawingTest, TheSharedDrawingEditorIsSentOnlyWhatChanged)
+{
+    SetVariable("vOne", TextValue("one"));
+    SetVariable("vTwo", TextValue("two"));
+    SetVariable("vBig", TextValue("big"));
+    FormBuilder form(1);
+    const struct {
+        const char* variable;
+        int16_t top;
+        int16_t size;
+    } objects[] = {{"vOne", 10, 12}, {"vTwo", 40, 12}, {"vBig", 70, 14}};
+    for (const auto& object : objects) {
+        FormObject* o = form.AddActive(1, Rect{object.top, 10, int16_t(object.top + 20), 200}, object.variable,
+            kDisplayNonEnterable);
+        o->font = kSansFont;
+        o->fontSize = object.size;
+    }
+    Show(form, 220, 100);
+    ASSERT_NE(VFormObject_Control::SharedDrawingEditor(), nullptr);
+    const int64_t before = VFormObject_Control::SharedEditorSettingsSent();
+    ASSERT_TRUE(fContext->RedrawTopWindow());
+    EXPECT_EQ(VFormObject_Control::SharedEditorSettingsSent() - before, 2) << "the font to 12 and to 14 points";
+    VFormObject_Control::DisposeSharedDrawingEditor();
+    EXPECT_EQ(VFormObject_Control::SharedDrawingEditor(), nullptr);
+    FormBuilder other(1);
+    other.AddActive(1, Rect{10, 10, 30, 200}, "vOne", kDisplayNonEnterable);
+    Show(other, 220, 40);
+    EXPECT_NE(VFormObject_Control::SharedDrawingEditor(), nullptr) << "the next control makes it again";
 }
 
 TEST_F(FormDrawingTest, APasswordShowsOnlyItsLength)
