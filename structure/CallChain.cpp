@@ -528,6 +528,23 @@ int32_t PushBoundProcCall(int32_t codeId, void* methodContext)
     return chain->PushBoundProc(int16_t(codeId), InDialogContext(), methodContext);
 }
 
+AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext)
+{
+    if (CompiledMode())
+        return nullptr;
+    AStack* chain = CurrentChain();
+    if (chain == nullptr)
+        return nullptr;
+    if (chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    return chain->PushBoundProc(int16_t(codeId), InDialogContext(), methodContext) >= 0 ? chain : nullptr;
+}
+
+int32_t PopBoundProcCall(AStack* chain)
+{
+    return chain != nullptr ? chain->UnbindAndPop() : -1;
+}
+
 int32_t UnbindAndPopCallChainEntry()
 {
     if (CompiledMode())

@@ -197,3 +197,11 @@ void UnbindTopCall();
 // at its end UnbindTopCall and PopCallChainEntry in one.
 int32_t PushBoundProcCall(int32_t codeId, void* methodContext);
 int32_t UnbindAndPopCallChainEntry();
+// PushBoundProcCall answering the chain the entry went on, null when
+// nothing was pushed (no chain, no room, or compiled code running); the
+// call's end is PopBoundProcCall on that chain, which takes the entry back
+// without asking the hooks for the chain again (the process's chain is
+// the same when its call returns: a chain put in its place meanwhile is put
+// back first).
+AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext);
+int32_t PopBoundProcCall(AStack* chain);
