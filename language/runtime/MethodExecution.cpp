@@ -387,9 +387,11 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     frame.eventCode = eventCode;
     frame.parameterCount = parameterCount;
     frame.parameterCells = parameterCells;
+    frame.heldCells = int32_t(parameterCount) + 1;
     frame.methodId = methodId;
     // No chain (or compiled code on it): nothing was pushed.
-    AStack* const chain = PushBoundProcCallOnChain(methodId, &frame);
+    // The frame's code id is the method's, the local set the caller's.
+    AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, CurrentLocalVariables());
     CurrentMethodFrame = &frame;
     // InterpretMethod's steps, the statement loop given the checks at once.
     const bool errorHandler = EnterMethodBody(methodId);

@@ -151,7 +151,7 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
     static bool sDialog = false;
     SetDialogContextHooks({[](void*) { return uint8_t(sDialog ? 1 : 0); }, nullptr});
     // The ways: pushed then bound (0), in one step (1), in one step with
-    // the chain taken back from the push (2).
+    // the locals given and the chain taken back from the push (2).
     auto run = [this](int ways) {
         const bool oneStep = ways != 0;
         Way way;
@@ -162,7 +162,7 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
             sDialog = i % 3 == 0;
             void* frame = reinterpret_cast<void*>(intptr_t(i));
             if (ways == 2) {
-                EXPECT_EQ(PushBoundProcCallOnChain(i, frame), &chain);
+                EXPECT_EQ(PushBoundProcCallOnChain(i, frame, Locals(sProcess.locals)), &chain);
                 way.pushAnswers.push_back(chain.TopKey());
             } else if (oneStep) {
                 way.pushAnswers.push_back(PushBoundProcCall(i, frame));
@@ -239,7 +239,7 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
     sProcess.compiled = true;
     EXPECT_EQ(PushBoundProcCall(1, reinterpret_cast<void*>(1)), 1);
     EXPECT_EQ(UnbindAndPopCallChainEntry(), 1);
-    EXPECT_EQ(PushBoundProcCallOnChain(1, reinterpret_cast<void*>(1)), nullptr);
+    EXPECT_EQ(PushBoundProcCallOnChain(1, reinterpret_cast<void*>(1), Locals(1)), nullptr);
     EXPECT_EQ(fChain->Count(), 0);
     sProcess.compiled = false;
     EXPECT_EQ(UnbindAndPopCallChainEntry(), -1);
