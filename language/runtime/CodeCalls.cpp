@@ -712,11 +712,12 @@ struct KeptMethods {
 };
 
 // Never destroyed: what it holds goes back through hooks that may be gone
-// when the program ends.
+// when the program ends. Made before main runs: each call asks for it.
+KeptMethods* const sKept = new KeptMethods;
+
 KeptMethods& Kept()
 {
-    static KeptMethods* kept = new KeptMethods;
-    return *kept;
+    return *sKept;
 }
 
 std::string_view NameKey(const unsigned char* name)
