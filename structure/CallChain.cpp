@@ -231,14 +231,26 @@ int32_t AStack::PushBoundProc(int16_t codeId, bool dialog, void* methodContext)
     // As PushBound with the descriptor PushProcCall makes, whose code id
     // is the bound context's when the hooks tell it.
     void* locals = OwnersLocals();
+    int16_t id = dialog ? int16_t(0) : codeId;
+    if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
+        id = sHooks.methodContextCodeId(methodContext, sHooks.context);
+    return PushBoundProcEntry(id, dialog, methodContext, locals);
+}
+
+int32_t AStack::PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals)
+{
+    const int16_t id =
+        (sHooks.methodContextCodeId != nullptr && methodContext != nullptr) || !dialog ? codeId : int16_t(0);
+    return PushBoundProcEntry(id, dialog, methodContext, locals);
+}
+
+int32_t AStack::PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals)
+{
     const int32_t eventContext =
         sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
     const int32_t at = fEntries.AppendEntry();
     if (at < 0)
         return -1;
-    int16_t id = dialog ? int16_t(0) : codeId;
-    if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
-        id = sHooks.methodContextCodeId(methodContext, sHooks.context);
     AStackEntry* entries = fEntries.Entries();
     if (at > 0)
         entries[at - 1].locals = locals;
@@ -526,6 +538,24 @@ int32_t PushBoundProcCall(int32_t codeId, void* methodContext)
     if (chain->Count() == 0)
         chain->SetKeepTitle(false);
     return chain->PushBoundProc(int16_t(codeId), InDialogContext(), methodContext);
+}
+
+AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals)
+{
+    if (CompiledMode())
+        return nullptr;
+    AStack* chain = CurrentChain();
+    if (chain == nullptr)
+        return nullptr;
+    if (chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    return chain->PushBoundProcKnown(int16_t(codeId), InDialogContext(), methodContext, locals) >= 0 ? chain
+                                                                                                     : nullptr;
+}
+
+int32_t PopBoundProcCall(AStack* chain)
+{
+    return chain != nullptr ? chain->UnbindAndPop() : -1;
 }
 
 int32_t UnbindAndPopCallChainEntry()

@@ -122,6 +122,10 @@ public:
     // it: in the first dialog state, the dialog's own kind); -1 when no
     // room could be made.
     int32_t PushBoundProc(int16_t codeId, bool dialog, void* methodContext);
+    // The same where the caller knows what two hooks would answer: the
+    // owner's current local set (locals) and, when the code-id hook is set,
+    // the method context's code id (codeId itself).
+    int32_t PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals);
     int32_t UnbindAndPop();
     int32_t TopKey() const;
     bool GetFrame(int32_t index, AStackEntry* entry) const;
@@ -156,6 +160,8 @@ private:
     // Makes the descriptor of an entry pushed by PushBoundProc, where the
     // entry lies.
     static void MakeDescriptor(AStackEntry* entry);
+    // PushBoundProc's entry, given the code id it keeps and the locals.
+    int32_t PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals);
 
     AStackDescArray fEntries;
     int32_t fCounter = 0;
@@ -197,3 +203,13 @@ void UnbindTopCall();
 // at its end UnbindTopCall and PopCallChainEntry in one.
 int32_t PushBoundProcCall(int32_t codeId, void* methodContext);
 int32_t UnbindAndPopCallChainEntry();
+// PushBoundProcCall answering the chain the entry went on, null when
+// nothing was pushed (no chain, no room, or compiled code running), for a
+// caller that knows what two of the hooks would answer: the current local
+// set of the running process (locals) and the code id of methodContext
+// (codeId itself). The call's end is PopBoundProcCall on that chain, which
+// takes the entry back without asking the hooks for the chain again (the
+// process's chain is the same when its call returns: a chain put in its
+// place meanwhile is put back first).
+AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals);
+int32_t PopBoundProcCall(AStack* chain);

@@ -170,6 +170,11 @@ bool KeepsMethodCode()
         && (sHooks.compiledModeEntry == nullptr || !sHooks.compiledModeEntry(sHooks.context));
 }
 
+uint64_t KeptMethodCodeChangeCount()
+{
+    return KeepsMethodCode() ? MethodCodeChangeCount() : 0;
+}
+
 Handle HoldMethodCode(int16_t codeId, int16_t* count)
 {
     if (codeId == 0 || !KeepsMethodCode())

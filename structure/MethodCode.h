@@ -76,6 +76,10 @@ void ReleaseHeldMethodCode(int16_t codeId, Handle chunks, int16_t count);
 // change count (a resource written, a server's change notice, a file
 // opened or closed), a save here, a fresh fetch asked for, new hooks.
 uint64_t MethodCodeChangeCount();
+// MethodCodeChangeCount while HoldMethodCode keeps code for the running
+// process, else 0: what the language's code-change hook answers, in one
+// call.
+uint64_t KeptMethodCodeChangeCount();
 // The same from the open resource files (a process in dialog context).
 Handle LoadMethodCodeFromResFile(int16_t codeId, int16_t* count, Rect* header);
 // Cuts resource data (host order) into a new chunk array. False, with

@@ -132,7 +132,7 @@ void FillMethodCode(CodeStructureHooks* hooks)
         ReleaseHeldMethodCode(codeId, lines, lineCount);
     };
     // Counted only while the structure keeps code for the running process.
-    hooks->methodCodeChangeCount = [](void*) { return KeepsMethodCode() ? MethodCodeChangeCount() : 0; };
+    hooks->methodCodeChangeCount = [](void*) { return KeptMethodCodeChangeCount(); };
 }
 
 void ReleaseStructureDefinitions()

@@ -712,11 +712,12 @@ struct KeptMethods {
 };
 
 // Never destroyed: what it holds goes back through hooks that may be gone
-// when the program ends.
+// when the program ends. Made before main runs: each call asks for it.
+KeptMethods* const sKept = new KeptMethods;
+
 KeptMethods& Kept()
 {
-    static KeptMethods* kept = new KeptMethods;
-    return *kept;
+    return *sKept;
 }
 
 std::string_view NameKey(const unsigned char* name)
@@ -982,6 +983,26 @@ void ReleaseParameters(Handle cells, int16_t count, int16_t from, bool spare = f
             sSpareParameters.blocks[sSpareParameters.count++] = cells;
             return;
         }
+    }
+    TbDisposeHandle(cells);
+}
+
+// ReleaseParameters for the block NewParameterBlock made for a call of
+// count arguments that ran in place: kept for the next calls without asking
+// the heap its size or state. Its size is the one it was made with (nothing
+// resizes a call's cells), its state the one a new block has (a spare one
+// was kept only so; what locks the cells while the method runs, a
+// HandleLockGuard, puts the state back).
+void ReleaseCallParameters(Handle cells, int16_t count)
+{
+    for (int16_t i = 1; i <= count; ++i)
+        ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
+    const int32_t size = (int32_t(count) + 1) * int32_t(sizeof(ValueCell));
+    if (sSpareParameters.stateKnown && sSpareParameters.count < kSpareParameterBlocks
+        && size <= kMostSpareCells * int32_t(sizeof(ValueCell))) {
+        sSpareParameters.sizes[sSpareParameters.count] = size;
+        sSpareParameters.blocks[sSpareParameters.count++] = cells;
+        return;
     }
     TbDisposeHandle(cells);
 }
@@ -1563,7 +1584,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
             CopyCellFields(result, first);
             result->bytes[kCellArgumentKindOffset] = 0;
             ResetCellFields(first);
-            ReleaseParameters(cells, count, 1, /*spare=*/true);
+            ReleaseCallParameters(cells, count);
             // Set last: the calls the method made have set it for theirs.
             ProjectCallRanInPlace = true;
             return;

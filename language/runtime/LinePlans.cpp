@@ -1140,7 +1140,8 @@ bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
     Handle cells = frame->parameterCells;
     if (cells == nullptr || *cells == nullptr)
         return false;
-    const int32_t held = TbGetHandleSize(cells) / int32_t(sizeof(ValueCell));
+    const int32_t held =
+        frame->heldCells >= 0 ? frame->heldCells : TbGetHandleSize(cells) / int32_t(sizeof(ValueCell));
     const int32_t count = std::min<int32_t>(frame->parameterCount, held - 1);
     const int32_t n = plan->targetParameter;
     if (n > count)

@@ -387,17 +387,19 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     frame.eventCode = eventCode;
     frame.parameterCount = parameterCount;
     frame.parameterCells = parameterCells;
+    frame.heldCells = int32_t(parameterCount) + 1;
     frame.methodId = methodId;
     // No chain (or compiled code on it): nothing was pushed.
-    const bool pushed = PushBoundProcCall(methodId, &frame) >= 0;
+    // The frame's code id is the method's, the local set the caller's.
+    AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, CurrentLocalVariables());
     CurrentMethodFrame = &frame;
     // InterpretMethod's steps, the statement loop given the checks at once.
     const bool errorHandler = EnterMethodBody(methodId);
     RunInterpretedMethodInPlace(&frame, methodId, code, lineCount, checks);
     LeaveMethodBody(methodId, errorHandler);
-    if (pushed)
+    if (chain != nullptr)
         // Takes back the entry pushed above; its number is not needed.
-        (void)UnbindAndPopCallChainEntry();
+        (void)PopBoundProcCall(chain);
     CurrentMethodFrame = caller;
     state = CurrentProcessState();
     state->callAwaitingFrame = 0;

@@ -31,6 +31,9 @@ struct MethodFrame {
     Handle parameterCells = nullptr;  // ValueCells: 0 the result, n the n-th parameter
     Handle currentStatement = nullptr;
     int16_t methodId = 0;             // the code id of the method run, 0 for a formula
+    // How many cells parameterCells holds when whoever made the block knows
+    // it (nothing resizes a call's cells), -1 when it is to be asked.
+    int32_t heldCells = -1;
 };
 
 // The frame of the innermost running method or formula, or null.
@@ -172,6 +175,7 @@ void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t 
 // method, the caller has a context object, the stack is short (the
 // ordinary way shows the alert) or the process is aborted.
 // checks: what the method's earlier calls checked of its lines (null: none).
+// parameterCells: a block of parameterCount + 1 cells exactly.
 bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
     Handle parameterCells, int16_t methodId, KeptLineChecks* checks);

@@ -150,7 +150,10 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
     // carry the dialog's own descriptor.
     static bool sDialog = false;
     SetDialogContextHooks({[](void*) { return uint8_t(sDialog ? 1 : 0); }, nullptr});
-    auto run = [this](bool oneStep) {
+    // The ways: pushed then bound (0), in one step (1), in one step with
+    // the locals given and the chain taken back from the push (2).
+    auto run = [this](int ways) {
+        const bool oneStep = ways != 0;
         Way way;
         AStack chain(&sProcess);
         sProcess.chain = &chain;
@@ -158,7 +161,10 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
             sProcess.locals = 500 + i;
             sDialog = i % 3 == 0;
             void* frame = reinterpret_cast<void*>(intptr_t(i));
-            if (oneStep) {
+            if (ways == 2) {
+                EXPECT_EQ(PushBoundProcCallOnChain(i, frame, Locals(sProcess.locals)), &chain);
+                way.pushAnswers.push_back(chain.TopKey());
+            } else if (oneStep) {
                 way.pushAnswers.push_back(PushBoundProcCall(i, frame));
             } else {
                 way.pushAnswers.push_back(PushProcCall(i, true));
@@ -197,7 +203,9 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
                     ? Locals(sProcess.locals) : entry.locals);
         }
         for (int i = kDepth; i >= 1; --i) {
-            if (oneStep) {
+            if (ways == 2) {
+                way.popAnswers.push_back(PopBoundProcCall(&chain));
+            } else if (oneStep) {
                 way.popAnswers.push_back(UnbindAndPopCallChainEntry());
             } else {
                 UnbindTopCall();
@@ -209,28 +217,34 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
         sProcess.chain = fChain.get();
         return way;
     };
-    const Way twoSteps = run(false);
-    const Way oneStep = run(true);
-    ASSERT_EQ(oneStep.entries.size(), twoSteps.entries.size());
-    for (size_t i = 0; i < oneStep.entries.size(); ++i) {
-        EXPECT_EQ(oneStep.entries[i].methodContext, twoSteps.entries[i].methodContext) << i;
-        EXPECT_EQ(oneStep.entries[i].key, twoSteps.entries[i].key) << i;
-        EXPECT_EQ(oneStep.entries[i].locals, twoSteps.entries[i].locals) << i;
-        EXPECT_EQ(oneStep.entries[i].eventContext, twoSteps.entries[i].eventContext) << i;
+    const Way twoSteps = run(0);
+    for (int ways : {1, 2}) {
+        SCOPED_TRACE(ways);
+        const Way oneStep = run(ways);
+        ASSERT_EQ(oneStep.entries.size(), twoSteps.entries.size());
+        for (size_t i = 0; i < oneStep.entries.size(); ++i) {
+            EXPECT_EQ(oneStep.entries[i].methodContext, twoSteps.entries[i].methodContext) << i;
+            EXPECT_EQ(oneStep.entries[i].key, twoSteps.entries[i].key) << i;
+            EXPECT_EQ(oneStep.entries[i].locals, twoSteps.entries[i].locals) << i;
+            EXPECT_EQ(oneStep.entries[i].eventContext, twoSteps.entries[i].eventContext) << i;
+        }
+        EXPECT_EQ(oneStep.codeIds, twoSteps.codeIds);
+        EXPECT_EQ(oneStep.descriptors, twoSteps.descriptors);
+        EXPECT_EQ(oneStep.pushAnswers, twoSteps.pushAnswers);
+        EXPECT_EQ(oneStep.popAnswers, twoSteps.popAnswers);
+        EXPECT_EQ(oneStep.counters, twoSteps.counters);
     }
-    EXPECT_EQ(oneStep.codeIds, twoSteps.codeIds);
-    EXPECT_EQ(oneStep.descriptors, twoSteps.descriptors);
-    EXPECT_EQ(oneStep.pushAnswers, twoSteps.pushAnswers);
-    EXPECT_EQ(oneStep.popAnswers, twoSteps.popAnswers);
-    EXPECT_EQ(oneStep.counters, twoSteps.counters);
 
     // Compiled code pushes nothing, and an empty chain has nothing to pop.
     sProcess.compiled = true;
     EXPECT_EQ(PushBoundProcCall(1, reinterpret_cast<void*>(1)), 1);
     EXPECT_EQ(UnbindAndPopCallChainEntry(), 1);
+    EXPECT_EQ(PushBoundProcCallOnChain(1, reinterpret_cast<void*>(1), Locals(1)), nullptr);
     EXPECT_EQ(fChain->Count(), 0);
     sProcess.compiled = false;
     EXPECT_EQ(UnbindAndPopCallChainEntry(), -1);
+    EXPECT_EQ(PopBoundProcCall(fChain.get()), -1);
+    EXPECT_EQ(PopBoundProcCall(nullptr), -1);
 
     // Entries nobody read go with their chain, made or not.
     {

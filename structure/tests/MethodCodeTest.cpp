@@ -331,6 +331,9 @@ TEST_F(MethodCodeStoreTest, HeldCodeIsKeptWhileTheChangeCountHoldsAndOutlivesACh
     // the new code, the old stays whole until its last release.
     ASSERT_NO_FATAL_FAILURE(save(after, &codeId));
     EXPECT_NE(MethodCodeChangeCount(), counted);
+    // The language's hook counts what is kept, while it is kept.
+    EXPECT_TRUE(KeepsMethodCode());
+    EXPECT_EQ(KeptMethodCodeChangeCount(), MethodCodeChangeCount());
     int16_t newCount = 0;
     Handle fresh = HoldMethodCode(codeId, &newCount);
     ASSERT_NE(fresh, nullptr);
@@ -345,6 +348,7 @@ TEST_F(MethodCodeStoreTest, HeldCodeIsKeptWhileTheChangeCountHoldsAndOutlivesACh
     hooks.registerMethodCode = [](int16_t, Handle, int16_t, void*) {};
     SetMethodCodeHooks(hooks);
     EXPECT_FALSE(KeepsMethodCode());
+    EXPECT_EQ(KeptMethodCodeChangeCount(), 0u);
     Handle one = HoldMethodCode(codeId, &count);
     Handle two = HoldMethodCode(codeId, &newCount);
     ASSERT_NE(one, nullptr);

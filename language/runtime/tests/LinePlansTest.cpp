@@ -345,6 +345,11 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             false, 0},
         {"a one-line method writes a variable", {"g:=$1+1"}, {"g:=0", "For($i;1;4)", "Compute total(g)", "End for"},
             "error 0", true, false, 0},
+        // Calls of the one method with one argument and with two: the line
+        // writes a parameter one call lacks and the other has.
+        {"a one-line method writes a parameter some calls lack", {"$2:=$1+1"},
+            {"s:=3", "For($i;1;3)", "t:=Compute total(s;$i)", "Compute total(s)", "End for", "after:=1"}, "error ",
+            true, false, -1},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
