@@ -95,7 +95,7 @@ bool ReadNumber(const VFormObject& object, double* value, uint8_t* type)
 // a real. False when the object shows no variable.
 bool StoreNumber(VFormObject& object, double value)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     double old = 0;
@@ -123,7 +123,7 @@ bool StoreNumber(VFormObject& object, double value)
 
 unsigned char GroupLetter(const VFormObject& object)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     const unsigned char* name = pointer.VariableName();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable || name == nullptr || name[0] == 0)
         return 0;
@@ -220,7 +220,7 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
 // when it shows no array of the pop-up kinds or the element is outside.
 bool SetCurrentElement(VFormObject& object, int32_t element)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
@@ -374,7 +374,7 @@ bool IsTabLabelArray(const VFormObject& object, ValueCell* value, bool* owned)
 
 bool GetTabStateArray(const VFormObject& object, ValueCell* flags)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     const unsigned char* name = pointer.VariableName();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable || name == nullptr || name[0] == 0 || name[0] >= 35)
         return false;
@@ -830,7 +830,7 @@ bool ResetButtonVariable(VFormObject& object, bool reset)
     case kKindSplitter: break;
     default: return false;
     }
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     ValueCell cell;
@@ -1431,7 +1431,7 @@ std::string FilterComboText(const std::string& text, const std::string& entryFil
 bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std::string& entryFilter)
 {
     const FormObject* o = object.Description();
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (o == nullptr || o->kind != FormObjectKind::kActive || o->objectType != kKindComboBox
         || pointer.GetKind() != VKQPointer::Kind::kVariable || pointer.VariableName() == nullptr)
         return false;

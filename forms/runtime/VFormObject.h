@@ -22,6 +22,7 @@ class VCVCache;
 class VFormContext;
 class saisierec;
 class VFormObjectRef;
+class VKQPointer;
 class VFrameTextEdit;
 class VPainter;
 struct FormObject;
@@ -233,6 +234,10 @@ public:
     // A field object's table (the form's own for a table byte of 0) and
     // field number; false (zeros) for other objects.
     bool GetDataSource(int16_t* table, int16_t* field) const;
+    // What the object shows as a pointer: its field, its variable, a list
+    // box's array (a column's while the column's method runs); the null
+    // pointer for objects that show nothing.
+    VKQPointer GetFieldRef() const;
     // The value as a number: a real, an integer, a longint, a boolean (1
     // for true); 0 for anything else.
     double GetValueAsReal() const;
