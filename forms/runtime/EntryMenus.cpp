@@ -345,9 +345,9 @@ bool saisierec::ObjectTakesReturn(const VFormObject* object, int32_t lineHeight)
         && StructureFieldType(definition, field) == kFieldText;
 }
 
-int32_t saisierec::ExecuteObjectEvent(VFormObject* object, uint8_t event)
+int32_t VFormObject::SendEvent(saisierec& entry, uint8_t event)
 {
-    return fExecutor.ExecuteFormEvent(event, 0, object, nullptr, /*notify=*/true);
+    return entry.Executor().ExecuteFormEvent(event, 0, this, nullptr, /*notify=*/true);
 }
 
 void saisierec::RunClick(VFormObject* object, uint8_t event)
@@ -361,7 +361,7 @@ void saisierec::RunClick(VFormObject* object, uint8_t event)
         ClearModificationMarks();
     const auto method = [this, object, event] {
         // A notice: the method's answer stops nothing here.
-        (void)ExecuteObjectEvent(object, event);
+        (void)object->SendEvent(*this, event);
     };
     if (action == 0) {
         method();
@@ -391,7 +391,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     if (object == nullptr || fEditor == nullptr)
         return;
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventBeforeKeystroke);
+    (void)object->SendEvent(*this, kFormEventBeforeKeystroke);
     // The method may have moved the focus or ended the entry meanwhile.
     if (GetCurrentObject() != object || fEditor == nullptr)
         return;
@@ -399,7 +399,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     SyncTypedText();
     InvalidateCurrent();
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventAfterKeystroke);
+    (void)object->SendEvent(*this, kFormEventAfterKeystroke);
     if (OnlyMovesCaret(character) || GetCurrentObject() != object)
         return;
     // The process's self object is the edited one meanwhile and comes back
@@ -407,7 +407,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     ProcessLanguageState* state = CurrentProcessState();
     void* savedSelf = state != nullptr ? state->currentObject : nullptr;
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventAfterEdit);
+    (void)object->SendEvent(*this, kFormEventAfterEdit);
     if ((state = CurrentProcessState()) != nullptr)
         state->currentObject = savedSelf;
 }
@@ -422,8 +422,8 @@ bool saisierec::StepComboByKey(uint8_t character)
     LoadTypedText(object);
     InvalidateCurrent();
     // Notices: the method's answers stop nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventBeforeKeystroke);
-    (void)ExecuteObjectEvent(object, kFormEventAfterEdit);
+    (void)object->SendEvent(*this, kFormEventBeforeKeystroke);
+    (void)object->SendEvent(*this, kFormEventAfterEdit);
     return true;
 }
 
@@ -494,23 +494,33 @@ void saisierec::TrackMouseOver()
     else if (over)
         // Over no object the form hears the move; a notice, whose answer
         // stops nothing here.
-        (void)ExecuteObjectEvent(nullptr, kFormEventMouseMove);
+        (void)fExecutor.ExecuteFormEvent(kFormEventMouseMove, 0, nullptr, nullptr, /*notify=*/true);
 }
 
 void VFormObject::NotifyMouseEnter(saisierec& entry)
 {
+    OnMouseEnter(entry);
+}
+
+void VFormObject::OnMouseEnter(saisierec& entry)
+{
     // A notice: the method's answer stops nothing here.
-    (void)entry.ExecuteObjectEvent(this, kFormEventMouseEnter);
+    (void)SendEvent(entry, kFormEventMouseEnter);
 }
 
 void VFormObject::NotifyMouseLeave(saisierec& entry)
 {
+    OnMouseLeave(entry);
+}
+
+void VFormObject::OnMouseLeave(saisierec& entry)
+{
     // A notice: the method's answer stops nothing here.
-    (void)entry.ExecuteObjectEvent(this, kFormEventMouseLeave);
+    (void)SendEvent(entry, kFormEventMouseLeave);
 }
 
 void VFormObject::NotifyMouseMove(saisierec& entry)
 {
     // A notice: the method's answer stops nothing here.
-    (void)entry.ExecuteObjectEvent(this, kFormEventMouseMove);
+    (void)SendEvent(entry, kFormEventMouseMove);
 }

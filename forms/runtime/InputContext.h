@@ -217,9 +217,6 @@ public:
     // answered; the others (cancel, accept, the record moves, delete, the
     // edit actions) first, and the method only when the action was taken.
     void RunClick(VFormObject* object, uint8_t event);
-    // Runs the object's method (and the form's) for an event of the
-    // object, as a notice; the method's answer.
-    int32_t ExecuteObjectEvent(VFormObject* object, uint8_t event);
     // Checks the spelling of the current object's text with the spelling
     // dialog; false without a current object.
     bool CheckSpelling();

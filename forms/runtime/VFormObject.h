@@ -246,9 +246,17 @@ public:
     // The mouse, at the input form's idle time, came over the object (35),
     // left it (36), or moved or changed its modifier keys over it (37):
     // the object's method and the form's hear it as a notice.
+    // Sends an event of the object to the input form's event executor:
+    // the object's method and the form's hear it as a notice. The
+    // method's answer.
+    int32_t SendEvent(saisierec& entry, uint8_t event);
     void NotifyMouseEnter(saisierec& entry);
     void NotifyMouseLeave(saisierec& entry);
     void NotifyMouseMove(saisierec& entry);
+    // What the object does as the mouse comes over it or leaves it: it
+    // sends the event.
+    virtual void OnMouseEnter(saisierec& entry);
+    virtual void OnMouseLeave(saisierec& entry);
     // The object method's code id: fields and active objects; 0 for the
     // others and for objects without a method.
     int16_t GetScriptId() const;
