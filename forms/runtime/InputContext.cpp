@@ -1821,7 +1821,7 @@ bool StoreCellOfObject(const VFormContext& context, const FormObject& o,
     ValueCell typedCell;
     if (!make(definition, field, &typedCell))
         return false;
-    const int16_t stored = StoreCellInField(definition, target.record, field, &typedCell);
+    const int16_t stored = WriteFieldFromValue(definition, target.record, field, &typedCell);
     ClearCell(&typedCell);
     if (stored != 0)
         return false;
