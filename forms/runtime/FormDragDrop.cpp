@@ -705,7 +705,7 @@ int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool*
         *rowRect = array->LineBelowLast();
         return -1;
     }
-    if (hier::HListRecord* list = HierListOfObject(object);
+    if (hier::HListRecord* list = FindObjectHList(object);
         list != nullptr && list->laidOut != 0 && list->listMode == 1 && list->rowHeight > 0) {
         WindowPtr window = object.Context()->FindFrame();
         if (window == nullptr)

@@ -1368,7 +1368,7 @@ void VFormObject::DrawVariableObject(VPainter& painter)
         break;
     case kKindHierarchicalPopup:
         // A live list shows as its pop-up box; any other value through the looks.
-        if (HierListOfObject(*this) != nullptr)
+        if (FindObjectHList(*this) != nullptr)
             DrawHierListObject(*this, painter);
         else
             DrawThroughLooks(painter, kind);
