@@ -1506,7 +1506,11 @@ public:
     void BeginDrag(VDragDropDragger& drag, Point) override { RecordDragSource(drag); }
     void RecordDragSource(VDragDropDragger& drag) override { RecordDragSourceInfo(drag, &fObject, -1); }
 
-    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override
+    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override { TextEditDropCallback(drag, source); }
+
+    // The edit box's drop handler: the text dropped is posted to the
+    // object's input form as an event, which puts it in at its next turn.
+    void TextEditDropCallback(VDragDropDragger& drag, FrameKQ* source)
     {
         auto* input = dynamic_cast<saisierec*>(fObject.Context());
         Receiver* receiver = input != nullptr ? ReceiverOf(input) : nullptr;
