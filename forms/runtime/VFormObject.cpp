@@ -785,7 +785,7 @@ bool VFormObject::GetEditString(std::string* text) const
 {
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
-        return GetChoiceText(text);
+        return GetComboElementText(text);
     ValueCell cell;
     bool owned = false;
     bool edited = false;
@@ -803,7 +803,7 @@ bool VFormObject::GetEditString(std::string* text) const
     return GetDisplayString(text, &alignment);
 }
 
-bool VFormObject::GetChoiceText(std::string* text) const
+bool VFormObject::GetComboElementText(std::string* text) const
 {
     text->clear();
     ValueCell cell;
@@ -1536,7 +1536,7 @@ Rect VFormObject::DrawPopupObject(VPainter& painter, const Rect& rect)
     const FormObject& o = *fDescription;
     const Rect textArea = DrawPopupFrame(painter, rect);
     std::string text;
-    GetChoiceText(&text);
+    GetComboElementText(&text);
     unsigned char font[256];
     FontNameOf(o.font, font);
     VFormDataRecord data;
@@ -1638,7 +1638,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
     if (lookKind == kKindDropDownList || lookKind == kKindHierarchicalPopup || lookKind == kKindComboBox
         || lookKind == kKindPopupAsCombo) {
         std::string text;
-        if (GetChoiceText(&text) && !text.empty()) {
+        if (GetComboElementText(&text) && !text.empty()) {
             choice[0] = uint8_t(std::min<size_t>(text.size(), 255));
             std::memcpy(choice + 1, text.data(), choice[0]);
             facts.choiceText = choice;

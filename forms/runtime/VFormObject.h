@@ -214,7 +214,7 @@ public:
     // The text a pop-up shows: an array's element at its current index
     // (empty outside the array; a combo box's element 0), any other value
     // as GetDisplayString.
-    bool GetChoiceText(std::string* text) const;
+    bool GetComboElementText(std::string* text) const;
     // The value's text as it is typed into: a combo box's element (its
     // choice text); numbers, dates, times and texts without the display
     // format (ValueToEditText; dates in the format GetDateEditFormat gives

@@ -524,7 +524,7 @@ bool VFormObject_ComboBox::GetDisplayText(std::string* text) const
 {
     text->clear();
     // The element as the pop-ups show it; an array without it shows nothing.
-    return GetChoiceText(text);
+    return GetComboElementText(text);
 }
 
 int16_t VFormObject_ComboBox::GetTextAlignment() const
