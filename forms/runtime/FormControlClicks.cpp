@@ -951,6 +951,19 @@ BooleanKey TrackBooleanField(VFormObject& object, uint8_t character,
     return key;
 }
 
+int32_t TextLineCount(VPainter& painter, const std::string& text, const Rect& rect, const FormObject& o,
+    int16_t* lineHeight)
+{
+    UseObjectFont(painter, o);
+    int16_t widest = 0;
+    int16_t total = 0;
+    // The drawing breaks the lines a pixel inside the rectangle.
+    *lineHeight = MeasureWrappedText(painter, text.data(), int16_t(std::min<size_t>(text.size(), 32767)), &widest,
+        &total, int16_t(std::clamp(int32_t(rect.right) - rect.left - 1, 0, 32767)));
+    painter.SetFontStyle(0);
+    return *lineHeight > 0 ? total / *lineHeight : 0;
+}
+
 bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info)
 {
     const FormObject* o = object.Description();
@@ -982,24 +995,17 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
     FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return false;
-    VPainter& painter = *drawing.Painter();
-    UseObjectFont(painter, *o);
     std::string text;
     int16_t alignment = 0;
     (void)object.GetDisplayString(&text, &alignment);   // a value without text measures as empty
     const Rect r = object.GetLocalRect();
-    const int32_t width = int32_t(r.right) - r.left;
     const int32_t height = int32_t(r.bottom) - r.top;
-    int16_t widest = 0;
-    int16_t total = 0;
-    // The drawing breaks the lines a pixel inside the rectangle.
-    const int16_t lineHeight = MeasureWrappedText(painter, text.data(),
-        int16_t(std::min<size_t>(text.size(), 32767)), &widest, &total, int16_t(std::clamp(width - 1, 0, 32767)));
-    painter.SetFontStyle(0);
+    int16_t lineHeight = 0;
+    const int32_t lineCount = TextLineCount(*drawing.Painter(), text, r, *o, &lineHeight);
     if (lineHeight <= 0 || lineHeight * 3 / 2 >= height)
         return false;
     info->lineHeight = lineHeight;
-    info->lineCount = total / lineHeight;
+    info->lineCount = lineCount;
     info->visibleLines = height / lineHeight;
     info->firstLine = object.TextScrollOffset() / lineHeight;
     return true;
