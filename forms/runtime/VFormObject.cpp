@@ -1212,11 +1212,18 @@ void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& bo
     }
     {
         VPainterClipSaver clip(painter);
-        painter.ClipToRect(VShape(rect.left, rect.top, width, height), /*intersect=*/true);
+        UpdateEditClip(painter, rect);
         VPainterOriginGuard origin(painter, rect.left, rect.top);
         box.DrawContent(painter);
     }
     painter.SetFontStyle(0);
+}
+
+void VFormObject::UpdateEditClip(VPainter& painter, const Rect& rect) const
+{
+    // What the context lets the object draw in, within the object's area.
+    painter.ClipToRect(VShape(rect.left, rect.top, int32_t(rect.right) - rect.left, int32_t(rect.bottom) - rect.top),
+        /*intersect=*/true);
 }
 
 void VFormObject::DrawFieldObject(VPainter& painter)

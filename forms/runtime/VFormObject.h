@@ -339,6 +339,9 @@ protected:
     // The border of a field or a variable and its focus ring, through the
     // looks (lookKind 0 an object typed into, 1 one that is not).
     void DrawEditBorder(VPainter& painter, uint8_t lookKind);
+    // Gives the edit frame drawn in the area its clip: the part of the
+    // area the painter's clip (the context's) leaves visible.
+    void UpdateEditClip(VPainter& painter, const Rect& rect) const;
 
 private:
     void DrawShape(VPainter& painter);
