@@ -525,13 +525,34 @@ void VFormObject::Invalidate(bool force)
     if (fPage != 0 && fPage != fContext->CurrentPage())
         return;
     Rect bounds = GetBounds();
-    const Rect visible = fContext->GetContentRect(true);
+    const Rect visible = GetVisibleRect();
     bounds.top = std::max(bounds.top, visible.top);
     bounds.left = std::max(bounds.left, visible.left);
     bounds.bottom = std::min(bounds.bottom, visible.bottom);
     bounds.right = std::min(bounds.right, visible.right);
     if (bounds.bottom > bounds.top && bounds.right > bounds.left)
         fContext->InvalRect(bounds);
+}
+
+Rect VFormObject::GetVisibleRect() const
+{
+    Rect visible = fContext->GetContentRect(true);
+    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    if (list == nullptr)
+        return visible;
+    // The band lines are tested in the form, the limits taken in the
+    // window.
+    const Rect& r = fDescription->bounds;
+    const Rect rows = list->RowsRect();
+    if (r.top >= list->HeaderLine() && r.bottom <= list->DetailLine()) {
+        visible.top = std::max(visible.top, rows.top);
+        visible.bottom = std::min(visible.bottom, rows.bottom);
+    } else if (r.bottom < list->HeaderLine()) {
+        visible.bottom = std::min(visible.bottom, rows.top);
+    } else if (r.top >= list->DetailLine()) {
+        visible.top = std::max(visible.top, rows.bottom);
+    }
+    return visible;
 }
 
 void VFormObject::MarkDirty(bool force)

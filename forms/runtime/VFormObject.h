@@ -175,8 +175,13 @@ public:
     // focus.
     bool GetBoundValue() const;
     // Adds the bounds to the host window's update area (hidden objects only
-    // when forced; never for another page).
+    // when forced; never for another page), within the visible rectangle.
     void Invalidate(bool force);
+    // Where the object may draw, in window coordinates: the context's
+    // content (within its enclosing contexts'); in a list form an object
+    // of the rows draws within the rows area, one above the rows above it
+    // and one of the footer below it.
+    Rect GetVisibleRect() const;
     void MarkDirty(bool force);
     bool NeedsRedraw() const { return fNeedsRedraw; }
     // A splitter's offset from its place in the form, as far as it moved.
