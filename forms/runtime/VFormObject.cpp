@@ -1516,7 +1516,6 @@ bool VFormObject::UsesHighlightColor(VPainter& painter)
 
 void VFormObject::DrawPopupControl(VPainter& painter, uint8_t kind)
 {
-    const FormObject& o = *fDescription;
     const Rect rect = GetLocalRect();
     // The format "!" keeps a drop-down list or a combo box out of the
     // looks: its own box, as a pop-up's without a look.
@@ -1533,15 +1532,21 @@ void VFormObject::DrawPopupControl(VPainter& painter, uint8_t kind)
         area = DrawPopupObject(painter, rect);
     else
         DrawThroughLooks(painter, kind);
+    DrawEdit(painter, area);
+}
+
+void VFormObject::DrawEdit(VPainter& painter, const Rect& area)
+{
     // Being typed into, a combo box's text area shows the edit box.
-    if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
-        unsigned char font[256];
-        FontNameOf(o.font, font);
-        // Over the look's text: the area's own background first.
-        painter.SetFillRGB(0xFF, 0xFF, 0xFF);
-        painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
-        DrawTextThroughEditFrame(painter, *box, font, &area);
-    }
+    VFrameTextEdit* box = fContext->EditBoxOf(this);
+    if (box == nullptr)
+        return;
+    unsigned char font[256];
+    FontNameOf(fDescription->font, font);
+    // Over the look's text: the area's own background first.
+    painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+    painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
+    DrawTextThroughEditFrame(painter, *box, font, &area);
 }
 
 void VFormObject::DrawFormTabControl(VPainter& painter)

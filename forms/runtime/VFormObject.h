@@ -371,6 +371,8 @@ private:
     // into shows its edit box over its text area); the format "!" draws
     // the drop-downs' own box.
     void DrawPopupControl(VPainter& painter, uint8_t kind);
+    // A combo box's edit box, while it is typed into, in the text area.
+    void DrawEdit(VPainter& painter, const Rect& area);
     // The tab controls, bevel buttons and button grids, through the looks.
     void DrawFormTabControl(VPainter& painter);
     void DrawFormBevelButton(VPainter& painter, uint8_t kind);
