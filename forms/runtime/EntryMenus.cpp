@@ -350,6 +350,23 @@ int32_t VFormObject::SendEvent(saisierec& entry, uint8_t event)
     return entry.Executor().ExecuteFormEvent(event, 0, this, nullptr, /*notify=*/true);
 }
 
+int32_t saisierec::ExecuteObjectEvent(VFormObject* object, uint8_t event)
+{
+    fRejected = false;
+    const int32_t answer = object->SendEvent(*this, event);
+    if (fEndRequested && !fCancelRequested) {
+        if (fRejected) {
+            ResumeAfterRejection();
+        } else if (CheckMandatoryFields()) {
+            fEndRequested = false;
+            fPostAction = 0;
+            if (fCurrent == nullptr)
+                (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
+        }
+    }
+    return answer;
+}
+
 void saisierec::RunClick(VFormObject* object, uint8_t event)
 {
     if (object == nullptr || object->Description() == nullptr
@@ -360,8 +377,8 @@ void saisierec::RunClick(VFormObject* object, uint8_t event)
     if (event == kFormEventClick)
         ClearModificationMarks();
     const auto method = [this, object, event] {
-        // A notice: the method's answer stops nothing here.
-        (void)object->SendEvent(*this, event);
+        // The answer stops nothing more here.
+        (void)ExecuteObjectEvent(object, event);
     };
     if (action == 0) {
         method();
