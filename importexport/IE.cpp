@@ -308,7 +308,7 @@ bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
         SetBitInBuffer(state->record->changedFields, field, true);
         SetBitInBuffer(state->record->assignedFields, field, true);
     }
-    const int16_t error = StoreCellInField(definition, state->record, field, &cell);
+    const int16_t error = WriteFieldFromValue(definition, state->record, field, &cell);
     ClearValue(&cell);
     return error == 0;
 }
@@ -774,7 +774,7 @@ bool IE::ImportNativeRow(size_t row)
                 SetBitInBuffer(state->record->changedFields, column.field, true);
                 SetBitInBuffer(state->record->assignedFields, column.field, true);
             }
-            if (StoreCellInField(definition, state->record, column.field, &cell) != 0) {
+            if (WriteFieldFromValue(definition, state->record, column.field, &cell) != 0) {
                 Report(kMessageImportProblem, kErrCannotConvert,
                     "a value of record " + std::to_string(row + 1) + ", column " + std::to_string(i + 1)
                         + " does not convert to its field");

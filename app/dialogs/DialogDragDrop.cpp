@@ -26,7 +26,7 @@ namespace {
 // selection array), else its object name; Pascal, at most 31 characters.
 void NameOfObject(const VFormObject& object, unsigned char out[32])
 {
-    DataReferenceBytes reference{};
+    DataReference reference{};
     GetDataReference(object.Description(), object.Context(), &reference);
     const unsigned char* name = reference[kDataRefKind] == 1 ? reference.data() + kDataRefName : object.Name();
     const size_t length = std::min<size_t>(name[0], 31);
@@ -36,7 +36,7 @@ void NameOfObject(const VFormObject& object, unsigned char out[32])
 
 constexpr int16_t kDialogAreaDrop = 82;
 
-int32_t Long(const DragRecordBytes& record, int32_t offset)
+int32_t Long(const DragRecord& record, int32_t offset)
 {
     int32_t value = 0;
     std::memcpy(&value, record.data() + offset, sizeof value);
@@ -52,7 +52,7 @@ DialogRecord* DialogOfContext(VFormContext& context)
 
 // The plug-in area the dialog runs hears of the drop first, with what the
 // source offered, the drag's kinds and the mouse at the release.
-void TellAreaOfDrop(DialogRecord* dialog, VFormObject& target, VFormObject* source, const DragRecordBytes& record)
+void TellAreaOfDrop(DialogRecord* dialog, VFormObject& target, VFormObject* source, const DragRecord& record)
 {
     if (!DialogRunsArea(dialog, target.Description()))
         return;
@@ -95,7 +95,7 @@ public:
     }
 
     void ReceiveDrop(VFormContext& context, VFormObject& target, VFormContext* sourceContext, VFormObject* source,
-        const DragRecordBytes& record) override
+        const DragRecord& record) override
     {
         DialogRecord* dialog = DialogOfContext(context);
         if (dialog == nullptr)

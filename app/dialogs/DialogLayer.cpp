@@ -245,7 +245,7 @@ hier::HListRecord* ListOf(DialogRecord* record, const VFormObject* object)
         return nullptr;
     DialogContextSave save;
     EnterDialogContext(record, &save);
-    hier::HListRecord* list = HierListOfObject(*object);
+    hier::HListRecord* list = FindObjectHList(*object);
     LeaveDialogContext(record, &save);
     return list;
 }

@@ -161,7 +161,7 @@ public:    bool StartAreaDrag(Point press, int32_t dragWord, std::vector<uint8_t
         // The press is the area's own event's: from the area's top left.
         const Rect r = area->AreaRect();
         const Point local{int16_t(press.v + r.top), int16_t(press.h + r.left)};
-        DragRecordBytes record{};
+        DragRecord record{};
         if (!StartObjectDrag(*area, local, uint32_t(dragWord), &record))
             return false;
         if (record[kDragDelivered] != 0)
@@ -174,7 +174,7 @@ public:    bool StartAreaDrag(Point press, int32_t dragWord, std::vector<uint8_t
     static bool StartWindowDrag(Point press, int32_t dragWord, std::vector<uint8_t>* received)
     {
         const int16_t index = ExternalWindowBeingCalled();
-        DragRecordBytes record{};
+        DragRecord record{};
         if (index == 0
             || !StartExternalWindowDrag(ExternalWindowAt(index), ExternalWindowPrivateData(index), press,
                 uint32_t(dragWord), &record))

@@ -61,7 +61,7 @@
 namespace {
 
 FormRuntimeFieldDelegate sFieldDelegate;
-std::unique_ptr<FormWindow> sShown;
+std::unique_ptr<VFormWindow> sShown;
 
 // The entry commands run the form runtime's input forms.
 class ProgramEntryForms final : public EntryFormDelegate {
@@ -187,7 +187,7 @@ public:
 ProgramSpellingForms sSpellingForms;
 ProgramSpellingDialog sSpellingDialog;
 
-bool WritePng(const std::string& path, const FormWindow& window)
+bool WritePng(const std::string& path, const VFormWindow& window)
 {
     NativeImage image;
     image.width = window.Width();
@@ -301,7 +301,7 @@ bool ShowFormFromOption(const std::string& tableAndForm, void (*report)(const st
     const std::string form = semicolon != std::string::npos ? tableAndForm.substr(semicolon + 1) : std::string();
     CloseShownForm();
     int16_t error = 0;
-    sShown = FormWindow::Open(table, form, &error);
+    sShown = VFormWindow::Open(table, form, &error);
     if (sShown == nullptr) {
         std::string why = " (error " + std::to_string(error) + ")";
         if (error == kErrFormNoForm && !VFormContext::LastRefusal().empty())

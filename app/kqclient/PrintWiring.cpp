@@ -90,7 +90,7 @@ public:
         // subforms show.
         SelectSubformForms(context->FormRecord());
         int16_t error = 0;
-        std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), "print: " + form, &error);
+        std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), "print: " + form, &error);
         if (window == nullptr)
             return nullptr;
         *width = window->Width();
@@ -102,14 +102,14 @@ public:
     }
     void SendPrintEvent(void* form, uint8_t event, int32_t top, int32_t bottom) override
     {
-        VFormContext& context = static_cast<FormWindow*>(form)->Context();
+        VFormContext& context = static_cast<VFormWindow*>(form)->Context();
         if (event == kPrintEventFormArea)
             context.SendEventToObjectsInBand(event, top, bottom);
         context.RunFormMethod(event, -1, 0);
     }
     void DrawPrintBand(void* form, int32_t top, int32_t bottom, VPainter& page, int32_t x, int32_t y) override
     {
-        auto* window = static_cast<FormWindow*>(form);
+        auto* window = static_cast<VFormWindow*>(form);
         std::vector<uint32_t> pixels;
         const int32_t width = window->Width();
         const int32_t height = window->Height();
@@ -135,7 +135,7 @@ public:
     }
     void ClosePrintForm(void* form) override
     {
-        auto* window = static_cast<FormWindow*>(form);
+        auto* window = static_cast<VFormWindow*>(form);
         window->Context().ReleasePluginAreas(0);
         delete window;
     }
@@ -212,7 +212,7 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
         // The form's controls draw in the printer look while it is drawn.
         ApplicationLookScope printerLook(kLookPrinter);
         int16_t error = 0;
-        std::unique_ptr<FormWindow> window = FormWindow::Open(table, form, &error);
+        std::unique_ptr<VFormWindow> window = VFormWindow::Open(table, form, &error);
         if (window == nullptr) {
             report("form not printed: " + tableAndForm + " (error " + std::to_string(error) + ")");
             return false;

@@ -215,7 +215,7 @@ bool VFormObject_Array::ReadArray(int32_t* count, int32_t* selected) const
 
 bool VFormObject_Array::SetSelectedElement(int32_t element)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(this);
+    const VKQPointer pointer = GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
@@ -589,7 +589,7 @@ bool ReloadLinkedArray(VFormObject& object)
     const FormObject* o = object.Description();
     if (o == nullptr || o->choiceList <= 0)
         return false;
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     GridVariableName variable;

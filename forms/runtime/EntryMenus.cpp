@@ -345,9 +345,26 @@ bool saisierec::ObjectTakesReturn(const VFormObject* object, int32_t lineHeight)
         && StructureFieldType(definition, field) == kFieldText;
 }
 
+int32_t VFormObject::SendEvent(saisierec& entry, uint8_t event)
+{
+    return entry.Executor().ExecuteFormEvent(event, 0, this, nullptr, /*notify=*/true);
+}
+
 int32_t saisierec::ExecuteObjectEvent(VFormObject* object, uint8_t event)
 {
-    return fExecutor.ExecuteFormEvent(event, 0, object, nullptr, /*notify=*/true);
+    fRejected = false;
+    const int32_t answer = object->SendEvent(*this, event);
+    if (fEndRequested && !fCancelRequested) {
+        if (fRejected) {
+            ResumeAfterRejection();
+        } else if (CheckMandatoryFields()) {
+            fEndRequested = false;
+            fPostAction = 0;
+            if (fCurrent == nullptr)
+                (void)GiveFocus(NextEnterableEntry(nullptr, true));   // a view that refuses the focus leaves it where it is
+        }
+    }
+    return answer;
 }
 
 void saisierec::RunClick(VFormObject* object, uint8_t event)
@@ -360,7 +377,7 @@ void saisierec::RunClick(VFormObject* object, uint8_t event)
     if (event == kFormEventClick)
         ClearModificationMarks();
     const auto method = [this, object, event] {
-        // A notice: the method's answer stops nothing here.
+        // The answer stops nothing more here.
         (void)ExecuteObjectEvent(object, event);
     };
     if (action == 0) {
@@ -391,7 +408,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     if (object == nullptr || fEditor == nullptr)
         return;
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventBeforeKeystroke);
+    (void)object->SendEvent(*this, kFormEventBeforeKeystroke);
     // The method may have moved the focus or ended the entry meanwhile.
     if (GetCurrentObject() != object || fEditor == nullptr)
         return;
@@ -399,7 +416,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     SyncTypedText();
     InvalidateCurrent();
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventAfterKeystroke);
+    (void)object->SendEvent(*this, kFormEventAfterKeystroke);
     if (OnlyMovesCaret(character) || GetCurrentObject() != object)
         return;
     // The process's self object is the edited one meanwhile and comes back
@@ -407,7 +424,7 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     ProcessLanguageState* state = CurrentProcessState();
     void* savedSelf = state != nullptr ? state->currentObject : nullptr;
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventAfterEdit);
+    (void)object->SendEvent(*this, kFormEventAfterEdit);
     if ((state = CurrentProcessState()) != nullptr)
         state->currentObject = savedSelf;
 }
@@ -422,8 +439,8 @@ bool saisierec::StepComboByKey(uint8_t character)
     LoadTypedText(object);
     InvalidateCurrent();
     // Notices: the method's answers stop nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventBeforeKeystroke);
-    (void)ExecuteObjectEvent(object, kFormEventAfterEdit);
+    (void)object->SendEvent(*this, kFormEventBeforeKeystroke);
+    (void)object->SendEvent(*this, kFormEventAfterEdit);
     return true;
 }
 
@@ -494,23 +511,33 @@ void saisierec::TrackMouseOver()
     else if (over)
         // Over no object the form hears the move; a notice, whose answer
         // stops nothing here.
-        (void)ExecuteObjectEvent(nullptr, kFormEventMouseMove);
+        (void)fExecutor.ExecuteFormEvent(kFormEventMouseMove, 0, nullptr, nullptr, /*notify=*/true);
 }
 
 void VFormObject::NotifyMouseEnter(saisierec& entry)
 {
+    OnMouseEnter(entry);
+}
+
+void VFormObject::OnMouseEnter(saisierec& entry)
+{
     // A notice: the method's answer stops nothing here.
-    (void)entry.ExecuteObjectEvent(this, kFormEventMouseEnter);
+    (void)SendEvent(entry, kFormEventMouseEnter);
 }
 
 void VFormObject::NotifyMouseLeave(saisierec& entry)
 {
+    OnMouseLeave(entry);
+}
+
+void VFormObject::OnMouseLeave(saisierec& entry)
+{
     // A notice: the method's answer stops nothing here.
-    (void)entry.ExecuteObjectEvent(this, kFormEventMouseLeave);
+    (void)SendEvent(entry, kFormEventMouseLeave);
 }
 
 void VFormObject::NotifyMouseMove(saisierec& entry)
 {
     // A notice: the method's answer stops nothing here.
-    (void)entry.ExecuteObjectEvent(this, kFormEventMouseMove);
+    (void)SendEvent(entry, kFormEventMouseMove);
 }

@@ -96,7 +96,7 @@ bool ReadNumber(const VFormObject& object, double* value, uint8_t* type)
 // a real. False when the object shows no variable.
 bool StoreNumber(VFormObject& object, double value)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     double old = 0;
@@ -124,7 +124,7 @@ bool StoreNumber(VFormObject& object, double value)
 
 unsigned char GroupLetter(const VFormObject& object)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     const unsigned char* name = pointer.VariableName();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable || name == nullptr || name[0] == 0)
         return 0;
@@ -221,7 +221,7 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
 // when it shows no array of the pop-up kinds or the element is outside.
 bool SetCurrentElement(VFormObject& object, int32_t element)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
@@ -375,7 +375,7 @@ bool IsTabLabelArray(const VFormObject& object, ValueCell* value, bool* owned)
 
 bool GetTabStateArray(const VFormObject& object, ValueCell* flags)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     const unsigned char* name = pointer.VariableName();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable || name == nullptr || name[0] == 0 || name[0] >= 35)
         return false;
@@ -831,7 +831,7 @@ bool ResetButtonVariable(VFormObject& object, bool reset)
     case kKindSplitter: break;
     default: return false;
     }
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     ValueCell cell;
@@ -952,6 +952,19 @@ BooleanKey TrackBooleanField(VFormObject& object, uint8_t character,
     return key;
 }
 
+int32_t TextLineCount(VPainter& painter, const std::string& text, const Rect& rect, const FormObject& o,
+    int16_t* lineHeight)
+{
+    UseObjectFont(painter, o);
+    int16_t widest = 0;
+    int16_t total = 0;
+    // The drawing breaks the lines a pixel inside the rectangle.
+    *lineHeight = MeasureWrappedText(painter, text.data(), int16_t(std::min<size_t>(text.size(), 32767)), &widest,
+        &total, int16_t(std::clamp(int32_t(rect.right) - rect.left - 1, 0, 32767)));
+    painter.SetFontStyle(0);
+    return *lineHeight > 0 ? total / *lineHeight : 0;
+}
+
 bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info)
 {
     const FormObject* o = object.Description();
@@ -988,7 +1001,6 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
     int16_t alignment = 0;
     (void)object.GetDisplayString(&text, &alignment);   // a value without text measures as empty
     const Rect r = object.GetLocalRect();
-    const int32_t width = int32_t(r.right) - r.left;
     const int32_t height = int32_t(r.bottom) - r.top;
     if (VFormObject_Control* control = ControlOf(&object)) {
         // The lines as the shared drawing editor lays them out to draw
@@ -1004,17 +1016,12 @@ bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* i
         info->firstLine = object.TextScrollOffset() / lineHeight;
         return true;
     }
-    UseObjectFont(painter, *o);
-    int16_t widest = 0;
-    int16_t total = 0;
-    // The drawing breaks the lines a pixel inside the rectangle.
-    const int16_t lineHeight = MeasureWrappedText(painter, text.data(),
-        int16_t(std::min<size_t>(text.size(), 32767)), &widest, &total, int16_t(std::clamp(width - 1, 0, 32767)));
-    painter.SetFontStyle(0);
+    int16_t lineHeight = 0;
+    const int32_t lineCount = TextLineCount(painter, text, r, *o, &lineHeight);
     if (lineHeight <= 0 || lineHeight * 3 / 2 >= height)
         return false;
     info->lineHeight = lineHeight;
-    info->lineCount = total / lineHeight;
+    info->lineCount = lineCount;
     info->visibleLines = height / lineHeight;
     info->firstLine = object.TextScrollOffset() / lineHeight;
     return true;
@@ -1446,7 +1453,7 @@ std::string FilterComboText(const std::string& text, const std::string& entryFil
 bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std::string& entryFilter)
 {
     const FormObject* o = object.Description();
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (o == nullptr || o->kind != FormObjectKind::kActive || o->objectType != kKindComboBox
         || pointer.GetKind() != VKQPointer::Kind::kVariable || pointer.VariableName() == nullptr)
         return false;

@@ -24,6 +24,7 @@ struct HListRecord;
 }
 class VFormContext;
 class VFormObject;
+struct FormObject;
 class VIObj;
 class VPainter;
 struct ValueCell;
@@ -196,6 +197,11 @@ struct TextLineInfo {
     int32_t visibleLines = 0;
 };
 bool GetTextLineInfo(VFormContext& context, VFormObject& object, TextLineInfo* info);
+// The number of lines the text takes wrapped in the rectangle in the
+// object's font, size and style; *lineHeight the height of one (0 when the
+// font gives none, and then no lines).
+int32_t TextLineCount(VPainter& painter, const std::string& text, const Rect& rect, const FormObject& o,
+    int16_t* lineHeight);
 
 // A press on a part of a multi-line text object's vertical scroll bar (the
 // scroll parts: the arrows a line, the page areas the lines shown, the

@@ -144,11 +144,11 @@ uint8_t DragOptionsOf(const FormObject& o)
 
 // The drag record of the drag this program started last: one drag runs at
 // a time, since the drag loop lets no other process run.
-DragRecordBytes gDragRecord{};
+DragRecord gDragRecord{};
 
 struct Receiver {
     VFormContext* context = nullptr;
-    DragRecordBytes record{};
+    DragRecord record{};
     bool received = false;
     bool pending = false;
     // Text dropped on one of its objects, waiting (a reference held).
@@ -161,7 +161,7 @@ DropReceiverFinder* gFinder = nullptr;
 struct FoundDrop {
     VFormContext* context = nullptr;
     VFormObject* target = nullptr;
-    DragRecordBytes record{};
+    DragRecord record{};
     bool pending = false;
 };
 FoundDrop gFoundDrop;
@@ -169,7 +169,7 @@ FoundDrop gFoundDrop;
 // started the drag.
 struct LastDrop {
     bool delivered = false;
-    DragRecordBytes record{};
+    DragRecord record{};
 };
 LastDrop gLastDrop;
 // A drop on a form the finder knows whose window another process owns:
@@ -183,7 +183,7 @@ struct HandedDrop {
     TbWindowRecord* sourceWindow = nullptr;
     VFormContext* sourceContext = nullptr;
     const FormObject* source = nullptr;
-    DragRecordBytes record{};
+    DragRecord record{};
 };
 std::vector<HandedDrop> gHandedDrops;
 StructureWindowHost* gStructureHost = nullptr;
@@ -320,7 +320,7 @@ public:
         Receiver* receiver = ReceiverOf(&fList);
         if (receiver == nullptr)
             return;
-        DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+        DragRecord record = source != nullptr ? gDragRecord : DragRecord{};
         uint8_t* bytes = record.data();
         bytes[kDragDelivered] = 1;
         bytes[kDragDropRunning] = 0;
@@ -338,7 +338,7 @@ public:
         Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
         Put16(bytes + kDragMouseV, mouse.v);
         Put16(bytes + kDragMouseH, mouse.h);
-        DataReferenceBytes reference{};
+        DataReference reference{};
         GetDataReference(fObject.Description(), &fList, &reference);
         std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
         receiver->record = record;
@@ -532,7 +532,7 @@ int32_t RunMethodForResult(VFormObject& object, uint8_t code)
 
 // --- the records ---
 
-void GetDataReference(const FormObject* description, const VFormContext* context, DataReferenceBytes* out)
+void GetDataReference(const FormObject* description, const VFormContext* context, DataReference* out)
 {
     out->fill(0);
     if (description == nullptr)
@@ -555,7 +555,7 @@ void GetDataReference(const FormObject* description, const VFormContext* context
     Put16(bytes + kDataRefTable, table);
 }
 
-void FillPluginDragSource(const FormObject* source, DragRecordBytes* record)
+void FillPluginDragSource(const FormObject* source, DragRecord* record)
 {
     uint8_t* bytes = record->data();
     std::memset(bytes + kDragSourceVariable, 0, 32);
@@ -705,7 +705,7 @@ int32_t FindDropRow(VFormObject& object, Point globalPoint, Rect* rowRect, bool*
         *rowRect = array->LineBelowLast();
         return -1;
     }
-    if (hier::HListRecord* list = HierListOfObject(object);
+    if (hier::HListRecord* list = FindObjectHList(object);
         list != nullptr && list->laidOut != 0 && list->listMode == 1 && list->rowHeight > 0) {
         WindowPtr window = object.Context()->FindFrame();
         if (window == nullptr)
@@ -1010,7 +1010,7 @@ void FrameKQObject::BeginDrag(VDragDropDragger& drag, Point globalPress)
 
 void RecordDragSourceInfo(VDragDropDragger& drag, VFormObject* object, int32_t position)
 {
-    DragRecordBytes& record = gDragRecord;
+    DragRecord& record = gDragRecord;
     record.fill(0);
     uint8_t* bytes = record.data();
     const FormObject* description = object != nullptr ? object->Description() : nullptr;
@@ -1020,7 +1020,7 @@ void RecordDragSourceInfo(VDragDropDragger& drag, VFormObject* object, int32_t p
     Put32(bytes + kDragSourcePosition, position);
     Put16(bytes + kDragSourceProcess, CurrentProcessNumber());
     Put32(bytes + kDragDataWord, int32_t(drag.GetDragFlags()));
-    DataReferenceBytes reference{};
+    DataReference reference{};
     GetDataReference(description, context, &reference);
     std::memcpy(bytes + kDragSourceData, reference.data(), reference.size());
     FillPluginDragSource(description, &record);
@@ -1042,7 +1042,7 @@ void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     if (source != nullptr && dynamic_cast<FrameKQObject*>(source) != nullptr
         && &static_cast<FrameKQObject*>(source)->Object() == &fObject && GetDropPosition() == source->GetDragPosition())
         return;
-    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    DragRecord record = source != nullptr ? gDragRecord : DragRecord{};
     uint8_t* bytes = record.data();
     bytes[kDragDelivered] = 1;
     bytes[kDragDropRunning] = 0;
@@ -1062,7 +1062,7 @@ void FrameKQObject::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     Put32(bytes + kDragTargetProcess, CurrentProcessNumber());
     Put16(bytes + kDragMouseV, mouse.v);
     Put16(bytes + kDragMouseH, mouse.h);
-    DataReferenceBytes reference{};
+    DataReference reference{};
     GetDataReference(fObject.Description(), fObject.Context(), &reference);
     std::memcpy(bytes + kDragTargetData, reference.data(), reference.size());
     gLastDrop = {true, record};
@@ -1178,7 +1178,7 @@ void FrameKQStruct::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     StructureDragState* state = gStructureHost != nullptr ? gStructureHost->StateOf(fWindow) : nullptr;
     if (state == nullptr)
         return;
-    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    DragRecord record = source != nullptr ? gDragRecord : DragRecord{};
     uint8_t* bytes = record.data();
     bytes[kDragDelivered] = 1;
     Put32(bytes + kDragTargetRef, fItem);
@@ -1268,7 +1268,7 @@ void FrameKQExternal::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     Receiver* receiver = input != nullptr ? ReceiverOf(input) : nullptr;
     if (receiver == nullptr)
         return;
-    DragRecordBytes record = source != nullptr ? gDragRecord : DragRecordBytes{};
+    DragRecord record = source != nullptr ? gDragRecord : DragRecord{};
     uint8_t* bytes = record.data();
     bytes[kDragDelivered] = 1;
     bytes[kDragDropRunning] = 0;
@@ -1399,7 +1399,7 @@ bool DragFormObjectAt(VFormContext& context, Point local)
     return true;
 }
 
-bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecordBytes* received)
+bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecord* received)
 {
     received->fill(0);
     VFormContext& context = *object.Context();
@@ -1421,7 +1421,7 @@ bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRe
 }
 
 bool StartExternalWindowDrag(TbWindowRecord* window, int32_t areaData, Point local, uint32_t dragWord,
-    DragRecordBytes* received)
+    DragRecord* received)
 {
     received->fill(0);
     int32_t ownData = 0;
@@ -1506,7 +1506,11 @@ public:
     void BeginDrag(VDragDropDragger& drag, Point) override { RecordDragSource(drag); }
     void RecordDragSource(VDragDropDragger& drag) override { RecordDragSourceInfo(drag, &fObject, -1); }
 
-    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override
+    void DeliverDrop(VDragDropDragger& drag, FrameKQ* source) override { TextEditDropCallback(drag, source); }
+
+    // The edit box's drop handler: the text dropped is posted to the
+    // object's input form as an event, which puts it in at its next turn.
+    void TextEditDropCallback(VDragDropDragger& drag, FrameKQ* source)
     {
         auto* input = dynamic_cast<saisierec*>(fObject.Context());
         Receiver* receiver = input != nullptr ? ReceiverOf(input) : nullptr;
@@ -1763,7 +1767,7 @@ bool RunPendingDrop(VFormContext& context)
     return true;
 }
 
-const DragRecordBytes* ReceivedDragRecord(const VFormContext& context)
+const DragRecord* ReceivedDragRecord(const VFormContext& context)
 {
     for (const Receiver& r : gReceivers)
         if (r.context == &context && r.received)

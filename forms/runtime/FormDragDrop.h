@@ -98,18 +98,18 @@ constexpr int32_t kDataRefTable = 4;
 constexpr int32_t kDataRefName = 2;          // Pascal, at most 31 characters
 constexpr int32_t kDataRefElement = 34;
 
-using DragRecordBytes = std::array<uint8_t, kDragRecordSize>;
-using DataReferenceBytes = std::array<uint8_t, kDataReferenceSize>;
+using DragRecord = std::array<uint8_t, kDragRecordSize>;
+using DataReference = std::array<uint8_t, kDataReferenceSize>;
 
 // The field or variable the object shows: an active object its variable
 // (kind 2 for an interprocess one, else 1; element -1), a list box the
 // name of its selection array, any other object its field and table (table
 // 0 is the context's table, else 1); null gives zeros.
-void GetDataReference(const FormObject* description, const VFormContext* context, DataReferenceBytes* out);
+void GetDataReference(const FormObject* description, const VFormContext* context, DataReference* out);
 
 // The plug-in view of the source named in the record (source variable,
 // its kind, field and table) from the source object.
-void FillPluginDragSource(const FormObject* source, DragRecordBytes* record);
+void FillPluginDragSource(const FormObject* source, DragRecord* record);
 
 // The 32-bit number that names an object of a form in a drag record: its
 // place in the form (from 1), 0 when not found.
@@ -252,7 +252,7 @@ struct StructureDragState {
     int32_t packedPoint = 0;
     Rect feedback{};
     int32_t dropPosition = -1;
-    DragRecordBytes drag{};
+    DragRecord drag{};
 };
 constexpr int16_t kStructureActionFindItem = 11;
 constexpr int16_t kStructureActionTrack = 12;
@@ -417,7 +417,7 @@ bool DragFormObjectAt(VFormContext& context, Point local);
 // before; *received gets the drag record the drop left with its receiver
 // (all zero when nothing was dropped). The drop on the source's own form
 // runs at its next event.
-bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecordBytes* received);
+bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRecord* received);
 
 // A drag out of an external window that its plug-in starts from a press
 // (window coordinates) with its own drag data word (added to the form
@@ -428,7 +428,7 @@ bool StartObjectDrag(VFormObject& object, Point local, uint32_t dragWord, DragRe
 // (all zero when nothing was dropped). A drop on a form of the window's
 // process runs at that form's next event.
 bool StartExternalWindowDrag(TbWindowRecord* window, int32_t areaData, Point local, uint32_t dragWord,
-    DragRecordBytes* received);
+    DragRecord* received);
 
 // The forms besides the input forms that take drops (the program's own
 // dialogs), found by their window; the program hands its own.
@@ -440,7 +440,7 @@ public:
     // The drop on the target object of that context; the source (null when
     // the drag came from elsewhere) lives while this runs.
     virtual void ReceiveDrop(VFormContext& context, VFormObject& target, VFormContext* sourceContext,
-        VFormObject* source, const DragRecordBytes& record) = 0;
+        VFormObject* source, const DragRecord& record) = 0;
     // Whether the receiver runs the plug-in area of that context itself
     // (its own area routines): its drag events then go through
     // SendAreaDragEvent, and a frame serving it (HostedFrame) tracks the
@@ -479,4 +479,4 @@ bool RunPendingDrop(VFormContext& context);
 int32_t RunHandedDrops();
 // The drop record the context received last (its drop running or run),
 // null when none; kept until the next drop.
-const DragRecordBytes* ReceivedDragRecord(const VFormContext& context);
+const DragRecord* ReceivedDragRecord(const VFormContext& context);

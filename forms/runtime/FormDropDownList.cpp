@@ -128,7 +128,7 @@ struct BoundArray {
 
 bool ReadBoundArray(const VFormObject& object, BoundArray* out, int32_t most = 32767)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable || pointer.VariableName() == nullptr)
         return false;
     out->scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;

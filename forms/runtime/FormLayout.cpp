@@ -813,7 +813,7 @@ bool GetSplitterVariable(VFormObject& splitter, int32_t* offset)
 
 void SetSplitterVariable(VFormObject& splitter, int32_t offset)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&splitter);
+    const VKQPointer pointer = splitter.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return;
     ValueCell cell;

@@ -317,7 +317,7 @@ bool ToggleObjectButton(VFormObject& object)
     const uint8_t kind = o.objectType == kActiveTypeRadioButton ? kDisplayRadioButton : o.objectType;
     if (kind != kDisplayCheckBox && kind != kDisplayRadioButton)
         return false;
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     ValueCell cell;
@@ -345,7 +345,7 @@ bool ToggleObjectButton(VFormObject& object)
 
 bool SetObjectVariableMarker(VFormObject& object, bool marker)
 {
-    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    const VKQPointer pointer = object.GetFieldRef();
     if (pointer.GetKind() != VKQPointer::Kind::kVariable)
         return false;
     const uint8_t kindOfSet = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;

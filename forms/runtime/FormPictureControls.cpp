@@ -873,7 +873,7 @@ public:
         if (definition == nullptr)
             return;
         const TableRecordContext target = GetTableContext(definition);
-        if (target.record == nullptr || StoreCellInField(definition, target.record, field, &fCell) != 0)
+        if (target.record == nullptr || WriteFieldFromValue(definition, target.record, field, &fCell) != 0)
             return;
         if (target.table != nullptr)
             target.table->modified = 1;

@@ -61,7 +61,7 @@ std::string TableWindowTitle(int16_t table)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std::string& form, int16_t* error)
+std::unique_ptr<VFormWindow> VFormWindow::Open(const std::string& table, const std::string& form, int16_t* error)
 {
     *error = 0;
     const int16_t number = FindTableByName(table);
@@ -76,7 +76,7 @@ std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std
         *error = kErrFormNoForm;
         return nullptr;
     }
-    std::unique_ptr<FormWindow> shown = Show(std::move(context), table + ": " + form, error);
+    std::unique_ptr<VFormWindow> shown = Show(std::move(context), table + ": " + form, error);
     if (shown == nullptr)
         return nullptr;
     // The form opens: its objects and then the form method get the load
@@ -86,7 +86,7 @@ std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std
     return shown;
 }
 
-std::unique_ptr<FormWindow> FormWindow::Show(std::unique_ptr<VFormContext> context, const std::string& title,
+std::unique_ptr<VFormWindow> VFormWindow::Show(std::unique_ptr<VFormContext> context, const std::string& title,
     int16_t* error)
 {
     *error = 0;
@@ -94,7 +94,7 @@ std::unique_ptr<FormWindow> FormWindow::Show(std::unique_ptr<VFormContext> conte
         *error = kErrFormNoForm;
         return nullptr;
     }
-    std::unique_ptr<FormWindow> shown(new FormWindow());
+    std::unique_ptr<VFormWindow> shown(new VFormWindow());
     shown->fContext = std::move(context);
     shown->fContext->UpdateContentSize(true);
     const int32_t width = std::clamp(shown->fContext->ContentWidth(), kMinWidth, kMaxWidth);
@@ -116,32 +116,32 @@ std::unique_ptr<FormWindow> FormWindow::Show(std::unique_ptr<VFormContext> conte
     return shown;
 }
 
-FormWindow::~FormWindow()
+VFormWindow::~VFormWindow()
 {
     fContext.reset();
     if (fWindow != nullptr)
         TbDisposeWindow(fWindow);
 }
 
-int32_t FormWindow::Width() const
+int32_t VFormWindow::Width() const
 {
     const Rect r = TbGetWindowContentRect(fWindow);
     return int32_t(r.right) - r.left;
 }
 
-int32_t FormWindow::Height() const
+int32_t VFormWindow::Height() const
 {
     const Rect r = TbGetWindowContentRect(fWindow);
     return int32_t(r.bottom) - r.top;
 }
 
-void FormWindow::Draw()
+void VFormWindow::Draw()
 {
     fContext->RedrawTopWindow();
     TbWindowDrawn(fWindow);
 }
 
-std::vector<uint32_t> FormWindow::Pixels() const
+std::vector<uint32_t> VFormWindow::Pixels() const
 {
     std::vector<uint32_t> pixels;
     NativeDCRef dc = TbGetPortDC(TbGetWindowPort(fWindow));

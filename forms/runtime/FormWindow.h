@@ -12,23 +12,23 @@
 class VFormContext;
 struct TbWindowRecord;
 
-// Errors of FormWindow::Open.
+// Errors of VFormWindow::Open.
 constexpr int16_t kErrFormNoTable = -10520;   // no table of that name
 constexpr int16_t kErrFormNoForm = -10521;    // no form of that name, or its record cannot be loaded
 constexpr int16_t kErrFormNoWindow = -10522;  // the window cannot be made
 
-class FormWindow {
+class VFormWindow {
 public:
-    ~FormWindow();
-    FormWindow(const FormWindow&) = delete;
-    FormWindow& operator=(const FormWindow&) = delete;
+    ~VFormWindow();
+    VFormWindow(const VFormWindow&) = delete;
+    VFormWindow& operator=(const VFormWindow&) = delete;
 
     // The table's form (both by name, Mac Roman) in a new window, drawn;
     // null with the error in *error.
-    static std::unique_ptr<FormWindow> Open(const std::string& table, const std::string& form, int16_t* error);
+    static std::unique_ptr<VFormWindow> Open(const std::string& table, const std::string& form, int16_t* error);
     // A context with its form loaded, in a new window of the title, not yet
     // drawn (no event sent); null with the error in *error.
-    static std::unique_ptr<FormWindow> Show(std::unique_ptr<VFormContext> context, const std::string& title,
+    static std::unique_ptr<VFormWindow> Show(std::unique_ptr<VFormContext> context, const std::string& title,
         int16_t* error);
 
     VFormContext& Context() { return *fContext; }
@@ -42,7 +42,7 @@ public:
     std::vector<uint32_t> Pixels() const;
 
 private:
-    FormWindow() = default;
+    VFormWindow() = default;
 
     TbWindowRecord* fWindow = nullptr;
     std::unique_ptr<VFormContext> fContext;

@@ -79,7 +79,7 @@ bool TrackGlyph(const Rect& glyph, void*)
 
 } // namespace
 
-HListRecord* HierListOfObject(const VFormObject& object)
+HListRecord* FindObjectHList(const VFormObject& object)
 {
     if (!IsListObject(&object))
         return nullptr;
@@ -104,7 +104,7 @@ HListRecord* HierListOfObject(const VFormObject& object)
 
 hier::HListRecord* VFormObject_List::ReloadObjectHList()
 {
-    HListRecord* list = HierListOfObject(*this);
+    HListRecord* list = FindObjectHList(*this);
     // The object shows the list; another form's object may hold it still
     // (it is drawn all the same).
     if (list != nullptr)
@@ -121,7 +121,7 @@ bool IsHierListDescription(const FormObject* description)
 void DrawHierListObject(VFormObject& object, VPainter& painter)
 {
     auto* owner = dynamic_cast<VFormObject_List*>(&object);
-    HListRecord* list = owner != nullptr ? owner->ReloadObjectHList() : HierListOfObject(object);
+    HListRecord* list = owner != nullptr ? owner->ReloadObjectHList() : FindObjectHList(object);
     if (list == nullptr)
         return;
     if (owner == nullptr)
@@ -148,7 +148,7 @@ HierListInput::HierListInput(VFormContext& form, FormEventExecutor& executor)
 bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
 {
     VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
-    HListRecord* list = object != nullptr && object->IsShown() ? HierListOfObject(*object) : nullptr;
+    HListRecord* list = object != nullptr && object->IsShown() ? FindObjectHList(*object) : nullptr;
     if (list == nullptr || !list->laidOut) {
         fKeyTarget = nullptr;
         return false;
@@ -177,7 +177,7 @@ bool HierListInput::HandleKey(uint8_t character, uint16_t modifiers, uint32_t wh
 {
     if (fKeyTarget == nullptr || !fKeyTarget->IsShown() || (modifiers & kTbCommandKeyModifier) != 0)
         return false;
-    HListRecord* list = HierListOfObject(*fKeyTarget);
+    HListRecord* list = FindObjectHList(*fKeyTarget);
     if (list == nullptr)
         return false;
     if (!HListKey(list, character, modifiers, when))
@@ -191,7 +191,7 @@ void HierListInput::Idle(uint32_t now)
 {
     if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
         return;
-    if (HListRecord* list = HierListOfObject(*fKeyTarget); list != nullptr && HListIdle(list, now))
+    if (HListRecord* list = FindObjectHList(*fKeyTarget); list != nullptr && HListIdle(list, now))
         fKeyTarget->Invalidate(/*force=*/false);
 }
 

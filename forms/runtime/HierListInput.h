@@ -31,7 +31,7 @@ struct TbEventRecord;
 
 // The live list an object shows (null: not a list object, or its variable
 // holds no live list).
-hier::HListRecord* HierListOfObject(const VFormObject& object);
+hier::HListRecord* FindObjectHList(const VFormObject& object);
 
 // The runtime object of a hierarchical list (display kind 23) and of its
 // pop-up (24).

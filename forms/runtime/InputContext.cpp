@@ -694,8 +694,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
             if (key.changed) {
                 InvalidateFocusFrame(*control);
                 // Notices: the method's answers stop nothing here.
-                (void)ExecuteObjectEvent(control, kFormEventClick);
-                (void)ExecuteObjectEvent(control, kFormEventDataChange);
+                (void)control->SendEvent(*this, kFormEventClick);
+                (void)control->SendEvent(*this, kFormEventDataChange);
                 // The field's other objects show the new value too.
                 UpdateForm();
             }
@@ -864,7 +864,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     // The standard controls follow the press through the looks' trackers.
     const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
         // A notice: the method's answer stops nothing here.
-        (void)ExecuteObjectEvent(&changed, kFormEventDataChange);
+        (void)changed.SendEvent(*this, kFormEventDataChange);
     }, when);
     if (press.taken) {
         if (IsPopupKind(TrackedControlKind(*object)))
@@ -898,8 +898,8 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             [this, entry](bool value) { return StoreBooleanInField(*this, *entry, value); });
         if (changed) {
             // Notices: the method's answers stop nothing here.
-            (void)ExecuteObjectEvent(object, kFormEventClick);
-            (void)ExecuteObjectEvent(object, kFormEventDataChange);
+            (void)object->SendEvent(*this, kFormEventClick);
+            (void)object->SendEvent(*this, kFormEventDataChange);
             // The field's other objects show the new value too.
             UpdateForm();
         }
@@ -1102,7 +1102,7 @@ bool saisierec::InsertDroppedText(VFormObject& target, const std::u16string& tex
         ProcessLanguageState* state = CurrentProcessState();
         void* savedSelf = state != nullptr ? state->currentObject : nullptr;
         // A notice: the method's answer stops nothing here.
-        (void)ExecuteObjectEvent(&target, kFormEventAfterEdit);
+        (void)target.SendEvent(*this, kFormEventAfterEdit);
         if ((state = CurrentProcessState()) != nullptr)
             state->currentObject = savedSelf;
     }
@@ -1245,7 +1245,7 @@ bool saisierec::GiveFocus(FormObject* entry, uint8_t mode)
     fCurrentWasEnterable = IsObjectEnterable(entry);
     LoadTypedText(object, mode);
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventGettingFocus);
+    (void)object->SendEvent(*this, kFormEventGettingFocus);
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
         area->OnGettingFocus();
     --fFocusDepth;
@@ -1314,7 +1314,7 @@ bool saisierec::LeaveCurrentObject()
         return false;
     }
     // A notice: the method's answer stops nothing here.
-    (void)ExecuteObjectEvent(object, kFormEventLosingFocus);
+    (void)object->SendEvent(*this, kFormEventLosingFocus);
     --fFocusDepth;
     object->MarkDirty(false);
     object->Invalidate(false);
@@ -1344,7 +1344,7 @@ bool saisierec::ValidateCurrentEdit(VFormObject* object)
     }
     if (changed)
         // A notice: the method's answer stops nothing here.
-        (void)ExecuteObjectEvent(object, kFormEventDataChange);
+        (void)object->SendEvent(*this, kFormEventDataChange);
     return true;
 }
 
@@ -1821,7 +1821,7 @@ bool StoreCellOfObject(const VFormContext& context, const FormObject& o,
     ValueCell typedCell;
     if (!make(definition, field, &typedCell))
         return false;
-    const int16_t stored = StoreCellInField(definition, target.record, field, &typedCell);
+    const int16_t stored = WriteFieldFromValue(definition, target.record, field, &typedCell);
     ClearCell(&typedCell);
     if (stored != 0)
         return false;

@@ -217,8 +217,10 @@ public:
     // answered; the others (cancel, accept, the record moves, delete, the
     // edit actions) first, and the method only when the action was taken.
     void RunClick(VFormObject* object, uint8_t event);
-    // Runs the object's method (and the form's) for an event of the
-    // object, as a notice; the method's answer.
+    // A control's event with the accept checks: the object's method (and
+    // the form's) hears it; when the entry is to end by an accept, a
+    // rejection during the event, or a mandatory field left empty, keeps
+    // it going. The method's answer.
     int32_t ExecuteObjectEvent(VFormObject* object, uint8_t event);
     // Checks the spelling of the current object's text with the spelling
     // dialog; false without a current object.

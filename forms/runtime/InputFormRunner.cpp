@@ -116,7 +116,7 @@ std::string TableTitle(int16_t table)
 }
 
 // Draws what the form's window has to update and shows it.
-void ShowPending(FormWindow& window)
+void ShowPending(VFormWindow& window)
 {
     window.Context().DrawPendingUpdate();
     TbWindowDrawn(window.Window());
@@ -136,7 +136,7 @@ void PassOverUpdate(const TbEventRecord& event)
 }
 
 // Takes the window's events into the entry until it ends.
-void RunEntryEvents(saisierec& entry, FormWindow& window)
+void RunEntryEvents(saisierec& entry, VFormWindow& window)
 {
     // The form's timer waits for the form's first display: what its
     // methods asked of the display as it loaded (a list box's row brought
@@ -318,7 +318,7 @@ void RemoveTablesFromSet(uint8_t target[32], const uint8_t tables[32])
         target[i] = uint8_t(target[i] & ~tables[i]);
 }
 
-void RunEntryInWindow(saisierec& entry, FormWindow& window)
+void RunEntryInWindow(saisierec& entry, VFormWindow& window)
 {
     CurrentEntryScope scope(&entry);
     const EnteredTableScope entered(entry);
@@ -390,7 +390,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         return kErrEntryNoForm;
     }
     int16_t error = 0;
-    std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), TableTitle(request.table), &error);
+    std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
     if (window == nullptr) {
         if (request.newRecord)
             UnloadCurrentRecord(request.table);
@@ -484,7 +484,7 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
     if (!entry->LoadForm(form > 0 ? form : int16_t(1)))
         return kErrEntryNoForm;
     int16_t error = 0;
-    std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), TableTitle(table), &error);
+    std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(table), &error);
     if (window == nullptr)
         return kErrEntryNoWindow;
     CurrentEntryScope scope(entry);

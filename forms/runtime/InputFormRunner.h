@@ -105,5 +105,5 @@ void EndEntryTransaction(bool transactionAtStart, bool keep);
 // Runs an entry already shown in its window (started, drawn) as the
 // current one until it ends, its window taking the process's events; the
 // entry that ran before is current again afterwards.
-class FormWindow;
-void RunEntryInWindow(saisierec& entry, FormWindow& window);
+class VFormWindow;
+void RunEntryInWindow(saisierec& entry, VFormWindow& window);

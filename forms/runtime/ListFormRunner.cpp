@@ -70,7 +70,7 @@ struct ListRun {
     // The same context as the input context it is as well: the records
     // opened from the list are loaded through it.
     saisierec_list* input = nullptr;
-    FormWindow* window = nullptr;
+    VFormWindow* window = nullptr;
     bool modifiable = false;
     // The process that shows the list.
     int16_t process = 0;
@@ -460,7 +460,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     if (position == 0 || (!loaded && !list->LoadListForm(position)))
         return kErrListNoForm;
     int16_t error = 0;
-    std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), TableTitle(request.table), &error);
+    std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
     if (window == nullptr)
         return kErrEntryNoWindow;
     NewProcessWindow(window->Window());

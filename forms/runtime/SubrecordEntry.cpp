@@ -123,8 +123,8 @@ int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* form
 
     saisierec* input = context.get();
     int16_t error = 0;
-    std::unique_ptr<FormWindow> window =
-        FormWindow::Show(std::move(context), SubrecordTitle(table, *definition, field), &error);
+    std::unique_ptr<VFormWindow> window =
+        VFormWindow::Show(std::move(context), SubrecordTitle(table, *definition, field), &error);
     bool wasAccepted = false;
     const bool shown = window != nullptr;
     if (shown) {

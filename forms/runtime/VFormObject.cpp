@@ -633,13 +633,34 @@ void VFormObject::Invalidate(bool force)
     if (fPage != 0 && fPage != fContext->CurrentPage())
         return;
     Rect bounds = GetBounds();
-    const Rect visible = fContext->GetContentRect(true);
+    const Rect visible = GetVisibleRect();
     bounds.top = std::max(bounds.top, visible.top);
     bounds.left = std::max(bounds.left, visible.left);
     bounds.bottom = std::min(bounds.bottom, visible.bottom);
     bounds.right = std::min(bounds.right, visible.right);
     if (bounds.bottom > bounds.top && bounds.right > bounds.left)
         fContext->InvalRect(bounds);
+}
+
+Rect VFormObject::GetVisibleRect() const
+{
+    Rect visible = fContext->GetContentRect(true);
+    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    if (list == nullptr)
+        return visible;
+    // The band lines are tested in the form, the limits taken in the
+    // window.
+    const Rect& r = fDescription->bounds;
+    const Rect rows = list->RowsRect();
+    if (r.top >= list->HeaderLine() && r.bottom <= list->DetailLine()) {
+        visible.top = std::max(visible.top, rows.top);
+        visible.bottom = std::min(visible.bottom, rows.bottom);
+    } else if (r.bottom < list->HeaderLine()) {
+        visible.bottom = std::min(visible.bottom, rows.top);
+    } else if (r.top >= list->DetailLine()) {
+        visible.top = std::max(visible.top, rows.bottom);
+    }
+    return visible;
 }
 
 void VFormObject::MarkDirty(bool force)
@@ -893,7 +914,7 @@ bool VFormObject::GetEditString(std::string* text) const
 {
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
-        return GetChoiceText(text);
+        return GetComboElementText(text);
     ValueCell cell;
     bool owned = false;
     bool edited = false;
@@ -911,7 +932,7 @@ bool VFormObject::GetEditString(std::string* text) const
     return GetDisplayString(text, &alignment);
 }
 
-bool VFormObject::GetChoiceText(std::string* text) const
+bool VFormObject::GetComboElementText(std::string* text) const
 {
     text->clear();
     ValueCell cell;
@@ -1336,14 +1357,19 @@ void VFormObject::DrawTextThroughEditFrame(VPainter& painter, VFrameTextEdit& bo
 
 void VFormObject::DrawEditBoxContent(VPainter& painter, VFrameTextEdit& box, const Rect& rect)
 {
-    const int32_t width = int32_t(rect.right) - rect.left;
-    const int32_t height = int32_t(rect.bottom) - rect.top;
-    if (width <= 0 || height <= 0)
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     VPainterClipSaver clip(painter);
-    painter.ClipToRect(VShape(rect.left, rect.top, width, height), /*intersect=*/true);
+    UpdateEditClip(painter, rect);
     VPainterOriginGuard origin(painter, rect.left, rect.top);
     box.DrawContent(painter);
+}
+
+void VFormObject::UpdateEditClip(VPainter& painter, const Rect& rect)
+{
+    // What the context lets the object draw in, within the object's area.
+    painter.ClipToRect(VShape(rect.left, rect.top, int32_t(rect.right) - rect.left, int32_t(rect.bottom) - rect.top),
+        /*intersect=*/true);
 }
 
 void VFormObject::DrawFieldObject(VPainter& painter)
@@ -1495,7 +1521,7 @@ void VFormObject::DrawVariableObject(VPainter& painter)
         break;
     case kKindHierarchicalPopup:
         // A live list shows as its pop-up box; any other value through the looks.
-        if (HierListOfObject(*this) != nullptr)
+        if (FindObjectHList(*this) != nullptr)
             DrawHierListObject(*this, painter);
         else
             DrawThroughLooks(painter, kind);
@@ -1615,7 +1641,6 @@ bool VFormObject::UsesHighlightColor(VPainter& painter)
 
 void VFormObject::DrawPopupControl(VPainter& painter, uint8_t kind)
 {
-    const FormObject& o = *fDescription;
     const Rect rect = GetLocalRect();
     // The format "!" keeps a drop-down list or a combo box out of the
     // looks: its own box, as a pop-up's without a look.
@@ -1632,15 +1657,21 @@ void VFormObject::DrawPopupControl(VPainter& painter, uint8_t kind)
         area = DrawPopupObject(painter, rect);
     else
         DrawThroughLooks(painter, kind);
+    DrawEdit(painter, area);
+}
+
+void VFormObject::DrawEdit(VPainter& painter, const Rect& area)
+{
     // Being typed into, a combo box's text area shows the edit box.
-    if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
-        unsigned char font[256];
-        FontNameOf(o.font, font);
-        // Over the look's text: the area's own background first.
-        painter.SetFillRGB(0xFF, 0xFF, 0xFF);
-        painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
-        DrawTextThroughEditFrame(painter, *box, font, &area);
-    }
+    VFrameTextEdit* box = fContext->EditBoxOf(this);
+    if (box == nullptr)
+        return;
+    unsigned char font[256];
+    FontNameOf(fDescription->font, font);
+    // Over the look's text: the area's own background first.
+    painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+    painter.FillRectXYWH(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top);
+    DrawTextThroughEditFrame(painter, *box, font, &area);
 }
 
 void VFormObject::DrawFormTabControl(VPainter& painter)
@@ -1663,7 +1694,7 @@ Rect VFormObject::DrawPopupObject(VPainter& painter, const Rect& rect)
     const FormObject& o = *fDescription;
     const Rect textArea = DrawPopupFrame(painter, rect);
     std::string text;
-    GetChoiceText(&text);
+    GetComboElementText(&text);
     unsigned char font[256];
     FontNameOf(o.font, font);
     VFormDataRecord data;
@@ -1765,7 +1796,7 @@ void VFormObject::FillLookFacts(uint8_t lookKind, LookFacts* out) const
     if (lookKind == kKindDropDownList || lookKind == kKindHierarchicalPopup || lookKind == kKindComboBox
         || lookKind == kKindPopupAsCombo) {
         std::string text;
-        if (GetChoiceText(&text) && !text.empty()) {
+        if (GetComboElementText(&text) && !text.empty()) {
             choice[0] = uint8_t(std::min<size_t>(text.size(), 255));
             std::memcpy(choice + 1, text.data(), choice[0]);
             facts.choiceText = choice;

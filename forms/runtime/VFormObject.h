@@ -22,6 +22,7 @@ class VCVCache;
 class VFormContext;
 class saisierec;
 class VFormObjectRef;
+class VKQPointer;
 class VFrameTextEdit;
 class VPainter;
 struct FormObject;
@@ -180,8 +181,13 @@ public:
     // focus.
     bool GetBoundValue() const;
     // Adds the bounds to the host window's update area (hidden objects only
-    // when forced; never for another page).
+    // when forced; never for another page), within the visible rectangle.
     void Invalidate(bool force);
+    // Where the object may draw, in window coordinates: the context's
+    // content (within its enclosing contexts'); in a list form an object
+    // of the rows draws within the rows area, one above the rows above it
+    // and one of the footer below it.
+    Rect GetVisibleRect() const;
     void MarkDirty(bool force);
     bool NeedsRedraw() const { return fNeedsRedraw; }
     // A splitter's offset from its place in the form, as far as it moved.
@@ -219,7 +225,7 @@ public:
     // The text a pop-up shows: an array's element at its current index
     // (empty outside the array; a combo box's element 0), any other value
     // as GetDisplayString.
-    bool GetChoiceText(std::string* text) const;
+    bool GetComboElementText(std::string* text) const;
     // The value's text as it is typed into: a combo box's element (its
     // choice text); numbers, dates, times and texts without the display
     // format (ValueToEditText; dates in the format GetDateEditFormat gives
@@ -239,6 +245,10 @@ public:
     // A field object's table (the form's own for a table byte of 0) and
     // field number; false (zeros) for other objects.
     bool GetDataSource(int16_t* table, int16_t* field) const;
+    // What the object shows as a pointer: its field, its variable, a list
+    // box's array (a column's while the column's method runs); the null
+    // pointer for objects that show nothing.
+    VKQPointer GetFieldRef() const;
     // The value as a number: a real, an integer, a longint, a boolean (1
     // for true); 0 for anything else.
     double GetValueAsReal() const;
@@ -247,9 +257,17 @@ public:
     // The mouse, at the input form's idle time, came over the object (35),
     // left it (36), or moved or changed its modifier keys over it (37):
     // the object's method and the form's hear it as a notice.
+    // Sends an event of the object to the input form's event executor:
+    // the object's method and the form's hear it as a notice. The
+    // method's answer.
+    int32_t SendEvent(saisierec& entry, uint8_t event);
     void NotifyMouseEnter(saisierec& entry);
     void NotifyMouseLeave(saisierec& entry);
     void NotifyMouseMove(saisierec& entry);
+    // What the object does as the mouse comes over it or leaves it: it
+    // sends the event.
+    virtual void OnMouseEnter(saisierec& entry);
+    virtual void OnMouseLeave(saisierec& entry);
     // The object method's code id: fields and active objects; 0 for the
     // others and for objects without a method.
     int16_t GetScriptId() const;
@@ -340,6 +358,9 @@ protected:
     // the shared drawing editor both draw with, so that a text looks the
     // same typed into or not.
     static void DrawEditBoxContent(VPainter& painter, VFrameTextEdit& box, const Rect& rect);
+    // Gives the edit frame drawn in the area its clip: the part of the
+    // area the painter's clip (the context's) leaves visible.
+    static void UpdateEditClip(VPainter& painter, const Rect& rect);
 
 private:
     void DrawShape(VPainter& painter);
@@ -360,6 +381,8 @@ private:
     // into shows its edit box over its text area); the format "!" draws
     // the drop-downs' own box.
     void DrawPopupControl(VPainter& painter, uint8_t kind);
+    // A combo box's edit box, while it is typed into, in the text area.
+    void DrawEdit(VPainter& painter, const Rect& area);
     // The tab controls, bevel buttons and button grids, through the looks.
     void DrawFormTabControl(VPainter& painter);
     void DrawFormBevelButton(VPainter& painter, uint8_t kind);

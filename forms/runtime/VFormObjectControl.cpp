@@ -757,7 +757,7 @@ bool VFormObject_ComboBox::GetDisplayText(std::string* text) const
 {
     text->clear();
     // The element as the pop-ups show it; an array without it shows nothing.
-    return GetChoiceText(text);
+    return GetComboElementText(text);
 }
 
 int16_t VFormObject_ComboBox::GetTextAlignment() const
@@ -856,7 +856,7 @@ void VFormObject_Control::ApplyDefaultValue()
     text[0] = uint8_t(std::min<size_t>(o->defaultValue.size(), 255));
     std::memcpy(text + 1, o->defaultValue.data(), text[0]);
     // #N counts in the field's own table, a variable's in the form's.
-    const VKQPointer pointer = VKQPointer::FromObject(this);
+    const VKQPointer pointer = GetFieldRef();
     const int16_t table = pointer.GetKind() == VKQPointer::Kind::kField && pointer.Table() > 0
         ? pointer.Table()
         : Context()->TableNumber();

@@ -72,36 +72,36 @@ VKQPointer VKQPointer::Variable(const unsigned char* name, uint8_t scope)
     return p;
 }
 
-VKQPointer VKQPointer::FromObject(const VFormObject* object)
+VKQPointer VFormObject::GetFieldRef() const
 {
-    if (object == nullptr || object->Description() == nullptr)
+    if (Description() == nullptr)
         return {};
-    const FormObject& o = *object->Description();
+    const FormObject& o = *Description();
     int16_t table = 0;
     int16_t field = 0;
-    if (object->GetDataSource(&table, &field))
-        return Field(table, field);
+    if (GetDataSource(&table, &field))
+        return VKQPointer::Field(table, field);
     if (o.kind == FormObjectKind::kActive) {
         unsigned char name[32];
         const uint8_t scope = ActiveObjectVariable(o, name);
-        return scope != 0 ? Variable(name, scope) : VKQPointer{};
+        return scope != 0 ? VKQPointer::Variable(name, scope) : VKQPointer{};
     }
     if (o.kind == FormObjectKind::kListGrid) {
         // While a column's method runs, the column's array is the object.
-        if (GridVariableName column; FormFrameOf(object) != nullptr
-            && FormFrameOf(object)->RunningSubObjectVariable(&column) && column.scope != kGridScopeLocal) {
+        if (GridVariableName column; FormFrameOf(this) != nullptr
+            && FormFrameOf(this)->RunningSubObjectVariable(&column) && column.scope != kGridScopeLocal) {
             unsigned char name[256] = {};
             GridVariablePName(column, name);
             const bool interprocess = column.scope == kGridScopeInterprocess
                 || (column.scope == kGridScopeUnbound && name[0] >= 2 && name[1] == '<' && name[2] == '>');
-            return Variable(name, interprocess ? 2 : 1);
+            return VKQPointer::Variable(name, interprocess ? 2 : 1);
         }
         // A list box shows the array of its selected rows, the variable
         // its name names.
         if (o.name[0] == 0)
             return {};
         const bool interprocess = o.name[0] >= 2 && o.name[1] == '<' && o.name[2] == '>';
-        return Variable(o.name, interprocess ? 2 : 1);
+        return VKQPointer::Variable(o.name, interprocess ? 2 : 1);
     }
     return {};
 }
@@ -147,7 +147,7 @@ void WritePointerRecord(const VKQPointer& pointer, uint8_t record[kFormObjectPoi
 
 void GetFormObjectPointer(const VFormObject* object, uint8_t record[kFormObjectPointerSize])
 {
-    WritePointerRecord(VKQPointer::FromObject(object), record);
+    WritePointerRecord(object != nullptr ? object->GetFieldRef() : VKQPointer{}, record);
 }
 
 const FormObject* FirstShownDescription(const FormObject* description)
@@ -239,7 +239,7 @@ bool VFormObjectRef::Matches(const VFormObject& object) const
     }
     if (fPointer == nullptr)
         return false;
-    return fPointer->SameTarget(VKQPointer::FromObject(&object));
+    return fPointer->SameTarget(object.GetFieldRef());
 }
 
 bool VFormObject::MatchesReference(const VFormObjectRef& reference) const

@@ -34,9 +34,6 @@ public:
     // The variable (Pascal name, cut to 31 characters); scope 2 for an
     // interprocess variable, else 1. The whole variable (element -1).
     static VKQPointer Variable(const unsigned char* name, uint8_t scope);
-    // What the runtime object shows (the null pointer for objects that
-    // show nothing, and for null).
-    static VKQPointer FromObject(const VFormObject* object);
 
     Kind GetKind() const { return fKind; }
     int16_t Table() const { return fTable; }

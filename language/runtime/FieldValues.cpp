@@ -596,7 +596,7 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
         return kFieldWriteRefused;
     // The marks are set before any pairing is tried, and stay set when it fails.
     MarkFieldModified(context.table, context.record, field);
-    return StoreCellInField(table, context.record, field, cell);
+    return WriteFieldFromValue(table, context.record, field, cell);
 }
 
 namespace {
@@ -651,7 +651,7 @@ int16_t StoreHandleInFieldArg(const uint8_t* reference, Handle data)
     return SetFieldValue(table, context.record, field, value);
 }
 
-int16_t StoreCellInField(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell)
+int16_t WriteFieldFromValue(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell)
 {
     if (table == nullptr || record == nullptr || field < 1 || field > StructureFieldCount(table))
         return kFieldWriteRefused;
@@ -829,7 +829,7 @@ void StatementReadField(const ResolvedField* field, ValueCell* value, void*)
 void StatementWriteField(const ResolvedField* field, ValueCell* value, void*)
 {
     // A refused value is reported by the store.
-    (void)StoreCellInField(static_cast<Handle>(field->table), static_cast<RecordBuffer*>(field->record),
+    (void)WriteFieldFromValue(static_cast<Handle>(field->table), static_cast<RecordBuffer*>(field->record),
         field->field, value);   // an unpaired value leaves the field as it was
     ClearValue(value);
     ReleaseFieldRead();

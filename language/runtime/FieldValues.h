@@ -126,7 +126,7 @@ int16_t ReadFieldIntoValue(Handle table, RecordBuffer* record, int16_t field, Va
 // Stores the cell into field n of the record with the conversions of a
 // field assignment (no marks are set); 0 or a failure code (field
 // unchanged).
-int16_t StoreCellInField(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);
+int16_t WriteFieldFromValue(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);
 // Fills the statement interpreter's field entries (resolving a field
 // reference, reading, storing and marking a field) with the routines above.
 void InstallFieldStatementHooks(VariableAccessHooks* hooks);

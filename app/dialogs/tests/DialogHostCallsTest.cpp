@@ -636,7 +636,7 @@ void DropSteps()
         return;
     seen.sourceName = NameOfObject(from);
     seen.targetName = NameOfObject(onto);
-    DragRecordBytes record{};
+    DragRecord record{};
     const int32_t dragged = 2;
     const int32_t dropped = -1;
     std::memcpy(record.data() + kDragSourcePosition, &dragged, sizeof dragged);

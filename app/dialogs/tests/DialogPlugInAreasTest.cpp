@@ -534,7 +534,7 @@ void DragOverTheArea(WindowPtr window)
     const DragDropInfo info(0, false);
     frame->TrackDrag(&drag, VPoint(20, 30), kDragEntered, info);
     frame->TrackDrag(&drag, VPoint(20, 30), kDragLeft, info);
-    DragRecordBytes dropped{};
+    DragRecord dropped{};
     const int32_t kinds = int32_t(kFormObjectDragKind);
     std::memcpy(dropped.data() + kDragDataWord, &kinds, sizeof kinds);
     int32_t gx = 0, gy = 0;

@@ -85,7 +85,7 @@ struct Seen {
 };
 Seen* sSeen = nullptr;
 
-int32_t Long(const DragRecordBytes& record, int32_t offset)
+int32_t Long(const DragRecord& record, int32_t offset)
 {
     int32_t v = 0;
     std::memcpy(&v, record.data() + offset, sizeof v);

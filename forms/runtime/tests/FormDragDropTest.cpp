@@ -64,7 +64,7 @@ TEST(FormDragDrop, RecordsNameTheFieldOrVariableOfTheObject)
     for (const Case& c : {Case{field, 0, 0, 3, 2, ""}, Case{other, 0, 0, 2, 4, ""}, Case{variable, 1, 1, 0, 0, "vName"},
              Case{shared, 1, 2, 0, 0, "<>vAll"}, Case{nullptr, 0, 0, 0, 0, ""}}) {
         SCOPED_TRACE(c.name);
-        DataReferenceBytes reference{};
+        DataReference reference{};
         reference.fill(0xEE);
         GetDataReference(c.object, &context, &reference);
         EXPECT_EQ(reference[kDataRefKind], c.kind);
@@ -76,7 +76,7 @@ TEST(FormDragDrop, RecordsNameTheFieldOrVariableOfTheObject)
             EXPECT_EQ(Pascal(reference.data() + kDataRefName), c.name);
             EXPECT_EQ(Long(reference.data() + kDataRefElement), -1);
         }
-        DragRecordBytes record{};
+        DragRecord record{};
         FillPluginDragSource(c.object, &record);
         EXPECT_EQ(Pascal(record.data() + kDragSourceVariable), c.name);
         EXPECT_EQ(record[kDragSourceVariableKind], c.variableKind);

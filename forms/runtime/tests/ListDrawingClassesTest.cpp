@@ -240,3 +240,48 @@ TEST(ListDrawingClasses, RowsMoveByCopyOnlyWhereTheirPixelsAreTheirsAlone)
         }
     }
 }
+
+// The content at (10, 5), 300 high: the rows area runs from the header line
+// (20 below the top) to the bottom less the footer's height (60 - 40).
+TEST(ListDrawingClasses, AnObjectDrawsWithinItsBandOfTheList)
+{
+    const std::unique_ptr<VFormListContext> list = MakeList(/*enterableInList=*/false);
+    ASSERT_NE(list, nullptr);
+    list->SetAreaOrigin(5, 10);
+    list->SetAreaWidth(400);
+    list->SetAreaHeight(300);
+    struct Case {
+        const char* object;
+        int16_t top;
+        int16_t bottom;
+    } const cases[] = {
+        {"Title", 10, 30},      // above the rows: above the header line
+        {"Field", 30, 290},     // in the row template: within the rows area
+        {"Rule", 30, 290},
+        {"Filled", 10, 310},    // from the header into the rows: anywhere
+        {"Footer", 290, 310},   // the footer: below the rows area
+    };
+    for (const Case& c : cases) {
+        const FormObject* entry = nullptr;
+        for (FormObject* o = list->CurrentChain(); o != nullptr && entry == nullptr; o = o->next)
+            if (NameOf(o) == c.object)
+                entry = o;
+        ASSERT_NE(entry, nullptr) << c.object;
+        const Rect visible = list->ObjectOf(entry)->GetVisibleRect();
+        EXPECT_EQ(visible.top, c.top) << c.object;
+        EXPECT_EQ(visible.bottom, c.bottom) << c.object;
+        EXPECT_EQ(visible.left, 5) << c.object;
+        EXPECT_EQ(visible.right, 405) << c.object;
+    }
+    // Outside a list, the whole content.
+    FormBuilder form(1);
+    form.Add(1, FormObjectKind::kField, Rect{22, 10, 38, 60}, "Field");
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    context.SetAreaOrigin(5, 10);
+    context.SetAreaWidth(400);
+    context.SetAreaHeight(300);
+    const Rect visible = context.ObjectOf(context.CurrentChain())->GetVisibleRect();
+    EXPECT_EQ(visible.top, 10);
+    EXPECT_EQ(visible.bottom, 310);
+}
