@@ -72,7 +72,7 @@ public:
         request.table = table;
         request.newRecord = newRecord;
         request.scrollBars = scrollBars;
-        return ::RunInputForm(request, accepted);
+        return ::RunRecordInput(request, accepted);
     }
     int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool enterableInList,
         bool* accepted) override
@@ -96,7 +96,8 @@ public:
     }
     bool EndListRowEditing(bool validate) override
     {
-        if (auto* entry = dynamic_cast<saisierec*>(GetEntryContextForCommand(nullptr)))
+        if (auto* entry = dynamic_cast<saisierec*>(GetEntryContextForCommand(nullptr));
+            entry != nullptr && AsListContext(entry) == nullptr)
             return entry->EndListRowEditing(validate);
         VFormListContext* list = CurrentListForm();
         return list == nullptr || list->EndListRowEditing(validate) || !list->IsEditingRow();
@@ -104,7 +105,7 @@ public:
     bool EndEntry(bool accept) override
     {
         saisierec* entry = CurrentInputContext();
-        if (entry == nullptr)
+        if (entry == nullptr || AsListContext(entry) != nullptr)
             // A list shown without an input form ends as its Escape would.
             return EndCurrentList(accept);
         if (accept)
@@ -248,10 +249,7 @@ void RegisterFormsWiring()
     windows.nextWindow = [](void* window, void*) -> void* {
         return TbGetNextWindow(static_cast<WindowPtr>(window));
     };
-    windows.currentFormWindow = [](void*) -> void* {
-        saisierec* input = CurrentInputContext();
-        return input != nullptr ? input->HostWindow() : nullptr;
-    };
+    windows.currentFormWindow = [](void*) -> void* { return GetProcessFormWindow(); };
     SetProcessWindowHooks(windows);
     // Static texts show the values their references name.
     InstallFormTextReferences();

@@ -186,7 +186,7 @@ bool RelatedRunInputForm(void*, const VTableDef*, int32_t, int16_t table, void*)
     request.newRecord = true;
     request.preparedNewRecord = true;
     bool accepted = false;
-    return RunInputForm(request, &accepted) == 0 && accepted;
+    return RunRecordInput(request, &accepted) == 0 && accepted;
 }
 
 } // namespace entry_checks

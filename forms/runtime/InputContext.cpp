@@ -388,6 +388,10 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
     // drag left runs before the event.
     RegisterDropReceiver(*this);
     (void)RunPendingDrop(*this); // the event is handled either way
+    // A list form's rows and keys are its list part's.
+    if ((event.what == kTbKeyDownEvent || event.what == kTbAutoKeyEvent || event.what == kTbMouseDownEvent)
+        && HandleListPartEvent(event))
+        return true;
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:

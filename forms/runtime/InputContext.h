@@ -179,6 +179,10 @@ public:
     // One toolbox event of the form's window (keys go to the form whatever
     // window they name; the close box cancels); true when the form used it.
     bool HandleInputFormEvent(const TbEventRecord& event);
+    // The keys and presses a list form's list part takes before the input
+    // part sees them (its rows, its keys, its close box); true when it
+    // handled the event. An input form has no list part.
+    virtual bool HandleListPartEvent(const TbEventRecord& /*event*/) { return false; }
     // A key: Tab and Shift+Tab move the focus; the accept and cancel keys
     // of the customisation record (Enter and Escape without one) accept and
     // cancel, its add-subrecord key (Command+Shift+/) adds a subrecord in

@@ -6,6 +6,7 @@
 
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormContext.h"
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
@@ -53,29 +54,6 @@ struct RunningEntry {
     int16_t process;
 };
 std::vector<RunningEntry> sRunning;
-
-// Makes the entry the running process's current one for its run (an entry
-// opened from a method of another entry puts that one back at its end).
-class CurrentEntryScope {
-public:
-    explicit CurrentEntryScope(saisierec* entry) : fEntry(entry)
-    {
-        sRunning.push_back({entry, CurrentProcessNumber()});
-    }
-    ~CurrentEntryScope()
-    {
-        for (auto it = sRunning.rbegin(); it != sRunning.rend(); ++it)
-            if (it->entry == fEntry) {
-                sRunning.erase(std::next(it).base());
-                break;
-            }
-    }
-    CurrentEntryScope(const CurrentEntryScope&) = delete;
-    CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
-
-private:
-    saisierec* fEntry;
-};
 
 // While an input form shows a record of its table, the process's
 // automatic relations load no record of that table (the one entered would
@@ -189,33 +167,6 @@ void RunEntryEvents(saisierec& entry, VFormWindow& window)
         NotifyPlugInAreas(entry, entry.CancelRequested());
 }
 
-// Loads the record at the selection's position for an entry: with its
-// lock when it may be modified, else without. A record another user holds
-// is current read-only, after the in-use alert. False when it does not
-// load.
-bool LoadPositionForEntry(int16_t table, int32_t position, bool modifiable, bool* readOnly)
-{
-    TableState* state = GetTableState(table);
-    const int32_t record = state != nullptr ? GetSelectedRecordNumber(position, table) : -1;
-    if (record < 0)
-        return false;
-    UnloadCurrentRecord(table);
-    const uint8_t noLock = state->tableReadOnly;
-    if (!modifiable)
-        state->tableReadOnly = 1;
-    const DatabaseProcess& process = CurrentDatabaseProcess();
-    // A busy record is current (read-only) though its load answers false.
-    (void)LoadCurrentRecord(record, table, process.allManyToOne, process.allOneToMany);
-    state->tableReadOnly = noLock;
-    if (state->loaded == 0 || state->recordNumber != record)
-        return false;
-    state->selectionPosition = position;
-    if (modifiable && state->recordBusy != 0)
-        CurrentInputFormDelegate().RecordInUseAlert(table, record);
-    *readOnly = !modifiable || state->readOnly != 0;
-    return true;
-}
-
 // The position the record loop goes on with after an accept, or -1 when
 // the entry ends. Next on the last record and Previous on the first stay
 // on it.
@@ -254,13 +205,115 @@ void DropEntryRecord(const InputFormRequest& request, TableState& state)
 
 } // namespace
 
-bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_t position)
+bool LoadPositionForEntry(int16_t table, int32_t position, bool modifiable, bool* readOnly)
 {
-    bool readOnly = false;
-    if (!LoadPositionForEntry(request.table, position, request.modifiable, &readOnly))
+    TableState* state = GetTableState(table);
+    const int32_t record = state != nullptr ? GetSelectedRecordNumber(position, table) : -1;
+    if (record < 0)
         return false;
-    entry.ContinueWithRecord(request.modifiable && !readOnly);
+    UnloadCurrentRecord(table);
+    const uint8_t noLock = state->tableReadOnly;
+    if (!modifiable)
+        state->tableReadOnly = 1;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    // A busy record is current (read-only) though its load answers false.
+    (void)LoadCurrentRecord(record, table, process.allManyToOne, process.allOneToMany);
+    state->tableReadOnly = noLock;
+    if (state->loaded == 0 || state->recordNumber != record)
+        return false;
+    state->selectionPosition = position;
+    if (modifiable && state->recordBusy != 0)
+        CurrentInputFormDelegate().RecordInUseAlert(table, record);
+    *readOnly = !modifiable || state->readOnly != 0;
     return true;
+}
+
+CurrentInputContextScope::CurrentInputContextScope(saisierec* entry) : fEntry(entry)
+{
+    sRunning.push_back({entry, CurrentProcessNumber()});
+}
+
+CurrentInputContextScope::~CurrentInputContextScope()
+{
+    for (auto it = sRunning.rbegin(); it != sRunning.rend(); ++it)
+        if (it->entry == fEntry) {
+            sRunning.erase(std::next(it).base());
+            break;
+        }
+}
+
+void SaveInputRecord(InputRunState& run)
+{
+    run.saved = false;
+    run.error = 0;
+    saisierec& entry = *run.context;
+    TableState* state = GetTableState(run.table);
+    if (state == nullptr)
+        return;
+    // An existing record entered from another form and left as it was is
+    // not saved again.
+    const bool unchanged = run.nested && state->recordNumber >= 0 && !RecordHasChanges(entry);
+    if (!entry.ModificationAllowed() || unchanged) {
+        run.saved = true;
+        return;
+    }
+    // The save sends the record-save event to the form first; a record its
+    // methods rejected there is not saved, and the input goes on.
+    const bool wasNew = state->recordNumber == kNewRecord;
+    const bool saved = SaveCurrentRecord(run.table, static_cast<VFormContext*>(&entry), false);
+    if (entry.Rejected())
+        return;
+    if (!saved) {
+        run.error = kErrEntryNotSaved;
+        return;
+    }
+    // The rows' changes made in the input's transaction are kept with the
+    // record.
+    CommitTransactionIfStarted(run);
+    if (wasNew && state->recordNumber >= 0) {
+        SelectOnlyRecord(run.table, state->recordNumber);
+        state->selectionPosition = 0;
+    }
+    run.record = state->recordNumber;
+    run.saved = true;
+}
+
+void ReloadNestedEntry(saisierec& entry, bool modificationAllowed)
+{
+    entry.ContinueWithRecord(modificationAllowed);
+}
+
+bool LoadInputRecord(InputRunState& run, int32_t position)
+{
+    run.saved = false;
+    bool readOnly = false;
+    if (!LoadPositionForEntry(run.table, position, run.modifiable, &readOnly))
+        return false;
+    ReloadNestedEntry(*run.context, run.modifiable && !readOnly);
+    run.record = GetTableState(run.table)->recordNumber;
+    run.saved = true;
+    return true;
+}
+
+void CommitTransactionIfStarted(const InputRunState& run)
+{
+    if (run.transactionAtStart || !CurrentDatabaseProcess().inTransaction || !EntryUsesTransactions())
+        return;
+    // A failed validation cancels instead and is reported by it.
+    (void)ValidateServerTransaction();
+}
+
+WindowPtr GetProcessFormWindow()
+{
+    const saisierec* entry = CurrentInputContext();
+    return entry != nullptr ? entry->HostWindow() : nullptr;
+}
+
+void BringFormWindowToFront(const VFormContext& context)
+{
+    // The front window already stays where it is.
+    if (WindowPtr window = context.HostWindow())
+        TbSelectWindow(window);
 }
 
 saisierec* CurrentInputContext()
@@ -307,7 +360,7 @@ bool IsTableInEntry(int16_t table)
     const int16_t process = CurrentProcessNumber();
     for (const RunningEntry& running : sRunning)
         if (running.process == process && running.entry != nullptr && running.entry->TableNumber() == table
-            && running.entry->SubtableField() == 0)
+            && running.entry->SubtableField() == 0 && AsListContext(running.entry) == nullptr)
             return true;
     return false;
 }
@@ -320,7 +373,7 @@ void RemoveTablesFromSet(uint8_t target[32], const uint8_t tables[32])
 
 void RunEntryInWindow(saisierec& entry, VFormWindow& window)
 {
-    CurrentEntryScope scope(&entry);
+    CurrentInputContextScope scope(&entry);
     const EnteredTableScope entered(entry);
     RunEntryEvents(entry, window);
 }
@@ -350,15 +403,16 @@ void EndEntryTransaction(bool transactionAtStart, bool keep)
 {
     if (transactionAtStart || !CurrentDatabaseProcess().inTransaction || !EntryUsesTransactions())
         return;
-    if (keep)
-        // A failed validation cancels instead and is reported by it.
-        (void)ValidateServerTransaction();
-    else
+    if (keep) {
+        InputRunState run;
+        run.transactionAtStart = transactionAtStart;
+        CommitTransactionIfStarted(run);
+    } else
         // The server drops the transaction whatever it answers.
         (void)CancelServerTransaction();
 }
 
-int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
+int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
 {
     *accepted = false;
     TableState* state = request.table > 0 ? GetTableState(request.table) : nullptr;
@@ -396,13 +450,20 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
             UnloadCurrentRecord(request.table);
         return kErrEntryNoWindow;
     }
-    CurrentEntryScope scope(entry);
+    CurrentInputContextScope scope(entry);
     const EnteredTableScope entered(*entry);
-    const bool transactionAtStart = CurrentDatabaseProcess().inTransaction;
+    InputRunState run;
+    run.context = entry;
+    run.transactionAtStart = CurrentDatabaseProcess().inTransaction;
+    run.record = state->recordNumber;
+    run.table = request.table;
+    run.modifiable = request.modifiable;
+    run.nested = request.nested;
+    const bool transactionAtStart = run.transactionAtStart;
     // The window is the process's: the keys typed while it is in front
     // come to this process's queue.
     NewProcessWindow(window->Window());
-    TbSelectWindow(window->Window());
+    BringFormWindowToFront(*entry);
     entry->Start();
     window->Draw();
     CurrentInputFormDelegate().EntryReady(request.table);
@@ -427,37 +488,21 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
             EndEntryTransaction(transactionAtStart, /*keep=*/false);
             break;
         }
-        // An existing record entered from another form and left as it was
-        // is not saved again.
-        const bool unchanged = request.nested && state->recordNumber >= 0 && !RecordHasChanges(*entry);
-        if (entry->ModificationAllowed() && !unchanged) {
-            // The save sends the record-save event to the form first; a
-            // record its methods rejected there is not saved, and the
-            // entry goes on.
-            const bool wasNew = state->recordNumber == kNewRecord;
-            const bool saved = SaveCurrentRecord(request.table, static_cast<VFormContext*>(entry), false);
+        SaveInputRecord(run);
+        if (!run.saved) {
             if (entry->Rejected()) {
                 entry->ResumeAfterRejection();
                 window->Draw();
                 continue;
             }
-            if (!saved) {
-                result = kErrEntryNotSaved;
-                break;
-            }
-            // The rows' changes made in the entry's transaction are kept
-            // with the record.
-            EndEntryTransaction(transactionAtStart, /*keep=*/true);
-            if (wasNew && state->recordNumber >= 0) {
-                SelectOnlyRecord(request.table, state->recordNumber);
-                state->selectionPosition = 0;
-            }
+            result = run.error;
+            break;
         }
         *accepted = true;
         const int32_t next = LoopPosition(entry->PostAction(), *state);
         if (next < 0 || entry->IsNewRecord())
             break;
-        if (!ReloadNestedEntry(*entry, request, next))
+        if (!LoadInputRecord(run, next))
             break;
         window->Draw();
     }
@@ -487,9 +532,9 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
     std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(table), &error);
     if (window == nullptr)
         return kErrEntryNoWindow;
-    CurrentEntryScope scope(entry);
+    CurrentInputContextScope scope(entry);
     NewProcessWindow(window->Window());
-    TbSelectWindow(window->Window());
+    BringFormWindowToFront(*entry);
     entry->Start();
     window->Draw();
     CurrentInputFormDelegate().EntryReady(table);

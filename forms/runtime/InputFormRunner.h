@@ -6,9 +6,11 @@
 // thread: the fiber of the process that runs the command.
 #pragma once
 
+#include "platform/toolbox/TbWindows.h"
+
 #include <cstdint>
 
-// Errors of RunInputForm.
+// Errors of RunRecordInput.
 constexpr int16_t kErrEntryNoTable = -10530;     // no such table, or no database open
 constexpr int16_t kErrEntryNoRecord = -10531;    // no current record to modify
 constexpr int16_t kErrEntryNoForm = -10532;      // the table has no such form, or it cannot be loaded
@@ -44,7 +46,7 @@ struct InputFormRequest {
 // with another record of the selection in the same form; bDelete deletes
 // the record from the server and ends the entry. A record another user
 // holds is shown read-only after the in-use alert.
-int16_t RunInputForm(const InputFormRequest& request, bool* accepted);
+int16_t RunRecordInput(const InputFormRequest& request, bool* accepted);
 // Shows the form (a position in the table's form list; 0 the first) as a
 // dialog: entry runs as in an input form, over the table's current record
 // as it is, until it is accepted or cancelled; nothing is saved and the
@@ -52,20 +54,81 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted);
 // or one of the errors above.
 int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 
-// The record loop of an entry that runs (its Next, Previous, First and
-// Last): the record at the position of the table's selection is loaded for
-// the entry as its first was (with its lock when the request may modify
-// it; a record another user holds read-only, after the in-use alert), and
-// the entry goes on with it. False when the record does not load (the
-// entry then ends).
+// The state of one record input as its loop runs.
 class saisierec;
-bool ReloadNestedEntry(saisierec& entry, const InputFormRequest& request, int32_t position);
+struct InputRunState {
+    saisierec* context = nullptr;
+    // The last save (or load) succeeded: the loop may go on.
+    bool saved = false;
+    // The process was in a transaction when the input started (one it
+    // did not start is its owner's to end).
+    bool transactionAtStart = false;
+    // The record shown (kNewRecord for a new one).
+    int32_t record = -1;
+    int16_t table = 0;
+    // The input may modify its records (each loaded with its lock).
+    bool modifiable = true;
+    // Entered from another form: an existing record accepted without a
+    // change is not saved again.
+    bool nested = false;
+    // Why the last save failed (0, or kErrEntryNotSaved); a save the
+    // form's methods rejected leaves it 0 and the context rejected.
+    int16_t error = 0;
+};
+// Saves the record the input shows, as the input's accept asks: a record
+// that may not be modified, or one entered from another form and left
+// unchanged, is not saved (saved all the same). A new record saved becomes
+// the table's whole selection, at position 0. The transaction the input
+// started is validated with the record. state.saved false when the save
+// failed (state.error) or the form's methods rejected it.
+void SaveInputRecord(InputRunState& state);
+// The record loop of an input that runs (its Next, Previous, First and
+// Last): the record at the position of the table's selection is loaded for
+// the input as its first was (with its lock when it may modify it; a
+// record another user holds read-only, after the in-use alert), and the
+// input goes on with it. False (state.saved false) when the record does
+// not load (the input then ends).
+bool LoadInputRecord(InputRunState& state, int32_t position);
+// The open entry shows the table's current record, loaded for it, from its
+// start (the form's load events run again); modificationAllowed as the
+// record was loaded.
+void ReloadNestedEntry(saisierec& entry, bool modificationAllowed);
+// Loads the record at the selection's position for an input: with its
+// lock when it may be modified, else without. A record another user holds
+// is current read-only (*readOnly), after the in-use alert. False when it
+// does not load.
+bool LoadPositionForEntry(int16_t table, int32_t position, bool modifiable, bool* readOnly);
+// Validates the transaction the input started (under the structure's
+// option; none ran at its start); one that ran before it is left to its
+// owner.
+void CommitTransactionIfStarted(const InputRunState& state);
+// The window of the process's current form (its innermost input context);
+// null when it shows none.
+WindowPtr GetProcessFormWindow();
+// The context's window becomes the process's front window (nothing when it
+// is there already, or the context has none).
+class VFormContext;
+void BringFormWindowToFront(const VFormContext& context);
 
 // The input context of the running process's innermost entry, for the
 // commands that end it (null when the process runs none; the entries of
 // other processes are theirs).
 class saisierec;
 saisierec* CurrentInputContext();
+// Makes the context the running process's current input context for the
+// scope's length (an input form, a list form, an entry opened from another
+// one, which puts the one before back at its end). Processes take turns,
+// so their contexts start and end in any order.
+class CurrentInputContextScope {
+public:
+    explicit CurrentInputContextScope(saisierec* entry);
+    ~CurrentInputContextScope();
+    CurrentInputContextScope(const CurrentInputContextScope&) = delete;
+    CurrentInputContextScope& operator=(const CurrentInputContextScope&) = delete;
+
+private:
+    saisierec* fEntry;
+};
 // The current input context of the process, null when it shows none.
 saisierec* CurrentInputContextOf(int16_t process);
 // Clears in the 32-byte table set every table of the other set.
@@ -84,7 +147,8 @@ int32_t GetEventWaitTicks(const VFormContext& form);
 // without a record.
 bool RecordHasChanges(const saisierec& entry);
 // Whether an entry of one of the table's records runs (an input form of
-// the table, an entry opened beneath it included).
+// the table, an entry opened beneath it included; a list of the table is
+// none).
 bool IsTableInEntry(int16_t table);
 
 // Whether the structure asks for transactions during entry (its automatic

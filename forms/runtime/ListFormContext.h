@@ -399,4 +399,21 @@ public:
     }
     // The edit box of the row's cell typed into, else the input part's.
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
+
+    // The loop that shows the list handles its row keys and presses (the
+    // current row, double clicks, typing in the rows, the menus, the close
+    // box and the header's and footer's controls) while it runs.
+    class ListEventHandler {
+    public:
+        virtual ~ListEventHandler() = default;
+        virtual bool HandleListEvent(const TbEventRecord& event) = 0;
+    };
+    void SetListEventHandler(ListEventHandler* handler) { fListEvents = handler; }
+    bool HandleListPartEvent(const TbEventRecord& event) override
+    {
+        return fListEvents != nullptr && fListEvents->HandleListEvent(event);
+    }
+
+private:
+    ListEventHandler* fListEvents = nullptr;
 };

@@ -144,7 +144,7 @@ void OpenRow(ListRun& run, int32_t row)
         (void)OpenNestedEntry(request, &accepted);   // the list shows what the entry left
     }
     // The list's window is the process's front window again.
-    TbSelectWindow(run.window->Window());
+    BringFormWindowToFront(list);
     (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
     if (TableState* state = GetTableState(request.table); state != nullptr && state->selectionPosition >= 0)
         list.SelectRow(state->selectionPosition);
@@ -178,7 +178,7 @@ void AddRow(ListRun& run)
         SetSelectedRecordNumber(last, table, added);
         SyncSelectionStates(table);
     }
-    TbSelectWindow(run.window->Window());
+    BringFormWindowToFront(list);
     (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
     if (added >= 0 && state != nullptr && state->selectionSize > 0) {
         list.SelectRow(state->selectionSize - 1);
@@ -228,8 +228,7 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
         state->selectionPosition = list.CurrentRow();
     }
     menus.PerformCommand(command);
-    if (TbFrontWindow() != run.window->Window())
-        TbSelectWindow(run.window->Window());
+    BringFormWindowToFront(list);
     (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
     list.InvalidateList();
 }
@@ -397,6 +396,26 @@ void ReplayDeferredClick(ListRun& run)
         (void)list.EditCell(run.deferredRow, cell);   // a row that takes no typing stays current
 }
 
+// The list part's share of the input dispatch: the row keys and presses
+// of the running list.
+class ListEvents final : public saisierec_list::ListEventHandler {
+public:
+    explicit ListEvents(ListRun& run) : fRun(run) {}
+    bool HandleListEvent(const TbEventRecord& event) override
+    {
+        if (event.what == kTbMouseDownEvent)
+            HandleMouseDown(fRun, event);
+        else if ((event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent)
+            HandleMenu(fRun, event);
+        else
+            HandleKey(fRun, uint8_t(event.message & 0xFF), event.modifiers);
+        return true;
+    }
+
+private:
+    ListRun& fRun;
+};
+
 } // namespace
 
 bool EndCurrentList(bool accepted)
@@ -445,7 +464,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         input.table = request.table;
         input.position = 0;
         input.modifiable = request.modifiable;
-        const int16_t error = RunInputForm(input, accepted);
+        const int16_t error = RunRecordInput(input, accepted);
         UnloadCurrentRecord(request.table);
         return error;
     }
@@ -464,7 +483,11 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     if (window == nullptr)
         return kErrEntryNoWindow;
     NewProcessWindow(window->Window());
-    TbSelectWindow(window->Window());
+    BringFormWindowToFront(*list);
+    // The list is the process's current input context while it shows (its
+    // load event included): the commands that act on the form shown act on
+    // it.
+    const CurrentInputContextScope current(input);
     // The form's own menu bar shows while the list does.
     FormMenuBarState menuBar;
     InstallFormMenuBar(list->MenuBar(), window->Window(), &menuBar);
@@ -479,6 +502,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     CurrentInputFormDelegate().EntryReady(request.table);
 
     ListRun run;
+    ListEvents events(run);
+    input->SetListEventHandler(&events);
     run.list = list;
     run.input = input;
     run.window = window.get();
@@ -509,13 +534,9 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             switch (event.what) {
             case kTbKeyDownEvent:
             case kTbAutoKeyEvent:
-                if ((event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent)
-                    HandleMenu(run, event);
-                else
-                    HandleKey(run, uint8_t(event.message & 0xFF), event.modifiers);
-                break;
             case kTbMouseDownEvent:
-                HandleMouseDown(run, event);
+                // The input dispatch hands them to the list part (below).
+                (void)input->HandleInputFormEvent(event);   // an event nothing took is spent
                 break;
             case kTbUpdateEvent:
                 if (TbWindowFromNumber(event.message) == window->Window()) {
@@ -529,6 +550,12 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             default:
                 break;
             }
+        }
+        // A command that ended the process's current input context ends the
+        // list.
+        if (!run.ended && input->EndRequested()) {
+            run.ended = true;
+            run.cancelled = input->CancelRequested();
         }
         if (!run.ended)
             ReplayDeferredClick(run);

@@ -33,7 +33,7 @@ struct ListFormRequest {
     bool enterableInList = false;
 };
 
-// Errors of RunListForm (besides those of RunInputForm).
+// Errors of RunListForm (besides those of RunRecordInput).
 constexpr int16_t kErrListNoForm = -10535;   // the table has no form with list lines
 
 // Runs the list to its end; *accepted false when it ended cancelled. 0 or

@@ -703,13 +703,30 @@ bool sousrec::NewRecordForInput()
 {
     const int16_t table = TableNumber();
     TableState* state = GetTableState(table);
+    if (state == nullptr || state->definition == nullptr)
+        return false;
+    if (!fRelated)
+        return state->definition->IsValidField(SubtableField())
+            && AddNewSubrecord(state->definition->Subtable(SubtableField()));
     FieldValue value;
-    if (!fRelated || state == nullptr || !RelatedValue(&value))
+    if (!RelatedValue(&value))
         return false;
     const DatabaseProcess& process = CurrentDatabaseProcess();
     if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
         return false;
     SetRecordFieldValue(state->definition, state->record, fLinkField, value);
+    return true;
+}
+
+bool sousrec::LoadRowForInput(int32_t row, bool modifiable)
+{
+    if (row < 0 || row >= RowCount())
+        return false;
+    if (fRelated) {
+        bool readOnly = false;
+        return LoadPositionForEntry(TableNumber(), row, modifiable, &readOnly);
+    }
+    SelectRow(row);
     return true;
 }
 
@@ -1078,6 +1095,8 @@ bool VFormObject_Subform::AddSubrecord()
     request.table = list->TableNumber();
     request.subtableField = list->SubtableField();
     request.newRecord = true;
+    // The list makes the new subrecord.
+    request.list = list;
     bool accepted = false;
     if (OpenNestedEntry(request, &accepted) != 0)
         return false;
@@ -1150,7 +1169,8 @@ bool VFormObject_Subform::ModifyHighlighted()
         return false;
     if (list->IsRelated())
         return ModifyRelatedRecord();
-    list->SelectRow(list->HighlightedRow());
+    if (!list->LoadRowForInput(list->HighlightedRow(), /*modifiable=*/true))
+        return false;
     NestedEntryRequest request;
     request.table = list->TableNumber();
     request.subtableField = list->SubtableField();
@@ -1331,9 +1351,13 @@ bool VFormObject_Subform::ModifyRelatedRecord()
     StartRowsTransaction();
     NestedEntryRequest request;
     request.table = list->TableNumber();
-    request.position = list->HighlightedRow();
     bool accepted = false;
-    const int16_t error = OpenNestedEntry(request, &accepted);
+    int16_t error = kErrEntryNoRecord;
+    // The row's record is the table's current one for the entry.
+    if (list->LoadRowForInput(list->HighlightedRow(), /*modifiable=*/true))
+        error = OpenNestedEntry(request, &accepted);
+    else
+        EndNestedEntry(request);
     list->Reload();
     list->SelectRecord(record);
     UpdateScroller();

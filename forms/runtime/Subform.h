@@ -118,11 +118,18 @@ public:
     // The record number at a row of a related table's list (-1: none).
     int32_t RecordAtRow(int32_t row) const;
     // A related table's list: a new record becomes the table's current
-    // one, holding the enclosing record's related value, for its entry.
-    // False without an enclosing value to relate to, when none could be
-    // made, and for a subtable's list (its subrecord entry makes the new
-    // subrecord).
+    // one, holding the enclosing record's related value, for its entry
+    // (false without an enclosing value to relate to). A subtable's list: a
+    // new subrecord at the end of the field's chain becomes its current
+    // one. False when none could be made.
     bool NewRecordForInput() override;
+    // The row's record for its entry: a related table's record at that
+    // position of its selection, loaded with its lock when it may be
+    // modified (one another user holds is current read-only, after the
+    // in-use alert); a subtable's subrecord becomes the field's current
+    // one (its entry keeps a copy to give back on a cancel). False outside
+    // the rows or when the record does not load.
+    bool LoadRowForInput(int32_t row, bool modifiable) override;
     // The subrecords of the field's subselection in the enclosing record,
     // or the records of the related table's selection.
     int32_t RowCount() const;

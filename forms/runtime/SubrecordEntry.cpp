@@ -1,6 +1,8 @@
 // A subrecord entered in a form of its subtable.
 #include "forms/runtime/SubrecordEntry.h"
 
+#include "forms/runtime/ListFormContext.h"
+
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -74,8 +76,17 @@ void CommitSubrecordEdit(const VTableDef* subtable, TableState* state, FieldCont
 
 } // namespace
 
+bool AddNewSubrecord(const VTableDef* subtable)
+{
+    VDBTableContext* subtableContext = subtable != nullptr ? MakeTableContext(subtable) : nullptr;
+    const bool added = subtableContext != nullptr && subtableContext->AddNewRecord();
+    if (subtableContext != nullptr)
+        subtableContext->Release();
+    return added;
+}
+
 int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* formName, bool newSubrecord,
-    bool* accepted)
+    bool* accepted, VFormListContext* maker)
 {
     *accepted = false;
     TableState* state = table > 0 ? GetTableState(table) : nullptr;
@@ -108,10 +119,7 @@ int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* form
     const bool fieldWasChanged = TestBitInBuffer(state->record->changedFields, field);
     RecordBuffer* copy = nullptr;
     if (newSubrecord) {
-        VDBTableContext* subtableContext = MakeTableContext(subtable);
-        const bool added = subtableContext != nullptr && subtableContext->AddNewRecord();
-        if (subtableContext != nullptr)
-            subtableContext->Release();
+        const bool added = maker != nullptr ? maker->NewRecordForInput() : AddNewSubrecord(subtable);
         if (!added)
             return kErrEntryNoRecord;
     } else {
@@ -169,7 +177,8 @@ int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32
         *record = -1;
     int16_t error = 0;
     if (request.subtableField != 0) {
-        error = RunSubrecordForm(request.table, request.subtableField, nullptr, request.newRecord, accepted);
+        error = RunSubrecordForm(request.table, request.subtableField, nullptr, request.newRecord, accepted,
+            request.newRecord ? request.list : nullptr);
     } else {
         InputFormRequest input;
         input.table = request.table;
@@ -178,7 +187,7 @@ int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32
         input.position = request.newRecord ? -1 : request.position;
         input.modifiable = request.modifiable;
         input.nested = true;
-        error = RunInputForm(input, accepted);
+        error = RunRecordInput(input, accepted);
         const TableState* state = GetTableState(request.table);
         if (record != nullptr && *accepted && state != nullptr && state->recordNumber >= 0)
             *record = state->recordNumber;

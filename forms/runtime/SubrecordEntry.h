@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-// Errors of RunSubrecordForm (besides those of RunInputForm).
+// Errors of RunSubrecordForm (besides those of RunRecordInput).
 constexpr int16_t kErrSubrecordNoField = -10535;   // not a subtable field of the table, or no current record
 constexpr int16_t kErrSubrecordNone = -10536;      // a modification without a current subrecord
 
@@ -25,8 +25,14 @@ constexpr int16_t kErrSubrecordNone = -10536;      // a modification without a c
 // (a cancelled new one leaves none current). 0, kErrEntryNoForm when the
 // subtable has no such form (nothing changed), kErrEntryNoWindow, or one
 // of the errors above.
+// A subform's list (maker) makes the new subrecord when given.
+class VFormListContext;
 int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* formName, bool newSubrecord,
-    bool* accepted);
+    bool* accepted, VFormListContext* maker = nullptr);
+// A new subrecord of the subtable at the end of its field's chain and
+// subselection, the field's current one. False when none could be made.
+class VTableDef;
+bool AddNewSubrecord(const VTableDef* subtable);
 
 // --- entries opened from a list ---
 
@@ -45,6 +51,9 @@ struct NestedEntryRequest {
     // selection (-1: the current record).
     int32_t position = -1;
     bool modifiable = true;
+    // With newRecord and subtableField: the subform's list that makes the
+    // new subrecord (null: the entry makes it).
+    VFormListContext* list = nullptr;
 };
 
 // Enters the list's row record, or a new one, in its table's input form
@@ -54,7 +63,7 @@ struct NestedEntryRequest {
 // record another user holds opens read-only after the in-use alert.
 // *accepted tells whether the entry was accepted; *record (when given)
 // the number of the table's record entered once it was accepted (a new
-// one's once saved), else -1. 0, or an error of RunInputForm or
+// one's once saved), else -1. 0, or an error of RunRecordInput or
 // RunSubrecordForm.
 int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32_t* record = nullptr);
 // The end of an entry opened from a list: a record of a table (saved,

@@ -572,6 +572,13 @@ form-layout Lfi Rows
 end
 
 method "Lfi rows"
+    If(Call frame flag=1)
+        If(Current form window#0)
+            vLfiWindowed:="yes"
+        Else
+            vLfiWindowed:="no"
+        End if
+    End if
     If(Call frame flag=25)
         If(Is new record([Lfi]))
             vLfiOpened:=vLfiOpened+" new"
@@ -601,7 +608,25 @@ method "Lfi check"
     Show alert("Opened:"+vLfiOpened+"; records "+Value to text(Records in table([Lfi]))+"; OK "+Value to text(OK))
 end method
 
+method "Lfw start"
+    $lfw:=New process("Lfw check";32000;"Lfw check")
+end method
+
+method "Lfw check"
+    vLfiWindowed:="unset"
+    For($i;1;2)
+        Prepare new record([Lfi])
+        [Lfi]Word:="Window "+Value to text($i)
+        Save record([Lfi])
+    End for
+    Select all records([Lfi])
+    Set output form([Lfi];"Rows")
+    Modify selection([Lfi];*)
+    Show alert("Listed in a form window: "+vLfiWindowed+"; after: "+Value to text(Current form window))
+end method
+
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Lfi start"
+user Lee password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Lfw start"
 )";
 }
 
@@ -627,6 +652,21 @@ TEST_F(ListOpenedRecordsTest, TheListsFormHearsEachRecordOpenedFromItWithTheReco
         + kQuitWhenIdle);
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Opened: Word 2 new; records 4; OK 1\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// While the list shows it is the process's current form: its form method
+// finds its window as the current form window from its load event on; once
+// the list ended there is none.
+TEST_F(ListOpenedRecordsTest, TheListIsTheProcesssCurrentFormWhileItShows)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Lee", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Lfi\n", &output)) << output;
+    SendInput(kIdle + kEscapeKey + kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Listed in a form window: yes; after: 0\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 

@@ -5,9 +5,12 @@
 
 #include "forms/runtime/tests/FormTestSupport.h"
 
+#include "platform/toolbox/TbEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace formtest;
 
@@ -48,4 +51,48 @@ TEST(ListFormInputContext, TheListAndTheInputPartShareOneFormContext)
     // Deleted through its form context, as the window that shows it does.
     std::unique_ptr<VFormContext> owned(context.release());
     owned.reset();
+}
+
+// The input dispatch hands a list's keys and presses to its list part
+// first; what the list part leaves goes on to the input part.
+TEST(ListFormInputContext, TheInputDispatchHandsKeysAndPressesToTheListPart)
+{
+    struct Recorder final : saisierec_list::ListEventHandler {
+        std::vector<int16_t> kinds;
+        bool HandleListEvent(const TbEventRecord& event) override
+        {
+            kinds.push_back(int16_t(event.what));
+            return true;
+        }
+    } recorder;
+    saisierec_list list(int16_t(1), /*modificationAllowed=*/false);
+    list.SetListEventHandler(&recorder);
+    struct Case {
+        int16_t what;
+        bool toList;
+    };
+    const Case cases[] = {
+        {kTbKeyDownEvent, true},
+        {kTbAutoKeyEvent, true},
+        {kTbMouseDownEvent, true},
+        {kTbMouseUpEvent, false},
+        {kTbNullEvent, false},
+    };
+    for (const Case& c : cases) {
+        recorder.kinds.clear();
+        TbEventRecord event{};
+        event.what = c.what;
+        event.message = 'a';
+        const bool handled = list.HandleInputFormEvent(event);
+        EXPECT_EQ(recorder.kinds.size(), c.toList ? 1u : 0u) << c.what;
+        if (c.toList)
+            EXPECT_TRUE(handled) << c.what;
+    }
+    saisierec& input = list;
+    list.SetListEventHandler(nullptr);
+    TbEventRecord key{};
+    key.what = kTbKeyDownEvent;
+    key.message = 'a';
+    (void)input.HandleInputFormEvent(key);   // the input part's answer is its own
+    EXPECT_TRUE(recorder.kinds.empty());
 }
