@@ -452,6 +452,7 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
         first = size > 1 ? size - 1 : 0;
     if (count < 0)
         count = 0;
+    const int32_t asked = count;
     if (int64_t(first) + count > size)
         count = std::max(0, size - first);
 
@@ -463,18 +464,26 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
     }
 
     const int32_t n = int32_t(fFields.size());
-    std::vector<uint8_t> payload(size_t(12 + 4 * n));
-    StoreI16(payload.data(), int16_t(n));
-    StoreI16(payload.data() + 2, fMainTable);
-    StoreI32(payload.data() + 4, first);
-    StoreI32(payload.data() + 8, count);
-    for (int32_t i = 0; i < n; ++i) {
-        StoreI16(payload.data() + 12 + 4 * i, fFields[size_t(i)].table);
-        StoreI16(payload.data() + 14 + 4 * i, fFields[size_t(i)].field);
+    BuildRequest(first, count, &fRequest);
+    // The first window asked for ahead answers when it is this one; else
+    // those asked for ahead are forgotten (the channel drops their replies).
+    RequestResult answer;
+    bool collected = false;
+    if (!fAhead.empty() && fAhead.front().request == fRequest) {
+        const uint64_t ticket = fAhead.front().ticket;
+        fAhead.erase(fAhead.begin());
+        collected = CollectPostedReply(ticket, 0, &answer);
     }
-    RequestResult answer = SendServerRequest(req_getcacheddisplay_new, payload.data(), int32_t(payload.size()),
-        kSwapCachedDisplay, 0);
+    if (!collected) {
+        fAhead.clear();
+        answer = SendServerRequest(req_getcacheddisplay_new, fRequest.data(), int32_t(fRequest.size()),
+            kSwapCachedDisplay, 0);
+    }
     OwnedHandle reply = answer.TakeReply();
+    const bool follows = first == fLastEnd;
+    fLastEnd = first + count;
+    if (answer.Error() == 0 && reply && follows)
+        AskWindowsAhead(first, count, asked, size);
     std::vector<PrefetchTableInfo> trailer;
     int16_t err = answer.Error();
     if (err == 0 && (!reply || *reply.Get() == nullptr))
@@ -504,6 +513,46 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
         FlushSelectionCache(info.table);
     }
     return true;
+}
+
+void VDBPrefetcher::BuildRequest(int32_t first, int32_t count, std::vector<uint8_t>* payload) const
+{
+    const int32_t n = int32_t(fFields.size());
+    payload->resize(size_t(12 + 4 * n));
+    uint8_t* p = payload->data();
+    StoreI16(p, int16_t(n));
+    StoreI16(p + 2, fMainTable);
+    StoreI32(p + 4, first);
+    StoreI32(p + 8, count);
+    for (int32_t i = 0; i < n; ++i) {
+        StoreI16(p + 12 + 4 * i, fFields[size_t(i)].table);
+        StoreI16(p + 14 + 4 * i, fFields[size_t(i)].field);
+    }
+}
+
+// The windows after first .. first + count - 1 not asked for yet, up to two
+// ahead, each as the next call asking for asked rows from the end of the
+// one before would ask for it, while the selection goes on. Two: the
+// server then finds the next request waiting whenever it ends one, instead
+// of sleeping until the rows are used.
+void VDBPrefetcher::AskWindowsAhead(int32_t first, int32_t count, int32_t asked, int32_t selectionSize)
+{
+    constexpr size_t kWindowsAhead = 2;
+    if (count < 1 || asked < 1)
+        return;
+    int64_t next = fAhead.empty() ? int64_t(first) + count : fAhead.back().end;
+    while (fAhead.size() < kWindowsAhead && next < selectionSize) {
+        const auto nextCount = int32_t(std::min<int64_t>(asked, selectionSize - next));
+        AheadWindow window;
+        BuildRequest(int32_t(next), nextCount, &window.request);
+        window.end = int32_t(next + nextCount);
+        window.ticket = PostServerRequestForLater(req_getcacheddisplay_new, window.request.data(),
+            int32_t(window.request.size()), kSwapCachedDisplay);
+        if (window.ticket == 0)
+            return;
+        next = window.end;
+        fAhead.push_back(std::move(window));
+    }
 }
 
 bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)

@@ -94,7 +94,15 @@ public:
     // Fetches the rows first .. first + count - 1 of the main table's
     // selection (cut to the selection) with request 189. False when no
     // field is known yet or the request failed; the cache is empty then.
+    // A window that follows the one fetched before it asks at once for the
+    // next two, ahead of its caller (PostServerRequestForLater): the server
+    // builds them while these rows are used, always with the next request
+    // waiting, and a call takes the first one's reply when it asks for
+    // exactly that window and nothing else read the link in between (else
+    // it asks again, and those asked for ahead are forgotten).
     bool PrefetchListRows(int32_t first, int32_t count);
+    // How many windows have been asked for ahead.
+    int32_t WindowsAhead() const { return int32_t(fAhead.size()); }
     // Makes a cached row the current records of its tables (placeholders
     // answered from the cache).
     bool LoadRowAsCurrent(int32_t row);
@@ -126,6 +134,8 @@ public:
 
 private:
     void ReadListLayout();
+    void BuildRequest(int32_t first, int32_t count, std::vector<uint8_t>* payload) const;
+    void AskWindowsAhead(int32_t first, int32_t count, int32_t asked, int32_t selectionSize);
     void WriteListLayout();
     void MarkAutoRelatedTables(int16_t table);
     int32_t FindField(int16_t table, int16_t field) const;
@@ -142,6 +152,15 @@ private:
     bool fDistinctFields = true;      // no (table, field) has two entries
     mutable int32_t fLastFound = -1;  // the entry FindField found last
     PrefetchRows fRows;
+    // The windows asked for ahead, in order: each one's ticket and request.
+    struct AheadWindow {
+        uint64_t ticket = 0;
+        int32_t end = 0;   // the row after the window
+        std::vector<uint8_t> request;
+    };
+    std::vector<AheadWindow> fAhead;
+    std::vector<uint8_t> fRequest;
+    int32_t fLastEnd = -1;   // the row after the last window fetched
 };
 
 // The running process's prefetcher (null: none). Not owned.

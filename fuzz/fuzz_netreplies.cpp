@@ -5,7 +5,8 @@
 // client opens a link with its version check and sends one request through
 // the real TCP component and request channel (after one posted without
 // waiting, when the stream's length is odd; held for the request's own
-// write when it is 3 modulo 4). No stream may crash the
+// write when it is 3 modulo 4; and one sent ahead, its reply collected
+// first, when the length over 8 is odd). No stream may crash the
 // client, overrun a buffer or leave it waiting without end.
 #include "fuzz/FuzzSupport.h"
 #include "framework/core/SchedulerHooks.h"
@@ -105,6 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 PostServerRequest(req_currenttime, &one, 2, 0);
                 if (size % 4 == 3)
                     SendWaitingToServer();
+            }
+            // Every other eighth of the lengths also sends one ahead whose
+            // reply is collected before the request's own.
+            if ((size / 8) % 2 == 1) {
+                RequestResult early;
+                (void)CollectPostedReply(PostServerRequestForLater(req_currenttime, &one, 2, 0), 0,
+                    &early);   // only a crash, an overrun or a hang counts
             }
             OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
         }

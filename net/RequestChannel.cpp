@@ -439,8 +439,9 @@ int16_t ReadFinalHeader(ConnectionRecord& record, int16_t* kind, int32_t* value,
 
 // Sends a posted request as it went the first time: its header and its
 // payload each a frame of the link, as every request goes.
-int16_t SendPostedFrame(ConnectionRecord& record, const std::vector<uint8_t>& frame)
+int16_t SendPostedFrame(ConnectionRecord& record, const ConnectionRecord::PostedRequest& posted)
 {
+    const std::vector<uint8_t>& frame = posted.frame;
     const int16_t index = ConnectionComponent();
     const auto length = int32_t(frame.size()) - kRequestHeaderSize;
     if (length <= 0)
@@ -455,8 +456,9 @@ int16_t SendPostedFrame(ConnectionRecord& record, const std::vector<uint8_t>& fr
 // header and its payload).
 constexpr size_t kBlocksPerWrite = 16;
 
-void AddFrameBlocks(const std::vector<uint8_t>& frame, std::vector<NetGatheredBlock>* blocks)
+void AddFrameBlocks(const ConnectionRecord::PostedRequest& posted, std::vector<NetGatheredBlock>* blocks)
 {
+    const std::vector<uint8_t>& frame = posted.frame;
     blocks->push_back(NetGatheredBlock{ frame.data(), kRequestHeaderSize });
     if (frame.size() > size_t(kRequestHeaderSize))
         blocks->push_back(NetGatheredBlock{ frame.data() + kRequestHeaderSize,
@@ -540,7 +542,7 @@ int16_t SendUnsentPosted(ConnectionRecord& record)
 int16_t DrainPosted(ConnectionRecord& record, size_t count)
 {
     for (size_t i = 0; i < count && !record.postedRequests.empty(); ++i) {
-        std::vector<uint8_t> frame = std::move(record.postedRequests.front());
+        ConnectionRecord::PostedRequest frame = std::move(record.postedRequests.front());
         record.postedRequests.erase(record.postedRequests.begin());
         int16_t kind = 0;
         int32_t value = 0;
@@ -565,6 +567,59 @@ int16_t DrainPosted(ConnectionRecord& record, size_t count)
         }
     }
     return 0;
+}
+
+// Reads the reply whose turn it is on the record's link: its final header
+// (the others handled on the way) into lastHeader, then its body. Answers
+// the exchange's error: the reading's or the server's.
+// *whole (when given) tells whether the reply was read to its end, so that
+// the link's next bytes are the next reply's.
+int16_t ReadReply(ConnectionRecord& record, int16_t replyDescription, OwnedHandle* reply,
+    uint8_t lastHeader[kReplyHeaderSize], bool* whole = nullptr)
+{
+    if (whole != nullptr)
+        *whole = false;
+    int16_t kind = 0;
+    int32_t value = 0;
+    uint8_t raw[kReplyHeaderSize];
+    int16_t err = ReadFinalHeader(record, &kind, &value, raw);
+    if (err != 0)
+        return err;
+    std::memcpy(lastHeader, raw, kReplyHeaderSize);
+    if (value == -1 || value <= 0) {
+        if (whole != nullptr)
+            *whole = true;
+        if (value == -1)
+            return kClientErrServerFailed;
+    }
+    int16_t result = kind < 0 ? kind : 0;
+    if (value > 0) {
+        if (value > kMaxReplyLength)
+            return kClientErrBadReply;
+        OwnedHandle body(TbNewHandle(value));
+        if (!body)
+            return TbMemError() != 0 ? TbMemError() : kClientErrNoMemory;
+        {
+            HandleLockGuard lock(body.Get());
+            err = Receive(record, lock.Data(), value);
+            if (err != 0)
+                return err;
+            if (whole != nullptr)
+                *whole = true;
+            if (record.maskWord != 0)
+                XorMaskBuffer(lock.Data(), value, record.maskWord);
+            if (OrdersDiffer() && replyDescription != 0) {
+                int16_t swapErr = SwapResourceIn(replyDescription, lock.Data(), ConnectionByteOrder,
+                    nullptr, value);
+                if (swapErr == kSwapErrOverrun) {
+                    // The reply ends before its layout: nothing of it can be trusted.
+                    return result != 0 ? result : kClientErrBadReply;
+                }
+            }
+        }
+        *reply = std::move(body);
+    }
+    return result;
 }
 
 // Sends the request and reads its reply on the record's link.
@@ -599,41 +654,7 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
         return err;
     }
 
-    int16_t kind = 0;
-    int32_t value = 0;
-    uint8_t raw[kReplyHeaderSize];
-    err = ReadFinalHeader(record, &kind, &value, raw);
-    if (err != 0)
-        return err;
-    std::memcpy(lastHeader, raw, kReplyHeaderSize);
-    if (value == -1)
-        return kClientErrServerFailed;
-    int16_t result = kind < 0 ? kind : 0;
-    if (value > 0) {
-        if (value > kMaxReplyLength)
-            return kClientErrBadReply;
-        OwnedHandle body(TbNewHandle(value));
-        if (!body)
-            return TbMemError() != 0 ? TbMemError() : kClientErrNoMemory;
-        {
-            HandleLockGuard lock(body.Get());
-            err = Receive(record, lock.Data(), value);
-            if (err != 0)
-                return err;
-            if (record.maskWord != 0)
-                XorMaskBuffer(lock.Data(), value, record.maskWord);
-            if (OrdersDiffer() && replyDescription != 0) {
-                int16_t swapErr = SwapResourceIn(replyDescription, lock.Data(), ConnectionByteOrder,
-                    nullptr, value);
-                if (swapErr == kSwapErrOverrun) {
-                    // The reply ends before its layout: nothing of it can be trusted.
-                    return result != 0 ? result : kClientErrBadReply;
-                }
-            }
-        }
-        *reply = std::move(body);
-    }
-    return result;
+    return ReadReply(record, replyDescription, reply, lastHeader);
 }
 
 // Waits until the record is free, asking its holder for a turn (the
@@ -1039,7 +1060,7 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
         CountRequestInWindow();
     ++record.requestCount;
     gLastRequestTick = TbTickCount();
-    record.postedRequests.push_back(std::move(frame));
+    record.postedRequests.push_back({ std::move(frame), 0 });
     ++record.unsentPosted;
     int16_t err = 0;
     // Where writes are gathered the request waits for the next bytes the link sends.
@@ -1054,6 +1075,95 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
 void SendWaitingToServer()
 {
     SendWaitingOn(sMainRecord);
+}
+
+uint64_t PostServerRequestForLater(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
+{
+    if (sInterceptor != nullptr || sTransport != nullptr || length < 0 || (length > 0 && payload == nullptr))
+        return 0;
+    ConnectionRecord& record = CurrentConnectionRecord();
+    // Replies outstanding beyond this many are not worth a request ahead.
+    constexpr size_t kMostPosted = 64;
+    if (record.link == nullptr || record.reserved || record.inConnectionAlert || (sLogger && sLogger->IsActive())
+        || record.postedRequests.size() >= kMostPosted)
+        return 0;
+    static uint64_t sLastTicket = 0;
+    ConnectionRecord::PostedRequest posted;
+    posted.ticket = ++sLastTicket;
+    posted.frame.resize(size_t(kRequestHeaderSize + length));
+    PutHeader(posted.frame.data(), code, length);
+    if (length > 0) {
+        uint8_t* wire = posted.frame.data() + kRequestHeaderSize;
+        std::memcpy(wire, payload, size_t(length));
+        // A description that does not cover the payload leaves the rest as
+        // it is: the server checks what it reads.
+        if (OrdersDiffer() && sendDescription != 0)
+            (void)SwapResourceOut(AbsWord(sendDescription), wire, ConnectionByteOrder, nullptr, length);
+        if (record.maskWord != 0)
+            XorMaskBuffer(wire, length, record.maskWord);
+    }
+    ++sTotalRequests;
+    if (sStatistics.on)
+        CountRequestInWindow();
+    ++record.requestCount;
+    gLastRequestTick = TbTickCount();
+    const uint64_t ticket = posted.ticket;
+    record.postedRequests.push_back(std::move(posted));
+    ++record.unsentPosted;
+    // It leaves now, with whatever waited on the client before it: the
+    // server is to work on it while the caller goes on.
+    const int16_t saved = gTbProcessWords->clientError;
+    const int16_t err = WriteUnsentPosted(record);
+    gTbProcessWords->clientError = saved;
+    if (err != 0 || record.unsentPosted != 0)
+        return 0;
+    const bool written = std::any_of(record.postedRequests.begin(), record.postedRequests.end(),
+        [ticket](const ConnectionRecord::PostedRequest& entry) { return entry.ticket == ticket; });
+    return written ? ticket : 0;
+}
+
+bool CollectPostedReply(uint64_t ticket, int16_t replyDescription, RequestResult* result)
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    if (ticket == 0 || sTransport != nullptr || record.link == nullptr || record.reserved
+        || record.inConnectionAlert)
+        return false;
+    const auto found = std::find_if(record.postedRequests.begin(), record.postedRequests.end(),
+        [ticket](const ConnectionRecord::PostedRequest& entry) { return entry.ticket == ticket; });
+    const auto before = size_t(found - record.postedRequests.begin());
+    // Only a request written already has a reply coming.
+    if (found == record.postedRequests.end() || before >= record.postedRequests.size() - record.unsentPosted)
+        return false;
+    const int16_t saved = gTbProcessWords->clientError;
+    record.reserved = true;
+    record.inRequest = true;
+    int16_t err = DrainPosted(record, before);
+    bool whole = false;
+    OwnedHandle reply;
+    if (err == 0 && !record.postedRequests.empty() && record.postedRequests.front().ticket == ticket) {
+        record.postedRequests.erase(record.postedRequests.begin());
+        uint8_t lastHeader[kReplyHeaderSize] = {};
+        err = ReadReply(record, replyDescription, &reply, lastHeader, &whole);
+        if (!whole) {
+            // The link's framing is lost: nothing posted on it will be read.
+            record.postedRequests.clear();
+            record.unsentPosted = 0;
+        }
+    } else if (err == 0) {
+        err = kClientErrBadReply;
+    }
+    gLastRequestTick = TbTickCount();
+    record.inRequest = false;
+    record.reserved = false;
+    gTbProcessWords->clientError = saved;
+    GiveAskedTurn(record);
+    gTbProcessWords->clientError = saved;
+    if (err != 0)
+        return false;
+    // The exchange's error word, as an ordinary exchange leaves it.
+    gTbProcessWords->clientError = 0;
+    *result = RequestResult(0, std::move(reply));
+    return true;
 }
 
 void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription)

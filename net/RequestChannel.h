@@ -59,8 +59,14 @@ struct ConnectionRecord {
     int32_t receiveTimeout = -1;   // seconds handed to the component's read; -1 none
     // Requests posted on the link whose replies are still to come, oldest
     // first, each as it went out (header and payload): every reply is read
-    // and dropped before anything else the link reads.
-    std::vector<std::vector<uint8_t>> postedRequests;
+    // and dropped before anything else the link reads, but the one its
+    // poster collects (PostServerRequestForLater) when nothing read the
+    // link before.
+    struct PostedRequest {
+        std::vector<uint8_t> frame;
+        uint64_t ticket = 0;   // not 0: its poster may collect the reply
+    };
+    std::vector<PostedRequest> postedRequests;
     // How many of the last posted requests wait on the client, not yet
     // written (PostServerRequest): they leave ahead of whatever the link
     // sends next, in the same write.
@@ -156,6 +162,25 @@ RequestResult SendServerRequest(int16_t code, const void* payload, int32_t lengt
 // result is dropped; where the component does not gather writes it is
 // written at once.
 void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription);
+
+// Sends a request at once whose reply its caller collects later with
+// CollectPostedReply, so that the server answers it while the caller does
+// other work (a list's next window of rows while it draws this one). Only a
+// request that changes nothing on the server may go this way: its reply
+// is used only when no other exchange read the link in between, and is
+// otherwise read and dropped as a posted request's. Answers the request's
+// ticket, or 0 when it could not be posted (through an installed transport
+// or interceptor, on a record held for an exchange, while the request log
+// runs, with many replies outstanding, or a failed write): the caller then
+// sends it the ordinary way when it needs the answer.
+[[nodiscard]] uint64_t PostServerRequestForLater(int16_t code, const void* payload, int32_t length,
+    int16_t sendDescription);
+// The reply of the request posted with the ticket, read now (the replies of
+// requests posted before it read and dropped first). False when it is no
+// longer to be had (another exchange read the link since, the link was
+// lost or replaced, the server was busy or failed to answer): the caller
+// sends the request again the ordinary way, which answers as always.
+[[nodiscard]] bool CollectPostedReply(uint64_t ticket, int16_t replyDescription, RequestResult* result);
 
 // Writes what waits on the main connection record's client for the link's
 // next bytes (posted requests, a held answer) unless an exchange has the

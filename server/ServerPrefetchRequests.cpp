@@ -76,10 +76,15 @@ std::map<int16_t, Step> RelationSteps(const VStructure& structure, int16_t main,
 }
 
 // The rows are written straight into the reply's bytes: a window is
-// thousands of small values.
+// thousands of small values. The bytes grow in large steps and each value
+// is copied once into its place (not zeroed first, as a vector's growth by
+// the value would); Finish, before anything else writes the bytes, cuts
+// them to what was written.
 class RowBytes {
 public:
-    RowBytes(std::vector<uint8_t>& bytes, bool swaps) : fBytes(bytes), fSwaps(swaps) {}
+    RowBytes(std::vector<uint8_t>& bytes, bool swaps) : fBytes(bytes), fUsed(bytes.size()), fSwaps(swaps) {}
+    RowBytes(const RowBytes&) = delete;
+    RowBytes& operator=(const RowBytes&) = delete;
     void Put(const void* host, size_t count)
     {
         std::memcpy(Room(count), host, count);
@@ -94,19 +99,24 @@ public:
         else
             std::memcpy(to, from, count);
     }
-    void PutU8(uint8_t value) { fBytes.push_back(value); }
+    void PutU8(uint8_t value) { *Room(1) = value; }
     void PutS16(int16_t value) { PutNumber(&value, 2); }
     void PutS32(int32_t value) { PutNumber(&value, 4); }
+    // The bytes hold exactly what was written.
+    void Finish() { fBytes.resize(fUsed); }
 
 private:
     uint8_t* Room(size_t count)
     {
-        const size_t at = fBytes.size();
-        fBytes.resize(at + count);
-        return fBytes.data() + at;
+        if (fBytes.size() - fUsed < count)
+            fBytes.resize(std::max({ fBytes.capacity(), fBytes.size() * 2, fUsed + count + 4096 }));
+        uint8_t* at = fBytes.data() + fUsed;
+        fUsed += count;
+        return at;
     }
 
     std::vector<uint8_t>& fBytes;
+    size_t fUsed;
     bool fSwaps;
 };
 
@@ -393,6 +403,10 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         windowAt.reserve(numbers.size());
         const int16_t err = records->store->LoadRecords(main, numbers,
             [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+                // Room for the window's images at the first one's size, so
+                // that they are not copied again as the block grows.
+                if (windowImages.empty())
+                    windowImages.reserve(size_t(std::max(size, 0)) * numbers.size() + size_t(4096));
                 windowAt.push_back(WindowImage{ record, windowImages.size(), size });
                 windowImages.insert(windowImages.end(), image, image + size);
                 return 0;
@@ -515,6 +529,7 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         }
     }
     releaseRow();
+    rowBytes.Finish();
     for (int16_t table : tables) {
         int32_t range = 0;
         if (Failed(records->store->RecordRange(table, &range), result))

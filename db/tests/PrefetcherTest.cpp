@@ -9,6 +9,8 @@
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VTableDef.h"
@@ -18,6 +20,7 @@
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -132,6 +135,81 @@ TEST_P(PrefetcherTest, PrefetchedRowsEqualRecordsLoadedOneByOne)
         EXPECT_EQ(prefetched[i], loaded[i]) << "row " << i;
     EXPECT_EQ(loaded[4].name, "C04");
     EXPECT_EQ(loaded[4].cityName, "Rome");
+}
+
+// A list walked window after window: from the second window on, the next
+// two are asked for ahead, so that the server builds them while the rows
+// are used; the rows are those of records loaded one by one whatever runs
+// between the windows, and a window asked for ahead but not used (another
+// exchange read the link first, the field list grew) is asked for again.
+TEST_P(PrefetcherTest, AWalkThroughTheSelectionAsksTheNextWindowsAhead)
+{
+    // The rows as records loaded one by one show them.
+    std::vector<RowSeen> expected;
+    for (int32_t row = 0; row < kCustomerCount; ++row) {
+        const int32_t record = GetSelectedRecordNumber(row, kCustomers);
+        ASSERT_TRUE(LoadCurrentRecord(record, kCustomers, /*manyToOne=*/true, /*oneToMany=*/false));
+        expected.push_back({ record, Alpha(kCustomers, kCustomerName), Word(kCustomers, kCustomerAge),
+            CurrentLong(kCustomers, kCustomerCity), GetTableState(kCities)->recordNumber,
+            Alpha(kCities, kCityName) });
+    }
+    UnloadCurrentRecord(kCustomers);
+    UnloadCurrentRecord(kCities);
+    // The scripting interceptor sees every request: without it the
+    // channel may send ahead.
+    SetRequestInterceptor(nullptr);
+    constexpr int32_t kRows = 10;
+    constexpr int32_t kWindows = kCustomerCount / kRows;
+    enum class Between { kNothing, kAnotherExchange, kAFieldLearnt, kBackwards };
+    struct Case {
+        const char* what;
+        Between between;
+        bool ahead;             // from the second window on the next two are asked for
+        int32_t extraWindows;   // windows asked for ahead and not used
+    };
+    const Case cases[] = {
+        { "nothing between the windows", Between::kNothing, true, 0 },
+        { "an exchange after each window", Between::kAnotherExchange, true, 9 },
+        { "a field learnt in the third window", Between::kAFieldLearnt, true, 2 },
+        { "the windows walked backwards", Between::kBackwards, false, 0 },
+    };
+    for (const Case& c : cases) {
+        VDBPrefetcher prefetcher(kListForm, kCustomers);
+        SetProcessPrefetcher(&prefetcher);
+        RegisterListFields(prefetcher);
+        const uint64_t before = CurrentConnectionRecord().requestCount;
+        uint64_t hellos = 0;
+        for (int32_t w = 0; w < kWindows; ++w) {
+            const int32_t window = c.between == Between::kBackwards ? kWindows - 1 - w : w;
+            ASSERT_TRUE(prefetcher.PrefetchListRows(window * kRows, kRows)) << c.what << ", window " << window;
+            ASSERT_EQ(prefetcher.RowCount(), kRows) << c.what;
+            EXPECT_EQ(prefetcher.WindowsAhead(), c.ahead && w >= 1 ? std::min(2, kWindows - 1 - w) : 0)
+                << c.what << ", window " << window;
+            for (int32_t row = window * kRows; row < (window + 1) * kRows; ++row) {
+                ASSERT_TRUE(prefetcher.LoadRowAsCurrent(row)) << c.what;
+                const RowSeen seen{ GetTableState(kCustomers)->recordNumber, Alpha(kCustomers, kCustomerName),
+                    Word(kCustomers, kCustomerAge), CurrentLong(kCustomers, kCustomerCity),
+                    GetTableState(kCities)->recordNumber, Alpha(kCities, kCityName) };
+                EXPECT_EQ(seen, expected[size_t(row)]) << c.what << ", row " << row;
+            }
+            if (c.between == Between::kAnotherExchange && w < kWindows - 1) {
+                OwnedHandle reply(sendxrequest(req_hello, nullptr, 0, 0, 0));
+                EXPECT_EQ(GetClientError(), 0) << c.what;
+                ++hellos;
+            }
+            if (c.between == Between::kAFieldLearnt && w == 2)
+                EXPECT_EQ(prefetcher.RegisterFieldUse(kCustomers, kCustomerName + 3), 4) << c.what;
+        }
+        // Every window was asked for once, and those asked for ahead but not
+        // used once more.
+        EXPECT_EQ(CurrentConnectionRecord().requestCount - before, uint64_t(kWindows + c.extraWindows) + hellos)
+            << c.what;
+        SetProcessPrefetcher(nullptr);
+    }
+    // Nothing is left to read before the next exchange's reply.
+    OwnedHandle reply(sendxrequest(req_hello, nullptr, 0, 0, 0));
+    EXPECT_EQ(GetClientError(), 0);
+    EXPECT_TRUE(CurrentConnectionRecord().postedRequests.empty());
 }
 
 TEST_P(PrefetcherTest, WindowIsCutToTheSelection)
