@@ -104,7 +104,7 @@ bool VFormListContext::LoadListForm(int16_t position)
     ClampRange(&footer, &header, &detail, &breakLine);
     if (detail <= header || !LoadForm(position))
         return false;
-    SetListLines(header, detail);
+    SetListLines(header, detail, breakLine, footer);
     // The form's highlight style, kept by entries of the current version.
     uint8_t formEntry[kFormEntryBytes];
     SetHighlightStyle(GetFormEntry(formEntry) && EntryWord(formEntry, kFormEntryVersion) == kFormEntryCurrentVersion
@@ -141,13 +141,24 @@ VFormListContext::Band VFormListContext::BandOf(const FormObject* entry) const
 Rect VFormListContext::RowsRect() const
 {
     const Rect content = GetContentRect(false);
-    // The footer keeps its own height under the rows.
+    // The footer keeps its own height under the rows, and the objects below
+    // the row band keep theirs; the rows end at the break area.
     int32_t footer = 0;
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next)
         if (BandOf(o) == Band::kFooter)
             footer = std::max<int32_t>(footer, int32_t(o->bounds.bottom) - fDetail);
     const int32_t top = std::min<int32_t>(content.top + fHeader, content.bottom);
-    const int32_t bottom = std::max<int32_t>(top, int32_t(content.bottom) - footer);
+    const int32_t bottom
+        = std::max<int32_t>(top, std::min<int32_t>(GetBreakArea().top, int32_t(content.bottom) - footer));
+    return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
+}
+
+Rect VFormListContext::GetBreakArea() const
+{
+    const Rect content = GetContentRect(false);
+    const int32_t height = int32_t(fBreak) - fDetail;
+    const int32_t bottom = std::max<int32_t>(int32_t(content.bottom) - (int32_t(fFooter) - fBreak), content.top + height);
+    const int32_t top = std::max<int32_t>(bottom - height, content.top);
     return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
 }
 
@@ -548,7 +559,7 @@ void VFormListContext::ClassifyObjects()
             continue;
         // The stored form keeps no row state: every object shows in every
         // row its classes allow.
-        const bool inRow = BandOf(o) == Band::kRow;
+        const bool inRow = object->IsInRowArea(/*partly=*/false);
         uint32_t classes = 0;
         bool spread = false;
         if (inRow) {
@@ -559,8 +570,7 @@ void VFormListContext::ClassifyObjects()
             spread = true;
         } else {
             classes = kDrawOverRows;
-            const bool overlapsRows = o->bounds.top < fDetail && o->bounds.bottom > fHeader;
-            if (overlapsRows && object->IsDrawnControl()) {
+            if (object->IsInRowArea(/*partly=*/true) && object->IsDrawnControl()) {
                 classes |= kDrawHighlightedRows;
                 spread = true;
             }
@@ -574,7 +584,7 @@ void VFormListContext::ClassifyObjects()
                 if (other == nullptr || a.left >= r.right || a.right <= r.left || a.top >= r.bottom
                     || a.bottom <= r.top)
                     continue;
-                if (fEnterableInList || !other->IsButtonKind() || BandOf(above) != Band::kRow)
+                if (fEnterableInList || !other->IsButtonKind() || !other->IsInRowArea(/*partly=*/false))
                     other->SetStateFlags(other->StateFlags() | given);
             }
         }
@@ -873,7 +883,8 @@ bool VFormListContext::BelongsToListTable(const VFormObjectRef& reference) const
 bool VFormListContext::IsInFilterArea(const FormObject* entry, int32_t filter) const
 {
     return ((filter & kFilterHeader) != 0 && IsInHeaderArea(entry)) || ((filter & kFilterRows) != 0 && IsInRowArea(entry))
-        || ((filter & kFilterFooter) != 0 && IsInFooterArea(entry));
+        || ((filter & kFilterFooter) != 0 && IsInFooterArea(entry))
+        || ((filter & kFilterBreak) != 0 && RectInBreakArea(entry->bounds, (filter & kFilterPartly) != 0));
 }
 
 bool VFormListContext::EditRowAt(int32_t line)

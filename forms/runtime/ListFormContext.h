@@ -24,6 +24,7 @@
 
 #include "db/Prefetcher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -113,14 +114,48 @@ public:
 
     // --- geometry ---
     // The list lines in form coordinates: the header ends at header, each
-    // row repeats the band from header to detail (detail > header).
-    void SetListLines(int16_t header, int16_t detail)
+    // row repeats the band from header to detail (detail > header), the
+    // break band runs from detail to breakLine and the footer from there
+    // to footer. A break or footer line above the one before it comes down
+    // to it (left out: no break band, no footer band).
+    void SetListLines(int16_t header, int16_t detail, int16_t breakLine = INT16_MIN, int16_t footer = INT16_MIN)
     {
         fHeader = header;
         fDetail = detail;
+        fBreak = std::max(detail, breakLine);
+        fFooter = std::max(fBreak, footer);
     }
     int16_t HeaderLine() const { return fHeader; }
     int16_t DetailLine() const { return fDetail; }
+    int16_t BreakLine() const { return fBreak; }
+    int16_t FooterLine() const { return fFooter; }
+    // The area tests of a rectangle in form coordinates against the lines
+    // (header H <= detail D <= break B <= footer F): above H (its top with
+    // useTop, else its bottom); in the row band H to D (wholly, or with
+    // partly overlapping it); in the break band D to B (wholly, or with
+    // partly its bottom or its top inside it: one that reaches over the
+    // whole band does not count); below B (its bottom with useBottom, else
+    // its top) and, unless openEnd, not past F.
+    bool RectInHeaderArea(const Rect& r, bool useTop) const { return (useTop ? r.top : r.bottom) < fHeader; }
+    bool RectInRowArea(const Rect& r, bool partly) const
+    {
+        return partly ? r.top < fDetail && r.bottom > fHeader : r.top >= fHeader && r.bottom <= fDetail;
+    }
+    bool RectInBreakArea(const Rect& r, bool partly) const
+    {
+        if (!partly)
+            return r.top >= fDetail && r.bottom <= fBreak;
+        return (r.bottom > fDetail && r.bottom <= fBreak) || (r.top >= fDetail && r.top < fBreak);
+    }
+    bool RectInFooterArea(const Rect& r, bool useBottom, bool openEnd) const
+    {
+        return (useBottom ? r.bottom : r.top) > fBreak && (openEnd || r.bottom <= fFooter);
+    }
+    // The break area in window coordinates: the band of height break -
+    // detail whose bottom lies the footer band's height above the content
+    // bottom (never above the content top plus its height, its top never
+    // above the content top); empty when the break band is.
+    Rect GetBreakArea() const;
     // raw: the row template's height, a row's (at least 1); else the
     // height of the rows area in the window.
     int32_t GetListAreaHeight(bool raw) const;
@@ -341,6 +376,8 @@ private:
 
     int16_t fHeader = 0;
     int16_t fDetail = 0;
+    int16_t fBreak = 0;
+    int16_t fFooter = 0;
     int32_t fTopRow = 0;
     int32_t fCurrentRow = -1;
     // The row being drawn (-1: none); row objects are placed on it.

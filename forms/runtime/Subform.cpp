@@ -243,6 +243,8 @@ bool sousrec::ApplyListLines(int16_t footer, int16_t header, int16_t detail, int
         return false;
     fHeader = header;
     fDetail = detail;
+    // No footer: it comes up to the break line.
+    fBreak = breakLine;
     if (fRelated) {
         NoteSelection();
         return true;
@@ -364,9 +366,27 @@ Rect sousrec::GetRowsArea() const
     return Rect{Clamp16(top), content.left, content.bottom, content.right};
 }
 
+Rect sousrec::GetBreakArea() const
+{
+    const Rect content = GetContentRect(false);
+    const int32_t height = int32_t(fBreak) - fDetail;
+    const int32_t bottom = std::max<int32_t>(content.bottom, int32_t(content.top) + height);
+    const int32_t top = std::max<int32_t>(bottom - height, content.top);
+    return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
+}
+
+Rect sousrec::GetFrameRect(bool toBreakBottom) const
+{
+    if (!toBreakBottom)
+        return GetRowsArea();
+    Rect frame = GetContentRect(false);
+    frame.bottom = GetBreakArea().bottom;
+    return frame;
+}
+
 int32_t sousrec::PageRows() const
 {
-    const Rect rows = GetRowsArea();
+    const Rect rows = GetFrameRect(/*toBreakBottom=*/false);
     return std::max<int32_t>(1, (int32_t(rows.bottom) - rows.top) / RowHeight());
 }
 
@@ -406,7 +426,7 @@ void sousrec::SelectRow(int32_t row)
     }
     if (fRelated)
         NoteSelection();
-    InvalRect(GetContentRect(false));
+    InvalRect(GetFrameRect(/*toBreakBottom=*/true));
 }
 
 int32_t sousrec::FindRowAt(Point point, bool, FormObject** object)

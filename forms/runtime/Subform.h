@@ -137,9 +137,20 @@ public:
     int32_t RowHeight() const;
     int16_t HeaderLine() const { return fHeader; }
     int16_t DetailLine() const { return fDetail; }
+    // The break line: a subform's footer ends there, so its break band
+    // (detail to break) is the last one it has.
+    int16_t BreakLine() const { return fBreak; }
     // The rows area in window coordinates (the object's rectangle below
     // the header).
     Rect GetRowsArea() const;
+    // The break area in window coordinates: the band of height break -
+    // detail at the bottom of the content (its bottom never above the
+    // content top plus that height, its top never above the content top).
+    Rect GetBreakArea() const;
+    // The frame the rows show in: with toBreakBottom, the content
+    // rectangle down to the break area's bottom; otherwise the rows area.
+    using VFormListContext::GetFrameRect;
+    Rect GetFrameRect(bool toBreakBottom) const;
     int32_t PageRows() const;
     int32_t TopRow() const { return fTopRow; }
     // The highlighted row (-1: none).
@@ -242,6 +253,7 @@ private:
     VDBTableContext* fTableContext = nullptr;
     int16_t fHeader = 0;
     int16_t fDetail = 0;
+    int16_t fBreak = 0;
     int32_t fTopRow = 0;
     int32_t fHighlighted = -1;
     int32_t fDrawRow = -1;

@@ -361,8 +361,11 @@ public:
     // Filter bits of SendEventToObjects.
     static constexpr int32_t kFilterHeader = 0x01;
     static constexpr int32_t kFilterRows = 0x02;
+    static constexpr int32_t kFilterBreak = 0x04;
     static constexpr int32_t kFilterFooter = 0x08;
     static constexpr int32_t kFilterInvert = 0x10;
+    // The list's break band test takes objects that reach into it.
+    static constexpr int32_t kFilterPartly = 0x20;
     // Ends a broadcast under way after the object that runs (a method that
     // closes the form).
     static void StopBroadcast();

@@ -367,14 +367,25 @@ void VFormObject::SetAlignment(int16_t alignment)
 bool VFormObject::IsInRowArea(bool partly) const
 {
     const auto* list = AsListContext(fContext);
-    if (list == nullptr)
-        return false;
-    const Rect& r = fDescription->bounds;
-    const int16_t header = list->HeaderLine();
-    const int16_t detail = list->DetailLine();
-    if (partly)
-        return r.top < detail && r.bottom > header;
-    return r.top >= header && r.bottom <= detail;
+    return list != nullptr && list->RectInRowArea(fDescription->bounds, partly);
+}
+
+bool VFormObject::IsInHeaderArea(bool useTop) const
+{
+    const auto* list = AsListContext(fContext);
+    return list != nullptr && list->RectInHeaderArea(fDescription->bounds, useTop);
+}
+
+bool VFormObject::IsInBreakArea(bool partly) const
+{
+    const auto* list = AsListContext(fContext);
+    return list != nullptr && list->RectInBreakArea(fDescription->bounds, partly);
+}
+
+bool VFormObject::IsInFooterArea(bool useBottom, bool openEnd) const
+{
+    const auto* list = AsListContext(fContext);
+    return list != nullptr && list->RectInFooterArea(fDescription->bounds, useBottom, openEnd);
 }
 
 void VFormObject::AdjustUpdateRegion(RgnHandle objectRegion, RgnHandle accumulated) const
@@ -657,7 +668,7 @@ Rect VFormObject::GetVisibleRect() const
         visible.bottom = std::min(visible.bottom, rows.bottom);
     } else if (r.bottom < list->HeaderLine()) {
         visible.bottom = std::min(visible.bottom, rows.top);
-    } else if (r.top >= list->DetailLine()) {
+    } else if (r.top >= list->BreakLine()) {
         visible.top = std::max(visible.top, rows.bottom);
     }
     return visible;

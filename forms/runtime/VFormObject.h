@@ -127,6 +127,15 @@ public:
     // its header and detail lines, form coordinates): wholly, or with
     // partly, overlapping it at all. False outside a list form.
     bool IsInRowArea(bool partly) const;
+    // The other area tests of a list form (its lines header, detail, break
+    // and footer, form coordinates), false outside a list form: above the
+    // header line (the top with useTop, else the bottom); in the break band
+    // between the detail and break lines (wholly, or with partly its top
+    // or its bottom inside it); below the break line (the bottom with
+    // useBottom, else the top) and, unless openEnd, not past the footer.
+    bool IsInHeaderArea(bool useTop) const;
+    bool IsInBreakArea(bool partly) const;
+    bool IsInFooterArea(bool useBottom, bool openEnd) const;
     // How what the object paints enters a region being gathered (both
     // form coordinates; objectRegion is the object's rectangle): by kind,
     // added, taken out, only its frame or its pen's line added, or left

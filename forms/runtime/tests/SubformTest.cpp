@@ -200,6 +200,57 @@ TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
     EXPECT_EQ(list.SubrecordAt(0), nullptr);
 }
 
+// The break band (detail 32 to break 48; a subform's footer ends there)
+// lies at the subform's bottom; its frame reaches down to it with the
+// flag, otherwise it is the rows area. Stored forms keep no break band.
+TEST_F(SubformContextTest, TheFrameReachesTheBreakAreaOrIsTheRowsArea)
+{
+    struct Case {
+        const char* what;
+        int16_t footer;
+        int16_t breakLine;
+        Rect placed;
+        int16_t breakTop;
+        int16_t breakBottom;
+        int16_t rowsTop;
+    } const cases[] = {
+        {"a break band", 40, 48, Rect{100, 50, 200, 250}, 184, 200, 116},
+        {"the break band only", 10, 48, Rect{100, 50, 200, 250}, 184, 200, 116},
+        {"a short subform", 40, 48, Rect{100, 50, 110, 250}, 100, 116, 110},
+        {"stored lines", 32, 32, Rect{100, 50, 200, 250}, 200, 200, 116},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<VFormContext> enclosing = FormWithSubform(2);
+        VFormObject_Subform* subform = SubformOf(*enclosing);
+        ASSERT_NE(subform, nullptr);
+        SubformSettings settings;
+        ASSERT_TRUE(ReadSubformSettings(*subform->Description(), &settings));
+        sousrec list(enclosing.get(), subform, 1, 2, settings);
+        FormBuilder rows(1);
+        rows.Add(1, FormObjectKind::kField, Rect{16, 0, 32, 100}, "Item");
+        ASSERT_TRUE(list.TakeFormRecord(rows.Release(), 26001));
+        ASSERT_TRUE(list.ApplyListLines(c.footer, 16, 32, c.breakLine)) << c.what;
+        EXPECT_EQ(list.BreakLine(), c.breakLine) << c.what;
+        list.PlaceOn(c.placed);
+        const Rect area = list.GetBreakArea();
+        EXPECT_EQ(area.top, c.breakTop) << c.what;
+        EXPECT_EQ(area.bottom, c.breakBottom) << c.what;
+        EXPECT_EQ(area.left, c.placed.left) << c.what;
+        EXPECT_EQ(area.right, c.placed.right) << c.what;
+        const Rect whole = list.GetFrameRect(/*toBreakBottom=*/true);
+        EXPECT_EQ(whole.top, c.placed.top) << c.what;
+        EXPECT_EQ(whole.bottom, c.breakBottom) << c.what;
+        EXPECT_EQ(whole.left, c.placed.left) << c.what;
+        EXPECT_EQ(whole.right, c.placed.right) << c.what;
+        const Rect frame = list.GetFrameRect(/*toBreakBottom=*/false);
+        const Rect rowsArea = list.GetRowsArea();
+        EXPECT_EQ(frame.top, c.rowsTop) << c.what;
+        EXPECT_TRUE(frame.top == rowsArea.top && frame.left == rowsArea.left && frame.bottom == rowsArea.bottom
+            && frame.right == rowsArea.right)
+            << c.what;
+    }
+}
+
 TEST_F(SubformContextTest, ASubformsListIsAListContextButNoListForm)
 {
     std::unique_ptr<VFormContext> enclosing = FormWithSubform(2);
