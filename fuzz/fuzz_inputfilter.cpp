@@ -47,6 +47,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// Text falls back to fonts that fontconfig finds; fontconfig keeps the
+// character sets of its configuration addressed by offsets, not pointers,
+// so the leak checker cannot see that the configuration still holds them.
+// They live for the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzReader in(data, size);
