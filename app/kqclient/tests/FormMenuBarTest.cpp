@@ -10,6 +10,7 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "app/kqclient/tests/MenuBarStrip.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -220,17 +221,6 @@ class FormOwnMenuBarTest : public ServedSampleTest {
 protected:
     FormOwnMenuBarTest() { fStructureOptions = OwnBarStructure(); }
 };
-
-// The rows of the frame's menu bar in a screenshot.
-PngImage MenuBarStrip(const PngImage& image)
-{
-    constexpr int32_t kStripRows = 20;
-    PngImage strip;
-    strip.width = image.width;
-    strip.height = image.height < kStripRows ? image.height : kStripRows;
-    strip.pixels.assign(image.pixels.begin(), image.pixels.begin() + int64_t(strip.width) * strip.height);
-    return strip;
-}
 
 TEST_F(FormOwnMenuBarTest, TheFormsBarShowsWhileItIsOpenAndItsItemsReachTheForm)
 {

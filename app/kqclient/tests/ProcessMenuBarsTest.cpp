@@ -14,6 +14,7 @@
 // open after it, its items enabled again.
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
+#include "app/kqclient/tests/MenuBarStrip.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <fstream>
@@ -53,17 +54,6 @@ TEST_F(ProcessMenuBarsTest, TheFrameShowsTheBarOfTheFrontProcess)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-process-bar.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-process-bar-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
-}
-
-// The menu bar's strip of a screenshot (the rows above the windows).
-PngImage MenuBarStrip(const PngImage& image)
-{
-    constexpr int32_t kStripRows = 20;
-    PngImage strip;
-    strip.width = image.width;
-    strip.height = image.height < kStripRows ? image.height : kStripRows;
-    strip.pixels.assign(image.pixels.begin(), image.pixels.begin() + int64_t(strip.width) * strip.height);
-    return strip;
 }
 
 TEST_F(ProcessMenuBarsTest, AModalDialogDimsItsProcessMenusUntilItCloses)
