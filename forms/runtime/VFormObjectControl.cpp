@@ -336,6 +336,10 @@ VFrameTextEdit* VFormObject_Control::CreateEditFrame(bool rowEditor, bool severa
     if (severalLines) {
         fRichEditor = std::make_unique<VRTFTextEditor>(nullptr, nullptr, true, false);
         fEditFrame = &fRichEditor->Field();
+        // The lines typed wrap at the object's width, as its drawn text
+        // does, unless the object scrolls sideways.
+        (void)fEditFrame->SetOption(kTextEditOptionMultiline, true);   // a property every control has
+        (void)fEditFrame->SetOption(kTextEditOptionWordWrap, !Description()->horizontalBar);   // likewise
     } else {
         fOwnFrame = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
         fEditFrame = fOwnFrame.get();
