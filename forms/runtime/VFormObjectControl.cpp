@@ -757,6 +757,15 @@ VFormObject_ComboBox::VFormObject_ComboBox(VFormContext* context, FormObject* de
 {
 }
 
+bool VFormObject_ComboBox::CanEnter(int32_t mode) const
+{
+    VFormContext* context = Context();
+    const auto* input = context != nullptr ? dynamic_cast<const saisierec*>(context->GetEntryContext()) : nullptr;
+    if (input != nullptr && !input->ModificationAllowed())
+        return false;
+    return VFormObject_Control::CanEnter(mode);
+}
+
 bool VFormObject_ComboBox::GetDisplayText(std::string* text) const
 {
     text->clear();
