@@ -1,13 +1,16 @@
 // Fuzz target: text typed, pasted and dropped into a text-edit frame from
 // outside the program, under the edit control's properties, and the links
 // found in it. The first byte chooses the properties (bit 0 password, bit 1
-// read-only, bit 2 link detection, bit 3 a zoom of 3 / 2), the next two
+// read-only, bit 2 link detection, bit 3 a zoom of 3 / 2, bit 7 several
+// lines wrapped at the frame's width), the next two
 // (big-endian) the maximum length; the rest is UTF-16 (little-endian units)
 // split in half: the first half is typed a unit a key, the second pasted
 // and then dropped. Checked: read-only text never changes; typed, pasted and
 // dropped text never takes the text past the maximum length; a password
 // never reaches the clipboard; every link found stands in the text and is
-// one the browser may be given or none; the frame draws (bullets for a
+// one the browser may be given or none; the lines start in order inside
+// the text, each index on the line that holds it, and the moves between
+// lines keep the selection inside the text; the frame draws (bullets for a
 // password) without fault. The typed half also comes as the input method's
 // composition, drawn in place, and typed again through the control's window
 // as native events.
@@ -40,6 +43,26 @@ void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+void CheckLines(VFrameTextEdit& edit)
+{
+    const int32_t count = edit.GetLineCount();
+    const int32_t length = edit.GetTextLength();
+    Check(count >= 1);
+    int32_t previous = -1;
+    for (int32_t line = 0; line < count; ++line) {
+        const int32_t start = edit.LineStartOf(line);
+        Check(start > previous && start <= length);
+        Check(edit.LineOfIndex(start) == line);
+        previous = start;
+    }
+    for (uint16_t key : {kEditCharDown, kEditCharEnd, kEditCharUp, kEditCharHome, kEditCharRight, kEditCharLeft}) {
+        edit.HandleKey(key, 0);
+        int32_t start = -1, end = -1;
+        edit.GetSelection(&start, &end);
+        Check(start >= 0 && start <= end && end <= length);
+    }
 }
 
 void Draw(VFrameTextEdit& edit)
@@ -87,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NativeTextEdit& control = edit.GetNativeEdit();
     control.SetProperty(kNativeEditPropPassword, properties & 1);
     control.SetProperty(kNativeEditPropAutoLinks, (properties >> 2) & 1);
+    control.SetProperty(kNativeEditPropMultiline, (properties >> 7) & 1);
+    control.SetProperty(kNativeEditPropWordWrap, (properties >> 7) & 1);
     if (properties & 8)
         control.SetZoom(3, 2);
     control.SetMaxLength(maxLength);
@@ -102,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char16_t unit : typed)
         edit.DoKey(VKeySwitch(unit, 0, false, false, false));
     Check(withinLimit());
+    CheckLines(edit);
     Draw(edit);
 
     // The same units as an input method gives them: shown in place as its
@@ -156,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(all.find(link) != std::u16string::npos || link.rfind(u"http://www.", 0) == 0);
         (void)IsOpenableEditLink(NativeSpellUtf8Of(link));
     }
+    CheckLines(edit);
     Draw(edit);
     gClipScrap = nullptr;
     return 0;

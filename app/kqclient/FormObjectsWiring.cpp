@@ -280,7 +280,8 @@ private:
                     // A row out of range leaves the subform as it is.
                     (void)subform->EditRowAt(request.values[0], entry->ModificationAllowed());
                 }
-            } else if (entry->IsObjectEnterable(object.Description()) && entry->GiveFocus(object.Description())) {
+            } else if (entry->IsObjectEnterable(object.Description(), kFocusModeRequest)
+                && entry->GiveFocus(object.Description())) {
                 reply->values[0] = 1;
             }
             break;

@@ -1482,7 +1482,8 @@ public:
         if (drag == nullptr || !fProperties->AcceptsDrag(drag) || !fObject.IsShown() || fObject.GetBoundValue())
             return false;
         auto* input = dynamic_cast<saisierec*>(fObject.Context());
-        return input != nullptr && ReceiverOf(input) != nullptr && input->IsObjectEnterable(fObject.Description());
+        return input != nullptr && ReceiverOf(input) != nullptr
+            && input->IsObjectEnterable(fObject.Description(), kFocusModeClick);
     }
 
     void TrackDrag(VDragDropDragger* drag, const VPoint&, int32_t code, const DragDropInfo&) override

@@ -568,6 +568,8 @@ void VFormObject_Plugin::Idle()
 
 bool VFormObject_Plugin::CanEnter(int32_t mode) const
 {
+    if (GetBoundValue())
+        return false;
     return fInitialised && focusable && (keyboardFocus || mode != 2);
 }
 

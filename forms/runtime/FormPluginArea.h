@@ -183,7 +183,7 @@ public:
     int16_t SendDragEvent(int16_t what, Point global, int32_t when);
 
     // --- focus ---
-    bool CanEnter(int32_t mode) const;
+    bool CanEnter(int32_t mode) const override;
     void OnGettingFocus();
     // False when the area keeps the focus (answer 103).
     bool ValidateEdit(bool leaving);

@@ -891,7 +891,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
         RunClick(object, kFormEventClick);
         return true;
     }
-    if (!IsObjectEnterable(entry))
+    if (!IsObjectEnterable(entry, kFocusModeClick))
         return true;
     if (IsBooleanField(*object)) {
         // A boolean field is chosen, not typed into: the text typed
@@ -1086,7 +1086,7 @@ bool saisierec::PerformEditAction(int16_t action)
 bool saisierec::InsertDroppedText(VFormObject& target, const std::u16string& text, Point point, const uint8_t option[4])
 {
     FormObject* entry = target.Description();
-    if (!fModificationAllowed || !IsObjectEnterable(entry))
+    if (!fModificationAllowed || !IsObjectEnterable(entry, kFocusModeClick))
         return false;
     if (entry != fCurrent && (!GiveFocus(entry) || fCurrent != entry))
         return false;
@@ -1246,7 +1246,7 @@ bool saisierec::GiveFocus(FormObject* entry, uint8_t mode)
         return true;
     ++fFocusDepth;
     fCurrent = entry;
-    fCurrentWasEnterable = IsObjectEnterable(entry);
+    fCurrentWasEnterable = IsObjectEnterable(entry, mode);
     LoadTypedText(object, mode);
     // A notice: the method's answer stops nothing here.
     (void)object->SendEvent(*this, kFormEventGettingFocus);
@@ -1454,7 +1454,7 @@ void saisierec::ApplyPendingFocus()
         return;
     if (pending.Get() == nullptr) {
         if (fCurrent == nullptr || !fCurrentWasEnterable || ObjectOf(fCurrent) == nullptr
-            || IsObjectEnterable(fCurrent))
+            || IsObjectEnterable(fCurrent, kFocusModeRequest))
             return;
         // A method made the current object unenterable: the focus goes on.
         if (FormObject* next = NextEnterableEntry(fCurrent, /*wrap=*/true); next != nullptr && next != fCurrent)
@@ -1465,7 +1465,7 @@ void saisierec::ApplyPendingFocus()
     }
     for (FormObject* o = NextObjectEntry(nullptr, false); o != nullptr; o = NextObjectEntry(o, false)) {
         VFormObject* object = ObjectOf(o);
-        if (object == nullptr || !object->MatchesReference(*pending.Get()) || !IsObjectEnterable(o))
+        if (object == nullptr || !object->MatchesReference(*pending.Get()) || !IsObjectEnterable(o, kFocusModeStart))
             continue;
         // The object that refuses the focus leaves it where it is.
         (void)GiveFocus(o);
@@ -1625,7 +1625,7 @@ void saisierec::MoveFocusByTab(bool backwards)
             (void)EnterSubformByTab(subform);
             return;
         }
-        found = IsObjectEnterable(next);
+        found = IsObjectEnterable(next, kFocusModeTab);
     }
     if (!found)
         return;

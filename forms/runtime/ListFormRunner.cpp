@@ -299,7 +299,7 @@ bool ClickOutsideRows(ListRun& run, Point local, const TbEventRecord& event)
     VFormObject* object = run.list->FindObjectAt(local, /*activeOnly=*/true);
     if (object == nullptr || object->Description() == nullptr
         || object->Description()->kind != FormObjectKind::kActive || object->IsInRowArea(/*partly=*/true)
-        || run.list->IsObjectEnterable(object->Description()))
+        || run.list->IsObjectEnterable(object->Description(), kFocusModeClick))
         return false;
     // Taken or not, the click is spent.
     (void)run.input->HandleClick(local, event.modifiers, event.when);

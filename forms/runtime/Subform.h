@@ -366,6 +366,7 @@ public:
     // Whether the subform may take the focus (a list and the enterable
     // option).
     bool CanEnter() const;
+    using VFormObject::CanEnter;
     // Another record is entered: the list shows its subrecords from the top.
     void PrepareForRecord();
     // The wheel turned by notches (away from the user positive): the rows

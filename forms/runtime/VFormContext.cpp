@@ -589,24 +589,10 @@ VFormObject* VFormContext::PrevObject(VFormObject* object, bool wrap) const
     return previous != nullptr ? ObjectOf(previous) : nullptr;
 }
 
-bool VFormContext::IsObjectEnterable(FormObject* entry) const
+bool VFormContext::IsObjectEnterable(FormObject* entry, int32_t mode) const
 {
-    VFormObject* object = entry != nullptr ? ObjectOf(entry) : nullptr;
-    if (object == nullptr || !object->IsShown() || !object->IsActiveObject() || object->GetBoundValue())
-        return false;
-    // A plug-in area by the keyboard when it takes the focus and the
-    // keyboard's too.
-    if (const auto* area = dynamic_cast<const VFormObject_Plugin*>(object))
-        return area->CanEnter(2);
-    // A field takes entry unless its entry byte says otherwise; an active
-    // object when its entry byte is set and it is a variable shown as text.
-    if (entry->kind == FormObjectKind::kField)
-        return entry->block.size() > size_t(kFieldObjectEntryByte) && entry->block[kFieldObjectEntryByte] == 0;
-    // A combo box only over an array it can show.
-    if (entry->kind == FormObjectKind::kActive)
-        return entry->block.size() > size_t(kActiveEntryByte) && entry->block[kActiveEntryByte] != 0
-            && (entry->objectType != kKindComboBox || ComboHasArray(*object));
-    return false;
+    const VFormObject* object = entry != nullptr ? ObjectOf(entry) : nullptr;
+    return object != nullptr && object->IsEnterableAt(mode, -1);
 }
 
 FormObject* VFormContext::NextEnterableEntry(FormObject* entry, bool wrap) const
@@ -614,7 +600,7 @@ FormObject* VFormContext::NextEnterableEntry(FormObject* entry, bool wrap) const
     FormObject* start = entry;
     FormObject* o = NextObjectEntry(entry, wrap);
     for (int32_t guard = 0; o != nullptr && guard <= int32_t(fObjects.size()) + 1; ++guard) {
-        if (IsObjectEnterable(o))
+        if (IsObjectEnterable(o, kEntryByKeyboard))
             return o;
         if (o == start)
             break;
@@ -628,7 +614,7 @@ FormObject* VFormContext::PrevEnterableEntry(FormObject* entry, bool wrap) const
     FormObject* start = entry;
     FormObject* o = PrevObjectEntry(entry, wrap);
     for (int32_t guard = 0; o != nullptr && guard <= int32_t(fObjects.size()) + 1; ++guard) {
-        if (IsObjectEnterable(o))
+        if (IsObjectEnterable(o, kEntryByKeyboard))
             return o;
         if (o == start)
             break;

@@ -151,7 +151,12 @@ public:
     // one (a subform's list is entered through the input form that holds
     // it); the context itself when none encloses it.
     VFormContext* GetEntryContext();
-    bool IsObjectEnterable(FormObject* entry) const;
+    // Whether the description's object may be entered in the focus mode
+    // (0 the form's start, 1 a click, 2 the keyboard, 3 a method's request,
+    // 4 a page rebuilt), in the row the list draws: its IsEnterableAt.
+    // False for null or a description without its object.
+    static constexpr int32_t kEntryByKeyboard = 2;
+    bool IsObjectEnterable(FormObject* entry, int32_t mode) const;
     // The topmost shown object whose bounds hold the point (window
     // coordinates); with activeOnly only active objects count.
     VFormObject* FindObjectAt(Point point, bool activeOnly) const;

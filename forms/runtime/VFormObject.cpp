@@ -5,6 +5,7 @@
 
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/FormControlLooks.h"
+#include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/FormScroller.h"
@@ -629,7 +630,23 @@ bool VFormObject::IsEnterableAt(int32_t mode, int32_t row) const
         if (!list->IsEditingRow() || row != list->EditedRow())
             return CanEnterRow(mode, row);
     }
-    return fContext->IsObjectEnterable(fDescription);
+    return CanEnter(mode);
+}
+
+bool VFormObject::CanEnter(int32_t /*mode*/) const
+{
+    const FormObject& o = *fDescription;
+    if (!IsShown() || !IsActiveObject() || GetBoundValue())
+        return false;
+    // A field takes entry unless its entry byte says otherwise; an active
+    // object when its entry byte is set.
+    if (o.kind == FormObjectKind::kField)
+        return o.block.size() > size_t(kFieldObjectEntryByte) && o.block[kFieldObjectEntryByte] == 0;
+    // A combo box only over an array it can show.
+    if (o.kind == FormObjectKind::kActive)
+        return o.block.size() > size_t(kActiveEntryByte) && o.block[kActiveEntryByte] != 0
+            && (o.objectType != kKindComboBox || ComboHasArray(*this));
+    return false;
 }
 
 bool VFormObject::IsRowCellEnterable(int32_t mode, int32_t row) const

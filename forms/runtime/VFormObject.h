@@ -168,14 +168,19 @@ public:
     // typed into (mode 2: a move by the keyboard): the entry rules without
     // those of the running entry and without reading the value.
     virtual bool CanEnterRow(int32_t mode, int32_t row) const;
+    // Whether the object may be entered where it is typed into (mode: a
+    // kFocusMode*; 2 a move by the keyboard): not while disabled; a field
+    // unless its entry byte forbids it; an active object when its entry
+    // byte allows it (a combo box over an array it can show).
+    virtual bool CanEnter(int32_t mode) const;
     // Shown in the row (-1: the row the list draws): hidden objects and
     // other pages never; an object of a list's row template by
     // IsActiveForRow, unless the row is the one typed into; the others by
     // IsActiveObject.
     bool IsShownAt(int32_t row) const;
-    // Enterable in the row (-1: the row the list draws): shown there, then
-    // for an object of a list's row template in a row not typed into
-    // CanEnterRow, for the others the form's entry rules.
+    // Enterable in the row (-1: the row the list draws) in the focus mode:
+    // shown there, then for an object of a list's row template in a row
+    // not typed into CanEnterRow, for the others CanEnter.
     bool IsEnterableAt(int32_t mode, int32_t row) const;
     // Whether a cell of a list's or a subform's row takes typing there:
     // enterable in the row, and its field enterable and modifiable in the

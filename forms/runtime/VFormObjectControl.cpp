@@ -336,6 +336,10 @@ VFrameTextEdit* VFormObject_Control::CreateEditFrame(bool rowEditor, bool severa
     if (severalLines) {
         fRichEditor = std::make_unique<VRTFTextEditor>(nullptr, nullptr, true, false);
         fEditFrame = &fRichEditor->Field();
+        // The lines typed wrap at the object's width, as its drawn text
+        // does, unless the object scrolls sideways.
+        (void)fEditFrame->SetOption(kTextEditOptionMultiline, true);   // a property every control has
+        (void)fEditFrame->SetOption(kTextEditOptionWordWrap, !Description()->horizontalBar);   // likewise
     } else {
         fOwnFrame = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
         fEditFrame = fOwnFrame.get();
@@ -751,6 +755,15 @@ void VFormObject_Control::OnVisibilityChanged(bool hidden)
 VFormObject_ComboBox::VFormObject_ComboBox(VFormContext* context, FormObject* description, int32_t page)
     : VFormObject_Control(context, description, page)
 {
+}
+
+bool VFormObject_ComboBox::CanEnter(int32_t mode) const
+{
+    VFormContext* context = Context();
+    const auto* input = context != nullptr ? dynamic_cast<const saisierec*>(context->GetEntryContext()) : nullptr;
+    if (input != nullptr && !input->ModificationAllowed())
+        return false;
+    return VFormObject_Control::CanEnter(mode);
 }
 
 bool VFormObject_ComboBox::GetDisplayText(std::string* text) const

@@ -229,6 +229,9 @@ class VFormObject_ComboBox final : public VFormObject_Control {
 public:
     VFormObject_ComboBox(VFormContext* context, FormObject* description, int32_t page);
 
+    // What it types goes into its array: entered only where the entry it
+    // belongs to may modify, then by the rules of every object.
+    bool CanEnter(int32_t mode) const override;
     // The array's current element as text (empty when it has none).
     bool GetDisplayText(std::string* text) const;
     // The object's alignment, else left (or right for a right-to-left

@@ -601,7 +601,7 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
         moveTo(command ? 0 : LineStart(fActive));
         return;
     case kEditCharEnd:
-        moveTo(command ? length : LineEnd(fActive));
+        moveTo(command ? length : LineEndForCaret(fActive));
         return;
     case kEditCharPageUp:
     case kEditCharPageDown:
@@ -871,6 +871,10 @@ void VFrameTextEdit::SelectAll()
 
 int32_t VFrameTextEdit::LineStart(int32_t index) const
 {
+    if (WrapsLines()) {
+        const std::vector<int32_t>& starts = WrappedLineStarts();
+        return *(std::upper_bound(starts.begin(), starts.end(), std::max(0, index)) - 1);
+    }
     while (index > 0 && fText[size_t(index - 1)] != kLineBreak)
         --index;
     return index;
@@ -879,13 +883,138 @@ int32_t VFrameTextEdit::LineStart(int32_t index) const
 int32_t VFrameTextEdit::LineEnd(int32_t index) const
 {
     const int32_t length = GetTextLength();
+    if (WrapsLines()) {
+        const int32_t next = NextLineStart(LineStart(index));
+        if (next < 0)
+            return length;
+        return fText[size_t(next - 1)] == kLineBreak ? next - 1 : next;
+    }
     while (index < length && fText[size_t(index)] != kLineBreak)
         ++index;
     return index;
 }
 
+int32_t VFrameTextEdit::LineEndForCaret(int32_t index) const
+{
+    const int32_t end = LineEnd(index);
+    if (end >= GetTextLength() || fText[size_t(end)] == kLineBreak)
+        return end;
+    return std::max(LineStart(index), end - 1);
+}
+
+int32_t VFrameTextEdit::NextLineStart(int32_t start) const
+{
+    if (WrapsLines()) {
+        const std::vector<int32_t>& starts = WrappedLineStarts();
+        const auto next = std::upper_bound(starts.begin(), starts.end(), std::max(0, start));
+        return next != starts.end() ? *next : -1;
+    }
+    const int32_t end = LineEnd(start);
+    return end < GetTextLength() ? end + 1 : -1;
+}
+
+bool VFrameTextEdit::WrapsLines() const
+{
+    const CTxtWinHost& host = fNative->Host();
+    return host.Has(kEditStyleMultiline) && (host.Flags() & kEditHostWordWrap) != 0 && WrapWidth() > 0;
+}
+
+int32_t VFrameTextEdit::WrapWidth() const
+{
+    // The last column stays free, as where the forms draw a text they do
+    // not edit, so that a text shows the same lines edited or not.
+    return GetWidth() - 1 - fMarginLeft - fMarginRight;
+}
+
+const std::vector<int32_t>& VFrameTextEdit::WrappedLineStarts() const
+{
+    const int32_t width = WrapWidth();
+    const bool password = fNative->Host().Has(kEditStylePassword);
+    if (!fWrap.starts.empty() && fWrap.revision == fRevision && fWrap.width == width && fWrap.font == fShownFont
+        && fWrap.password == password)
+        return fWrap.starts;
+    fWrap.starts.clear();
+    fWrap.revision = fRevision;
+    fWrap.width = width;
+    fWrap.font = fShownFont;
+    fWrap.password = password;
+    const int32_t length = GetTextLength();
+    for (int32_t start = 0;;) {
+        int32_t end = start;
+        while (end < length && fText[size_t(end)] != kLineBreak)
+            ++end;
+        WrapParagraph(start, end, width, &fWrap.starts);
+        if (end >= length)
+            break;
+        start = end + 1;
+    }
+    return fWrap.starts;
+}
+
+void VFrameTextEdit::WrapParagraph(int32_t start, int32_t end, int32_t width, std::vector<int32_t>* starts) const
+{
+    const std::u16string& shown = ShownText();
+    NativeTextLayout layout;
+    const auto fits = [&](int32_t count) {
+        LayoutLine(start, start + count, &layout);
+        return layout.Width() <= width;
+    };
+    const auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    for (;;) {
+        starts->push_back(start);
+        const int32_t rest = end - start;
+        if (rest <= 1)
+            return;
+        // The longest beginning that fits: found by doubling, then halving,
+        // so that a long paragraph is laid out a line's length at a time.
+        int32_t fit = 0;
+        int32_t over = 0;
+        for (int32_t count = 8;; count *= 2) {
+            const int32_t probe = std::min(count, rest);
+            if (!fits(probe)) {
+                over = probe;
+                break;
+            }
+            fit = probe;
+            if (probe == rest)
+                break;
+        }
+        if (fit == rest)
+            return;
+        while (over - fit > 1) {
+            const int32_t middle = fit + (over - fit) / 2;
+            if (fits(middle))
+                fit = middle;
+            else
+                over = middle;
+        }
+        // Cut at the last blank that fits; a word wider than the line at
+        // its last unit that fits.
+        int32_t cut = 0;
+        for (int32_t i = fit; i > 0 && cut == 0; --i) {
+            if (shown[size_t(start + i)] == u' ')
+                cut = i;
+        }
+        if (cut == 0) {
+            cut = std::max(fit, 1);
+            if (isHigh(shown[size_t(start + cut - 1)]) && cut < rest && isLow(shown[size_t(start + cut)]))
+                cut = cut > 1 ? cut - 1 : cut + 1;
+        }
+        // The blanks after the cut stay at the end of the line.
+        int32_t next = start + cut;
+        while (next < end && shown[size_t(next)] == u' ')
+            ++next;
+        if (next >= end)
+            return;
+        start = next;
+    }
+}
+
 int32_t VFrameTextEdit::GetLineCount() const
 {
+    if (WrapsLines())
+        return int32_t(WrappedLineStarts().size());
     return 1 + int32_t(std::count(fText.begin(), fText.end(), kLineBreak));
 }
 
@@ -945,6 +1074,10 @@ void VFrameTextEdit::SetTopLine(int32_t line)
 
 int32_t VFrameTextEdit::LineStartOf(int32_t line) const
 {
+    if (WrapsLines()) {
+        const std::vector<int32_t>& starts = WrappedLineStarts();
+        return starts[size_t(std::clamp(line, 0, int32_t(starts.size()) - 1))];
+    }
     int32_t start = 0;
     for (int32_t n = 0; n < line; ++n) {
         const int32_t end = LineEnd(start);
@@ -958,13 +1091,8 @@ int32_t VFrameTextEdit::LineStartOf(int32_t line) const
 int32_t VFrameTextEdit::GetTextWidth() const
 {
     int64_t widest = 0;
-    for (int32_t start = 0;;) {
-        const int32_t end = LineEnd(start);
-        widest = std::max<int64_t>(widest, Line(start, end).width);
-        if (end >= GetTextLength())
-            break;
-        start = end + 1;
-    }
+    for (int32_t start = 0; start >= 0; start = NextLineStart(start))
+        widest = std::max<int64_t>(widest, Line(start, LineEnd(start)).width);
     return int32_t(std::min<int64_t>(widest, INT32_MAX));
 }
 
@@ -1119,14 +1247,7 @@ void VFrameTextEdit::TextChanged()
 
 int32_t VFrameTextEdit::HitPoint(int32_t x, int32_t y, int32_t* caretX) const
 {
-    int32_t line = std::max(0, y / GetLineHeight());
-    int32_t start = 0;
-    for (; line > 0; --line) {
-        int32_t end = LineEnd(start);
-        if (end >= GetTextLength())
-            break;
-        start = end + 1;
-    }
+    const int32_t start = LineStartOf(std::max(0, y / GetLineHeight()));
     const TextEditLine& layout = Line(start, LineEnd(start));
     const NativeLayoutCaret caret = layout.HitTest(x - AlignOffset(start, layout.width));
     if (caretX != nullptr)
@@ -1143,7 +1264,7 @@ void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
 {
     index = std::clamp(index, 0, GetTextLength());
     const int32_t start = LineStart(index);
-    const int32_t line = int32_t(std::count(fText.begin(), fText.begin() + start, kLineBreak));
+    const int32_t line = LineOfIndex(start);
     if (x != nullptr) {
         const TextEditLine& layout = Line(start, LineEnd(index));
         *x = layout.CaretX(index - start) + AlignOffset(start, layout.width);
@@ -1184,7 +1305,7 @@ void VFrameTextEdit::StepVisually(int32_t direction, bool extend)
         if (backward && start > 0)
             index = start - 1;
         else if (!backward && end < length)
-            index = end + 1;
+            index = fText[size_t(end)] == kLineBreak ? end + 1 : end;
     }
     Place(extend ? (fSelStart == fSelEnd ? from : fAnchor) : index, index);
     if (x >= 0 || index != from) {
@@ -1256,6 +1377,10 @@ void FillBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t b
 int32_t VFrameTextEdit::LineOfIndex(int32_t index) const
 {
     index = std::clamp(index, 0, GetTextLength());
+    if (WrapsLines()) {
+        const std::vector<int32_t>& starts = WrappedLineStarts();
+        return int32_t(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin()) - 1;
+    }
     return int32_t(std::count(fText.begin(), fText.begin() + index, kLineBreak));
 }
 
@@ -1306,7 +1431,8 @@ void VFrameTextEdit::KeepCaretInView()
 {
     // A frame narrower than a caret's margin has nothing to scroll.
     const int32_t width = GetWidth() - 2 - fMarginLeft - fMarginRight;
-    if (width <= 2) {
+    // Wrapped lines fit the frame: nothing to scroll.
+    if (width <= 2 || WrapsLines()) {
         fScrollX = 0;
         return;
     }
@@ -1324,13 +1450,9 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     if (dc == nullptr || line < 0)
         return;
     // The line's units.
-    int32_t start = 0;
-    for (int32_t n = 0; n < line; ++n) {
-        const int32_t end = LineEnd(start);
-        if (end >= GetTextLength())
-            return;
-        start = end + 1;
-    }
+    if (line >= GetLineCount())
+        return;
+    const int32_t start = LineStartOf(line);
     const int32_t end = LineEnd(start);
     const int32_t lineHeight = GetLineHeight();
     if (fActive >= start && fActive <= end)
@@ -1369,7 +1491,7 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
         const int32_t to = std::clamp(fSelEnd, start, end) - start;
         for (const NativeLayoutSpan& span : lineLayout.SelectionSpans(from, to))
             FillBox(dc, left + span.left, top, left + span.right, top + lineHeight, kTextEditSelectionColor);
-        if (fSelStart <= end && fSelEnd > end) {
+        if (fSelStart <= end && fSelEnd > end && fText[size_t(end)] == kLineBreak) {
             const int32_t edge = int32_t(lineLayout.width);
             FillBox(dc, left + edge, top, left + edge + kTextEditCharWidth, top + lineHeight, kTextEditSelectionColor);
         }

@@ -4,7 +4,12 @@
 // changed flag; it takes keystrokes, clicks, the clipboard commands and
 // dropped text, keeps an undo history, and draws itself (a white field,
 // none while it is transparent and lacks the focus, the selection, the text
-// and the caret). Lines break at carriage returns; each
+// and the caret). Lines break at carriage returns and, in a multi-line
+// control with its word-wrap property (option 0x80000), where a paragraph
+// passes the frame's width (less the margins and the last column): at
+// the last blank that fits, the blanks after it kept at the line's end; a
+// word wider than the frame at the last unit that fits (at least one,
+// never inside a surrogate pair). Each
 // line is laid out by the native text layout (NativeTextLayout.h): in
 // visual order by the BiDi algorithm, in clusters (a character with its
 // marks, a ligature, a surrogate pair). With a font set (SetTextFont) the
@@ -85,6 +90,7 @@ constexpr uint32_t kTextEditOptionKeepSelection = 0x4000;
 constexpr uint32_t kTextEditOptionLinks = 0x8000;
 constexpr uint32_t kTextEditOptionEnabled = 0x20000;
 constexpr uint32_t kTextEditOptionVisible = 0x40000;
+constexpr uint32_t kTextEditOptionWordWrap = 0x80000;
 constexpr uint32_t kTextEditOptionRedrawOff = 0x800000;
 
 // Modes of SetText: the whole text, or the selection.
@@ -453,8 +459,27 @@ private:
     // bullets.
     const std::u16string& ShownText() const;
     void RemakeShownFont();
+    // The line an index stands on: its first unit, and the end of its
+    // units (the line break, the end of the text, or with word wrap the
+    // start of the line after it). An index where word wrap cuts a line
+    // stands at the start of the next one.
     int32_t LineStart(int32_t index) const;
     int32_t LineEnd(int32_t index) const;
+    // Where End puts the caret on the index's line: its end, or before
+    // its last unit where word wrap cut it (its end stands on the next).
+    int32_t LineEndForCaret(int32_t index) const;
+    // The start of the line after the one that starts at start; -1 after
+    // the last line.
+    int32_t NextLineStart(int32_t start) const;
+    // Word wrap: whether the lines break at the frame's width, and the
+    // width they fill.
+    bool WrapsLines() const;
+    int32_t WrapWidth() const;
+    // With word wrap, the start of every line (the first at 0), remade when
+    // the text, its font or the width changed.
+    const std::vector<int32_t>& WrappedLineStarts() const;
+    // Appends the starts of the lines paragraph [start, end) breaks into.
+    void WrapParagraph(int32_t start, int32_t end, int32_t width, std::vector<int32_t>* starts) const;
     // Lays out the line of units [start, end).
     void LayoutLine(int32_t start, int32_t end, NativeTextLayout* layout) const;
     // The line [start, end) laid out, from the cache when the text has not
@@ -532,6 +557,16 @@ private:
     uint64_t fRevision = 0;
     int32_t fScrollX = 0;
     mutable std::unique_ptr<TextEditLineCache> fLineCache;
+    // The lines word wrap made, for the revision, width, font and password
+    // state they were made for.
+    struct WrapCache {
+        uint64_t revision = 0;
+        int32_t width = -1;
+        const NativeFont* font = nullptr;
+        bool password = false;
+        std::vector<int32_t> starts;
+    };
+    mutable WrapCache fWrap;
     struct RunFontEntry {
         std::string face;
         int32_t sizeTwips;

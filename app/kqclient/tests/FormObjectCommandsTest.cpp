@@ -140,7 +140,9 @@ TEST_F(FormObjectCommandsTest, CommandsChangeTheObjectsTheirArgumentMatches)
         {"a choice list of an unknown name is none", {"Set choice list(vTotal;\"Nowhere\")"},
             [](FormObjectCommandsTest& t) { return std::to_string(t.Object("vTotal")->choiceList); }, "-1"},
         {"not enterable any more", {"Set object enterable(vTotal;1=0)"},
-            [](FormObjectCommandsTest& t) { return std::to_string(t.fContext->IsObjectEnterable(t.Object("vTotal"))); },
+            [](FormObjectCommandsTest& t) {
+                return std::to_string(t.fContext->IsObjectEnterable(t.Object("vTotal"), VFormContext::kEntryByKeyboard));
+            },
             "0"},
         {"alignment set and read", {"Set object alignment(vTotal;3)", "vAlign:=Object alignment(vTotal)"},
             [](FormObjectCommandsTest& t) { return Text("vAlign") + " ok " + Text("OK"); }, "3 ok 1"},

@@ -5,7 +5,8 @@
 // word and line, select with Shift, make a word bold, cut, paste and undo.
 // The loop's method shows the note as stored (line breaks as slashes); the
 // golden image tests/data/kqclient-rich-text-area.png shows the note with
-// its bold word while it is edited.
+// its bold word while it is edited, kqclient-note-wrapped.png a longer note
+// wrapped at the field's width as it is typed.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
@@ -89,6 +90,34 @@ TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
     const std::string mismatch = CompareScreenshot(shot,
         std::string(KQ_TEST_DATA_DIR) + "/kqclient-rich-text-area.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-rich-text-area-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+// A note longer than the field is wide wraps at the field's width as it is
+// typed: the word that does not fit goes on to the next line, the caret
+// with it (golden tests/data/kqclient-note-wrapped.png); the note stored
+// has no line break where it wrapped.
+TEST_F(RichTextAreaTest, ATypedNoteWrapsAtTheFieldsWidth)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string shot = fFolder + "/wrapped.png";
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", kOrderLoop},
+            {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
+                kReturnKey + kToNote + TypedKeys("the quick brown fox jumps over the lazy dog") + "screenshot " + shot
+                    + "\n" + kTabKey + kReturnKey,
+                true},
+            {"kqclient: alert: Loop OK: ", kQuitKeys},
+        },
+        "Alice", "alice-pw", &allRan);
+    EXPECT_TRUE(allRan) << output;
+    EXPECT_NE(output.find("kqclient: alert: Note: the quick brown fox jumps over the lazy dog\n"), std::string::npos)
+        << output;
+    const std::string mismatch = CompareScreenshot(shot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-note-wrapped.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-note-wrapped-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 

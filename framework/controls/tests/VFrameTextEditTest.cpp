@@ -347,6 +347,142 @@ TEST_F(FrameTextEditTest, ClicksPlaceTheCaretShiftExtends)
     EXPECT_EQ(fEdit.GetLineCount(), 2);
 }
 
+// Word wrap, over the model's fixed metrics: a frame 10 clusters wide
+// (and its last column) holds 10 characters a line.
+class FrameTextEditWrapTest : public testing::Test {
+protected:
+    FrameTextEditWrapTest()
+    {
+        (void)fEdit.SetOption(kTextEditOptionMultiline, true);   // every control has the property
+        (void)fEdit.SetOption(kTextEditOptionWordWrap, true);    // likewise
+    }
+    // The units each line holds, lines joined by '|'.
+    std::string Lines() const
+    {
+        std::string out;
+        const std::string text = A(fEdit.GetCharacters());
+        for (int32_t line = 0; line < fEdit.GetLineCount(); ++line) {
+            const int32_t start = fEdit.LineStartOf(line);
+            const int32_t end = line + 1 < fEdit.GetLineCount() ? fEdit.LineStartOf(line + 1) : int32_t(text.size());
+            if (line > 0)
+                out += '|';
+            out += text.substr(size_t(start), size_t(end - start));
+        }
+        return out;
+    }
+    void Type(const char* text)
+    {
+        for (const char* p = text; *p != 0; ++p)
+            fEdit.HandleKey(uint16_t(uint8_t(*p)), 0);
+    }
+    int32_t Caret() const
+    {
+        int32_t start = 0, end = 0;
+        fEdit.GetSelection(&start, &end);
+        return end;
+    }
+
+    VRect fBounds{0, 0, 10 * kTextEditCharWidth + 1, 5 * kTextEditLineHeight};
+    VFrameTextEdit fEdit{nullptr, kTextEditCreateVisible, &fBounds, nullptr};
+};
+
+TEST_F(FrameTextEditWrapTest, ParagraphsBreakAtTheLastBlankThatFits)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* lines;   // '\r' ends a paragraph's last line
+    };
+    const Case cases[] = {
+        {"a text that fits stays one line", "hello", "hello"},
+        {"exactly the width fits", "abcdefghij", "abcdefghij"},
+        {"at the last blank that fits", "hello world again", "hello |world |again"},
+        {"several blanks stay at the line's end", "hello    world", "hello    |world"},
+        {"a word wider than the line at its last unit", "abcdefghijklmnopqrstuvw", "abcdefghij|klmnopqrst|uvw"},
+        {"a long word after a short one goes to a line of its own", "ab abcdefghijklm", "ab |abcdefghij|klm"},
+        {"each paragraph wraps on its own", "one two three\rfour five six", "one two |three\r|four five |six"},
+        {"an empty paragraph is a line", "a\r\rb", "a\r|\r|b"},
+        {"blanks ending the text stay on its last line", "hello world     ", "hello |world     "},
+    };
+    for (const Case& c : cases) {
+        fEdit.SetCharacters(U(c.text), kTextEditReplaceAll);
+        EXPECT_EQ(Lines(), c.lines) << c.what;
+    }
+}
+
+TEST_F(FrameTextEditWrapTest, TypingWrapsAsTheTextGrows)
+{
+    fEdit.SetCharacters(std::u16string(), kTextEditReplaceAll);
+    Type("the quick");
+    EXPECT_EQ(fEdit.GetLineCount(), 1);
+    Type(" brown");
+    EXPECT_EQ(Lines(), "the quick |brown");
+    EXPECT_EQ(fEdit.LineOfIndex(Caret()), 1) << "the caret follows the word to the next line";
+    int32_t x = -1, y = -1;
+    fEdit.GetCaretPoint(&x, &y);
+    EXPECT_EQ(y, kTextEditLineHeight);
+    EXPECT_EQ(x, 5 * kTextEditCharWidth);
+    Type(" fox jumps over");
+    EXPECT_EQ(Lines(), "the quick |brown fox |jumps over");
+    // Erasing the words pulls the rest back.
+    for (int i = 0; i < 11; ++i)
+        fEdit.HandleKey(kEditCharBackspace, 0);
+    EXPECT_EQ(Lines(), "the quick |brown fox");
+    EXPECT_EQ(A(fEdit.GetCharacters()), "the quick brown fox");
+}
+
+TEST_F(FrameTextEditWrapTest, KeysAndClicksFollowTheWrappedLines)
+{
+    fEdit.SetCharacters(U("hello world again"), kTextEditReplaceAll);
+    struct Case {
+        const char* what;
+        int32_t from;
+        uint16_t key;
+        int32_t caret;
+    };
+    const Case cases[] = {
+        {"down goes to the next wrapped line", 2, kEditCharDown, 8},
+        {"up comes back", 8, kEditCharUp, 2},
+        {"home goes to the wrapped line's start", 9, kEditCharHome, 6},
+        {"end stops before the blank that ends the line", 1, kEditCharEnd, 5},
+        {"end of the last line is the text's end", 13, kEditCharEnd, 17},
+        {"right at a line's last unit goes on to the next line", 5, kEditCharRight, 6},
+        {"left at a line's start goes back over the blank", 6, kEditCharLeft, 5},
+    };
+    for (const Case& c : cases) {
+        fEdit.SetSelection(c.from, c.from);
+        fEdit.HandleKey(c.key, 0);
+        EXPECT_EQ(Caret(), c.caret) << c.what;
+    }
+    // A click on the second line lands in its units.
+    VClic click(2 * kTextEditCharWidth + 1, kTextEditLineHeight + 2, 0);
+    fEdit.ForwardClick(click);
+    EXPECT_EQ(Caret(), 8);
+    int32_t width = 0, height = 0;
+    fEdit.MeasureText(&width, &height, nullptr, false);
+    EXPECT_EQ(height, 3 * kTextEditLineHeight) << "the measure counts the wrapped lines";
+}
+
+TEST_F(FrameTextEditWrapTest, OnlyAMultiLineControlWithWordWrapAndAWidthWraps)
+{
+    const std::u16string text = U("hello world again");
+    fEdit.SetCharacters(text, kTextEditReplaceAll);
+    EXPECT_EQ(fEdit.GetLineCount(), 3);
+    (void)fEdit.SetOption(kTextEditOptionWordWrap, false);   // every control has the property
+    EXPECT_EQ(fEdit.GetLineCount(), 1) << "without word wrap";
+    (void)fEdit.SetOption(kTextEditOptionWordWrap, true);   // likewise
+    (void)fEdit.SetOption(kTextEditOptionMultiline, false);   // likewise
+    EXPECT_EQ(fEdit.GetLineCount(), 1) << "a single-line control";
+    (void)fEdit.SetOption(kTextEditOptionMultiline, true);   // likewise
+    fEdit.Resize(15 * kTextEditCharWidth + 1, fBounds.Height(), /*redraw=*/0);
+    EXPECT_EQ(Lines(), "hello world |again") << "a wider frame wraps again at its width";
+    fEdit.SetMargins(kTextEditCharWidth * 3, kTextEditCharWidth * 3);
+    EXPECT_EQ(Lines(), "hello |world |again") << "the margins narrow the lines";
+    fEdit.SetMargins(0, 0);
+    fEdit.Resize(0, fBounds.Height(), /*redraw=*/0);
+    EXPECT_EQ(fEdit.GetLineCount(), 1) << "a frame without width";
+}
+
 } // namespace
 
 // The edit frame's caret, selection and hit testing over the text layout:
