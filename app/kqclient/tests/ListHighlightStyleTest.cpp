@@ -1,12 +1,13 @@
-// A list form that shows its highlighted rows through its objects
-// ("highlight objects" on its form line), in the built kqclient against the
-// built kqserver serving the sample with a small table of the test's own.
-// Three records are listed; a click on the second row highlights it: its
-// fields show on the look's highlight colour with the highlighted text's
-// colour, nothing is inverted, and the other rows, the header and the rule
-// under each row keep their own colours. The frame matches
-// tests/data/kqclient-list-highlight-objects.png. A subform whose list
-// form says the same shows its highlighted row likewise.
+// Lists that show their highlighted rows through their objects
+// ("highlight objects" on their list form's line), in the built kqclient
+// against the built kqserver serving the sample with small tables of the
+// test's own: a list form of three records, and a record's subform listing
+// its three subrecords. A click on the second row highlights it: its fields
+// show on the look's highlight colour with the highlighted text's colour,
+// nothing is inverted, and the other rows, the header and the rule under
+// each row keep their own colours. The frames match
+// tests/data/kqclient-list-highlight-objects.png and
+// tests/data/kqclient-subform-highlight-objects.png.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -18,12 +19,22 @@ namespace list_highlight_style_test {
 
 using namespace kqtest;
 
-// Kim (Alice's password) starts a process that lists the records.
+// Kim (Alice's password) starts a process that lists the Hlo records; Kit
+// (the same password) one that shows an Hls record with its subform.
 const char* const kHighlightObjectsStructure = R"(
 table Hlo
     field Word alpha length 20
     field Note alpha length 20
     form Rows list-lines 24 46 highlight objects
+end
+
+table Hls
+    field Name alpha length 20
+    subtable Parts
+        field Part alpha length 20
+        form Rows list-lines 0 20 highlight objects
+    end
+    form Entry
 end
 
 form-layout Hlo Rows
@@ -52,48 +63,6 @@ method "Hlo check"
     Display selection([Hlo])
     Show alert("Highlight objects: "+Value to text(Records in selection([Hlo])))
 end method
-
-user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Hlo start"
-)";
-
-// The form window's content starts at (20, 60); the rows at 24 below it,
-// 22 pixels each.
-constexpr int kRowsTop = 60 + 24;
-constexpr int kRowHeight = 22;
-
-class ListHighlightStyleTest : public ServedSampleTest {
-protected:
-    ListHighlightStyleTest() { fStructureOptions = kHighlightObjectsStructure; }
-};
-
-TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
-{
-    NativeChildProcess client;
-    std::string output;
-    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Hlo\n", &output)) << output;
-    const std::string shot = fFolder + "/list-highlight-objects.png";
-    SendInput(PointerLine("click", 20 + 200, kRowsTop + kRowHeight + kRowHeight / 2) + PointerLine("move", 900, 700)
-        + kIdle + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
-    FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Highlight objects: 3\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    ExpectGolden(shot, "kqclient-list-highlight-objects");
-}
-
-// A record whose subform lists its subrecords in a list form with
-// "highlight objects": three parts, a click on the second highlights it
-// through the row's field, nothing inverted. The frame matches
-// tests/data/kqclient-subform-highlight-objects.png.
-const char* const kSubformHighlightStructure = R"(
-table Hls
-    field Name alpha length 20
-    subtable Parts
-        field Part alpha length 20
-        form Rows list-lines 0 20 highlight objects
-    end
-    form Entry
-end
 
 form-layout Hls Entry
     font 3 "Liberation Sans"
@@ -128,28 +97,45 @@ method "Hls check"
     Modify record([Hls])
 end method
 
-user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Hls start"
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Hlo start"
+user Kit password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Hls start"
 )";
 
-class SubformHighlightStyleTest : public ServedSampleTest {
+class ListHighlightStyleTest : public ServedSampleTest {
 protected:
-    SubformHighlightStyleTest() { fStructureOptions = kSubformHighlightStructure; }
+    ListHighlightStyleTest() { fStructureOptions = kHighlightObjectsStructure; }
 };
 
-TEST_F(SubformHighlightStyleTest, TheSubformsHighlightedRowShowsThroughItsObjectsColours)
+// The form windows' content starts at (20, 60). The list's rows lie 24
+// below it, 22 pixels each; the subform at form (10, 30), its rows 20
+// pixels each. Each case clicks its second row.
+TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
 {
-    NativeChildProcess client;
-    std::string output;
-    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Hls\n", &output)) << output;
-    // The subform at form (10, 30): its second row 20 pixels down.
-    const std::string shot = fFolder + "/subform-highlight-objects.png";
-    SendInput(PointerLine("click", 20 + 10 + 60, 60 + 30 + 20 + 10) + PointerLine("move", 900, 700) + kIdle
-        + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
-    FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Parts: 3\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    ExpectGolden(shot, "kqclient-subform-highlight-objects");
+    struct Case {
+        const char* user;
+        const char* table;
+        int clickH;
+        int clickV;
+        const char* alert;
+        const char* golden;
+    } const cases[] = {
+        {"Kim", "Hlo", 20 + 200, 60 + 24 + 22 + 11, "Highlight objects: 3", "kqclient-list-highlight-objects"},
+        {"Kit", "Hls", 20 + 10 + 60, 60 + 30 + 20 + 10, "Parts: 3", "kqclient-subform-highlight-objects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, c.user, "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: form ready: ") + c.table + "\n", &output)) << output;
+        const std::string shot = fFolder + "/" + c.golden + ".png";
+        SendInput(PointerLine("click", c.clickH, c.clickV) + PointerLine("move", 900, 700) + kIdle + "screenshot "
+            + shot + "\n" + kEscapeKey + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        ExpectGolden(shot, c.golden);
+    }
 }
 
 } // namespace list_highlight_style_test
