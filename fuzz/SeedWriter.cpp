@@ -2567,6 +2567,14 @@ void StructureTextSeeds()
     Seed("structuretext", "faulty-form-menu-bars",
         "table T\n form A menu-bar 0\n form B menu-bar 101\n form C menu-bar -7x\n form D menu-bar 2 help 3\n"
         " form E menu-bar 9\nend\nmenu-bar 1 M\nmenu-item I\n");
+    Seed("structuretext", "form-highlight-styles",
+        "table T\n field X alpha\n form Marked list-lines 20 40 highlight objects\n"
+        " form Inverted method 1 list-lines 0 18 help 5 menu-bar 1 highlight invert\n"
+        " subtable S\n  field Y alpha\n  form Rows list-lines 0 16 highlight objects\n end\nend\n"
+        "menu-bar 1 M\nmenu-item I\n");
+    Seed("structuretext", "faulty-form-highlight-styles",
+        "table T\n form A highlight\n form B highlight 1\n form C highlight objects invert\n"
+        " form D highlight Objects\nend\n");
     Seed("structuretext", "faulty-menu-bars",
         "menu-item \"Before\"\nmenu-bar 101 \"Far\"\nmenu-bar 1 \"A title too long here\"\n"
         "menu-bar 1 M\nmenu-item X key KK action 34 extra\n");

@@ -2,7 +2,8 @@
 // designer writes; outside input to the tool). Every fault is refused with
 // "line N: reason"; a description that parses and builds gives resources,
 // in either byte order, that the client's structure reader accepts, whose
-// fields carry the flags, options and lengths the description gave. The
+// fields carry the flags, options and lengths the description gave, and
+// whose forms keep their menu bars and highlight styles. The
 // form layouts and pictures are read too: each picture keeps its bytes,
 // its header words in the order asked for.
 #include "fuzz/FuzzSupport.h"
@@ -13,6 +14,7 @@
 
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
+#include "structure/StructureWalkers.h"
 #include "structure/StructureWriter.h"
 
 #include "protocol/FieldTypes.h"
@@ -172,6 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int16_t bar = f < table.formMenuBars.size() ? table.formMenuBars[f] : int16_t(0);
                 Require(forms->FormMenuBar(int16_t(f + 1)) == bar && bar >= -kMaxMenuBarNumber
                     && bar <= kMaxMenuBarNumber);
+                // And the highlight style it gave (none: inverted rows).
+                const int8_t style = f < table.formHighlightStyles.size() ? table.formHighlightStyles[f] : int8_t(-1);
+                Require(FormEntryHighlightStyle(forms->EntryAt(int16_t(f + 1)))
+                    == (style == kFormHighlightObjects ? kFormHighlightObjects : kFormHighlightInvert));
             }
         }
     }

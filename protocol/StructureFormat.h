@@ -113,6 +113,8 @@ constexpr int32_t kFormEntryFlags = 207;
 // How a list form shows its highlighted rows (entries of version 2004): 0
 // inverted, 1 with the objects marked for highlighted rows.
 constexpr int32_t kFormEntryHighlightStyle = 208;
+constexpr uint8_t kFormHighlightInvert = 0;
+constexpr uint8_t kFormHighlightObjects = 1;
 // The list lines of a form shown as a list: footer, header, detail and
 // break (i16 each, form coordinates).
 constexpr int32_t kFormEntryListLines = 222;

@@ -136,6 +136,13 @@ int32_t FormEntryHelpContext(const uint8_t* entry)
     return LoadI32(entry + kFormEntryHelpContext);
 }
 
+uint8_t FormEntryHighlightStyle(const uint8_t* entry)
+{
+    if (entry == nullptr || LoadI16(entry + kFormEntryVersion) != kFormEntryCurrentVersion)
+        return kFormHighlightInvert;
+    return entry[kFormEntryHighlightStyle];
+}
+
 int32_t FindFormHelpContext(const VTableDef* definition, int16_t formId)
 {
     const uint8_t* entry = nullptr;

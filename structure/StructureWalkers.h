@@ -53,6 +53,11 @@ int16_t FindFormEntryById(const VTableDef* definition, int16_t formId, const uin
 // word when that word is 2004 or 13877; 0 for an entry of another version
 // or no entry.
 int32_t FormEntryHelpContext(const uint8_t* entry);
+// How the form of the entry shows highlighted rows as a list: the byte at
+// kFormEntryHighlightStyle of an entry of version 2004 (kFormHighlightInvert
+// or kFormHighlightObjects, as stored); kFormHighlightInvert for an entry of
+// another version or no entry.
+uint8_t FormEntryHighlightStyle(const uint8_t* entry);
 // The help context of the form with the id in the table's form list; 0 when
 // the form is not there or its entry has none.
 int32_t FindFormHelpContext(const VTableDef* definition, int16_t formId);

@@ -50,7 +50,7 @@ private:
     }
     std::vector<uint8_t> FormList(const std::vector<std::string>& forms, const std::vector<int16_t>& methods,
         const std::vector<std::pair<int16_t, int16_t>>& listLines, const std::vector<int32_t>& helpContexts,
-        const std::vector<int16_t>& menuBars, int32_t firstId) const;
+        const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles, int32_t firstId) const;
 
     int16_t fNextSubtableId = kFirstSubtableDefinitionId;
     int32_t fNextSubtableFormId = kFirstSubtableFormId;
@@ -321,7 +321,8 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
             if (hasForms) {
                 resources->push_back({kFormListType, id,
                     FormList(field.subtableForms, field.subtableFormMethods, field.subtableFormListLines,
-                        field.subtableFormHelpContexts, field.subtableFormMenuBars, fNextSubtableFormId)});
+                        field.subtableFormHelpContexts, field.subtableFormMenuBars,
+                        field.subtableFormHighlightStyles, fNextSubtableFormId)});
                 fNextSubtableFormId += int32_t(field.subtableForms.size());
             }
             std::vector<uint8_t> sub = Definition(field.subtableFields, 0, hasForms ? id : int16_t(0), resources);
@@ -352,7 +353,7 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
 
 std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, const std::vector<int16_t>& methods,
     const std::vector<std::pair<int16_t, int16_t>>& listLines, const std::vector<int32_t>& helpContexts,
-    const std::vector<int16_t>& menuBars, int32_t firstId) const
+    const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles, int32_t firstId) const
 {
     std::vector<uint8_t> forms(size_t(kFormListHeaderSize + kFormEntrySize * int32_t(names.size())), 0);
     Put16(forms, kFormListCount, int16_t(names.size()));
@@ -376,6 +377,11 @@ std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, co
         }
         if (f < menuBars.size())
             Put16(forms, at + kFormEntryMenuBar, menuBars[f]);
+        // The highlight style is read from entries of the current version.
+        if (f < highlightStyles.size() && highlightStyles[f] > 0) {
+            Put16(forms, at + kFormEntryVersion, kFormEntryCurrentVersion);
+            forms[at + kFormEntryHighlightStyle] = uint8_t(highlightStyles[f]);
+        }
     }
     return forms;
 }
@@ -404,7 +410,7 @@ void Builder::Build(std::vector<StructureResource>* resources)
         // t * 100 + 1 onward.
         resources->push_back(
             {kFormListType, t, FormList(table.forms, table.formMethods, table.formListLines, table.formHelpContexts,
-                table.formMenuBars, t * 100 + 1)});
+                table.formMenuBars, table.formHighlightStyles, t * 100 + 1)});
     }
     resources->push_back({kStructureDirectoryType, 0, std::move(directory)});
     resources->push_back({kTableNameListType, 0, std::move(names)});

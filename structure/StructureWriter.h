@@ -62,6 +62,7 @@ struct FieldDescription {
     std::vector<std::pair<int16_t, int16_t>> subtableFormListLines;
     std::vector<int32_t> subtableFormHelpContexts;
     std::vector<int16_t> subtableFormMenuBars;
+    std::vector<int8_t> subtableFormHighlightStyles;
 };
 
 struct TableDescription {
@@ -83,6 +84,10 @@ struct TableDescription {
     // The menu bar of each form (0 or absent: none; negative: shown in
     // place of the process's bar), by the forms' order.
     std::vector<int16_t> formMenuBars;
+    // How each form shown as a list shows its highlighted rows
+    // (kFormHighlightInvert or kFormHighlightObjects; -1 or absent: not
+    // given, the entry keeps 0), by the forms' order.
+    std::vector<int8_t> formHighlightStyles;
 };
 
 struct StructureDescription {

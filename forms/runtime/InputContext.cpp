@@ -17,6 +17,7 @@
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindowSize.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -553,10 +554,23 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
             return false;
         if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
             area->SetActive((event.modifiers & kTbActiveFlag) != 0, /*focused=*/true);
+        RedrawHighlightsThroughObjects();
         return false;
     default:
         return false;
     }
+}
+
+void saisierec::RedrawHighlightsThroughObjects()
+{
+    // Their highlight colour follows the window's activation.
+    if (VFormListContext* list = AsListContext(this); list != nullptr && list->HighlightStyle() == kFormHighlightObjects)
+        list->InvalidateList();
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next)
+        if (auto* subform = o->kind == FormObjectKind::kSubform ? dynamic_cast<VFormObject_Subform*>(ObjectOf(o)) : nullptr;
+            subform != nullptr && subform->List() != nullptr
+            && subform->List()->HighlightStyle() == kFormHighlightObjects)
+            subform->Invalidate(false);
 }
 
 bool saisierec::IsEditingElsewhere() const

@@ -446,6 +446,10 @@ public:
     bool TrackBarDrag(Point point, bool buttonDown);
 
 private:
+    // The window's activation changed: the list's rows and the subforms
+    // that show their highlight through their objects' colours are drawn
+    // again in the highlight colour of the new state.
+    void RedrawHighlightsThroughObjects();
     // The subform of the entry that may take the focus (null: not one).
     VFormObject_Subform* EnterableSubform(FormObject* entry) const;
     // Makes the subform current and shows where its keys go.

@@ -19,6 +19,7 @@
 
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
+#include "structure/StructureWalkers.h"
 
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/ui/DrawingHelpers.h"
@@ -107,9 +108,7 @@ bool VFormListContext::LoadListForm(int16_t position)
     SetListLines(header, detail, breakLine, footer);
     // The form's highlight style, kept by entries of the current version.
     uint8_t formEntry[kFormEntryBytes];
-    SetHighlightStyle(GetFormEntry(formEntry) && EntryWord(formEntry, kFormEntryVersion) == kFormEntryCurrentVersion
-            ? formEntry[kFormEntryHighlightStyle]
-            : uint8_t(0));
+    SetHighlightStyle(FormEntryHighlightStyle(GetFormEntry(formEntry) ? formEntry : nullptr));
     if (TableState* state = GetTableState(TableNumber())) {
         fSelectionStamp = state->selectionStamp;
         fSelectionSize = state->selectionSize;
@@ -649,7 +648,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
             if (TbEmptyRect(rowRect))
                 continue;
             fDrawRow = row;
-            DrawClass(painter, rowRect, highlighted(row) ? kDrawHighlightedRows : kDrawPlainRows, false);
+            DrawRow(painter, rowRect, row, highlighted(row));
             fDrawRow = -1;
         }
         fRowsFromCache = false;
@@ -666,7 +665,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
                 continue;
             fDrawRow = row;
             if (rows->BeginRow(row)) {
-                DrawClass(painter, rowRect, highlighted(row) ? kDrawHighlightedRows : kDrawPlainRows, false);
+                DrawRow(painter, rowRect, row, highlighted(row));
                 rows->EndRow(row);
                 fCachedRows.insert(row);
             }
@@ -683,11 +682,31 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
     }
     fDrawRow = keptRow;
     // The highlighted records show inverted; while there are none, the
-    // current row does.
+    // current row does. In highlight style 1 their objects showed it.
+    if (fHighlightStyle != kFormHighlightInvert)
+        return;
     if (highlightSet)
         InvertHighlightedListRows(painter, area);
     else if (fCurrentRow >= first && fCurrentRow < last)
         InvertListRow(painter, fCurrentRow, area);
+}
+
+void VFormListContext::DrawRow(VPainter& painter, const Rect& rowRect, int32_t row, bool highlighted)
+{
+    fDrawingHighlighted = highlighted && fHighlightStyle == kFormHighlightObjects
+        && !(fCells.IsEditing() && row == fCells.Row());
+    DrawClass(painter, rowRect, highlighted ? kDrawHighlightedRows : kDrawPlainRows, false);
+    fDrawingHighlighted = false;
+}
+
+bool VFormListContext::DrawsHighlightedRow(int16_t* header, int16_t* detail, bool* active) const
+{
+    if (!fDrawingHighlighted)
+        return false;
+    *header = fHeader;
+    *detail = fDetail;
+    *active = IsActive();
+    return true;
 }
 
 std::unique_ptr<VDrawListFormIterator> VFormListContext::NewDrawIterator(int32_t first, int32_t count,

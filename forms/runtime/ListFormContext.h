@@ -317,6 +317,8 @@ public:
     // kept then (no record is loaded, no display event runs).
     int32_t CachedRow() const override { return fDrawingRows && fDrawRow >= 0 ? fDrawRow : -1; }
     bool ReadsCachedRows() const override { return fRowsFromCache; }
+    // A highlighted row drawn in highlight style 1, but the row typed into.
+    bool DrawsHighlightedRow(int16_t* header, int16_t* detail, bool* active) const override;
     void GetContentExtent(int32_t* width, int32_t* height) override;
     void DrawArea(const Rect* rect) override;
     void DrawAreaContent(VPainter& painter, const Rect& area) override;
@@ -348,6 +350,9 @@ private:
     // form method; an error stops the display events of later passes.
     void RunDisplayEvent(uint8_t event, Band band);
     void DrawRows(VPainter& painter, const Rect& area);
+    // One row of the selection with the objects of its drawing class
+    // (highlighted or plain).
+    void DrawRow(VPainter& painter, const Rect& rowRect, int32_t row, bool highlighted);
     Rect RowRect(int32_t row) const;
     // Inverts the row's rectangle (limited to the rows area and the area
     // drawn), unless it is empty.
@@ -393,6 +398,8 @@ private:
     // The rows are being drawn; from the values their objects kept.
     bool fDrawingRows = false;
     bool fRowsFromCache = false;
+    // The row drawn shows its highlight through its objects' colours.
+    bool fDrawingHighlighted = false;
     // The rows whose values the objects kept from their records in the
     // last pass that loaded them (none once the selection or a row's
     // record changed).

@@ -21,6 +21,7 @@
 
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
+#include "structure/StructureWalkers.h"
 
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VInputFilter.h"
@@ -206,6 +207,7 @@ bool sousrec::LoadListForm()
         const uint8_t* entry = forms != nullptr ? forms->EntryAt(position) : nullptr;
         if (entry == nullptr)
             return false;
+        SetHighlightStyle(FormEntryHighlightStyle(entry));
         return LoadForm(position)
             && ApplyListLines(Load16(entry + kFormEntryListLines), Load16(entry + kFormEntryListLines + 2),
                 Load16(entry + kFormEntryListLines + 4), Load16(entry + kFormEntryListLines + 6));
@@ -227,6 +229,7 @@ bool sousrec::LoadListForm()
     const uint8_t* entry = list->EntryAt(position);
     if (entry == nullptr)
         return false;
+    SetHighlightStyle(FormEntryHighlightStyle(entry));
     // Footer, header, detail and break; the footer comes up to the break
     // line: a subform has no footer area.
     int16_t footer = Load16(entry + kFormEntryListLines);
@@ -668,12 +671,7 @@ void sousrec::DrawSubform(VPainter& painter)
             if (TbEmptyRect(rowRect))
                 continue;
             field->currentSubrecord = node;
-            fDrawRow = row;
-            DrawBand(painter, rowRect, /*rowBand=*/true);
-            fDrawRow = -1;
-            if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
-                painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
-                    int32_t(rowRect.bottom) - rowRect.top));
+            DrawRow(painter, rowRect, row);
         }
         field->currentSubrecord = kept;
     }
@@ -703,14 +701,39 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
             rows);
         if (TbEmptyRect(rowRect) || !iterator->BeginRow(row))
             continue;
-        fDrawRow = row;
-        DrawBand(painter, rowRect, /*rowBand=*/true);
-        fDrawRow = -1;
-        if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
-            painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
-                int32_t(rowRect.bottom) - rowRect.top));
+        DrawRow(painter, rowRect, row);
         iterator->EndRow(row);
     }
+}
+
+void sousrec::DrawRow(VPainter& painter, const Rect& rowRect, int32_t row)
+{
+    // The row typed into shows plainly, its edit box as in a form.
+    const bool highlighted = row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow());
+    const bool throughObjects = HighlightStyle() == kFormHighlightObjects;
+    fDrawRow = row;
+    fDrawingHighlighted = highlighted && throughObjects;
+    DrawBand(painter, rowRect, /*rowBand=*/true);
+    fDrawingHighlighted = false;
+    fDrawRow = -1;
+    if (highlighted && HighlightStyle() == kFormHighlightInvert)
+        painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
+            int32_t(rowRect.bottom) - rowRect.top));
+}
+
+bool sousrec::DrawsHighlightedRow(int16_t* header, int16_t* detail, bool* active) const
+{
+    if (!fDrawingHighlighted)
+        return false;
+    *header = fHeader;
+    *detail = fDetail;
+    // The active highlight: the form is in front and its entry acts on this
+    // subform (the current one, or a subform never entered).
+    bool current = !fObject->CanEnter();
+    if (auto* entry = dynamic_cast<saisierec*>(fObject->Context()); entry != nullptr && !current)
+        current = entry->GetCurrentSubform() == fObject;
+    *active = IsActive() && current;
+    return true;
 }
 
 bool sousrec::IsEditingElsewhere() const

@@ -214,6 +214,10 @@ public:
     void ValidatePendingEdit() override {}
     int32_t CachedRow() const override { return -1; }
     bool ReadsCachedRows() const override { return false; }
+    // The highlighted row drawn in highlight style 1 (the list form's), but
+    // the row typed into; the highlight is the active one while the form
+    // is in front and its entry acts on this subform.
+    bool DrawsHighlightedRow(int16_t* header, int16_t* detail, bool* active) const override;
     void GetContentExtent(int32_t* width, int32_t* height) override
     {
         VFormContext::GetContentExtent(width, height);
@@ -244,6 +248,9 @@ private:
     bool IsRowCell(const FormObject* entry, int32_t mode, int32_t row) const;
     void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
+    // The row's objects, the row loaded; its highlight inverted over them,
+    // or shown through their colours in highlight style 1.
+    void DrawRow(VPainter& painter, const Rect& rowRect, int32_t row);
     void NoteSelection();
 
     VFormObject_Subform* fObject;
@@ -257,6 +264,7 @@ private:
     int32_t fTopRow = 0;
     int32_t fHighlighted = -1;
     int32_t fDrawRow = -1;
+    bool fDrawingHighlighted = false;
     int32_t fStamp = -1;
     int32_t fChanges = -1;
 };

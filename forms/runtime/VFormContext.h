@@ -180,6 +180,15 @@ public:
     // then (while one of its rows is typed into).
     virtual int32_t CachedRow() const { return -1; }
     virtual bool ReadsCachedRows() const { return false; }
+    // While a list draws a highlighted row that shows its highlight through
+    // its objects' colours (highlight style 1; never the row typed into):
+    // the row band's lines (form coordinates, header and detail) and
+    // whether the highlight is the active one (the list is the one the
+    // form in front acts on). False otherwise, the base answer.
+    virtual bool DrawsHighlightedRow(int16_t* /*header*/, int16_t* /*detail*/, bool* /*active*/) const
+    {
+        return false;
+    }
     // Before an action of the form (a menu command, the close box): what
     // is typed where it shows is checked and kept. The base context keeps
     // its typing in its objects: nothing to do. A list ends the typing in

@@ -37,10 +37,13 @@
 #include "forms/grid/GridView.h"
 #include "forms/gridobject/GridFormObject.h"
 #include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_Handler.h"
+#include "forms/appearance/VI_Manager.h"
 #include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
 
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/ui/DrawingHelpers.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
 #include "framework/graphics/FormDataDrawing.h"
@@ -132,6 +135,31 @@ void FontNameOf(int16_t number, unsigned char name[256])
 {
     name[0] = 0;
     TbGetFontName(number, name);
+}
+
+// The look's colour codes of highlighted rows.
+constexpr int32_t kHighlightCode = -7;
+constexpr int32_t kInactiveHighlightCode = -11;
+constexpr int32_t kHighlightedTextCode = -12;
+
+// A colour code of the look in use as 0x00RRGGBB; where no look is set up,
+// the interface colour of the framework's look (then a classic one) that
+// the code stands for.
+int32_t LookCodeColor(int32_t code)
+{
+    RGBColor colour{0, 0, 0};
+    const VI_Manager* manager = LookManager();
+    const VI_Handler* handler = manager != nullptr ? manager->CurrentHandler() : nullptr;
+    if (handler != nullptr && handler->ResolveColorCode(code, &colour, /*printing=*/false))
+        return int32_t(RGBColorToLong(colour));
+    const bool text = code == kHighlightedTextCode;
+    const int32_t entry = code == kHighlightCode ? kLookColorSelection : text ? kLookColorSelectedText : kLookColorFace;
+    if (const VLookHandler* look = GetCurrentLookHandler(); look != nullptr) {
+        // The look's colours are 0x00BBGGRR.
+        if (const int32_t value = look->GetColor(entry); value != kLookNoColor)
+            return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+    }
+    return code == kHighlightCode ? 0x000080 : text ? 0xFFFFFF : 0xC0C0C0;
 }
 
 } // namespace
@@ -1026,6 +1054,24 @@ bool VFormObject::GetComboElementText(std::string* text) const
 
 // --- drawing ---
 
+bool VFormObject::GetHighlightColors(int32_t* foreground, int32_t* background, int32_t* text) const
+{
+    int16_t header = 0;
+    int16_t detail = 0;
+    bool active = false;
+    if (fContext == nullptr || !fContext->DrawsHighlightedRow(&header, &detail, &active))
+        return false;
+    const Rect& bounds = fDescription->bounds;
+    if (bounds.top >= detail || bounds.bottom <= header)
+        return false;
+    const int32_t highlight = LookCodeColor(active ? kHighlightCode : kInactiveHighlightCode);
+    *foreground = highlight;
+    *background = highlight;
+    if (text != nullptr && active)
+        *text = LookCodeColor(kHighlightedTextCode);
+    return true;
+}
+
 void VFormObject::DrawObject(VPainter& painter, int32_t)
 {
     if (IsHidden())
@@ -1300,11 +1346,18 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
         DrawTextThroughEditFrame(painter, *box, font);
         return;
     }
+    // In a highlighted row of a list that shows its highlight through its
+    // objects, the text shows on the look's highlight colour, in the
+    // highlighted text's colour when the highlight is the active one.
+    int32_t highlight = 0;
+    if (GetHighlightColors(&highlight, &highlight, &fore))
+        back = highlight;
     // A field's or a variable's text is laid out by the shared drawing
     // editor, as its own frame lays it out while it is typed into.
     if (auto* control = dynamic_cast<VFormObject_Control*>(this)) {
+        const int32_t colours[2] = {fore, back};
         control->DrawTextInRect(painter, text, GetLocalRect(), /*transparent=*/false, -1,
-            JustificationAlignmentCode(justification));
+            JustificationAlignmentCode(justification), colours);
         return;
     }
     // The password font shows a bullet for every character, typed into or not.

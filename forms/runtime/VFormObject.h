@@ -311,6 +311,14 @@ public:
     // The bitmap goes; the next drawing makes it again.
     void DisposePictureCache();
     virtual void DrawObject(VPainter& painter, int32_t mode);
+    // While the list draws a highlighted row in the colours of its objects
+    // (highlight style 1) and the object overlaps the row band: the look's
+    // highlight colour as the foreground and the background (0x00RRGGBB;
+    // the inactive highlight colour unless the list is the one the form in
+    // front acts on) and, when text is given and the highlight is the
+    // active one, the look's highlighted text colour (*text is left as it
+    // is otherwise). False, and nothing set, when no highlight applies.
+    bool GetHighlightColors(int32_t* foreground, int32_t* background, int32_t* text) const;
     // A list box's grid, read from its stored form and bound to its arrays
     // on first use; null for other objects and for a grid that cannot be
     // read.

@@ -15,6 +15,7 @@
 #include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
 #include "structure/OpenStructure.h"
+#include "structure/StructureWalkers.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
@@ -337,6 +338,81 @@ TEST(StructureTextParse, AFormsMenuBarReachesTheFormListWithItsSign)
     const std::vector<std::vector<int16_t>> expected = {{-2}, {2, 0, -100}};
     std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
     EXPECT_EQ(lists, expected);
+}
+
+// A form's highlight style reaches its entry, in a table's and a
+// subtable's form list alike, and reads back as written: "objects" marks an
+// entry of the current version with style 1; "invert" and no clause leave
+// style 0 (and the version to the help context). Other words are refused.
+TEST(StructureTextParse, AFormsHighlightStyleReachesItsEntryAndReadsBack)
+{
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText("table T\n field A alpha\n form Marked list-lines 20 40 highlight objects\n"
+                                 " form Inverted list-lines 20 40 highlight invert\n form Plain\n"
+                                 " form All method 3 list-lines 10 20 help 7 menu-bar 2 highlight objects\n"
+                                 " subtable S\n  field B alpha\n  form Rows list-lines 0 18 highlight objects\n"
+                                 " end\nend\nmenu-bar 2 Two\nmenu-item I\n",
+                  &description, &error),
+        0) << error;
+    std::vector<StructureResource> resources;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    std::vector<std::vector<std::pair<uint8_t, int16_t>>> lists;
+    for (const StructureResource& r : resources) {
+        if (r.type != kFormListType)
+            continue;
+        std::unique_ptr<VFormList> list;
+        ASSERT_EQ(VFormList::Read(r.data.data(), int32_t(r.data.size()), &list), 0);
+        std::vector<std::pair<uint8_t, int16_t>> read;
+        for (int16_t f = 1; f <= list->CountForms(); ++f)
+            read.push_back({FormEntryHighlightStyle(list->EntryAt(f)), LoadI16(list->EntryAt(f) + kFormEntryVersion)});
+        if (list->CountForms() == 4) {
+            // The other clauses keep their places beside it.
+            const uint8_t* all = list->EntryAt(4);
+            EXPECT_EQ(list->FormCodeId(4), 3);
+            EXPECT_EQ(LoadI16(all + kFormEntryListLines + 2), 10);
+            EXPECT_EQ(LoadI32(all + kFormEntryHelpContext), 7);
+            EXPECT_EQ(list->FormMenuBar(4), 2);
+            // The style byte alone: its neighbours stay 0.
+            EXPECT_EQ(all[kFormEntryHighlightStyle - 1], 0);
+            EXPECT_EQ(all[kFormEntryHighlightStyle + 1], 0);
+        }
+        lists.push_back(read);
+    }
+    const std::vector<std::vector<std::pair<uint8_t, int16_t>>> expected = {
+        {{kFormHighlightObjects, kFormEntryCurrentVersion}},
+        {{kFormHighlightObjects, kFormEntryCurrentVersion}, {kFormHighlightInvert, 0}, {kFormHighlightInvert, 0},
+            {kFormHighlightObjects, kFormEntryCurrentVersion}},
+    };
+    std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    EXPECT_EQ(lists, expected);
+
+    // An entry of another version keeps no style, whatever its byte holds.
+    uint8_t entry[kFormEntrySize] = {};
+    entry[kFormEntryHighlightStyle] = kFormHighlightObjects;
+    EXPECT_EQ(FormEntryHighlightStyle(entry), kFormHighlightInvert);
+    EXPECT_EQ(FormEntryHighlightStyle(nullptr), kFormHighlightInvert);
+
+    struct Case {
+        const char* line;
+        const char* reason;
+    } const cases[] = {
+        {" form F highlight\n", "line 2: a form's highlight style is invert or objects"},
+        {" form F highlight 1\n", "line 2: a form's highlight style is invert or objects"},
+        {" form F highlight Objects\n", "line 2: a form's highlight style is invert or objects"},
+        {" form F highlight inverted\n", "line 2: a form's highlight style is invert or objects"},
+        {" form F list-lines 20 40 highlight\n", "line 2: a form's highlight style is invert or objects"},
+        {" form F highlight objects invert\n",
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+        {" form F highlight objects help 3\n",
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+    };
+    for (const Case& c : cases) {
+        StructureDescription refused;
+        const std::string text = std::string("table T\n") + c.line + "end\n";
+        EXPECT_EQ(ParseStructureText(text, &refused, &error), -1) << c.line;
+        EXPECT_EQ(error, c.reason) << c.line;
+    }
 }
 
 TEST(StructureTextParse, FieldFlagsAndOptionsReachTheFieldEntries)

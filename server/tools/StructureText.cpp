@@ -37,6 +37,10 @@ const char* const kStructureTextHelp =
     "                                   the menus of the application's bar BAR\n"
     "                                   (1 to 100) follow the process's own,\n"
     "                                   and bar -BAR shows in their place\n"
+    "         [highlight STYLE]          its highlighted rows shown as a list\n"
+    "                                   are inverted (invert, the default) or\n"
+    "                                   drawn with their objects in the look's\n"
+    "                                   highlight colours (objects)\n"
     "  end                              ends the table\n"
     "  option automatic-transactions    the records of a subform's rows change\n"
     "                                   in a transaction that the input form\n"
@@ -301,6 +305,16 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                 formBars.push_back({formLine, menuBar});
                 at += 2;
             }
+            // "highlight STYLE": how the form shown as a list shows its
+            // highlighted rows: invert (0) or objects (1, drawn in the
+            // highlight colours of the look).
+            int32_t highlight = -1;
+            if (words.size() >= at + 1 && words[at] == "highlight") {
+                if (words.size() < at + 2 || (words[at + 1] != "invert" && words[at + 1] != "objects"))
+                    return fail("a form's highlight style is invert or objects");
+                highlight = words[at + 1] == "objects" ? kFormHighlightObjects : kFormHighlightInvert;
+                at += 2;
+            }
             if (words.size() != at)
                 return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] "
                             "[menu-bar BAR]");
@@ -321,6 +335,10 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             auto& bars = subtables.empty() ? table.formMenuBars : subtables.back()->subtableFormMenuBars;
             bars.resize(forms.size(), 0);
             bars.back() = int16_t(menuBar);
+            auto& styles
+                = subtables.empty() ? table.formHighlightStyles : subtables.back()->subtableFormHighlightStyles;
+            styles.resize(forms.size(), -1);
+            styles.back() = int8_t(highlight);
         } else if (keyword == "option" && open.empty()) {
             if (words.size() != 2 || words[1] != "automatic-transactions")
                 return fail("expected: option automatic-transactions");

@@ -1,0 +1,141 @@
+// Lists that show their highlighted rows through their objects
+// ("highlight objects" on their list form's line), in the built kqclient
+// against the built kqserver serving the sample with small tables of the
+// test's own: a list form of three records, and a record's subform listing
+// its three subrecords. A click on the second row highlights it: its fields
+// show on the look's highlight colour with the highlighted text's colour,
+// nothing is inverted, and the other rows, the header and the rule under
+// each row keep their own colours. The frames match
+// tests/data/kqclient-list-highlight-objects.png and
+// tests/data/kqclient-subform-highlight-objects.png.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace list_highlight_style_test {
+
+using namespace kqtest;
+
+// Kim (Alice's password) starts a process that lists the Hlo records; Kit
+// (the same password) one that shows an Hls record with its subform.
+const char* const kHighlightObjectsStructure = R"(
+table Hlo
+    field Word alpha length 20
+    field Note alpha length 20
+    form Rows list-lines 24 46 highlight objects
+end
+
+table Hls
+    field Name alpha length 20
+    subtable Parts
+        field Part alpha length 20
+        form Rows list-lines 0 20 highlight objects
+    end
+    form Entry
+end
+
+form-layout Hlo Rows
+    font 3 "Liberation Sans"
+    page
+        text 2 10 20 300 "Highlighted through objects" font 3 size 12 style 1
+        field 26 10 44 140 Word font 3 size 12
+        field 26 150 44 290 Note font 3 size 12 colors 3 0
+        line 45 10 45 290 line 1 1 pattern 0000000000000000 ffffffffffffffff
+    end
+end
+
+method "Hlo start"
+    $hlo:=New process("Hlo check";32000;"Hlo check")
+end method
+
+method "Hlo check"
+    For($i;1;3)
+        Prepare new record([Hlo])
+        [Hlo]Word:="Word "+Value to text($i)
+        [Hlo]Note:="Note "+Value to text($i)
+        Save record([Hlo])
+    End for
+    Select all records([Hlo])
+    Set output form([Hlo];"Rows")
+    Display selection([Hlo])
+    Show alert("Highlight objects: "+Value to text(Records in selection([Hlo])))
+end method
+
+form-layout Hls Entry
+    font 3 "Liberation Sans"
+    page
+        text 6 10 24 300 "Parts of the record" font 3 size 12 style 1
+        subform 30 10 100 300 Rows subtable Parts enterable border 1
+    end
+end
+
+form-layout Hls.Parts Rows
+    font 3 "Liberation Sans"
+    page
+        field 2 4 18 140 Part font 3 size 12
+        field 2 150 18 280 Part font 3 size 12 colors 3 0
+    end
+end
+
+method "Hls start"
+    $hls:=New process("Hls check";32000;"Hls check")
+end method
+
+method "Hls check"
+    Prepare new record([Hls])
+    [Hls]Name:="One"
+    For($i;1;3)
+        Add subrecord([Hls]Parts)
+        [Hls]Parts'Part:="Part "+Value to text($i)
+    End for
+    Save record([Hls])
+    Set input form([Hls];"Entry")
+    Show alert("Parts: "+Value to text(Count subrecords([Hls]Parts)))
+    Modify record([Hls])
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Hlo start"
+user Kit password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Hls start"
+)";
+
+class ListHighlightStyleTest : public ServedSampleTest {
+protected:
+    ListHighlightStyleTest() { fStructureOptions = kHighlightObjectsStructure; }
+};
+
+// The form windows' content starts at (20, 60). The list's rows lie 24
+// below it, 22 pixels each; the subform at form (10, 30), its rows 20
+// pixels each. Each case clicks its second row.
+TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
+{
+    struct Case {
+        const char* user;
+        const char* table;
+        int clickH;
+        int clickV;
+        const char* alert;
+        const char* golden;
+    } const cases[] = {
+        {"Kim", "Hlo", 20 + 200, 60 + 24 + 22 + 11, "Highlight objects: 3", "kqclient-list-highlight-objects"},
+        {"Kit", "Hls", 20 + 10 + 60, 60 + 30 + 20 + 10, "Parts: 3", "kqclient-subform-highlight-objects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, c.user, "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: form ready: ") + c.table + "\n", &output)) << output;
+        const std::string shot = fFolder + "/" + c.golden + ".png";
+        SendInput(PointerLine("click", c.clickH, c.clickV) + PointerLine("move", 900, 700) + kIdle + "screenshot "
+            + shot + "\n" + kEscapeKey + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        ExpectGolden(shot, c.golden);
+    }
+}
+
+} // namespace list_highlight_style_test
