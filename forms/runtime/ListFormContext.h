@@ -212,7 +212,7 @@ public:
     int32_t RowAt(Point point) const;
     // Takes a change of the selection made elsewhere (a saved, added or
     // deleted record), or of the table's highlighted records (its highlight
-    // set, whose rows are drawn inverted as the current row is): the rows
+    // set, whose rows are drawn highlighted as the current row is): the rows
     // are drawn again, and a change of the highlighted records scrolls them
     // into view unless their set's reveal switch is off; true when it
     // changed.
