@@ -1114,15 +1114,19 @@ bool MouseMovesFarEnough(WindowPtr window, Point local, Point* press)
 
 } // namespace
 
+DragDropPropertiesKQStruct::DragDropPropertiesKQStruct()
+{
+    AddDragFlags(kFormObjectDragKind);
+    VStr<63> name;
+    name.FromCString(kFormObjectFlavor, 1);
+    (void)AddFlavor(0, 1, name);   // short of memory: it accepts nothing
+}
+
 FrameKQStruct::FrameKQStruct(VView* desk, TbWindowRecord* window)
     : FrameKQ(desk, WindowScreenBounds(window))
     , fWindow(window)
-    , fProperties(std::make_unique<VDragDropProperties>())
+    , fProperties(std::make_unique<DragDropPropertiesKQStruct>())
 {
-    fProperties->AddDragFlags(kFormObjectDragKind);
-    VStr<63> name;
-    name.FromCString(kFormObjectFlavor, 1);
-    (void)fProperties->AddFlavor(0, 1, name);   // short of memory: it accepts nothing
 }
 
 FrameKQStruct::~FrameKQStruct() = default;
@@ -1158,10 +1162,10 @@ void FrameKQStruct::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32
     const Point global{int16_t(oy + point.Y()), int16_t(ox + point.X())};
     // Leaving uses the item the feedback was drawn for.
     if (code != kDragLeft)
-        fItem = FindStructureDropItem(fWindow, global);
+        fProperties->SetStructureItem(FindStructureDropItem(fWindow, global));
     state->kind = int16_t(code);
     state->hitItem = -1;
-    state->item = fItem;
+    state->item = fProperties->StructureItem();
     state->packedPoint = int32_t((uint32_t(uint16_t(global.h)) << 16) | uint16_t(global.v));
     gStructureHost->CallHandler(fWindow, kStructureActionTrack, *state);
     if (code == kDragLeft)
@@ -1181,7 +1185,7 @@ void FrameKQStruct::DeliverDrop(VDragDropDragger& drag, FrameKQ* source)
     DragRecord record = source != nullptr ? gDragRecord : DragRecord{};
     uint8_t* bytes = record.data();
     bytes[kDragDelivered] = 1;
-    Put32(bytes + kDragTargetRef, fItem);
+    Put32(bytes + kDragTargetRef, fProperties->StructureItem());
     Put32(bytes + 6, 0);
     Put32(bytes + kDragDropPosition, GetDropPosition() == kNoDragPosition ? -1 : GetDropPosition());
     const Point mouse = DragPoint(drag);

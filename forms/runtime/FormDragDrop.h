@@ -23,6 +23,7 @@
 // One thread: the fiber of the process whose form was pressed.
 #pragma once
 
+#include "framework/controls/VDragDropProperties.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VView.h"
 
@@ -36,7 +37,6 @@
 
 class DropReceiverFinder;
 class VDragDropDragger;
-class VDragDropProperties;
 class VFrame;
 struct DragDescription;
 class VFormContext;
@@ -270,6 +270,21 @@ public:
 // Null takes the host away.
 void SetStructureWindowHost(StructureWindowHost* host);
 
+// The drag-and-drop properties of a structure window: the form objects'
+// drag kind and their flavour, accepted and never offered, and the
+// structure item under the mouse while a drag passes over the window (0:
+// none).
+class DragDropPropertiesKQStruct final : public VDragDropProperties {
+public:
+    DragDropPropertiesKQStruct();
+
+    int32_t StructureItem() const { return fStructureItem; }
+    void SetStructureItem(int32_t item) { fStructureItem = item; }
+
+private:
+    int32_t fStructureItem = 0;
+};
+
 // A window of the structure editor as a drop target: it takes what form
 // objects drag (the flavour accepted, never offered) where its handler
 // finds an item.
@@ -288,9 +303,8 @@ public:
 
 private:
     TbWindowRecord* fWindow;
-    std::unique_ptr<VDragDropProperties> fProperties;
-    // The item the last feedback was for.
-    int32_t fItem = 0;
+    // Its structure item is the one the last feedback was for.
+    std::unique_ptr<DragDropPropertiesKQStruct> fProperties;
 };
 
 // --- plug-in areas in windows of their own ---

@@ -38,6 +38,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbNumbers.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
@@ -59,22 +60,6 @@ constexpr int32_t kPictureMenuExtra = 5;
 // A click's menu opens this far right of and below it.
 constexpr int16_t kPictureMenuOffset = 2;
 constexpr int32_t kPicturePlacementSize = 6;
-
-// A number field: blanks, a sign and digits; anything else ends it (0
-// without digits).
-int32_t FieldNumber(const std::string& field)
-{
-    size_t i = 0;
-    while (i < field.size() && field[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+'))
-        negative = field[i++] == '-';
-    int64_t value = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
-        value = std::min<int64_t>(value * 10 + (field[i] - '0'), INT32_MAX);
-    return int32_t(negative ? -value : value);
-}
 
 std::vector<uint8_t> HandleBytes(Handle handle)
 {
@@ -441,7 +426,7 @@ void VPictureButtonInfoBlock::LoadPicture()
     if (reference.empty())
         return;
     if (reference[0] == ':' || reference[0] == '?') {
-        const int32_t id = FieldNumber(reference.substr(1));
+        const int32_t id = TbParseNumber(reference.data() + 1, int32_t(reference.size()) - 1);
         if (id < INT16_MIN || id > INT16_MAX)
             return;
         const bool structureOnly = reference[0] == '?';
@@ -481,14 +466,14 @@ void VPictureButtonInfoBlock::ParseFormat(const unsigned char* format, bool menu
         return true;
     };
     std::string field;
-    strip->columns = take(&field) ? FieldNumber(field) : 0;
-    strip->rows = take(&field) ? FieldNumber(field) : 0;
+    strip->columns = take(&field) ? TbParseNumber(field.data(), int32_t(field.size())) : 0;
+    strip->rows = take(&field) ? TbParseNumber(field.data(), int32_t(field.size())) : 0;
     strip->reference = take(&field) ? field.substr(0, 255) : std::string();
     if (rest.empty())
         return;
     const auto keep = [&](int32_t* value) {
         if (take(&field) && !field.empty())
-            *value = FieldNumber(field);
+            *value = TbParseNumber(field.data(), int32_t(field.size()));
     };
     if (menu) {
         keep(&strip->menuValue1);
@@ -498,7 +483,7 @@ void VPictureButtonInfoBlock::ParseFormat(const unsigned char* format, bool menu
     } else {
         keep(&strip->options);
         if (take(&field) && !field.empty())
-            strip->buttonValue = std::max(0, FieldNumber(field));
+            strip->buttonValue = std::max(0, TbParseNumber(field.data(), int32_t(field.size())));
     }
 }
 
@@ -693,7 +678,7 @@ std::vector<uint8_t> BevelPictureBytes(const unsigned char* reference)
 {
     const std::string text(reinterpret_cast<const char*>(reference + 1), reference[0]);
     if (text.size() >= 2 && (text[0] == ':' || text[0] == '?')) {
-        const int32_t id = FieldNumber(text.substr(1));
+        const int32_t id = TbParseNumber(text.data() + 1, int32_t(text.size()) - 1);
         if (id < INT16_MIN || id > INT16_MAX)
             return {};
         return StripResource(kPictType, int16_t(id), /*structureOnly=*/true);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "language/commands/CommandFrame.h"
+#include "language/commands/StructureFolder.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/DeveloperToolsHooks.h"
@@ -66,7 +67,13 @@ void RunCommandHandler(int16_t command, ValueCell* result, MethodFrame* callFram
     frame.arguments = count > 0 ? arguments : nullptr;
     frame.argumentCount = count > 0 ? count : 0;
     LogCommandCall(frame.commandNumber);
+    // A document or file command finds a relative name beside the structure.
+    const bool inStructureFolder = UsesStructureFolder(frame.commandNumber);
+    if (inStructureFolder)
+        EnterStructureFolder();
     handler(&frame);
+    if (inStructureFolder)
+        LeaveStructureFolder();
     LogCommandReturn();
 }
 

@@ -1,4 +1,4 @@
-// Decimal text of numbers, written without the C library's locale.
+// Decimal text of numbers, written and read without the C library's locale.
 #include "platform/toolbox/TbNumbers.h"
 
 void TbNumToString(int32_t value, unsigned char* pstr)
@@ -19,4 +19,23 @@ void TbNumToString(int32_t value, unsigned char* pstr)
     while (count > 0)
         pstr[++length] = digits[--count];
     pstr[0] = static_cast<unsigned char>(length);
+}
+
+int32_t TbParseNumber(const char* text, int32_t length)
+{
+    if (text == nullptr || length <= 0)
+        return 0;
+    int32_t i = 0;
+    while (i < length && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX)
+            value = INT32_MAX;
+    }
+    return int32_t(negative ? -value : value);
 }

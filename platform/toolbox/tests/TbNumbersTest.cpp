@@ -34,4 +34,32 @@ TEST(TbNumbersTest, NumToStringWritesPlainSignedDecimal)
     }
 }
 
+TEST(TbNumbersTest, ParseNumberReadsTheLeadingSignedDecimal)
+{
+    struct Case {
+        std::string text;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"12", 12},
+        {"  -7", -7},
+        {"+40", 40},
+        {"3x9", 3},             // the first other byte ends the number
+        {"x3", 0},
+        {"-", 0},
+        {" - 5", 0},            // blanks only before the sign
+        {"2147483647", INT32_MAX},
+        {"99999999999999999999", INT32_MAX},
+        {"-99999999999999999999", -INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TbParseNumber(c.text.data(), int32_t(c.text.size())), c.expected);
+    }
+    // Only the length given is read.
+    EXPECT_EQ(TbParseNumber("123", 2), 12);
+    EXPECT_EQ(TbParseNumber(nullptr, 4), 0);
+}
+
 } // namespace
