@@ -1802,7 +1802,19 @@ void* DecodedRealForm(int32_t plan, Handle line)
     return decoded;
 }
 
+void* DecodedCallForm(int32_t plan, Handle line)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
+        return nullptr;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || !decoded->runnable || !decoded->call)
+        return nullptr;
+    return decoded;
+}
+
 namespace {
+
+int64_t sLoopTurnCalls = 0;
 
 // A body line of a loop's turns taken from its records once every turn
 // runs it the same way: a line of Real operands without parentheses whose
@@ -1923,6 +1935,13 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     PreparedLine prepared[kMaxTurnLines];
     bool preparedBody = false;
     bool mayPrepare = lines - 1 <= kMaxTurnLines;
+    // Whether a body line calls a method: the others' forms are then made
+    // sure of before each use.
+    bool withCalls = false;
+    for (int32_t i = 0; i < lines - 1; ++i)
+        withCalls = withCalls || static_cast<const LinePlan*>(loop.forms[i])->call;
+    // A body with a call is never prepared: the call may do anything.
+    mayPrepare = mayPrepare && !withCalls;
     for (;;) {
         for (int32_t i = 0; i < lines; ++i) {
             SchedulerCheckTimeSlice();
@@ -1982,6 +2001,35 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 preparedBody = false;
             }
             auto* plan = static_cast<LinePlan*>(loop.forms[i]);
+            if (withCalls && plan->line != loop.lines[i])
+                // A called method's line took the form's place.
+                return RealTurnsStop::LineLeft;
+            if (plan->call) {
+                // What the statement loop's call line does (RunCallLine),
+                // with the epoch given back as there.
+                EvalContext evaluation;
+                evaluation.tablePath = loop.tablePath;
+                evaluation.recordContext = frame->recordContext;
+                evaluation.code = loop.lines[i];
+                evaluation.tableNumber = loop.tableNumber;
+                evaluation.eventCode = loop.eventCode;
+                evaluation.entryContext = frame->entryContext;
+                evaluation.parameterCount = loop.parameterCount;
+                evaluation.parameterCells = loop.parameterCells;
+                evaluation.frame = frame;
+                evaluation.decodedForm = int32_t(plan - sPlans.get());
+                const CallEpochMark mark;
+                if (!RunCheckedCallLine(&evaluation, sets))
+                    return RealTurnsStop::LineLeft;
+                ++sLoopTurnCalls;
+                mark.Leave(CallLineLeftChecksStanding());
+                // The call set the access state itself.
+                notedKind = -1;
+                state = CurrentProcessState();
+                if (LastLanguageError != 0 || state->stopRequested != 0 || EditRequestFlag != 0)
+                    return RealTurnsStop::Interrupted;
+                continue;
+            }
             if (plan->reals && RunResolvedRealAssignment(plan, sets, variables, &notedKind)) {
                 frame->currentStatement = loop.lines[i];
             } else {
@@ -2018,6 +2066,11 @@ bool RunRealLine(Handle line, MethodFrame* frame)
         return false;
     frame->currentStatement = line;
     return RunRealAssignment(plan, &sets, record);
+}
+
+int64_t LoopTurnCallsRun()
+{
+    return sLoopTurnCalls;
 }
 
 int64_t PlannedStatementRuns()

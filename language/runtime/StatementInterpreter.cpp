@@ -312,6 +312,7 @@ struct CheckedLine {
     int32_t plan = -1;
     int32_t decoded = -1;
     uint8_t kind = TokEnd;
+    bool call = false;   // the decoded form is a call of a project method
 };
 
 struct KeptLineChecks {
@@ -325,6 +326,31 @@ namespace {
 Handle sOfferedCode = nullptr;
 KeptLineChecks* sOfferedChecks = nullptr;
 int64_t sParameterLineMethods = 0;
+
+// A line that evaluates no plain statement: a loop's, a choice's or a
+// comment.
+bool IsControlLine(uint8_t kind)
+{
+    switch (kind) {
+    case TokEnd:
+    case TokEndIf:
+    case TokEndCase:
+    case TokComment:
+    case TokWhile:
+    case TokEndWhile:
+    case TokIf:
+    case TokElse:
+    case TokCaseOf:
+    case TokCaseBranch:
+    case TokFor:
+    case TokEndFor:
+    case TokRepeat:
+    case TokUntil:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // What one structured call checked: its lines (kept once the call loops
 // back: a line that runs once gains nothing from them; kept from call to
@@ -362,8 +388,11 @@ public:
         known->kind = kind;
         known->plan = -1;
         known->decoded = -1;
-        if (!IsControlKind(kind))
+        known->call = false;
+        if (!IsControlLine(kind)) {
             known->plan = CheckRealLine(line, &known->decoded);
+            known->call = known->plan < 0 && DecodedCallForm(known->decoded, line) != nullptr;
+        }
         known->stamp = LineCheckStamp;
     }
     // Checks the line again when next met (its decoded form went to
@@ -401,29 +430,6 @@ public:
     EpochVariableSets sets;
 
 private:
-    static bool IsControlKind(uint8_t kind)
-    {
-        switch (kind) {
-        case TokEnd:
-        case TokEndIf:
-        case TokEndCase:
-        case TokComment:
-        case TokWhile:
-        case TokEndWhile:
-        case TokIf:
-        case TokElse:
-        case TokCaseOf:
-        case TokCaseBranch:
-        case TokFor:
-        case TokEndFor:
-        case TokRepeat:
-        case TokUntil:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     std::unique_ptr<CheckedLine[]> fLines;
     CheckedLine* fAt = nullptr;   // fLines, or the kept checks of the code
     int16_t fCount = 0;
@@ -872,6 +878,11 @@ bool KeepsRunning(const InterpreterContext* context)
 // the current line is the next one; sliceChecked tells whether its
 // time-slice check was made.
 constexpr int32_t kMostTurnLines = kMaxTurnLines;
+// A body line the turns run: a checked Real line or a checked call line.
+bool IsTurnLine(const CheckedLine* known)
+{
+    return known->plan >= 0 || known->call;
+}
 [[gnu::noinline]] void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
 {
     LoopRecord* top = TopLoop(context);
@@ -883,16 +894,17 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
         return;
     if (context->resumeTrace != 0)
         return;
-    // A body with a line that is no checked Real line (a call, say) is
-    // told before anything is set up: the loop then steps the ordinary way.
+    // A body with a line that is neither a checked Real line nor a checked
+    // call line is told before anything is set up: the loop then steps the
+    // ordinary way.
     for (int16_t line = first; line < at; ++line) {
         const CheckedLine* known = checks->Known(line);
-        if (known == nullptr || known->plan < 0)
+        if (known == nullptr || !IsTurnLine(known))
             return;
     }
-    // The body: checked Real lines without a mark, their decoded forms
-    // found once. Marks, the line-check stamp and the debugger's words
-    // change only with the epoch (a debugger stop, a process switch).
+    // The body: checked Real and call lines without a mark, their decoded
+    // forms found once. Marks, the line-check stamp and the debugger's
+    // words change only with the epoch (a debugger stop, a process switch).
     Handle body[kMostTurnLines + 1] = {};
     void* forms[kMostTurnLines + 1] = {};
     for (int16_t line = first; line <= at; ++line) {
@@ -900,8 +912,13 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
         if (known == nullptr || *known->line == nullptr || MarkOf(known->line) != 0)
             return;
         body[line - first] = known->line;
-        if (line < at && (known->plan < 0 || (forms[line - first] = DecodedRealForm(known->plan, known->line)) == nullptr))
+        if (line == at)
+            continue;
+        void* form = known->plan >= 0 ? DecodedRealForm(known->plan, known->line)
+                                      : DecodedCallForm(known->decoded, known->line);
+        if (form == nullptr)
             return;
+        forms[line - first] = form;
     }
     // The loop variable's record, found under this epoch, and what its
     // step reads.
@@ -922,6 +939,11 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
     turns.tolerance = kForLoopTolerance;
     turns.frame = frame;
     turns.sets = &checks->sets;
+    turns.tablePath = context->tablePath;
+    turns.tableNumber = context->tableNumber;
+    turns.eventCode = context->eventCode;
+    turns.parameterCount = context->parameterCount;
+    turns.parameterCells = context->parameterCells;
     switch (RunRealLoopTurns(turns, &context->currentLine)) {
     case RealTurnsStop::LineLeft:
         *sliceChecked = true;
@@ -973,7 +995,7 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                     context->currentLine = next;
                     const CheckedLine* body = nullptr;
                     if (kind == TokEndFor && next <= looked && steady
-                        && (next == looked || (body = checks.Known(next)) == nullptr || body->plan >= 0)) {
+                        && (next == looked || (body = checks.Known(next)) == nullptr || IsTurnLine(body))) {
                         // The loop goes on: its next turns, when its body
                         // is made of Real lines (a body that starts with
                         // another line is told at once).
