@@ -1650,6 +1650,21 @@ bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
     return ran;
 }
 
+void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm)
+{
+    MethodFrame* frame = words.frame;
+    context->tablePath = words.tablePath;
+    context->recordContext = frame->recordContext;
+    context->code = line;
+    context->tableNumber = words.tableNumber;
+    context->eventCode = words.eventCode;
+    context->entryContext = frame->entryContext;
+    context->parameterCount = words.parameterCount;
+    context->parameterCells = words.parameterCells;
+    context->frame = frame;
+    context->decodedForm = decodedForm;
+}
+
 int32_t CheckRealLine(Handle line, int32_t* decodedForm)
 {
     if (decodedForm != nullptr)
@@ -2008,16 +2023,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 // What the statement loop's call line does (RunCallLine),
                 // with the epoch given back as there.
                 EvalContext evaluation;
-                evaluation.tablePath = loop.tablePath;
-                evaluation.recordContext = frame->recordContext;
-                evaluation.code = loop.lines[i];
-                evaluation.tableNumber = loop.tableNumber;
-                evaluation.eventCode = loop.eventCode;
-                evaluation.entryContext = frame->entryContext;
-                evaluation.parameterCount = loop.parameterCount;
-                evaluation.parameterCells = loop.parameterCells;
-                evaluation.frame = frame;
-                evaluation.decodedForm = int32_t(plan - sPlans.get());
+                SetCallLineContext(&evaluation, loop.words, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
                 if (!RunCheckedCallLine(&evaluation, sets))
                     return RealTurnsStop::LineLeft;

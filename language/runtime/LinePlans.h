@@ -49,6 +49,18 @@ bool RunPlannedStatement(EvalContext* context);
 // no debug window is serviced). False, nothing changed, when the caller
 // must evaluate the line itself.
 bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets);
+// The context EvaluateFormula builds for a method's statement line, with
+// the words of the statement loop that runs the method and the number of
+// the line's decoded form, for RunCheckedCallLine.
+struct CallLineWords {
+    void* tablePath = nullptr;
+    int16_t tableNumber = 0;
+    uint8_t eventCode = 0;
+    int16_t parameterCount = -1;
+    Handle parameterCells = nullptr;
+    MethodFrame* frame = nullptr;
+};
+void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm);
 // Whether the last call line RunCheckedCallLine ran left standing what its
 // caller checked under the statement epoch: its arguments' decoded forms
 // only read, its method ran in one step (no hook, no form, no error), and a
@@ -119,12 +131,8 @@ struct RealLoopTurns {
     MethodFrame* frame = nullptr;
     EpochVariableSets* sets = nullptr;
     // What the evaluator's entry is given for the method's lines, for the
-    // call lines (the statement loop's context).
-    void* tablePath = nullptr;
-    int16_t tableNumber = 0;
-    uint8_t eventCode = 0;
-    int16_t parameterCount = -1;
-    Handle parameterCells = nullptr;
+    // call lines (the statement loop's words).
+    CallLineWords words;
 };
 enum class RealTurnsStop : uint8_t {
     LineLeft,     // the current line runs the ordinary way; its time-slice check was made

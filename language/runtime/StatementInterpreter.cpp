@@ -657,6 +657,19 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
 
 // --- one structured line ---
 
+// The statement loop's words for its call lines.
+CallLineWords CallLineWordsOf(const InterpreterContext* context)
+{
+    CallLineWords words;
+    words.tablePath = context->tablePath;
+    words.tableNumber = context->tableNumber;
+    words.eventCode = context->eventCode;
+    words.parameterCount = context->parameterCount;
+    words.parameterCells = context->parameterCells;
+    words.frame = context->frame;
+    return words;
+}
+
 // A checked line whose decoded form is a call of a project method, run
 // straight from that form with the call's own sets; false, nothing
 // changed, when it must go through the evaluator's entry.
@@ -664,18 +677,8 @@ bool RunCallLine(InterpreterContext* context, Handle line, int32_t decoded, Call
 {
     if (!checks->PlanAccess())
         return false;
-    MethodFrame* frame = context->frame;
     EvalContext evaluation;
-    evaluation.tablePath = context->tablePath;
-    evaluation.recordContext = frame->recordContext;
-    evaluation.code = line;
-    evaluation.tableNumber = context->tableNumber;
-    evaluation.eventCode = context->eventCode;
-    evaluation.entryContext = frame->entryContext;
-    evaluation.parameterCount = context->parameterCount;
-    evaluation.parameterCells = context->parameterCells;
-    evaluation.frame = frame;
-    evaluation.decodedForm = decoded;
+    SetCallLineContext(&evaluation, CallLineWordsOf(context), line, decoded);
     return RunCheckedCallLine(&evaluation, &checks->sets);
 }
 
@@ -939,11 +942,7 @@ bool IsTurnLine(const CheckedLine* known)
     turns.tolerance = kForLoopTolerance;
     turns.frame = frame;
     turns.sets = &checks->sets;
-    turns.tablePath = context->tablePath;
-    turns.tableNumber = context->tableNumber;
-    turns.eventCode = context->eventCode;
-    turns.parameterCount = context->parameterCount;
-    turns.parameterCells = context->parameterCells;
+    turns.words = CallLineWordsOf(context);
     switch (RunRealLoopTurns(turns, &context->currentLine)) {
     case RealTurnsStop::LineLeft:
         *sliceChecked = true;
