@@ -688,9 +688,10 @@ constexpr int32_t kUncheckedPlan = -2;
 // Runs the line by the kind of its first token and answers the next line.
 // plan is the number of the line's decoded Real form, -1 when the line was
 // checked under this epoch and has none, kUncheckedPlan when unchecked;
-// decoded the number of its decoded form of any kind as checked, or -1.
+// decoded the number of its decoded form of any kind as checked, or -1;
+// call whether that form is a call of a project method.
 int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind, CallChecks* checks,
-    int32_t plan, int32_t decoded = -1)
+    int32_t plan, int32_t decoded = -1, bool call = false)
 {
     const int16_t next = int16_t(at + 1);
     switch (kind) {
@@ -756,7 +757,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             CheckStatementInterrupts(context);
             return next;
         }
-        if (decoded >= 0) {
+        if (call) {
             const CallEpochMark mark;
             if (RunCallLine(context, line, decoded, checks)) {
                 // As after the evaluator's entry (the call may have done
@@ -989,6 +990,7 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                 Handle line = known->line;
                 const uint8_t kind = known->kind;
                 const int32_t decoded = known->plan < 0 ? known->decoded : -1;
+                const bool call = known->call;
                 bool steady = false;
                 if (RunQuickLine(context, looked, known, &checks, &next, &steady)) {
                     context->currentLine = next;
@@ -1004,7 +1006,8 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                 } else {
                     // The evaluator's entry takes the line's decoded form
                     // as it was checked.
-                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1, decoded);
+                    context->currentLine =
+                        RunStructuredLine(context, looked, line, kind, &checks, -1, decoded, call);
                 }
             } else {
                 uint8_t kind = TokEnd;
