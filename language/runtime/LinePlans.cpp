@@ -1957,6 +1957,11 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
         withCalls = withCalls || static_cast<const LinePlan*>(loop.forms[i])->call;
     // A body with a call is never prepared: the call may do anything.
     mayPrepare = mayPrepare && !withCalls;
+    // The call lines' context as the evaluator's entry builds it, but for
+    // the line and its form: copied for each call.
+    EvalContext callContext;
+    if (withCalls)
+        SetCallLineContext(&callContext, loop.words, nullptr, -1);
     for (;;) {
         for (int32_t i = 0; i < lines; ++i) {
             SchedulerCheckTimeSlice();
@@ -2019,11 +2024,12 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
             if (withCalls && plan->line != loop.lines[i])
                 // A called method's line took the form's place.
                 return RealTurnsStop::LineLeft;
-            if (plan->call) {
+            if (withCalls && plan->call) {
                 // What the statement loop's call line does (RunCallLine),
                 // with the epoch given back as there.
-                EvalContext evaluation;
-                SetCallLineContext(&evaluation, loop.words, loop.lines[i], int32_t(plan - sPlans.get()));
+                EvalContext evaluation = callContext;
+                evaluation.code = loop.lines[i];
+                evaluation.decodedForm = int32_t(plan - sPlans.get());
                 const CallEpochMark mark;
                 if (!RunCheckedCallLine(&evaluation, sets))
                     return RealTurnsStop::LineLeft;
