@@ -1650,6 +1650,21 @@ bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
     return ran;
 }
 
+void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm)
+{
+    MethodFrame* frame = words.frame;
+    context->tablePath = words.tablePath;
+    context->recordContext = frame->recordContext;
+    context->code = line;
+    context->tableNumber = words.tableNumber;
+    context->eventCode = words.eventCode;
+    context->entryContext = frame->entryContext;
+    context->parameterCount = words.parameterCount;
+    context->parameterCells = words.parameterCells;
+    context->frame = frame;
+    context->decodedForm = decodedForm;
+}
+
 int32_t CheckRealLine(Handle line, int32_t* decodedForm)
 {
     if (decodedForm != nullptr)
@@ -1802,7 +1817,19 @@ void* DecodedRealForm(int32_t plan, Handle line)
     return decoded;
 }
 
+void* DecodedCallForm(int32_t plan, Handle line)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
+        return nullptr;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || !decoded->runnable || !decoded->call)
+        return nullptr;
+    return decoded;
+}
+
 namespace {
+
+int64_t sLoopTurnCalls = 0;
 
 // A body line of a loop's turns taken from its records once every turn
 // runs it the same way: a line of Real operands without parentheses whose
@@ -1923,6 +1950,18 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     PreparedLine prepared[kMaxTurnLines];
     bool preparedBody = false;
     bool mayPrepare = lines - 1 <= kMaxTurnLines;
+    // Whether a body line calls a method: the others' forms are then made
+    // sure of before each use.
+    bool withCalls = false;
+    for (int32_t i = 0; i < lines - 1; ++i)
+        withCalls = withCalls || static_cast<const LinePlan*>(loop.forms[i])->call;
+    // A body with a call is never prepared: the call may do anything.
+    mayPrepare = mayPrepare && !withCalls;
+    // The call lines' context as the evaluator's entry builds it, but for
+    // the line and its form: copied for each call.
+    EvalContext callContext;
+    if (withCalls)
+        SetCallLineContext(&callContext, loop.words, nullptr, -1);
     for (;;) {
         for (int32_t i = 0; i < lines; ++i) {
             SchedulerCheckTimeSlice();
@@ -1982,6 +2021,27 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 preparedBody = false;
             }
             auto* plan = static_cast<LinePlan*>(loop.forms[i]);
+            if (withCalls && plan->line != loop.lines[i])
+                // A called method's line took the form's place.
+                return RealTurnsStop::LineLeft;
+            if (withCalls && plan->call) {
+                // What the statement loop's call line does (RunCallLine),
+                // with the epoch given back as there.
+                EvalContext evaluation = callContext;
+                evaluation.code = loop.lines[i];
+                evaluation.decodedForm = int32_t(plan - sPlans.get());
+                const CallEpochMark mark;
+                if (!RunCheckedCallLine(&evaluation, sets))
+                    return RealTurnsStop::LineLeft;
+                ++sLoopTurnCalls;
+                mark.Leave(CallLineLeftChecksStanding());
+                // The call set the access state itself.
+                notedKind = -1;
+                state = CurrentProcessState();
+                if (LastLanguageError != 0 || state->stopRequested != 0 || EditRequestFlag != 0)
+                    return RealTurnsStop::Interrupted;
+                continue;
+            }
             if (plan->reals && RunResolvedRealAssignment(plan, sets, variables, &notedKind)) {
                 frame->currentStatement = loop.lines[i];
             } else {
@@ -2018,6 +2078,11 @@ bool RunRealLine(Handle line, MethodFrame* frame)
         return false;
     frame->currentStatement = line;
     return RunRealAssignment(plan, &sets, record);
+}
+
+int64_t LoopTurnCallsRun()
+{
+    return sLoopTurnCalls;
 }
 
 int64_t PlannedStatementRuns()

@@ -49,6 +49,18 @@ bool RunPlannedStatement(EvalContext* context);
 // no debug window is serviced). False, nothing changed, when the caller
 // must evaluate the line itself.
 bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets);
+// The context EvaluateFormula builds for a method's statement line, with
+// the words of the statement loop that runs the method and the number of
+// the line's decoded form, for RunCheckedCallLine.
+struct CallLineWords {
+    void* tablePath = nullptr;
+    int16_t tableNumber = 0;
+    uint8_t eventCode = 0;
+    int16_t parameterCount = -1;
+    Handle parameterCells = nullptr;
+    MethodFrame* frame = nullptr;
+};
+void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm);
 // Whether the last call line RunCheckedCallLine ran left standing what its
 // caller checked under the statement epoch: its arguments' decoded forms
 // only read, its method ran in one step (no hook, no form, no error), and a
@@ -88,13 +100,23 @@ bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame);
 // line (else null), for a caller that runs the line many times while the
 // statement epoch holds (no line is decoded meanwhile): RunRealLoopTurns.
 void* DecodedRealForm(int32_t plan, Handle line);
+// The decoded call form of that number (a call of a project method, with
+// or without a target) while it still belongs to the line, else null.
+void* DecodedCallForm(int32_t plan, Handle line);
 // The turns of a for loop whose body lines (first to end - 1) have decoded
-// Real forms found by DecodedRealForm under the current epoch, and whose
-// end line (end) steps the loop's Real variable in place: the statement
-// loop's turns, line by line, each with its time-slice check before it and
-// its stop and edit requests looked at after it, while the epoch holds,
-// no error is pending and nothing is traced. currentLine follows the line
-// the turns stand on.
+// Real forms found by DecodedRealForm or decoded call forms found by
+// DecodedCallForm under the current epoch, and whose end line (end) steps
+// the loop's Real variable in place: the statement loop's turns, line by
+// line, each with its time-slice check before it and its stop and edit
+// requests looked at after it, while the epoch holds, no error is pending
+// and nothing is traced. A call line runs as RunCheckedCallLine runs it
+// from the statement loop, its epoch given back as there
+// (CallLineLeftChecksStanding); a call that leaves an error, or a stop or
+// edit request, ends the turns after it (Interrupted); one after which the
+// epoch moved ends them before the next line (LineLeft). A line whose form
+// went to another line meanwhile (a called method's lines took its place)
+// is left to the statement loop. currentLine follows the line the turns
+// stand on.
 // The most body lines of such a loop.
 constexpr int32_t kMaxTurnLines = 16;
 struct RealLoopTurns {
@@ -108,6 +130,9 @@ struct RealLoopTurns {
     double tolerance = 0;            // of the loop's end test
     MethodFrame* frame = nullptr;
     EpochVariableSets* sets = nullptr;
+    // What the evaluator's entry is given for the method's lines, for the
+    // call lines (the statement loop's words).
+    CallLineWords words;
 };
 enum class RealTurnsStop : uint8_t {
     LineLeft,     // the current line runs the ordinary way; its time-slice check was made
@@ -116,6 +141,8 @@ enum class RealTurnsStop : uint8_t {
     Interrupted,  // a stop or edit request came after the current line
 };
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
+// How many call lines RunRealLoopTurns ran (tests compare the ways).
+int64_t LoopTurnCallsRun();
 
 
 // Built-in functions a decoded line may call: a command registered here,

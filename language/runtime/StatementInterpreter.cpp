@@ -312,6 +312,7 @@ struct CheckedLine {
     int32_t plan = -1;
     int32_t decoded = -1;
     uint8_t kind = TokEnd;
+    bool call = false;   // the decoded form is a call of a project method
 };
 
 struct KeptLineChecks {
@@ -325,6 +326,31 @@ namespace {
 Handle sOfferedCode = nullptr;
 KeptLineChecks* sOfferedChecks = nullptr;
 int64_t sParameterLineMethods = 0;
+
+// A line that evaluates no plain statement: a loop's, a choice's or a
+// comment.
+bool IsControlLine(uint8_t kind)
+{
+    switch (kind) {
+    case TokEnd:
+    case TokEndIf:
+    case TokEndCase:
+    case TokComment:
+    case TokWhile:
+    case TokEndWhile:
+    case TokIf:
+    case TokElse:
+    case TokCaseOf:
+    case TokCaseBranch:
+    case TokFor:
+    case TokEndFor:
+    case TokRepeat:
+    case TokUntil:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // What one structured call checked: its lines (kept once the call loops
 // back: a line that runs once gains nothing from them; kept from call to
@@ -362,8 +388,11 @@ public:
         known->kind = kind;
         known->plan = -1;
         known->decoded = -1;
-        if (!IsControlKind(kind))
+        known->call = false;
+        if (!IsControlLine(kind)) {
             known->plan = CheckRealLine(line, &known->decoded);
+            known->call = known->plan < 0 && DecodedCallForm(known->decoded, line) != nullptr;
+        }
         known->stamp = LineCheckStamp;
     }
     // Checks the line again when next met (its decoded form went to
@@ -401,29 +430,6 @@ public:
     EpochVariableSets sets;
 
 private:
-    static bool IsControlKind(uint8_t kind)
-    {
-        switch (kind) {
-        case TokEnd:
-        case TokEndIf:
-        case TokEndCase:
-        case TokComment:
-        case TokWhile:
-        case TokEndWhile:
-        case TokIf:
-        case TokElse:
-        case TokCaseOf:
-        case TokCaseBranch:
-        case TokFor:
-        case TokEndFor:
-        case TokRepeat:
-        case TokUntil:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     std::unique_ptr<CheckedLine[]> fLines;
     CheckedLine* fAt = nullptr;   // fLines, or the kept checks of the code
     int16_t fCount = 0;
@@ -651,6 +657,19 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
 
 // --- one structured line ---
 
+// The statement loop's words for its call lines.
+CallLineWords CallLineWordsOf(const InterpreterContext* context)
+{
+    CallLineWords words;
+    words.tablePath = context->tablePath;
+    words.tableNumber = context->tableNumber;
+    words.eventCode = context->eventCode;
+    words.parameterCount = context->parameterCount;
+    words.parameterCells = context->parameterCells;
+    words.frame = context->frame;
+    return words;
+}
+
 // A checked line whose decoded form is a call of a project method, run
 // straight from that form with the call's own sets; false, nothing
 // changed, when it must go through the evaluator's entry.
@@ -658,18 +677,8 @@ bool RunCallLine(InterpreterContext* context, Handle line, int32_t decoded, Call
 {
     if (!checks->PlanAccess())
         return false;
-    MethodFrame* frame = context->frame;
     EvalContext evaluation;
-    evaluation.tablePath = context->tablePath;
-    evaluation.recordContext = frame->recordContext;
-    evaluation.code = line;
-    evaluation.tableNumber = context->tableNumber;
-    evaluation.eventCode = context->eventCode;
-    evaluation.entryContext = frame->entryContext;
-    evaluation.parameterCount = context->parameterCount;
-    evaluation.parameterCells = context->parameterCells;
-    evaluation.frame = frame;
-    evaluation.decodedForm = decoded;
+    SetCallLineContext(&evaluation, CallLineWordsOf(context), line, decoded);
     return RunCheckedCallLine(&evaluation, &checks->sets);
 }
 
@@ -679,9 +688,10 @@ constexpr int32_t kUncheckedPlan = -2;
 // Runs the line by the kind of its first token and answers the next line.
 // plan is the number of the line's decoded Real form, -1 when the line was
 // checked under this epoch and has none, kUncheckedPlan when unchecked;
-// decoded the number of its decoded form of any kind as checked, or -1.
+// decoded the number of its decoded form of any kind as checked, or -1;
+// call whether that form is a call of a project method.
 int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind, CallChecks* checks,
-    int32_t plan, int32_t decoded = -1)
+    int32_t plan, int32_t decoded = -1, bool call = false)
 {
     const int16_t next = int16_t(at + 1);
     switch (kind) {
@@ -747,7 +757,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             CheckStatementInterrupts(context);
             return next;
         }
-        if (decoded >= 0) {
+        if (call) {
             const CallEpochMark mark;
             if (RunCallLine(context, line, decoded, checks)) {
                 // As after the evaluator's entry (the call may have done
@@ -872,6 +882,11 @@ bool KeepsRunning(const InterpreterContext* context)
 // the current line is the next one; sliceChecked tells whether its
 // time-slice check was made.
 constexpr int32_t kMostTurnLines = kMaxTurnLines;
+// A body line the turns run: a checked Real line or a checked call line.
+bool IsTurnLine(const CheckedLine* known)
+{
+    return known->plan >= 0 || known->call;
+}
 [[gnu::noinline]] void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
 {
     LoopRecord* top = TopLoop(context);
@@ -883,16 +898,17 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
         return;
     if (context->resumeTrace != 0)
         return;
-    // A body with a line that is no checked Real line (a call, say) is
-    // told before anything is set up: the loop then steps the ordinary way.
+    // A body with a line that is neither a checked Real line nor a checked
+    // call line is told before anything is set up: the loop then steps the
+    // ordinary way.
     for (int16_t line = first; line < at; ++line) {
         const CheckedLine* known = checks->Known(line);
-        if (known == nullptr || known->plan < 0)
+        if (known == nullptr || !IsTurnLine(known))
             return;
     }
-    // The body: checked Real lines without a mark, their decoded forms
-    // found once. Marks, the line-check stamp and the debugger's words
-    // change only with the epoch (a debugger stop, a process switch).
+    // The body: checked Real and call lines without a mark, their decoded
+    // forms found once. Marks, the line-check stamp and the debugger's
+    // words change only with the epoch (a debugger stop, a process switch).
     Handle body[kMostTurnLines + 1] = {};
     void* forms[kMostTurnLines + 1] = {};
     for (int16_t line = first; line <= at; ++line) {
@@ -900,8 +916,13 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
         if (known == nullptr || *known->line == nullptr || MarkOf(known->line) != 0)
             return;
         body[line - first] = known->line;
-        if (line < at && (known->plan < 0 || (forms[line - first] = DecodedRealForm(known->plan, known->line)) == nullptr))
+        if (line == at)
+            continue;
+        void* form = known->plan >= 0 ? DecodedRealForm(known->plan, known->line)
+                                      : DecodedCallForm(known->decoded, known->line);
+        if (form == nullptr)
             return;
+        forms[line - first] = form;
     }
     // The loop variable's record, found under this epoch, and what its
     // step reads.
@@ -922,6 +943,7 @@ constexpr int32_t kMostTurnLines = kMaxTurnLines;
     turns.tolerance = kForLoopTolerance;
     turns.frame = frame;
     turns.sets = &checks->sets;
+    turns.words = CallLineWordsOf(context);
     switch (RunRealLoopTurns(turns, &context->currentLine)) {
     case RealTurnsStop::LineLeft:
         *sliceChecked = true;
@@ -968,12 +990,13 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                 Handle line = known->line;
                 const uint8_t kind = known->kind;
                 const int32_t decoded = known->plan < 0 ? known->decoded : -1;
+                const bool call = known->call;
                 bool steady = false;
                 if (RunQuickLine(context, looked, known, &checks, &next, &steady)) {
                     context->currentLine = next;
                     const CheckedLine* body = nullptr;
                     if (kind == TokEndFor && next <= looked && steady
-                        && (next == looked || (body = checks.Known(next)) == nullptr || body->plan >= 0)) {
+                        && (next == looked || (body = checks.Known(next)) == nullptr || IsTurnLine(body))) {
                         // The loop goes on: its next turns, when its body
                         // is made of Real lines (a body that starts with
                         // another line is told at once).
@@ -983,7 +1006,8 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                 } else {
                     // The evaluator's entry takes the line's decoded form
                     // as it was checked.
-                    context->currentLine = RunStructuredLine(context, looked, line, kind, &checks, -1, decoded);
+                    context->currentLine =
+                        RunStructuredLine(context, looked, line, kind, &checks, -1, decoded, call);
                 }
             } else {
                 uint8_t kind = TokEnd;

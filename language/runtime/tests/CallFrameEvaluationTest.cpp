@@ -16,6 +16,7 @@
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VKQVariables.h"
@@ -25,6 +26,7 @@
 #include "language/runtime/VariableSets.h"
 #include "structure/CallChain.h"
 #include "structure/CodeDescriptors.h"
+#include "framework/core/SchedulerHooks.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
@@ -517,6 +519,82 @@ TEST_F(CallFrameEvaluationTest, AnErrorLeftPendingStaysForTheRunningCode)
         ClearValue(&cell);
     }
     LastLanguageError = 0;
+}
+
+// What the chain shows at each time-slice check of the outer method's
+// lines (its entries and the change counter's move from the run's start).
+std::vector<std::pair<int32_t, int32_t>> sChainAtSlices;
+AStack* sWatchedChain = nullptr;
+int32_t sWatchedStart = 0;
+
+TEST_F(CallFrameEvaluationTest, CallLinesInTheTurnsOfALoopStandOnTheChainAsTheOrdinaryOnes)
+{
+    struct Seen {
+        std::vector<std::pair<int32_t, int32_t>> slices;
+        int32_t counterAfter = 0;
+        int32_t countAfter = -1;
+        int16_t error = -1;
+        std::string result;
+
+        bool operator==(const Seen&) const = default;
+    };
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        if (CurrentMethodFrame != nullptr && CurrentMethodFrame->methodId == kOuterId)
+            sChainAtSlices.emplace_back(sWatchedChain->Count(), sWatchedChain->ChangeCounter() - sWatchedStart);
+    };
+    auto run = [this](bool kept, bool compiled, const std::vector<std::string>& inner) {
+        Seen seen;
+        ReleaseProcessVariables(CurrentProcessVariables());
+        sMethods.clear();
+        fOuter = Method{};
+        fInner = Method{};
+        sKeepCode = kept;
+        sCompiled = compiled;
+        sChainAtSlices.clear();
+        sWatchedChain = &Chain();
+        sWatchedStart = Chain().ChangeCounter();
+        Define(kOuterId, &fOuter, {"$c:=0", "For($i;1;12)", "$c:=Compute total($c;$i)", "End for", "r:=$c"});
+        Define(kInnerId, &fInner, inner);
+        unsigned char name[32];
+        SetName(name, "Outer");
+        LastLanguageError = 0;
+        RunMethodByName(name, nullptr);
+        seen.error = LastLanguageError;
+        seen.slices = sChainAtSlices;
+        seen.counterAfter = Chain().ChangeCounter() - sWatchedStart;
+        seen.countAfter = Chain().Count();
+        ValueCell cell;
+        ResetCell(&cell);
+        unsigned char variable[32];
+        SetName(variable, "r");
+        if (GetVarRefValue(kProcessVariableKind, variable, &cell, 0))
+            seen.result = Text(&cell);
+        LastLanguageError = 0;
+        sCompiled = false;
+        return seen;
+    };
+    SetSchedulerHooks(scheduler);
+    const std::vector<std::vector<std::string>> inners = {
+        {"$0:=$1+1"}, {"$0:=$1*0.5+$2"}, {"$0:=$1+$3"}, {"If($2=7)", "$0:=nosuch+1", "Else", "$0:=$1+$2", "End if"}};
+    for (const std::vector<std::string>& inner : inners) {
+        const Seen ordinary = run(/*kept=*/false, /*compiled=*/false, inner);
+        EXPECT_EQ(ordinary.countAfter, 0);
+        EXPECT_FALSE(ordinary.slices.empty());
+        const int64_t turnCalls = LoopTurnCallsRun();
+        const Seen turns = run(/*kept=*/true, /*compiled=*/false, inner);
+        if (inner.size() == 1 && inner[0] != "$0:=$1+$3")
+            EXPECT_GT(LoopTurnCallsRun(), turnCalls) << inner[0];
+        EXPECT_TRUE(turns == ordinary) << inner[0] << ": " << turns.result << " against " << ordinary.result
+                                       << ", error " << turns.error << " against " << ordinary.error;
+        // Compiled code runs no line here and pushes nothing.
+        const int64_t turnCallsCompiled = LoopTurnCallsRun();
+        const Seen compiled = run(/*kept=*/true, /*compiled=*/true, inner);
+        EXPECT_EQ(LoopTurnCallsRun(), turnCallsCompiled) << inner[0];
+        EXPECT_EQ(compiled.counterAfter, 0) << inner[0];
+        EXPECT_TRUE(compiled.slices.empty()) << inner[0];
+    }
+    SetSchedulerHooks({});
 }
 
 } // namespace

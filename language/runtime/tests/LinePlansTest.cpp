@@ -633,4 +633,128 @@ TEST_F(LinePlansTest, ResolvedVariablesFollowTheSetsChanges)
     EXPECT_EQ(CellReal(&cell, kCellValueOffset), 202.0);
 }
 
+// Call lines in the turns of a loop. "Compute total" (code id 2) may change
+// its body (on the server) and a stop may be requested at a given
+// time-slice check of the caller's lines (the checks made while the method
+// runs its own lines are not counted: the ordinary way runs them, the call
+// made in one step does not).
+struct TurnCalls {
+    const TextLines* bodies[2] = {};
+    int32_t current = 0;
+    uint64_t changes = 1;
+    bool counted = true;        // whether the code change count is known
+    int32_t callerSlices = 0;
+    int32_t changeAt = 0;       // the caller's slice at which the body changes (0: never)
+    int32_t stopAt = 0;         // the caller's slice at which a stop is requested (0: never)
+};
+TurnCalls sTurns;
+
+TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> body;
+        std::vector<std::string> changed;   // the body after the change
+        int32_t changeAt;
+        int32_t stopAt;
+        std::vector<std::string> lines;
+        const char* leaves;   // a line the variables' list holds
+        int turns;            // whether call lines ran in the loop's turns (1), never (0), or either (-1)
+    };
+    const Case cases[] = {
+        {"a parameter alone", {"$0:=$1+1"}, {}, 0, 0,
+            {"$c:=0", "For($i;1;30)", "$c:=Compute total($c)", "End for", "c:=$c"}, "c 1 1 0 30", 1},
+        {"parameters in expressions", {"$0:=$1*2-$2"}, {}, 0, 0,
+            {"s:=1", "For($i;1;12)", "s:=Compute total(s+$i;$i*0.5)", "t:=s/3", "End for"}, "error 0", 1},
+        {"Real lines around the call", {"$0:=$1+$2"}, {}, 0, 0,
+            {"s:=0", "g:=0", "For($i;1;10)", "g:=g+$i", "s:=Compute total(s;g)", "h:=s-g", "End for"}, "error 0", 1},
+        {"two calls in a turn", {"$0:=$1*0.5+$2"}, {}, 0, 0,
+            {"s:=0", "For($i;1;10)", "s:=Compute total(s;$i)", "t:=Compute total($i;s)", "End for"}, "error 0", 1},
+        {"a call alone", {"$1:=$1+1"}, {}, 0, 0,
+            {"s:=5", "For($i;1;8)", "Compute total(s)", "s:=s+1", "End for"}, "0 13\n", 1},
+        {"a method of several Real lines", {"g:=g+1", "$0:=$1+g"}, {}, 0, 0,
+            {"g:=0", "s:=0", "For($i;1;10)", "s:=Compute total(s)", "End for"}, "0 55\n", -1},
+        {"into an element", {"$0:=$1*3"}, {}, 0, 0,
+            {"For($i;1;10)", "ar{$i}:=Compute total($i)", "End for"}, "error 0", -1},
+        {"a parameter the call lacks", {"$0:=$2+1"}, {}, 0, 0,
+            {"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for", "after:=1"}, "error ", -1},
+        {"text arguments", {"$0:=$1+\"b\""}, {}, 0, 0,
+            {"t:=\"a\"", "For($i;1;4)", "t:=Compute total(t)", "End for"}, "abbbb", -1},
+        {"an argument that turns into a text", {"If($1=3)", "h:=\"x\"", "End if", "$0:=$1"}, {}, 0, 0,
+            {"h:=0", "s:=0", "For($i;1;6)", "s:=Compute total($i)", "h:=h+1", "End for", "after:=1"}, "error ", -1},
+        {"an error in the called method mid-loop", {"If($1=4)", "$0:=nosuch+1", "Else", "$0:=$1", "End if"}, {}, 0, 0,
+            {"s:=0", "For($i;1;6)", "s:=Compute total($i)", "End for", "after:=1"}, "error 15", -1},
+        {"a one-line method that fails mid-loop", {"$0:=$1+$2"}, {"$0:=$1+nosuch"}, 20, 0,
+            {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for", "after:=1"}, "error 15", 1},
+        {"the method changes between calls", {"$0:=$1+1"}, {"$0:=$1*2"}, 17, 0,
+            {"s:=1", "For($i;1;12)", "s:=Compute total(s)", "End for"}, "0 256\n", 1},
+        {"a stop requested mid-loop", {"$0:=$1+1"}, {}, 0, 23,
+            {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1},
+        {"a stop requested before a call", {"$0:=$1+1"}, {}, 0, 24,
+            {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1},
+    };
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        *group = 0;
+        *codeId = 2;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    CodeStructureHooks code;
+    code.commandCount = [](void*) -> int16_t { return 971; };
+    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+        *lineCount = sTurns.bodies[sTurns.current]->Count();
+        return sTurns.bodies[sTurns.current]->Code();
+    };
+    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+    code.methodCodeChangeCount = [](void*) -> uint64_t { return sTurns.counted ? sTurns.changes : 0; };
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        // The caller's lines only (the entry's method, code id 1).
+        if (CurrentMethodFrame == nullptr || CurrentMethodFrame->methodId != 1)
+            return;
+        ++sTurns.callerSlices;
+        if (sTurns.callerSlices == sTurns.changeAt) {
+            sTurns.current = 1;
+            ++sTurns.changes;
+        }
+        if (sTurns.callerSlices == sTurns.stopAt)
+            CurrentProcessState()->stopRequested = 1;
+    };
+    for (const Case& c : cases) {
+        const TextLines body(c.body);
+        const TextLines changed(c.changed.empty() ? c.body : c.changed);
+        const TextLines lines(c.lines);
+        SetMethodExecutionHooks(methods);
+        SetCodeStructureHooks(code);
+        SetSchedulerHooks(scheduler);
+        // Each way from the same start; the caller's time-slice checks
+        // follow the variables.
+        auto run = [&](bool quick, bool counted) {
+            sTurns = TurnCalls{};
+            sTurns.bodies[0] = &body;
+            sTurns.bodies[1] = &changed;
+            sTurns.changeAt = c.changeAt;
+            sTurns.stopAt = c.stopAt;
+            sTurns.counted = counted;
+            std::string left = RunWay(lines, quick);
+            CurrentProcessState()->stopRequested = 0;
+            return left + "slices " + std::to_string(sTurns.callerSlices) + "\n";
+        };
+        const std::string ordinary = run(/*quick=*/false, /*counted=*/true);
+        EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
+        EXPECT_EQ(run(/*quick=*/true, /*counted=*/false), ordinary) << c.what << " (not kept)";
+        const int64_t turnCalls = LoopTurnCallsRun();
+        EXPECT_EQ(run(/*quick=*/true, /*counted=*/true), ordinary) << c.what << " (kept)";
+        EXPECT_EQ(run(/*quick=*/true, /*counted=*/true), ordinary) << c.what << " (kept, again)";
+        if (c.turns >= 0)
+            EXPECT_EQ(LoopTurnCallsRun() > turnCalls, c.turns == 1) << c.what;
+        const int64_t turnCallsBefore = LoopTurnCallsRun();
+        EXPECT_EQ(run(/*quick=*/false, /*counted=*/true), ordinary) << c.what << " (again, ordinary)";
+        EXPECT_EQ(LoopTurnCallsRun(), turnCallsBefore) << c.what << " (the ordinary way)";
+        SetSchedulerHooks({});
+        SetMethodExecutionHooks({});
+        SetCodeStructureHooks({});
+    }
+}
+
 } // namespace
