@@ -196,7 +196,7 @@ namespace {
 // A pointer cell to what an object shows: a field, a variable, or nil.
 void MakeObjectPointer(const FormObjectEntry& object, ValueCell* cell)
 {
-    PointerTargetRecord target;
+    PointerRecord target;
     if (object.hasSource && object.source.isField) {
         target = FieldTarget(object.source.table, object.source.field);
     } else if (object.hasSource) {

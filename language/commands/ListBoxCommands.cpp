@@ -95,7 +95,7 @@ bool VariableArgument(const CommandFrame* frame, int16_t n, ListBoxVariable* out
 // nil pointer for an empty name.
 void PointerToVariable(const ListBoxVariable& variable, ValueCell* cell)
 {
-    PointerTargetRecord record;
+    PointerRecord record;
     if (variable.name[0] != 0) {
         VarRef reference;
         MakeVarRef(variable.name, variable.scope, kNoIndex,

@@ -59,7 +59,7 @@ void WriteWord(unsigned char* bytes, int32_t offset, int16_t value)
 unsigned char* NewPointerResult(CommandFrame* frame)
 {
     ValueCell made;
-    MakePointerCell(PointerTargetRecord{}, &made);
+    MakePointerCell(PointerRecord{}, &made);
     Handle target = CellHandle(&made, kCellPointerHandleOffset);
     if (target == nullptr)
         return nullptr;

@@ -28,9 +28,9 @@ constexpr int16_t kCommandResolvePointer = 394;
 constexpr int16_t kErrBadVariableName = 77;
 
 // The target record.
-// The record (kPointerTargetRecordSize bytes) beyond the offsets of
+// The record (kPointerRecordSize bytes) beyond the offsets of
 // VarRef.h.
-constexpr int32_t kPointerTargetBytes = kPointerTargetRecordSize;
+constexpr int32_t kPointerTargetBytes = kPointerRecordSize;
 constexpr int32_t kTargetTableOffset = 4;
 constexpr int32_t kTargetDepthOffset = 6;
 constexpr int32_t kTargetSubfieldOffset = 8;

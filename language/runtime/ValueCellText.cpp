@@ -274,8 +274,8 @@ void FieldName(Handle definition, int16_t field, unsigned char* name)
 
 void PointerRecordText(const void* at, int32_t bytes, unsigned char* out, int16_t size)
 {
-    PointerTargetRecord target;
-    std::memcpy(target.bytes, at, size_t(bytes < kPointerTargetRecordSize ? bytes : kPointerTargetRecordSize));
+    PointerRecord target;
+    std::memcpy(target.bytes, at, size_t(bytes < kPointerRecordSize ? bytes : kPointerRecordSize));
     PointerToText(target, out, size);
 }
 
@@ -321,7 +321,7 @@ void ElementText(const ValueCell* array, const char* at, int32_t i, uint16_t fla
         FormatByteSize(HeldSize(HandleIn(at)), out, kPStrBufferSize);
         return;
     case kCellPointerArray:
-        PointerRecordText(at, kPointerTargetRecordSize, out, kPStrBufferSize);
+        PointerRecordText(at, kPointerRecordSize, out, kPStrBufferSize);
         return;
     case kCellBooleanArray:
         Item(kCellWordsList, ((uint8_t(*at) >> (i & 7)) & 1) != 0 ? kCellWordTrue : kCellWordFalse, out);
@@ -649,7 +649,7 @@ int16_t TextToValue(const unsigned char* text, ValueCell* cell, int32_t element,
 
 // --- pointers ---
 
-void PointerToText(const PointerTargetRecord& target, unsigned char* out, int16_t size)
+void PointerToText(const PointerRecord& target, unsigned char* out, int16_t size)
 {
     if (out == nullptr || size <= 0)
         return;

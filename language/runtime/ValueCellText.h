@@ -11,7 +11,7 @@
 
 #include "platform/toolbox/TbTypes.h"
 
-struct PointerTargetRecord;
+struct PointerRecord;
 struct ValueCell;
 
 // Element indexes besides 0 .. n.
@@ -64,7 +64,7 @@ void ValueToText(const ValueCell* cell, int32_t element, unsigned char* out, int
 [[nodiscard]] int16_t TextToValue(const unsigned char* text, ValueCell* cell, int32_t element, int32_t innerElement);
 // "Nil" for an empty target; else the pointer sign, then the variable (with
 // its local or interprocess lead and an element index) or the field.
-void PointerToText(const PointerTargetRecord& target, unsigned char* out, int16_t size);
+void PointerToText(const PointerRecord& target, unsigned char* out, int16_t size);
 // Hexadecimal for a text of two or more characters that starts with "0x" or
 // "0X", decimal otherwise; unreadable characters are skipped.
 int32_t TextToLongHexAware(const unsigned char* text);

@@ -18,28 +18,28 @@ void MakeVarRef(const unsigned char* name, uint8_t kind, int32_t index, int32_t 
     out->localsOwner = CompiledCodeActive() ? 0 : localsOwner;
 }
 
-PointerTargetRecord FieldTarget(int16_t table, int16_t field)
+PointerRecord FieldTarget(int16_t table, int16_t field)
 {
-    PointerTargetRecord target;
+    PointerRecord target;
     const int16_t words[3] = {field, table, 0};
     std::memcpy(target.bytes + kTargetFieldOffset, words, sizeof words);
     return target;
 }
 
-void MakePointerCell(const PointerTargetRecord& target, ValueCell* cell)
+void MakePointerCell(const PointerRecord& target, ValueCell* cell)
 {
     ResetCell(cell);
     SetCellType(cell, kCellPointer);
-    Handle block = TbNewHandleClear(kPointerTargetRecordSize);
+    Handle block = TbNewHandleClear(kPointerRecordSize);
     if (block == nullptr)
         return;
     std::memcpy(*block, target.bytes, sizeof target.bytes);
     SetCellHandle(cell, kCellPointerHandleOffset, block);
 }
 
-void VariableTargetFromRef(const VarRef& reference, PointerTargetRecord* target)
+void VariableTargetFromRef(const VarRef& reference, PointerRecord* target)
 {
-    *target = PointerTargetRecord{};
+    *target = PointerRecord{};
     target->bytes[kTargetKindOffset] = 1;
     target->bytes[kTargetVariableKindOffset] = reference.kind;
     const uint8_t length = reference.name[0] > 31 ? 31 : reference.name[0];
@@ -49,7 +49,7 @@ void VariableTargetFromRef(const VarRef& reference, PointerTargetRecord* target)
     std::memcpy(target->bytes + kTargetLocalsOffset, &reference.localsOwner, sizeof reference.localsOwner);
 }
 
-bool RefFromVariableTarget(const PointerTargetRecord& target, VarRef* reference)
+bool RefFromVariableTarget(const PointerRecord& target, VarRef* reference)
 {
     *reference = VarRef{};
     if (target.bytes[kTargetKindOffset] == 0)

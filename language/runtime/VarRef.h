@@ -31,9 +31,9 @@ struct VarRef {
 // local, the s32 key of its call at 38. A field or table target: byte 0
 // zero, then the field, table, depth and subtable field numbers (s16) as
 // in a field reference from byte 2.
-constexpr int32_t kPointerTargetRecordSize = 42;
-struct PointerTargetRecord {
-    uint8_t bytes[kPointerTargetRecordSize] = {};
+constexpr int32_t kPointerRecordSize = 42;
+struct PointerRecord {
+    uint8_t bytes[kPointerRecordSize] = {};
 };
 constexpr int32_t kTargetKindOffset = 0;
 constexpr int32_t kTargetVariableKindOffset = 1;
@@ -42,18 +42,18 @@ constexpr int32_t kTargetIndexOffset = 34;
 constexpr int32_t kTargetLocalsOffset = 38;
 constexpr int32_t kTargetFieldOffset = 2;
 // Subtable levels a field target holds.
-constexpr int16_t kMaxTargetPath = (kPointerTargetRecordSize - kTargetFieldOffset - 6) / 2;
+constexpr int16_t kMaxTargetPath = (kPointerRecordSize - kTargetFieldOffset - 6) / 2;
 
 // A variable target from a reference, and back (false for a field target
 // or an empty name).
-void VariableTargetFromRef(const VarRef& reference, PointerTargetRecord* target);
-bool RefFromVariableTarget(const PointerTargetRecord& target, VarRef* reference);
+void VariableTargetFromRef(const VarRef& reference, PointerRecord* target);
+bool RefFromVariableTarget(const PointerRecord& target, VarRef* reference);
 // The target of a field of a table (field 0: the table), no subtable level.
-PointerTargetRecord FieldTarget(int16_t table, int16_t field);
+PointerRecord FieldTarget(int16_t table, int16_t field);
 // Makes the cell (whose value the caller has released) a Pointer value to
 // a new block holding the target; it stays without a block (nil) when
 // memory is short.
-void MakePointerCell(const PointerTargetRecord& target, ValueCell* cell);
+void MakePointerCell(const PointerRecord& target, ValueCell* cell);
 
 // Fills a reference from a name (cut to 31 characters), a kind, an index
 // and a locals owner; the element index is none.

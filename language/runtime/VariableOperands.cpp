@@ -40,7 +40,7 @@ DereferenceHook sNextDereference = nullptr;
 constexpr int16_t kErrIndexNotNumber = 7;
 constexpr int16_t kErrBraceNotNumber = 46;
 constexpr int16_t kErrCompiledOnly = 60;
-static_assert(kPointerTargetRecordSize == kPointerTargetSize);
+static_assert(kPointerRecordSize == kPointerTargetSize);
 
 // A copy of a field token in place, kept to its own size and the buffer.
 void CopyFieldToken(const uint8_t* token, TokenBuffer* copy)
@@ -196,7 +196,7 @@ void FillPointerToVariable(const VarRef& reference, ValueCell* operand)
     SetCellType(operand, kCellPointer);
     if (target == nullptr)
         return;
-    PointerTargetRecord record;
+    PointerRecord record;
     VariableTargetFromRef(reference, &record);
     std::memcpy(*target, record.bytes, sizeof record.bytes);
     SetCellHandle(operand, kCellPointerHandleOffset, target);
@@ -466,7 +466,7 @@ bool DereferencePointer(EvalContext* context, ValueCell* operand)
     if (CellType(operand) != kCellPointer || handle == nullptr || *handle == nullptr
         || TbGetHandleSize(handle) < kPointerTargetSize)
         return false;
-    PointerTargetRecord target;
+    PointerRecord target;
     std::memcpy(target.bytes, *handle, sizeof target.bytes);
     const uint8_t* record = target.bytes;
     ValueCell value;

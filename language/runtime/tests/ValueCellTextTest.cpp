@@ -447,18 +447,18 @@ TEST_F(ValueCellTextTest, PictureElementsShowTheirSize)
 
 // --- pointers ---
 
-PointerTargetRecord VariableTarget(const std::string& name, uint8_t kind, int32_t index)
+PointerRecord VariableTarget(const std::string& name, uint8_t kind, int32_t index)
 {
     VarRef reference;
     MakeVarRef(PName(name), kind, index, 0, &reference);
-    PointerTargetRecord target;
+    PointerRecord target;
     VariableTargetFromRef(reference, &target);
     return target;
 }
 
-PointerTargetRecord FieldTarget(int16_t table, int16_t field, std::vector<int16_t> path)
+PointerRecord FieldTarget(int16_t table, int16_t field, std::vector<int16_t> path)
 {
-    PointerTargetRecord target;
+    PointerRecord target;
     const int16_t words[3] = {field, table, int16_t(path.size())};
     std::memcpy(target.bytes + kTargetFieldOffset, words, sizeof words);
     if (!path.empty())
@@ -468,8 +468,8 @@ PointerTargetRecord FieldTarget(int16_t table, int16_t field, std::vector<int16_
 
 TEST_F(ValueCellTextTest, PointersShowTheirTarget)
 {
-    const std::pair<PointerTargetRecord, std::string> cases[] = {
-        {PointerTargetRecord{}, "Nil"},
+    const std::pair<PointerRecord, std::string> cases[] = {
+        {PointerRecord{}, "Nil"},
         {VariableTarget("vCount", kProcessVariableKind, kNoIndex), "->vCount"},
         {VariableTarget("count", kLocalVariableKind, kNoIndex), "->$count"},
         {VariableTarget("gList", kInterprocessVariableKind, 3), "->::gList{3}"},
@@ -490,10 +490,10 @@ TEST_F(ValueCellTextTest, PointersShowTheirTarget)
 
 TEST_F(ValueCellTextTest, PointerCellsAndElementsUseTheTargetText)
 {
-    PointerTargetRecord target = VariableTarget("vCount", kProcessVariableKind, kNoIndex);
+    PointerRecord target = VariableTarget("vCount", kProcessVariableKind, kNoIndex);
     SetCellType(&fCell, kCellPointer);
-    Handle record = TbNewHandle(kPointerTargetRecordSize);
-    std::memcpy(*record, target.bytes, kPointerTargetRecordSize);
+    Handle record = TbNewHandle(kPointerRecordSize);
+    std::memcpy(*record, target.bytes, kPointerRecordSize);
     SetCellHandle(&fCell, kCellPointerHandleOffset, record);
     EXPECT_EQ(Text(&fCell), "->vCount");
     EXPECT_EQ(Text(&fCell, kWholeValueText, kValueTextWithTypeName), "Pointer: ->vCount");
@@ -502,15 +502,15 @@ TEST_F(ValueCellTextTest, PointerCellsAndElementsUseTheTargetText)
     EXPECT_EQ(Text(&fCell), "Nil");
 
     Declare(kCellPointer, 2);
-    std::memcpy(*CellHandle(&fCell, kCellArrayBlockOffset) + 2 * kPointerTargetRecordSize, target.bytes,
-        kPointerTargetRecordSize);
+    std::memcpy(*CellHandle(&fCell, kCellArrayBlockOffset) + 2 * kPointerRecordSize, target.bytes,
+        kPointerRecordSize);
     EXPECT_EQ(Text(&fCell, 2), "->vCount");
     EXPECT_EQ(Text(&fCell, 1), "Nil");
 }
 
 TEST_F(ValueCellTextTest, AnOverlongNameInATargetIsCut)
 {
-    PointerTargetRecord target = VariableTarget("v", kProcessVariableKind, kNoIndex);
+    PointerRecord target = VariableTarget("v", kProcessVariableKind, kNoIndex);
     target.bytes[kTargetNameOffset] = 200;
     std::memset(target.bytes + kTargetNameOffset + 1, 'n', 31);
     unsigned char out[256];

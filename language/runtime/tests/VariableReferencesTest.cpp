@@ -145,7 +145,7 @@ TEST_F(VariableReferencesTest, ReferencesAndPointerTargetsCarryTheSameVariable)
     MakeVarRef(PName(std::string(40, 'v')), kLocalVariableKind, 7, 12, &local);
     EXPECT_EQ(local.name[0], 31);
     EXPECT_EQ(local.element, kNoIndex);
-    PointerTargetRecord target;
+    PointerRecord target;
     VariableTargetFromRef(local, &target);
     VarRef back;
     ASSERT_TRUE(RefFromVariableTarget(target, &back));
