@@ -5,6 +5,7 @@
 
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -331,12 +332,23 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
         }
         return;
     }
-    if (part != kTbInContent)
+    if (part != kTbInContent && part != kTbInGrow)
         return;
     TbSetPort(TbGetWindowPort(window));
     Point local = event.where;
     TbGlobalToLocal(&local);
     VFormListContext& list = *run.list;
+    // The list's own bar, down to its arrow in the window's corner, is
+    // tracked as an input form's: the input part follows its thumb.
+    bool verticalBar = false;
+    if (list.Scroller() != nullptr && list.Scroller()->HitTest(local, &verticalBar)) {
+        run.deferred = false;
+        run.lastClickRow = -1;
+        (void)run.input->HandleScrollBarPress(local);   // a bar that cannot scroll takes the press all the same
+        return;
+    }
+    if (part != kTbInContent)
+        return;
     const int32_t row = list.RowAt(local);
     // A kept click that can no longer become a double click types into
     // its cell first.
@@ -394,6 +406,30 @@ void ReplayDeferredClick(ListRun& run)
     VFormListContext& list = *run.list;
     if (FormObject* cell = list.CellAt(run.deferredWhere, run.deferredRow))
         (void)list.EditCell(run.deferredRow, cell);   // a row that takes no typing stays current
+}
+
+// A turn of the wheel over the list's window scrolls its rows, a notch a
+// row (a turn of less than a notch a row all the same), through its bar;
+// the row typed into is kept first (one that refuses its text stops the
+// scroll). False when the turn is not over the list.
+bool HandleWheel(ListRun& run, const TbEventRecord& event)
+{
+    WindowPtr window = nullptr;
+    if (TbFindWindow(event.where, &window) != kTbInContent || window != run.window->Window())
+        return false;
+    const int32_t delta = int16_t(event.message & 0xFFFF);
+    if (delta == 0)
+        return false;
+    VFormListContext& list = *run.list;
+    run.deferred = false;
+    (void)list.PrepareForAction(1);   // the list answers true; a refusal shows in IsEditingRow
+    if (list.IsEditingRow())
+        return true;
+    TbSetPort(TbGetWindowPort(window));
+    const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+    if (list.Scroller() == nullptr || !list.Scroller()->HandleWheel(list, notches))
+        list.SetVScroll(list.VScroll() - notches * list.GetVerticalScrollStep(), /*redrawNow=*/false);
+    return true;
 }
 
 // The list part's share of the input dispatch: the row keys and presses
@@ -482,6 +518,11 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
     if (window == nullptr)
         return kErrEntryNoWindow;
+    // The list's own vertical bar stands right of its rows: the window
+    // widens by it.
+    list->SetScroller(std::make_unique<VFormScroller>(/*vertical=*/true, /*horizontal=*/false, /*visible=*/true));
+    TbSizeWindow(window->Window(), int16_t(window->Width() + list->GetVScrollBarWidth()), int16_t(window->Height()),
+        false);
     NewProcessWindow(window->Window());
     BringFormWindowToFront(*list);
     // The list is the process's current input context while it shows (its
@@ -536,7 +577,13 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             case kTbAutoKeyEvent:
             case kTbMouseDownEvent:
                 // The input dispatch hands them to the list part (below).
+            case kTbMouseUpEvent:
+            case kTbOSEvent:
+                // The thumb of the bar held follows the pointer.
                 (void)input->HandleInputFormEvent(event);   // an event nothing took is spent
+                break;
+            case kTbWheelEvent:
+                (void)HandleWheel(run, event);   // a turn away from the list does nothing
                 break;
             case kTbUpdateEvent:
                 if (TbWindowFromNumber(event.message) == window->Window()) {
