@@ -5,6 +5,7 @@
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
@@ -372,8 +373,19 @@ void VFormListContext::ScrollContent(int32_t dh, int32_t dv, bool updateNow)
         InvalRect(GetContentRect(false));
     }
     // A position between two rows' shows the row it falls in first.
-    if (dv != 0)
+    if (dv != 0) {
         MoveTopRow(VScroll() / GetListAreaHeight(true));
+        // The bar shows its new value at once: left pending beside the
+        // rows still to be drawn, it would have them all drawn again.
+        if (WindowPtr window = FindFrame(); window != nullptr && Scroller() != nullptr && !updateNow) {
+            const Rect bar = Scroller()->VerticalRect();
+            DrawScrollBars(&bar);
+            const GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(window));
+            TbValidRect(bar);
+            TbSetPort(saved);
+        }
+    }
     if (updateNow)
         (void)RedrawTopWindow();   // a list without a window has nothing to draw
 }

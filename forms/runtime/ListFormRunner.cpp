@@ -81,6 +81,8 @@ struct ListRun {
     uint32_t lastClickWhen = 0;
     // A single click on a cell of the current row, kept until it cannot
     // become a double click: it then types into the cell.
+    // The thumb of the list's bar is held: it follows the pointer.
+    bool thumbHeld = false;
     bool deferred = false;
     int32_t deferredRow = -1;
     Point deferredWhere{};   // in the window
@@ -345,6 +347,7 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
         run.deferred = false;
         run.lastClickRow = -1;
         (void)run.input->HandleScrollBarPress(local);   // a bar that cannot scroll takes the press all the same
+        run.thumbHeld = list.Scroller()->PartAt(local, verticalBar) == kScrollPartThumb;
         return;
     }
     if (part != kTbInContent)
@@ -406,6 +409,22 @@ void ReplayDeferredClick(ListRun& run)
     VFormListContext& list = *run.list;
     if (FormObject* cell = list.CellAt(run.deferredWhere, run.deferredRow))
         (void)list.EditCell(run.deferredRow, cell);   // a row that takes no typing stays current
+}
+
+// While the thumb of the list's bar is held, the pointer's moves scroll
+// the rows to where it is dragged, up to the release. False for an event
+// that is not such a move.
+bool FollowBarThumb(ListRun& run, const TbEventRecord& event)
+{
+    if (!run.thumbHeld
+        || (event.what == kTbOSEvent && (event.message & 0xFF000000u) != kTbMouseMovedMessage))
+        return false;
+    TbSetPort(TbGetWindowPort(run.window->Window()));
+    Point local = event.where;
+    TbGlobalToLocal(&local);
+    const bool down = event.what == kTbOSEvent && (event.modifiers & kTbButtonUpModifier) == 0;
+    run.thumbHeld = run.input->TrackBarDrag(local, down) && down;
+    return true;
 }
 
 // A turn of the wheel over the list's window scrolls its rows, a notch a
@@ -522,7 +541,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     // widens by it.
     list->SetScroller(std::make_unique<VFormScroller>(/*vertical=*/true, /*horizontal=*/false, /*visible=*/true));
     TbSizeWindow(window->Window(), int16_t(window->Width() + list->GetVScrollBarWidth()), int16_t(window->Height()),
-        false);
+        /*update=*/true);
     NewProcessWindow(window->Window());
     BringFormWindowToFront(*list);
     // The list is the process's current input context while it shows (its
@@ -577,10 +596,11 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             case kTbAutoKeyEvent:
             case kTbMouseDownEvent:
                 // The input dispatch hands them to the list part (below).
+                (void)input->HandleInputFormEvent(event);   // an event nothing took is spent
+                break;
             case kTbMouseUpEvent:
             case kTbOSEvent:
-                // The thumb of the bar held follows the pointer.
-                (void)input->HandleInputFormEvent(event);   // an event nothing took is spent
+                (void)FollowBarThumb(run, event);   // a move with no thumb held is no one's here
                 break;
             case kTbWheelEvent:
                 (void)HandleWheel(run, event);   // a turn away from the list does nothing
