@@ -261,7 +261,8 @@ bool VFormScroller::TrackClick(VFormContext& context, Point point, bool* thumb, 
     // moves.
     if (!context.PrepareForAction(*vertical ? 1 : 0))
         return true;
-    const Rect area = context.GetContentRect(false);
+    // A page is what the context's frame shows (a list's rows area).
+    const Rect area = context.GetFrameRect();
     const int32_t page = *vertical ? int32_t(area.bottom) - area.top : int32_t(area.right) - area.left;
     const int32_t step = *vertical ? context.GetVerticalScrollStep() : context.GetHorizontalScrollStep();
     const int32_t value = *vertical ? context.VScroll() : context.HScroll();

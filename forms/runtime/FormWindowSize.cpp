@@ -110,7 +110,8 @@ bool AdaptToWindowSize(saisierec& entry, bool send, bool force)
     // then need the other bar. A few rounds settle it.
     constexpr int32_t kRounds = 3;
     for (int32_t round = 0; round < kRounds; ++round) {
-        if (VFormScroller* bars = entry.Scroller()) {
+        // A list keeps its own bar, which its rows scroll under.
+        if (VFormScroller* bars = entry.IsListContext() ? nullptr : entry.Scroller()) {
             entry.UpdateContentSize(/*force=*/false);
             bool vertical = false;
             bool horizontal = false;
@@ -124,9 +125,14 @@ bool AdaptToWindowSize(saisierec& entry, bool send, bool force)
         const int32_t oldHeight = entry.AreaHeight();
         if (width == oldWidth && height == oldHeight)
             break;
-        // The objects move as in a window of the layout's size.
-        const int32_t layoutWidth = std::max(oldWidth, needWidth);
-        const int32_t layoutHeight = std::max(oldHeight, needHeight);
+        // The objects move as in a window of the layout's size: the size
+        // they were laid out for last, while the area is the one that was
+        // for (what they need is measured on them as they are, and a form
+        // that scrolls lies further out than its objects reach).
+        const saisierec::WindowLayout& before = entry.LaidOutFor();
+        const bool same = before.areaWidth == oldWidth && before.areaHeight == oldHeight;
+        const int32_t layoutWidth = same ? before.width : std::max(oldWidth, needWidth);
+        const int32_t layoutHeight = same ? before.height : std::max(oldHeight, needHeight);
         const int32_t newLayoutWidth = std::max(width, needWidth);
         const int32_t newLayoutHeight = std::max(height, needHeight);
         std::unique_ptr<VFormScroller> bars = entry.ReleaseScroller();
@@ -137,6 +143,7 @@ bool AdaptToWindowSize(saisierec& entry, bool send, bool force)
         entry.RestoreScroller(std::move(bars));
         entry.SetAreaWidth(Clamp16(width));
         entry.SetAreaHeight(Clamp16(height));
+        entry.SetLaidOutFor({entry.AreaWidth(), entry.AreaHeight(), newLayoutWidth, newLayoutHeight});
         entry.UpdateContentSize(/*force=*/true);
         changed = true;
     }

@@ -11,6 +11,7 @@
 #include "structure/FormObjects.h"
 
 #include "framework/graphics/VPainter.h"
+#include "framework/util/BitFields.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbEventQueue.h"
@@ -100,6 +101,15 @@ HListRecord* FindObjectHList(const VFormObject& object)
     }
     VFormObject::ReleaseValue(&cell, owned);
     return list;
+}
+
+void VFormObject_List::GetExitKeys(uint8_t set[32]) const
+{
+    VFormObject::GetExitKeys(set);
+    if (const HListRecord* list = FindObjectHList(*this); list != nullptr && list->editorOpen != 0) {
+        BitFieldClear(set, 13, kBitField256Size);
+        BitFieldClear(set, 3, kBitField256Size);
+    }
 }
 
 hier::HListRecord* VFormObject_List::ReloadObjectHList()

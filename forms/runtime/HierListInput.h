@@ -42,6 +42,9 @@ public:
     // none). It is looked up at each use, so a record's or a method's new
     // list shows at once.
     hier::HListRecord* ReloadObjectHList();
+    // Tab, Return and Enter; while an item is edited in place, Return and
+    // Enter end the item's editing instead.
+    void GetExitKeys(uint8_t set[32]) const override;
 };
 bool IsHierListDescription(const FormObject* description);
 // Draws the object's list in its rectangle, in its font (nothing without

@@ -730,15 +730,20 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
             return true;
         }
     }
+    // The keys that end the current object's entry move on: Tab to the
+    // next object (the one before with Shift), Return and Enter accept.
+    // Those the object keeps for itself (Return in a text of several
+    // lines) reach it instead.
+    const bool exitKey = GetCurrentObject() == nullptr || GetCurrentObject()->IsExitKey(character);
     switch (character) {
     case kKeyCharTab:
+        if (!exitKey)
+            break;
         MoveFocusByTab((modifiers & kTbShiftKeyModifier) != 0);
         return true;
     case kKeyCharReturn:
     case kKeyCharEnter:
-        // An object that edits several lines takes them: Return types a new
-        // line there.
-        if (!CurrentTakesReturn())
+        if (exitKey)
             return AcceptByKey();
         break;
     case kKeyCharEscape:
@@ -2004,6 +2009,10 @@ std::string saisierec::MandatoryMessage(const unsigned char* fieldName, const un
 
 bool saisierec::CheckMandatoryFields()
 {
+    // A list's accept ends the list: the record its table holds then is
+    // none entered there, and nothing of it is checked.
+    if (IsListContext())
+        return false;
     return MandatoryFieldMissing(*this);
 }
 

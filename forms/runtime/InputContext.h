@@ -430,10 +430,21 @@ public:
     // zoomed).
     Rect ZoomedFrom() const { return fZoomedFrom; }
     void SetZoomedFrom(const Rect& content) { fZoomedFrom = content; }
+    // The size the objects were last laid out for as the form followed its
+    // window (larger than the area while the form scrolls), with the area
+    // it was for: the next size change moves the objects from there.
+    struct WindowLayout {
+        int32_t areaWidth = -1;
+        int32_t areaHeight = -1;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    const WindowLayout& LaidOutFor() const { return fLaidOutFor; }
+    void SetLaidOutFor(const WindowLayout& layout) { fLaidOutFor = layout; }
     // Whether the window shows the form's scroll bars where the form is
     // larger than the window (set before the entry starts; the entry
-    // commands clear it with their "*"). A list's own rows scroll by
-    // themselves: it never shows them.
+    // commands clear it with their "*"). A list shows its own vertical bar
+    // instead, beside its rows (the list display puts it there).
     void SetScrollBars(bool shown) { fScrollBars = shown; }
     bool HasScrollBars() const { return fScrollBars; }
     // The press of a scroll bar at the point (window coordinates): the
@@ -579,6 +590,7 @@ private:
     // Takes the pending request (the caller releases the reference).
     VFormObjectRef* TakePendingFocus(int32_t* index, bool* set);
     Rect fZoomedFrom = {};
+    WindowLayout fLaidOutFor;
     bool fScrollBars = false;
     // The thumb held: its bar, where the press was and the value then.
     struct BarDrag {

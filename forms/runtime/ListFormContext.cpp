@@ -5,6 +5,7 @@
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
@@ -325,6 +326,12 @@ void VFormListContext::InvertHighlightedListRows(VPainter& painter, const Rect& 
 
 void VFormListContext::ScrollToRow(int32_t row)
 {
+    MoveTopRow(row);
+    FollowTopRowWithBars();
+}
+
+void VFormListContext::MoveTopRow(int32_t row)
+{
     row = std::clamp(row, 0, std::max(0, RecordCount() - PageRows()));
     if (row == fTopRow)
         return;
@@ -334,6 +341,52 @@ void VFormListContext::ScrollToRow(int32_t row)
         ++fCopiedScrolls;
     else
         InvalRect(RowsRect());
+}
+
+void VFormListContext::FollowTopRowWithBars()
+{
+    if (Enclosing() != nullptr)
+        return;
+    // The position is the row's already: the rows do not move again.
+    SetVScroll(fTopRow * GetListAreaHeight(true), /*redrawNow=*/false);
+    // The records may be more or fewer with the position unchanged.
+    UpdateScroller();
+}
+
+int32_t VFormListContext::GetMaxVScroll()
+{
+    if (Enclosing() != nullptr)
+        return VFormContext::GetMaxVScroll();
+    return std::max(0, RecordCount() - PageRows()) * GetListAreaHeight(true);
+}
+
+void VFormListContext::ScrollContent(int32_t dh, int32_t dv, bool updateNow)
+{
+    if (Enclosing() != nullptr) {
+        VFormContext::ScrollContent(dh, dv, updateNow);
+        return;
+    }
+    if (dh != 0) {
+        // The header and the footer move across with the rows.
+        VFormContext::ScrollContent(dh, 0, /*updateNow=*/false);
+        InvalRect(GetContentRect(false));
+    }
+    // A position between two rows' shows the row it falls in first.
+    if (dv != 0) {
+        MoveTopRow(VScroll() / GetListAreaHeight(true));
+        // The bar shows its new value at once: left pending beside the
+        // rows still to be drawn, it would have them all drawn again.
+        if (WindowPtr window = FindFrame(); window != nullptr && Scroller() != nullptr && !updateNow) {
+            const Rect bar = Scroller()->VerticalRect();
+            DrawScrollBars(&bar);
+            const GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(window));
+            TbValidRect(bar);
+            TbSetPort(saved);
+        }
+    }
+    if (updateNow)
+        (void)RedrawTopWindow();   // a list without a window has nothing to draw
 }
 
 bool VFormListContext::CanScrollRowsByCopy(int32_t* left, int32_t* right) const
@@ -465,6 +518,7 @@ bool VFormListContext::SyncWithSelection()
     const int32_t count = RecordCount();
     fCurrentRow = count == 0 ? -1 : std::min(std::max(fCurrentRow, 0), count - 1);
     fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
+    FollowTopRowWithBars();
     if (highlightChanged && state->userSet && state->userSet->RevealSwitch())
         ScrollToHighlight();
     InvalidateList();

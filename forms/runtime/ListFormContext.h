@@ -191,6 +191,14 @@ public:
     // when CanScrollRowsByCopy allows it; else the rows area is drawn
     // again whole.
     void ScrollToRow(int32_t row);
+    // The list's own bars and the wheel scroll it by whole rows: its
+    // vertical position is the first row in view times the row height, at
+    // most the row that shows the last record at the bottom of a page; a
+    // page is the rows area (its frame). A list inside another form keeps
+    // the form context's scrolling.
+    Rect GetFrameRect() const override { return Enclosing() == nullptr ? RowsRect() : VFormContext::GetFrameRect(); }
+    int32_t GetMaxVScroll() override;
+    void ScrollContent(int32_t dh, int32_t dv, bool updateNow) override;
     // Whether the rows' pixels may be moved as the rows scroll, and the
     // horizontal extent (form coordinates) of what moves: no object drawn
     // once over the rows area may reach into the row template (its pixels
@@ -364,6 +372,10 @@ private:
     // up) and leaves what comes into view to be drawn; false when the copy
     // is not allowed or not possible (nothing done).
     bool ScrollRowsByCopy(int32_t rows);
+    // The row becomes the first in view (as ScrollToRow, the bars aside).
+    void MoveTopRow(int32_t row);
+    // The bars show the first row in view and the records there are.
+    void FollowTopRowWithBars();
     // The table's highlighted records become the record at the row alone
     // (nothing for a row outside the selection).
     void HighlightOnly(int32_t row);

@@ -5,6 +5,7 @@
 
 #include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -80,6 +81,8 @@ struct ListRun {
     uint32_t lastClickWhen = 0;
     // A single click on a cell of the current row, kept until it cannot
     // become a double click: it then types into the cell.
+    // The thumb of the list's bar is held: it follows the pointer.
+    bool thumbHeld = false;
     bool deferred = false;
     int32_t deferredRow = -1;
     Point deferredWhere{};   // in the window
@@ -331,12 +334,24 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
         }
         return;
     }
-    if (part != kTbInContent)
+    if (part != kTbInContent && part != kTbInGrow)
         return;
     TbSetPort(TbGetWindowPort(window));
     Point local = event.where;
     TbGlobalToLocal(&local);
     VFormListContext& list = *run.list;
+    // The list's own bar, down to its arrow in the window's corner, is
+    // tracked as an input form's: the input part follows its thumb.
+    bool verticalBar = false;
+    if (list.Scroller() != nullptr && list.Scroller()->HitTest(local, &verticalBar)) {
+        run.deferred = false;
+        run.lastClickRow = -1;
+        (void)run.input->HandleScrollBarPress(local);   // a bar that cannot scroll takes the press all the same
+        run.thumbHeld = list.Scroller()->PartAt(local, verticalBar) == kScrollPartThumb;
+        return;
+    }
+    if (part != kTbInContent)
+        return;
     const int32_t row = list.RowAt(local);
     // A kept click that can no longer become a double click types into
     // its cell first.
@@ -394,6 +409,46 @@ void ReplayDeferredClick(ListRun& run)
     VFormListContext& list = *run.list;
     if (FormObject* cell = list.CellAt(run.deferredWhere, run.deferredRow))
         (void)list.EditCell(run.deferredRow, cell);   // a row that takes no typing stays current
+}
+
+// While the thumb of the list's bar is held, the pointer's moves scroll
+// the rows to where it is dragged, up to the release. False for an event
+// that is not such a move.
+bool FollowBarThumb(ListRun& run, const TbEventRecord& event)
+{
+    if (!run.thumbHeld
+        || (event.what == kTbOSEvent && (event.message & 0xFF000000u) != kTbMouseMovedMessage))
+        return false;
+    TbSetPort(TbGetWindowPort(run.window->Window()));
+    Point local = event.where;
+    TbGlobalToLocal(&local);
+    const bool down = event.what == kTbOSEvent && (event.modifiers & kTbButtonUpModifier) == 0;
+    run.thumbHeld = run.input->TrackBarDrag(local, down) && down;
+    return true;
+}
+
+// A turn of the wheel over the list's window scrolls its rows, a notch a
+// row (a turn of less than a notch a row all the same), through its bar;
+// the row typed into is kept first (one that refuses its text stops the
+// scroll). False when the turn is not over the list.
+bool HandleWheel(ListRun& run, const TbEventRecord& event)
+{
+    WindowPtr window = nullptr;
+    if (TbFindWindow(event.where, &window) != kTbInContent || window != run.window->Window())
+        return false;
+    const int32_t delta = int16_t(event.message & 0xFFFF);
+    if (delta == 0)
+        return false;
+    VFormListContext& list = *run.list;
+    run.deferred = false;
+    (void)list.PrepareForAction(1);   // the list answers true; a refusal shows in IsEditingRow
+    if (list.IsEditingRow())
+        return true;
+    TbSetPort(TbGetWindowPort(window));
+    const int32_t notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+    if (list.Scroller() == nullptr || !list.Scroller()->HandleWheel(list, notches))
+        list.SetVScroll(list.VScroll() - notches * list.GetVerticalScrollStep(), /*redrawNow=*/false);
+    return true;
 }
 
 // The list part's share of the input dispatch: the row keys and presses
@@ -482,6 +537,11 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
     if (window == nullptr)
         return kErrEntryNoWindow;
+    // The list's own vertical bar stands right of its rows: the window
+    // widens by it.
+    list->SetScroller(std::make_unique<VFormScroller>(/*vertical=*/true, /*horizontal=*/false, /*visible=*/true));
+    TbSizeWindow(window->Window(), int16_t(window->Width() + list->GetVScrollBarWidth()), int16_t(window->Height()),
+        /*update=*/true);
     NewProcessWindow(window->Window());
     BringFormWindowToFront(*list);
     // The list is the process's current input context while it shows (its
@@ -537,6 +597,13 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             case kTbMouseDownEvent:
                 // The input dispatch hands them to the list part (below).
                 (void)input->HandleInputFormEvent(event);   // an event nothing took is spent
+                break;
+            case kTbMouseUpEvent:
+            case kTbOSEvent:
+                (void)FollowBarThumb(run, event);   // a move with no thumb held is no one's here
+                break;
+            case kTbWheelEvent:
+                (void)HandleWheel(run, event);   // a turn away from the list does nothing
                 break;
             case kTbUpdateEvent:
                 if (TbWindowFromNumber(event.message) == window->Window()) {

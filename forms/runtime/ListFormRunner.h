@@ -1,7 +1,8 @@
 // Runs a list form: the table's current selection shown in its list form
 // in a window of its own, the process's events handed to it until the user
 // closes it. The arrows, Page Up and Page Down, Home and End move the
-// current row; a double click on a row, or Return, opens the row's record
+// current row; the wheel and the list's own vertical bar, right of the
+// rows, scroll the rows by whole rows; a double click on a row, or Return, opens the row's record
 // in the table's input form (modifiable when the list is and no other user
 // holds it) and the list shows the outcome. Escape or the close box ends
 // the list. A click on a button (or another control) of the header or

@@ -812,10 +812,11 @@ void VFormContext::UpdateScroller()
 {
     if (fScroller == nullptr)
         return;
-    const Rect area = GetContentRect(false);
-    fScroller->Relayout(area);
-    const bool h = fScroller->UpdateHorizontal(fHScroll, GetMaxHScroll(), int32_t(area.right) - area.left);
-    const bool v = fScroller->UpdateVertical(fVScroll, GetMaxVScroll(), int32_t(area.bottom) - area.top);
+    fScroller->Relayout(GetContentRect(false));
+    // A page is what the frame shows (a list's rows area).
+    const Rect frame = GetFrameRect();
+    const bool h = fScroller->UpdateHorizontal(fHScroll, GetMaxHScroll(), int32_t(frame.right) - frame.left);
+    const bool v = fScroller->UpdateVertical(fVScroll, GetMaxVScroll(), int32_t(frame.bottom) - frame.top);
     // A bar whose values changed is drawn again.
     if (fEnclosing == nullptr && h)
         InvalRect(fScroller->HorizontalRect());

@@ -280,12 +280,14 @@ public:
     int32_t HScroll() const { return fHScroll; }
     int32_t VScroll() const { return fVScroll; }
     int32_t GetMaxHScroll();
-    int32_t GetMaxVScroll();
+    // A list scrolls by whole rows.
+    virtual int32_t GetMaxVScroll();
     // The position is kept within 0 and the maximum; the objects move and
     // the frame is to be redrawn (at once with redrawNow).
     void SetHScroll(int32_t position, bool redrawNow);
     void SetVScroll(int32_t position, bool redrawNow);
-    void ScrollContent(int32_t dh, int32_t dv, bool updateNow);
+    // A list moves its rows instead.
+    virtual void ScrollContent(int32_t dh, int32_t dv, bool updateNow);
     bool ScrollHToShow(int32_t wantedLeft, int32_t wantedRight, int32_t visibleLeft, int32_t visibleRight);
     bool ScrollVToShow(int32_t wantedTop, int32_t wantedBottom, int32_t visibleTop, int32_t visibleBottom);
     // Scrolls a form rectangle into view; false when nothing scrolled or

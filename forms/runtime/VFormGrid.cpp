@@ -15,6 +15,7 @@
 #include "framework/controls/VScrollBar.h"
 #include "framework/controls/VViewScroller.h"
 #include "framework/core/VStr.h"
+#include "framework/util/BitFields.h"
 #include "framework/util/TextCompare.h"
 
 #include "platform/toolbox/HookRegistry.h"
@@ -257,6 +258,15 @@ int32_t VFormGrid::FireGridEvent(FormEventExecutor& executor, uint8_t code, int3
 VFormGrid* FormGridOf(VFormObject* object)
 {
     return dynamic_cast<VFormGrid*>(object);
+}
+
+void VFormGrid::GetExitKeys(uint8_t set[32]) const
+{
+    VFormObject::GetExitKeys(set);
+    if (const VGridView* grid = ReadListBoxGrid(); grid != nullptr && grid->IsEditing()) {
+        BitFieldClear(set, 9, kBitField256Size);
+        BitFieldClear(set, 13, kBitField256Size);
+    }
 }
 
 VGridView* VFormGrid::View()

@@ -198,6 +198,9 @@ public:
     // Runs the pending operations in the order they were asked, then
     // refreshes like any object.
     bool UpdateDisplay(bool marked) override;
+    // Tab, Return and Enter; while a cell is edited, Tab goes to the next
+    // cell and Return keeps the cell's text: only Enter ends the entry.
+    void GetExitKeys(uint8_t set[32]) const override;
 
 private:
     std::vector<std::unique_ptr<VGridAsyncOperation>> fPendingOps;

@@ -42,6 +42,7 @@
 #include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
 
+#include "framework/util/BitFields.h"
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/ui/DrawingHelpers.h"
 #include "framework/ui/LookHandlerTable.h"
@@ -762,9 +763,16 @@ bool VFormObject::UpdateDisplay(bool)
 
 void VFormObject::GetExitKeys(uint8_t set[32]) const
 {
-    std::memset(set, 0, 32);
-    for (int k : {3, 9, 13})
-        set[31 - k / 8] = uint8_t(set[31 - k / 8] | (1 << (k & 7)));
+    ClearBytes(set, kBitField256Size);
+    for (const int16_t key : {int16_t(3), int16_t(9), int16_t(13)})
+        BitFieldSet(set, key, kBitField256Size);
+}
+
+bool VFormObject::IsExitKey(uint8_t character) const
+{
+    uint8_t set[kBitField256Size];
+    GetExitKeys(set);
+    return BitFieldTest(set, int16_t(character), kBitField256Size);
 }
 
 // --- values ---

@@ -214,8 +214,18 @@ public:
     // The idle-time refresh of an object of another page than the one
     // shown: nothing (a plug-in area hears of the record there).
     virtual void UpdateOffPage() {}
-    // The 32-byte set of characters that move the focus on (3, 9, 13).
+    // The 32-byte set of the characters that end the object's entry and
+    // move the focus on instead of reaching the object: Tab (9), Return
+    // (13) and Enter (3). The set reads as one 256-bit number, most
+    // significant byte first: code k is the bit 1 << (k & 7) of byte
+    // 31 - k / 8. An object whose entry takes some of them itself leaves
+    // them out while it does (a text of several lines Return and Enter).
     virtual void GetExitKeys(uint8_t set[32]) const;
+    // Whether the character is one of the object's exit keys.
+    bool IsExitKey(uint8_t character) const;
+    // The same for a list box's grid once read (null: not read yet, or no
+    // list box); it says whether a cell is edited.
+    const VGridView* ReadListBoxGrid() const { return fGridRead ? fGrid.get() : nullptr; }
 
     // The object's help tip beside it, when the mouse rests at the point
     // (global) in the context's window: fields and active objects with a

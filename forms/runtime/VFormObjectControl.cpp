@@ -16,6 +16,7 @@
 
 #include "forms/appearance/VIObj.h"
 
+#include "framework/util/BitFields.h"
 #include "framework/controls/NativeTextEdit.h"
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VInputFilter.h"
@@ -748,6 +749,16 @@ void VFormObject_Control::OnVisibilityChanged(bool hidden)
         VNoDrawFrameTextEdit noDraw(fEditFrame);
         fEditFrame->SetEditorVisibleQuietly(!hidden);
     }
+}
+
+void VFormObject_Control::GetExitKeys(uint8_t set[32]) const
+{
+    VFormObject::GetExitKeys(set);
+    const auto* input = dynamic_cast<const saisierec*>(Context());
+    if (input == nullptr || input->GetCurrentObject() != this || !input->CurrentTakesReturn())
+        return;
+    BitFieldClear(set, 13, kBitField256Size);
+    BitFieldClear(set, 3, kBitField256Size);
 }
 
 // --- the combo box ---

@@ -35,6 +35,10 @@ public:
     // The object's edit frame (null: none yet, or disposed).
     VFrameTextEdit* GetEditFrame() const { return fEditFrame; }
     bool HasEditFrame() const override { return fEditFrame != nullptr; }
+    // Tab, Return and Enter, but while the object is typed into over
+    // several lines (a text field or a variable a line and a half high)
+    // Return and Enter type there.
+    void GetExitKeys(uint8_t set[32]) const override;
     // The rich-text editor a frame of several lines is the field of (null
     // for a frame of one line): it takes that frame's keystrokes.
     VRTFTextEditor* GetRichEditor() const { return fRichEditor.get(); }
@@ -234,6 +238,8 @@ public:
     bool CanEnter(int32_t mode) const override;
     // The array's current element as text (empty when it has none).
     bool GetDisplayText(std::string* text) const;
+    // Tab, Return and Enter: Return always ends the entry.
+    void GetExitKeys(uint8_t set[32]) const override { VFormObject::GetExitKeys(set); }
     // The object's alignment, else left (or right for a right-to-left
     // script).
     int16_t GetTextAlignment() const;

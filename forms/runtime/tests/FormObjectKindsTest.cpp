@@ -13,6 +13,12 @@
 
 #include "structure/FormObjects.h"
 
+#include "language/runtime/HierList.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,6 +74,39 @@ TEST(FormObjectKinds, EachDisplayKindGetsItsClass)
         EXPECT_EQ(dynamic_cast<const VFormObject_PictureMenu*>(object) != nullptr, c.expected == Class::kPictureMenu);
         EXPECT_EQ(dynamic_cast<const VFormObject_List*>(object) != nullptr, c.expected == Class::kList);
     }
+}
+
+// The keys that end an object's entry are Tab, Return and Enter; a
+// hierarchical list editing an item keeps Return and Enter (they end the
+// item's editing), and a combo box never keeps them.
+TEST(FormObjectKinds, AListEditingAnItemKeepsReturnAndEnter)
+{
+    hier::HListRecord* list = hier::HListNewLanguageList(255);
+    ASSERT_NE(list, nullptr);
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, list->reference);
+    const unsigned char name[] = "\x05hKeys";
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, name, &cell));
+    formtest::FormBuilder form(1);
+    form.AddActive(1, Rect{0, 0, 100, 100}, "hKeys", kKindHierarchicalList);
+    form.AddActive(1, Rect{110, 0, 200, 100}, "vKeysCombo", kKindComboBox);
+    VFormContext context(1);
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 301));
+    const auto exitKeys = [&](const std::string& object) {
+        std::string keys;
+        for (int32_t k = 0; k < 256; ++k)
+            keys += Find(context, object)->IsExitKey(uint8_t(k)) ? std::to_string(k) + " " : "";
+        return keys;
+    };
+    EXPECT_EQ(exitKeys("hKeys"), "3 9 13 ");
+    EXPECT_EQ(exitKeys("vKeysCombo"), "3 9 13 ");
+    list->editorOpen = 1;
+    EXPECT_EQ(exitKeys("hKeys"), "9 ");
+    list->editorOpen = 0;
+    EXPECT_EQ(exitKeys("hKeys"), "3 9 13 ");
+    hier::HListFreeLanguageList(list);
 }
 
 // A method's new title replaces only a bevel button's title part; a plain

@@ -189,6 +189,46 @@ TEST_F(FormWindowSizeTest, TheFormFollowsItsWindowAndAWindowIsKeptWithinTheLimit
     EXPECT_EQ(BoundsOf("Label"), "10,10,30,100");
 }
 
+// An object that grows with the window keeps its distance to the edges it
+// follows through any round of sizes: the list, 20 from the right and 10
+// from the bottom, is where it was after the window was made as small as
+// the limits allow (or smaller, where the form scrolls) and then given its
+// size back, with and without the form's own scroll bars.
+TEST_F(FormWindowSizeTest, AGrowingObjectKeepsItsMarginsWhenTheWindowShrinksAndGrowsBack)
+{
+    struct Case {
+        const char* name;
+        bool bars;
+        int16_t width;
+        int16_t height;
+    };
+    const Case cases[] = {
+        {"the limits' smallest, no bars", false, 0, 0},
+        {"the limits' smallest, bars", true, 0, 0},
+        {"smaller than the objects need, bars", true, 60, 30},
+        {"a little smaller", false, 290, 195},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show();
+        if (c.bars)
+            fEntry->SetScroller(std::make_unique<VFormScroller>(false, false, true));
+        const WindowSizeLimits limits = GetWindowSizeLimits(*fEntry);
+        TbSizeWindow(fWindow, c.width != 0 ? c.width : limits.minWidth, c.height != 0 ? c.height : limits.minHeight,
+            false);
+        EXPECT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+        TbSizeWindow(fWindow, 300, 200, false);
+        EXPECT_TRUE(AdaptToWindowSize(*fEntry, /*send=*/false, /*force=*/true));
+        EXPECT_EQ(BoundsOf("List"), "40,10,190,280");
+        EXPECT_EQ(BoundsOf("Button"), "10,200,30,280");
+        EXPECT_EQ(fEntry->AreaWidth(), 300);
+        EXPECT_EQ(fEntry->AreaHeight(), 200);
+        fEntry.reset();
+        TbDisposeWindow(fWindow);
+        fWindow = nullptr;
+    }
+}
+
 // The zoom box makes the window as large as the screen shows it (its frame
 // reaches the screen's right and bottom edges), then, zoomed again, gives
 // it the size it had; the form follows both.

@@ -269,6 +269,49 @@ TEST(InputContext, TheMandatoryMessageNamesTheFieldAndTheTable)
     EXPECT_LE(saisierec::MandatoryMessage(PName(longName, field), PName(longName, table)).size(), 255u);
 }
 
+// The keys that end an object's entry: Tab, Return and Enter. An object
+// typed into over several lines keeps Return and Enter while it is, and
+// Return then types a new line there instead of accepting; Tab still moves
+// on, and an object of one line accepts on Return.
+TEST(InputContext, AnObjectOfSeveralLinesKeepsReturnAndEnterWhileTypedInto)
+{
+    SetText("vFirst", "");
+    SetText("vSecond", "");
+    SetText("vShown", "");
+    std::unique_ptr<saisierec> entry = MakeEntry(/*modificationAllowed=*/true);
+    entry->Start();
+    const auto exitKeys = [](const VFormObject& object) {
+        std::string keys;
+        for (int32_t k = 0; k < 256; ++k)
+            keys += object.IsExitKey(uint8_t(k)) ? std::to_string(k) + " " : "";
+        return keys;
+    };
+    VFormObject* first = entry->GetCurrentObject();
+    ASSERT_NE(first, nullptr);
+    VFormObject* second = nullptr;
+    for (VFormObjectIterator it(entry->FormRecord()); it.Current() != nullptr; it.Next())
+        if (NameOf(it.Current()) == "vSecond")
+            second = entry->ObjectOf(it.Current());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->MoveTo(Rect{40, 10, 100, 200}, /*redraw=*/false));
+    EXPECT_EQ(exitKeys(*first), "3 9 13 ");
+    EXPECT_EQ(exitKeys(*second), "3 9 13 ") << "not typed into";
+    Type(*entry, "\t");
+    ASSERT_EQ(entry->GetCurrentObject(), second);
+    EXPECT_EQ(exitKeys(*second), "9 ");
+    EXPECT_EQ(exitKeys(*first), "3 9 13 ");
+    Type(*entry, "Ann\rBo");
+    EXPECT_FALSE(entry->EndRequested());
+    EXPECT_EQ(entry->TypedText().size(), 6u) << entry->TypedText();
+    Type(*entry, "\t");
+    EXPECT_EQ(FocusName(*entry), "vFirst");
+    EXPECT_EQ(exitKeys(*second), "3 9 13 ");
+    Type(*entry, "\r");
+    EXPECT_TRUE(entry->EndRequested());
+    EXPECT_FALSE(entry->CancelRequested());
+    entry->Close();
+}
+
 } // namespace
 
 // Each object types into a frame of its own, which it keeps when it leaves:
