@@ -154,8 +154,14 @@ public:
     // The break area in window coordinates: the band of height break -
     // detail whose bottom lies the footer band's height above the content
     // bottom (never above the content top plus its height, its top never
-    // above the content top); empty when the break band is.
+    // above the content top); empty when the break band is. The footer
+    // band is footer - break high; a form that keeps its footer line on
+    // the break line gives it the height its objects below that line need.
     Rect GetBreakArea() const;
+    // The frame the content scrolls in: horizontally, the content
+    // rectangle down to the break area's bottom (the footer does not
+    // scroll sideways); otherwise the rows area.
+    Rect GetFrameRect(bool horizontal, bool vertical) const override;
     // raw: the row template's height, a row's (at least 1); else the
     // height of the rows area in the window.
     int32_t GetListAreaHeight(bool raw) const;
@@ -322,7 +328,8 @@ public:
     void DrawAreaContent(VPainter& painter, const Rect& area) override;
 
     // Where the object lies: in the header (above the row template), in
-    // the row template, or in the footer below it.
+    // the row template, in the break band below it, or in the footer below
+    // the break line.
     bool IsInHeaderArea(const FormObject* entry) const { return BandOf(entry) == Band::kHeader; }
     bool IsInRowArea(const FormObject* entry) const { return BandOf(entry) == Band::kRow; }
     bool IsInFooterArea(const FormObject* entry) const { return BandOf(entry) == Band::kFooter; }
@@ -335,10 +342,21 @@ private:
     // Whether the field of the row template can be typed into in the row
     // (mode 2: reached by the keyboard).
     bool IsRowCellEnterable(FormObject* entry, int32_t mode, int32_t row) const;
-    // Which part of the form an object belongs to.
-    enum class Band { kHeader, kRow, kFooter };
+    // Which part of the form an object belongs to: by its top, the break
+    // band from the detail line, the footer from the break line; an object
+    // that is not wholly in the row template and starts above the detail
+    // line counts with the header.
+    enum class Band { kHeader, kRow, kBreak, kFooter };
     Band BandOf(const FormObject* entry) const;
     void DrawBand(VPainter& painter, const Rect& area, Band band);
+    // The pass below the rows, over the break and footer areas: every
+    // shown object that reaches below the detail line (into the break band,
+    // or below the break line) is drawn where it is placed, clipped to the
+    // area; an object of the break band is drawn there once, whatever the
+    // rows.
+    void DrawBreakAndFooter(VPainter& painter, const Rect& area);
+    // The footer band's height in the window (see GetBreakArea).
+    int32_t FooterHeight() const;
     // The shown objects with any of the drawing classes that meet the area
     // (lines always), clipped to it; in a row past the end the objects
     // that show a record's value (fields, list boxes, subforms) have none

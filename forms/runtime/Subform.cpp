@@ -363,7 +363,8 @@ Rect sousrec::GetRowsArea() const
 {
     const Rect content = GetContentRect(false);
     const int32_t top = std::min<int32_t>(int32_t(content.top) + fHeader, content.bottom);
-    return Rect{Clamp16(top), content.left, content.bottom, content.right};
+    const int32_t bottom = std::max<int32_t>(top, GetBreakArea().top);
+    return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
 }
 
 Rect sousrec::GetBreakArea() const
@@ -375,9 +376,9 @@ Rect sousrec::GetBreakArea() const
     return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
 }
 
-Rect sousrec::GetFrameRect(bool toBreakBottom) const
+Rect sousrec::GetFrameRect(bool horizontal, bool) const
 {
-    if (!toBreakBottom)
+    if (!horizontal)
         return GetRowsArea();
     Rect frame = GetContentRect(false);
     frame.bottom = GetBreakArea().bottom;
@@ -386,7 +387,7 @@ Rect sousrec::GetFrameRect(bool toBreakBottom) const
 
 int32_t sousrec::PageRows() const
 {
-    const Rect rows = GetFrameRect(/*toBreakBottom=*/false);
+    const Rect rows = GetFrameRect(/*horizontal=*/false, /*vertical=*/true);
     return std::max<int32_t>(1, (int32_t(rows.bottom) - rows.top) / RowHeight());
 }
 
@@ -426,7 +427,7 @@ void sousrec::SelectRow(int32_t row)
     }
     if (fRelated)
         NoteSelection();
-    InvalRect(GetFrameRect(/*toBreakBottom=*/true));
+    InvalRect(GetFrameRect(/*horizontal=*/true, /*vertical=*/true));
 }
 
 int32_t sousrec::FindRowAt(Point point, bool, FormObject** object)
@@ -528,6 +529,9 @@ Rect sousrec::FormToLocal(const Rect& rect) const
         // highlighted row, else on the first in view.
         const int32_t row = fDrawRow >= 0 ? fDrawRow : (fHighlighted >= 0 ? fHighlighted : fTopRow);
         dv = int32_t(content.top) + (row - fTopRow) * RowHeight();
+    } else if (rect.top >= fDetail && rect.top < fBreak) {
+        // The break band: its line lands on the break area's bottom.
+        dv = int32_t(GetBreakArea().bottom) - fBreak;
     }
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
 }
@@ -640,6 +644,28 @@ void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
     }
 }
 
+void sousrec::DrawBreakBand(VPainter& painter, const Rect& area)
+{
+    if (TbEmptyRect(area))
+        return;
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top),
+        /*intersect=*/true);
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || object->IsHidden())
+            continue;
+        // Its top or its bottom in the band (a line at least a pixel thick).
+        const int32_t top = o->bounds.top;
+        const int32_t bottom = std::max<int32_t>(o->bounds.bottom, top + 1);
+        if (!((bottom > fDetail && bottom <= fBreak) || (top >= fDetail && top < fBreak)))
+            continue;
+        if (!ObjectIntersectsRect(area, object->GetBounds(), uint8_t(o->kind)))
+            continue;
+        object->DrawObject(painter, 1);
+    }
+}
+
 void sousrec::DrawSubform(VPainter& painter)
 {
     const Rect content = GetContentRect(false);
@@ -676,6 +702,10 @@ void sousrec::DrawSubform(VPainter& painter)
                     int32_t(rowRect.bottom) - rowRect.top));
         }
         field->currentSubrecord = kept;
+    }
+    if (fBreak > fDetail) {
+        const Rect breakArea = GetBreakArea();
+        DrawBreakBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right});
     }
     if (fSettings.border != 0) {
         painter.SetLineRGB(0, 0, 0);

@@ -141,16 +141,15 @@ public:
     // (detail to break) is the last one it has.
     int16_t BreakLine() const { return fBreak; }
     // The rows area in window coordinates (the object's rectangle below
-    // the header).
+    // the header and above the break area).
     Rect GetRowsArea() const;
     // The break area in window coordinates: the band of height break -
     // detail at the bottom of the content (its bottom never above the
     // content top plus that height, its top never above the content top).
     Rect GetBreakArea() const;
-    // The frame the rows show in: with toBreakBottom, the content
+    // The frame the content scrolls in: horizontally, the content
     // rectangle down to the break area's bottom; otherwise the rows area.
-    using VFormListContext::GetFrameRect;
-    Rect GetFrameRect(bool toBreakBottom) const;
+    Rect GetFrameRect(bool horizontal, bool vertical) const override;
     int32_t PageRows() const;
     int32_t TopRow() const { return fTopRow; }
     // The highlighted row (-1: none).
@@ -195,7 +194,8 @@ public:
     // The subform's cell being typed into shows its edit box, in its row.
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     void DrawArea(const Rect* rect) override;
-    // Draws the header and the rows of view inside the object's rectangle.
+    // Draws the header, the rows in view and, once below them, the break
+    // band inside the object's rectangle.
     void DrawSubform(VPainter& painter);
     // Places the context on the object's rectangle (window coordinates).
     void PlaceOn(const Rect& rect);
@@ -243,6 +243,9 @@ private:
     // 1: a click, 2: the keyboard), by the rules of a list's rows.
     bool IsRowCell(const FormObject* entry, int32_t mode, int32_t row) const;
     void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
+    // The objects that reach into the break band (from the detail line to
+    // the break line), in the break area, clipped to it.
+    void DrawBreakBand(VPainter& painter, const Rect& area);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
     void NoteSelection();
 
