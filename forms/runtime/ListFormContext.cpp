@@ -129,6 +129,14 @@ int32_t VFormListContext::GetListAreaHeight(bool raw) const
     return std::max<int32_t>(0, int32_t(rows.bottom) - rows.top);
 }
 
+bool VFormListContext::ReachesBelowRows(const FormObject* entry) const
+{
+    // A line counts as at least a pixel thick.
+    Rect r = entry->bounds;
+    r.bottom = std::max<int16_t>(r.bottom, int16_t(r.top + 1));
+    return RectInBreakArea(r, /*partly=*/true) || RectInFooterArea(r, /*useBottom=*/true, /*openEnd=*/true);
+}
+
 VFormListContext::Band VFormListContext::BandOf(const FormObject* entry) const
 {
     if (entry->bounds.top >= fBreak)
@@ -545,29 +553,7 @@ void VFormListContext::DrawBand(VPainter& painter, const Rect& area, Band band)
         /*intersect=*/true);
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
         VFormObject* object = ObjectOf(o);
-        if (object == nullptr || object->IsHidden() || BandOf(o) != band)
-            continue;
-        const Rect bounds = IntersectRects(object->GetBounds(), area);
-        if (!TbEmptyRect(bounds) || o->kind == FormObjectKind::kLine)
-            object->DrawObject(painter, 1);
-    }
-}
-
-void VFormListContext::DrawBreakAndFooter(VPainter& painter, const Rect& area)
-{
-    if (TbEmptyRect(area))
-        return;
-    VPainterClipSaver clip(painter);
-    painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top),
-        /*intersect=*/true);
-    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
-        VFormObject* object = ObjectOf(o);
-        if (object == nullptr || object->IsHidden())
-            continue;
-        // A line counts as at least a pixel thick.
-        Rect r = o->bounds;
-        r.bottom = std::max<int16_t>(r.bottom, int16_t(r.top + 1));
-        if (!RectInBreakArea(r, /*partly=*/true) && !RectInFooterArea(r, /*useBottom=*/true, /*openEnd=*/true))
+        if (object == nullptr || object->IsHidden() || !(band == Band::kFooter ? ReachesBelowRows(o) : BandOf(o) == band))
             continue;
         const Rect bounds = IntersectRects(object->GetBounds(), area);
         if (!TbEmptyRect(bounds) || o->kind == FormObjectKind::kLine)
@@ -812,7 +798,8 @@ void VFormListContext::DrawAreaContent(VPainter& painter, const Rect& area)
         RunDisplayEvent(kFormEventHeader, Band::kHeader);
     DrawBand(painter, header, Band::kHeader);
     DrawRows(painter, IntersectRects(area, rows));
-    DrawBreakAndFooter(painter, IntersectRects(area, Rect{rows.bottom, content.left, content.bottom, content.right}));
+    DrawBand(painter, IntersectRects(area, Rect{rows.bottom, content.left, content.bottom, content.right}),
+        Band::kFooter);
 }
 
 // --- rows typed into in place ---

@@ -348,13 +348,16 @@ private:
     // line counts with the header.
     enum class Band { kHeader, kRow, kBreak, kFooter };
     Band BandOf(const FormObject* entry) const;
+    // Draws the band's shown objects that meet the area (lines always),
+    // clipped to it. The footer's pass is the one below the rows, over the
+    // break and footer areas: every object that reaches below the detail
+    // line (ReachesBelowRows) is drawn where it is placed, an object of the
+    // break band there once, whatever the rows.
     void DrawBand(VPainter& painter, const Rect& area, Band band);
-    // The pass below the rows, over the break and footer areas: every
-    // shown object that reaches below the detail line (into the break band,
-    // or below the break line) is drawn where it is placed, clipped to the
-    // area; an object of the break band is drawn there once, whatever the
-    // rows.
-    void DrawBreakAndFooter(VPainter& painter, const Rect& area);
+    // Whether the object reaches into the break band (its top or its
+    // bottom in it) or below the break line (its bottom); a line counts as
+    // at least a pixel thick.
+    bool ReachesBelowRows(const FormObject* entry) const;
     // The footer band's height in the window (see GetBreakArea).
     int32_t FooterHeight() const;
     // The shown objects with any of the drawing classes that meet the area

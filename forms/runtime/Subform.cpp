@@ -623,7 +623,7 @@ void sousrec::DrawArea(const Rect* rect)
         Enclosing()->DrawArea(&area);
 }
 
-void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
+void sousrec::DrawBand(VPainter& painter, const Rect& area, Band band)
 {
     if (TbEmptyRect(area))
         return;
@@ -634,31 +634,19 @@ void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
         VFormObject* object = ObjectOf(o);
         if (object == nullptr || object->IsHidden())
             continue;
-        const bool inRow = o->bounds.top >= fHeader && o->bounds.bottom <= fDetail;
-        // What lies below the row band is a footer the subform does not show.
-        if (inRow != rowBand || (!inRow && o->bounds.top >= fDetail))
-            continue;
-        if (!ObjectIntersectsRect(area, object->GetBounds(), uint8_t(o->kind)))
-            continue;
-        object->DrawObject(painter, 1);
-    }
-}
-
-void sousrec::DrawBreakBand(VPainter& painter, const Rect& area)
-{
-    if (TbEmptyRect(area))
-        return;
-    VPainterClipSaver clip(painter);
-    painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top),
-        /*intersect=*/true);
-    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
-        VFormObject* object = ObjectOf(o);
-        if (object == nullptr || object->IsHidden())
-            continue;
-        // Its top or its bottom in the band (a line at least a pixel thick).
         const int32_t top = o->bounds.top;
-        const int32_t bottom = std::max<int32_t>(o->bounds.bottom, top + 1);
-        if (!((bottom > fDetail && bottom <= fBreak) || (top >= fDetail && top < fBreak)))
+        const int32_t bottom = std::max<int32_t>(o->bounds.bottom, top + 1);   // a line at least a pixel thick
+        const bool inRow = top >= fHeader && o->bounds.bottom <= fDetail;
+        // The header takes what starts above the detail line outside the
+        // row band, the break band what has its top or its bottom in it;
+        // what lies below the break line is a footer the subform does not
+        // show.
+        bool picked = (bottom > fDetail && bottom <= fBreak) || (top >= fDetail && top < fBreak);
+        if (band == Band::kRow)
+            picked = inRow;
+        else if (band == Band::kHeader)
+            picked = !inRow && top < fDetail;
+        if (!picked)
             continue;
         if (!ObjectIntersectsRect(area, object->GetBounds(), uint8_t(o->kind)))
             continue;
@@ -677,7 +665,7 @@ void sousrec::DrawSubform(VPainter& painter)
         /*intersect=*/true);
     DrawBackground(painter, content);
     const Rect rows = GetRowsArea();
-    DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, /*rowBand=*/false);
+    DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, Band::kHeader);
     if (fRelated)
         DrawRelatedRows(painter, rows);
     // Each row shows its subrecord as the field's current one; the current
@@ -695,7 +683,7 @@ void sousrec::DrawSubform(VPainter& painter)
                 continue;
             field->currentSubrecord = node;
             fDrawRow = row;
-            DrawBand(painter, rowRect, /*rowBand=*/true);
+            DrawBand(painter, rowRect, Band::kRow);
             fDrawRow = -1;
             if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
                 painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
@@ -705,7 +693,8 @@ void sousrec::DrawSubform(VPainter& painter)
     }
     if (fBreak > fDetail) {
         const Rect breakArea = GetBreakArea();
-        DrawBreakBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right});
+        DrawBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right},
+            Band::kBreak);
     }
     if (fSettings.border != 0) {
         painter.SetLineRGB(0, 0, 0);
@@ -734,7 +723,7 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
         if (TbEmptyRect(rowRect) || !iterator->BeginRow(row))
             continue;
         fDrawRow = row;
-        DrawBand(painter, rowRect, /*rowBand=*/true);
+        DrawBand(painter, rowRect, Band::kRow);
         fDrawRow = -1;
         if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
             painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,

@@ -242,10 +242,12 @@ private:
     // A field object of the row band that takes typing in the row (mode
     // 1: a click, 2: the keyboard), by the rules of a list's rows.
     bool IsRowCell(const FormObject* entry, int32_t mode, int32_t row) const;
-    void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
-    // The objects that reach into the break band (from the detail line to
-    // the break line), in the break area, clipped to it.
-    void DrawBreakBand(VPainter& painter, const Rect& area);
+    // Draws the band's shown objects that meet the area, clipped to it:
+    // the header (what starts above the detail line outside the row band),
+    // a row, or the break band (what has its top or its bottom between the
+    // detail and break lines), drawn once in the break area.
+    enum class Band { kHeader, kRow, kBreak };
+    void DrawBand(VPainter& painter, const Rect& area, Band band);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
     void NoteSelection();
 

@@ -522,12 +522,13 @@ end method
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dcx start"
 )";
 
-// A list that Kim's startup method shows for a table of the test's own.
+// A list, or a form with a subform, that Kim's startup method shows for a
+// table of the test's own.
 class ListFrameTest : public ServedSampleTest {
 protected:
     explicit ListFrameTest(const char* structure) { fStructureOptions = structure; }
 
-    // Once the table's list is ready, its frame is taken and the list left;
+    // Once the table's form is ready, its frame is taken and the form left;
     // the method's alert follows, and the frame matches the golden image
     // tests/data/kqclient-<golden>.png.
     void ExpectListFrame(const std::string& table, const std::string& alert, const std::string& golden)
@@ -606,6 +607,76 @@ protected:
 TEST_F(ListBreakBandTest, TheBreakBandIsDrawnOnceBelowTheRowsAndTheFooterUnderIt)
 {
     ExpectListFrame("Lbb", "Break band: 3", "list-break-band");
+}
+
+// A subform whose list form has a break band (lines 18, 36 and 60): a
+// bin's two parts on their rows under the header, and the band's framed
+// note at the subform's bottom, where the rows end. The frame matches
+// tests/data/kqclient-subform-break-band.png.
+const char* const kSubformBreakBandStructure = R"(
+table Bins
+    field Name alpha length 40
+    form Entry
+end
+
+table Parts
+    field Bin alpha length 40 -> Bins.Name
+    field Code alpha length 10
+    form Rows list-lines 18 36 60
+end
+
+form-layout Bins Entry
+    font 3 "Liberation Sans"
+    page
+        text 10 12 28 80 "Name" font 3 size 12
+        field 10 90 28 300 Name font 3 size 12
+        subform 36 12 150 280 Rows table Parts border 1
+        text 156 12 172 200 "Under the subform" font 3 size 12
+    end
+end
+
+form-layout Parts Rows
+    font 3 "Liberation Sans"
+    page
+        text 2 4 16 100 "Code" font 3 size 12 style 1
+        field 19 4 35 100 Code font 3 size 12
+        rectangle 38 4 58 260 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        text 40 8 56 250 "Below the parts" font 3 size 12 style 2
+    end
+end
+
+method "Bins start"
+    $bins:=New process("Bins check";32000;"Bins check")
+end method
+
+method "Bins check"
+    Prepare new record([Bins])
+    [Bins]Name:="Top"
+    Save record([Bins])
+    For($i;1;2)
+        Prepare new record([Parts])
+        [Parts]Bin:="Top"
+        [Parts]Code:="P"+Value to text($i)
+        Save record([Parts])
+    End for
+    Query criteria([Bins]Name;=;"Top")
+    First record([Bins])
+    Set input form([Bins];"Entry")
+    Modify record([Bins])
+    Show alert("Bin parts: "+Value to text(Records in table([Parts])))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Bins start"
+)";
+
+class SubformBreakBandTest : public ListFrameTest {
+protected:
+    SubformBreakBandTest() : ListFrameTest(kSubformBreakBandStructure) {}
+};
+
+TEST_F(SubformBreakBandTest, TheSubformsRowsEndAboveItsBreakBandAtItsBottom)
+{
+    ExpectListFrame("Bins", "Bin parts: 2", "subform-break-band");
 }
 
 // A list of a table of the test's own whose form method writes down each
