@@ -2564,6 +2564,15 @@ void StructureTextSeeds()
         "table T\n field X alpha\n form Added menu-bar 1\n form Replacing method 2 list-lines 10 20 help 4 menu-bar -3\n"
         " subtable S\n  field Y alpha\n  form Rows menu-bar -1\n end\nend\n"
         "menu-bar 1 \"Cities\"\nmenu-item One\nmenu-bar 3 \"Other\"\nmenu-item Two action 1\n");
+    Seed("structuretext", "list-break-lines",
+        "table T\n field X alpha\n form A list-lines 24 44 68 92\n form B list-lines 24 44 64 help 2\n"
+        " form C method 3 list-lines 0 20 20 40 menu-bar 1\n subtable S\n  field Y alpha\n"
+        "  form Rows list-lines 16 32 48 56\n end\nend\nmenu-bar 1 M\nmenu-item I\n"
+        "form-layout T A\n page\n  field 26 50 42 200 X\n  text 48 50 64 290 \"Break\"\n"
+        "  text 72 50 88 290 \"Footer\"\n end\nend\n");
+    Seed("structuretext", "faulty-list-break-lines",
+        "table T\n form A list-lines 24 44 40\n form B list-lines 24 44 64 60\n form C list-lines 24 44 32001\n"
+        " form D list-lines 24 44 64 80 99\n form E list-lines 24 44 -1\nend\n");
     Seed("structuretext", "faulty-form-menu-bars",
         "table T\n form A menu-bar 0\n form B menu-bar 101\n form C menu-bar -7x\n form D menu-bar 2 help 3\n"
         " form E menu-bar 9\nend\nmenu-bar 1 M\nmenu-item I\n");

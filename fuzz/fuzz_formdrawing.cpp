@@ -6,8 +6,9 @@
 // code is there to run), every page is drawn into an offscreen painter
 // with the look manager's controls, walked in entry order, searched by
 // point and by name, scrolled and sorted. The same description as a list
-// form: what each object paints is gathered, and the list decides whether
-// its rows' pixels may move as it scrolls.
+// form with a break band and a footer: what each object paints is
+// gathered, the list decides whether its rows' pixels may move as it
+// scrolls, and its header, break band and footer are placed and drawn.
 #include "fuzz/FuzzSupport.h"
 
 #include "forms/runtime/FormEvents.h"
@@ -89,8 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadFormDescription(data + 1, int32_t(size - 1), &listForm) != 0)
         DisposeFormChain(&listForm);
     if (listForm != nullptr && list.TakeFormRecord(listForm, 2)) {
-        list.SetListLines(int16_t((mode & 0x0F) * 6), int16_t((mode & 0x0F) * 6 + (mode >> 4) * 4 + 1));
+        const int16_t header = int16_t((mode & 0x0F) * 6);
+        const int16_t detail = int16_t(header + (mode >> 4) * 4 + 1);
+        const int16_t breakLine = int16_t(detail + (mode & 3) * 7);
+        list.SetListLines(header, detail, breakLine, int16_t(breakLine + ((mode >> 2) & 3) * 9));
         list.SetHighlightStyle(uint8_t(mode >> 7));
+        list.SetAreaWidth(kWidth);
+        list.SetAreaHeight(kHeight);
         RgnHandle gathered = TbNewRegion();
         RgnHandle part = TbNewRegion();
         for (int32_t page = 1; page <= list.PageCount(); ++page) {
@@ -104,6 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int32_t left = 0;
             int32_t right = 0;
             (void)list.CanScrollRowsByCopy(&left, &right);   // only a crash or a leak counts
+            // The header, the break band and the footer are drawn where they
+            // are placed (the rows need a table's selection).
+            for (FormObject* o = list.CurrentChain(); o != nullptr; o = o->next)
+                (void)list.FormToLocal(o->bounds);   // only a crash or a leak counts
+            (void)list.GetFrameRect(true, false);   // only a crash or a leak counts
+            if (painter.HasBitmap())
+                list.DrawAreaContent(painter, Rect{0, 0, kHeight, kWidth});
         }
         TbDisposeRegion(part);
         TbDisposeRegion(gathered);

@@ -1,5 +1,6 @@
 #include "structure/StructureWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "protocol/FieldTypes.h"
@@ -49,7 +50,7 @@ private:
             Swap32At(bytes.data() + at);
     }
     std::vector<uint8_t> FormList(const std::vector<std::string>& forms, const std::vector<int16_t>& methods,
-        const std::vector<std::pair<int16_t, int16_t>>& listLines, const std::vector<int32_t>& helpContexts,
+        const std::vector<FormListLines>& listLines, const std::vector<int32_t>& helpContexts,
         const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles, int32_t firstId) const;
 
     int16_t fNextSubtableId = kFirstSubtableDefinitionId;
@@ -352,7 +353,7 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
 }
 
 std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, const std::vector<int16_t>& methods,
-    const std::vector<std::pair<int16_t, int16_t>>& listLines, const std::vector<int32_t>& helpContexts,
+    const std::vector<FormListLines>& listLines, const std::vector<int32_t>& helpContexts,
     const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles, int32_t firstId) const
 {
     std::vector<uint8_t> forms(size_t(kFormListHeaderSize + kFormEntrySize * int32_t(names.size())), 0);
@@ -364,12 +365,14 @@ std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, co
         if (f < methods.size())
             Put16(forms, at + kFormEntryCodeId, methods[f]);
         if (f < listLines.size()) {
-            // Footer, header, detail, break: the rows end the form.
-            const auto [header, detail] = listLines[f];
-            Put16(forms, at + kFormEntryListLines, detail);
-            Put16(forms, at + kFormEntryListLines + 2, header);
-            Put16(forms, at + kFormEntryListLines + 4, detail);
-            Put16(forms, at + kFormEntryListLines + 6, detail);
+            // Footer, header, detail, break; a break or footer line left
+            // out lies on the line before it.
+            const FormListLines& lines = listLines[f];
+            const int16_t breakLine = std::max(lines.detail, lines.breakLine);
+            Put16(forms, at + kFormEntryListLines, std::max(breakLine, lines.footer));
+            Put16(forms, at + kFormEntryListLines + 2, lines.header);
+            Put16(forms, at + kFormEntryListLines + 4, lines.detail);
+            Put16(forms, at + kFormEntryListLines + 6, breakLine);
         }
         if (f < helpContexts.size() && helpContexts[f] != 0) {
             Put16(forms, at + kFormEntryVersion, kFormEntryCurrentVersion);

@@ -16,6 +16,18 @@
 #include <utility>
 #include <vector>
 
+// The lines of a form shown as a list, in form coordinates: the header
+// ends at header and each row repeats the band from header to detail; the
+// break band runs from detail to breakLine and the footer band from there
+// to footer. A break or footer line above the line before it (0: left
+// out) lies on that line: the form has no such band.
+struct FormListLines {
+    int16_t header = 0;
+    int16_t detail = 0;
+    int16_t breakLine = 0;
+    int16_t footer = 0;
+};
+
 struct FieldDescription {
     std::string name;
     uint8_t type = 0;
@@ -59,7 +71,7 @@ struct FieldDescription {
     // lines, as a table's (below).
     std::vector<std::string> subtableForms;
     std::vector<int16_t> subtableFormMethods;
-    std::vector<std::pair<int16_t, int16_t>> subtableFormListLines;
+    std::vector<FormListLines> subtableFormListLines;
     std::vector<int32_t> subtableFormHelpContexts;
     std::vector<int16_t> subtableFormMenuBars;
     std::vector<int8_t> subtableFormHighlightStyles;
@@ -75,9 +87,9 @@ struct TableDescription {
     // The code id of each form's form method, by the forms' order (0 or
     // absent: none).
     std::vector<int16_t> formMethods;
-    // The header and detail lines of each form shown as a list (0 0:
-    // none), by the forms' order.
-    std::vector<std::pair<int16_t, int16_t>> formListLines;
+    // The list lines of each form shown as a list (all 0: none), by the
+    // forms' order.
+    std::vector<FormListLines> formListLines;
     // The help context number of each form (0 or absent: none; the entry
     // then keeps version 0), by the forms' order.
     std::vector<int32_t> formHelpContexts;

@@ -129,27 +129,43 @@ int32_t VFormListContext::GetListAreaHeight(bool raw) const
     return std::max<int32_t>(0, int32_t(rows.bottom) - rows.top);
 }
 
+bool VFormListContext::ReachesBelowRows(const FormObject* entry) const
+{
+    // A line counts as at least a pixel thick.
+    Rect r = entry->bounds;
+    r.bottom = std::max<int16_t>(r.bottom, int16_t(r.top + 1));
+    return RectInBreakArea(r, /*partly=*/true) || RectInFooterArea(r, /*useBottom=*/true, /*openEnd=*/true);
+}
+
 VFormListContext::Band VFormListContext::BandOf(const FormObject* entry) const
 {
-    if (entry->bounds.top >= fDetail)
+    if (entry->bounds.top >= fBreak)
         return Band::kFooter;
+    if (entry->bounds.top >= fDetail)
+        return Band::kBreak;
     if (entry->bounds.top >= fHeader && entry->bounds.bottom <= fDetail)
         return Band::kRow;
     return Band::kHeader;
 }
 
-Rect VFormListContext::RowsRect() const
+int32_t VFormListContext::FooterHeight() const
 {
-    const Rect content = GetContentRect(false);
-    // The footer keeps its own height under the rows, and the objects below
-    // the row band keep theirs; the rows end at the break area.
+    if (fFooter > fBreak)
+        return int32_t(fFooter) - fBreak;
+    // No footer line: the objects below the break line keep their height.
     int32_t footer = 0;
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next)
         if (BandOf(o) == Band::kFooter)
-            footer = std::max<int32_t>(footer, int32_t(o->bounds.bottom) - fDetail);
+            footer = std::max<int32_t>(footer, int32_t(o->bounds.bottom) - fBreak);
+    return footer;
+}
+
+Rect VFormListContext::RowsRect() const
+{
+    // The rows end at the break area, which lies above the footer.
+    const Rect content = GetContentRect(false);
     const int32_t top = std::min<int32_t>(content.top + fHeader, content.bottom);
-    const int32_t bottom
-        = std::max<int32_t>(top, std::min<int32_t>(GetBreakArea().top, int32_t(content.bottom) - footer));
+    const int32_t bottom = std::max<int32_t>(top, GetBreakArea().top);
     return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
 }
 
@@ -157,9 +173,18 @@ Rect VFormListContext::GetBreakArea() const
 {
     const Rect content = GetContentRect(false);
     const int32_t height = int32_t(fBreak) - fDetail;
-    const int32_t bottom = std::max<int32_t>(int32_t(content.bottom) - (int32_t(fFooter) - fBreak), content.top + height);
+    const int32_t bottom = std::max<int32_t>(int32_t(content.bottom) - FooterHeight(), content.top + height);
     const int32_t top = std::max<int32_t>(bottom - height, content.top);
     return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
+}
+
+Rect VFormListContext::GetFrameRect(bool horizontal, bool) const
+{
+    if (!horizontal)
+        return RowsRect();
+    Rect frame = GetContentRect(false);
+    frame.bottom = GetBreakArea().bottom;
+    return frame;
 }
 
 int32_t VFormListContext::PageRows() const
@@ -180,10 +205,17 @@ Rect VFormListContext::RowRect(int32_t row) const
 Rect VFormListContext::FormToLocal(const Rect& rect) const
 {
     const Rect content = GetContentRect(false);
-    const int32_t dh = int32_t(content.left) - HScroll();
+    int32_t dh = int32_t(content.left) - HScroll();
     int32_t dv = content.top;
-    if (rect.top >= fDetail) {
-        dv = int32_t(RowsRect().bottom) - fDetail;
+    if (rect.top >= fBreak) {
+        // The footer sits below the break area (below the rows when the
+        // list is too short for them) and does not scroll sideways.
+        const Rect breakArea = GetBreakArea();
+        dv = std::max<int32_t>(breakArea.bottom, RowsRect().bottom) - fBreak;
+        dh = content.left;
+    } else if (rect.top >= fDetail) {
+        // The break band: its line lands on the break area's bottom.
+        dv = int32_t(GetBreakArea().bottom) - fBreak;
     } else if (rect.top >= fHeader && rect.bottom <= fDetail) {
         // A row object sits on the row being drawn, else on the current
         // row (its invalidation and focus), else on the first in view.
@@ -198,8 +230,9 @@ void VFormListContext::GetContentExtent(int32_t* width, int32_t* height)
     int32_t w = 0;
     int32_t h = 0;
     VFormContext::GetContentExtent(&w, &h);
-    // Room for a page of rows between the header and the footer.
-    const int32_t footer = std::max<int32_t>(0, h - fDetail);
+    // Room for a page of rows between the header and the break band and
+    // footer (down to the footer line at least).
+    const int32_t footer = std::max<int32_t>(0, std::max<int32_t>(h, fFooter) - fDetail);
     *width = w;
     *height = fHeader + kDefaultPageRows * GetListAreaHeight(true) + footer;
 }
@@ -573,7 +606,7 @@ void VFormListContext::DrawBand(VPainter& painter, const Rect& area, Band band)
         /*intersect=*/true);
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
         VFormObject* object = ObjectOf(o);
-        if (object == nullptr || object->IsHidden() || BandOf(o) != band)
+        if (object == nullptr || object->IsHidden() || !(band == Band::kFooter ? ReachesBelowRows(o) : BandOf(o) == band))
             continue;
         const Rect bounds = IntersectRects(object->GetBounds(), area);
         if (!TbEmptyRect(bounds) || o->kind == FormObjectKind::kLine)

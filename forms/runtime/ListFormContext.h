@@ -154,8 +154,14 @@ public:
     // The break area in window coordinates: the band of height break -
     // detail whose bottom lies the footer band's height above the content
     // bottom (never above the content top plus its height, its top never
-    // above the content top); empty when the break band is.
+    // above the content top); empty when the break band is. The footer
+    // band is footer - break high; a form that keeps its footer line on
+    // the break line gives it the height its objects below that line need.
     Rect GetBreakArea() const;
+    // The frame the content scrolls in: horizontally, the content
+    // rectangle down to the break area's bottom (the footer does not
+    // scroll sideways); otherwise the rows area.
+    Rect GetFrameRect(bool horizontal, bool vertical) const override;
     // raw: the row template's height, a row's (at least 1); else the
     // height of the rows area in the window.
     int32_t GetListAreaHeight(bool raw) const;
@@ -332,7 +338,8 @@ public:
     void DrawAreaContent(VPainter& painter, const Rect& area) override;
 
     // Where the object lies: in the header (above the row template), in
-    // the row template, or in the footer below it.
+    // the row template, in the break band below it, or in the footer below
+    // the break line.
     bool IsInHeaderArea(const FormObject* entry) const { return BandOf(entry) == Band::kHeader; }
     bool IsInRowArea(const FormObject* entry) const { return BandOf(entry) == Band::kRow; }
     bool IsInFooterArea(const FormObject* entry) const { return BandOf(entry) == Band::kFooter; }
@@ -345,10 +352,24 @@ private:
     // Whether the field of the row template can be typed into in the row
     // (mode 2: reached by the keyboard).
     bool IsRowCellEnterable(FormObject* entry, int32_t mode, int32_t row) const;
-    // Which part of the form an object belongs to.
-    enum class Band { kHeader, kRow, kFooter };
+    // Which part of the form an object belongs to: by its top, the break
+    // band from the detail line, the footer from the break line; an object
+    // that is not wholly in the row template and starts above the detail
+    // line counts with the header.
+    enum class Band { kHeader, kRow, kBreak, kFooter };
     Band BandOf(const FormObject* entry) const;
+    // Draws the band's shown objects that meet the area (lines always),
+    // clipped to it. The footer's pass is the one below the rows, over the
+    // break and footer areas: every object that reaches below the detail
+    // line (ReachesBelowRows) is drawn where it is placed, an object of the
+    // break band there once, whatever the rows.
     void DrawBand(VPainter& painter, const Rect& area, Band band);
+    // Whether the object reaches into the break band (its top or its
+    // bottom in it) or below the break line (its bottom); a line counts as
+    // at least a pixel thick.
+    bool ReachesBelowRows(const FormObject* entry) const;
+    // The footer band's height in the window (see GetBreakArea).
+    int32_t FooterHeight() const;
     // The shown objects with any of the drawing classes that meet the area
     // (lines always), clipped to it; in a row past the end the objects
     // that show a record's value (fields, list boxes, subforms) have none

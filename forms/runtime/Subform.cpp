@@ -366,7 +366,8 @@ Rect sousrec::GetRowsArea() const
 {
     const Rect content = GetContentRect(false);
     const int32_t top = std::min<int32_t>(int32_t(content.top) + fHeader, content.bottom);
-    return Rect{Clamp16(top), content.left, content.bottom, content.right};
+    const int32_t bottom = std::max<int32_t>(top, GetBreakArea().top);
+    return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
 }
 
 Rect sousrec::GetBreakArea() const
@@ -378,9 +379,9 @@ Rect sousrec::GetBreakArea() const
     return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
 }
 
-Rect sousrec::GetFrameRect(bool toBreakBottom) const
+Rect sousrec::GetFrameRect(bool horizontal, bool) const
 {
-    if (!toBreakBottom)
+    if (!horizontal)
         return GetRowsArea();
     Rect frame = GetContentRect(false);
     frame.bottom = GetBreakArea().bottom;
@@ -389,7 +390,7 @@ Rect sousrec::GetFrameRect(bool toBreakBottom) const
 
 int32_t sousrec::PageRows() const
 {
-    const Rect rows = GetFrameRect(/*toBreakBottom=*/false);
+    const Rect rows = GetFrameRect(/*horizontal=*/false, /*vertical=*/true);
     return std::max<int32_t>(1, (int32_t(rows.bottom) - rows.top) / RowHeight());
 }
 
@@ -429,7 +430,7 @@ void sousrec::SelectRow(int32_t row)
     }
     if (fRelated)
         NoteSelection();
-    InvalRect(GetFrameRect(/*toBreakBottom=*/true));
+    InvalRect(GetFrameRect(/*horizontal=*/true, /*vertical=*/true));
 }
 
 int32_t sousrec::FindRowAt(Point point, bool, FormObject** object)
@@ -531,6 +532,9 @@ Rect sousrec::FormToLocal(const Rect& rect) const
         // highlighted row, else on the first in view.
         const int32_t row = fDrawRow >= 0 ? fDrawRow : (fHighlighted >= 0 ? fHighlighted : fTopRow);
         dv = int32_t(content.top) + (row - fTopRow) * RowHeight();
+    } else if (rect.top >= fDetail && rect.top < fBreak) {
+        // The break band: its line lands on the break area's bottom.
+        dv = int32_t(GetBreakArea().bottom) - fBreak;
     }
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
 }
@@ -622,7 +626,7 @@ void sousrec::DrawArea(const Rect* rect)
         Enclosing()->DrawArea(&area);
 }
 
-void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
+void sousrec::DrawBand(VPainter& painter, const Rect& area, Band band)
 {
     if (TbEmptyRect(area))
         return;
@@ -633,9 +637,19 @@ void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
         VFormObject* object = ObjectOf(o);
         if (object == nullptr || object->IsHidden())
             continue;
-        const bool inRow = o->bounds.top >= fHeader && o->bounds.bottom <= fDetail;
-        // What lies below the row band is a footer the subform does not show.
-        if (inRow != rowBand || (!inRow && o->bounds.top >= fDetail))
+        const int32_t top = o->bounds.top;
+        const int32_t bottom = std::max<int32_t>(o->bounds.bottom, top + 1);   // a line at least a pixel thick
+        const bool inRow = top >= fHeader && o->bounds.bottom <= fDetail;
+        // The header takes what starts above the detail line outside the
+        // row band, the break band what has its top or its bottom in it;
+        // what lies below the break line is a footer the subform does not
+        // show.
+        bool picked = (bottom > fDetail && bottom <= fBreak) || (top >= fDetail && top < fBreak);
+        if (band == Band::kRow)
+            picked = inRow;
+        else if (band == Band::kHeader)
+            picked = !inRow && top < fDetail;
+        if (!picked)
             continue;
         if (!ObjectIntersectsRect(area, object->GetBounds(), uint8_t(o->kind)))
             continue;
@@ -654,7 +668,7 @@ void sousrec::DrawSubform(VPainter& painter)
         /*intersect=*/true);
     DrawBackground(painter, content);
     const Rect rows = GetRowsArea();
-    DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, /*rowBand=*/false);
+    DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, Band::kHeader);
     if (fRelated)
         DrawRelatedRows(painter, rows);
     // Each row shows its subrecord as the field's current one; the current
@@ -674,6 +688,11 @@ void sousrec::DrawSubform(VPainter& painter)
             DrawRow(painter, rowRect, row);
         }
         field->currentSubrecord = kept;
+    }
+    if (fBreak > fDetail) {
+        const Rect breakArea = GetBreakArea();
+        DrawBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right},
+            Band::kBreak);
     }
     if (fSettings.border != 0) {
         painter.SetLineRGB(0, 0, 0);
@@ -713,7 +732,7 @@ void sousrec::DrawRow(VPainter& painter, const Rect& rowRect, int32_t row)
     const bool throughObjects = HighlightStyle() == kFormHighlightObjects;
     fDrawRow = row;
     fDrawingHighlighted = highlighted && throughObjects;
-    DrawBand(painter, rowRect, /*rowBand=*/true);
+    DrawBand(painter, rowRect, Band::kRow);
     fDrawingHighlighted = false;
     fDrawRow = -1;
     if (highlighted && HighlightStyle() == kFormHighlightInvert)

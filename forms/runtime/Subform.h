@@ -141,16 +141,15 @@ public:
     // (detail to break) is the last one it has.
     int16_t BreakLine() const { return fBreak; }
     // The rows area in window coordinates (the object's rectangle below
-    // the header).
+    // the header and above the break area).
     Rect GetRowsArea() const;
     // The break area in window coordinates: the band of height break -
     // detail at the bottom of the content (its bottom never above the
     // content top plus that height, its top never above the content top).
     Rect GetBreakArea() const;
-    // The frame the rows show in: with toBreakBottom, the content
+    // The frame the content scrolls in: horizontally, the content
     // rectangle down to the break area's bottom; otherwise the rows area.
-    using VFormListContext::GetFrameRect;
-    Rect GetFrameRect(bool toBreakBottom) const;
+    Rect GetFrameRect(bool horizontal, bool vertical) const override;
     int32_t PageRows() const;
     int32_t TopRow() const { return fTopRow; }
     // The highlighted row (-1: none).
@@ -195,7 +194,8 @@ public:
     // The subform's cell being typed into shows its edit box, in its row.
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     void DrawArea(const Rect* rect) override;
-    // Draws the header and the rows of view inside the object's rectangle.
+    // Draws the header, the rows in view and, once below them, the break
+    // band inside the object's rectangle.
     void DrawSubform(VPainter& painter);
     // Places the context on the object's rectangle (window coordinates).
     void PlaceOn(const Rect& rect);
@@ -246,7 +246,12 @@ private:
     // A field object of the row band that takes typing in the row (mode
     // 1: a click, 2: the keyboard), by the rules of a list's rows.
     bool IsRowCell(const FormObject* entry, int32_t mode, int32_t row) const;
-    void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
+    // Draws the band's shown objects that meet the area, clipped to it:
+    // the header (what starts above the detail line outside the row band),
+    // a row, or the break band (what has its top or its bottom between the
+    // detail and break lines), drawn once in the break area.
+    enum class Band { kHeader, kRow, kBreak };
+    void DrawBand(VPainter& painter, const Rect& area, Band band);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
     // The row's objects, the row loaded; its highlight inverted over them,
     // or shown through their colours in highlight style 1.

@@ -840,13 +840,13 @@ bool VFormContext::GetFormHeightLimits(int16_t* minimum, int16_t* maximum) const
 
 int32_t VFormContext::GetWidth() const
 {
-    const Rect r = GetFrameRect();
+    const Rect r = GetFrameRect(/*horizontal=*/true, /*vertical=*/false);
     return int32_t(r.right) - r.left;
 }
 
 int32_t VFormContext::GetHeight() const
 {
-    const Rect r = GetFrameRect();
+    const Rect r = GetFrameRect(/*horizontal=*/false, /*vertical=*/true);
     return int32_t(r.bottom) - r.top;
 }
 
@@ -922,14 +922,14 @@ void VFormContext::UpdateContentSize(bool force)
 int32_t VFormContext::GetMaxHScroll()
 {
     UpdateContentSize(false);
-    const Rect frame = GetFrameRect();
+    const Rect frame = GetFrameRect(/*horizontal=*/true, /*vertical=*/false);
     return std::max<int32_t>(0, fContentWidth + frame.left - frame.right);
 }
 
 int32_t VFormContext::GetMaxVScroll()
 {
     UpdateContentSize(false);
-    const Rect frame = GetFrameRect();
+    const Rect frame = GetFrameRect(/*horizontal=*/false, /*vertical=*/true);
     return std::max<int32_t>(0, fContentHeight + frame.top - frame.bottom);
 }
 
@@ -961,7 +961,7 @@ void VFormContext::ScrollContent(int32_t dh, int32_t dv, bool updateNow)
         if (VFormObject* object = ObjectOf(o))
             object->Relocate();
     if ((dh != 0 || dv != 0) && FindFrame() != nullptr) {
-        const Rect frame = GetFrameRect();
+        const Rect frame = GetFrameRect(dh != 0, dv != 0);
         if (!IsEmpty(frame))
             InvalRect(frame);
     }

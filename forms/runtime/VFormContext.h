@@ -207,7 +207,9 @@ public:
     void SetAreaWidth(int16_t width) { fAreaWidth = width; }
     void SetAreaHeight(int16_t height) { fAreaHeight = height; }
     Rect GetContentRect(bool includeParent) const;
-    virtual Rect GetFrameRect() const { return GetContentRect(false); }
+    // The rectangle the content scrolls in, for a horizontal scroll, a
+    // vertical one, or both (a list keeps its header and footer out of it).
+    virtual Rect GetFrameRect(bool /*horizontal*/, bool /*vertical*/) const { return GetContentRect(false); }
     virtual Rect FormToLocal(const Rect& rect) const;
     int32_t GetWidth() const;
     int32_t GetHeight() const;

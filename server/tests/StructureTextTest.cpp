@@ -202,9 +202,11 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T method 0\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
         {"table T invisible method 9x\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
         {"table T\n form F method\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
+                "[highlight STYLE]"},
         {"table T\n form F code 3\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
+                "[highlight STYLE]"},
         {"table T\n form F help 0\nend\n", "line 2: a form's help context is a number from 1 to 2147483647"},
         {"table T\n form F method 0\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
         {"table T\n form F method 40000\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
@@ -220,13 +222,16 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T\n form F menu-bar -101\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
         {"table T\n form F menu-bar 2x\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
         {"table T\n form F menu-bar\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
+                "[highlight STYLE]"},
         {"table T\n form F menu-bar 1 help 2\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
+                "[highlight STYLE]"},
         {"table T\n form F\n form G menu-bar -4\nend\nmenu-bar 1 M\nmenu-item I\n",
             "line 3: the form's menu bar 4 is not a menu bar of the text"},
         {"table T\n form F list-lines 20 40 method 2\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
+                "[highlight STYLE]"},
     };
     for (const Case& c : cases) {
         StructureDescription description;
@@ -403,15 +408,104 @@ TEST(StructureTextParse, AFormsHighlightStyleReachesItsEntryAndReadsBack)
         {" form F highlight inverted\n", "line 2: a form's highlight style is invert or objects"},
         {" form F list-lines 20 40 highlight\n", "line 2: a form's highlight style is invert or objects"},
         {" form F highlight objects invert\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
+                "[highlight STYLE]"},
         {" form F highlight objects help 3\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] [menu-bar BAR]"},
+            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
+                "[highlight STYLE]"},
     };
     for (const Case& c : cases) {
         StructureDescription refused;
         const std::string text = std::string("table T\n") + c.line + "end\n";
         EXPECT_EQ(ParseStructureText(text, &refused, &error), -1) << c.line;
         EXPECT_EQ(error, c.reason) << c.line;
+    }
+}
+
+// A list form's lines as its entry in the form list keeps them (footer,
+// header, detail, break): a break line and a footer line may follow the
+// header and detail lines; what is left out lies on the line before it.
+// A subtable's forms keep theirs the same way.
+TEST(StructureTextParse, ListLinesKeepABreakAndAFooterLine)
+{
+    struct Case {
+        const char* clause;
+        int16_t footer, header, detail, breakLine;
+    } const cases[] = {
+        {"", 0, 0, 0, 0},
+        {"list-lines 24 44", 44, 24, 44, 44},
+        {"list-lines 24 44 64", 64, 24, 44, 64},
+        {"list-lines 24 44 64 84", 84, 24, 44, 64},
+        {"list-lines 24 44 44 70", 70, 24, 44, 44},
+        {"list-lines 24 44 64 64 help 3", 64, 24, 44, 64},
+        {"method 2 list-lines 0 20 32000 32000 menu-bar -1", 32000, 0, 20, 32000},
+    };
+    std::string text = "table T\n field A alpha\n";
+    int n = 0;
+    for (const Case& c : cases)
+        text += " form F" + std::to_string(++n) + " " + c.clause + "\n";
+    text += " subtable S\n  field B alpha\n  form Rows list-lines 16 32 48 56\n end\nend\nmenu-bar 1 One\nmenu-item I\n";
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+    std::vector<StructureResource> resources;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    int lists = 0;
+    for (const StructureResource& r : resources) {
+        if (r.type != kFormListType)
+            continue;
+        ++lists;
+        std::unique_ptr<VFormList> list;
+        ASSERT_EQ(VFormList::Read(r.data.data(), int32_t(r.data.size()), &list), 0);
+        const auto lines = [&](int16_t form) {
+            const uint8_t* entry = list->EntryAt(form);
+            return std::vector<int16_t>{LoadI16(entry + kFormEntryListLines), LoadI16(entry + kFormEntryListLines + 2),
+                LoadI16(entry + kFormEntryListLines + 4), LoadI16(entry + kFormEntryListLines + 6)};
+        };
+        if (list->CountForms() == 1) {
+            EXPECT_EQ(lines(1), (std::vector<int16_t>{56, 16, 32, 48})) << "the subtable's form";
+            continue;
+        }
+        ASSERT_EQ(list->CountForms(), int16_t(std::size(cases)));
+        for (int16_t f = 1; f <= list->CountForms(); ++f) {
+            const Case& c = cases[f - 1];
+            EXPECT_EQ(lines(f), (std::vector<int16_t>{c.footer, c.header, c.detail, c.breakLine})) << c.clause;
+        }
+    }
+    EXPECT_EQ(lists, 2);
+}
+
+// The break and footer lines are refused out of order or out of range,
+// or where they cannot be told from the next clause.
+TEST(StructureTextParse, ListLinesRefuseABreakOrFooterOutOfOrder)
+{
+    const std::string order
+        = "line 2: a list's break and footer lines are numbers DETAIL <= BREAK <= FOOTER <= 32000";
+    const std::string usage = "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] "
+                              "[help NUMBER] [menu-bar BAR] [highlight STYLE]";
+    struct Case {
+        const char* clause;
+        std::string reason;
+    } const cases[] = {
+        {"list-lines 20 40 39", order},
+        {"list-lines 20 40 -40", order},
+        {"list-lines 20 40 60 59", order},
+        {"list-lines 20 40 60 0", order},
+        {"list-lines 20 40 32001", order},
+        {"list-lines 20 40 60 40000", order},
+        {"list-lines 20 40 60 99999999999999999999", order},
+        {"list-lines 20 40 60 80 100", usage},
+        {"list-lines 20 40 60x", usage},
+        {"list-lines 20 40 60 help", usage},
+        {"list-lines 20 40 help 2 60", usage},
+        {"list-lines 40 20 60", "line 2: list lines are two numbers 0 <= HEADER < DETAIL <= 32000"},
+    };
+    for (const Case& c : cases) {
+        StructureDescription description;
+        std::string error;
+        EXPECT_EQ(ParseStructureText("table T\n form F " + std::string(c.clause) + "\nend\n", &description, &error), -1)
+            << c.clause;
+        EXPECT_EQ(error, c.reason) << c.clause;
     }
 }
 

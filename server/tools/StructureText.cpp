@@ -26,18 +26,27 @@ const char* const kStructureTextHelp =
     "      field ...                    up to the matching \"end\"; subtables\n"
     "      form ...                     nest at most 5 levels deep; a subtable's\n"
     "    end                            forms are written as a table's\n"
-    "    form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER]\n"
-    "         [menu-bar BAR]\n"
+    "    form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]]\n"
+    "         [help NUMBER] [menu-bar BAR]\n"
     "                                   a form of the table (at most 99); its\n"
     "                                   form method the method of code id ID;\n"
     "                                   shown as a list, its header ends at\n"
     "                                   HEADER and each row repeats the band\n"
     "                                   from HEADER to DETAIL (0 <= HEADER <\n"
-    "                                   DETAIL <= 32000); while it is in front\n"
-    "                                   the menus of the application's bar BAR\n"
-    "                                   (1 to 100) follow the process's own,\n"
-    "                                   and bar -BAR shows in their place\n"
-    "         [highlight STYLE]          its highlighted rows shown as a list\n"
+    "                                   DETAIL <= 32000); the break band from\n"
+    "                                   DETAIL to BREAK is drawn once below\n"
+    "                                   the rows, the footer band from BREAK\n"
+    "                                   to FOOTER at the bottom (DETAIL <=\n"
+    "                                   BREAK <= FOOTER <= 32000; a line left\n"
+    "                                   out lies on the line before it, and\n"
+    "                                   without a footer line the objects\n"
+    "                                   below the break line keep their own\n"
+    "                                   height at the bottom); while it is\n"
+    "                                   in front the menus of the application's\n"
+    "                                   bar BAR (1 to 100) follow the\n"
+    "                                   process's own, and bar -BAR shows in\n"
+    "                                   their place\n"
+    "         [highlight STYLE]         its highlighted rows shown as a list\n"
     "                                   are inverted (invert, the default) or\n"
     "                                   drawn with their objects in the look's\n"
     "                                   highlight colours (objects)\n"
@@ -262,13 +271,16 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                 return fail("\"form\" belongs in a table or a subtable");
             // "form NAME method ID": the form method is the method with
             // that code id (methods take ids 1 onward in their order).
-            // "list-lines HEADER DETAIL": the form's list areas.
+            // "list-lines HEADER DETAIL [BREAK [FOOTER]]": the form's list
+            // areas.
             // "help NUMBER": the help context the help key opens the
             // database's help at for the form's objects.
             const int formLine = number;
             int32_t method = 0;
             int32_t header = 0;
             int32_t detail = 0;
+            int32_t breakLine = 0;
+            int32_t footer = 0;
             const auto number = [](const std::string& word, long low, long high, int32_t* out) {
                 char* end = nullptr;
                 const long value = std::strtol(word.c_str(), &end, 10);
@@ -288,6 +300,29 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                     || detail <= header)
                     return fail("list lines are two numbers 0 <= HEADER < DETAIL <= 32000");
                 at += 3;
+                // A break line, then a footer line, may follow as numbers.
+                breakLine = detail;
+                footer = detail;
+                const auto lineFollows = [&] {
+                    if (words.size() <= at)
+                        return false;
+                    char* end = nullptr;
+                    (void)std::strtol(words[at].c_str(), &end, 10);   // only whether it is a number
+                    return end != words[at].c_str() && *end == 0;
+                };
+                const char* const order
+                    = "a list's break and footer lines are numbers DETAIL <= BREAK <= FOOTER <= 32000";
+                if (lineFollows()) {
+                    if (!number(words[at], detail, 32000, &breakLine))
+                        return fail(order);
+                    footer = breakLine;
+                    ++at;
+                    if (lineFollows()) {
+                        if (!number(words[at], breakLine, 32000, &footer))
+                            return fail(order);
+                        ++at;
+                    }
+                }
             }
             int32_t help = 0;
             if (words.size() >= at + 2 && words[at] == "help") {
@@ -316,8 +351,8 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                 at += 2;
             }
             if (words.size() != at)
-                return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL] [help NUMBER] "
-                            "[menu-bar BAR]");
+                return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] "
+                            "[help NUMBER] [menu-bar BAR] [highlight STYLE]");
             // A form in a subtable is the subtable's (subforms and the
             // entry of a subrecord show it).
             TableDescription& table = result.tables.back();
@@ -327,8 +362,8 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             forms.push_back(words[1]);
             methods.resize(forms.size(), 0);
             methods.back() = int16_t(method);
-            lines.resize(forms.size(), {0, 0});
-            lines.back() = {int16_t(header), int16_t(detail)};
+            lines.resize(forms.size(), FormListLines{});
+            lines.back() = {int16_t(header), int16_t(detail), int16_t(breakLine), int16_t(footer)};
             auto& helps = subtables.empty() ? table.formHelpContexts : subtables.back()->subtableFormHelpContexts;
             helps.resize(forms.size(), 0);
             helps.back() = help;

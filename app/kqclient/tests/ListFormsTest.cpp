@@ -522,23 +522,161 @@ end method
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dcx start"
 )";
 
-class ListDrawingClassesTest : public ServedSampleTest {
+// A list, or a form with a subform, that Kim's startup method shows for a
+// table of the test's own.
+class ListFrameTest : public ServedSampleTest {
 protected:
-    ListDrawingClassesTest() { fStructureOptions = kDrawingClassesStructure; }
+    explicit ListFrameTest(const char* structure) { fStructureOptions = structure; }
+
+    // Once the table's form is ready, its frame is taken and the form left;
+    // the method's alert follows, and the frame matches the golden image
+    // tests/data/kqclient-<golden>.png.
+    void ExpectListFrame(const std::string& table, const std::string& alert, const std::string& golden)
+    {
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: " + table + "\n", &output)) << output;
+        const std::string shot = fFolder + "/" + golden + ".png";
+        SendInput(PointerLine("move", 900, 700) + kIdle + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find("kqclient: alert: " + alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        ExpectGolden(shot, "kqclient-" + golden);
+    }
+};
+
+class ListDrawingClassesTest : public ListFrameTest {
+protected:
+    ListDrawingClassesTest() : ListFrameTest(kDrawingClassesStructure) {}
 };
 
 TEST_F(ListDrawingClassesTest, EachPartOfTheFormIsDrawnWhereItsPlaceAndKindSay)
 {
-    NativeChildProcess client;
-    std::string output;
-    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Dcx\n", &output)) << output;
-    const std::string shot = fFolder + "/list-drawing-classes.png";
-    SendInput(PointerLine("move", 900, 700) + kIdle + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
-    FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Drawing classes: 2\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    ExpectGolden(shot, "kqclient-list-drawing-classes");
+    ExpectListFrame("Dcx", "Drawing classes: 2", "list-drawing-classes");
+}
+
+// A list form with a break band and a footer of its own (lines 24, 44, 68
+// and 92): the header's title, three records on their rows with a rule
+// under each, then, once below the rows (the rows past the last record
+// stay empty), the break band's framed note and under it the footer's
+// text at the window's bottom. The frame matches
+// tests/data/kqclient-list-break-band.png.
+const char* const kBreakBandStructure = R"(
+table Lbb
+    field Word alpha length 20
+    form Rows list-lines 24 44 68 92
+end
+
+form-layout Lbb Rows
+    font 3 "Liberation Sans"
+    page
+        text 4 50 20 200 "Words" font 3 size 12 style 1
+        field 26 50 42 200 Word font 3 size 12
+        line 43 50 43 300 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        rectangle 46 46 66 300 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        text 48 50 64 290 "Once below the rows" font 3 size 12 style 2
+        text 72 50 88 290 "The footer" font 3 size 12
+    end
+end
+
+method "Lbb start"
+    $lbb:=New process("Lbb check";32000;"Lbb check")
+end method
+
+method "Lbb check"
+    For($i;1;3)
+        Prepare new record([Lbb])
+        [Lbb]Word:="Word "+Value to text($i)
+        Save record([Lbb])
+    End for
+    Select all records([Lbb])
+    Set output form([Lbb];"Rows")
+    Display selection([Lbb])
+    Show alert("Break band: "+Value to text(Records in selection([Lbb])))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Lbb start"
+)";
+
+class ListBreakBandTest : public ListFrameTest {
+protected:
+    ListBreakBandTest() : ListFrameTest(kBreakBandStructure) {}
+};
+
+TEST_F(ListBreakBandTest, TheBreakBandIsDrawnOnceBelowTheRowsAndTheFooterUnderIt)
+{
+    ExpectListFrame("Lbb", "Break band: 3", "list-break-band");
+}
+
+// A subform whose list form has a break band (lines 18, 36 and 60): a
+// bin's two parts on their rows under the header, and the band's framed
+// note at the subform's bottom, where the rows end. The frame matches
+// tests/data/kqclient-subform-break-band.png.
+const char* const kSubformBreakBandStructure = R"(
+table Bins
+    field Name alpha length 40
+    form Entry
+end
+
+table Parts
+    field Bin alpha length 40 -> Bins.Name
+    field Code alpha length 10
+    form Rows list-lines 18 36 60
+end
+
+form-layout Bins Entry
+    font 3 "Liberation Sans"
+    page
+        text 10 12 28 80 "Name" font 3 size 12
+        field 10 90 28 300 Name font 3 size 12
+        subform 36 12 150 280 Rows table Parts border 1
+        text 156 12 172 200 "Under the subform" font 3 size 12
+    end
+end
+
+form-layout Parts Rows
+    font 3 "Liberation Sans"
+    page
+        text 2 4 16 100 "Code" font 3 size 12 style 1
+        field 19 4 35 100 Code font 3 size 12
+        rectangle 38 4 58 260 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        text 40 8 56 250 "Below the parts" font 3 size 12 style 2
+    end
+end
+
+method "Bins start"
+    $bins:=New process("Bins check";32000;"Bins check")
+end method
+
+method "Bins check"
+    Prepare new record([Bins])
+    [Bins]Name:="Top"
+    Save record([Bins])
+    For($i;1;2)
+        Prepare new record([Parts])
+        [Parts]Bin:="Top"
+        [Parts]Code:="P"+Value to text($i)
+        Save record([Parts])
+    End for
+    Query criteria([Bins]Name;=;"Top")
+    First record([Bins])
+    Set input form([Bins];"Entry")
+    Modify record([Bins])
+    Show alert("Bin parts: "+Value to text(Records in table([Parts])))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Bins start"
+)";
+
+class SubformBreakBandTest : public ListFrameTest {
+protected:
+    SubformBreakBandTest() : ListFrameTest(kSubformBreakBandStructure) {}
+};
+
+TEST_F(SubformBreakBandTest, TheSubformsRowsEndAboveItsBreakBandAtItsBottom)
+{
+    ExpectListFrame("Bins", "Bin parts: 2", "subform-break-band");
 }
 
 // A list of a table of the test's own whose form method writes down each

@@ -143,3 +143,69 @@ TEST(ListAreas, TheBreakAreaLiesBetweenTheRowsAndTheFooter)
         EXPECT_EQ(list.RowsRect().bottom, c.rowsBottom) << c.what;
     }
 }
+
+// Where the objects below the rows sit in the window (content 50, 100 to
+// 350, 300): an object of the break band with the break line on the break
+// area's bottom, one of the footer with the footer's bottom on the
+// content's. A form without a footer line gives its footer the height its
+// objects below the break line need; one without a break band (as stored
+// forms were) keeps its footer objects right under the rows, as before.
+// The frame a horizontal scroll redraws reaches down to the break area's
+// bottom (the footer does not scroll sideways); a vertical one's is the
+// rows area.
+TEST(ListAreas, TheBandsBelowTheRowsSitAboveTheContentsBottom)
+{
+    struct Case {
+        const char* what;
+        int16_t breakLine;
+        int16_t footer;
+        int16_t rowsBottom;
+        int16_t breakBottom;
+        int16_t totalTop;
+        int16_t sumTop;
+    } const cases[] = {
+        {"break and footer lines", kBreak, kFooter, 260, 280, 262, 282},
+        {"no footer line", kBreak, kBreak, 262, 282, 264, 284},
+        {"stored lines", kDetail, kDetail, 262, 262, 0, 284},
+    };
+    for (const Case& c : cases) {
+        FormBuilder form(1);
+        form.Add(1, FormObjectKind::kStaticText, Rect{2, 10, 18, 90}, "Title");
+        form.Add(1, FormObjectKind::kField, Rect{22, 10, 38, 90}, "Cell");
+        form.Add(1, FormObjectKind::kStaticText, Rect{42, 10, 58, 90}, "Total");
+        form.Add(1, FormObjectKind::kStaticText, Rect{62, 10, 78, 90}, "Sum");
+        VFormListContext list(int16_t(1));
+        ASSERT_TRUE(list.TakeFormRecord(form.Release(), 101)) << c.what;
+        list.SetListLines(kHeader, kDetail, c.breakLine, c.footer);
+        list.SetAreaOrigin(50, 100);
+        list.SetAreaWidth(300);
+        list.SetAreaHeight(200);
+        const Rect rows = list.RowsRect();
+        EXPECT_EQ(rows.top, 120) << c.what;
+        EXPECT_EQ(rows.bottom, c.rowsBottom) << c.what;
+        EXPECT_EQ(list.GetBreakArea().bottom, c.breakBottom) << c.what;
+        const Rect title = list.FormToLocal(Rect{2, 10, 18, 90});
+        EXPECT_EQ(title.top, 102) << c.what;
+        EXPECT_EQ(title.left, 60) << c.what;
+        if (c.breakLine > kDetail) {
+            const Rect total = list.FormToLocal(Rect{42, 10, 58, 90});
+            EXPECT_EQ(total.top, c.totalTop) << c.what;
+            EXPECT_EQ(total.bottom, c.totalTop + 16) << c.what;
+            EXPECT_EQ(total.left, 60) << c.what;
+        }
+        const Rect sum = list.FormToLocal(Rect{62, 10, 78, 90});
+        EXPECT_EQ(sum.top, c.sumTop) << c.what;
+        EXPECT_EQ(sum.bottom, c.sumTop + 16) << c.what;
+        EXPECT_EQ(sum.left, 60) << c.what;
+
+        const Rect sideways = list.GetFrameRect(/*horizontal=*/true, /*vertical=*/false);
+        EXPECT_EQ(sideways.top, 100) << c.what;
+        EXPECT_EQ(sideways.left, 50) << c.what;
+        EXPECT_EQ(sideways.bottom, c.breakBottom) << c.what;
+        EXPECT_EQ(sideways.right, 350) << c.what;
+        const Rect down = list.GetFrameRect(/*horizontal=*/false, /*vertical=*/true);
+        EXPECT_TRUE(down.top == rows.top && down.left == rows.left && down.bottom == rows.bottom
+            && down.right == rows.right)
+            << c.what;
+    }
+}

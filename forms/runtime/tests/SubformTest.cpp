@@ -180,10 +180,12 @@ TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
     EXPECT_EQ(list.RowHeight(), 16);
 
     list.PlaceOn(Rect{100, 50, 200, 250});
+    // The rows end above the break band (detail 32 to break 48), which
+    // takes the subform's bottom 16 pixels: four whole rows show.
     const Rect rowsArea = list.GetRowsArea();
     EXPECT_EQ(rowsArea.top, 116);
-    EXPECT_EQ(rowsArea.bottom, 200);
-    EXPECT_EQ(list.PageRows(), 5);
+    EXPECT_EQ(rowsArea.bottom, 184);
+    EXPECT_EQ(list.PageRows(), 4);
     // The header sits at the list's top; a row object on the first row.
     const Rect title = list.FormToLocal(Rect{0, 0, 14, 60});
     EXPECT_EQ(title.top, 100);
@@ -201,8 +203,9 @@ TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
 }
 
 // The break band (detail 32 to break 48; a subform's footer ends there)
-// lies at the subform's bottom; its frame reaches down to it with the
-// flag, otherwise it is the rows area. Stored forms keep no break band.
+// lies at the subform's bottom, the rows end above it and an object of the
+// band sits in it; the frame reaches down to it horizontally, otherwise it
+// is the rows area. Stored forms keep no break band.
 TEST_F(SubformContextTest, TheFrameReachesTheBreakAreaOrIsTheRowsArea)
 {
     struct Case {
@@ -213,11 +216,12 @@ TEST_F(SubformContextTest, TheFrameReachesTheBreakAreaOrIsTheRowsArea)
         int16_t breakTop;
         int16_t breakBottom;
         int16_t rowsTop;
+        int16_t rowsBottom;
     } const cases[] = {
-        {"a break band", 40, 48, Rect{100, 50, 200, 250}, 184, 200, 116},
-        {"the break band only", 10, 48, Rect{100, 50, 200, 250}, 184, 200, 116},
-        {"a short subform", 40, 48, Rect{100, 50, 110, 250}, 100, 116, 110},
-        {"stored lines", 32, 32, Rect{100, 50, 200, 250}, 200, 200, 116},
+        {"a break band", 40, 48, Rect{100, 50, 200, 250}, 184, 200, 116, 184},
+        {"the break band only", 10, 48, Rect{100, 50, 200, 250}, 184, 200, 116, 184},
+        {"a short subform", 40, 48, Rect{100, 50, 110, 250}, 100, 116, 110, 110},
+        {"stored lines", 32, 32, Rect{100, 50, 200, 250}, 200, 200, 116, 200},
     };
     for (const Case& c : cases) {
         std::unique_ptr<VFormContext> enclosing = FormWithSubform(2);
@@ -228,6 +232,7 @@ TEST_F(SubformContextTest, TheFrameReachesTheBreakAreaOrIsTheRowsArea)
         sousrec list(enclosing.get(), subform, 1, 2, settings);
         FormBuilder rows(1);
         rows.Add(1, FormObjectKind::kField, Rect{16, 0, 32, 100}, "Item");
+        rows.Add(1, FormObjectKind::kStaticText, Rect{34, 0, 46, 100}, "Total");
         ASSERT_TRUE(list.TakeFormRecord(rows.Release(), 26001));
         ASSERT_TRUE(list.ApplyListLines(c.footer, 16, 32, c.breakLine)) << c.what;
         EXPECT_EQ(list.BreakLine(), c.breakLine) << c.what;
@@ -237,14 +242,20 @@ TEST_F(SubformContextTest, TheFrameReachesTheBreakAreaOrIsTheRowsArea)
         EXPECT_EQ(area.bottom, c.breakBottom) << c.what;
         EXPECT_EQ(area.left, c.placed.left) << c.what;
         EXPECT_EQ(area.right, c.placed.right) << c.what;
-        const Rect whole = list.GetFrameRect(/*toBreakBottom=*/true);
+        const Rect whole = list.GetFrameRect(/*horizontal=*/true, /*vertical=*/false);
         EXPECT_EQ(whole.top, c.placed.top) << c.what;
         EXPECT_EQ(whole.bottom, c.breakBottom) << c.what;
         EXPECT_EQ(whole.left, c.placed.left) << c.what;
         EXPECT_EQ(whole.right, c.placed.right) << c.what;
-        const Rect frame = list.GetFrameRect(/*toBreakBottom=*/false);
+        const Rect frame = list.GetFrameRect(/*horizontal=*/false, /*vertical=*/true);
         const Rect rowsArea = list.GetRowsArea();
         EXPECT_EQ(frame.top, c.rowsTop) << c.what;
+        EXPECT_EQ(frame.bottom, c.rowsBottom) << c.what;
+        if (c.breakLine > 32) {
+            const Rect total = list.FormToLocal(Rect{34, 0, 46, 100});
+            EXPECT_EQ(total.top, c.breakBottom - 14) << c.what;
+            EXPECT_EQ(total.bottom, c.breakBottom - 2) << c.what;
+        }
         EXPECT_TRUE(frame.top == rowsArea.top && frame.left == rowsArea.left && frame.bottom == rowsArea.bottom
             && frame.right == rowsArea.right)
             << c.what;
@@ -303,7 +314,8 @@ TEST_F(SubformContextTest, AResizedSubformMovesAndGrowsItsObjectsByTheirFlags)
     const Rect content = list.GetContentRect(false);
     EXPECT_EQ(content.right, 290);
     EXPECT_EQ(content.bottom, 220);
-    EXPECT_EQ(list.PageRows(), 6);
+    // The rows, 16 high, run from 116 down to the 16-pixel break band.
+    EXPECT_EQ(list.PageRows(), 5);
 }
 
 // A vertical bar to the right of a subform 100 high: its arrows, the page
