@@ -262,7 +262,7 @@ bool VFormScroller::TrackClick(VFormContext& context, Point point, bool* thumb, 
     if (!context.PrepareForAction(*vertical ? 1 : 0))
         return true;
     // A page is what the context's frame shows (a list's rows area).
-    const Rect area = context.GetFrameRect();
+    const Rect area = context.GetFrameRect(/*horizontal=*/!*vertical, /*vertical=*/*vertical);
     const int32_t page = *vertical ? int32_t(area.bottom) - area.top : int32_t(area.right) - area.left;
     const int32_t step = *vertical ? context.GetVerticalScrollStep() : context.GetHorizontalScrollStep();
     const int32_t value = *vertical ? context.VScroll() : context.HScroll();

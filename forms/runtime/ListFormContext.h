@@ -200,9 +200,7 @@ public:
     // The list's own bars and the wheel scroll it by whole rows: its
     // vertical position is the first row in view times the row height, at
     // most the row that shows the last record at the bottom of a page; a
-    // page is the rows area (its frame). A list inside another form keeps
-    // the form context's scrolling.
-    Rect GetFrameRect() const override { return Enclosing() == nullptr ? RowsRect() : VFormContext::GetFrameRect(); }
+    // page is the rows area (its vertical frame, GetFrameRect).
     int32_t GetMaxVScroll() override;
     void ScrollContent(int32_t dh, int32_t dv, bool updateNow) override;
     // Whether the rows' pixels may be moved as the rows scroll, and the

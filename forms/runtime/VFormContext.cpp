@@ -813,10 +813,11 @@ void VFormContext::UpdateScroller()
     if (fScroller == nullptr)
         return;
     fScroller->Relayout(GetContentRect(false));
-    // A page is what the frame shows (a list's rows area).
-    const Rect frame = GetFrameRect();
-    const bool h = fScroller->UpdateHorizontal(fHScroll, GetMaxHScroll(), int32_t(frame.right) - frame.left);
-    const bool v = fScroller->UpdateVertical(fVScroll, GetMaxVScroll(), int32_t(frame.bottom) - frame.top);
+    // A page is what the frame shows that way (a list's rows area).
+    const Rect across = GetFrameRect(/*horizontal=*/true, /*vertical=*/false);
+    const Rect down = GetFrameRect(/*horizontal=*/false, /*vertical=*/true);
+    const bool h = fScroller->UpdateHorizontal(fHScroll, GetMaxHScroll(), int32_t(across.right) - across.left);
+    const bool v = fScroller->UpdateVertical(fVScroll, GetMaxVScroll(), int32_t(down.bottom) - down.top);
     // A bar whose values changed is drawn again.
     if (fEnclosing == nullptr && h)
         InvalRect(fScroller->HorizontalRect());
