@@ -556,8 +556,6 @@ void VFormListContext::ClassifyObjects()
         VFormObject* object = ObjectOf(o);
         if (object == nullptr)
             continue;
-        // The stored form keeps no row state: every object shows in every
-        // row its classes allow.
         const bool inRow = object->IsInRowArea(/*partly=*/false);
         uint32_t classes = 0;
         bool spread = false;
@@ -566,6 +564,12 @@ void VFormListContext::ClassifyObjects()
             classes = !button ? kDrawPlainRows | kDrawPastEndRows : (fEnterableInList ? kDrawPlainRows : 0);
             if (fEnterableInList || !button)
                 classes |= kDrawHighlightedRows;
+            // A row object that shows only on the marked (highlighted) rows,
+            // or only on the others; rows past the last record are unmarked.
+            if (o->rowVisibility == kRowVisibilityMarked)
+                classes &= ~(kDrawPlainRows | kDrawPastEndRows);
+            else if (o->rowVisibility == kRowVisibilityUnmarked)
+                classes &= ~kDrawHighlightedRows;
             spread = true;
         } else {
             classes = kDrawOverRows;
@@ -589,6 +593,33 @@ void VFormListContext::ClassifyObjects()
         }
         object->SetStateFlags(object->StateFlags() | classes);
     }
+}
+
+bool VFormListContext::IsRowMarked(int32_t row) const
+{
+    if (row < 0)
+        row = fDrawRow;
+    if (row < 0)
+        return true;
+    const int16_t table = TableNumber();
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return row == fCurrentRow;
+    const int32_t record = GetSelectedRecordNumber(row, table);
+    return record >= 0 && state->userSet->Contains(record);
+}
+
+bool VFormListContext::InRowBand(const FormObject* entry) const
+{
+    return RectInRowArea(entry->bounds, /*partly=*/false);
+}
+
+bool VFormListContext::ShowsOnRow(const FormObject& entry, int32_t row) const
+{
+    const uint8_t rows = entry.rowVisibility;
+    if ((rows != kRowVisibilityMarked && rows != kRowVisibilityUnmarked) || !InRowBand(&entry))
+        return true;
+    return IsRowMarked(row) == (rows == kRowVisibilityMarked);
 }
 
 void VFormListContext::DrawClass(VPainter& painter, const Rect& area, uint32_t classes, bool pastEnd)
@@ -628,12 +659,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
     fDrawRow = -1;
     DrawClass(painter, area, kDrawOverRows, false);
     const bool highlightSet = state->userSet && state->userSet->Count() > 0;
-    const auto highlighted = [&](int32_t row) {
-        if (!highlightSet)
-            return row == fCurrentRow;
-        const int32_t record = GetSelectedRecordNumber(row, table);
-        return record >= 0 && state->userSet->Contains(record);
-    };
+    const auto highlighted = [&](int32_t row) { return IsRowMarked(row); };
     // While a row is typed into, rows drawn before show what they showed
     // then: the pass loads no record (the typing's keys cost no request).
     bool fromCache = fCells.IsEditing();

@@ -535,6 +535,13 @@ Rect sousrec::FormToLocal(const Rect& rect) const
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
 }
 
+bool sousrec::IsRowMarked(int32_t row) const
+{
+    if (row < 0)
+        row = fDrawRow;
+    return row < 0 || row == fHighlighted;
+}
+
 bool sousrec::InRowBand(const FormObject* entry) const
 {
     return entry->bounds.top >= fHeader && entry->bounds.bottom <= fDetail;
@@ -635,7 +642,7 @@ void sousrec::DrawBand(VPainter& painter, const Rect& area, bool rowBand)
             continue;
         const bool inRow = o->bounds.top >= fHeader && o->bounds.bottom <= fDetail;
         // What lies below the row band is a footer the subform does not show.
-        if (inRow != rowBand || (!inRow && o->bounds.top >= fDetail))
+        if (inRow != rowBand || (!inRow && o->bounds.top >= fDetail) || (inRow && !ShowsOnRow(*o, fDrawRow)))
             continue;
         if (!ObjectIntersectsRect(area, object->GetBounds(), uint8_t(o->kind)))
             continue;

@@ -538,7 +538,13 @@ bool VFormObject::IsShown() const
 {
     if (IsHidden())
         return false;
-    return fPage == 0 || fPage == fContext->CurrentPage();
+    return (fPage == 0 || fPage == fContext->CurrentPage()) && ShowsOnRow(-1);
+}
+
+bool VFormObject::ShowsOnRow(int32_t row) const
+{
+    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    return list == nullptr || list->ShowsOnRow(*fDescription, row);
 }
 
 void VFormObject::EmptyRowCache()
@@ -635,7 +641,7 @@ bool VFormObject::CanEnterRow(int32_t mode, int32_t /*row*/) const
 
 bool VFormObject::IsShownAt(int32_t row) const
 {
-    if (IsHidden() || (fPage != 0 && fPage != fContext->CurrentPage()))
+    if (IsHidden() || (fPage != 0 && fPage != fContext->CurrentPage()) || !ShowsOnRow(row))
         return false;
     const auto* list = AsListContext(fContext);
     if (list == nullptr || !IsInRowArea(false))
