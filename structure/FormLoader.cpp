@@ -845,12 +845,12 @@ int16_t ReadObjectList(FormDescriptionStream* stream, bool nested, FormPageChain
         stream->position += 2;
         if (!IsStoredKind(kind))
             return 0;
-        FormObject* record = NewFormObjectRecord(FormObjectKind(kind));
-        if (record == nullptr)
-            return kTbMemFullErr;
         // The byte after the kind: on which rows of a list the object shows.
         if (rowVisibility > kRowVisibilityUnmarked)
             return kErrFormDamaged;
+        FormObject* record = NewFormObjectRecord(FormObjectKind(kind));
+        if (record == nullptr)
+            return kTbMemFullErr;
         record->rowVisibility = rowVisibility;
         AppendToChain(chain, record);
         if (int16_t err = ReadObjectBody(stream, record, nested); err != 0)

@@ -552,6 +552,16 @@ void VFormListContext::ClassifyObjects()
         r.bottom = std::max<int16_t>(r.bottom, int16_t(r.top + 1));
         return r;
     };
+    // The rows a row object may be drawn in: one that shows only on the
+    // marked (highlighted) rows, or only on the others; rows past the last
+    // record are unmarked.
+    const auto rowsAllowed = [this](const FormObject* o) -> uint32_t {
+        if (!InRowBand(o) || o->rowVisibility == 0)
+            return ~0u;
+        if (o->rowVisibility == kRowVisibilityMarked)
+            return ~(kDrawPlainRows | kDrawPastEndRows);
+        return o->rowVisibility == kRowVisibilityUnmarked ? ~kDrawHighlightedRows : ~0u;
+    };
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
         VFormObject* object = ObjectOf(o);
         if (object == nullptr)
@@ -564,12 +574,7 @@ void VFormListContext::ClassifyObjects()
             classes = !button ? kDrawPlainRows | kDrawPastEndRows : (fEnterableInList ? kDrawPlainRows : 0);
             if (fEnterableInList || !button)
                 classes |= kDrawHighlightedRows;
-            // A row object that shows only on the marked (highlighted) rows,
-            // or only on the others; rows past the last record are unmarked.
-            if (o->rowVisibility == kRowVisibilityMarked)
-                classes &= ~(kDrawPlainRows | kDrawPastEndRows);
-            else if (o->rowVisibility == kRowVisibilityUnmarked)
-                classes &= ~kDrawHighlightedRows;
+            classes &= rowsAllowed(o);
             spread = true;
         } else {
             classes = kDrawOverRows;
@@ -588,7 +593,7 @@ void VFormListContext::ClassifyObjects()
                     || a.bottom <= r.top)
                     continue;
                 if (fEnterableInList || !other->IsButtonKind() || !other->IsInRowArea(/*partly=*/false))
-                    other->SetStateFlags(other->StateFlags() | given);
+                    other->SetStateFlags(other->StateFlags() | (given & rowsAllowed(above)));
             }
         }
         object->SetStateFlags(object->StateFlags() | classes);

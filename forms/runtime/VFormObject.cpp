@@ -543,6 +543,8 @@ bool VFormObject::IsShown() const
 
 bool VFormObject::ShowsOnRow(int32_t row) const
 {
+    if (fDescription->rowVisibility == 0)
+        return true;
     const auto* list = dynamic_cast<const VFormListContext*>(fContext);
     return list == nullptr || list->ShowsOnRow(*fDescription, row);
 }

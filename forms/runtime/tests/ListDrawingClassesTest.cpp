@@ -290,7 +290,8 @@ TEST(ListDrawingClasses, AnObjectDrawsWithinItsBandOfTheList)
 // (its highlighted rows) or only on the others: the classes leave them out
 // of the other rows, and for a row given the list's mark decides whether
 // they show (a row of -1, with none drawn, counts as marked). An object
-// outside the row template shows whatever its byte. Without a table and a
+// outside the row template shows whatever its byte; the classes an object
+// under it spreads to it stay within its own rows. Without a table and a
 // current row no row is marked.
 TEST(ListDrawingClasses, RowVisibilityKeepsObjectsToMarkedOrOtherRows)
 {
@@ -298,6 +299,9 @@ TEST(ListDrawingClasses, RowVisibilityKeepsObjectsToMarkedOrOtherRows)
     form.Add(1, FormObjectKind::kField, Rect{22, 10, 38, 60}, "Chosen")->rowVisibility = kRowVisibilityMarked;
     form.Add(1, FormObjectKind::kField, Rect{22, 70, 38, 120}, "Plain")->rowVisibility = kRowVisibilityUnmarked;
     form.Add(1, FormObjectKind::kStaticText, Rect{4, 10, 18, 90}, "Title")->rowVisibility = kRowVisibilityUnmarked;
+    // Over the field of the other rows, in its place: the field's classes
+    // do not bring it into the other rows.
+    form.Add(1, FormObjectKind::kStaticText, Rect{22, 70, 38, 120}, "Over")->rowVisibility = kRowVisibilityMarked;
     form.AddActive(1, Rect{22, 130, 38, 200}, "vChosen", 0)->rowVisibility = kRowVisibilityMarked;
     form.AddActive(1, Rect{22, 210, 38, 280}, "vPlain", 0)->rowVisibility = kRowVisibilityUnmarked;
     form.AddActive(1, Rect{22, 290, 38, 350}, "vEvery", 0);
@@ -308,6 +312,7 @@ TEST(ListDrawingClasses, RowVisibilityKeepsObjectsToMarkedOrOtherRows)
     EXPECT_EQ(ClassesOf(*list, "Chosen"), kHigh);
     EXPECT_EQ(ClassesOf(*list, "Plain"), kPlain | kPastEnd);
     EXPECT_EQ(ClassesOf(*list, "Title"), kOver);
+    EXPECT_EQ(ClassesOf(*list, "Over"), kHigh);
     struct Case {
         const char* object;
         bool shown;          // IsShown, no row drawn
