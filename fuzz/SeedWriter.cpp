@@ -2265,13 +2265,13 @@ void FormSeeds()
     const std::string text = "table T\n field A alpha\n form F\n form G\nend\n"
         "choice-list L a b..d\n"
         "help-tip H \"A <[T]A> hint\"\n"
-        "form-layout T F\n font 3 Geneva\n page\n  text 1 2 3 4 \":12,3\" font 3 size 12\n"
+        "form-layout T F\n font 3 Geneva\n page\n  text 1 2 3 4 \":12,3\" font 3 size 12 rows highlighted\n"
         "  field 5 6 7 8 A entry code 4 title Name filter &9## resize 10 choices L required L maximum 12.5 minimum date 2020-01-31\n"
         "  field 5 6 7 8 A excluded L maximum time 12:30:00 tip H drag drop default Fre#xsh\n  line 9 9 9 40 line 1 2\n"
-        "  oval 30 40 10 20\n  active 1 1 14 60 vDef 0 default \"#D\" format x\n"
+        "  oval 30 40 10 20 rows others\n  active 1 1 14 60 vDef 0 default \"#D\" format x rows highlighted\n"
         "  object-group\n   active 1 1 14 60 r1 radio size 9 resize 5\n   active 20 1 40 60 r2 radio size 12\n"
         "   object-group\n    group-box 0 0 50 50 Box\n   end\n  end\n end\n page\n"
-        "  picture 0 0 10 10 00010203\n  subform 0 0 10 10 Sub\n  matrix 0 0 5 5 colors 1 2\n end\nend\n"
+        "  picture 0 0 10 10 00010203 rows others\n  subform 0 0 10 10 Sub rows highlighted\n  matrix 0 0 5 5 colors 1 2\n end\nend\n"
         "form-layout T G\n page\n end\nend\n";
     StructureDescription description;
     std::vector<StructureResource> resources;
@@ -2308,7 +2308,7 @@ void FormSeeds()
     // object's chunk file, which the form runtime reads when it draws it.
     const std::string listBox = "table T\n field A alpha\n form F\nend\n"
         "form-layout T F\n page\n  text 1 2 3 4 Title\n"
-        "  list-box 8 8 100 150 aSel drag drop aA 60 A vSort aB 40 B - show=checkbox aC 40 C - show=dropdown true=Y false=N\n"
+        "  list-box 8 8 100 150 aSel drag rows others drop aA 60 A vSort aB 40 B - show=checkbox aC 40 C - show=dropdown true=Y false=N\n"
         "  oval 30 40 10 20\n end\nend\n";
     StructureDescription listDescription;
     std::vector<StructureResource> listForms;
@@ -2581,6 +2581,14 @@ void StructureTextSeeds()
         " form Inverted method 1 list-lines 0 18 help 5 menu-bar 1 highlight invert\n"
         " subtable S\n  field Y alpha\n  form Rows list-lines 0 16 highlight objects\n end\nend\n"
         "menu-bar 1 M\nmenu-item I\n");
+    Seed("structuretext", "row-visibility",
+        "table T\n field A alpha\n form F list-lines 20 40 highlight objects\nend\n"
+        "form-layout T F\n page\n  field 22 2 38 100 A rows others\n  text 22 2 38 100 Chosen rows highlighted\n"
+        "  subform 0 0 10 10 - rows others border 1\n  picture 0 0 10 10 0102 rows highlighted\n end\nend\n");
+    Seed("structuretext", "faulty-row-visibility",
+        "table T\n field A alpha\n form F\nend\n"
+        "form-layout T F\n page\n  field 22 2 38 100 A rows\n  oval 1 2 3 4 rows marked\n"
+        "  picture 0 0 10 10 0102 others\n end\nend\n");
     Seed("structuretext", "faulty-form-highlight-styles",
         "table T\n form A highlight\n form B highlight 1\n form C highlight objects invert\n"
         " form D highlight Objects\nend\n");

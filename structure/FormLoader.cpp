@@ -841,12 +841,17 @@ int16_t ReadObjectList(FormDescriptionStream* stream, bool nested, FormPageChain
         if (!Need(*stream, 2))
             return kErrFormDamaged;
         uint8_t kind = stream->data[stream->position];
+        const uint8_t rowVisibility = stream->data[stream->position + 1];
         stream->position += 2;
         if (!IsStoredKind(kind))
             return 0;
+        // The byte after the kind: on which rows of a list the object shows.
+        if (rowVisibility > kRowVisibilityUnmarked)
+            return kErrFormDamaged;
         FormObject* record = NewFormObjectRecord(FormObjectKind(kind));
         if (record == nullptr)
             return kTbMemFullErr;
+        record->rowVisibility = rowVisibility;
         AppendToChain(chain, record);
         if (int16_t err = ReadObjectBody(stream, record, nested); err != 0)
             return err;

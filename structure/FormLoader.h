@@ -115,7 +115,9 @@ struct FormDescriptionStream {
     int16_t currentGroup = 0;
 };
 // Appends the objects of one stored list to the chain: a kind byte 0, or
-// one that is not stored, ends it. nested is set inside a group.
+// one that is not stored, ends it. The byte after an object's kind byte is
+// its row visibility (0, or a kRowVisibility value; any other is
+// kErrFormDamaged). nested is set inside a group.
 [[nodiscard]] int16_t ReadObjectList(FormDescriptionStream* stream, bool nested, FormPageChain* chain);
 
 // Links the form's inherited form in front of its page-0 objects.

@@ -34,6 +34,12 @@ enum class FormObjectKind : uint8_t {
     kListGrid = 22,
 };
 
+// The row-visibility byte of an object in a list form's row band: the
+// object shows only on the rows the list marks (its highlighted rows), or
+// only on the others.
+constexpr uint8_t kRowVisibilityMarked = 1;
+constexpr uint8_t kRowVisibilityUnmarked = 2;
+
 // The stored attribute blocks' sizes by kind.
 constexpr int32_t kFieldObjectBlockSize = 28;
 constexpr int32_t kShapeBlockSize = 34;      // kinds 2, 3, 4, 6
@@ -266,7 +272,10 @@ struct FormObject {
     FormObject* next = nullptr;
     int32_t secondLink = 0;
     FormObjectKind kind = FormObjectKind::kField;
-    uint8_t spare = 0;
+    // In a list form's row band: on which rows the object shows (the
+    // kRowVisibility values; 0 and any other value: on every row). Stored
+    // in the byte after the kind byte.
+    uint8_t rowVisibility = 0;
     int16_t originTable = 0;
     int16_t originFormId = 0;
     uint8_t flags = 0;                 // bits 0 and 1 start clear

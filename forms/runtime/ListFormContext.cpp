@@ -639,12 +639,20 @@ void VFormListContext::ClassifyObjects()
         r.bottom = std::max<int16_t>(r.bottom, int16_t(r.top + 1));
         return r;
     };
+    // The rows a row object may be drawn in: one that shows only on the
+    // marked (highlighted) rows, or only on the others; rows past the last
+    // record are unmarked.
+    const auto rowsAllowed = [this](const FormObject* o) -> uint32_t {
+        if (!InRowBand(o) || o->rowVisibility == 0)
+            return ~0u;
+        if (o->rowVisibility == kRowVisibilityMarked)
+            return ~(kDrawPlainRows | kDrawPastEndRows);
+        return o->rowVisibility == kRowVisibilityUnmarked ? ~kDrawHighlightedRows : ~0u;
+    };
     for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
         VFormObject* object = ObjectOf(o);
         if (object == nullptr)
             continue;
-        // The stored form keeps no row state: every object shows in every
-        // row its classes allow.
         const bool inRow = object->IsInRowArea(/*partly=*/false);
         uint32_t classes = 0;
         bool spread = false;
@@ -653,6 +661,7 @@ void VFormListContext::ClassifyObjects()
             classes = !button ? kDrawPlainRows | kDrawPastEndRows : (fEnterableInList ? kDrawPlainRows : 0);
             if (fEnterableInList || !button)
                 classes |= kDrawHighlightedRows;
+            classes &= rowsAllowed(o);
             spread = true;
         } else {
             classes = kDrawOverRows;
@@ -671,11 +680,38 @@ void VFormListContext::ClassifyObjects()
                     || a.bottom <= r.top)
                     continue;
                 if (fEnterableInList || !other->IsButtonKind() || !other->IsInRowArea(/*partly=*/false))
-                    other->SetStateFlags(other->StateFlags() | given);
+                    other->SetStateFlags(other->StateFlags() | (given & rowsAllowed(above)));
             }
         }
         object->SetStateFlags(object->StateFlags() | classes);
     }
+}
+
+bool VFormListContext::IsRowMarked(int32_t row) const
+{
+    if (row < 0)
+        row = fDrawRow;
+    if (row < 0)
+        return true;
+    const int16_t table = TableNumber();
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return row == fCurrentRow;
+    const int32_t record = GetSelectedRecordNumber(row, table);
+    return record >= 0 && state->userSet->Contains(record);
+}
+
+bool VFormListContext::InRowBand(const FormObject* entry) const
+{
+    return RectInRowArea(entry->bounds, /*partly=*/false);
+}
+
+bool VFormListContext::ShowsOnRow(const FormObject& entry, int32_t row) const
+{
+    const uint8_t rows = entry.rowVisibility;
+    if ((rows != kRowVisibilityMarked && rows != kRowVisibilityUnmarked) || !InRowBand(&entry))
+        return true;
+    return IsRowMarked(row) == (rows == kRowVisibilityMarked);
 }
 
 void VFormListContext::DrawClass(VPainter& painter, const Rect& area, uint32_t classes, bool pastEnd)
@@ -715,12 +751,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
     fDrawRow = -1;
     DrawClass(painter, area, kDrawOverRows, false);
     const bool highlightSet = state->userSet && state->userSet->Count() > 0;
-    const auto highlighted = [&](int32_t row) {
-        if (!highlightSet)
-            return row == fCurrentRow;
-        const int32_t record = GetSelectedRecordNumber(row, table);
-        return record >= 0 && state->userSet->Contains(record);
-    };
+    const auto highlighted = [&](int32_t row) { return IsRowMarked(row); };
     // While a row is typed into, rows drawn before show what they showed
     // then: the pass loads no record (the typing's keys cost no request).
     bool fromCache = fCells.IsEditing();

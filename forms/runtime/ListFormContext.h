@@ -295,6 +295,17 @@ public:
     int32_t EditedRow() const { return fCells.Row(); }
     // The row being drawn or placed on (-1: none).
     int32_t DrawnRow() const { return fDrawRow; }
+    // The list's mark of the row (-1: the row being drawn; with none, the
+    // row counts as marked): the row shows a highlighted record, or, while
+    // the table has no highlighted records, it is the current row.
+    virtual bool IsRowMarked(int32_t row) const;
+    // Whether the object lies wholly inside the row band.
+    virtual bool InRowBand(const FormObject* entry) const;
+    // Whether the object shows on the row (-1: the row being drawn): an
+    // object of the row band whose row visibility is kRowVisibilityMarked
+    // only on marked rows, kRowVisibilityUnmarked only on the others;
+    // every other object on every row.
+    bool ShowsOnRow(const FormObject& entry, int32_t row) const;
     // The keys while a cell is typed into (see RowCellEditing::HandleKey).
     bool HandleCellKey(uint8_t character, uint16_t modifiers) { return fCells.HandleKey(character, modifiers); }
     // A new record added to the list where it shows (see the class

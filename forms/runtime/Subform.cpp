@@ -539,6 +539,13 @@ Rect sousrec::FormToLocal(const Rect& rect) const
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
 }
 
+bool sousrec::IsRowMarked(int32_t row) const
+{
+    if (row < 0)
+        row = fDrawRow;
+    return row < 0 || row == fHighlighted;
+}
+
 bool sousrec::InRowBand(const FormObject* entry) const
 {
     return entry->bounds.top >= fHeader && entry->bounds.bottom <= fDetail;
@@ -646,7 +653,7 @@ void sousrec::DrawBand(VPainter& painter, const Rect& area, Band band)
         // show.
         bool picked = (bottom > fDetail && bottom <= fBreak) || (top >= fDetail && top < fBreak);
         if (band == Band::kRow)
-            picked = inRow;
+            picked = inRow && ShowsOnRow(*o, fDrawRow);
         else if (band == Band::kHeader)
             picked = !inRow && top < fDetail;
         if (!picked)

@@ -241,8 +241,11 @@ protected:
         return VFormContext::IsInFilterArea(entry, filter);
     }
 
+    // The highlighted row is the marked one.
+    bool IsRowMarked(int32_t row) const override;
+    bool InRowBand(const FormObject* entry) const override;
+
 private:
-    bool InRowBand(const FormObject* entry) const;
     // A field object of the row band that takes typing in the row (mode
     // 1: a click, 2: the keyboard), by the rules of a list's rows.
     bool IsRowCell(const FormObject* entry, int32_t mode, int32_t row) const;

@@ -539,7 +539,15 @@ bool VFormObject::IsShown() const
 {
     if (IsHidden())
         return false;
-    return fPage == 0 || fPage == fContext->CurrentPage();
+    return (fPage == 0 || fPage == fContext->CurrentPage()) && ShowsOnRow(-1);
+}
+
+bool VFormObject::ShowsOnRow(int32_t row) const
+{
+    if (fDescription->rowVisibility == 0)
+        return true;
+    const auto* list = dynamic_cast<const VFormListContext*>(fContext);
+    return list == nullptr || list->ShowsOnRow(*fDescription, row);
 }
 
 void VFormObject::EmptyRowCache()
@@ -636,7 +644,7 @@ bool VFormObject::CanEnterRow(int32_t mode, int32_t /*row*/) const
 
 bool VFormObject::IsShownAt(int32_t row) const
 {
-    if (IsHidden() || (fPage != 0 && fPage != fContext->CurrentPage()))
+    if (IsHidden() || (fPage != 0 && fPage != fContext->CurrentPage()) || !ShowsOnRow(row))
         return false;
     const auto* list = AsListContext(fContext);
     if (list == nullptr || !IsInRowArea(false))

@@ -143,7 +143,8 @@ public:
     // moves the rows' pixels.
     void AdjustUpdateRegion(RgnHandle objectRegion, RgnHandle accumulated) const;
     // Hidden objects and objects of another page than the current one are
-    // not shown (page 0 is on every page).
+    // not shown (page 0 is on every page), nor an object of a list's row
+    // band whose row visibility refuses the row being drawn (ShowsOnRow).
     bool IsShown() const;
     virtual bool IsActiveObject() const;
     // A control drawn as a button (a button, a check box, a radio
@@ -173,8 +174,13 @@ public:
     // unless its entry byte forbids it; an active object when its entry
     // byte allows it (a combo box over an array it can show).
     virtual bool CanEnter(int32_t mode) const;
-    // Shown in the row (-1: the row the list draws): hidden objects and
-    // other pages never; an object of a list's row template by
+    // Whether the list's (or the subform's) row mark lets the object show
+    // on the row (-1: the row being drawn); see VFormListContext::ShowsOnRow.
+    // True outside lists.
+    bool ShowsOnRow(int32_t row) const;
+    // Shown in the row (-1: the row the list draws): hidden objects, other
+    // pages and rows whose mark the object's row visibility refuses never;
+    // an object of a list's row template by
     // IsActiveForRow, unless the row is the one typed into; the others by
     // IsActiveObject.
     bool IsShownAt(int32_t row) const;

@@ -777,6 +777,18 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: a format text writes a byte as \\x and two hexadecimal digits"},
         {"form-layout T F\n page\n  active 1 2 3 4 v 27 format " + std::string(256, 'x') + "\n end\nend\n",
             "line 7: a format text has at most 255 characters"},
+        {"form-layout T F\n page\n  field 1 2 3 4 A rows\n end\nend\n",
+            "line 7: \"rows\" needs \"highlighted\" or \"others\""},
+        {"form-layout T F\n page\n  oval 1 2 3 4 rows marked\n end\nend\n",
+            "line 7: \"rows\" needs \"highlighted\" or \"others\""},
+        {"form-layout T F\n page\n  subform 1 2 3 4 - rows 1\n end\nend\n",
+            "line 7: \"rows\" needs \"highlighted\" or \"others\""},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel rows Highlighted aA 20 A -\n end\nend\n",
+            "line 7: \"rows\" needs \"highlighted\" or \"others\""},
+        {"form-layout T F\n page\n  picture 1 2 3 4 0102 rows all\n end\nend\n",
+            "line 7: \"rows\" needs \"highlighted\" or \"others\""},
+        {"form-layout T F\n page\n  picture 1 2 3 4 0102 others\n end\nend\n",
+            "line 7: expected: picture TOP LEFT BOTTOM RIGHT HEX [rows WHICH] (an even number of digits)"},
         {"form-layout T F\n page\n  field 1 2 3 4 A border 8\n end\nend\n",
             "line 7: a border style is a number from 0 to 7"},
         {"form-layout T F\n page\n  field 1 2 3 4 A border -1\n end\nend\n",
@@ -1030,7 +1042,8 @@ void DumpChain(const FormObject* o, int depth, std::ostringstream& out)
             << "\" font " << o->font << ',' << o->fontSize << ',' << int(o->style) << " code "
             << o->extensionValue << " events " << o->enabledEvents << " type " << int(o->objectType) << ','
             << int(o->objectFlags) << ',' << o->relativeSize << ',' << o->radio << " choices " << o->choiceList
-            << " border " << int(o->borderStyle) << ',' << o->verticalBar << ',' << o->horizontalBar << " name "
+            << " border " << int(o->borderStyle) << ',' << o->verticalBar << ',' << o->horizontalBar << " rows "
+            << int(o->rowVisibility) << " name "
             << NameOf(o->name) << " picture";
         for (uint8_t b : o->picture)
             out << ' ' << int(b);
@@ -1059,10 +1072,10 @@ const char* const kEveryKindLayout =
     "  font 3 Geneva\n"
     "  font -2 Monaco\n"
     "  page\n"
-    "    text 10 10 30 200 \"Customer\" font 3 size -12 style 1 colors 2 3\n"
+    "    text 10 10 30 200 \"Customer\" font 3 size -12 style 1 colors 2 3 rows highlighted\n"
     "    group-box 10 10 30 200 Box colors 4 5\n"
     "    field 40 10 60 200 Name entry code 7 title T colors 6 -7 font -2 size 9 filter ~A## resize 3 events 38\n"
-    "    line 70 10 70 200 line 1 2 colors 1 2\n"
+    "    line 70 10 70 200 line 1 2 colors 1 2 rows others\n"
     "    rectangle 1 2 3 4 filled pattern 00ff00ff00ff00ff 0102030400000000\n"
     "    round-rectangle 1 2 3 4 line 3 4\n"
     "    oval 5 6 7 8 colors 9 10\n"
@@ -1070,17 +1083,17 @@ const char* const kEveryKindLayout =
     "    active 80 10 96 120 vStrip 27 format 2;2;?1001;16;1\n"
     "    field 40 10 60 200 Name format \\x03\n"
     "    field 40 10 60 200 Name border 4 vertical-bar horizontal-bar format x\n"
-    "    active 80 10 96 120 vNotes 0 border 7 vertical-bar\n"
+    "    active 80 10 96 120 vNotes 0 border 7 vertical-bar rows highlighted\n"
     "    field 40 10 60 200 Name drag drop code 7 format \\x03\n"
     "    active 80 10 96 120 vFresh 0 default Fre#xsh drag format x\n"
     "    field 40 10 60 200 Name default \"#D\"\n"
-    "    picture 1 2 3 4 0102\n"
+    "    picture 1 2 3 4 0102 rows others\n"
     "    picture 1 2 3 4 000A0001000200030004FFEE\n"
     "    picture 1 2 3 4 010203\n"
-    "    subform 5 6 7 8 Sub\n"
+    "    subform 5 6 7 8 Sub rows highlighted\n"
     "    subform 5 6 7 8 Lines subtable Orders enterable deletable highlight 2 border 3 double-click 12 14\n"
     "    list-box 9 10 60 200 aSel aA 40 A vSort code=7 events=4,13,40 aB 30 B - show=checkbox\n"
-    "    matrix 9 10 11 12 colors 13 14\n"
+    "    matrix 9 10 11 12 colors 13 14 rows others\n"
     "    object-group\n"
     "      active 80 10 96 120 vSingle radio title \"Single\" size 9\n"
     "      object-group\n"
@@ -1201,6 +1214,52 @@ TEST(StructureTextForms, DragOptionsReachTheObjects)
     EXPECT_EQ(record.dropFlag, 0);
     EXPECT_EQ(grid.GetColumnCount(), 1);
     DisposeFormChain(&form);
+}
+
+// The rows an object of a list's row band shows on: "rows highlighted" and
+// "rows others" on an object line of any kind reach the loaded object; an
+// object without the clause shows on every row.
+TEST(StructureTextForms, RowVisibilityReachesObjectsOfEveryKind)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  field 8 8 28 208 A rows highlighted drop\n"
+                             "  text 8 8 28 208 Chosen rows others\n"
+                             "  oval 8 8 28 208 rows highlighted filled\n"
+                             "  active 30 8 50 208 vGo 1 rows others code 2\n"
+                             "  hier-list 30 8 50 208 hList rows highlighted\n"
+                             "  picture 1 2 3 4 0102 rows others\n"
+                             "  subform 1 2 3 4 - rows highlighted border 1\n"
+                             "  list-box 80 8 180 208 aSel drag rows others aNames 100 Name -\n"
+                             "  matrix 1 2 3 4 rows highlighted\n"
+                             "  field 8 8 28 208 A rows others rows highlighted\n"
+                             "  active 52 8 72 208 vNone 1\n"
+                             " end\nend\n";
+    const uint8_t expected[] = {kRowVisibilityMarked, kRowVisibilityUnmarked, kRowVisibilityMarked,
+        kRowVisibilityUnmarked, kRowVisibilityMarked, kRowVisibilityUnmarked, kRowVisibilityMarked,
+        kRowVisibilityUnmarked, kRowVisibilityMarked, kRowVisibilityMarked, 0};
+    for (const bool otherOrder : {false, true}) {
+        SCOPED_TRACE(otherOrder ? "other order" : "host order");
+        std::vector<StructureResource> forms = FormsOf(text, otherOrder);
+        ASSERT_EQ(forms.size(), 1u);
+        std::vector<uint8_t> data = forms[0].data;
+        if (otherOrder)
+            ASSERT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(data.size()), data.data()));
+        FormObject* form = nullptr;
+        ASSERT_EQ(ReadFormDescription(data.data(), int32_t(data.size()), &form), 0);
+        const FormObject* o = form->form->pages[1].first;
+        for (const uint8_t rows : expected) {
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(int(o->rowVisibility), int(rows)) << "kind " << int(o->kind);
+            o = o->next;
+        }
+        EXPECT_EQ(o, nullptr);
+        // What follows the clause still reaches the object.
+        EXPECT_EQ(form->form->pages[1].first->dragOptions, kDragOptionTarget);
+        DisposeFormChain(&form);
+    }
+    UnloadByteSwapDescriptions();
 }
 
 // A field's and an active object's default value texts reach the objects

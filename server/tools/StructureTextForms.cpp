@@ -42,12 +42,13 @@ const char* const kFormTextHelp =
     "      hier-list B VARIABLE [popup] [OPTIONS]  a hierarchical list: VARIABLE\n"
     "                                    (at most 11 characters) holds the list's\n"
     "                                    reference; popup shows it as a pop-up\n"
-    "      picture B HEX                 a picture's bytes in hexadecimal\n"
+    "      picture B HEX [rows WHICH]    a picture's bytes in hexadecimal\n"
     "      subform B FORM [SUBOPTIONS]   a subform showing its list form FORM (at\n"
     "                                    most 17 characters; - for the table's\n"
     "                                    current list form)\n"
     "      matrix B [OPTIONS]\n"
-    "      list-box B SELECTION [drag] [drop] COLUMNS  a list box: SELECTION names\n"
+    "      list-box B SELECTION [drag] [drop] [rows WHICH] COLUMNS  a list box:\n"
+    "                                    SELECTION names\n"
     "                                    its boolean array of selected rows (drag:\n"
     "                                    its rows may be dragged away; drop: things\n"
     "                                    may be dropped on its rows); each column is\n"
@@ -99,7 +100,9 @@ const char* const kFormTextHelp =
     "      a non-zero $0 refusing, and the drop, event 16), default TEXT (the\n"
     "      value a new record's field, or an undefined variable, takes as the form\n"
     "      opens; \"#D\" the date, \"#H\" the time, \"#N\" the table's next number,\n"
-    "      quoted, since # begins a comment); shapes:\n"
+    "      quoted, since # begins a comment), rows WHICH (an object in a list\n"
+    "      form's row band shows only on the rows the list highlights, \"rows\n"
+    "      highlighted\", or only on the others, \"rows others\"); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -108,7 +111,7 @@ const char* const kFormTextHelp =
     "      takes the focus), rows-enterable, deletable (rows deleted by the edit\n"
     "      menu), vertical-bar, horizontal-bar, highlight MODE (0 to 2), border N,\n"
     "      double-click ROW EMPTY (the actions of a double click on a row and on\n"
-    "      the empty area, 0 to 255).\n"
+    "      the empty area, 0 to 255), rows WHICH (as for OPTIONS).\n"
     "\n"
     "  form-layout TABLE.SUBTABLE FORM   the objects of a subtable's form (the path\n"
     "                                    of subtable fields after the table)\n"
@@ -196,7 +199,25 @@ struct Options {
     // none) and its modifiers.
     uint8_t shortcut = 0;
     int16_t shortcutModifiers = 0;
+    // In a list form's row band: on which rows the object shows (0: all;
+    // kRowVisibility values), written in the byte after the kind.
+    uint8_t rows = 0;
 };
+
+// "rows highlighted" or "rows others" at words[*i]: the object shows only
+// on the list's highlighted rows, or only on the others. *i moves to the
+// clause's last word.
+bool ReadRowsClause(const std::vector<std::string>& words, size_t* i, uint8_t* rows, std::string* reason)
+{
+    const std::string value = *i + 1 < words.size() ? words[*i + 1] : std::string();
+    if (value != "highlighted" && value != "others") {
+        *reason = "\"rows\" needs \"highlighted\" or \"others\"";
+        return false;
+    }
+    *rows = value == "highlighted" ? kRowVisibilityMarked : kRowVisibilityUnmarked;
+    ++*i;
+    return true;
+}
 
 // A format text of the structure text: the bytes as they stand, \xHH the
 // byte of two hexadecimal digits and \\ a backslash; at most 255 bytes.
@@ -703,6 +724,7 @@ bool LayoutParser::Subform(const std::vector<std::string>& words, std::string* r
     std::memcpy(block.b.data() + kSubformName + 1, form.data(), form.size());
     int16_t reference = 0;
     uint16_t options = 0;
+    uint8_t rows = 0;
     for (size_t i = 6; i < words.size(); ++i) {
         const std::string& option = words[i];
         const bool hasValue = i + 1 < words.size();
@@ -733,6 +755,9 @@ bool LayoutParser::Subform(const std::vector<std::string>& words, std::string* r
                     return false;
                 }
             }
+        } else if (option == "rows") {
+            if (!ReadRowsClause(words, &i, &rows, reason))
+                return false;
         } else if (option == "deletable") {
             options |= kSubformRowsDeletable;
         } else if (option == "vertical-bar") {
@@ -771,7 +796,7 @@ bool LayoutParser::Subform(const std::vector<std::string>& words, std::string* r
     block.Word(kSubformTableRef, reference);
     block.Word(kSubformOptions, int16_t(options));
     fForm.Byte(uint8_t(FormObjectKind::kSubform));
-    fForm.Byte(0);
+    fForm.Byte(rows);
     fForm.Raw(block.b.data(), block.b.size());
     return true;
 }
@@ -962,6 +987,9 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
             o->bars |= kObjectBarVertical;
         } else if (w == "horizontal-bar") {
             o->bars |= kObjectBarHorizontal;
+        } else if (w == "rows") {
+            if (!ReadRowsClause(words, &i, &o->rows, reason))
+                return false;
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -1156,8 +1184,17 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
     size_t firstColumn = 6;
     bool dragRows = false;
     bool dropOnRows = false;
-    for (; firstColumn < words.size() && (words[firstColumn] == "drag" || words[firstColumn] == "drop"); ++firstColumn)
+    uint8_t rows = 0;
+    for (; firstColumn < words.size()
+         && (words[firstColumn] == "drag" || words[firstColumn] == "drop" || words[firstColumn] == "rows");
+         ++firstColumn) {
+        if (words[firstColumn] == "rows") {
+            if (!ReadRowsClause(words, &firstColumn, &rows, reason))
+                return false;
+            continue;
+        }
         (words[firstColumn] == "drag" ? dragRows : dropOnRows) = true;
+    }
     for (size_t i = firstColumn; i < words.size();) {
         if (words.size() - i < 4) {
             *reason = usage;
@@ -1255,7 +1292,7 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
     block[size_t(kListGridName)] = uint8_t(words[5].size());
     std::memcpy(block.data() + kListGridName + 1, words[5].data(), words[5].size());
     fForm.Byte(uint8_t(FormObjectKind::kListGrid));
-    fForm.Byte(0);
+    fForm.Byte(rows);
     fForm.Raw(block.data(), block.size());
     const uint32_t length = uint32_t(grid.size());
     const uint8_t big[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
@@ -1300,7 +1337,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Word(kFieldObjectForeColor, options.fore);
         block.Word(kFieldObjectBackColor, options.back);
         fForm.Byte(uint8_t(FormObjectKind::kField));
-        fForm.Byte(0);
+        fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());
         fForm.PString(options.title);
         ExtensionWords(options);
@@ -1331,7 +1368,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
                 block.Byte(kShapeFramePattern + r, options.framePattern[r]);
             }
         fForm.Byte(uint8_t(shape.kind));
-        fForm.Byte(0);
+        fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());
         return true;
     }
@@ -1356,7 +1393,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Word(kTextForeColor, options.fore);
         block.Word(kTextBackColor, options.back);
         fForm.Byte(uint8_t(kind == "text" ? FormObjectKind::kStaticText : FormObjectKind::kGroupBox));
-        fForm.Byte(0);
+        fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());
         fForm.Word(int16_t(text.size()));
         fForm.Raw(text.data(), text.size());
@@ -1397,7 +1434,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Byte(kActiveShortcutCharacter, options.shortcut);
         block.Byte(kActiveShortcutModifiers, uint8_t(uint16_t(options.shortcutModifiers) >> 8));
         fForm.Byte(uint8_t(FormObjectKind::kActive));
-        fForm.Byte(0);
+        fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());
         fForm.PString(options.title);
         ExtensionWords(options);
@@ -1433,7 +1470,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Word(kActiveBackColor, options.back);
         block.Byte(kActiveType, popup ? kActiveTypeHierarchicalPopup : kActiveTypeHierarchicalList);
         fForm.Byte(uint8_t(FormObjectKind::kActive));
-        fForm.Byte(0);
+        fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());
         fForm.PString(options.title);
         ExtensionWords(options);
@@ -1443,10 +1480,13 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         Block block(kPictureBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason))
             return false;
-        if (words.size() != 6 || words[5].size() % 2 != 0) {
-            *reason = "expected: picture TOP LEFT BOTTOM RIGHT HEX (an even number of digits)";
+        if ((words.size() != 6 && (words.size() != 8 || words[6] != "rows")) || words[5].size() % 2 != 0) {
+            *reason = "expected: picture TOP LEFT BOTTOM RIGHT HEX [rows WHICH] (an even number of digits)";
             return false;
         }
+        size_t rowsAt = 6;
+        if (words.size() == 8 && !ReadRowsClause(words, &rowsAt, &options.rows, reason))
+            return false;
         std::vector<uint8_t> data;
         for (size_t i = 0; i < words[5].size(); i += 2) {
             int32_t byte = 0;
@@ -1462,7 +1502,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
             data.push_back(uint8_t(byte));
         }
         fForm.Byte(uint8_t(FormObjectKind::kPicture));
-        fForm.Byte(0);
+        fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());
         // The picture's header words (at most five, as far as its bytes
         // hold them) are numbers, kept in the description's order.
@@ -1485,7 +1525,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Word(kMatrixForeColor, options.fore);
         block.Word(kMatrixBackColor, options.back);
         fForm.Byte(uint8_t(FormObjectKind::kMatrix));
-        fForm.Byte(0);
+        fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());
         return true;
     }

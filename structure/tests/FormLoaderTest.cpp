@@ -667,6 +667,38 @@ TEST_F(FormLoaderTest, ASubformNameStaysInsideItsBlock)
     EXPECT_EQ(Page(1)->block.size(), size_t(kSubformBlockSize));
 }
 
+// The byte after an object's kind byte says on which rows of a list the
+// object shows: 0 every row, 1 the highlighted ones, 2 the others; any
+// other value is refused. An end object's second byte is not read.
+TEST_F(FormLoaderTest, TheByteAfterTheKindIsTheObjectsRowVisibility)
+{
+    struct Case {
+        const char* what;
+        uint8_t stored;
+        int16_t error;
+    } const cases[] = {
+        {"every row", 0, 0},
+        {"the highlighted rows", kRowVisibilityMarked, 0},
+        {"the other rows", kRowVisibilityUnmarked, 0},
+        {"a value of no meaning", 3, kErrFormDamaged},
+        {"the highest byte", 255, kErrFormDamaged},
+    };
+    for (const Case& c : cases) {
+        FormBytes bytes;
+        bytes.Header(1).Shape(FormObjectKind::kOval, {1, 2, 3, 4});
+        const size_t at = bytes.b.size() + 1;
+        bytes.Text("Chosen").Byte(0).Byte(7);
+        bytes.b[at] = c.stored;
+        ASSERT_EQ(Read(bytes), c.error) << c.what;
+        if (c.error != 0)
+            continue;
+        ASSERT_EQ(Count(Page(1)), 2) << c.what;
+        EXPECT_EQ(Page(1)->rowVisibility, 0) << c.what;
+        EXPECT_EQ(Page(1)->next->rowVisibility, c.stored) << c.what;
+        EXPECT_EQ(Page(1)->next->title, "Chosen") << c.what;
+    }
+}
+
 TEST_F(FormLoaderTest, AKindThatIsNotStoredEndsThePage)
 {
     FormBytes bytes;

@@ -8,6 +8,12 @@
 // each row keep their own colours. The frames match
 // tests/data/kqclient-list-highlight-objects.png and
 // tests/data/kqclient-subform-highlight-objects.png.
+// The same lists, laid out with row objects that show only on the
+// highlighted rows ("rows highlighted" on their object line) or only on
+// the others ("rows others"): where the other rows show their second
+// field, the clicked row shows "Chosen" instead, through the highlight's
+// colours (tests/data/kqclient-list-row-visibility.png and
+// tests/data/kqclient-subform-row-visibility.png).
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -21,7 +27,7 @@ using namespace kqtest;
 
 // Kim (Alice's password) starts a process that lists the Hlo records; Kit
 // (the same password) one that shows an Hls record with its subform.
-const char* const kHighlightObjectsStructure = R"(
+const char* const kTablesAndMethods = R"(
 table Hlo
     field Word alpha length 20
     field Note alpha length 20
@@ -37,13 +43,11 @@ table Hls
     form Entry
 end
 
-form-layout Hlo Rows
+form-layout Hls Entry
     font 3 "Liberation Sans"
     page
-        text 2 10 20 300 "Highlighted through objects" font 3 size 12 style 1
-        field 26 10 44 140 Word font 3 size 12
-        field 26 150 44 290 Note font 3 size 12 colors 3 0
-        line 45 10 45 290 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        text 6 10 24 300 "Parts of the record" font 3 size 12 style 1
+        subform 30 10 100 300 Rows subtable Parts enterable border 1
     end
 end
 
@@ -63,22 +67,6 @@ method "Hlo check"
     Display selection([Hlo])
     Show alert("Highlight objects: "+Value to text(Records in selection([Hlo])))
 end method
-
-form-layout Hls Entry
-    font 3 "Liberation Sans"
-    page
-        text 6 10 24 300 "Parts of the record" font 3 size 12 style 1
-        subform 30 10 100 300 Rows subtable Parts enterable border 1
-    end
-end
-
-form-layout Hls.Parts Rows
-    font 3 "Liberation Sans"
-    page
-        field 2 4 18 140 Part font 3 size 12
-        field 2 150 18 280 Part font 3 size 12 colors 3 0
-    end
-end
 
 method "Hls start"
     $hls:=New process("Hls check";32000;"Hls check")
@@ -101,15 +89,71 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 user Kit password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Hls start"
 )";
 
+const char* const kHighlightObjectsLayouts = R"(
+form-layout Hlo Rows
+    font 3 "Liberation Sans"
+    page
+        text 2 10 20 300 "Highlighted through objects" font 3 size 12 style 1
+        field 26 10 44 140 Word font 3 size 12
+        field 26 150 44 290 Note font 3 size 12 colors 3 0
+        line 45 10 45 290 line 1 1 pattern 0000000000000000 ffffffffffffffff
+    end
+end
+
+form-layout Hls.Parts Rows
+    font 3 "Liberation Sans"
+    page
+        field 2 4 18 140 Part font 3 size 12
+        field 2 150 18 280 Part font 3 size 12 colors 3 0
+    end
+end
+)";
+
+// The same, with objects shown only on the highlighted rows or only on the
+// others.
+const char* const kRowVisibilityLayouts = R"(
+form-layout Hlo Rows
+    font 3 "Liberation Sans"
+    page
+        text 2 10 20 300 "Rows shown by their highlight" font 3 size 12 style 1
+        field 26 10 44 140 Word font 3 size 12
+        field 26 150 44 290 Note font 3 size 12 colors 3 0 rows others
+        text 26 150 44 290 "Chosen" font 3 size 12 style 1 rows highlighted
+        line 45 10 45 290 line 1 1 pattern 0000000000000000 ffffffffffffffff
+    end
+end
+
+form-layout Hls.Parts Rows
+    font 3 "Liberation Sans"
+    page
+        field 2 4 18 140 Part font 3 size 12
+        field 2 150 18 280 Part font 3 size 12 colors 3 0 rows others
+        text 2 150 18 280 "Chosen" font 3 size 12 style 1 rows highlighted
+    end
+end
+)";
+
 class ListHighlightStyleTest : public ServedSampleTest {
 protected:
-    ListHighlightStyleTest() { fStructureOptions = kHighlightObjectsStructure; }
+    explicit ListHighlightStyleTest(const char* layouts = kHighlightObjectsLayouts)
+    {
+        fStructureOptions = std::string(kTablesAndMethods) + layouts;
+    }
+
+    // Clicks the second row of the list and of the subform; the frames
+    // match the goldens kqclient-list-NAME and kqclient-subform-NAME.
+    void ClickSecondRows(const std::string& name);
+};
+
+class ListRowVisibilityTest : public ListHighlightStyleTest {
+protected:
+    ListRowVisibilityTest() : ListHighlightStyleTest(kRowVisibilityLayouts) {}
 };
 
 // The form windows' content starts at (20, 60). The list's rows lie 24
 // below it, 22 pixels each; the subform at form (10, 30), its rows 20
 // pixels each. Each case clicks its second row.
-TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
+void ListHighlightStyleTest::ClickSecondRows(const std::string& name)
 {
     struct Case {
         const char* user;
@@ -117,10 +161,10 @@ TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
         int clickH;
         int clickV;
         const char* alert;
-        const char* golden;
+        std::string golden;
     } const cases[] = {
-        {"Kim", "Hlo", 20 + 200, 60 + 24 + 22 + 11, "Highlight objects: 3", "kqclient-list-highlight-objects"},
-        {"Kit", "Hls", 20 + 10 + 60, 60 + 30 + 20 + 10, "Parts: 3", "kqclient-subform-highlight-objects"},
+        {"Kim", "Hlo", 20 + 200, 60 + 24 + 22 + 11, "Highlight objects: 3", "kqclient-list-" + name},
+        {"Kit", "Hls", 20 + 10 + 60, 60 + 30 + 20 + 10, "Parts: 3", "kqclient-subform-" + name},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -136,6 +180,16 @@ TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         ExpectGolden(shot, c.golden);
     }
+}
+
+TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
+{
+    ClickSecondRows("highlight-objects");
+}
+
+TEST_F(ListRowVisibilityTest, ObjectsShowOnlyOnTheHighlightedRowsOrOnlyOnTheOthers)
+{
+    ClickSecondRows("row-visibility");
 }
 
 } // namespace list_highlight_style_test

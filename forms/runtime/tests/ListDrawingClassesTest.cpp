@@ -285,3 +285,56 @@ TEST(ListDrawingClasses, AnObjectDrawsWithinItsBandOfTheList)
     EXPECT_EQ(visible.top, 10);
     EXPECT_EQ(visible.bottom, 310);
 }
+
+// Objects of the row template that show only on the rows the list marks
+// (its highlighted rows) or only on the others: the classes leave them out
+// of the other rows, and for a row given the list's mark decides whether
+// they show (a row of -1, with none drawn, counts as marked). An object
+// outside the row template shows whatever its byte; the classes an object
+// under it spreads to it stay within its own rows. Without a table and a
+// current row no row is marked.
+TEST(ListDrawingClasses, RowVisibilityKeepsObjectsToMarkedOrOtherRows)
+{
+    FormBuilder form(1);
+    form.Add(1, FormObjectKind::kField, Rect{22, 10, 38, 60}, "Chosen")->rowVisibility = kRowVisibilityMarked;
+    form.Add(1, FormObjectKind::kField, Rect{22, 70, 38, 120}, "Plain")->rowVisibility = kRowVisibilityUnmarked;
+    form.Add(1, FormObjectKind::kStaticText, Rect{4, 10, 18, 90}, "Title")->rowVisibility = kRowVisibilityUnmarked;
+    // Over the field of the other rows, in its place: the field's classes
+    // do not bring it into the other rows.
+    form.Add(1, FormObjectKind::kStaticText, Rect{22, 70, 38, 120}, "Over")->rowVisibility = kRowVisibilityMarked;
+    form.AddActive(1, Rect{22, 130, 38, 200}, "vChosen", 0)->rowVisibility = kRowVisibilityMarked;
+    form.AddActive(1, Rect{22, 210, 38, 280}, "vPlain", 0)->rowVisibility = kRowVisibilityUnmarked;
+    form.AddActive(1, Rect{22, 290, 38, 350}, "vEvery", 0);
+    auto list = std::make_unique<VFormListContext>(int16_t(1));
+    ASSERT_TRUE(list->TakeFormRecord(form.Release(), 101));
+    list->SetListLines(20, 40);
+    list->ClassifyObjects();
+    EXPECT_EQ(ClassesOf(*list, "Chosen"), kHigh);
+    EXPECT_EQ(ClassesOf(*list, "Plain"), kPlain | kPastEnd);
+    EXPECT_EQ(ClassesOf(*list, "Title"), kOver);
+    EXPECT_EQ(ClassesOf(*list, "Over"), kHigh);
+    struct Case {
+        const char* object;
+        bool shown;          // IsShown, no row drawn
+        bool shownAtNone;    // IsShownAt(-1)
+        bool shownAtRow;     // IsShownAt(0), an unmarked row
+    } const cases[] = {
+        {"Title", true, false, false},
+        {"vChosen", true, true, false},
+        {"vPlain", false, false, true},
+        {"vEvery", true, true, true},
+    };
+    for (const Case& c : cases) {
+        const VFormObject* object = nullptr;
+        for (FormObject* o = list->CurrentChain(); o != nullptr; o = o->next)
+            if (NameOf(o) == c.object)
+                object = list->ObjectOf(o);
+        ASSERT_NE(object, nullptr) << c.object;
+        EXPECT_EQ(object->IsShown(), c.shown) << c.object;
+        EXPECT_EQ(object->IsShownAt(-1), c.shownAtNone) << c.object;
+        EXPECT_EQ(object->IsShownAt(0), c.shownAtRow) << c.object;
+        // Entry follows what is shown.
+        if (!c.shownAtRow)
+            EXPECT_FALSE(object->IsEnterableAt(1, 0)) << c.object;
+    }
+}
