@@ -13,6 +13,7 @@
 #include "framework/core/SchedulerHooks.h"
 
 #include "forms/appearance/VI_Manager.h"
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/VFormContext.h"
@@ -190,11 +191,16 @@ void RegisterPrintWiring()
 {
     SetPrintCommandDelegate(sPrintCommands);
     SetPrinterAccess(&sPrinterAccessOfProcesses);
+    // The forms ask at their events whose print job is open.
+    FormPrintingHooks printing;
+    printing.printingProcess = OpenPrintJobProcess;
+    SetFormPrintingHooks(printing);
 }
 
 void UnregisterPrintWiring()
 {
     FinishOpenPrintJob();
+    SetFormPrintingHooks({});
     SetPrinterAccess(nullptr);
     ResetPrintCommandDelegate();
 }

@@ -7,6 +7,7 @@
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/InputContext.h"
 
+#include "language/commands/PrintCommands.h"
 #include "language/runtime/HierList.h"
 #include "language/runtime/VKQVariables.h"
 
@@ -233,6 +234,8 @@ void RegisterRelatedEntryWiring()
     hooks.textWidth = related_entry_wiring::RowTextWidth;
     hooks.drawRow = related_entry_wiring::DrawRowImage;
     hooks.clearLanguageError = [](void*) { LastLanguageError = 0; };
+    // A job the process left open ends cancelled.
+    hooks.cancelPrintingOfProcess = [](int16_t process, void*) { (void)AbortPrintJobOfProcess(process); };
     SetRelatedEntryHooks(hooks);
 }
 

@@ -177,6 +177,15 @@ void RelatedResumeForm(void* object, void*)
         (void)entered->context->RedrawTopWindow();
 }
 
+// Whether the calling form owned the process's print job as its event
+// began: a job it owned goes on after the related record's form.
+bool RelatedFormIsPrinting(void* object, void*)
+{
+    const auto* entered = static_cast<RelatedObject*>(object);
+    const auto* input = entered != nullptr ? dynamic_cast<saisierec*>(entered->context) : nullptr;
+    return input != nullptr && input->Executor().PrintingOwned();
+}
+
 // The related table's input form over its new current record, which holds
 // the entered value; true when it was accepted and saved.
 bool RelatedRunInputForm(void*, const VTableDef*, int32_t, int16_t table, void*)
@@ -212,6 +221,7 @@ RelatedEntryHooks FormRelatedEntryHooks()
     hooks.setObjectText = entry_checks::RelatedSetObjectText;
     hooks.resumeForm = entry_checks::RelatedResumeForm;
     hooks.runInputForm = entry_checks::RelatedRunInputForm;
+    hooks.formIsPrinting = entry_checks::RelatedFormIsPrinting;
     return hooks;
 }
 

@@ -6,7 +6,15 @@
 
 #include "language/runtime/LanguageErrors.h"
 
+#include "app/process/ProcessScheduler.h"
+
+#include "db/RelatedLookup.h"
+
+#include "platform/toolbox/HookRegistry.h"
+
 #include "structure/FormObjects.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -26,7 +34,28 @@ private:
     int32_t* fDepth;
 };
 
+FormPrintingHooks sPrintingHooks;
+const HookTableRegistration kPrintingHooksListed("FormPrintingHooks",
+    [] { return AnyHookSet(sPrintingHooks.printingProcess); });
+
 } // namespace
+
+void SetFormPrintingHooks(const FormPrintingHooks& hooks)
+{
+    sPrintingHooks = hooks;
+}
+
+void FormEventExecutor::RecordPrintingOwner()
+{
+    const int16_t printing = sPrintingHooks.printingProcess != nullptr ? sPrintingHooks.printingProcess() : 0;
+    fPrintingOwned = printing != 0 && std::abs(printing) == std::abs(CurrentProcessNumber());
+}
+
+void FormEventExecutor::CancelPrintingUnlessOwned() const
+{
+    if (!fPrintingOwned)
+        CancelPrintingOfProcess(CurrentProcessNumber());
+}
 
 bool EventSetTakes(uint64_t set, uint8_t code, uint8_t* effective)
 {
@@ -112,6 +141,8 @@ int32_t FormEventExecutor::ExecuteFormEvent(uint8_t code, int16_t methodId, VFor
         }
         if (LastLanguageError == kMethodAborted)
             LastLanguageError = 0;
+        if (notify && fDepth == 1)
+            CancelPrintingUnlessOwned();
     }
     return result;
 }

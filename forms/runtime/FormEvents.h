@@ -70,6 +70,15 @@ bool ObjectHasEvent(const FormObject* description, uint8_t code);
 // An active object whose control kind is one of the two plug-in areas.
 bool IsPlugInAreaObject(const FormObject* description);
 
+// The printing service the form runtime asks at its events: the number of
+// the process whose print job is open (either sign), 0 when none. Set by
+// the program; unset, no process prints.
+struct FormPrintingHooks {
+    int16_t (*printingProcess)() = nullptr;
+};
+// Replaces the table; {} unsets it.
+void SetFormPrintingHooks(const FormPrintingHooks& hooks);
+
 // Hands one event of the input form to those who take it: the explicit
 // method (methodId, 0 for none), the object's method, the enclosing
 // subform's table and form methods, and the input form's table method and
@@ -90,8 +99,19 @@ public:
     // The object whose event was last notified.
     VFormObject* CurrentObject() const { return fCurrentObject; }
 
+    // Printing ownership. Recorded as the form takes an event of its
+    // window, loads and reloads: whether the running process owned the open
+    // print job then. A job the process leaves open at the end of an
+    // outermost event (notified) is cancelled unless it owned one then: a
+    // job opened before the form goes on, one an event opened does not
+    // outlive it.
+    void RecordPrintingOwner();
+    bool PrintingOwned() const { return fPrintingOwned; }
+    void CancelPrintingUnlessOwned() const;
+
 private:
     VFormContext& fForm;
     int32_t fDepth = 0;
+    bool fPrintingOwned = false;
     VFormObject* fCurrentObject = nullptr;
 };

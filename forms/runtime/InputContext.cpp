@@ -257,7 +257,9 @@ void saisierec::Start()
     for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
         if (VFormObject_Array* array = ArrayListOf(ObjectOf(it.Current())))
             array->Open();
+    fExecutor.RecordPrintingOwner();
     BroadcastEvent(kFormEventLoad, false);
+    fExecutor.CancelPrintingUnlessOwned();
     // The object a method asked for on the load event, else the first.
     FocusPendingOrFirst(nullptr);
     // The buttons show their actions' states from the first drawing on.
@@ -305,7 +307,9 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     SetHScroll(0, false);
     SetVScroll(0, false);
     PrepareObjectsForRecord();
+    fExecutor.RecordPrintingOwner();
     BroadcastEvent(kFormEventLoad, false);
+    fExecutor.CancelPrintingUnlessOwned();
     FocusPendingOrFirst(nullptr);
     InvalRect(GetContentRect(false));
 }
@@ -384,6 +388,7 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
 {
     if (fEndRequested)
         return false;
+    fExecutor.RecordPrintingOwner();
     SetActionStatesStale();
     // A form that takes events may be dropped on; a drop another form's
     // drag left runs before the event.

@@ -369,6 +369,7 @@ public:
     int32_t Caret() const;
     int32_t SelectionAnchor() const;
     FormEventExecutor& Executor() { return fExecutor; }
+    const FormEventExecutor& Executor() const { return fExecutor; }
     // The current object's edit box (null: no current object).
     VFrameTextEdit* GetCurrentEditFrame() const { return fCurrent != nullptr ? fEditor : nullptr; }
     // Whether the current object takes text: 0 without a current control,

@@ -731,8 +731,7 @@ void CmdPageBreak(CommandFrame* frame)
         return;
     const uint8_t code = frame->argumentCount >= 1 ? OperatorArg(frame, 1) : 0;
     if (code == kStarCode) {
-        sPrintError = kPrintCancelled;
-        CloseJob(/*cancelled=*/true);
+        (void)AbortPrintJobOfProcess(ProcessNumber());   // the job is this process's
         return;
     }
     if (code == kGreaterCode || frame->argumentCount >= 1) {
@@ -1289,6 +1288,15 @@ bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOf
 int16_t OpenPrintJobProcess()
 {
     return JobOpen() ? int16_t(std::abs(sJob.process)) : int16_t(0);
+}
+
+bool AbortPrintJobOfProcess(int16_t process)
+{
+    if (!JobOpen() || std::abs(sJob.process) != std::abs(process))
+        return false;
+    sPrintError = kPrintCancelled;
+    CloseJob(/*cancelled=*/true);
+    return true;
 }
 
 void RegisterPrintCommands()

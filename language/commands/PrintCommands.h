@@ -91,6 +91,11 @@ void FinishOpenPrintJob();
 // The process whose print job is open (its number as that process knows
 // it, positive); 0 when no job is open.
 int16_t OpenPrintJobProcess();
+// Cancels the open print job when the process (its number, either sign)
+// owns it: the job ends as a cancelled one, nothing of it written, and the
+// print error is that of a cancel; a pending language error stays. Nothing
+// when no job is open or another process owns it. True when a job ended.
+bool AbortPrintJobOfProcess(int16_t process);
 
 // What the last printing added up of an accumulated field of the table:
 // the sum, the sum of the squares and the number of records; false when
