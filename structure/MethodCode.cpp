@@ -14,6 +14,7 @@
 #include "framework/files/StructureResourceConversion.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ResourceHelpers.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
@@ -117,12 +118,14 @@ void SetMethodCodeHooks(const MethodCodeHooks& hooks)
 {
     sHooks = hooks;
     ++sCodeChanges;
+    NoteCodeLookupChange();
 }
 
 void SetMethodCodeFreshFetch()
 {
     sFreshFetch = true;
     ++sCodeChanges;
+    NoteCodeLookupChange();
 }
 
 uint64_t MethodCodeChangeCount()
@@ -168,6 +171,11 @@ bool KeepsMethodCode()
 {
     return !sFreshFetch && sHooks.registerMethodCode == nullptr && !InFirstDialogState()
         && (sHooks.compiledModeEntry == nullptr || !sHooks.compiledModeEntry(sHooks.context));
+}
+
+bool MethodCodeChangesCounted()
+{
+    return sHooks.compiledModeEntry == nullptr && DialogContextChangesCounted();
 }
 
 uint64_t KeptMethodCodeChangeCount()
@@ -312,6 +320,7 @@ Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header)
     Handle resource = PseudoGetResource(kMethodCodeType, codeId, false);
     if (sFreshFetch) {
         sFreshFetch = false;
+        NoteCodeLookupChange();
         if (resource != nullptr)
             PseudoRefreshResource(resource);
     }
@@ -387,6 +396,7 @@ int16_t EncodeMethodChunks(const Rect& header, int16_t count, Handle chunks, Han
 int16_t SaveMethodCode(int16_t* codeId, Handle chunks, int16_t count, const Rect* header)
 {
     ++sCodeChanges;
+    NoteCodeLookupChange();
     Rect rect = header != nullptr ? *header : Rect{};
     if (sHooks.saveSuppressed != nullptr && sHooks.saveSuppressed(sHooks.context)) {
         LastToolboxError = 0;

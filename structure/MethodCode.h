@@ -80,6 +80,11 @@ uint64_t MethodCodeChangeCount();
 // process, else 0: what the language's code-change hook answers, in one
 // call.
 uint64_t KeptMethodCodeChangeCount();
+// Whether every change of KeptMethodCodeChangeCount's answer also moves
+// CodeLookupChangeCount: no compiled-mode hook here is asked, and the dialog
+// context's hooks count their changes. It moves itself only when the hooks
+// are set again, which moves that count too.
+bool MethodCodeChangesCounted();
 // The same from the open resource files (a process in dialog context).
 Handle LoadMethodCodeFromResFile(int16_t codeId, int16_t* count, Rect* header);
 // Cuts resource data (host order) into a new chunk array. False, with

@@ -8,6 +8,7 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -205,6 +206,12 @@ bool AppendToHandle(Handle handle, const void* source, int32_t n)
 void SetDialogContextHooks(const DialogContextHooks& hooks)
 {
     sDialogHooks = hooks;
+    NoteCodeLookupChange();
+}
+
+bool DialogContextChangesCounted()
+{
+    return sDialogHooks.flags == nullptr || sDialogHooks.changesCounted;
 }
 
 bool InFirstDialogState()

@@ -66,8 +66,14 @@ bool AppendToHandle(Handle handle, const void* source, int32_t n);
 struct DialogContextHooks {
     uint8_t (*flags)(void* context);   // bit 0 first, bit 1 second, bit 2 third
     void* context;
+    // Whether the layer that answers flags moves CodeLookupChangeCount
+    // whenever its answer may change (a process's flags set, the running
+    // process switched).
+    bool changesCounted = false;
 };
 void SetDialogContextHooks(const DialogContextHooks& hooks);
+// Whether the dialog flags' changes are counted (see changesCounted).
+bool DialogContextChangesCounted();
 bool InFirstDialogState();
 bool InSecondDialogState();
 bool InThirdDialogState();

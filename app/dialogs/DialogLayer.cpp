@@ -46,6 +46,7 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/util/ValueCell.h"
 
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbFontNames.h"
@@ -875,11 +876,13 @@ void SaveProcessDialogFlags(ProcessDialogFlags* save, uint8_t inDialog, uint8_t 
     if (save != nullptr)
         *save = flags;
     flags = ProcessDialogFlags{inDialog, variablesCurrent, suspended};
+    NoteCodeLookupChange();
 }
 
 void RestoreProcessDialogFlags(const ProcessDialogFlags& save)
 {
     CurrentProcessDialogState().flags = save;
+    NoteCodeLookupChange();
 }
 
 ProcessDialogFlags CurrentProcessDialogFlags()
@@ -891,6 +894,7 @@ ProcessDialogFlags CurrentProcessDialogFlags()
 void ForgetProcessDialogState(int16_t process)
 {
     sProcessStates.erase(process);
+    NoteCodeLookupChange();
 }
 
 void EnterDialogContext(DialogRecord* record, DialogContextSave* save)

@@ -337,6 +337,8 @@ void RegisterDialogsWiring()
     // The structure layer asks whether the process is inside a dialog.
     DialogContextHooks context{};
     context.flags = [](void*) { return CurrentDialogContextFlags(); };
+    // The dialog layer and the scheduler count every change of the flags.
+    context.changesCounted = true;
     SetDialogContextHooks(context);
 }
 

@@ -16,6 +16,7 @@
 #include "framework/files/ServerResourceCache.h"
 #include "framework/util/NumberFormats.h"
 
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -133,6 +134,9 @@ void FillMethodCode(CodeStructureHooks* hooks)
     };
     // Counted only while the structure keeps code for the running process.
     hooks->methodCodeChangeCount = [](void*) { return KeptMethodCodeChangeCount(); };
+    // Asked again only when something that may change it moved.
+    hooks->methodCodeChangeGate = &gCodeLookupChanges;
+    hooks->methodCodeChangesCounted = [](void*) { return MethodCodeChangesCounted(); };
 }
 
 void ReleaseStructureDefinitions()

@@ -37,6 +37,7 @@
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
 #include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbResources.h"
@@ -58,6 +59,19 @@ int16_t CallInBlockCount = 0;
 int32_t EventPollSuspendCount = 0;
 int32_t AlertingProcessCount = 0;
 SchedulerYieldWords gSchedulerYield;
+
+namespace {
+
+// The running process changes: what its dialog flags answer may change
+// with it, so the count of method lookup changes moves.
+void SwitchCurrentProcess(int16_t n)
+{
+    if (gSchedulerYield.current != n)
+        NoteCodeLookupChange();
+    gSchedulerYield.current = n;
+}
+
+} // namespace
 
 namespace {
 
@@ -363,9 +377,9 @@ void RunMainFiberCall(ProcessRecord& record)
     const int16_t saved = gSchedulerYield.current;
     ++CallInBlockCount;
     record.inMainFiberCall = true;
-    gSchedulerYield.current = 0;
+    SwitchCurrentProcess(0);
     const int32_t result = call.function != nullptr ? call.function(count, words) : 0;
-    gSchedulerYield.current = saved;
+    SwitchCurrentProcess(saved);
     record.inMainFiberCall = false;
     --CallInBlockCount;
     if (call.resultSlot != nullptr)
@@ -419,7 +433,7 @@ void ProcessFiberEntry(void* parameter)
 void ResetState(const SchedulerSettings& settings)
 {
     sState.settings = settings;
-    gSchedulerYield.current = 0;
+    SwitchCurrentProcess(0);
     gSchedulerYield.callInPending = false;
     sState.sleep = 0;
     sState.lastPollTick = 0;
@@ -573,7 +587,7 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
 
     MainFiberGlobals main;
     EnterProcessGlobals(record, main);
-    gSchedulerYield.current = n;
+    SwitchCurrentProcess(n);
     sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
     RunSlice(record);
     if (!record.finished) {
@@ -581,7 +595,7 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
         AddRunTime(record);
     }
     LeaveProcessGlobals(record, main);
-    gSchedulerYield.current = 0;
+    SwitchCurrentProcess(0);
     if (record.finished)
         DisposeProcessFiber(n);
     // The created process runs at its turn; its number is not needed here.
@@ -615,11 +629,11 @@ namespace {
     }
     MainFiberGlobals main;
     EnterProcessGlobals(record, main);
-    gSchedulerYield.current = n;
+    SwitchCurrentProcess(n);
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
     LeaveProcessGlobalsForTheStep(record, main);
-    gSchedulerYield.current = 0;
+    SwitchCurrentProcess(0);
     const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
     const int16_t created = ServePendingCreation();
@@ -699,10 +713,10 @@ bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argum
     }
     sState.callIn = {false, n, function, argument};
     gSchedulerYield.callInPending = true;
-    gSchedulerYield.current = n;
+    SwitchCurrentProcess(n);
     RunSlice(*record);
     LeaveProcessGlobals(*record, main);
-    gSchedulerYield.current = 0;
+    SwitchCurrentProcess(0);
     const bool ran = sState.callIn.ran;
     sState.callIn = {};
     gSchedulerYield.callInPending = false;
@@ -758,7 +772,7 @@ int16_t CurrentProcessNumber()
 
 void SetCurrentProcessNumber(int16_t n)
 {
-    gSchedulerYield.current = n;
+    SwitchCurrentProcess(n);
 }
 
 int32_t CheckProcessStackDepth()
@@ -1036,7 +1050,7 @@ template <bool kWithLanguage>
     PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
     if (withLanguage)
         language->RestoreLanguageGlobals(record.context);
-    gSchedulerYield.current = n;
+    SwitchCurrentProcess(n);
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
     record.context.taskContext = CurrentLanguageContext();
@@ -1047,7 +1061,7 @@ template <bool kWithLanguage>
     PutBackOtherGlobals({nullptr, fileAfter});
     if (withLanguage && sGlobals != &sNullGlobals)
         sGlobals->RestoreLanguageGlobals(mainLanguage.Block());
-    gSchedulerYield.current = 0;
+    SwitchCurrentProcess(0);
     const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
     now = end;

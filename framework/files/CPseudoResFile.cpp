@@ -37,6 +37,7 @@
 #include "framework/util/AlertHooks.h"
 #include "framework/util/FileHelpers.h"
 #include "framework/util/StringLists.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbRandom.h"
@@ -98,11 +99,13 @@ uint64_t PseudoResChangeCount()
 PseudoResChangeNote::PseudoResChangeNote()
 {
     ++sPseudoResChanges;
+    NoteCodeLookupChange();
 }
 
 PseudoResChangeNote::~PseudoResChangeNote()
 {
     ++sPseudoResChanges;
+    NoteCodeLookupChange();
 }
 
 CPseudoResFile::CPseudoResFile(const TbFSSpec& spec, bool readOnly)

@@ -10,26 +10,41 @@ CodeStructureHooks sHooks{};
 const HookTableRegistration kCodeStructureHooksRegistration("CodeStructureHooks", [] {
     return AnyHookSet(sHooks.commandCount, sHooks.tableCount, sHooks.tableDefinition, sHooks.fieldCount,
         sHooks.fieldType, sHooks.subtableDefinition, sHooks.loadMethodCode, sHooks.releaseMethodCode,
-        sHooks.methodCodeChangeCount);
+        sHooks.methodCodeChangeCount, sHooks.methodCodeChangesCounted);
 });
 
 // How often the hooks were set: code counted under other hooks is not
 // this code.
 uint64_t sHooksSet = 0;
 
+uint64_t AskedCodeChangeCount()
+{
+    const uint64_t count = sHooks.methodCodeChangeCount != nullptr ? sHooks.methodCodeChangeCount(sHooks.context) : 0;
+    // Both move only up: the sum moves when either does.
+    return count != 0 ? count + sHooksSet : 0;
+}
+
 } // namespace
+
+GatedCodeChangeCount gGatedCodeChangeCount;
 
 void SetCodeStructureHooks(const CodeStructureHooks& hooks)
 {
     sHooks = hooks;
     ++sHooksSet;
+    gGatedCodeChangeCount = GatedCodeChangeCount{};
 }
 
-uint64_t LoadedCodeChangeCount()
+uint64_t AskLoadedCodeChangeCount()
 {
-    const uint64_t count = sHooks.methodCodeChangeCount != nullptr ? sHooks.methodCodeChangeCount(sHooks.context) : 0;
-    // Both move only up: the sum moves when either does.
-    return count != 0 ? count + sHooksSet : 0;
+    const uint64_t* gate = sHooks.methodCodeChangeGate;
+    // Read before asking: a change while the hooks answer moves it again.
+    const uint64_t seen = gate != nullptr ? *gate : 0;
+    const uint64_t answer = AskedCodeChangeCount();
+    const bool counted = gate != nullptr
+        && (sHooks.methodCodeChangesCounted == nullptr || sHooks.methodCodeChangesCounted(sHooks.context));
+    gGatedCodeChangeCount = counted ? GatedCodeChangeCount{gate, seen, answer} : GatedCodeChangeCount{};
+    return answer;
 }
 
 int16_t StructureCommandCount()

@@ -36,6 +36,12 @@ struct CodeStructureHooks {
     // the count holds; unset or 0 (for the running process), nothing is
     // kept.
     uint64_t (*methodCodeChangeCount)(void* context) = nullptr;
+    // When set, a count that moves whenever methodCodeChangeCount's answer
+    // may move, while methodCodeChangesCounted answers true (asked each time
+    // the count has moved; unset, true): the runtime asks for the change
+    // count again only when this count moved.
+    const uint64_t* methodCodeChangeGate = nullptr;
+    bool (*methodCodeChangesCounted)(void* context) = nullptr;
     void* context = nullptr;
 };
 void SetCodeStructureHooks(const CodeStructureHooks& hooks);
@@ -50,5 +56,20 @@ Handle StructureSubtableDefinition(Handle definition, int16_t field);
 Handle LoadMethodCode(int16_t codeId, int16_t* lineCount);
 void ReleaseMethodCode(int16_t codeId, Handle lines, int16_t lineCount);
 // The hooks' change count of method code, 0 when code is not counted; it
-// also moves when the hooks are set again.
-uint64_t LoadedCodeChangeCount();
+// also moves when the hooks are set again. Under a gate
+// (methodCodeChangeGate) the last answer serves while the gate's count
+// stays where it was when the answer was asked.
+struct GatedCodeChangeCount {
+    const uint64_t* gate = nullptr;   // null: nothing kept
+    uint64_t seen = 0;
+    uint64_t answer = 0;
+};
+extern GatedCodeChangeCount gGatedCodeChangeCount;
+uint64_t AskLoadedCodeChangeCount();
+inline uint64_t LoadedCodeChangeCount()
+{
+    const GatedCodeChangeCount& kept = gGatedCodeChangeCount;
+    if (kept.gate != nullptr && *kept.gate == kept.seen) [[likely]]
+        return kept.answer;
+    return AskLoadedCodeChangeCount();
+}

@@ -1454,8 +1454,9 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
     ResolvedVariable target = plan->target;
     LinePlan* const kept = plan;
     const int64_t serial = plan->serial;
-    unsigned char method[kMaxTokenName + 1];
-    std::memcpy(method, plan->callName, sizeof method);
+    // The method's name is read only before the method's first line runs
+    // (its lookup and its call-chain entry): the plan's own serves.
+    const unsigned char* const method = plan->callName;
     CalledMethodSite site = plan->callSite;
     // The target is parsed before the call, as the statement parses it.
     if (!alone)

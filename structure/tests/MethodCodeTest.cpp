@@ -5,17 +5,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/core/VPtrStream.h"
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ByteSwapDescription.h"
+#include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+
+#include "structure/SharedServices.h"
 
 #include "StructureFileFixture.h"
 
@@ -355,4 +360,81 @@ TEST_F(MethodCodeStoreTest, HeldCodeIsKeptWhileTheChangeCountHoldsAndOutlivesACh
     EXPECT_NE(one, two);
     ReleaseHeldMethodCode(codeId, one, count);
     ReleaseHeldMethodCode(codeId, two, newCount);
+}
+
+// The language keeps its answer of KeptMethodCodeChangeCount while
+// CodeLookupChangeCount holds: every change of that answer moves the count
+// (a method saved again, a fresh fetch asked and done, the debugger's
+// registry set and taken away, the dialog context entered and left, a
+// resource file's change).
+TEST_F(MethodCodeStoreTest, EveryChangeOfTheKeptCountMovesTheLookupCount)
+{
+    static uint8_t flags = 0;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    int16_t codeId = 0;
+    auto save = [&codeId] {
+        const std::vector<uint8_t> resource = Resource({}, -1, {Chunk({9, 0, 1, 2})});
+        Handle chunks = nullptr;
+        int16_t count = 0;
+        ASSERT_TRUE(DecodeMethodChunks(resource.data(), int32_t(resource.size()), &chunks, &count, nullptr));
+        ASSERT_EQ(SaveMethodCode(&codeId, chunks, count, nullptr), 0);
+        Dispose(chunks, count);
+    };
+    ASSERT_NO_FATAL_FAILURE(save());
+    auto load = [&codeId] {
+        int16_t count = 0;
+        Handle chunks = HoldMethodCode(codeId, &count);
+        ReleaseHeldMethodCode(codeId, chunks, count);
+    };
+    const Change changes[] = {
+        {"the method saved again", save},
+        {"a fresh fetch asked", [] { SetMethodCodeFreshFetch(); }},
+        {"the fresh fetch done", load},
+        {"the debugger's registry set",
+            [] {
+                MethodCodeHooks hooks = {};
+                hooks.registerMethodCode = [](int16_t, Handle, int16_t, void*) {};
+                SetMethodCodeHooks(hooks);
+            }},
+        {"the registry taken away", [] { SetMethodCodeHooks({}); }},
+        {"the dialog context's hooks set",
+            [] { SetDialogContextHooks({[](void*) { return flags; }, nullptr, /*changesCounted=*/true}); }},
+        {"a resource file changed", [] { PseudoResChangeNote note; }},
+        {"the dialog context's hooks taken away", [] { SetDialogContextHooks({}); }},
+    };
+    int moved = 0;
+    for (const Change& change : changes) {
+        const uint64_t lookups = CodeLookupChangeCount();
+        const uint64_t kept = KeptMethodCodeChangeCount();
+        const bool counted = MethodCodeChangesCounted();
+        change.make();
+        EXPECT_TRUE(counted) << change.what;
+        if (KeptMethodCodeChangeCount() != kept) {
+            ++moved;
+            EXPECT_NE(CodeLookupChangeCount(), lookups) << change.what;
+        }
+    }
+    EXPECT_GE(moved, 4) << "the changes above move the kept count";
+    // Loading and holding kept code move nothing.
+    load();
+    const uint64_t lookups = CodeLookupChangeCount();
+    load();
+    EXPECT_EQ(CodeLookupChangeCount(), lookups);
+
+    // Answers that do not count their changes: the language asks every
+    // time.
+    SetDialogContextHooks({[](void*) { return flags; }, nullptr});
+    EXPECT_FALSE(MethodCodeChangesCounted()) << "dialog flags not counted";
+    SetDialogContextHooks({[](void*) { return flags; }, nullptr, /*changesCounted=*/true});
+    EXPECT_TRUE(MethodCodeChangesCounted());
+    MethodCodeHooks hooks = {};
+    hooks.compiledModeEntry = [](void*) { return false; };
+    SetMethodCodeHooks(hooks);
+    EXPECT_FALSE(MethodCodeChangesCounted()) << "compiled mode asked of a hook";
+    SetMethodCodeHooks({});
+    SetDialogContextHooks({});
+    EXPECT_TRUE(MethodCodeChangesCounted());
 }

@@ -29,6 +29,7 @@
 #include "platform/display/HeadlessFrame.h"
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -958,4 +959,33 @@ TEST_F(DialogLayerTest, TheMessagesToADialogsOwnerCarryTheirKindsAndValues)
     CloseDialog(variables);
     TriggerDialogFormMethod(nullptr);
     SendDialogEvent35(nullptr, 1);
+}
+
+// The method lookup keeps what it asked of the dialog flags while the count
+// of lookup changes holds: every change of the running process's flags
+// moves the count (set, restored, forgotten, another process running).
+TEST_F(DialogLayerTest, EveryChangeOfTheDialogFlagsMovesTheLookupCount)
+{
+    const int16_t own = CurrentProcessNumber();
+    ProcessDialogFlags saved;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"flags set", [&] { SaveProcessDialogFlags(&saved, 1, 0, 1); }},
+        {"another process running", [&] { SetCurrentProcessNumber(int16_t(own + 1)); }},
+        {"the process back", [&] { SetCurrentProcessNumber(own); }},
+        {"flags restored", [&] { RestoreProcessDialogFlags(saved); }},
+        {"flags set again", [&] { SaveProcessDialogFlags(nullptr, 1, 1, 0); }},
+        {"the process's state forgotten", [&] { ForgetProcessDialogState(own); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const uint64_t before = CodeLookupChangeCount();
+        const uint8_t flags = CurrentDialogContextFlags();
+        change();
+        EXPECT_NE(CurrentDialogContextFlags(), flags) << what << ": the flags change";
+        EXPECT_NE(CodeLookupChangeCount(), before) << what;
+    }
+    // Asking moves nothing.
+    const uint64_t before = CodeLookupChangeCount();
+    (void)CurrentDialogContextFlags();
+    SetCurrentProcessNumber(own);
+    EXPECT_EQ(CodeLookupChangeCount(), before);
 }

@@ -515,6 +515,100 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     SetCodeStructureHooks({});
 }
 
+// Under a gate (a count that moves whenever the change count may), the
+// change count is asked only when the gate moved: a method changed between
+// calls with the gate moved runs in its new form, as it does the ordinary
+// way and without a gate; an answer the hooks say is not counted is asked
+// at every call.
+struct GateSeen {
+    uint64_t gate = 1;
+    int32_t asks = 0;
+    bool counted = true;
+};
+GateSeen sGate;
+
+TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
+{
+    const TextLines first({"$0:=$1+1"});
+    const TextLines second({"$0:=$1*10"});
+    const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
+    sKept = KeptLoader{};
+    sKept.bodies[0] = &first;
+    sKept.bodies[1] = &second;
+    sGate = GateSeen{};
+    CodeStructureHooks code;
+    code.commandCount = [](void*) -> int16_t { return 971; };
+    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+        ++sKept.loads;
+        *lineCount = sKept.bodies[sKept.current]->Count();
+        return sKept.bodies[sKept.current]->Code();
+    };
+    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) { ++sKept.releases; };
+    code.methodCodeChangeCount = [](void*) {
+        ++sGate.asks;
+        return sKept.changes;
+    };
+    code.methodCodeChangeGate = &sGate.gate;
+    code.methodCodeChangesCounted = [](void*) { return sGate.counted; };
+    SetCodeStructureHooks(code);
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        ++sKept.lookups;
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    SetMethodExecutionHooks(methods);
+
+    for (const bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "decoded lines" : "the ordinary way");
+        // Kept: one load, the count asked once for the five calls.
+        sKept.current = 0;
+        ++sKept.changes;
+        ++sGate.gate;
+        sGate.asks = 0;
+        const int32_t loads = sKept.loads;
+        EXPECT_EQ(ValueOfS(RunWay(lines, quick)), "5");
+        EXPECT_EQ(sKept.loads, loads + 1);
+        EXPECT_LE(sGate.asks, 1);
+
+        // Changed between calls, the gate moved: the new form runs.
+        sKept.current = 1;
+        ++sKept.changes;
+        ++sGate.gate;
+        EXPECT_EQ(ValueOfS(RunWay(lines, quick)), "0");
+        EXPECT_EQ(sKept.loads, loads + 2);
+
+        // Not counted: every call asks, and a change is seen without the
+        // gate.
+        sGate.counted = false;
+        ++sGate.gate;
+        sGate.asks = 0;
+        EXPECT_EQ(ValueOfS(RunWay(lines, quick)), "0");
+        EXPECT_GE(sGate.asks, 5);
+        sKept.current = 0;
+        ++sKept.changes;
+        EXPECT_EQ(ValueOfS(RunWay(lines, quick)), "5");
+        sGate.counted = true;
+    }
+
+    // The hooks set again: the kept answer goes with them.
+    const int32_t asks = sGate.asks;
+    SetCodeStructureHooks(code);
+    EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
+    EXPECT_GT(sGate.asks, asks);
+
+    // The same results without a gate.
+    code.methodCodeChangeGate = nullptr;
+    SetCodeStructureHooks(code);
+    sKept.current = 1;
+    ++sKept.changes;
+    EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "0");
+    sKept.current = 0;
+    SetMethodExecutionHooks({});
+    SetCodeStructureHooks({});
+}
+
 // The line that another process (the hook, between two lines, as the
 // scheduler would switch) rewrites while the loop runs, and the tokens it
 // writes.
