@@ -607,7 +607,12 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
                 break;
             case kTbUpdateEvent:
                 if (TbWindowFromNumber(event.message) == window->Window()) {
-                    list->DrawArea(nullptr);
+                    // What the update holds is drawn, and taken out of the
+                    // window as the drawing starts: a drawing that waits for
+                    // the server lets other processes run, and a region
+                    // still there would come back as another update, each
+                    // drawing the whole list again while the server is slow.
+                    (void)list->DrawPendingUpdate();   // an update already drawn leaves nothing
                 } else if (WindowPtr other = TbWindowFromNumber(event.message)) {
                     // The list is in front; the others are drawn once it goes.
                     TbBeginUpdate(other);

@@ -101,8 +101,11 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
 // click and Select all, the word is dragged into the last box, whose method hears the
 // after-edit event. Then two rows of the first array list are dragged onto
 // the second, whose method hears each drop, adds the row chosen and
-// scrolls it to the top; while the second drag is over it the list and the
-// row under the mouse are outlined (tests/data/kqclient-form-drag-array.png).
+// scrolls it to the top as far as the list scrolls: with its two rows in a
+// list three rows high the first stays at the top, as the list's bar and
+// the wheel would leave it; while the second drag is over it the list and
+// the row under the mouse are outlined
+// (tests/data/kqclient-form-drag-array.png).
 // The first row is then dragged onto the second city of a list form shown
 // by another process, whose row is outlined
 // (tests/data/kqclient-form-drag-list.png) and whose name's method hears

@@ -205,6 +205,12 @@ TEST_F(ListFormsTest, RowsScrolledOneByOneMoveTheirPixelsAndShowWhatADrawingOfAl
     int rows = 0;
     ASSERT_EQ(std::sscanf(output.c_str() + at + events.size(), "%d; rows %d", &headers, &rows), 2);
     EXPECT_LE(rows, 12 + 14 * 3 + 24) << output.substr(at, 120);
+    // The header is drawn as the list opens (twice at most), never by the
+    // moves and scrolls of the rows, however slowly the server answers: an update of the window
+    // that is drawn whole and left in the window while the drawing waits
+    // for the server comes back as another update, on a loaded machine
+    // dozens of times.
+    EXPECT_LE(headers, 2) << output.substr(at, 120);
 }
 
 // A click on a row with a key held (17 Ctrl, the command key; 16 Shift).
