@@ -548,11 +548,27 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         // A release belongs to whoever else waits for it too.
         return moved;
     }
-    case kTbUpdateEvent:
-        if (TbWindowFromNumber(event.message) != HostWindow())
+    case kTbUpdateEvent: {
+        WindowPtr window = HostWindow();
+        if (window == nullptr || TbWindowFromNumber(event.message) != window)
             return false;
+        // The update is taken out of the window before the form is drawn:
+        // a drawing that waits for the server lets other processes run, and
+        // a region still there would come back as another update, each
+        // drawing the whole form again while the server is slow. The whole
+        // form is drawn: texts that show variables follow them this way.
+        GrafPtr saved = TbGetPort();
+        TbSetPort(TbGetWindowPort(window));
+        RgnHandle pending = TbNewRegion();
+        if (pending != nullptr) {
+            TbGetWindowUpdateRegion(window, pending);
+            TbValidRegion(pending);
+            TbDisposeRegion(pending);
+        }
+        TbSetPort(saved);
         DrawArea(nullptr);
         return true;
+    }
     case kTbActivateEvent:
         // The plug-in area with the focus follows its window's activation.
         if (TbWindowFromNumber(event.message) != HostWindow())

@@ -270,6 +270,37 @@ TEST_F(FormWindowSizeTest, TheZoomBoxTogglesBetweenTheLargestSizeAndTheOneBefore
 // direction, which may then need its bar too. The area is what the bars
 // leave; the form no longer follows the window that way; the positions
 // stay within what is left to scroll.
+// The update event takes its region out of the window as the form is drawn:
+// an update left behind would come again at once, and the form be drawn
+// again and again while its drawing waits on the server. Another window's
+// update is not the form's.
+TEST_F(FormWindowSizeTest, AnUpdateEventIsTakenOutOfTheWindowAsTheFormIsDrawn)
+{
+    Show();
+    WindowPtr other = TbNewWindow(nullptr, Rect{300, 300, 360, 400}, reinterpret_cast<const unsigned char*>("\x05" "Other"),
+        true, 0, TbInFront(), true, 0);
+    ASSERT_NE(other, nullptr);
+    RgnHandle pending = TbNewRegion();
+    for (WindowPtr window : {fWindow, other}) {
+        TbSetPort(TbGetWindowPort(window));
+        TbInvalRect(Rect{0, 0, 60, 100});
+    }
+    TbEventRecord event{};
+    event.what = kTbUpdateEvent;
+    event.message = TbGetWindowNumber(other);
+    EXPECT_FALSE(fEntry->HandleInputFormEvent(event));
+    TbGetWindowUpdateRegion(fWindow, pending);
+    EXPECT_FALSE(TbIsEmptyRegion(pending)) << "the form's update waits for its own event";
+    event.message = TbGetWindowNumber(fWindow);
+    EXPECT_TRUE(fEntry->HandleInputFormEvent(event));
+    TbGetWindowUpdateRegion(fWindow, pending);
+    EXPECT_TRUE(TbIsEmptyRegion(pending));
+    TbGetWindowUpdateRegion(other, pending);
+    EXPECT_FALSE(TbIsEmptyRegion(pending)) << "the other window keeps its update";
+    TbDisposeRegion(pending);
+    TbDisposeWindow(other);
+}
+
 TEST_F(FormWindowSizeTest, AWindowSmallerThanTheFormShowsTheBarsItNeeds)
 {
     struct Case {
