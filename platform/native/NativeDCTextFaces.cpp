@@ -50,8 +50,28 @@ bool NativeDCHollowTextOut(NativeDCRef dc, int32_t x, int32_t baseline, const ui
     const int64_t maskHeight = int64_t(metrics.height) + 2 * int64_t(margin);
     if (maskWidth > 0x8000 || maskHeight > 0x8000)
         return false;
+    // Where the mask lies on the device. Only the part of it that can show
+    // there is worked, with the two pixels around it that the ring and the
+    // shadow read: a large font's run reaches far beyond any surface.
+    const int32_t left = x - margin;
+    const int32_t top = baseline - metrics.ascent - margin;
+    int64_t firstU = 0, firstV = 0, endU = maskWidth, endV = maskHeight;
+    if (NativeBitmapRef target = NativeDCGetBitmap(dc)) {
+        int32_t originX = 0, originY = 0;
+        NativeDCGetViewportOrigin(dc, &originX, &originY);
+        const int64_t deviceLeft = int64_t(left) + originX;
+        const int64_t deviceTop = int64_t(top) + originY;
+        firstU = std::max<int64_t>(firstU, -deviceLeft - 2);
+        firstV = std::max<int64_t>(firstV, -deviceTop - 2);
+        endU = std::min<int64_t>(endU, int64_t(NativeBitmapWidth(target)) - deviceLeft + 2);
+        endV = std::min<int64_t>(endV, int64_t(NativeBitmapHeight(target)) - deviceTop + 2);
+        if (firstU >= endU || firstV >= endV)
+            return true;   // the run lies off the surface: nothing shows
+    }
+    const int32_t w = int32_t(endU - firstU);
+    const int32_t h = int32_t(endV - firstV);
     MaskDC mask;
-    mask.bitmap = NativeBitmapCreate(int32_t(maskWidth), int32_t(maskHeight));
+    mask.bitmap = NativeBitmapCreate(w, h);
     if (mask.bitmap == nullptr)
         return false;
     mask.dc = NativeDCCreateForBitmap(mask.bitmap);
@@ -65,10 +85,9 @@ bool NativeDCHollowTextOut(NativeDCRef dc, int32_t x, int32_t baseline, const ui
     NativeDCSetTextColor(mask.dc, 0x00FFFFFF);
     NativeDCSetBackMode(mask.dc, NativeBackMode::kTransparent);
     NativeDCSetTextAlign(mask.dc, kNativeTextAlignLeft | kNativeTextAlignBaseline);
-    NativeDCExtTextOut(mask.dc, margin, margin + metrics.ascent, 0, nullptr, text, count, dx);
+    NativeDCExtTextOut(mask.dc, int32_t(margin - firstU), int32_t(margin + metrics.ascent - firstV), 0, nullptr,
+        text, count, dx);
 
-    const int32_t w = int32_t(maskWidth);
-    const int32_t h = int32_t(maskHeight);
     std::vector<uint8_t> glyph(size_t(w) * size_t(h));
     for (int32_t v = 0; v < h; ++v)
         for (int32_t u = 0; u < w; ++u)
@@ -87,14 +106,12 @@ bool NativeDCHollowTextOut(NativeDCRef dc, int32_t x, int32_t baseline, const ui
         return false;
     };
     const NativeColor colour = NativeDCGetTextColor(dc);
-    const int32_t left = x - margin;
-    const int32_t top = baseline - metrics.ascent - margin;
     for (int32_t v = 0; v < h; ++v) {
         for (int32_t u = 0; u < w; ++u) {
             if (inGlyph(u, v))
                 continue;
             if (grown(u, v) || (shadow && grown(u - 1, v - 1)))
-                NativeDCSetPixel(dc, left + u, top + v, colour);
+                NativeDCSetPixel(dc, int32_t(left + firstU + u), int32_t(top + firstV + v), colour);
         }
     }
     return true;
