@@ -275,6 +275,10 @@ private:
     void DrawShape(int32_t verb, NativeRegionRef region);
     void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     RegionPtr LineRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    // A polygon's region in the rows the destination shows, with reach rows
+    // more on either side (a frame drawn inside the region needs its pen's
+    // height there): a scaled picture's shapes can be far taller.
+    RegionPtr PolygonRegion(const std::vector<NativeRegionPoint>& points, NativeRegionFill fill, int64_t reach) const;
 
     // --- opcodes ---
     bool Do(Reader& r, uint16_t op, int32_t version);
@@ -466,8 +470,17 @@ RegionPtr Player::LineRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2) con
     const int32_t ax = MX(x1), ay = MY(y1), bx = MX(x2), by = MY(y2);
     std::vector<NativeRegionPoint> corners = {{ax, ay}, {ax + w, ay}, {ax + w, ay + h}, {ax, ay + h}, {bx, by},
         {bx + w, by}, {bx + w, by + h}, {bx, by + h}};
-    const std::vector<NativeRegionPoint> hull = ConvexHull(corners);
-    return RegionPtr(NativeRegionCreatePolygon(hull.data(), int32_t(hull.size()), NativeRegionFill::kWinding));
+    return PolygonRegion(ConvexHull(corners), NativeRegionFill::kWinding, 1);
+}
+
+RegionPtr Player::PolygonRegion(const std::vector<NativeRegionPoint>& points, NativeRegionFill fill,
+    int64_t reach) const
+{
+    const int64_t top = int64_t(fDestination.top) - reach;
+    const int64_t bottom = int64_t(fDestination.bottom) + reach;
+    return RegionPtr(NativeRegionCreatePolygonInRows(points.data(), int32_t(points.size()), fill,
+        int32_t(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
+        int32_t(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX))));
 }
 
 void Player::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -653,7 +666,9 @@ bool Player::DoShape(Reader& r, uint16_t op)
         std::vector<NativeRegionPoint> mapped;
         for (const NativeRegionPoint& p : fLastPolygon)
             mapped.push_back({MX(p.x), MY(p.y)});
-        region.reset(NativeRegionCreatePolygon(mapped.data(), int32_t(mapped.size()), NativeRegionFill::kAlternate));
+        // A frame is drawn inside the region: the rows beyond the
+        // destination's that the pen's height reaches stay in it.
+        region = PolygonRegion(mapped, NativeRegionFill::kAlternate, int64_t(std::max(1, SH(fPenHeight))) + 1);
         DrawShape(verb, region.get());
         return true;
     }

@@ -267,6 +267,12 @@ NativeRegionRef NativeRegionCreateRoundRect(int32_t left, int32_t top, int32_t r
 NativeRegionRef NativeRegionCreatePolygon(const NativeRegionPoint* points, int32_t count,
     NativeRegionFill fill)
 {
+    return NativeRegionCreatePolygonInRows(points, count, fill, -kLimit, kLimit);
+}
+
+NativeRegionRef NativeRegionCreatePolygonInRows(const NativeRegionPoint* points, int32_t count,
+    NativeRegionFill fill, int32_t top, int32_t bottom)
+{
     if (points == nullptr || count < 3)
         return NativeRegionCreateEmpty();
     try {
@@ -295,7 +301,8 @@ NativeRegionRef NativeRegionCreatePolygon(const NativeRegionPoint* points, int32
         std::vector<Crossing> crossings;
         std::vector<Span> row;
         size_t next = 0;
-        for (int64_t y = minY; y < maxY; ++y) {
+        const int64_t endY = std::min<int64_t>(maxY, Clamp(bottom));
+        for (int64_t y = std::max<int64_t>(minY, Clamp(top)); y < endY; ++y) {
             // An edge crosses the row's centre line y + 0.5 when y0 <= y < y1.
             while (next < edges.size() && edges[next].y0 <= y)
                 active.push_back(&edges[next++]);

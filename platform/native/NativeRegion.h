@@ -70,6 +70,11 @@ NativeRegionRef NativeRegionCreateRoundRect(int32_t left, int32_t top, int32_t r
     int32_t cornerWidth, int32_t cornerHeight);
 NativeRegionRef NativeRegionCreatePolygon(const NativeRegionPoint* points, int32_t count,
     NativeRegionFill fill);
+// The rows top to bottom - 1 of the polygon's region, the same pixels as the
+// whole region has there; its cost follows the rows asked for, not the
+// polygon's height (a drawing asks for the rows its destination shows).
+NativeRegionRef NativeRegionCreatePolygonInRows(const NativeRegionPoint* points, int32_t count,
+    NativeRegionFill fill, int32_t top, int32_t bottom);
 // The union of the rectangles (they may overlap; empty ones are skipped).
 // count < 0, or rects null with count > 0, answers null.
 NativeRegionRef NativeRegionCreateFromRects(const NativeRegionRect* rects, int32_t count);

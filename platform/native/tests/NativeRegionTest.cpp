@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,38 @@ TEST(NativeRegion, SelfCrossingStarDependsOnTheFillRule)
     EXPECT_TRUE(NativeRegionContainsPoint(winding.get(), 10, 3));
     EXPECT_TRUE(NativeRegionContainsPoint(alternate.get(), 10, 3));
     EXPECT_FALSE(NativeRegionContainsPoint(winding.get(), 1, 1));
+}
+
+// The rows asked of a polygon hold the same pixels as the whole region's
+// rows there, for either fill rule; rows the polygon does not reach are
+// empty. A polygon millions of rows tall answers its few rows at once.
+TEST(NativeRegion, APolygonsRowsAreTheWholeRegionsRows)
+{
+    const NativeRegionPoint star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+    struct Case {
+        const char* name;
+        int32_t top, bottom;
+    };
+    const Case cases[] = {
+        {"all of it and more", -50, 50}, {"the middle rows", 5, 12}, {"one row", 7, 8},
+        {"from the top", -3, 4},         {"to the bottom", 15, 30},  {"above it", -20, -1},
+        {"below it", 19, 40},            {"no rows", 9, 9},          {"upside down", 12, 5},
+    };
+    for (const Case& c : cases) {
+        for (NativeRegionFill fill : {NativeRegionFill::kWinding, NativeRegionFill::kAlternate}) {
+            SCOPED_TRACE(std::string(c.name) + (fill == NativeRegionFill::kWinding ? ", winding" : ", alternate"));
+            RegionPtr rows(NativeRegionCreatePolygonInRows(star, 5, fill, c.top, c.bottom));
+            RegionPtr expected(NativeRegionCreatePolygon(star, 5, fill));
+            RegionPtr band(NativeRegionCreateRect(-100, c.top, 100, std::max(c.top, c.bottom)));
+            ASSERT_NE(rows, nullptr);
+            ASSERT_TRUE(NativeRegionCombine(expected.get(), expected.get(), band.get(), NativeRegionMode::kAnd));
+            EXPECT_TRUE(NativeRegionEqual(rows.get(), expected.get()));
+        }
+    }
+    const NativeRegionPoint tall[] = {{0, -100000000}, {40, -100000000}, {40, 100000000}, {0, 100000000}};
+    RegionPtr few(NativeRegionCreatePolygonInRows(tall, 4, NativeRegionFill::kWinding, -2, 3));
+    RegionPtr square(NativeRegionCreateRect(0, -2, 40, 3));
+    EXPECT_TRUE(NativeRegionEqual(few.get(), square.get()));
 }
 
 TEST(NativeRegion, DegeneratePolygonsAreEmpty)
