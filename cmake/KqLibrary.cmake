@@ -6,18 +6,29 @@ include(GoogleTest)
 # to start, and thousands of starts cost more than the tests themselves.
 set(KQ_TEST_SHARDS 0 CACHE STRING "Run each test program as this many shards (0: one test per case)")
 
-# kq_add_gtests(<target> [WORKING_DIRECTORY <dir>])
+# kq_add_gtests(<target> [WORKING_DIRECTORY <dir>] [SHARD_FACTOR <f>])
+#   SHARD_FACTOR: a program whose cases start other programs (kqclient,
+#   kqserver) runs as f times as many shards, started before the others:
+#   its shards are the longest, and the quick programs fill the processors
+#   around them instead of leaving them idle at the end.
 function(kq_add_gtests target)
-    cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "WORKING_DIRECTORY;SHARD_FACTOR" "" ${ARGN})
     if(NOT ARG_WORKING_DIRECTORY)
         set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     endif()
+    if(NOT ARG_SHARD_FACTOR)
+        set(ARG_SHARD_FACTOR 1)
+    endif()
     if(KQ_TEST_SHARDS GREATER 0)
-        math(EXPR last "${KQ_TEST_SHARDS} - 1")
+        math(EXPR shards "${KQ_TEST_SHARDS} * ${ARG_SHARD_FACTOR}")
+        math(EXPR last "${shards} - 1")
         foreach(i RANGE ${last})
             add_test(NAME ${target}/${i} COMMAND ${target} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
             set_tests_properties(${target}/${i} PROPERTIES
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${KQ_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+            if(ARG_SHARD_FACTOR GREATER 1)
+                set_tests_properties(${target}/${i} PROPERTIES COST 1000)
+            endif()
         endforeach()
     else()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
