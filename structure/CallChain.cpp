@@ -97,6 +97,7 @@ int32_t ValueCellStorageSize(int16_t type, int32_t declaredLength)
 
 AStackDescArray::AStackDescArray()
     : VArray(int16_t(sizeof(AStackEntry)), 10, 0)
+    , fData(static_cast<AStackEntry*>(GetDataPtr()))
 {
 }
 
@@ -104,6 +105,7 @@ int32_t AStackDescArray::AppendGrowing()
 {
     if (fEntryCount >= Capacity() && Reserve(1, /*withStep=*/true) < 0)
         return -1;
+    fData = static_cast<AStackEntry*>(GetDataPtr());
     SetCount(fEntryCount + 1);
     return fEntryCount++;
 }
@@ -226,6 +228,32 @@ int32_t AStack::PushBound(ACodeDesc* descriptor, void* methodContext)
     return pushed;
 }
 
+// Inlined into each push of a project method's call: one frame from the
+// process level to the entry written where it lies.
+[[gnu::always_inline]] int32_t AStack::PushBoundProcEntry(int16_t id, bool dialog, void* methodContext,
+    void* locals)
+{
+    const int32_t eventContext =
+        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+    const int32_t at = fEntries.AppendEntry();
+    if (at < 0)
+        return -1;
+    AStackEntry* entry = fEntries.Entries() + at;
+    if (at > 0)
+        entry[-1].locals = locals;
+    const int32_t pushed = fCounter + 1;
+    entry->methodContext = methodContext;
+    entry->key = pushed;
+    entry->locals = locals;
+    entry->descriptor = nullptr;
+    entry->eventContext = eventContext;
+    entry->pendingCodeId = id;
+    entry->pendingDialog = dialog;
+    entry->made = false;
+    fCounter = pushed + 1;
+    return pushed;
+}
+
 int32_t AStack::PushBoundProc(int16_t codeId, bool dialog, void* methodContext)
 {
     // As PushBound with the descriptor PushProcCall makes, whose code id
@@ -237,28 +265,13 @@ int32_t AStack::PushBoundProc(int16_t codeId, bool dialog, void* methodContext)
     return PushBoundProcEntry(id, dialog, methodContext, locals);
 }
 
-int32_t AStack::PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals)
+[[gnu::always_inline]] int32_t AStack::PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals)
 {
     const int16_t id =
         (sHooks.methodContextCodeId != nullptr && methodContext != nullptr) || !dialog ? codeId : int16_t(0);
     return PushBoundProcEntry(id, dialog, methodContext, locals);
 }
 
-int32_t AStack::PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals)
-{
-    const int32_t eventContext =
-        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
-    const int32_t at = fEntries.AppendEntry();
-    if (at < 0)
-        return -1;
-    AStackEntry* entries = fEntries.Entries();
-    if (at > 0)
-        entries[at - 1].locals = locals;
-    const int32_t pushed = ++fCounter;
-    entries[at] = AStackEntry{methodContext, pushed, locals, nullptr, eventContext, id, dialog, false};
-    ++fCounter;
-    return pushed;
-}
 
 void AStack::MakeDescriptor(AStackEntry* entry)
 {
@@ -274,13 +287,15 @@ void AStack::MakeDescriptor(AStackEntry* entry)
 
 int32_t AStack::UnbindAndPop()
 {
-    AStackEntry* top = TopEntry();
-    if (top == nullptr)
+    const int32_t count = fEntries.EntryCount();
+    if (count == 0)
         return -1;
-    ++fCounter;
-    delete top->descriptor;
+    // The unbind's and the pop's moves of the counter.
+    fCounter += 2;
+    if (ACodeDesc* descriptor = fEntries.Entries()[count - 1].descriptor; descriptor != nullptr)
+        delete descriptor;
     fEntries.DropLastEntry();
-    return ++fCounter;
+    return fCounter;
 }
 
 void AStack::UnbindTop()

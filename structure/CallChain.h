@@ -94,12 +94,15 @@ public:
     int32_t EntryCount() const { return fEntryCount; }
     // The entries where they lie (null before the first), valid until the
     // array grows.
-    AStackEntry* Entries() const { return static_cast<AStackEntry*>(GetDataPtr()); }
+    AStackEntry* Entries() const { return fData; }
 
 private:
     int32_t AppendGrowing();
 
     int32_t fEntryCount = 0;
+    // The storage's bytes as GetDataPtr answers them, kept: they move only
+    // when AppendGrowing makes room.
+    AStackEntry* fData = nullptr;
 };
 
 class AStack : public VObject {
@@ -122,10 +125,6 @@ public:
     // it: in the first dialog state, the dialog's own kind); -1 when no
     // room could be made.
     int32_t PushBoundProc(int16_t codeId, bool dialog, void* methodContext);
-    // The same where the caller knows what two hooks would answer: the
-    // owner's current local set (locals) and, when the code-id hook is set,
-    // the method context's code id (codeId itself).
-    int32_t PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals);
     int32_t UnbindAndPop();
     int32_t TopKey() const;
     bool GetFrame(int32_t index, AStackEntry* entry) const;
@@ -161,7 +160,13 @@ private:
     // entry lies.
     static void MakeDescriptor(AStackEntry* entry);
     // PushBoundProc's entry, given the code id it keeps and the locals.
-    int32_t PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals);
+    inline int32_t PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals);
+    // PushBoundProc where the caller knows what two hooks would answer: the
+    // owner's current local set (locals) and, when the code-id hook is set,
+    // the method context's code id (codeId itself). Both are inlined into
+    // PushBoundProcCallOnChain, whose push is one frame.
+    inline int32_t PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals);
+    friend AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals);
 
     AStackDescArray fEntries;
     int32_t fCounter = 0;
