@@ -6,6 +6,7 @@
 #include <new>
 
 #include "framework/util/StringLists.h"
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "structure/CodeDescriptors.h"
@@ -18,12 +19,15 @@ CallChainHooks sHooks = {};
 const HookTableRegistration kCallChainHooksRegistration("CallChainHooks", [] {
     return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.titleSet,
         sHooks.debuggerFlag, sHooks.setDebuggerFlag, sHooks.methodContextCodeId, sHooks.forEachLocal,
-        sHooks.currentChain, sHooks.setCurrentChain, sHooks.compiledModeEntry);
+        sHooks.currentChain, sHooks.setCurrentChain, sHooks.compiledModeEntry)
+        || sHooks.compiledModeIsCodeActive;
 });
 
 bool CompiledMode()
 {
-    return sHooks.compiledModeEntry != nullptr && sHooks.compiledModeEntry(sHooks.context);
+    if (sHooks.compiledModeEntry != nullptr)
+        return sHooks.compiledModeEntry(sHooks.context);
+    return sHooks.compiledModeIsCodeActive && CompiledCodeActive();
 }
 
 bool InDialogContext()
@@ -285,17 +289,11 @@ void AStack::MakeDescriptor(AStackEntry* entry)
     entry->descriptor = descriptor;
 }
 
-int32_t AStack::UnbindAndPop()
+void AStack::DeleteTopDescriptor()
 {
-    const int32_t count = fEntries.EntryCount();
-    if (count == 0)
-        return -1;
-    // The unbind's and the pop's moves of the counter.
-    fCounter += 2;
-    if (ACodeDesc* descriptor = fEntries.Entries()[count - 1].descriptor; descriptor != nullptr)
-        delete descriptor;
-    fEntries.DropLastEntry();
-    return fCounter;
+    AStackEntry* top = TopEntry();
+    delete top->descriptor;
+    top->descriptor = nullptr;
 }
 
 void AStack::UnbindTop()
@@ -566,11 +564,6 @@ AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* loca
         chain->SetKeepTitle(false);
     return chain->PushBoundProcKnown(int16_t(codeId), InDialogContext(), methodContext, locals) >= 0 ? chain
                                                                                                      : nullptr;
-}
-
-int32_t PopBoundProcCall(AStack* chain)
-{
-    return chain != nullptr ? chain->UnbindAndPop() : -1;
 }
 
 int32_t UnbindAndPopCallChainEntry()
