@@ -47,6 +47,8 @@ const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHo
 });
 
 int64_t sRunInPlace = 0;
+// A hook pushes calls or runs method bodies: no call runs in place.
+bool sCallsOwnWay = false;
 
 
 // Installs a frame as CurrentMethodFrame and restores the previous one.
@@ -129,6 +131,7 @@ void SetMethodExecutionHooks(const MethodExecutionHooks& hooks)
 {
     sHooks = hooks;
     gStackMeasure.hooked = sHooks.stackLeft != nullptr;
+    sCallsOwnWay = sHooks.pushCall != nullptr || sHooks.runStatements != nullptr;
 }
 
 void* FormContextOf(void* object)
@@ -354,8 +357,8 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
     Handle parameterCells, int16_t methodId, KeptLineChecks* checks)
 {
-    if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sHooks.pushCall != nullptr
-        || sHooks.runStatements != nullptr || CompiledCodeActive() || ProcessAborted())
+    if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sCallsOwnWay
+        || CompiledCodeActive() || ProcessAborted())
         return false;
     OutermostStackMark mark;
     const int32_t left = ProcessStackLeft();
