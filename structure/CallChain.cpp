@@ -7,6 +7,7 @@
 
 #include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "structure/CodeDescriptors.h"
@@ -30,9 +31,19 @@ bool CompiledMode()
     return sHooks.compiledModeIsCodeActive && CompiledCodeActive();
 }
 
+// The first dialog state, kept while the count of lookup changes holds
+// where the dialog context counts its changes (a process's flags set, the
+// running process switched, the hooks set again).
 bool InDialogContext()
 {
-    return InFirstDialogState();
+    static uint64_t sKeptAt = 0;   // the count the answer was asked at; 0: none kept
+    static bool sKept = false;
+    const uint64_t now = CodeLookupChangeCount();
+    if (now == sKeptAt)
+        return sKept;
+    sKept = InFirstDialogState();
+    sKeptAt = DialogContextChangesCounted() ? now : 0;
+    return sKept;
 }
 
 AStack* CurrentChain()
