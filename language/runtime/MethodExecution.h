@@ -128,12 +128,13 @@ int32_t MeasureProcessStackLeft();
 {
     if (gStackMeasure.hooked || gSchedulerYield.current != MainFiber) [[unlikely]]
         return MeasureProcessStackLeft();
+    // Outside any entry (no mark, 0) or above the mark nothing is used.
     const uintptr_t outermost = gStackMeasure.outermost;
-    if (outermost == 0)
-        return kDefaultStackBudget;
     const char probe = 0;
     const auto here = reinterpret_cast<uintptr_t>(&probe);
-    const uintptr_t used = here < outermost ? outermost - here : 0;
+    if (here >= outermost)
+        return kDefaultStackBudget;
+    const uintptr_t used = outermost - here;
     return used >= uintptr_t(kDefaultStackBudget) ? 0 : int32_t(kDefaultStackBudget - used);
 }
 // The method list through the hooks: a method by name (false when unknown
