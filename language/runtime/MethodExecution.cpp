@@ -224,12 +224,8 @@ int32_t MeasureProcessStackLeft()
     return ProcessStackLeft();
 }
 
-bool CheckStackFor(int32_t need)
+bool ShortStackRefused()
 {
-    const int32_t left = ProcessStackLeft();
-    RecordStackLowWater(left);
-    if (left >= need - StackReserve)
-        return true;
     // The error words it sets stop the method; false tells the caller.
     (void)ShowAbortAlert();
     return false;

@@ -13,6 +13,7 @@
 
 #include "app/process/ProcessLanguageState.h"
 #include "app/process/ProcessScheduler.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "platform/toolbox/TbTypes.h"
 
 struct KeptLineChecks;
@@ -184,7 +185,9 @@ private:
 // True when at least need - StackReserve bytes are left; else the alert is
 // shown, the last language-error and toolbox-error words become -9996 and
 // the answer is false.
-bool CheckStackFor(int32_t need);
+// Inline, as every evaluation asks it; the refusal is ShortStackRefused.
+inline bool CheckStackFor(int32_t need);
+bool ShortStackRefused();
 // The stack-exhausted alert (through the hook) and its error: the last
 // language-error and toolbox-error words become -9996, which it answers.
 int16_t ShowAbortAlert();
@@ -222,3 +225,10 @@ void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);
 // the interpreter calls after an error); RunErrorHandlerMethod is the same.
 void ExecuteStatementHook();
 void RunErrorHandlerMethod();
+
+[[gnu::always_inline]] inline bool CheckStackFor(int32_t need)
+{
+    const int32_t left = ProcessStackLeft();
+    RecordStackLowWater(left);
+    return left >= need - StackReserve || ShortStackRefused();
+}
