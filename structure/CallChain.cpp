@@ -6,6 +6,8 @@
 #include <new>
 
 #include "framework/util/StringLists.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "structure/CodeDescriptors.h"
@@ -18,17 +20,30 @@ CallChainHooks sHooks = {};
 const HookTableRegistration kCallChainHooksRegistration("CallChainHooks", [] {
     return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.titleSet,
         sHooks.debuggerFlag, sHooks.setDebuggerFlag, sHooks.methodContextCodeId, sHooks.forEachLocal,
-        sHooks.currentChain, sHooks.setCurrentChain, sHooks.compiledModeEntry);
+        sHooks.currentChain, sHooks.setCurrentChain, sHooks.compiledModeEntry)
+        || sHooks.compiledModeIsCodeActive;
 });
 
 bool CompiledMode()
 {
-    return sHooks.compiledModeEntry != nullptr && sHooks.compiledModeEntry(sHooks.context);
+    if (sHooks.compiledModeEntry != nullptr)
+        return sHooks.compiledModeEntry(sHooks.context);
+    return sHooks.compiledModeIsCodeActive && CompiledCodeActive();
 }
 
+// The first dialog state, kept while the count of lookup changes holds
+// where the dialog context counts its changes (a process's flags set, the
+// running process switched, the hooks set again).
 bool InDialogContext()
 {
-    return InFirstDialogState();
+    static uint64_t sKeptAt = 0;   // the count the answer was asked at; 0: none kept
+    static bool sKept = false;
+    const uint64_t now = CodeLookupChangeCount();
+    if (now == sKeptAt)
+        return sKept;
+    sKept = InFirstDialogState();
+    sKeptAt = DialogContextChangesCounted() ? now : 0;
+    return sKept;
 }
 
 AStack* CurrentChain()
@@ -97,6 +112,7 @@ int32_t ValueCellStorageSize(int16_t type, int32_t declaredLength)
 
 AStackDescArray::AStackDescArray()
     : VArray(int16_t(sizeof(AStackEntry)), 10, 0)
+    , fData(static_cast<AStackEntry*>(GetDataPtr()))
 {
 }
 
@@ -104,6 +120,7 @@ int32_t AStackDescArray::AppendGrowing()
 {
     if (fEntryCount >= Capacity() && Reserve(1, /*withStep=*/true) < 0)
         return -1;
+    fData = static_cast<AStackEntry*>(GetDataPtr());
     SetCount(fEntryCount + 1);
     return fEntryCount++;
 }
@@ -226,6 +243,32 @@ int32_t AStack::PushBound(ACodeDesc* descriptor, void* methodContext)
     return pushed;
 }
 
+// Inlined into each push of a project method's call: one frame from the
+// process level to the entry written where it lies.
+[[gnu::always_inline]] int32_t AStack::PushBoundProcEntry(int16_t id, bool dialog, void* methodContext,
+    void* locals)
+{
+    const int32_t eventContext =
+        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+    const int32_t at = fEntries.AppendEntry();
+    if (at < 0)
+        return -1;
+    AStackEntry* entry = fEntries.Entries() + at;
+    if (at > 0)
+        entry[-1].locals = locals;
+    const int32_t pushed = fCounter + 1;
+    entry->methodContext = methodContext;
+    entry->key = pushed;
+    entry->locals = locals;
+    entry->descriptor = nullptr;
+    entry->eventContext = eventContext;
+    entry->pendingCodeId = id;
+    entry->pendingDialog = dialog;
+    entry->made = false;
+    fCounter = pushed + 1;
+    return pushed;
+}
+
 int32_t AStack::PushBoundProc(int16_t codeId, bool dialog, void* methodContext)
 {
     // As PushBound with the descriptor PushProcCall makes, whose code id
@@ -237,28 +280,13 @@ int32_t AStack::PushBoundProc(int16_t codeId, bool dialog, void* methodContext)
     return PushBoundProcEntry(id, dialog, methodContext, locals);
 }
 
-int32_t AStack::PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals)
+[[gnu::always_inline]] int32_t AStack::PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals)
 {
     const int16_t id =
         (sHooks.methodContextCodeId != nullptr && methodContext != nullptr) || !dialog ? codeId : int16_t(0);
     return PushBoundProcEntry(id, dialog, methodContext, locals);
 }
 
-int32_t AStack::PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals)
-{
-    const int32_t eventContext =
-        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
-    const int32_t at = fEntries.AppendEntry();
-    if (at < 0)
-        return -1;
-    AStackEntry* entries = fEntries.Entries();
-    if (at > 0)
-        entries[at - 1].locals = locals;
-    const int32_t pushed = ++fCounter;
-    entries[at] = AStackEntry{methodContext, pushed, locals, nullptr, eventContext, id, dialog, false};
-    ++fCounter;
-    return pushed;
-}
 
 void AStack::MakeDescriptor(AStackEntry* entry)
 {
@@ -272,15 +300,11 @@ void AStack::MakeDescriptor(AStackEntry* entry)
     entry->descriptor = descriptor;
 }
 
-int32_t AStack::UnbindAndPop()
+void AStack::DeleteTopDescriptor()
 {
     AStackEntry* top = TopEntry();
-    if (top == nullptr)
-        return -1;
-    ++fCounter;
     delete top->descriptor;
-    fEntries.DropLastEntry();
-    return ++fCounter;
+    top->descriptor = nullptr;
 }
 
 void AStack::UnbindTop()
@@ -551,11 +575,6 @@ AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* loca
         chain->SetKeepTitle(false);
     return chain->PushBoundProcKnown(int16_t(codeId), InDialogContext(), methodContext, locals) >= 0 ? chain
                                                                                                      : nullptr;
-}
-
-int32_t PopBoundProcCall(AStack* chain)
-{
-    return chain != nullptr ? chain->UnbindAndPop() : -1;
 }
 
 int32_t UnbindAndPopCallChainEntry()

@@ -62,6 +62,9 @@ struct CallChainHooks {
     void (*setCurrentChain)(class AStack* chain, void* context);
     bool (*compiledModeEntry)(void* context);
     void* context;
+    // Without compiledModeEntry: compiled mode is what CompiledCodeActive()
+    // answers (the language runtime's own word), read without a hook's call.
+    bool compiledModeIsCodeActive = false;
 };
 void SetCallChainHooks(const CallChainHooks& hooks);
 // The table as set, so that each layer can add its routines to it.
@@ -94,12 +97,15 @@ public:
     int32_t EntryCount() const { return fEntryCount; }
     // The entries where they lie (null before the first), valid until the
     // array grows.
-    AStackEntry* Entries() const { return static_cast<AStackEntry*>(GetDataPtr()); }
+    AStackEntry* Entries() const { return fData; }
 
 private:
     int32_t AppendGrowing();
 
     int32_t fEntryCount = 0;
+    // The storage's bytes as GetDataPtr answers them, kept: they move only
+    // when AppendGrowing makes room.
+    AStackEntry* fData = nullptr;
 };
 
 class AStack : public VObject {
@@ -122,10 +128,7 @@ public:
     // it: in the first dialog state, the dialog's own kind); -1 when no
     // room could be made.
     int32_t PushBoundProc(int16_t codeId, bool dialog, void* methodContext);
-    // The same where the caller knows what two hooks would answer: the
-    // owner's current local set (locals) and, when the code-id hook is set,
-    // the method context's code id (codeId itself).
-    int32_t PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals);
+    // Inline (below): the pop that ends each call pushed bound.
     int32_t UnbindAndPop();
     int32_t TopKey() const;
     bool GetFrame(int32_t index, AStackEntry* entry) const;
@@ -160,8 +163,16 @@ private:
     // Makes the descriptor of an entry pushed by PushBoundProc, where the
     // entry lies.
     static void MakeDescriptor(AStackEntry* entry);
+    // Deletes the top entry's descriptor (UnbindAndPop).
+    void DeleteTopDescriptor();
     // PushBoundProc's entry, given the code id it keeps and the locals.
-    int32_t PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals);
+    inline int32_t PushBoundProcEntry(int16_t id, bool dialog, void* methodContext, void* locals);
+    // PushBoundProc where the caller knows what two hooks would answer: the
+    // owner's current local set (locals) and, when the code-id hook is set,
+    // the method context's code id (codeId itself). Both are inlined into
+    // PushBoundProcCallOnChain, whose push is one frame.
+    inline int32_t PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals);
+    friend AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals);
 
     AStackDescArray fEntries;
     int32_t fCounter = 0;
@@ -213,3 +224,21 @@ int32_t UnbindAndPopCallChainEntry();
 // place meanwhile is put back first).
 AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals);
 int32_t PopBoundProcCall(AStack* chain);
+
+inline int32_t AStack::UnbindAndPop()
+{
+    const int32_t count = fEntries.EntryCount();
+    if (count == 0)
+        return -1;
+    // The unbind's and the pop's moves of the counter.
+    fCounter += 2;
+    if (fEntries.Entries()[count - 1].descriptor != nullptr)
+        DeleteTopDescriptor();
+    fEntries.DropLastEntry();
+    return fCounter;
+}
+
+inline int32_t PopBoundProcCall(AStack* chain)
+{
+    return chain != nullptr ? chain->UnbindAndPop() : -1;
+}

@@ -189,11 +189,6 @@ void RuntimeForEachLocal(void* methodContext, void* locals, void (*visit)(int16_
     }
 }
 
-bool RuntimeCompiledMode(void*)
-{
-    return CompiledCodeActive();
-}
-
 } // namespace
 
 int16_t EvaluateInCallFrame(MethodFrame* frame, Handle expression, ValueCell* result)
@@ -238,5 +233,6 @@ void InstallCallChainRuntimeHooks(CallChainHooks* hooks)
     hooks->currentLocals = RuntimeCurrentLocals;
     hooks->methodContextCodeId = RuntimeMethodContextCodeId;
     hooks->forEachLocal = RuntimeForEachLocal;
-    hooks->compiledModeEntry = RuntimeCompiledMode;
+    // Compiled mode is CompiledCodeActive(), which the chain reads itself.
+    hooks->compiledModeIsCodeActive = true;
 }

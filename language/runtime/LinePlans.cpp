@@ -1146,10 +1146,24 @@ bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
     const int32_t n = plan->targetParameter;
     if (n > count)
         return false;
+    auto* parameters = reinterpret_cast<ValueCell*>(*cells);
     double value = 0;
-    if (!EvaluateParameterOperands(plan->realOperands, reinterpret_cast<const ValueCell*>(*cells), count, &value))
+    // A parameter and a constant ($0:=$1+1), the commonest form, read at
+    // once: EvaluateParameterOperands' steps for the two.
+    const std::vector<RealOperand>& operands = plan->realOperands;
+    if (operands.size() == 2 && operands[0].parameter >= 0 && operands[0].parameter <= count
+        && operands[1].parameter < 0) {
+        const ValueCell* first = parameters + operands[0].parameter;
+        if (first->bytes[kCellTypeOffset] != kCellReal)
+            return false;
+        value = operands[0].negate ? -RealIn(first) : RealIn(first);
+        const double constant = operands[1].negate ? -operands[1].constant : operands[1].constant;
+        if (!CombineReals(operands[1].op, &value, constant))
+            return false;
+    } else if (!EvaluateParameterOperands(operands, parameters, count, &value)) {
         return false;
-    ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + n;
+    }
+    ValueCell* cell = parameters + n;
     const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
     if (argumentKind != 0 && cell->bytes[kCellTypeOffset] != kCellReal)
         return false;

@@ -47,10 +47,9 @@ const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHo
 });
 
 int64_t sRunInPlace = 0;
+// A hook pushes calls or runs method bodies: no call runs in place.
+bool sCallsOwnWay = false;
 
-// The stack position of the outermost entry under way, used when no hook
-// measures the process's stack.
-uintptr_t sOutermostStack = 0;
 
 // Installs a frame as CurrentMethodFrame and restores the previous one.
 class CurrentFrameGuard {
@@ -126,9 +125,13 @@ void LeaveMethodBody(int16_t methodId, bool wasErrorHandler)
 
 } // namespace
 
+StackMeasureWords gStackMeasure;
+
 void SetMethodExecutionHooks(const MethodExecutionHooks& hooks)
 {
     sHooks = hooks;
+    gStackMeasure.hooked = sHooks.stackLeft != nullptr;
+    sCallsOwnWay = sHooks.pushCall != nullptr || sHooks.runStatements != nullptr;
 }
 
 void* FormContextOf(void* object)
@@ -195,51 +198,34 @@ void NoteCallAwaitingFrame()
 
 // --- the stack check ---
 
-OutermostStackMark::OutermostStackMark()
+bool OutermostStackMark::TakeOutermost()
 {
-    if (sOutermostStack == 0) {
-        sOutermostStack = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        fOwner = true;
-    }
-}
-
-OutermostStackMark::~OutermostStackMark()
-{
-    if (fOwner)
-        sOutermostStack = 0;
+    gStackMeasure.outermost = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return true;
 }
 
 uintptr_t OutermostStackPosition()
 {
-    return sOutermostStack;
+    return gStackMeasure.outermost;
 }
 
 void SetOutermostStackPosition(uintptr_t position)
 {
-    sOutermostStack = position;
+    gStackMeasure.outermost = position;
 }
 
-int32_t ProcessStackLeft()
+int32_t MeasureProcessStackLeft()
 {
     if (sHooks.stackLeft != nullptr)
         return sHooks.stackLeft(sHooks.context);
     // A process's fiber knows its own limit.
     if (CurrentProcessNumber() != MainFiber)
         return CheckProcessStackDepth();
-    if (sOutermostStack == 0)
-        return kDefaultStackBudget;
-    // The stack grows downward on every target this program builds for.
-    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    const uintptr_t used = here < sOutermostStack ? sOutermostStack - here : 0;
-    return used >= uintptr_t(kDefaultStackBudget) ? 0 : int32_t(kDefaultStackBudget - used);
+    return ProcessStackLeft();
 }
 
-bool CheckStackFor(int32_t need)
+bool ShortStackRefused()
 {
-    const int32_t left = ProcessStackLeft();
-    RecordStackLowWater(left);
-    if (left >= need - StackReserve)
-        return true;
     // The error words it sets stop the method; false tells the caller.
     (void)ShowAbortAlert();
     return false;
@@ -367,8 +353,8 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
     Handle parameterCells, int16_t methodId, KeptLineChecks* checks)
 {
-    if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sHooks.pushCall != nullptr
-        || sHooks.runStatements != nullptr || CompiledCodeActive() || ProcessAborted())
+    if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sCallsOwnWay
+        || CompiledCodeActive() || ProcessAborted())
         return false;
     OutermostStackMark mark;
     const int32_t left = ProcessStackLeft();

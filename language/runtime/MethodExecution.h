@@ -12,6 +12,8 @@
 #pragma once
 
 #include "app/process/ProcessLanguageState.h"
+#include "app/process/ProcessScheduler.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "platform/toolbox/TbTypes.h"
 
 struct KeptLineChecks;
@@ -110,8 +112,32 @@ inline ProcessLanguageState* CurrentProcessState() { return gCurrentProcessState
 // under way); the scheduler keeps it per process.
 uintptr_t OutermostStackPosition();
 void SetOutermostStackPosition(uintptr_t position);
-// Bytes of stack left to the running process.
-int32_t ProcessStackLeft();
+// What ProcessStackLeft reads without a call: whether a hook measures the
+// stack, and the stack position of the outermost entry under way on the
+// main fiber (OutermostStackPosition).
+struct StackMeasureWords {
+    bool hooked = false;
+    uintptr_t outermost = 0;
+};
+extern StackMeasureWords gStackMeasure;
+// ProcessStackLeft's measure through the hook or in a process's fiber.
+int32_t MeasureProcessStackLeft();
+// Bytes of stack left to the running process: on the main fiber without a
+// hook, the budget less what the entries under way use (the stack grows
+// downward on every target this program builds for).
+[[gnu::always_inline]] inline int32_t ProcessStackLeft()
+{
+    if (gStackMeasure.hooked || gSchedulerYield.current != MainFiber) [[unlikely]]
+        return MeasureProcessStackLeft();
+    // Outside any entry (no mark, 0) or above the mark nothing is used.
+    const uintptr_t outermost = gStackMeasure.outermost;
+    const char probe = 0;
+    const auto here = reinterpret_cast<uintptr_t>(&probe);
+    if (here >= outermost)
+        return kDefaultStackBudget;
+    const uintptr_t used = outermost - here;
+    return used >= uintptr_t(kDefaultStackBudget) ? 0 : int32_t(kDefaultStackBudget - used);
+}
 // The method list through the hooks: a method by name (false when unknown
 // or unset), membership of an access group (false when unset).
 bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group);
@@ -137,18 +163,31 @@ void* EntryContextOf(void* formContext);
 // EvaluateFormula) holds one for the length of its call.
 class OutermostStackMark {
 public:
-    OutermostStackMark();
-    ~OutermostStackMark();
+    OutermostStackMark()
+    {
+        if (gStackMeasure.outermost == 0) [[unlikely]]
+            fOwner = TakeOutermost();
+    }
+    ~OutermostStackMark()
+    {
+        if (fOwner) [[unlikely]]
+            gStackMeasure.outermost = 0;
+    }
     OutermostStackMark(const OutermostStackMark&) = delete;
     OutermostStackMark& operator=(const OutermostStackMark&) = delete;
 
 private:
+    // Notes the position of its own frame; true.
+    static bool TakeOutermost();
+
     bool fOwner = false;
 };
 // True when at least need - StackReserve bytes are left; else the alert is
 // shown, the last language-error and toolbox-error words become -9996 and
 // the answer is false.
-bool CheckStackFor(int32_t need);
+// Inline, as every evaluation asks it; the refusal is ShortStackRefused.
+inline bool CheckStackFor(int32_t need);
+bool ShortStackRefused();
 // The stack-exhausted alert (through the hook) and its error: the last
 // language-error and toolbox-error words become -9996, which it answers.
 int16_t ShowAbortAlert();
@@ -186,3 +225,10 @@ void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);
 // the interpreter calls after an error); RunErrorHandlerMethod is the same.
 void ExecuteStatementHook();
 void RunErrorHandlerMethod();
+
+[[gnu::always_inline]] inline bool CheckStackFor(int32_t need)
+{
+    const int32_t left = ProcessStackLeft();
+    RecordStackLowWater(left);
+    return left >= need - StackReserve || ShortStackRefused();
+}

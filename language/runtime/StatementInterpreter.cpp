@@ -326,6 +326,8 @@ namespace {
 Handle sOfferedCode = nullptr;
 KeptLineChecks* sOfferedChecks = nullptr;
 int64_t sParameterLineMethods = 0;
+// No hook sees a call's start, its end or its end mark (SetInterpreterHooks).
+bool sCallUnseen = true;
 
 // A line that evaluates no plain statement: a loop's, a choice's or a
 // comment.
@@ -859,7 +861,7 @@ bool HandlerShouldRun(int16_t code)
 // A line that evaluates nothing (a loop end, a repeat, an else) runs no
 // interrupt check of its own: a loop made only of such lines must still
 // end when the program quits.
-void StopWhenRequested()
+[[gnu::always_inline]] inline void StopWhenRequested()
 {
     if (LastLanguageError == 0 && CurrentProcessState()->stopRequested != 0)
         LastLanguageError = kLanguageAbort;
@@ -1085,6 +1087,8 @@ void RunFlowchart(InterpreterContext* context)
 void SetInterpreterHooks(const InterpreterHooks& hooks)
 {
     sHooks = hooks;
+    sCallUnseen = sHooks.enterCall == nullptr && sHooks.leaveCall == nullptr
+        && sHooks.registerMethodEndMark == nullptr && sHooks.releaseMethodEndMark == nullptr;
 }
 
 uint8_t ReadStatementKind(Handle line)
@@ -1218,9 +1222,8 @@ void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle co
     // call's start, end or lines, nothing pending.
     const CheckedLine* known =
         lineCount == -1 && kept != nullptr && kept->count == 1 && kept->lines != nullptr ? &kept->lines[0] : nullptr;
-    if (known != nullptr && code != nullptr && *code != nullptr && sHooks.enterCall == nullptr
-        && sHooks.leaveCall == nullptr && sHooks.registerMethodEndMark == nullptr
-        && sHooks.releaseMethodEndMark == nullptr && LastLanguageError == 0 && !ProcessAborted()
+    if (known != nullptr && code != nullptr && *code != nullptr && sCallUnseen && LastLanguageError == 0
+        && !ProcessAborted()
         && known->stamp == LineCheckStamp && known->plan >= 0 && known->line != nullptr && *known->line != nullptr
         && MarkOf(known->line) == 0 && CurrentProcessState()->traceMode == 0 && QuickVariableAccess()
         && !DebugWindowServiceInstalled()) {

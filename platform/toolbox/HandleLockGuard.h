@@ -3,12 +3,21 @@
 // again at the end. A null handle is left alone.
 #pragma once
 
+#include "platform/toolbox/TbHandleState.h"
 #include "platform/toolbox/TbTypes.h"
 
 class HandleLockGuard {
 public:
-    explicit HandleLockGuard(Handle h);
-    ~HandleLockGuard();
+    explicit HandleLockGuard(Handle h)
+        : fHandle(h)
+        , fSavedState(h != nullptr ? TbLockHandleSavingState(h) : int8_t(0))
+    {
+    }
+    [[gnu::always_inline]] ~HandleLockGuard()
+    {
+        if (fHandle != nullptr)
+            TbPutBackHandleState(fHandle, fSavedState);
+    }
 
     HandleLockGuard(const HandleLockGuard&) = delete;
     HandleLockGuard& operator=(const HandleLockGuard&) = delete;

@@ -7,6 +7,8 @@
 // (non-null master pointer) stays distinct from a purged one (null).
 #include "platform/toolbox/TbMemory.h"
 
+#include "platform/toolbox/TbHandleState.h"
+
 #include "platform/toolbox/HookRegistry.h"
 
 #include <malloc.h>
@@ -15,18 +17,17 @@
 #include <cstring>
 #include <new>
 
+OSErr gTbMemError = kTbNoErr;
+
 namespace {
 
-constexpr uint32_t kBlockMagic = 0x4B514842;   // "KQHB"
+constexpr uint32_t kBlockMagic = kTbBlockMagic;
 constexpr uint32_t kPtrMagic = 0x4B515042;     // "KQPB"
 constexpr int kMaxShortageRounds = 16;
 
-struct BlockRecord {
-    char* data;                 // must stay first: a Handle is &record->data
-    uint32_t size;
-    uint32_t capacity;
-    uint8_t state;
-    uint32_t magic;
+// Its head (data, size, capacity, state, magic) is the header's: data must
+// stay first, a Handle is &record->data.
+struct BlockRecord : TbBlockHead {
     BlockRecord* prev;
     BlockRecord* next;
 };
@@ -56,7 +57,6 @@ struct HeapPolicy {
 };
 const HeapPolicy sHeapPolicy;
 
-OSErr sMemError = kTbNoErr;
 TbShortageHooks sShortageHooks;
 bool sInShortageHandler = false;
 size_t sHeapLimit = 0;
@@ -76,7 +76,7 @@ BlockRecord* RecordOf(Handle h)
 BlockRecord* ValidRecord(Handle h)
 {
     if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
+        gTbMemError = kTbNilHandleErr;
         return nullptr;
     }
     return RecordOf(h);
@@ -88,7 +88,7 @@ BlockRecord* UnlockedRecord(Handle h)
 {
     BlockRecord* r = ValidRecord(h);
     if (r != nullptr && (r->state & kTbHandleLocked)) {
-        sMemError = kTbMemLockedErr;
+        gTbMemError = kTbMemLockedErr;
         return nullptr;
     }
     return r;
@@ -101,7 +101,7 @@ void ChangeState(Handle h, uint8_t set, uint8_t clear)
     if (r == nullptr)
         return;
     r->state = uint8_t((r->state & ~clear) | set);
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
 }
 
 bool FitsLimit(size_t size)
@@ -207,26 +207,26 @@ void Unlink(BlockRecord* r)
 Handle NewHandleOfSize(int32_t size, bool clear)
 {
     if (size < 0) {
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return nullptr;
     }
     auto* record = static_cast<BlockRecord*>(AllocateWithRetry(sizeof(BlockRecord)));
     if (record == nullptr) {
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return nullptr;
     }
     size_t capacity = size == 0 ? 1 : size_t(size);
     char* data = static_cast<char*>(AllocateWithRetry(capacity));
     if (data == nullptr) {
         RawFree(record, sizeof(BlockRecord));
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return nullptr;
     }
     if (clear)
         std::memset(data, 0, capacity);
-    *record = BlockRecord{data, uint32_t(size), uint32_t(capacity), 0, kBlockMagic, nullptr, nullptr};
+    *record = BlockRecord{{data, uint32_t(size), uint32_t(capacity), 0, kBlockMagic}, nullptr, nullptr};
     Link(record);
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
     return &record->data;
 }
 
@@ -240,7 +240,7 @@ PtrHeader* HeaderOf(Ptr p)
 PtrHeader* ValidHeader(Ptr p)
 {
     if (p == nullptr || HeaderOf(p)->magic != kPtrMagic) {
-        sMemError = kTbNilHandleErr;
+        gTbMemError = kTbNilHandleErr;
         return nullptr;
     }
     return HeaderOf(p);
@@ -249,13 +249,13 @@ PtrHeader* ValidHeader(Ptr p)
 Ptr NewPtrOfSize(int32_t size, bool clear)
 {
     if (size < 0) {
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return nullptr;
     }
     size_t total = sizeof(PtrHeader) + size_t(size);
     auto* header = static_cast<PtrHeader*>(AllocateWithRetry(total));
     if (header == nullptr) {
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return nullptr;
     }
     header->magic = kPtrMagic;
@@ -263,7 +263,7 @@ Ptr NewPtrOfSize(int32_t size, bool clear)
     Ptr p = reinterpret_cast<Ptr>(header + 1);
     if (clear)
         std::memset(p, 0, size_t(size));
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
     return p;
 }
 
@@ -307,7 +307,7 @@ void TbDisposeHandle(Handle h)
     RawFree(r->data, r->capacity);
     r->magic = 0;
     RawFree(r, sizeof(BlockRecord));
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
 }
 
 int32_t TbGetHandleSize(Handle h)
@@ -315,7 +315,7 @@ int32_t TbGetHandleSize(Handle h)
     BlockRecord* r = ValidRecord(h);
     if (r == nullptr)
         return 0;
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
     return int32_t(r->size);
 }
 
@@ -325,11 +325,11 @@ void TbSetHandleSize(Handle h, int32_t size)
     if (r == nullptr)
         return;
     if (size < 0) {
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return;
     }
     if (r->data == nullptr) {
-        sMemError = kTbMemPurgedErr;
+        gTbMemError = kTbMemPurgedErr;
         return;
     }
     bool locked = (r->state & kTbHandleLocked) != 0;
@@ -337,12 +337,12 @@ void TbSetHandleSize(Handle h, int32_t size)
     if (wanted <= r->capacity && (locked || wanted * 2 >= r->capacity)) {
         // Fits where it is; a locked block shrinks in place.
         r->size = uint32_t(size);
-        sMemError = kTbNoErr;
+        gTbMemError = kTbNoErr;
         return;
     }
     if (locked) {
         // Growing would move the bytes, which a lock forbids.
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return;
     }
     bool shrinking = wanted <= r->capacity;
@@ -358,7 +358,7 @@ void TbSetHandleSize(Handle h, int32_t size)
                 r->data = data;
                 r->size = uint32_t(size);
                 r->capacity = uint32_t(roomy);
-                sMemError = kTbNoErr;
+                gTbMemError = kTbNoErr;
                 return;
             }
         }
@@ -370,15 +370,15 @@ void TbSetHandleSize(Handle h, int32_t size)
         if (shrinking) {
             // Giving back the spare room failed; shrink where it is.
             r->size = uint32_t(size);
-            sMemError = kTbNoErr;
+            gTbMemError = kTbNoErr;
         } else {
-            sMemError = kTbMemFullErr;
+            gTbMemError = kTbMemFullErr;
         }
         return;
     }
     std::memcpy(data, r->data, r->size < wanted ? r->size : wanted);
     ReplaceBytes(r, data, uint32_t(size), uint32_t(wanted));
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
 }
 
 void TbLockHandle(Handle h)
@@ -396,7 +396,7 @@ int8_t TbGetHandleState(Handle h)
     BlockRecord* r = ValidRecord(h);
     if (r == nullptr)
         return 0;
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
     return int8_t(r->state);
 }
 
@@ -422,7 +422,7 @@ void TbEmptyHandle(Handle h)
     if (r == nullptr)
         return;
     ReplaceBytes(r, nullptr, 0, 0);
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
 }
 
 void TbReallocateHandle(Handle h, int32_t size)
@@ -431,49 +431,49 @@ void TbReallocateHandle(Handle h, int32_t size)
     if (r == nullptr)
         return;
     if (size < 0) {
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return;
     }
     size_t capacity = size == 0 ? 1 : size_t(size);
     char* data = static_cast<char*>(AllocateWithRetry(capacity));
     if (data == nullptr) {
-        sMemError = kTbMemFullErr;
+        gTbMemError = kTbMemFullErr;
         return;
     }
     ReplaceBytes(r, data, uint32_t(size), uint32_t(capacity));
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
 }
 
 OSErr TbHandToHand(Handle* h)
 {
     if (h == nullptr || !TbIsHandleValid(*h)) {
-        sMemError = kTbNilHandleErr;
-        return sMemError;
+        gTbMemError = kTbNilHandleErr;
+        return gTbMemError;
     }
     BlockRecord* source = RecordOf(*h);
     if (source->data == nullptr) {
-        sMemError = kTbMemPurgedErr;
-        return sMemError;
+        gTbMemError = kTbMemPurgedErr;
+        return gTbMemError;
     }
     Handle copy = TbNewHandle(int32_t(source->size));
     if (copy == nullptr)
-        return sMemError;
+        return gTbMemError;
     std::memcpy(*copy, source->data, source->size);
     *h = copy;
-    sMemError = kTbNoErr;
-    return sMemError;
+    gTbMemError = kTbNoErr;
+    return gTbMemError;
 }
 
 OSErr TbPtrToHand(const void* source, Handle* out, int32_t size)
 {
     if (out == nullptr) {
-        sMemError = kTbNilHandleErr;
-        return sMemError;
+        gTbMemError = kTbNilHandleErr;
+        return gTbMemError;
     }
     Handle h = TbNewHandle(size);
     *out = h;
     if (h == nullptr)
-        return sMemError;
+        return gTbMemError;
     if (size > 0)
         std::memcpy(*h, source, size_t(size));
     return kTbNoErr;
@@ -498,7 +498,7 @@ void TbDisposePtr(Ptr p)
         return;
     header->magic = 0;
     RawFree(header, sizeof(PtrHeader) + header->size);
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
 }
 
 int32_t TbGetPtrSize(Ptr p)
@@ -506,7 +506,7 @@ int32_t TbGetPtrSize(Ptr p)
     PtrHeader* header = ValidHeader(p);
     if (header == nullptr)
         return 0;
-    sMemError = kTbNoErr;
+    gTbMemError = kTbNoErr;
     return int32_t(header->size);
 }
 
@@ -520,7 +520,7 @@ void TbMoveBytes(const void* source, void* destination, int32_t count)
 
 OSErr TbMemError()
 {
-    return sMemError;
+    return gTbMemError;
 }
 
 int32_t TbFreeMem()

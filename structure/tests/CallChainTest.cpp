@@ -8,6 +8,8 @@
 #include "structure/CodeDescriptors.h"
 #include "structure/SharedServices.h"
 
+#include "platform/toolbox/CodeLookupChanges.h"
+
 namespace {
 
 // The process: its current local set (a number standing for a set), its
@@ -303,6 +305,67 @@ TEST(CallChainSizes, ValueStorageRoundsUpToFourBytes)
     for (const Case& c : {Case{1, 0, 12}, Case{27, 0, 12}, Case{28, 0, 12}, Case{24, 5, 8}, Case{24, 8, 8},
              Case{9, 0, 4}, Case{0, 99, 4}})
         EXPECT_EQ(ValueCellStorageSize(c.type, c.length), c.size) << c.type << "/" << c.length;
+}
+
+// The first dialog state a push asks is kept while the count of lookup
+// changes holds, where the dialog context counts its changes: each entry
+// is what the state answers when it is pushed, and the state is asked
+// again only after the count moved. Where the changes are not counted,
+// every push asks.
+TEST_F(CallChainTest, TheDialogStateIsAskedAgainOnlyWhenTheCountMoved)
+{
+    static uint8_t sFlags = 0;
+    static int sAsked = 0;
+    struct Step {
+        const char* what;
+        uint8_t flags;
+        bool noteChange;   // the count moves, as a change of the flags moves it
+        bool counted;      // the dialog context counts its changes
+        bool asks;         // the push asks the state
+    };
+    const Step steps[] = {
+        {"the first push", 0, false, true, true},
+        {"nothing moved", 0, false, true, false},
+        {"the flags set", 1, true, true, true},
+        {"in the dialog, nothing moved", 1, false, true, false},
+        {"the flags cleared", 0, true, true, true},
+        {"the process switched, the same flags", 0, true, true, true},
+        {"changes not counted", 1, false, false, true},
+        {"changes not counted, again", 0, false, false, true},
+        {"counted again", 1, false, true, true},
+    };
+    AStack chain(&sProcess);
+    sProcess.chain = &chain;
+    bool counted = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.counted != counted || sAsked == 0) {
+            counted = step.counted;
+            SetDialogContextHooks({[](void*) {
+                                       ++sAsked;
+                                       return sFlags;
+                                   },
+                nullptr, counted});
+        }
+        sFlags = step.flags;
+        if (step.noteChange)
+            NoteCodeLookupChange();
+        const int asked = sAsked;
+        // The frame's code id, as the hooks answer it, is 40.
+        ASSERT_EQ(PushBoundProcCallOnChain(40, reinterpret_cast<void*>(40), Locals(1)), &chain);
+        EXPECT_EQ(sAsked > asked, step.asks);
+        AStackEntry entry{};
+        ASSERT_TRUE(chain.GetFrame(chain.Count() - 1, &entry));
+        // In the dialog the entry's descriptor is the dialog's own.
+        EXPECT_EQ(entry.pendingDialog, (step.flags & 1) != 0);
+        EXPECT_EQ(entry.pendingDialog, InFirstDialogState());
+        ASSERT_NE(dynamic_cast<AProcDesc*>(entry.descriptor), nullptr);
+        EXPECT_EQ(entry.descriptor->CodeId(), 40) << "the code id is the bound frame's";
+    }
+    while (chain.Count() > 0)
+        EXPECT_GT(PopBoundProcCall(&chain), 0);
+    sProcess.chain = fChain.get();
+    SetDialogContextHooks({});
 }
 
 } // namespace

@@ -350,6 +350,23 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         {"a one-line method writes a parameter some calls lack", {"$2:=$1+1"},
             {"s:=3", "For($i;1;3)", "t:=Compute total(s;$i)", "Compute total(s)", "End for", "after:=1"}, "error ",
             true, false, -1},
+        // One parameter and one constant, read at once: each way of
+        // combining them, either of them negated, the constant first (the
+        // general walk), a parameter the call lacks, and a division by 0.
+        {"a parameter less a constant", {"$0:=-$1-2.5"},
+            {"s:=0", "For($i;1;6)", "$c:=Compute total($i)", "s:=s+$c", "End for"}, "error 0", true, false, 1},
+        {"a parameter times a negated constant", {"$0:=$1*-3"},
+            {"s:=0", "For($i;1;6)", "$c:=Compute total($i)", "s:=s+$c", "End for"}, "error 0", true, false, 1},
+        {"a parameter over a constant", {"$0:=$1/4"},
+            {"s:=0", "For($i;1;6)", "$c:=Compute total($i)", "s:=s+$c", "End for"}, "error 0", true, false, 1},
+        {"a parameter modulo a constant", {"$0:=$1%4"},
+            {"s:=0", "For($i;1;9)", "$c:=Compute total($i*1.5)", "s:=s+$c", "End for"}, "error 0", true, false,
+            1},
+        {"a constant less a parameter", {"$0:=10-$1"},
+            {"s:=0", "For($i;1;6)", "$c:=Compute total($i)", "s:=s+$c", "End for"}, "error 0", true, false, 1},
+        {"a parameter the call lacks and a constant", {"$0:=$3+1"},
+            {"a:=Compute total(1)", "after:=1"}, "error ", true, false, 0},
+        {"a parameter over zero", {"$0:=$1/0"}, {"a:=Compute total(1)", "after:=1"}, "error ", true, false, -1},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {

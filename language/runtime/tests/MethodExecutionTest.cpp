@@ -359,6 +359,59 @@ TEST_F(MethodExecutionTest, RunawayRecursionEndsWithStackExhaustedNotAnOverflow)
     EXPECT_EQ(sSeen.alerts, 1);
 }
 
+// The stack left as it is read inline: the hook's answer while a hook is
+// set; without one on the main fiber, the whole budget outside any entry
+// and the budget less what the entries use inside, none once it is used.
+TEST_F(MethodExecutionTest, TheStackLeftIsTheHooksOrTheBudgetLessWhatIsUsed)
+{
+    sSeen.stackLeft = 1234;
+    EXPECT_EQ(ProcessStackLeft(), 1234) << "the hook measures";
+    SetMethodExecutionHooks({});
+    ASSERT_EQ(OutermostStackPosition(), 0u);
+    EXPECT_EQ(ProcessStackLeft(), kDefaultStackBudget) << "outside any entry";
+    {
+        OutermostStackMark outer;
+        const uintptr_t outermost = OutermostStackPosition();
+        ASSERT_NE(outermost, 0u);
+        const int32_t left = ProcessStackLeft();
+        EXPECT_LE(left, kDefaultStackBudget);
+        EXPECT_GT(left, kDefaultStackBudget - 4096);
+        {
+            OutermostStackMark inner;
+            EXPECT_EQ(OutermostStackPosition(), outermost) << "an inner entry keeps the outermost mark";
+        }
+        EXPECT_EQ(OutermostStackPosition(), outermost);
+        struct Case {
+            const char* name;
+            intptr_t outermostFromHere;   // the mark's position, from here
+            bool whole;                    // the whole budget left
+            bool none;                     // nothing left
+        };
+        const auto here = reinterpret_cast<uintptr_t>(&left);
+        const Case cases[] = {
+            {"the mark below here", -4096, true, false},
+            {"the mark a little above", 1000, false, false},
+            {"the budget used", kDefaultStackBudget + 4096, false, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SetOutermostStackPosition(uintptr_t(intptr_t(here) + c.outermostFromHere));
+            const int32_t measured = ProcessStackLeft();
+            if (c.whole)
+                EXPECT_EQ(measured, kDefaultStackBudget);
+            else if (c.none)
+                EXPECT_EQ(measured, 0);
+            else
+                EXPECT_NEAR(measured, kDefaultStackBudget - c.outermostFromHere, 4096);
+        }
+        SetOutermostStackPosition(outermost);
+    }
+    EXPECT_EQ(OutermostStackPosition(), 0u) << "the outermost entry takes its mark back";
+    sSeen.stackLeft = 77;
+    SetMethodExecutionHooks(TestHooks());
+    EXPECT_EQ(ProcessStackLeft(), 77) << "a hook set again measures again";
+}
+
 TEST_F(MethodExecutionTest, CompiledCodeGetsTheParameterCells)
 {
     struct Call {

@@ -1,5 +1,6 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbHandleState.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,83 @@ TEST_F(TbMemoryTest, HandleLockGuardRestoresPreviousState)
     TbDisposeHandle(h);
     HandleLockGuard nullGuard(nullptr);
     EXPECT_EQ(nullGuard.Data(), nullptr);
+}
+
+// The lock a guard sets and puts back where the block lies does what the
+// toolbox calls it stands for do: the same states and the same error word,
+// from every starting state, and for a handle this layer did not make.
+TEST_F(TbMemoryTest, TheInPlaceLockIsTheToolboxCalls)
+{
+    struct Case {
+        const char* name;
+        uint8_t state;   // the block's state before the scope
+        uint8_t later;   // what the scope leaves it in
+    };
+    const Case cases[] = {
+        {"unlocked", 0, 0},
+        {"locked", kTbHandleLocked, kTbHandleLocked},
+        {"purgeable", kTbHandlePurgeable, 0},
+        {"resource", kTbHandleResource, kTbHandleLocked},
+        {"locked purgeable", kTbHandleLocked | kTbHandlePurgeable, kTbHandlePurgeable},
+        {"all three", kTbHandleLocked | kTbHandlePurgeable | kTbHandleResource, 0},
+        {"unlocked in the scope", kTbHandlePurgeable | kTbHandleResource, kTbHandlePurgeable},
+    };
+    // What the two ways leave: the state answered, the states and error
+    // words after the lock and after the state is put back.
+    struct Seen {
+        int8_t saved = 0;
+        int8_t locked = 0;
+        OSErr lockError = 0;
+        int8_t after = 0;
+        OSErr afterError = 0;
+    };
+    auto run = [](Handle h, const Case& c, bool inPlace) {
+        Seen seen;
+        TbSetHandleState(h, int8_t(c.state));
+        (void)TbNewHandle(-1);   // an error word the lock must clear
+        if (inPlace) {
+            seen.saved = TbLockHandleSavingState(h);
+        } else {
+            seen.saved = TbGetHandleState(h);
+            TbLockHandle(h);
+        }
+        seen.lockError = TbMemError();
+        seen.locked = TbGetHandleState(h);
+        TbSetHandleState(h, int8_t(c.later));
+        (void)TbNewHandle(-1);
+        if (inPlace)
+            TbPutBackHandleState(h, seen.saved);
+        else
+            TbSetHandleState(h, seen.saved);
+        seen.afterError = TbMemError();
+        seen.after = TbGetHandleState(h);
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle h = TbNewHandle(4);
+        ASSERT_NE(h, nullptr);
+        const Seen calls = run(h, c, false);
+        const Seen inPlace = run(h, c, true);
+        EXPECT_EQ(inPlace.saved, calls.saved);
+        EXPECT_EQ(inPlace.locked, calls.locked);
+        EXPECT_EQ(inPlace.lockError, calls.lockError);
+        EXPECT_EQ(inPlace.after, calls.after);
+        EXPECT_EQ(inPlace.afterError, calls.afterError);
+        EXPECT_EQ(uint8_t(inPlace.after), c.state) << "the state before the scope is back";
+        TbDisposeHandle(h);
+    }
+
+    // A handle this layer did not make is left to the calls: nothing is
+    // written through it and the nil-handle error is what they leave.
+    char* bytes[4] = {};
+    const auto outside = reinterpret_cast<Handle>(bytes);
+    EXPECT_EQ(TbLockHandleSavingState(outside), 0);
+    EXPECT_EQ(TbMemError(), kTbNilHandleErr);
+    TbPutBackHandleState(outside, 0);
+    EXPECT_EQ(TbMemError(), kTbNilHandleErr);
+    for (char* word : bytes)
+        EXPECT_EQ(word, nullptr);
 }
 
 TEST_F(TbMemoryTest, ShortagePurgesUnlockedPurgeableBlocksFirst)
