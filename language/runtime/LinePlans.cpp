@@ -646,10 +646,17 @@ public:
     // The variable's record in the kind's set.
     Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
     {
-        // The sets the caller keeps are the current ones of this epoch.
-        if (fKept != nullptr)
+        // The sets the caller keeps are the current ones of this epoch: a
+        // record found under it is still the variable's.
+        if (fKept != nullptr) {
+            if (Handle record = EpochResolved(slot))
+                return record;
             return ResolveCurrent(slot, fKept->Of(kind), name);
-        return ResolveVariableIn(slot, Of(kind), name);
+        }
+        VKQVariables* set = Of(kind);
+        if (Handle record = StillResolved(slot, set))
+            return record;
+        return ResolveVariableIn(slot, set, name);
     }
     ProcessVariables* Variables() { return fKept != nullptr ? fKept->Variables() : CurrentProcessVariables(); }
     VKQVariables* Of(uint8_t kind)
@@ -886,27 +893,32 @@ void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand
     DuplicateValue(reinterpret_cast<const ValueCell*>(*cells) + n, operand);
 }
 
+// Reads a variable's record as the evaluator reads it when it holds a
+// Real (a Real's record holds its whole cell: the number is read in place);
+// false, nothing written, else. fixedType takes the variable's flag.
+[[gnu::always_inline]] inline bool ReadRealRecord(Handle record, ValueCell* operand, int32_t* fixedType)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+        return false;
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    *fixedType = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    double number;
+    std::memcpy(&number, bytes + kVariableValueOffset + kCellValueOffset, sizeof number);
+    MakeReal(operand, number);
+    return true;
+}
+
 // Reads a variable step's value as the evaluator reads it; false when the
 // variable is not a plain operand. fixedType takes the variable's flag.
 bool ReadVariableStep(CurrentSets* sets, Step* step, ValueCell* operand, int32_t* fixedType)
 {
-    VKQVariables* set = sets->Of(step->variableKind);
-    Handle record = StillResolved(&step->slot, set);
-    if (record == nullptr)
-        record = ResolveVariableIn(&step->slot, set, step->name);
+    Handle record = sets->Resolve(&step->slot, step->variableKind, step->name);
     if (record == nullptr)
         return false;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
-    if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
-        // A Real's record holds its whole cell: the number is read in place.
-        uint16_t flags;
-        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
-        *fixedType = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-        double number;
-        std::memcpy(&number, bytes + kVariableValueOffset + kCellValueOffset, sizeof number);
-        MakeReal(operand, number);
+    if (ReadRealRecord(record, operand, fixedType))
         return true;
-    }
     ValueCell whole;
     LoadVariableRecordValue(record, &whole);
     const uint8_t type = whole.bytes[kCellTypeOffset];
@@ -1358,21 +1370,38 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
+// The statement epoch a call line began under, and what moved it since:
+// while only the calls' own entries and exits did (CallEpochMark), what
+// the line found under it stands.
+struct LineEpoch {
+    uint64_t epoch = StatementEpoch;
+    uint64_t changes = StatementChanges;
+    bool Stands() const { return StatementChanges == changes; }
+};
+
 // A Real stored into a variable that holds a Real and has no fixed type, as
 // AssignToVariable stores it: the variable's flag read, the change counted,
 // the value written in place. False, nothing changed, when it does not
 // apply (the sets are looked at afresh: a call may have changed them).
 // kept, when given, are the running call's own sets, which tell when the
-// call made changed them.
+// call made changed them; line, the epoch the line began under: a record
+// the slot found under it serves while it stands, and one found now is
+// marked as found under it.
 bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot,
-    EpochVariableSets* kept)
+    EpochVariableSets* kept, const LineEpoch* line = nullptr)
 {
     if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
         return false;
-    VKQVariables* set = kept != nullptr ? kept->Of(kind) : GetVariableSet(nullptr, kind);
-    Handle record = StillResolved(slot, set);
-    if (record == nullptr)
-        record = ResolveVariableIn(slot, set, name);
+    const bool stands = kept != nullptr && line != nullptr && line->Stands();
+    Handle record = stands && slot->epoch == line->epoch ? slot->record : nullptr;
+    if (record == nullptr) {
+        VKQVariables* set = kept != nullptr ? kept->Of(kind) : GetVariableSet(nullptr, kind);
+        record = StillResolved(slot, set);
+        if (record == nullptr)
+            record = ResolveVariableIn(slot, set, name);
+        if (stands && record != nullptr)
+            slot->epoch = line->epoch;
+    }
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
@@ -1391,6 +1420,40 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
     return true;
 }
 
+// The arguments of a call line evaluated into the call's parameter cells
+// (they read only); false, the block given back, when the plain form gives
+// up. fixedType takes the fixed-type flag of the last variable read.
+bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, Handle cells, int32_t* fixedType)
+{
+    const auto count = int16_t(plan->arguments.size());
+    int16_t filled = 0;
+    for (std::vector<Step>& argument : plan->arguments) {
+        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
+        if (argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
+            && argument[0].op == kOpMultiply) {
+            // A variable alone that holds a Real: what Evaluate leaves is
+            // the Real read (and the variable's fixed-type flag).
+            Step& step = argument[0];
+            Handle record = sets->Resolve(&step.slot, step.variableKind, step.name);
+            if (record != nullptr && ReadRealRecord(record, cell, fixedType)) {
+                ++filled;
+                continue;
+            }
+        }
+        ValueCell value;
+        ResetCellFields(&value);
+        if (!Evaluate(context, sets, argument, &value, fixedType)) {
+            GiveBackCallParameters(cells, count, filled);
+            return false;
+        }
+        cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
+        CopyCellFields(cell, &value);
+        cell->bytes[kCellArgumentKindOffset] = kValueArgument;
+        ++filled;
+    }
+    return true;
+}
+
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
@@ -1398,6 +1461,7 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
 bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* callSets = nullptr)
 {
     sCallLeftChecks = false;
+    const LineEpoch lineEpoch;
     CurrentSets sets(callSets);
     int32_t fixedType = -1;
     int32_t index = 0;
@@ -1413,31 +1477,10 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
         if (!numeric)
             return false;
     }
-    ValueCell arguments[kMaxCallArguments];
-    int16_t count = 0;
-    for (std::vector<Step>& argument : plan->arguments) {
-        ResetCellFields(&arguments[count]);
-        if (argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
-            && argument[0].op == kOpMultiply) {
-            // A variable alone that holds a Real: what Evaluate leaves is
-            // the Real read (and the variable's fixed-type flag).
-            int32_t flag = -1;
-            if (ReadVariableStep(&sets, &argument[0], &arguments[count], &flag)
-                && arguments[count].bytes[kCellTypeOffset] == kCellReal) {
-                fixedType = flag;
-                ++count;
-                continue;
-            }
-            ClearValue(&arguments[count]);
-            ResetCellFields(&arguments[count]);
-        }
-        if (!Evaluate(context, &sets, argument, &arguments[count], &fixedType)) {
-            for (int16_t i = 0; i < count; ++i)
-                ClearValue(&arguments[i]);
-            return false;
-        }
-        ++count;
-    }
+    const auto count = int16_t(plan->arguments.size());
+    Handle cells = TakeCallParameters(count);
+    if (cells == nullptr || !EvaluateArguments(context, &sets, plan, cells, &fixedType))
+        return false;
     ++sRuns;
     // The method may run lines that take this plan's place in the table:
     // what the store needs is kept here.
@@ -1467,7 +1510,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
     ResetCellFields(&result);
     context->errorPosition = plan->callPosition;
     plan = nullptr;
-    CallProjectMethodWithArguments(context, method, arguments, count, &result, &site);
+    CallProjectMethodWithCells(context, method, cells, count, &result, &site);
     if (kept->serial == serial)
         kept->callSite = site;
     // The arguments' forms only read; the call ran in one step.
@@ -1476,6 +1519,16 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
         // A call alone drops its result, as the statement does.
         ClearValue(&result);
         sCallLeftChecks = plainCall && LastLanguageError == 0;
+        return true;
+    }
+    context->position = end;
+    context->errorPosition = end;
+    // A Real over a Real variable's Real: stored straight from the result,
+    // the bytes the evaluator's copy of it would store.
+    if (!toParameter && !toElement && StoreRealOverReal(kind, name, &result, &target, callSets, &lineEpoch)) {
+        sCallLeftChecks = plainCall && LastLanguageError == 0;
+        if (kept->serial == serial)
+            kept->target = target;
         return true;
     }
     // The result as the evaluator takes its first operand: a deep copy
@@ -1487,14 +1540,10 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
     else
         DuplicateValue(&result, &value);
     ClearValue(&result);
-    context->position = end;
-    context->errorPosition = end;
     if (toParameter)
         AssignToParameterNumber(context, parameter, &value);
     else if (toElement)
         AssignToElementNumber(context, kind, name, index, &value);
-    else if (StoreRealOverReal(kind, name, &value, &target, callSets))
-        sCallLeftChecks = plainCall && LastLanguageError == 0;
     else
         AssignToVariableTarget(context, kind, name, &value);
     if (!toParameter && !toElement && kept->serial == serial)
