@@ -644,19 +644,15 @@ public:
     // The sets as the caller keeps them.
     explicit CurrentSets(EpochVariableSets* kept) : fKept(kept) {}
     // The variable's record in the kind's set.
-    Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+    [[gnu::always_inline]] Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
     {
         // The sets the caller keeps are the current ones of this epoch: a
         // record found under it is still the variable's.
         if (fKept != nullptr) {
             if (Handle record = EpochResolved(slot))
                 return record;
-            return ResolveCurrent(slot, fKept->Of(kind), name);
         }
-        VKQVariables* set = Of(kind);
-        if (Handle record = StillResolved(slot, set))
-            return record;
-        return ResolveVariableIn(slot, set, name);
+        return Find(slot, kind, name);
     }
     ProcessVariables* Variables() { return fKept != nullptr ? fKept->Variables() : CurrentProcessVariables(); }
     VKQVariables* Of(uint8_t kind)
@@ -673,6 +669,16 @@ public:
     }
 
 private:
+    Handle Find(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+    {
+        if (fKept != nullptr)
+            return ResolveCurrent(slot, fKept->Of(kind), name);
+        VKQVariables* set = Of(kind);
+        if (Handle record = StillResolved(slot, set))
+            return record;
+        return ResolveVariableIn(slot, set, name);
+    }
+
     EpochVariableSets* fKept = nullptr;
     VKQVariables* fSets[3] = {};
     bool fKnown[3] = {};
@@ -1147,7 +1153,7 @@ bool EvaluateParameterOperands(const std::vector<RealOperand>& operands, const V
     return true;
 }
 
-bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
+[[gnu::always_inline]] inline bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
 {
     Handle cells = frame->parameterCells;
     if (cells == nullptr || *cells == nullptr)
@@ -1587,6 +1593,29 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
+// RunCheckedCallLine once its checks are made: the form is the line's and
+// a runnable call, no error is pending, the process is not aborted.
+bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets)
+{
+    sCallLeftChecks = false;
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    RecordStackLowWater(left);
+    sHint = PlanHint{};
+    OutermostStackMark mark;
+    MethodFrame* const saved = CurrentMethodFrame;
+    CurrentMethodFrame = context->frame;
+    context->frame->currentStatement = context->code;
+    bool ran = false;
+    {
+        HandleLockGuard lock(context->code);
+        ran = RunCallAssignment(context, plan, sets);
+    }
+    CurrentMethodFrame = saved;
+    return ran;
+}
+
 } // namespace
 
 bool RunPlannedStatement(EvalContext* context)
@@ -1682,22 +1711,7 @@ bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
     // error pending or the process aborted are reported by the ordinary way.
     if (LastLanguageError != 0 || CurrentProcessState()->aborted != 0)
         return false;
-    const int32_t left = ProcessStackLeft();
-    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
-        return false;
-    RecordStackLowWater(left);
-    sHint = PlanHint{};
-    OutermostStackMark mark;
-    MethodFrame* const saved = CurrentMethodFrame;
-    CurrentMethodFrame = context->frame;
-    context->frame->currentStatement = context->code;
-    bool ran = false;
-    {
-        HandleLockGuard lock(context->code);
-        ran = RunCallAssignment(context, plan, sets);
-    }
-    CurrentMethodFrame = saved;
-    return ran;
+    return RunCallForm(context, plan, sets);
 }
 
 void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm)
@@ -2076,12 +2090,15 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 return RealTurnsStop::LineLeft;
             if (withCalls && plan->call) {
                 // What the statement loop's call line does (RunCallLine),
-                // with the epoch given back as there.
+                // with the epoch given back as there. RunCheckedCallLine's
+                // checks of the error and the process were made above.
+                if (!plan->runnable)
+                    return RealTurnsStop::LineLeft;
                 EvalContext evaluation = callContext;
                 evaluation.code = loop.lines[i];
                 evaluation.decodedForm = int32_t(plan - sPlans.get());
                 const CallEpochMark mark;
-                if (!RunCheckedCallLine(&evaluation, sets))
+                if (!RunCallForm(&evaluation, plan, sets))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());
