@@ -685,26 +685,12 @@ private:
 };
 
 // Whether a cell of the type owns no storage (nothing to release).
-bool OwnsNothing(uint8_t type)
+inline bool OwnsNothing(uint8_t type)
 {
-    switch (type) {
-    case kCellReal:
-    case kCellLongint:
-    case kCellInteger:
-    case kCellLong64:
-    case kCellTime:
-    case kCellDate:
-    case kCellBoolean:
-    case kCellUndefined:
-    case kCellString:
-    case kCellFixedString:
-        return true;
-    default:
-        return false;
-    }
+    return type < 32 && (kCellsOwningNothing & (1u << type)) != 0;
 }
 
-void Release(ValueCell* cell)
+inline void Release(ValueCell* cell)
 {
     if (!OwnsNothing(cell->bytes[kCellTypeOffset]))
         ClearValue(cell);
@@ -1124,8 +1110,8 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
 // parameter target. False, nothing changed, when it does not apply.
 // EvaluateRealOperands for operands that are parameters and constants
 // only: the same operations in the same order.
-bool EvaluateParameterOperands(const std::vector<RealOperand>& operands, const ValueCell* parameters,
-    int32_t parameterCount, double* value)
+[[gnu::always_inline]] inline bool EvaluateParameterOperands(const std::vector<RealOperand>& operands,
+    const ValueCell* parameters, int32_t parameterCount, double* value)
 {
     const RealOperand* operand = operands.data();
     const RealOperand* const end = operand + operands.size();
