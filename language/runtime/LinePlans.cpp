@@ -126,10 +126,52 @@ struct RealOperand {
     bool negate = false;
 };
 
+// What a call line's run uses of its decoded form once the arguments are
+// computed, made as the line is decoded. The called method's lines may
+// take the form's place in the table while it runs (the form is decoded
+// again for another line): the run holds a use of the record, so that what
+// it reads and keeps after the call is still its line's.
+struct CallRecord {
+    int32_t uses = 1;              // the form's, and one per run in progress
+    unsigned char method[kMaxTokenName + 1] = {};
+    int16_t callPosition = 0;      // where the call's token begins
+    int16_t endPosition = 0;       // where the end of the line is read
+    CalledMethodSite site;         // what the call last found of its method
+    bool alone = false;            // Method(arguments) as the statement: no target
+    bool toParameter = false;      // $n := Method(arguments)
+    int16_t parameter = 0;
+    bool toElement = false;        // variable{index} := Method(arguments)
+    uint8_t kind = 0;              // the target variable's kind and name
+    unsigned char name[kMaxTokenName + 1] = {};
+    ResolvedVariable target;       // the target as the runs last found it
+};
+
+void DropCallRecord(CallRecord* record)
+{
+    if (record != nullptr && --record->uses == 0)
+        delete record;
+}
+
+// One use of a call record, for as long as a run needs it.
+class CallRecordUse {
+public:
+    explicit CallRecordUse(CallRecord* record) : fRecord(record) { ++record->uses; }
+    ~CallRecordUse() { DropCallRecord(fRecord); }
+    CallRecordUse(const CallRecordUse&) = delete;
+    CallRecordUse& operator=(const CallRecordUse&) = delete;
+
+private:
+    CallRecord* fRecord;
+};
+
 struct LinePlan {
+    LinePlan() = default;
+    ~LinePlan() { DropCallRecord(callRecord); }
+    LinePlan(const LinePlan&) = delete;
+    LinePlan& operator=(const LinePlan&) = delete;
+
     Handle line = nullptr;
     int32_t tokenBytes = -1;
-    int64_t serial = 0;            // the number of the decode that made it
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
     bool appends = false;          // variable := variable + text, onto itself
@@ -139,9 +181,7 @@ struct LinePlan {
     std::vector<Step> indexSteps;
     bool call = false;             // target := Method(arguments), or the call alone
     bool callAlone = false;        // Method(arguments) as the statement: no target
-    unsigned char callName[kMaxTokenName + 1] = {};
-    int16_t callPosition = 0;      // where the call's token begins
-    CalledMethodSite callSite;     // what the call last found of its method
+    CallRecord* callRecord = nullptr;   // the call's, holding one use
     int16_t endPosition = 0;       // where the end of the line is read
     std::vector<std::vector<Step>> arguments;
     uint8_t targetKind = 0;
@@ -409,8 +449,10 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
     } while (token[0] != TokEnd && IsKeyword(token[0]));
     if (token[0] != TokMethodCall)
         return false;
-    CopyTokenName(token, plan->callName);
-    plan->callPosition = start;
+    DropCallRecord(plan->callRecord);
+    plan->callRecord = new CallRecord;
+    CopyTokenName(token, plan->callRecord->method);
+    plan->callRecord->callPosition = start;
     int16_t after = position;
     int16_t next = position;
     token = ReadPlanToken(code, &after, &next);
@@ -436,6 +478,19 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
     }
     plan->call = true;
     return true;
+}
+
+// The call record of a call line decoded whole: its end and its target.
+void FillCallRecord(LinePlan* plan)
+{
+    CallRecord* record = plan->callRecord;
+    record->endPosition = plan->endPosition;
+    record->alone = plan->callAlone;
+    record->toParameter = plan->toParameter;
+    record->parameter = plan->targetParameter;
+    record->toElement = plan->toElement;
+    record->kind = plan->targetKind;
+    std::memcpy(record->name, plan->targetName, sizeof record->name);
 }
 
 // Whether the steps combine only Real constants and variables with the
@@ -493,14 +548,14 @@ void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
-    plan->serial = sDecodes;
     plan->runnable = false;
     plan->appends = false;
     plan->toParameter = false;
     plan->toElement = false;
     plan->call = false;
     plan->callAlone = false;
-    plan->callSite = CalledMethodSite{};
+    DropCallRecord(plan->callRecord);
+    plan->callRecord = nullptr;
     plan->arguments.clear();
     plan->depth = 0;
     plan->steps.clear();
@@ -529,6 +584,7 @@ void Decode(Handle code, LinePlan* plan)
         }
         plan->callAlone = true;
         plan->runnable = true;
+        FillCallRecord(plan);
         return;
     }
     if (token[0] == TokParameter) {
@@ -568,6 +624,8 @@ void Decode(Handle code, LinePlan* plan)
         }
     }
     plan->runnable = true;
+    if (plan->call)
+        FillCallRecord(plan);
     plan->reals = !plan->toParameter && !plan->toElement && !plan->call && RealSteps(plan->steps);
     plan->realElement = plan->toElement && !plan->call && RealSteps(plan->indexSteps) && RealSteps(plan->steps);
     if (plan->reals || plan->realElement) {
@@ -1475,52 +1533,36 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
         return false;
     ++sRuns;
     // The method may run lines that take this plan's place in the table:
-    // what the store needs is kept here.
-    const bool alone = plan->callAlone;
-    const bool toParameter = plan->toParameter;
-    const bool toElement = plan->toElement;
-    const int16_t parameter = plan->targetParameter;
-    const uint8_t kind = plan->targetKind;
-    const int16_t end = plan->endPosition;
-    unsigned char name[kMaxTokenName + 1];
-    std::memcpy(name, plan->targetName, sizeof name);
-    // The target as the plan last found it, given back to the plan after
-    // the call while the plan is still the same decode.
-    ResolvedVariable target = plan->target;
-    LinePlan* const kept = plan;
-    const int64_t serial = plan->serial;
-    // The method's name is read only before the method's first line runs
-    // (its lookup and its call-chain entry): the plan's own serves.
-    const unsigned char* const method = plan->callName;
-    CalledMethodSite site = plan->callSite;
+    // from here on the run reads and keeps what it needs in its record.
+    CallRecord* const call = plan->callRecord;
+    const CallRecordUse use(call);
+    plan = nullptr;
     // The target is parsed before the call, as the statement parses it.
-    if (!alone)
-        NoteVariableTarget(toParameter ? uint8_t(kProcessVariable) : kind);
+    if (!call->alone)
+        NoteVariableTarget(call->toParameter ? uint8_t(kProcessVariable) : call->kind);
     if (fixedType >= 0)
         sets.Variables()->fixedTypeFlag = uint8_t(fixedType);
     ValueCell result;
     ResetCellFields(&result);
-    context->errorPosition = plan->callPosition;
-    plan = nullptr;
-    CallProjectMethodWithCells(context, method, cells, count, &result, &site);
-    if (kept->serial == serial)
-        kept->callSite = site;
+    context->errorPosition = call->callPosition;
+    // The method's name is read only before the method's first line runs
+    // (its lookup and its call-chain entry).
+    CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site);
     // The arguments' forms only read; the call ran in one step.
-    const bool plainCall = !toElement && ProjectCallRanInPlace;
-    if (LastLanguageError != 0 || alone) {
+    const bool plainCall = !call->toElement && ProjectCallRanInPlace;
+    if (LastLanguageError != 0 || call->alone) {
         // A call alone drops its result, as the statement does.
         ClearValue(&result);
         sCallLeftChecks = plainCall && LastLanguageError == 0;
         return true;
     }
-    context->position = end;
-    context->errorPosition = end;
+    context->position = call->endPosition;
+    context->errorPosition = call->endPosition;
+    const bool toVariable = !call->toParameter && !call->toElement;
     // A Real over a Real variable's Real: stored straight from the result,
     // the bytes the evaluator's copy of it would store.
-    if (!toParameter && !toElement && StoreRealOverReal(kind, name, &result, &target, callSets, &lineEpoch)) {
+    if (toVariable && StoreRealOverReal(call->kind, call->name, &result, &call->target, callSets, &lineEpoch)) {
         sCallLeftChecks = plainCall && LastLanguageError == 0;
-        if (kept->serial == serial)
-            kept->target = target;
         return true;
     }
     // The result as the evaluator takes its first operand: a deep copy
@@ -1532,14 +1574,12 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
     else
         DuplicateValue(&result, &value);
     ClearValue(&result);
-    if (toParameter)
-        AssignToParameterNumber(context, parameter, &value);
-    else if (toElement)
-        AssignToElementNumber(context, kind, name, index, &value);
+    if (call->toParameter)
+        AssignToParameterNumber(context, call->parameter, &value);
+    else if (call->toElement)
+        AssignToElementNumber(context, call->kind, call->name, index, &value);
     else
-        AssignToVariableTarget(context, kind, name, &value);
-    if (!toParameter && !toElement && kept->serial == serial)
-        kept->target = target;
+        AssignToVariableTarget(context, call->kind, call->name, &value);
     ClearValue(&value);
     return true;
 }

@@ -25,7 +25,9 @@
 // run does what the statement does, in the same order.
 //
 // One thread; a decoded call may run other methods, whose lines may take
-// the caller's place in the table: nothing of it is used after the call.
+// the caller's place in the table: after the call the run uses only its
+// call's own record (what the line stores into, and what the call found
+// of its method), which it holds while it runs.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
