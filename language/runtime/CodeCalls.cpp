@@ -976,7 +976,12 @@ SpareParameterBlocks sSpareParameters;
 Handle NewParameterBlock(int32_t cellCount)
 {
     const int32_t size = cellCount * int32_t(sizeof(ValueCell));
-    for (int32_t i = sSpareParameters.count - 1; i >= 0; --i) {
+    // Most often the block the last call gave back.
+    if (const int32_t top = sSpareParameters.count - 1; top >= 0 && sSpareParameters.sizes[top] == size) {
+        sSpareParameters.count = top;
+        return sSpareParameters.blocks[top];
+    }
+    for (int32_t i = sSpareParameters.count - 2; i >= 0; --i) {
         if (sSpareParameters.sizes[i] == size) {
             Handle block = sSpareParameters.blocks[i];
             --sSpareParameters.count;

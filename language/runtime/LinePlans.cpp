@@ -1628,7 +1628,8 @@ bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets)
     if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
         return false;
     RecordStackLowWater(left);
-    sHint = PlanHint{};
+    // The hint is for no line of the call's.
+    sHint.line = nullptr;
     OutermostStackMark mark;
     MethodFrame* const saved = CurrentMethodFrame;
     CurrentMethodFrame = context->frame;
