@@ -1162,6 +1162,23 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
     return !first;
 }
 
+// A Real operand of a parameter form: its constant, or the Real its
+// parameter holds; false when the parameter is missing or holds no Real.
+[[gnu::always_inline]] inline bool ParameterOperand(const RealOperand& operand, const ValueCell* parameters,
+    int32_t parameterCount, double* number)
+{
+    *number = operand.constant;
+    if (operand.parameter >= 0) {
+        const ValueCell* cell = parameters + operand.parameter;
+        if (operand.parameter > parameterCount || cell->bytes[kCellTypeOffset] != kCellReal)
+            return false;
+        std::memcpy(number, cell->bytes + kCellValueOffset, sizeof *number);
+    }
+    if (operand.negate)
+        *number = -*number;
+    return true;
+}
+
 // $n := Real parameters and constants, into a parameter the call has that
 // is no typed argument of another type: what AssignToParameter stores (a
 // new Real cell, the argument's kind kept), with the access state of a
@@ -1173,24 +1190,13 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
 {
     const RealOperand* operand = operands.data();
     const RealOperand* const end = operand + operands.size();
-    if (operand == end)
-        return false;
     double result = 0;
-    for (bool first = true; operand != end; ++operand, first = false) {
-        double number = operand->constant;
-        if (operand->parameter >= 0) {
-            const ValueCell* cell = parameters + operand->parameter;
-            if (operand->parameter > parameterCount || cell->bytes[kCellTypeOffset] != kCellReal)
-                return false;
-            std::memcpy(&number, cell->bytes + kCellValueOffset, sizeof number);
-        }
-        if (operand->negate)
-            number = -number;
-        if (first) {
-            result = number;
-            continue;
-        }
-        if (!CombineReals(operand->op, &result, number))
+    if (operand == end || !ParameterOperand(*operand, parameters, parameterCount, &result))
+        return false;
+    for (++operand; operand != end; ++operand) {
+        double number = 0;
+        if (!ParameterOperand(*operand, parameters, parameterCount, &number)
+            || !CombineReals(operand->op, &result, number))
             return false;
     }
     *value = result;
