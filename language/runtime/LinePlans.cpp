@@ -184,6 +184,9 @@ struct LinePlan {
     CallRecord* callRecord = nullptr;   // the call's, holding one use
     int16_t endPosition = 0;       // where the end of the line is read
     std::vector<std::vector<Step>> arguments;
+    // Each argument's step when it is a variable alone, else null (set as
+    // a call line is decoded whole).
+    Step* argumentVariables[kMaxCallArguments] = {};
     uint8_t targetKind = 0;
     unsigned char targetName[kMaxTokenName + 1] = {};
     ResolvedVariable target;
@@ -483,6 +486,12 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
 // The call record of a call line decoded whole: its end and its target.
 void FillCallRecord(LinePlan* plan)
 {
+    for (size_t i = 0; i < plan->arguments.size(); ++i) {
+        std::vector<Step>& argument = plan->arguments[i];
+        const bool alone = argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
+            && argument[0].op == kOpMultiply;
+        plan->argumentVariables[i] = alone ? &argument[0] : nullptr;
+    }
     CallRecord* record = plan->callRecord;
     record->endPosition = plan->endPosition;
     record->alone = plan->callAlone;
@@ -1482,30 +1491,24 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
 bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, Handle cells, int32_t* fixedType)
 {
     const auto count = int16_t(plan->arguments.size());
-    int16_t filled = 0;
-    for (std::vector<Step>& argument : plan->arguments) {
-        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
-        if (argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
-            && argument[0].op == kOpMultiply) {
-            // A variable alone that holds a Real: what Evaluate leaves is
-            // the Real read (and the variable's fixed-type flag).
-            Step& step = argument[0];
-            Handle record = sets->Resolve(&step.slot, step.variableKind, step.name);
-            if (record != nullptr && ReadRealRecord(record, cell, fixedType)) {
-                ++filled;
+    for (int16_t filled = 0; filled < count; ++filled) {
+        // A variable alone that holds a Real: what Evaluate leaves is the
+        // Real read (and the variable's fixed-type flag).
+        if (Step* step = plan->argumentVariables[filled]) {
+            Handle record = sets->Resolve(&step->slot, step->variableKind, step->name);
+            ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
+            if (record != nullptr && ReadRealRecord(record, cell, fixedType))
                 continue;
-            }
         }
         ValueCell value;
         ResetCellFields(&value);
-        if (!Evaluate(context, sets, argument, &value, fixedType)) {
+        if (!Evaluate(context, sets, plan->arguments[size_t(filled)], &value, fixedType)) {
             GiveBackCallParameters(cells, count, filled);
             return false;
         }
-        cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
+        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
         CopyCellFields(cell, &value);
         cell->bytes[kCellArgumentKindOffset] = kValueArgument;
-        ++filled;
     }
     return true;
 }
