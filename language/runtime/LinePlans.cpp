@@ -1734,7 +1734,7 @@ bool CallLineLeftChecksStanding()
     return sCallLeftChecks;
 }
 
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked)
 {
     sCallLeftChecks = false;
     const int32_t known = context->decodedForm;
@@ -1745,7 +1745,7 @@ bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
         return false;
     // What the evaluator's entry would find before it runs the line: an
     // error pending or the process aborted are reported by the ordinary way.
-    if (LastLanguageError != 0 || CurrentProcessState()->aborted != 0)
+    if (!errorChecked && (LastLanguageError != 0 || CurrentProcessState()->aborted != 0))
         return false;
     return RunCallForm(context, plan, sets);
 }
@@ -1899,9 +1899,10 @@ bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
         return false;
     LinePlan* decoded = &sPlans[plan];
-    // RunCheckedRealLine's branch for such a form, and only for it.
-    if (decoded->line != line || !decoded->realParameter || decoded->reals || decoded->realElement
-        || frame == nullptr || CurrentProcessState()->aborted != 0)
+    // RunCheckedRealLine's branch for such a form, and only for it (a form
+    // that writes a parameter is neither of the other Real forms).
+    if (decoded->line != line || !decoded->realParameter || frame == nullptr
+        || CurrentProcessState()->aborted != 0)
         return false;
     frame->currentStatement = line;
     return RunRealParameterAssignment(decoded, frame);
@@ -2128,13 +2129,11 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 // What the statement loop's call line does (RunCallLine),
                 // with the epoch given back as there. RunCheckedCallLine's
                 // checks of the error and the process were made above.
-                if (!plan->runnable)
-                    return RealTurnsStop::LineLeft;
                 EvalContext evaluation = callContext;
                 evaluation.code = loop.lines[i];
                 evaluation.decodedForm = int32_t(plan - sPlans.get());
                 const CallEpochMark mark;
-                if (!RunCallForm(&evaluation, plan, sets))
+                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());

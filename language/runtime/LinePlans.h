@@ -49,8 +49,10 @@ bool RunPlannedStatement(EvalContext* context);
 // build, its decodedForm the number CheckRealLine gave for the line; the
 // caller has checked that decoded lines may run (the quick access is on,
 // no debug window is serviced). False, nothing changed, when the caller
-// must evaluate the line itself.
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets);
+// must evaluate the line itself. errorChecked: the caller has just found
+// no error pending and the process not aborted (a loop's turn), which the
+// evaluator's entry would look at first.
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked = false);
 // The context EvaluateFormula builds for a method's statement line, with
 // the words of the statement loop that runs the method and the number of
 // the line's decoded form, for RunCheckedCallLine.
