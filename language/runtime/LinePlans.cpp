@@ -711,15 +711,19 @@ public:
     // The sets as the caller keeps them.
     explicit CurrentSets(EpochVariableSets* kept) : fKept(kept) {}
     // The variable's record in the kind's set.
-    [[gnu::always_inline]] Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+    Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
     {
         // The sets the caller keeps are the current ones of this epoch: a
         // record found under it is still the variable's.
         if (fKept != nullptr) {
             if (Handle record = EpochResolved(slot))
                 return record;
+            return ResolveCurrent(slot, fKept->Of(kind), name);
         }
-        return Find(slot, kind, name);
+        VKQVariables* set = Of(kind);
+        if (Handle record = StillResolved(slot, set))
+            return record;
+        return ResolveVariableIn(slot, set, name);
     }
     ProcessVariables* Variables() { return fKept != nullptr ? fKept->Variables() : CurrentProcessVariables(); }
     VKQVariables* Of(uint8_t kind)
@@ -736,16 +740,6 @@ public:
     }
 
 private:
-    Handle Find(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
-    {
-        if (fKept != nullptr)
-            return ResolveCurrent(slot, fKept->Of(kind), name);
-        VKQVariables* set = Of(kind);
-        if (Handle record = StillResolved(slot, set))
-            return record;
-        return ResolveVariableIn(slot, set, name);
-    }
-
     EpochVariableSets* fKept = nullptr;
     VKQVariables* fSets[3] = {};
     bool fKnown[3] = {};
@@ -1212,7 +1206,7 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
     return true;
 }
 
-[[gnu::always_inline]] inline bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
+bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
 {
     Handle cells = frame->parameterCells;
     if (cells == nullptr || *cells == nullptr)
@@ -1630,7 +1624,7 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
 
 // RunCheckedCallLine once its checks are made: the form is the line's and
 // a runnable call, no error is pending, the process is not aborted.
-bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets)
+[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets)
 {
     sCallLeftChecks = false;
     const int32_t left = ProcessStackLeft();
@@ -1894,7 +1888,7 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     return RunRealAssignment(decoded, &current, record);
 }
 
-bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
+[[gnu::flatten]] bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
 {
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
         return false;
