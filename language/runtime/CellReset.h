@@ -23,9 +23,15 @@ inline void ResetCellFields(ValueCell* cell)
 // The bytes of a cell that its kind reads: the fixed fields, a string's
 // characters up to its length, and the whole cell for the kinds whose
 // layout is not of fixed fields (handle blocks, subtables, opaque values).
+constexpr uint32_t kCellsBeyondFixedFields = (1u << kCellString) | (1u << kCellFixedString)
+    | (1u << kCellHandleBlock) | (1u << kCellSubtable) | (1u << kCellOpaque);
 inline int32_t CellUsedSize(const ValueCell* cell)
 {
-    switch (cell->bytes[kCellTypeOffset]) {
+    const uint8_t type = cell->bytes[kCellTypeOffset];
+    // Most kinds are fixed fields alone: one test.
+    if (type >= 32 || (kCellsBeyondFixedFields & (1u << type)) == 0)
+        return kCellFixedFieldsSize;
+    switch (type) {
     case kCellString:
         return kCellPayloadOffset + 1 + cell->bytes[kCellPayloadOffset];
     case kCellFixedString: {

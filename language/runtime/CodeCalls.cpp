@@ -767,7 +767,7 @@ struct FoundMethod {
     FoundMethod(const FoundMethod&) = delete;
     FoundMethod& operator=(const FoundMethod&) = delete;
     ~FoundMethod() { DropKeptMethod(kept); }
-    void Keep(KeptMethod* method)
+    [[gnu::always_inline]] void Keep(KeptMethod* method)
     {
         HoldKeptMethod(method);
         DropKeptMethod(kept);
@@ -879,6 +879,32 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
     return true;
 }
 
+// FindProjectMethod's answer from the call site alone, for the common
+// call: the site's method while no layer tells of internal dialogs' code
+// (the lookup asks it), the kept methods are those the site found it among
+// (then it is theirs, alive) and stand under the counts they were kept
+// under, and the method asks for no group (rights are asked on every call,
+// by the lookup). False, nothing found, when the lookup must answer.
+inline bool FoundAtSite(const CalledMethodSite* site, FoundMethod* found)
+{
+    if (site == nullptr || site->method == nullptr || sHooks.runningDialogCode != nullptr)
+        return false;
+    const KeptMethods& kept = Kept();
+    if (site->generation != kept.generation || kept.codeCount == 0 || kept.codeCount != LoadedCodeChangeCount()
+        || kept.listCount != MethodListChangeCount() || kept.table != MethodTable
+        || kept.tableCount != MethodTableCount)
+        return false;
+    auto* method = static_cast<KeptMethod*>(site->method);
+    if (method->group != 0)
+        return false;
+    found->Keep(method);
+    found->id = method->id;
+    found->code = method->code;
+    found->lineCount = method->lineCount;
+    found->cached = true;
+    return true;
+}
+
 void ReleaseFoundMethod(const FoundMethod& found)
 {
     if (found.code == nullptr || found.cached)
@@ -950,7 +976,12 @@ SpareParameterBlocks sSpareParameters;
 Handle NewParameterBlock(int32_t cellCount)
 {
     const int32_t size = cellCount * int32_t(sizeof(ValueCell));
-    for (int32_t i = sSpareParameters.count - 1; i >= 0; --i) {
+    // Most often the block the last call gave back.
+    if (const int32_t top = sSpareParameters.count - 1; top >= 0 && sSpareParameters.sizes[top] == size) {
+        sSpareParameters.count = top;
+        return sSpareParameters.blocks[top];
+    }
+    for (int32_t i = sSpareParameters.count - 2; i >= 0; --i) {
         if (sSpareParameters.sizes[i] == size) {
             Handle block = sSpareParameters.blocks[i];
             --sSpareParameters.count;
@@ -988,14 +1019,15 @@ void ReleaseParameters(Handle cells, int16_t count, int16_t from, bool spare = f
 }
 
 // ReleaseParameters for the block NewParameterBlock made for a call of
-// count arguments that ran in place: kept for the next calls without asking
-// the heap its size or state. Its size is the one it was made with (nothing
-// resizes a call's cells), its state the one a new block has (a spare one
-// was kept only so; what locks the cells while the method runs, a
-// HandleLockGuard, puts the state back).
-void ReleaseCallParameters(Handle cells, int16_t count)
+// count arguments that ran in place (or went to no call), its first filled
+// argument cells written: kept for the next calls without asking the heap
+// its size or state. Its size is the one it was made with (nothing resizes
+// a call's cells), its state the one a new block has (a spare one was kept
+// only so; what locks the cells while the method runs, a HandleLockGuard,
+// puts the state back).
+[[gnu::always_inline]] inline void ReleaseCallParameters(Handle cells, int16_t count, int16_t filled)
 {
-    for (int16_t i = 1; i <= count; ++i)
+    for (int16_t i = 1; i <= filled; ++i)
         ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
     const int32_t size = (int32_t(count) + 1) * int32_t(sizeof(ValueCell));
     if (sSpareParameters.stateKnown && sSpareParameters.count < kSpareParameterBlocks
@@ -1544,34 +1576,30 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
     RunFoundMethod(context, name, found, cells, count, result, /*spare=*/false);
 }
 
-void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* name, ValueCell* arguments,
-    int16_t count, ValueCell* result, CalledMethodSite* site)
+Handle TakeCallParameters(int16_t count)
+{
+    return NewParameterBlock(int32_t(count) + 1);
+}
+
+void GiveBackCallParameters(Handle cells, int16_t count, int16_t filled)
+{
+    ReleaseCallParameters(cells, count, filled);
+}
+
+void CallProjectMethodWithCells(EvalContext* context, const unsigned char* name, Handle cells, int16_t count,
+    ValueCell* result, CalledMethodSite* site)
 {
     ClearValue(result);
     ResetCellFields(result);
     ProjectCallRanInPlace = false;
     FoundMethod found;
-    if (!FindProjectMethod(context, name, &found, site)) {
-        for (int16_t i = 0; i < count; ++i)
-            ClearValue(&arguments[i]);
+    if (!FoundAtSite(site, &found) && !FindProjectMethod(context, name, &found, site)) {
+        ReleaseCallParameters(cells, count, count);
         return;
     }
-    // The result's cell is made undefined, the arguments' cells take what
-    // their kinds read (CellReset.h).
-    Handle cells = NewParameterBlock(int32_t(count) + 1);
-    if (cells == nullptr) {
-        for (int16_t i = 0; i < count; ++i)
-            ClearValue(&arguments[i]);
-        ReportRuntimeError(kMessageValueNotCopied, TbMemError());
-        ReleaseFoundMethod(found);
-        return;
-    }
+    // The result's cell is made undefined, the arguments' cells hold what
+    // the caller wrote.
     ResetCellFields(reinterpret_cast<ValueCell*>(*cells));
-    for (int16_t i = 0; i < count; ++i) {
-        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i + 1;
-        CopyCellFields(cell, &arguments[i]);
-        cell->bytes[kCellArgumentKindOffset] = kValueArgument;
-    }
     // A kept method called by its id from code that runs outside a form:
     // in one step, when nothing asks for the ordinary way.
     MethodFrame* frame = context->frame;
@@ -1584,7 +1612,7 @@ void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* n
             CopyCellFields(result, first);
             result->bytes[kCellArgumentKindOffset] = 0;
             ResetCellFields(first);
-            ReleaseCallParameters(cells, count);
+            ReleaseCallParameters(cells, count, count);
             // Set last: the calls the method made have set it for theirs.
             ProjectCallRanInPlace = true;
             return;

@@ -113,7 +113,7 @@ void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* 
 // Counts the project methods called from code; the command walk compares
 // it before and after trying a reference argument.
 extern int32_t ProjectMethodCalls;
-// Whether the last CallProjectMethodWithArguments ran its method in one
+// Whether the last CallProjectMethodWithCells ran its method in one
 // step (RunProjectMethodInPlace), set as it returns.
 extern bool ProjectCallRanInPlace;
 
@@ -162,9 +162,15 @@ bool MatchCommandArgument(uint8_t typeCode, bool required, CommandWalk* walk);
 void RaiseExpectedError(CommandWalk* walk, uint8_t typeCode);
 
 void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCell* result);
-// The same with the arguments already evaluated (count cells, moved into
-// the call's parameters whatever happens): the method is looked up, run and
-// its result moved out as above.
+// The same with the arguments already evaluated into a call's parameter
+// cells: the method is looked up, run and its result moved out as above.
+// TakeCallParameters gives a block of cells for a call of count arguments
+// (null when memory is short): cell 0 for the result, cells 1 to count for
+// the caller to write, each the value argument as its kind reads it
+// (CellReset.h). CallProjectMethodWithCells takes the block and its count
+// arguments whatever happens; a block that goes to no call goes back
+// through GiveBackCallParameters, with the first filled argument cells
+// written (they are released).
 // site, when given, is what the calling line found of the method at its
 // last call: the method is taken from it while the kept methods are those
 // it was found among, and it takes what this call found.
@@ -172,8 +178,10 @@ struct CalledMethodSite {
     void* method = nullptr;     // the kept method (the kept methods' own)
     uint64_t generation = 0;    // of the kept methods it was found among
 };
-void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* name, ValueCell* arguments,
-    int16_t count, ValueCell* result, CalledMethodSite* site = nullptr);
+Handle TakeCallParameters(int16_t count);
+void GiveBackCallParameters(Handle cells, int16_t count, int16_t filled);
+void CallProjectMethodWithCells(EvalContext* context, const unsigned char* name, Handle cells, int16_t count,
+    ValueCell* result, CalledMethodSite* site = nullptr);
 
 void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result);
 void ExecutePluginStatement(const uint8_t* token, EvalContext* context);

@@ -126,10 +126,52 @@ struct RealOperand {
     bool negate = false;
 };
 
+// What a call line's run uses of its decoded form once the arguments are
+// computed, made as the line is decoded. The called method's lines may
+// take the form's place in the table while it runs (the form is decoded
+// again for another line): the run holds a use of the record, so that what
+// it reads and keeps after the call is still its line's.
+struct CallRecord {
+    int32_t uses = 1;              // the form's, and one per run in progress
+    unsigned char method[kMaxTokenName + 1] = {};
+    int16_t callPosition = 0;      // where the call's token begins
+    int16_t endPosition = 0;       // where the end of the line is read
+    CalledMethodSite site;         // what the call last found of its method
+    bool alone = false;            // Method(arguments) as the statement: no target
+    bool toParameter = false;      // $n := Method(arguments)
+    int16_t parameter = 0;
+    bool toElement = false;        // variable{index} := Method(arguments)
+    uint8_t kind = 0;              // the target variable's kind and name
+    unsigned char name[kMaxTokenName + 1] = {};
+    ResolvedVariable target;       // the target as the runs last found it
+};
+
+void DropCallRecord(CallRecord* record)
+{
+    if (record != nullptr && --record->uses == 0)
+        delete record;
+}
+
+// One use of a call record, for as long as a run needs it.
+class CallRecordUse {
+public:
+    explicit CallRecordUse(CallRecord* record) : fRecord(record) { ++record->uses; }
+    ~CallRecordUse() { DropCallRecord(fRecord); }
+    CallRecordUse(const CallRecordUse&) = delete;
+    CallRecordUse& operator=(const CallRecordUse&) = delete;
+
+private:
+    CallRecord* fRecord;
+};
+
 struct LinePlan {
+    LinePlan() = default;
+    ~LinePlan() { DropCallRecord(callRecord); }
+    LinePlan(const LinePlan&) = delete;
+    LinePlan& operator=(const LinePlan&) = delete;
+
     Handle line = nullptr;
     int32_t tokenBytes = -1;
-    int64_t serial = 0;            // the number of the decode that made it
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
     bool appends = false;          // variable := variable + text, onto itself
@@ -139,11 +181,12 @@ struct LinePlan {
     std::vector<Step> indexSteps;
     bool call = false;             // target := Method(arguments), or the call alone
     bool callAlone = false;        // Method(arguments) as the statement: no target
-    unsigned char callName[kMaxTokenName + 1] = {};
-    int16_t callPosition = 0;      // where the call's token begins
-    CalledMethodSite callSite;     // what the call last found of its method
+    CallRecord* callRecord = nullptr;   // the call's, holding one use
     int16_t endPosition = 0;       // where the end of the line is read
     std::vector<std::vector<Step>> arguments;
+    // Each argument's step when it is a variable alone, else null (set as
+    // a call line is decoded whole).
+    Step* argumentVariables[kMaxCallArguments] = {};
     uint8_t targetKind = 0;
     unsigned char targetName[kMaxTokenName + 1] = {};
     ResolvedVariable target;
@@ -409,8 +452,10 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
     } while (token[0] != TokEnd && IsKeyword(token[0]));
     if (token[0] != TokMethodCall)
         return false;
-    CopyTokenName(token, plan->callName);
-    plan->callPosition = start;
+    DropCallRecord(plan->callRecord);
+    plan->callRecord = new CallRecord;
+    CopyTokenName(token, plan->callRecord->method);
+    plan->callRecord->callPosition = start;
     int16_t after = position;
     int16_t next = position;
     token = ReadPlanToken(code, &after, &next);
@@ -436,6 +481,25 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
     }
     plan->call = true;
     return true;
+}
+
+// The call record of a call line decoded whole: its end and its target.
+void FillCallRecord(LinePlan* plan)
+{
+    for (size_t i = 0; i < plan->arguments.size(); ++i) {
+        std::vector<Step>& argument = plan->arguments[i];
+        const bool alone = argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
+            && argument[0].op == kOpMultiply;
+        plan->argumentVariables[i] = alone ? &argument[0] : nullptr;
+    }
+    CallRecord* record = plan->callRecord;
+    record->endPosition = plan->endPosition;
+    record->alone = plan->callAlone;
+    record->toParameter = plan->toParameter;
+    record->parameter = plan->targetParameter;
+    record->toElement = plan->toElement;
+    record->kind = plan->targetKind;
+    std::memcpy(record->name, plan->targetName, sizeof record->name);
 }
 
 // Whether the steps combine only Real constants and variables with the
@@ -493,14 +557,14 @@ void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
-    plan->serial = sDecodes;
     plan->runnable = false;
     plan->appends = false;
     plan->toParameter = false;
     plan->toElement = false;
     plan->call = false;
     plan->callAlone = false;
-    plan->callSite = CalledMethodSite{};
+    DropCallRecord(plan->callRecord);
+    plan->callRecord = nullptr;
     plan->arguments.clear();
     plan->depth = 0;
     plan->steps.clear();
@@ -529,6 +593,7 @@ void Decode(Handle code, LinePlan* plan)
         }
         plan->callAlone = true;
         plan->runnable = true;
+        FillCallRecord(plan);
         return;
     }
     if (token[0] == TokParameter) {
@@ -568,6 +633,8 @@ void Decode(Handle code, LinePlan* plan)
         }
     }
     plan->runnable = true;
+    if (plan->call)
+        FillCallRecord(plan);
     plan->reals = !plan->toParameter && !plan->toElement && !plan->call && RealSteps(plan->steps);
     plan->realElement = plan->toElement && !plan->call && RealSteps(plan->indexSteps) && RealSteps(plan->steps);
     if (plan->reals || plan->realElement) {
@@ -646,10 +713,17 @@ public:
     // The variable's record in the kind's set.
     Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
     {
-        // The sets the caller keeps are the current ones of this epoch.
-        if (fKept != nullptr)
+        // The sets the caller keeps are the current ones of this epoch: a
+        // record found under it is still the variable's.
+        if (fKept != nullptr) {
+            if (Handle record = EpochResolved(slot))
+                return record;
             return ResolveCurrent(slot, fKept->Of(kind), name);
-        return ResolveVariableIn(slot, Of(kind), name);
+        }
+        VKQVariables* set = Of(kind);
+        if (Handle record = StillResolved(slot, set))
+            return record;
+        return ResolveVariableIn(slot, set, name);
     }
     ProcessVariables* Variables() { return fKept != nullptr ? fKept->Variables() : CurrentProcessVariables(); }
     VKQVariables* Of(uint8_t kind)
@@ -672,26 +746,12 @@ private:
 };
 
 // Whether a cell of the type owns no storage (nothing to release).
-bool OwnsNothing(uint8_t type)
+inline bool OwnsNothing(uint8_t type)
 {
-    switch (type) {
-    case kCellReal:
-    case kCellLongint:
-    case kCellInteger:
-    case kCellLong64:
-    case kCellTime:
-    case kCellDate:
-    case kCellBoolean:
-    case kCellUndefined:
-    case kCellString:
-    case kCellFixedString:
-        return true;
-    default:
-        return false;
-    }
+    return type < 32 && (kCellsOwningNothing & (1u << type)) != 0;
 }
 
-void Release(ValueCell* cell)
+inline void Release(ValueCell* cell)
 {
     if (!OwnsNothing(cell->bytes[kCellTypeOffset]))
         ClearValue(cell);
@@ -886,27 +946,32 @@ void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand
     DuplicateValue(reinterpret_cast<const ValueCell*>(*cells) + n, operand);
 }
 
+// Reads a variable's record as the evaluator reads it when it holds a
+// Real (a Real's record holds its whole cell: the number is read in place);
+// false, nothing written, else. fixedType takes the variable's flag.
+[[gnu::always_inline]] inline bool ReadRealRecord(Handle record, ValueCell* operand, int32_t* fixedType)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+        return false;
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    *fixedType = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    double number;
+    std::memcpy(&number, bytes + kVariableValueOffset + kCellValueOffset, sizeof number);
+    MakeReal(operand, number);
+    return true;
+}
+
 // Reads a variable step's value as the evaluator reads it; false when the
 // variable is not a plain operand. fixedType takes the variable's flag.
 bool ReadVariableStep(CurrentSets* sets, Step* step, ValueCell* operand, int32_t* fixedType)
 {
-    VKQVariables* set = sets->Of(step->variableKind);
-    Handle record = StillResolved(&step->slot, set);
-    if (record == nullptr)
-        record = ResolveVariableIn(&step->slot, set, step->name);
+    Handle record = sets->Resolve(&step->slot, step->variableKind, step->name);
     if (record == nullptr)
         return false;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
-    if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
-        // A Real's record holds its whole cell: the number is read in place.
-        uint16_t flags;
-        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
-        *fixedType = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-        double number;
-        std::memcpy(&number, bytes + kVariableValueOffset + kCellValueOffset, sizeof number);
-        MakeReal(operand, number);
+    if (ReadRealRecord(record, operand, fixedType))
         return true;
-    }
     ValueCell whole;
     LoadVariableRecordValue(record, &whole);
     const uint8_t type = whole.bytes[kCellTypeOffset];
@@ -1100,35 +1165,41 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
     return !first;
 }
 
+// A Real operand of a parameter form: its constant, or the Real its
+// parameter holds; false when the parameter is missing or holds no Real.
+[[gnu::always_inline]] inline bool ParameterOperand(const RealOperand& operand, const ValueCell* parameters,
+    int32_t parameterCount, double* number)
+{
+    *number = operand.constant;
+    if (operand.parameter >= 0) {
+        const ValueCell* cell = parameters + operand.parameter;
+        if (operand.parameter > parameterCount || cell->bytes[kCellTypeOffset] != kCellReal)
+            return false;
+        std::memcpy(number, cell->bytes + kCellValueOffset, sizeof *number);
+    }
+    if (operand.negate)
+        *number = -*number;
+    return true;
+}
+
 // $n := Real parameters and constants, into a parameter the call has that
 // is no typed argument of another type: what AssignToParameter stores (a
 // new Real cell, the argument's kind kept), with the access state of a
 // parameter target. False, nothing changed, when it does not apply.
 // EvaluateRealOperands for operands that are parameters and constants
 // only: the same operations in the same order.
-bool EvaluateParameterOperands(const std::vector<RealOperand>& operands, const ValueCell* parameters,
-    int32_t parameterCount, double* value)
+[[gnu::always_inline]] inline bool EvaluateParameterOperands(const std::vector<RealOperand>& operands,
+    const ValueCell* parameters, int32_t parameterCount, double* value)
 {
     const RealOperand* operand = operands.data();
     const RealOperand* const end = operand + operands.size();
-    if (operand == end)
-        return false;
     double result = 0;
-    for (bool first = true; operand != end; ++operand, first = false) {
-        double number = operand->constant;
-        if (operand->parameter >= 0) {
-            const ValueCell* cell = parameters + operand->parameter;
-            if (operand->parameter > parameterCount || cell->bytes[kCellTypeOffset] != kCellReal)
-                return false;
-            std::memcpy(&number, cell->bytes + kCellValueOffset, sizeof number);
-        }
-        if (operand->negate)
-            number = -number;
-        if (first) {
-            result = number;
-            continue;
-        }
-        if (!CombineReals(operand->op, &result, number))
+    if (operand == end || !ParameterOperand(*operand, parameters, parameterCount, &result))
+        return false;
+    for (++operand; operand != end; ++operand) {
+        double number = 0;
+        if (!ParameterOperand(*operand, parameters, parameterCount, &number)
+            || !CombineReals(operand->op, &result, number))
             return false;
     }
     *value = result;
@@ -1372,21 +1443,38 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
+// The statement epoch a call line began under, and what moved it since:
+// while only the calls' own entries and exits did (CallEpochMark), what
+// the line found under it stands.
+struct LineEpoch {
+    uint64_t epoch = StatementEpoch;
+    uint64_t changes = StatementChanges;
+    bool Stands() const { return StatementChanges == changes; }
+};
+
 // A Real stored into a variable that holds a Real and has no fixed type, as
 // AssignToVariable stores it: the variable's flag read, the change counted,
 // the value written in place. False, nothing changed, when it does not
 // apply (the sets are looked at afresh: a call may have changed them).
 // kept, when given, are the running call's own sets, which tell when the
-// call made changed them.
+// call made changed them; line, the epoch the line began under: a record
+// the slot found under it serves while it stands, and one found now is
+// marked as found under it.
 bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot,
-    EpochVariableSets* kept)
+    EpochVariableSets* kept, const LineEpoch* line = nullptr)
 {
     if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
         return false;
-    VKQVariables* set = kept != nullptr ? kept->Of(kind) : GetVariableSet(nullptr, kind);
-    Handle record = StillResolved(slot, set);
-    if (record == nullptr)
-        record = ResolveVariableIn(slot, set, name);
+    const bool stands = kept != nullptr && line != nullptr && line->Stands();
+    Handle record = stands && slot->epoch == line->epoch ? slot->record : nullptr;
+    if (record == nullptr) {
+        VKQVariables* set = kept != nullptr ? kept->Of(kind) : GetVariableSet(nullptr, kind);
+        record = StillResolved(slot, set);
+        if (record == nullptr)
+            record = ResolveVariableIn(slot, set, name);
+        if (stands && record != nullptr)
+            slot->epoch = line->epoch;
+    }
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
@@ -1405,6 +1493,34 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
     return true;
 }
 
+// The arguments of a call line evaluated into the call's parameter cells
+// (they read only); false, the block given back, when the plain form gives
+// up. fixedType takes the fixed-type flag of the last variable read.
+bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, Handle cells, int32_t* fixedType)
+{
+    const auto count = int16_t(plan->arguments.size());
+    for (int16_t filled = 0; filled < count; ++filled) {
+        // A variable alone that holds a Real: what Evaluate leaves is the
+        // Real read (and the variable's fixed-type flag).
+        if (Step* step = plan->argumentVariables[filled]) {
+            Handle record = sets->Resolve(&step->slot, step->variableKind, step->name);
+            ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
+            if (record != nullptr && ReadRealRecord(record, cell, fixedType))
+                continue;
+        }
+        ValueCell value;
+        ResetCellFields(&value);
+        if (!Evaluate(context, sets, plan->arguments[size_t(filled)], &value, fixedType)) {
+            GiveBackCallParameters(cells, count, filled);
+            return false;
+        }
+        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + filled + 1;
+        CopyCellFields(cell, &value);
+        cell->bytes[kCellArgumentKindOffset] = kValueArgument;
+    }
+    return true;
+}
+
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
@@ -1412,6 +1528,7 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
 bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* callSets = nullptr)
 {
     sCallLeftChecks = false;
+    const LineEpoch lineEpoch;
     CurrentSets sets(callSets);
     int32_t fixedType = -1;
     int32_t index = 0;
@@ -1427,68 +1544,41 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
         if (!numeric)
             return false;
     }
-    ValueCell arguments[kMaxCallArguments];
-    int16_t count = 0;
-    for (std::vector<Step>& argument : plan->arguments) {
-        ResetCellFields(&arguments[count]);
-        if (argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
-            && argument[0].op == kOpMultiply) {
-            // A variable alone that holds a Real: what Evaluate leaves is
-            // the Real read (and the variable's fixed-type flag).
-            int32_t flag = -1;
-            if (ReadVariableStep(&sets, &argument[0], &arguments[count], &flag)
-                && arguments[count].bytes[kCellTypeOffset] == kCellReal) {
-                fixedType = flag;
-                ++count;
-                continue;
-            }
-            ClearValue(&arguments[count]);
-            ResetCellFields(&arguments[count]);
-        }
-        if (!Evaluate(context, &sets, argument, &arguments[count], &fixedType)) {
-            for (int16_t i = 0; i < count; ++i)
-                ClearValue(&arguments[i]);
-            return false;
-        }
-        ++count;
-    }
+    const auto count = int16_t(plan->arguments.size());
+    Handle cells = TakeCallParameters(count);
+    if (cells == nullptr || !EvaluateArguments(context, &sets, plan, cells, &fixedType))
+        return false;
     ++sRuns;
     // The method may run lines that take this plan's place in the table:
-    // what the store needs is kept here.
-    const bool alone = plan->callAlone;
-    const bool toParameter = plan->toParameter;
-    const bool toElement = plan->toElement;
-    const int16_t parameter = plan->targetParameter;
-    const uint8_t kind = plan->targetKind;
-    const int16_t end = plan->endPosition;
-    unsigned char name[kMaxTokenName + 1];
-    std::memcpy(name, plan->targetName, sizeof name);
-    // The target as the plan last found it, given back to the plan after
-    // the call while the plan is still the same decode.
-    ResolvedVariable target = plan->target;
-    LinePlan* const kept = plan;
-    const int64_t serial = plan->serial;
-    // The method's name is read only before the method's first line runs
-    // (its lookup and its call-chain entry): the plan's own serves.
-    const unsigned char* const method = plan->callName;
-    CalledMethodSite site = plan->callSite;
+    // from here on the run reads and keeps what it needs in its record.
+    CallRecord* const call = plan->callRecord;
+    const CallRecordUse use(call);
+    plan = nullptr;
     // The target is parsed before the call, as the statement parses it.
-    if (!alone)
-        NoteVariableTarget(toParameter ? uint8_t(kProcessVariable) : kind);
+    if (!call->alone)
+        NoteVariableTarget(call->toParameter ? uint8_t(kProcessVariable) : call->kind);
     if (fixedType >= 0)
         sets.Variables()->fixedTypeFlag = uint8_t(fixedType);
     ValueCell result;
     ResetCellFields(&result);
-    context->errorPosition = plan->callPosition;
-    plan = nullptr;
-    CallProjectMethodWithArguments(context, method, arguments, count, &result, &site);
-    if (kept->serial == serial)
-        kept->callSite = site;
+    context->errorPosition = call->callPosition;
+    // The method's name is read only before the method's first line runs
+    // (its lookup and its call-chain entry).
+    CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site);
     // The arguments' forms only read; the call ran in one step.
-    const bool plainCall = !toElement && ProjectCallRanInPlace;
-    if (LastLanguageError != 0 || alone) {
+    const bool plainCall = !call->toElement && ProjectCallRanInPlace;
+    if (LastLanguageError != 0 || call->alone) {
         // A call alone drops its result, as the statement does.
         ClearValue(&result);
+        sCallLeftChecks = plainCall && LastLanguageError == 0;
+        return true;
+    }
+    context->position = call->endPosition;
+    context->errorPosition = call->endPosition;
+    const bool toVariable = !call->toParameter && !call->toElement;
+    // A Real over a Real variable's Real: stored straight from the result,
+    // the bytes the evaluator's copy of it would store.
+    if (toVariable && StoreRealOverReal(call->kind, call->name, &result, &call->target, callSets, &lineEpoch)) {
         sCallLeftChecks = plainCall && LastLanguageError == 0;
         return true;
     }
@@ -1501,18 +1591,12 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
     else
         DuplicateValue(&result, &value);
     ClearValue(&result);
-    context->position = end;
-    context->errorPosition = end;
-    if (toParameter)
-        AssignToParameterNumber(context, parameter, &value);
-    else if (toElement)
-        AssignToElementNumber(context, kind, name, index, &value);
-    else if (StoreRealOverReal(kind, name, &value, &target, callSets))
-        sCallLeftChecks = plainCall && LastLanguageError == 0;
+    if (call->toParameter)
+        AssignToParameterNumber(context, call->parameter, &value);
+    else if (call->toElement)
+        AssignToElementNumber(context, call->kind, call->name, index, &value);
     else
-        AssignToVariableTarget(context, kind, name, &value);
-    if (!toParameter && !toElement && kept->serial == serial)
-        kept->target = target;
+        AssignToVariableTarget(context, call->kind, call->name, &value);
     ClearValue(&value);
     return true;
 }
@@ -1550,6 +1634,30 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     AssignToParameterNumber(context, n, &value);
     ClearValue(&value);
     return true;
+}
+
+// RunCheckedCallLine once its checks are made: the form is the line's and
+// a runnable call, no error is pending, the process is not aborted.
+[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets)
+{
+    sCallLeftChecks = false;
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    RecordStackLowWater(left);
+    // The hint is for no line of the call's.
+    sHint.line = nullptr;
+    OutermostStackMark mark;
+    MethodFrame* const saved = CurrentMethodFrame;
+    CurrentMethodFrame = context->frame;
+    context->frame->currentStatement = context->code;
+    bool ran = false;
+    {
+        HandleLockGuard lock(context->code);
+        ran = RunCallAssignment(context, plan, sets);
+    }
+    CurrentMethodFrame = saved;
+    return ran;
 }
 
 } // namespace
@@ -1634,7 +1742,7 @@ bool CallLineLeftChecksStanding()
     return sCallLeftChecks;
 }
 
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked)
 {
     sCallLeftChecks = false;
     const int32_t known = context->decodedForm;
@@ -1645,24 +1753,9 @@ bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets)
         return false;
     // What the evaluator's entry would find before it runs the line: an
     // error pending or the process aborted are reported by the ordinary way.
-    if (LastLanguageError != 0 || CurrentProcessState()->aborted != 0)
+    if (!errorChecked && (LastLanguageError != 0 || CurrentProcessState()->aborted != 0))
         return false;
-    const int32_t left = ProcessStackLeft();
-    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
-        return false;
-    RecordStackLowWater(left);
-    sHint = PlanHint{};
-    OutermostStackMark mark;
-    MethodFrame* const saved = CurrentMethodFrame;
-    CurrentMethodFrame = context->frame;
-    context->frame->currentStatement = context->code;
-    bool ran = false;
-    {
-        HandleLockGuard lock(context->code);
-        ran = RunCallAssignment(context, plan, sets);
-    }
-    CurrentMethodFrame = saved;
-    return ran;
+    return RunCallForm(context, plan, sets);
 }
 
 void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm)
@@ -1809,14 +1902,15 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     return RunRealAssignment(decoded, &current, record);
 }
 
-bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
+[[gnu::flatten]] bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
 {
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
         return false;
     LinePlan* decoded = &sPlans[plan];
-    // RunCheckedRealLine's branch for such a form, and only for it.
-    if (decoded->line != line || !decoded->realParameter || decoded->reals || decoded->realElement
-        || frame == nullptr || CurrentProcessState()->aborted != 0)
+    // RunCheckedRealLine's branch for such a form, and only for it (a form
+    // that writes a parameter is neither of the other Real forms).
+    if (decoded->line != line || !decoded->realParameter || frame == nullptr
+        || CurrentProcessState()->aborted != 0)
         return false;
     frame->currentStatement = line;
     return RunRealParameterAssignment(decoded, frame);
@@ -2041,12 +2135,13 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 return RealTurnsStop::LineLeft;
             if (withCalls && plan->call) {
                 // What the statement loop's call line does (RunCallLine),
-                // with the epoch given back as there.
+                // with the epoch given back as there. RunCheckedCallLine's
+                // checks of the error and the process were made above.
                 EvalContext evaluation = callContext;
                 evaluation.code = loop.lines[i];
                 evaluation.decodedForm = int32_t(plan - sPlans.get());
                 const CallEpochMark mark;
-                if (!RunCheckedCallLine(&evaluation, sets))
+                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());

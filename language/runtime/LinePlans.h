@@ -25,7 +25,9 @@
 // run does what the statement does, in the same order.
 //
 // One thread; a decoded call may run other methods, whose lines may take
-// the caller's place in the table: nothing of it is used after the call.
+// the caller's place in the table: after the call the run uses only its
+// call's own record (what the line stores into, and what the call found
+// of its method), which it holds while it runs.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -47,8 +49,10 @@ bool RunPlannedStatement(EvalContext* context);
 // build, its decodedForm the number CheckRealLine gave for the line; the
 // caller has checked that decoded lines may run (the quick access is on,
 // no debug window is serviced). False, nothing changed, when the caller
-// must evaluate the line itself.
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets);
+// must evaluate the line itself. errorChecked: the caller has just found
+// no error pending and the process not aborted (a loop's turn), which the
+// evaluator's entry would look at first.
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked = false);
 // The context EvaluateFormula builds for a method's statement line, with
 // the words of the statement loop that runs the method and the number of
 // the line's decoded form, for RunCheckedCallLine.

@@ -255,8 +255,22 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         // its form (1), never did (0), or either (-1).
         int oneLineForm = -1;
     };
+    // A method of more lines than the table of decoded lines has places:
+    // its lines take the call line's place while it runs.
+    std::vector<std::string> longBody = {"$0:=$1+1"};
+    longBody.insert(longBody.end(), 1500, "h:=h+1");
     const Case cases[] = {
         {"a loop of calls", {"$0:=$1+$2"}, {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for"}, "error 0"},
+        {"a method whose lines take the call line's place", longBody,
+            {"h:=0", "s:=0", "For($i;1;3)", "s:=Compute total(s)", "$t:=Compute total($i)", "End for", "t:=$t"},
+            "s 1 4 0 3"},
+        // Arguments given up after others were written into the call's
+        // cells: the line runs the ordinary way (a variable that does not
+        // exist is passed as nothing; in an expression it is an error).
+        {"a text argument, then one given up", {"$0:=$1"}, {"t:=\"a\"", "u:=Compute total(t;nosuch)", "after:=1"},
+            "u 2 1 1 a", false},
+        {"a Real argument, then one given up", {"$0:=$1"},
+            {"s:=2", "v:=Compute total(s;1)", "u:=Compute total(s;s+nosuch)", "after:=1"}, "error 15"},
         {"texts in and out", {"$0:=$1+\"!\""}, {"t:=Compute total(\"a\";0)", "t:=Compute total(t+t;1)"}, "a!a!!"},
         {"no arguments", {"$0:=7"}, {"a:=Compute total", "b:=Compute total(1)"}, "b 1 1 0 7"},
         {"the method stops on an error", {"$0:=nosuch+1"}, {"a:=1", "a:=Compute total(a;1)", "after:=1"}, "error 15"},
@@ -417,6 +431,67 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         SetCodeStructureHooks({});
         sComputeTotal = nullptr;
     }
+}
+
+// A method that asks for a group: the user's rights are asked at every
+// call, whatever the call line found of the method before, and a refusal
+// stops the method at the same call as the ordinary way.
+struct RightsSeen {
+    int32_t asks = 0;
+    int32_t refuseFrom = 0;   // the ask from which the user is refused (0: never)
+};
+RightsSeen sRights;
+
+TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
+{
+    struct Case {
+        const char* what;
+        int32_t refuseFrom;
+        const char* leaves;   // a line the variables' list holds
+    };
+    const Case cases[] = {
+        {"allowed at every call", 0, "s 1 6 0 5"},
+        {"refused from the third call", 3, "error -9991"},
+        {"refused at once", 1, "error -9991"},
+    };
+    const TextLines body({"$0:=$1+1"});
+    sComputeTotal = &body;
+    const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        *group = 7;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    methods.userInGroup = [](int16_t group, void*) {
+        ++sRights.asks;
+        return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
+    };
+    CodeStructureHooks code;
+    code.commandCount = [](void*) -> int16_t { return 971; };
+    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+        *lineCount = sComputeTotal->Count();
+        return sComputeTotal->Code();
+    };
+    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+    // Counted: the method is kept, its call line keeps what it found.
+    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
+    SetCodeStructureHooks(code);
+    SetMethodExecutionHooks(methods);
+    for (const Case& c : cases) {
+        auto run = [&](bool quick) {
+            sRights = RightsSeen{0, c.refuseFrom};
+            const std::string left = RunWay(lines, quick);
+            return left + "asks " + std::to_string(sRights.asks) + "\n";
+        };
+        const std::string ordinary = run(/*quick=*/false);
+        EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
+        EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what;
+        EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what << " (again)";
+    }
+    SetMethodExecutionHooks({});
+    SetCodeStructureHooks({});
+    sComputeTotal = nullptr;
 }
 
 // The kept methods' loader: two bodies of "Compute total", the one

@@ -1,5 +1,7 @@
 #include "language/runtime/ValueCells.h"
 
+#include "language/runtime/CellReset.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
@@ -226,6 +228,44 @@ TEST_F(ValueCellsTest, ClearingAScalarOnlyResetsTheType)
         ClearValue(&cell);
         EXPECT_EQ(CellType(&cell), kCellUndefined);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(cell.bytes) + 2, 20), payload);
+    }
+}
+
+// What a kind reads of its cell, for every type byte (those of no kind
+// too): the fixed fields, a string's characters up to its length, the
+// whole cell for handle blocks, subtables and opaque values; and a copy of
+// the fields moves exactly those bytes.
+TEST_F(ValueCellsTest, TheFieldsCopyMovesWhatEachKindReads)
+{
+    struct Case {
+        uint8_t type;
+        uint8_t length;   // the string's length byte
+        int32_t used;
+    };
+    std::vector<Case> cases;
+    for (int32_t type = 0; type < 256; ++type)
+        cases.push_back({uint8_t(type), 0, kCellFixedFieldsSize});
+    cases[kCellString].used = kCellPayloadOffset + 1;
+    cases[kCellHandleBlock].used = kValueCellSize;
+    cases[kCellSubtable].used = kValueCellSize;
+    cases[kCellOpaque].used = kValueCellSize;
+    cases.push_back({kCellString, 13, kCellPayloadOffset + 1 + 13});
+    cases.push_back({kCellString, 255, kCellPayloadOffset + 1 + 255});
+    cases.push_back({kCellFixedString, 11, kCellFixedFieldsSize});
+    cases.push_back({kCellFixedString, 12, kCellFixedStringOffset + 1 + 12});
+    cases.push_back({kCellFixedString, 200, kCellFixedStringOffset + 1 + 200});
+    for (const Case& c : cases) {
+        ValueCell source;
+        for (int32_t i = 0; i < kValueCellSize; ++i)
+            source.bytes[i] = uint8_t(i * 7 + 1);
+        source.bytes[kCellTypeOffset] = c.type;
+        source.bytes[c.type == kCellFixedString ? kCellFixedStringOffset : kCellPayloadOffset] = c.length;
+        EXPECT_EQ(CellUsedSize(&source), c.used) << int(c.type) << " " << int(c.length);
+        ValueCell copy;
+        std::memset(copy.bytes, 0xEE, sizeof copy.bytes);
+        CopyCellFields(&copy, &source);
+        for (int32_t i = 0; i < kValueCellSize; ++i)
+            ASSERT_EQ(copy.bytes[i], i < c.used ? source.bytes[i] : 0xEE) << int(c.type) << " byte " << i;
     }
 }
 
