@@ -780,6 +780,14 @@ struct FoundMethod {
     }
 };
 
+// Whether the kept methods are still those of the method code, the method
+// list and the table as they now stand.
+inline bool KeptMethodsStand(const KeptMethods& kept, uint64_t codeCount, uint64_t listCount)
+{
+    return kept.codeCount == codeCount && kept.listCount == listCount && kept.table == MethodTable
+        && kept.tableCount == MethodTableCount;
+}
+
 bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMethod* found,
     CalledMethodSite* site = nullptr)
 {
@@ -803,10 +811,7 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
         // The table as it stands when nothing it depends on moved (the
         // common case, without a call), else emptied first.
         KeptMethods& table = Kept();
-        KeptMethods& kept = table.codeCount == codeCount && table.listCount == listCount
-                && table.table == MethodTable && table.tableCount == MethodTableCount
-            ? table
-            : KeptUnder(codeCount);
+        KeptMethods& kept = KeptMethodsStand(table, codeCount, listCount) ? table : KeptUnder(codeCount);
         if (site != nullptr && site->method != nullptr && site->generation == kept.generation)
             found->Keep(static_cast<KeptMethod*>(site->method));
         else if (kept.recent != nullptr && kept.recentName == name
@@ -890,9 +895,8 @@ inline bool FoundAtSite(const CalledMethodSite* site, FoundMethod* found)
     if (site == nullptr || site->method == nullptr || sHooks.runningDialogCode != nullptr)
         return false;
     const KeptMethods& kept = Kept();
-    if (site->generation != kept.generation || kept.codeCount == 0 || kept.codeCount != LoadedCodeChangeCount()
-        || kept.listCount != MethodListChangeCount() || kept.table != MethodTable
-        || kept.tableCount != MethodTableCount)
+    if (site->generation != kept.generation || kept.codeCount == 0
+        || !KeptMethodsStand(kept, LoadedCodeChangeCount(), MethodListChangeCount()))
         return false;
     auto* method = static_cast<KeptMethod*>(site->method);
     if (method->group != 0)

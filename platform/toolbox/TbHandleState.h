@@ -21,6 +21,8 @@ struct TbBlockHead {
 constexpr uint32_t kTbBlockMagic = 0x4B514842;   // "KQHB"
 // The answer of TbMemError.
 extern OSErr gTbMemError;
+// The state bits a block keeps (TbSetHandleState drops the others).
+constexpr uint8_t kTbHandleStateBits = kTbHandleLocked | kTbHandlePurgeable | kTbHandleResource;
 
 // TbGetHandleState followed by TbLockHandle: answers the state the block had.
 inline int8_t TbLockHandleSavingState(Handle h)
@@ -45,6 +47,6 @@ inline void TbPutBackHandleState(Handle h, int8_t state)
         TbSetHandleState(h, state);
         return;
     }
-    head->state = uint8_t(state) & (kTbHandleLocked | kTbHandlePurgeable | kTbHandleResource);
+    head->state = uint8_t(state) & kTbHandleStateBits;
     gTbMemError = kTbNoErr;
 }

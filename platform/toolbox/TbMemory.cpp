@@ -402,8 +402,7 @@ int8_t TbGetHandleState(Handle h)
 
 void TbSetHandleState(Handle h, int8_t state)
 {
-    ChangeState(h, uint8_t(state) & (kTbHandleLocked | kTbHandlePurgeable | kTbHandleResource),
-        /*clear=*/0xFF);
+    ChangeState(h, uint8_t(state) & kTbHandleStateBits, /*clear=*/0xFF);
 }
 
 void TbHandlePurgeable(Handle h)
