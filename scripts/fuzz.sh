@@ -57,24 +57,23 @@ run_one() {
 }
 
 failed=0
-pids=()
-names=()
+running=0
 for name in "${targets[@]}"; do
     if [ "$parallel" -le 1 ]; then
         run_one "$name" || failed=$((failed + 1))
         continue
     fi
-    run_one "$name" &
-    pids+=($!)
-    names+=("$name")
-    if [ "${#pids[@]}" -ge "$parallel" ]; then
-        wait "${pids[0]}" || failed=$((failed + 1))
-        pids=("${pids[@]:1}")
-        names=("${names[@]:1}")
+    # A new target starts as soon as any running one ends.
+    if [ "$running" -ge "$parallel" ]; then
+        wait -n || failed=$((failed + 1))
+        running=$((running - 1))
     fi
+    run_one "$name" &
+    running=$((running + 1))
 done
-for pid in "${pids[@]}"; do
-    wait "$pid" || failed=$((failed + 1))
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=$((failed + 1))
+    running=$((running - 1))
 done
 
 if [ "$failed" -ne 0 ]; then
