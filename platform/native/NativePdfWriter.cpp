@@ -40,10 +40,12 @@ bool NativePdfAddPage(NativePdfDocument* document, NativeBitmapRef bitmap)
     cairo_surface_flush(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
+    const uint32_t* pixels = NativeBitmapPixels(bitmap);
     for (int32_t y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        const uint32_t* from = pixels + size_t(y) * size_t(width);
         for (int32_t x = 0; x < width; ++x)
-            row[x] = NativeBitmapGetPixel(bitmap, x, y) | 0xFF000000u;
+            row[x] = from[x] | 0xFF000000u;
     }
     cairo_surface_mark_dirty(image);
     cairo_t* cr = cairo_create(document->surface);
