@@ -157,6 +157,7 @@ protected:
 
 TEST_F(AreaWindowDropTest, AnExternalWindowTakesAFormDragAndDragsOutOfItself)
 {
+    fQuickStart = true;
     std::string output;
     kqtest::ScreenRect form;
     ASSERT_NO_FATAL_FAILURE(StartUntilForm(&fClient, &output, "WindowDrops", &form));
@@ -177,6 +178,7 @@ protected:
 
 TEST_F(AreaWindowOtherProcessTest, ADragOfAnotherProcessIsAskedAndDroppedInTheWindowsProcess)
 {
+    fQuickStart = true;
     std::string output;
     kqtest::ScreenRect form;
     ASSERT_NO_FATAL_FAILURE(StartUntilForm(&fClient, &output, "WindowDrops", &form));

@@ -75,6 +75,7 @@ protected:
 
 TEST_F(AutoRelationsTest, EachMoveLoadsTheCustomersCity)
 {
+    fQuickStart = true;
     int32_t status = -1;
     const std::string output = RunClient("Nia", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
@@ -105,6 +106,7 @@ TEST_F(AutoRelationsTest, EachMoveLoadsTheCustomersCity)
 // customer whose city is not stored has an empty one.
 TEST_F(AutoRelationsTest, SelectionToArraysFollowsTheRelationForEachRecord)
 {
+    fQuickStart = true;
     int32_t status = -1;
     const std::string output = RunClient("Noa", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;

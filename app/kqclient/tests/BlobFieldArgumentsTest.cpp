@@ -50,6 +50,7 @@ protected:
 
 TEST_F(BlobFieldArgumentsTest, TheBlobCommandsWriteAndReadAFieldInPlace)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Bea", "alice-pw"));

@@ -37,6 +37,7 @@ const char* const kClickAppend = "click 608 252\n";
 
 TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServer)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
@@ -81,6 +82,7 @@ TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServe
 // the person is typed and saved as it is (the field's list allows it).
 TEST_F(ChoiceListEntryTest, AClickIntoTheFieldOpensNoChooser)
 {
+    fQuickStart = true;
     std::filesystem::create_directories(fFolder + "/tmp");
     std::ofstream(fFolder + "/tmp/kq-salary-entry") << "salary\n";
     // The person field lies at (90, 36) in the form, whose window shows
@@ -105,6 +107,7 @@ TEST_F(ChoiceListEntryTest, AClickIntoTheFieldOpensNoChooser)
 // tests/data/kqclient-choice-list-editor.png.
 TEST_F(ChoiceListEntryTest, AModifiableListIsEditedStoredAndItsNewItemChosen)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/choice-list-editor.png";
     std::filesystem::create_directories(fFolder + "/tmp");

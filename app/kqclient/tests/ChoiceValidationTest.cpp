@@ -67,6 +67,7 @@ protected:
 
 TEST_F(ChoiceValidationTest, AChosenItemIsValidatedAtOnce)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string afterChoice;   // the form's keys once the chooser closed

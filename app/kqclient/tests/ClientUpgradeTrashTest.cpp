@@ -43,6 +43,7 @@ protected:
 
 TEST_F(ClientUpgradeTrashTest, TheFolderLeftByAReplacementGoesToTheTrash)
 {
+    fQuickStart = true;
     UseProgramLinks();
     const fs::path left = fs::path(fFolder) / "client" / "$TrashKQ";
     fs::create_directories(left / "Client PC");

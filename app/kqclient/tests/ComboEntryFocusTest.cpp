@@ -105,6 +105,7 @@ protected:
 
 TEST_F(ComboEntryFocusTest, TabEntersAComboBoxOnlyOverAnArray)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         bool plain;          // the combo box's variable is a plain text

@@ -78,6 +78,7 @@ protected:
 
 TEST_F(ControlEditFramesTest, EachObjectTypesIntoItsOwnFrame)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // once the form waits for input

@@ -142,6 +142,7 @@ protected:
 
 TEST_F(ControlEntryKeysTest, KeystrokesEditsArrowsAndShortcutsReachTheObjects)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // once the form waits for input

@@ -328,6 +328,7 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
 // is Preferences (Alt+E opens it, Up goes to its last item).
 TEST_F(DatabasePropertiesTest, TheUserEnvironmentsPreferencesItemOpensThem)
 {
+    fQuickStart = true;
     Client designer{"designer", {}, {}};
     ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;
     Send(designer, "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n");
@@ -617,6 +618,7 @@ TEST_F(DatabasePropertiesTest, TheStartupMemoryAndKeysPagesStoreTheirValues)
 // refusal goes back to the dialog with the edits, a confirmation stores it.
 TEST_F(DatabasePropertiesTest, AChangedTextComparisonIsAskedForFirst)
 {
+    fQuickStart = true;
     const std::string preferences = "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n";
     Client designer{"designer", {}, {}};
     ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;
@@ -1160,6 +1162,7 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 
 TEST_F(KeysInFormTest, ChangedKeysAreAnsweredAtOnce)
 {
+    fQuickStart = true;
     const std::string kF5 = "key 116 0\n";
     const std::string kF6 = "key 117 0\n";
     Client client{"client", {}, {}};
@@ -1207,6 +1210,7 @@ TEST_F(KeysInFormTest, ChangedKeysAreAnsweredAtOnce)
 // of a process ended by force with the alert on its stack).
 TEST_F(KeysInFormTest, AnAlertOpenAtTheQuitClosesAndItsProcessEndsByItself)
 {
+    fQuickStart = true;
     Client client{"client", {}, {}};
     ASSERT_TRUE(Start(&client, "Kim", "alice-pw")) << client.output;
     ASSERT_TRUE(ReadAfter(&client, "kqclient: form ready: KeysCheck\n", 0)) << client.output;

@@ -92,6 +92,7 @@ protected:
 
 TEST_F(DefaultValuesTest, ANewRecordTakesItsObjectsDefaultValues)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kip", "alice-pw"));

@@ -128,6 +128,7 @@ protected:
 
 TEST_F(DialogAreaDragTest, ADialogsPlugInAreaIsAskedAboutADragAndHearsItsDrop)
 {
+    fQuickStart = true;
     OfferPluginArchives();
     int32_t status = -1;
     std::string output = RunClient("Alice", "alice-pw", &status);
@@ -199,6 +200,7 @@ protected:
 
 TEST_F(DialogAreaOtherProcessTest, ADropFromAnotherProcessReachesTheDialogsOwnerInItsProcess)
 {
+    fQuickStart = true;
     OfferPluginArchives();
     int32_t status = -1;
     std::string output = RunClient("Alice", "alice-pw", &status);
@@ -299,6 +301,7 @@ protected:
 
 TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
 {
+    fQuickStart = true;
     OfferPluginArchives();
     int32_t status = -1;
     std::string output = RunClient("Alice", "alice-pw", &status);

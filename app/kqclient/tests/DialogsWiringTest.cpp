@@ -323,6 +323,7 @@ const char* const kTab = "key 9 9\n";
 
 TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem)
 {
+    fQuickStart = true;
     const std::string captures = fFolder + "/captures";
     std::filesystem::create_directories(captures);
     struct Shown {
@@ -376,6 +377,7 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
 // nothing.
 TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
 {
+    fQuickStart = true;
     // A pop-up's menu opens once the click's button is up; Down n times and
     // Return choose its n-th element.
     const auto choose = [](int32_t h, int32_t v, int32_t n) {
@@ -590,6 +592,7 @@ TEST_F(DialogsWiringTest, WithoutAServerTheConnectionDialogAsksAgainUntilOneIsRe
 // headless: no server is chosen.
 TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string address;
@@ -647,6 +650,7 @@ TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
 
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
 {
+    fQuickStart = true;
     int32_t status = -1;
     const std::string output =
         RunAnswering({[](const Placed&) { return Typed("Alice") + kEscape; }}, std::string(), &status, true);

@@ -127,6 +127,7 @@ int32_t DifferingIn(const PngImage& focused, const PngImage& other, const Box& b
 
 TEST_F(DrawnTextPlacementTest, TextStaysWhereItIsAsItsObjectTakesTheFocus)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kip", "alice-pw"));

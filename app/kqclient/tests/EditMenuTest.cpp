@@ -102,6 +102,7 @@ TEST_F(EditMenuTest, TheOpenEditMenuShowsTheStatesOfTheFocusedField)
 // with its line breaks as slashes.
 TEST_F(EditMenuTest, AMultiLineFieldTakesReturnAsANewLine)
 {
+    fQuickStart = true;
     bool allRan = false;
     const std::string output = RunSteps(
         {

@@ -186,6 +186,7 @@ std::string ClickOKAt(const std::string& output)
 
 TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
 {
+    fQuickStart = true;
     std::ofstream(fFolder + "/kq-sample-checks") << "checks\n";
     struct Case {
         const char* name;
@@ -247,6 +248,7 @@ TEST_F(EnteredVariablesTest, TextTypedIntoAVariableIsKeptWhenTheObjectIsLeft)
 // left by Tab; what was not typed stays as it was.
 TEST_F(EnteredVariablesTest, AnObjectIsTypedIntoWithoutItsDisplayFormat)
 {
+    fQuickStart = true;
     std::ofstream(fFolder + "/kq-sample-checks") << "checks\n";
     NativeChildProcess client;
     std::string output;
@@ -273,6 +275,7 @@ namespace entered_variables_test {
 // chosen when OK ends the entry there, and gone on the second record.
 TEST_F(EnteredVariablesTest, TheNextRecordStartsTheArrayListWithNothingChosen)
 {
+    fQuickStart = true;
     std::ofstream(fFolder + "/kq-sample-checks") << "checks\n";
     struct Case {
         const char* name;

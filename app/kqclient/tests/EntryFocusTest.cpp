@@ -106,6 +106,7 @@ protected:
 
 TEST_F(EntryFocusTest, TheFocusAMethodAsksForAndTheUpkeepOfAnUnenterableOne)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         bool lock;            // the Lock button is clicked after the first word
@@ -210,6 +211,7 @@ protected:
 
 TEST_F(RowCancelTest, CancelTransactionKeepsTheRowTypedIntoInsideTheTransactionItCancels)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
@@ -347,11 +349,13 @@ protected:
 
 TEST_F(ListProcessesTest, EachProcessEndsItsOwnListAndARowTypesIntoItsEnterableCells)
 {
+    fQuickStart = true;
     EndTheFirstListThenTypeIntoTheSecond();
 }
 
 TEST_F(ListProcessesStartedTogetherTest, EachDrawsItsListWhileTheOtherWaitsForItsRows)
 {
+    fQuickStart = true;
     EndTheFirstListThenTypeIntoTheSecond();
 }
 
@@ -452,6 +456,7 @@ protected:
 
 TEST_F(EnteredTablesTest, TheAutomaticRelationsLoadNoRecordOfTheTableUnderEntry)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
@@ -531,6 +536,7 @@ protected:
 
 TEST_F(PendingSelectionTest, TheLastFocusAskedForIsGivenAfterTheMethodWithItsSelection)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

@@ -350,6 +350,7 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
 
 TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
@@ -365,6 +366,7 @@ TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
 // Windows 3.1 look.
 TEST_F(EntryFormsTest, AMethodChangesTheLookFormsDrawIn)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     std::filesystem::create_directories(fFolder + "/tmp");
     std::ofstream(fFolder + "/tmp/kq-look-check") << "look\n";

@@ -61,6 +61,7 @@ protected:
 
 TEST_F(FormAreaDragTest, APlugInAreaIsAskedAboutADragAndHearsItsDrop)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     kqtest::ScreenRect form;

@@ -90,6 +90,7 @@ protected:
 
 TEST_F(TableMethodsTest, TheTablesMethodHearsItsInputFormsEventsBeforeTheFormMethod)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
@@ -163,6 +164,7 @@ protected:
 
 TEST_F(PrintBandEventsTest, TheObjectsInAPrintedBandHearItsEventBeforeTheFormMethod)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

@@ -69,6 +69,7 @@ protected:
 
 TEST_F(FormKeyClickTest, TheAcceptAndCancelKeysClickTheFormWhichMayKeepTheEntry)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // once the form waits for input
@@ -158,6 +159,7 @@ protected:
 
 TEST_F(FormButtonClickTest, AnAcceptButtonsMethodThatRejectsKeepsTheEntry)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

@@ -111,6 +111,7 @@ protected:
 
 TEST_F(FormMenuBarTest, TheProcessShowsItsOwnBarAgainAfterEachFormItOpened)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Mel", "alice-pw"));
@@ -224,6 +225,7 @@ protected:
 
 TEST_F(FormOwnMenuBarTest, TheFormsBarShowsWhileItIsOpenAndItsItemsReachTheForm)
 {
+    fQuickStart = true;
     using kqtest::ControlLetter;
     using kqtest::kIdle;
     NativeChildProcess client;

@@ -94,6 +94,7 @@ using formminimumwidth::FormMinimumWidthTest;
 
 TEST_F(FormMinimumWidthTest, TheSizeGivingObjectDecidesHowFarTheWindowShrinks)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

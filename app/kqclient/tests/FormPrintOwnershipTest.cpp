@@ -100,6 +100,7 @@ protected:
 
 TEST_F(FormPrintOwnershipTest, AJobAnEventLeavesOpenEndsWithItAndAJobOpenedBeforeTheFormGoesOn)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

@@ -131,6 +131,7 @@ using formscrollbars::FormScrollBarsTest;
 
 TEST_F(FormScrollBarsTest, TheBarsClicksDragsAndTheWheelBringTheCutOffPartIntoView)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

@@ -125,6 +125,7 @@ using formsplitters::SplitterVariableTest;
 // was.
 TEST_F(SplitterVariableTest, ASplitterFollowsItsVariableAtTheNextRefresh)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
@@ -152,6 +153,7 @@ TEST_F(SplitterVariableTest, ASplitterFollowsItsVariableAtTheNextRefresh)
 // splitter goes at most 59 pixels right.
 TEST_F(FormSplittersTest, ADraggedSplitterMovesAndGrowsTheObjectsAroundIt)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         const char* drag;
@@ -183,6 +185,7 @@ TEST_F(FormSplittersTest, ADraggedSplitterMovesAndGrowsTheObjectsAroundIt)
 
 TEST_F(FormSplittersTest, TheFormAfterADragMatchesItsGoldenImage)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 0.2 % of the pixels may differ (fewer than a Mark button left
     // in its old place would make).

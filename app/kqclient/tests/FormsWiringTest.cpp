@@ -104,6 +104,7 @@ TEST_F(FormsWiringTest, StaticTextsShowTheValuesTheirReferencesName)
 
 TEST_F(FormsWiringTest, AFormThatIsNotThereIsReported)
 {
+    fQuickStart = true;
     struct Case {
         const char* form;
         const char* report;

@@ -44,6 +44,7 @@ protected:
 // 17 Ctrl, 81 Q. The User environment's bar goes round from its first menu to Help.
 TEST_F(HelpMenuTest, TheHelpMenuListsTheDatabasesHelpFilesAndOpensThem)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
@@ -147,6 +148,7 @@ protected:
 
 TEST_F(HelpContextTest, TheHelpKeyInAFormOpensTheDatabasesPageAtTheFormsHelpContext)
 {
+    fQuickStart = true;
     const std::string offered = fFolder + "/served/files/0";
     std::filesystem::create_directories(offered);
     std::ofstream(offered + "/Sample.htm") << "<html><body>help</body></html>\n";

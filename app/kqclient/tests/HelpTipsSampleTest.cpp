@@ -86,6 +86,7 @@ TEST_F(HelpTipsSampleTest, TheCityFieldsTipShowsWhenTheMouseRestsAndAKeyClosesIt
 // Customers table keeps for its Name field.
 TEST_F(HelpTipsSampleTest, AFieldWithoutATipShowsTheHelpItsTableKeeps)
 {
+    fQuickStart = true;
     const std::string path = fFolder + "/input";
     ASSERT_EQ(StartClient("Alice", "alice-pw", &fClient, {}, {"KQ_HEADLESS_INPUT=" + path}), 0);
     std::string output;
@@ -106,6 +107,7 @@ TEST_F(HelpTipsSampleTest, AFieldWithoutATipShowsTheHelpItsTableKeeps)
 // tip of its column's tip option, over the header.
 TEST_F(HelpTipsSampleTest, AListBoxHeaderShowsItsColumnsTip)
 {
+    fQuickStart = true;
     const std::string path = fFolder + "/input";
     ASSERT_EQ(StartClient("Alice", "alice-pw", &fClient, {}, {"KQ_HEADLESS_INPUT=" + path}), 0);
     std::string output;

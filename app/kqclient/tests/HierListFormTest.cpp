@@ -46,6 +46,7 @@ std::string Click(int h, int v)
 
 TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
@@ -74,6 +75,7 @@ TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
 // the change (a mid-phase event, noted as a click).
 TEST_F(HierListFormTest, AnItemIsRenamedInPlace)
 {
+    fQuickStart = true;
     const std::string typed = kqtest::TypedKeys("Rennes");
     const std::string script = "keydown 18\n" + Click(kTextH, kRowV[3]) + "keyup 18\n" + typed + "key 13 13\n"
         + "key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
@@ -88,6 +90,7 @@ TEST_F(HierListFormTest, AnItemIsRenamedInPlace)
 // Bastille, and Return chooses it.
 TEST_F(HierListFormTest, APopUpListChoosesADistrict)
 {
+    fQuickStart = true;
     const std::string script = Click(kTextH, kPopupV) + "key 40 31\nkey 40 31\nkey 39 29\nkey 40 31\n"
         + "key 13 13\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);

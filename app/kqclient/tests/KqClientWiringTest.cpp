@@ -88,6 +88,7 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
 // program shows the connection alert and still ends cleanly.
 TEST_F(KqClientWiringTest, ALostConnectionShowsItsAlert)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}), 0);
     std::string output;
@@ -107,6 +108,7 @@ TEST_F(KqClientWiringTest, ALostConnectionShowsItsAlert)
 // before it closes its link: the server's line for the connection says so.
 TEST_F(KqClientWiringTest, TheServerHearsTheClientsQuitNoticeBeforeTheLinkCloses)
 {
+    fQuickStart = true;
     const std::string output = RunClient("Alice", "alice-pw");
     EXPECT_NE(Find(output, "the session closed for good"), std::string::npos) << output;
     EXPECT_TRUE(fServer->LogShows("closed after its quit notice")) << fServer->Log();

@@ -74,6 +74,7 @@ protected:
 
 TEST_F(LinkedArrayListsTest, ListsOfOneGroupScrollAndChooseTogether)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         // Points in the form (h, v), turned into the screen's once the

@@ -319,6 +319,7 @@ protected:
 
 TEST_F(ColumnMethodTest, AColumnsOwnMethodHearsTheClicksOnItsCells)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

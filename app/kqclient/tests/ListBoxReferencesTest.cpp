@@ -113,6 +113,7 @@ protected:
 
 TEST_F(ListBoxReferencesTest, ColumnsAndHeadersNameTheirListBoxAndScrollsWaitForTheDisplay)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));

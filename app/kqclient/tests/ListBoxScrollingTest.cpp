@@ -37,6 +37,7 @@ constexpr int kBelowRowsV = 175;
 
 TEST_F(ListBoxScrollingTest, BarArrowsThumbWheelAndADragScrollTheRows)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/scrolling.png";
     const std::string script = PointerLine("click", kBarH, kDownArrowV) + PointerLine("click", kBarH, kDownArrowV)

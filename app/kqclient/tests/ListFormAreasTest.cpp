@@ -69,6 +69,7 @@ protected:
 
 TEST_F(ListFormAreasTest, EachRowsAreaIsInitialisedDrawnAndReleasedWithItsRecord)
 {
+    fQuickStart = true;
     OfferPluginArchives();
     int32_t status = -1;
     std::string output = RunClient("Alice", "alice-pw", &status);

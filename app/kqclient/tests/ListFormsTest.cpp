@@ -149,6 +149,7 @@ protected:
 
 TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
 {
+    fQuickStart = true;
     // Down twice makes the third row current; Page Down scrolls a page on.
     const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
@@ -177,6 +178,7 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
 
 TEST_F(ListFormsTest, RowsScrolledOneByOneMoveTheirPixelsAndShowWhatADrawingOfAllShows)
 {
+    fQuickStart = true;
     // Down 14 times from the first row: the last three moves scroll the
     // list by a row each, which moves the pixels of the rows that stay and
     // draws only the row that comes into view (and the row left, which is
@@ -223,6 +225,7 @@ std::string ClickRowWith(int key, int row)
 
 TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
 {
+    fQuickStart = true;
     // The method queries the customers of city 20 into a set, highlights
     // them and shows the selection with Show selection: rows 1, 5 and 9 of
     // the page (Customer 01, 05, 09) show inverted. A command-key click on
@@ -246,6 +249,7 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
 
 TEST_F(ListFormsTest, HighlightedCustomersBelowThePageComeIntoViewUnlessTheStarSaysNo)
 {
+    fQuickStart = true;
     // The method highlights the customers from "Customer 30" on, below the
     // first page: without the star the list opens scrolled to them (its
     // last page, Customer 25 to 36, with 30 to 36 inverted); with it the
@@ -290,6 +294,7 @@ TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCan
 
 TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
 {
+    fQuickStart = true;
     // Buttons of the order form (form coordinates of their centres).
     const std::string next = ClickButton(164, 78);
     const std::string previous = ClickButton(100, 78);
@@ -322,6 +327,7 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
 
 TEST_F(ListFormsTest, TheMenusQuerySortAndDeleteWhatTheListShows)
 {
+    fQuickStart = true;
     // The Records menu's items, chosen with their keys while the list
     // shows: Ctrl+S the customers of city 20, Ctrl+M sorted by name from Z
     // to A, Ctrl+D the current row's customer deleted, Ctrl+K the list
@@ -415,6 +421,7 @@ const char* const kAddHere = "keydown 17\nkey 73 105\nkeyup 17\n";
 
 TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
 {
+    fQuickStart = true;
     // Return types into the current row's name: a name another customer
     // has is refused and the typing stays (Escape drops it); "Anna" is
     // saved on the server as Return leaves the cell. A click on the name
@@ -443,6 +450,7 @@ TEST_F(ListFormsTest, TheRowsAreTypedIntoWhereTheyShow)
 // within a few (before, each key's drawing fetched the rows anew).
 TEST_F(ListFormsTest, KeysTypedIntoARowAreDrawnWithoutRequests)
 {
+    fQuickStart = true;
     const auto session = [&](int letters) {
         const std::string output = RunScripted(kCustomerRows, "alert: Customer rows: 3",
             kReturnKey + TypedKeys(std::string(size_t(letters), 'x')) + kIdle + kEscapeKey + kEscapeKey
@@ -477,6 +485,7 @@ protected:
 
 TEST_F(ListFormsInTransactionTest, TheRowsTypedIntoAreKeptWhenTheListEnds)
 {
+    fQuickStart = true;
     const std::string typed = RunScripted(kCustomerRows, "alert: Customer rows: 3",
         kReturnKey + TypedKeys("Anna") + kReturnKey + kEscapeKey + kQuitWhenIdle);
     ExpectLinesAndNoError(typed, {"alert: Rows OK: 0; customers: 3; first: Anna; second: Customer 02; changes: 1"});
@@ -559,6 +568,7 @@ protected:
 
 TEST_F(ListDrawingClassesTest, EachPartOfTheFormIsDrawnWhereItsPlaceAndKindSay)
 {
+    fQuickStart = true;
     ExpectListFrame("Dcx", "Drawing classes: 2", "list-drawing-classes");
 }
 
@@ -612,6 +622,7 @@ protected:
 
 TEST_F(ListBreakBandTest, TheBreakBandIsDrawnOnceBelowTheRowsAndTheFooterUnderIt)
 {
+    fQuickStart = true;
     ExpectListFrame("Lbb", "Break band: 3", "list-break-band");
 }
 
@@ -682,6 +693,7 @@ protected:
 
 TEST_F(SubformBreakBandTest, TheSubformsRowsEndAboveItsBreakBandAtItsBottom)
 {
+    fQuickStart = true;
     ExpectListFrame("Bins", "Bin parts: 2", "subform-break-band");
 }
 
@@ -781,6 +793,7 @@ protected:
 
 TEST_F(ListOpenedRecordsTest, TheListsFormHearsEachRecordOpenedFromItWithTheRecordLoaded)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
@@ -804,6 +817,7 @@ TEST_F(ListOpenedRecordsTest, TheListsFormHearsEachRecordOpenedFromItWithTheReco
 // the list ended there is none.
 TEST_F(ListOpenedRecordsTest, TheListIsTheProcesssCurrentFormWhileItShows)
 {
+    fQuickStart = true;
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Lee", "alice-pw"));

@@ -184,11 +184,13 @@ void ListHighlightStyleTest::ClickSecondRows(const std::string& name)
 
 TEST_F(ListHighlightStyleTest, TheHighlightedRowShowsThroughItsObjectsColours)
 {
+    fQuickStart = true;
     ClickSecondRows("highlight-objects");
 }
 
 TEST_F(ListRowVisibilityTest, ObjectsShowOnlyOnTheHighlightedRowsOrOnlyOnTheOthers)
 {
+    fQuickStart = true;
     ClickSecondRows("row-visibility");
 }
 

@@ -128,6 +128,7 @@ protected:
 
 TEST_F(ListWindowTest, TheWheelAndTheBarScrollTheRowsByWholeRows)
 {
+    fQuickStart = true;
     // The rows area's bar runs from the content's top (its up arrow) to
     // its bottom (the down arrow, 16 pixels); its track lies between, 232
     // pixels, where the thumb (92 pixels for a page of 240 of the 600 the
@@ -169,6 +170,7 @@ TEST_F(ListWindowTest, TheWheelAndTheBarScrollTheRowsByWholeRows)
 
 TEST_F(ListWindowTest, TheListShowsItsBarScrolled)
 {
+    fQuickStart = true;
     const std::string shot = fFolder + "/list-window.png";
     const std::string output = RunList(Wheel(-600) + PointerLine("move", 900, 700) + kIdle + "screenshot " + shot
         + "\n" + kEscapeKey);
@@ -178,6 +180,7 @@ TEST_F(ListWindowTest, TheListShowsItsBarScrolled)
 
 TEST_F(ListWindowTest, TheOKButtonEndsTheListAcceptedWhateverTheTablesRecordLacks)
 {
+    fQuickStart = true;
     // A row clicked first: the list shows its record highlighted, and the
     // table's mandatory Code is empty in every record.
     const std::string output = RunList(PointerLine("click", kLeft + 60, kRowsTop + kRowHeight + kRowHeight / 2)

@@ -38,6 +38,7 @@ protected:
 
 TEST_F(LooksWiringTest, FormsDrawInTheSystemLookUntilTheStructureNamesOne)
 {
+    fQuickStart = true;
     int32_t status = -1;
     const std::string output = RunClient("Alice", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
@@ -46,6 +47,7 @@ TEST_F(LooksWiringTest, FormsDrawInTheSystemLookUntilTheStructureNamesOne)
 
 TEST_F(LooksWiringTest, TheStructuresLookResourceChoosesTheLook)
 {
+    fQuickStart = true;
     ServeWithLook(3);
     int32_t status = -1;
     const std::string output = RunClient("Alice", "alice-pw", &status);
@@ -55,6 +57,7 @@ TEST_F(LooksWiringTest, TheStructuresLookResourceChoosesTheLook)
 
 TEST_F(LooksWiringTest, ALookOutsideTheSevenFallsBackToTheSystemLook)
 {
+    fQuickStart = true;
     ServeWithLook(42);
     int32_t status = -1;
     const std::string output = RunClient("Bob", "bob-pw", &status);

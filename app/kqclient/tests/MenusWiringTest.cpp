@@ -27,6 +27,7 @@ constexpr uint32_t kCell19Colour = 0xFF66FF;
 
 TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         const char* script;
@@ -62,6 +63,7 @@ TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
 // Native virtual keys: 121 F10, 39 Right, 27 Escape, 17 Ctrl, 81 Q.
 TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
@@ -91,6 +93,7 @@ TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
 // 67 C, 76 L.
 TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         const char* script;
@@ -147,6 +150,7 @@ namespace {
 // (black) framed.
 TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClickChoosesAColour)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/palette.png";
@@ -209,6 +213,7 @@ protected:
 // Native virtual keys: 121 F10, 37 Left, 40 Down, 13 Return, 17 Ctrl, 81 Q.
 TEST_F(LongMenuTest, KeysPastTheLastVisibleItemScrollTheMenuAndChooseTheItemShown)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/long.png";

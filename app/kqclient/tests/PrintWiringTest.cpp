@@ -57,6 +57,7 @@ protected:
 
 TEST_F(PrintWiringTest, TheSampleFormPrintsToAPdfThatMatchesThePrinterLook)
 {
+    fQuickStart = true;
     const std::string pdf = fFolder + "/customers.pdf";
     const std::string capture = fFolder + "/printer-look.png";
     int32_t status = -1;
@@ -124,6 +125,7 @@ TEST_F(PrintWiringTest, TheSampleFormPrintsToAPdfThatMatchesThePrinterLook)
 
 TEST_F(PrintWiringTest, AMissingFormOrFileIsReported)
 {
+    fQuickStart = true;
     struct Case {
         std::vector<std::string> arguments;
         const char* report;

@@ -28,6 +28,7 @@ class ProcessMenuBarsTest : public stepped_sample_test::SteppedSampleTest {};
 
 TEST_F(ProcessMenuBarsTest, TheFrameShowsTheBarOfTheFrontProcess)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
@@ -58,6 +59,7 @@ TEST_F(ProcessMenuBarsTest, TheFrameShowsTheBarOfTheFrontProcess)
 
 TEST_F(ProcessMenuBarsTest, AModalDialogDimsItsProcessMenusUntilItCloses)
 {
+    fQuickStart = true;
     // The strip alone is compared, so that a dimmed title is not lost among
     // the frame's pixels: a channel may move by 48, and 0.2 % of the strip's
     // pixels (about 40) may differ. The open menu is compared whole.

@@ -142,6 +142,7 @@ TEST_F(RelatedEntryTest, TheFirstLettersOfANameFindTheOrdersCustomerAndTakeItsWh
 
 TEST_F(RelatedEntryTest, SeveralCustomersOfThePrefixAreOfferedInSelectRecordAndTheChosenOneIsTaken)
 {
+    fQuickStart = true;
     // "Customer 0" completed with the wildcard finds Customer 01 to 09:
     // "Select Record" lists them, each row the name and, beside it, the
     // customer's city number (the relation's display field). Down twice

@@ -89,6 +89,7 @@ std::string OrdersAlert(const std::string& output)
 
 TEST_F(RelatedSubformsTest, TheSubformAddsChangesAndDeletesTheCustomersOrdersOnTheServer)
 {
+    fQuickStart = true;
     // Add: an order of total 104 entered in the order form, and the rows
     // scroll to show it highlighted (102, 103 and 104 in view); 102's row
     // twice: its order in the order form, the total retyped 111 (the rows
@@ -106,6 +107,7 @@ TEST_F(RelatedSubformsTest, TheSubformAddsChangesAndDeletesTheCustomersOrdersOnT
 
 TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSaved)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // after the customer's orders form opened
@@ -133,6 +135,7 @@ TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSav
 
 TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
 {
+    fQuickStart = true;
     // 101's total retyped 121, Tab to its note, "rush" typed, Return keeps
     // it; 102's total retyped and Escape drops it; then the customer form
     // is cancelled: the order saved when its cell was left stays.
@@ -151,6 +154,7 @@ TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
 
 TEST_F(RelatedSubformsTest, TheEditMenuActsOnTheCellTypedIntoElseClearsTheHighlightedRow)
 {
+    fQuickStart = true;
     // 101's total copied, pasted into its note; Clear while 103's total is
     // typed into clears the text, not the row, and Escape drops it; then
     // 102's row highlighted and Clear deletes its order.
@@ -162,6 +166,7 @@ TEST_F(RelatedSubformsTest, TheEditMenuActsOnTheCellTypedIntoElseClearsTheHighli
 
 TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
 {
+    fQuickStart = true;
     // Four orders first.
     const std::string added = RunOrders(kAddButton + TypedKeys("104") + kReturnKey
         + kReturnKey + kQuitWhenIdle);
@@ -215,6 +220,7 @@ TEST_F(RelatedSubformsTest, TheListFormScrollsToTheLineTheMethodAsksFor)
 
 TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 0.02 % of the pixels (157) may differ, fewer than a row's total.
     constexpr ImageTolerance kTolerance = {48, 0.0002};

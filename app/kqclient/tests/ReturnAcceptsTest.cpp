@@ -78,6 +78,7 @@ protected:
 
 TEST_F(ReturnAcceptsTest, ReturnAcceptsAFormWithoutButtonsInAnyProcess)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         bool here;     // in the process that started the session

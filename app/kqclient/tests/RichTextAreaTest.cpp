@@ -37,6 +37,7 @@ struct Case {
 
 TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
 {
+    fQuickStart = true;
     const Case cases[] = {
         // A word back, WithShift+End selects "beta", cut, to the line's start,
         // paste.
@@ -72,6 +73,7 @@ TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
 // frame shows it.
 TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/note.png";
     bool allRan = false;
@@ -99,6 +101,7 @@ TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
 // has no line break where it wrapped.
 TEST_F(RichTextAreaTest, ATypedNoteWrapsAtTheFieldsWidth)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/wrapped.png";
     bool allRan = false;

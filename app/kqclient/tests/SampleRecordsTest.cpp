@@ -24,6 +24,7 @@ const std::string kCustomerList = WithControl("key 76 108\n");
 
 TEST_F(SampleRecordsTest, TheCustomerListShowsTheCustomersBuiltWithTheSample)
 {
+    fQuickStart = true;
     const std::string output = RunScriptedInForm(kCustomerList, "Customers", kEscapeKey + kQuitKeys);
     ExpectLinesAndNoError(output, {"alert: Customers listed: 24",
                                       "alert: List OK: 0; customers: 24; first: Acme Tools; last: Willow Tea"});

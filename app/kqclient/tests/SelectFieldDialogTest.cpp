@@ -89,6 +89,7 @@ protected:
 
 TEST_F(SelectFieldDialogTest, TheUserPicksAFieldOrNoneFromTheTablesFields)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.02};
     const std::string shot = fFolder + "/select-field.png";
     const std::vector<std::string> options = {"--show-dialog", "Select Field;Customers", "--show-dialog",

@@ -134,7 +134,9 @@ protected:
     // dialogs, the print settings) and opens no customer list by itself:
     // the file "kq-sample-checks" in the client's temporary folder (the
     // last TMPDIR of the environment) asks for that.
-    static void AskForSampleChecks(const std::vector<std::string>& environment)
+    // With quick, the file "kq-sample-quick" there as well asks the start-up
+    // to run none of its checks.
+    static void AskForSampleChecks(const std::vector<std::string>& environment, bool quick = false)
     {
         std::string folder;
         for (const std::string& entry : environment)
@@ -144,6 +146,8 @@ protected:
             return;
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/kq-sample-checks") << "on";
+        if (quick || getenv("KQ_TEST_QUICK_ALL") != nullptr)
+            std::ofstream(folder + "/kq-sample-quick") << "on";
     }
 
     // Starts kqclient as RunClient does, with the options given after the
@@ -182,7 +186,7 @@ protected:
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
-        AskForSampleChecks(environment);
+        AskForSampleChecks(environment, fQuickStart);
         NativeSpawnRequest request;
         request.arguments = {fProgram, "--headless", "--server",
             "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
@@ -437,4 +441,7 @@ protected:
     // Set before SetUp: statements added to the sample's structure text,
     // which SetUp then builds itself.
     std::string fStructureOptions;
+    // Set before the client starts: the sample's start-up runs none of its
+    // checks (a test that needs none of what they do or print).
+    bool fQuickStart = false;
 };

@@ -55,6 +55,7 @@ TEST_F(ShellResourcesTest, MethodsReadTheProgramsResourcesInHostOrder)
 
 TEST_F(ShellResourcesTest, OpeningWithoutSchedulerSettingsWritesTheSecondPresetBack)
 {
+    fQuickStart = true;
     ASSERT_TRUE(StoredSchedulerSettings().empty()) << "the sample starts without scheduler settings";
     fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
         "--files", fFolder + "/served/files", "--files-base", "Sample"});

@@ -98,6 +98,7 @@ protected:
 
 TEST_F(SortOrderTest, AnExtensionFilesSortOrderIsTheProgramsComparison)
 {
+    fQuickStart = true;
     const fs::path extensions = UseProgramLinks();
     EXPECT_EQ(SortOrderOfARun(), "a first") << "no sort order: the default comparison";
 

@@ -42,6 +42,7 @@ protected:
 
 TEST_F(StructureFolderDocumentsTest, ARelativeDocumentNameLiesBesideTheStructuresLocalCopy)
 {
+    fQuickStart = true;
     namespace fs = std::filesystem;
     const fs::path started = fs::current_path();
     const std::string name = "kq-beside-structure.txt";

@@ -47,6 +47,7 @@ TEST_F(StyledEditTest, TheNameFieldShowsBoldAndItalicRuns)
 // the caret in view (a second golden image).
 TEST_F(StyledEditTest, DraggingSelectsAndALongNameScrollsTheField)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string dragged = fFolder + "/dragged.png";
     const std::string scrolled = fFolder + "/scrolled.png";

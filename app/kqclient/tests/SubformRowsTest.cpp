@@ -64,6 +64,7 @@ std::string OrdersAlert(const std::string& output)
 
 TEST_F(SubformRowsTest, TabGoesOnFromARowsLastCellToTheNextRowAndThenOutOfTheSubform)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // after the customer's orders form opened
@@ -98,6 +99,7 @@ TEST_F(SubformRowsTest, TabGoesOnFromARowsLastCellToTheNextRowAndThenOutOfTheSub
 
 TEST_F(SubformRowsTest, ADoubleClickBelowTheRowsAddsAnOrderInPlaceWhoseTotalIsTypedAtOnce)
 {
+    fQuickStart = true;
     // 103's row deleted: two rows, the third place empty. A double click
     // there adds an order of this customer as the last row, its total
     // typed into: 150, Tab, its note "new", Return keeps it; Return saves
@@ -128,6 +130,7 @@ size_t CountLines(const std::string& output, const std::string& line)
 
 TEST_F(SubformRowsTest, AnOrdersTotalTypedInItsRowTakesTheFieldsEntryFilterAndRange)
 {
+    fQuickStart = true;
     const std::string belowMinimum = "kqclient: alert: The value must not be less than 1.";
     struct Case {
         const char* name;
@@ -163,6 +166,7 @@ TEST_F(SubformRowsTest, AnOrdersTotalTypedInItsRowTakesTheFieldsEntryFilterAndRa
 
 TEST_F(SubformRowsTest, ACustomersNameTypedInItsRowIsRefusedAsTheCustomerFormRefusesIt)
 {
+    fQuickStart = true;
     // The city's residents form instead of the customer's orders.
     std::filesystem::create_directories(fFolder + "/tmp");
     std::ofstream(fFolder + "/tmp/kq-city-residents") << "on\n";
@@ -220,6 +224,7 @@ protected:
 
 TEST_F(SubformRowsInTransactionTest, TheRowsChangesAreKeptOnlyWhenTheCustomerIsAccepted)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // after the customer's orders form opened
@@ -334,6 +339,7 @@ protected:
 
 TEST_F(ReadOnlyRowCellsTest, AReadOnlyFieldOfARowTakesNoTyping)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // once the shelf's form waits for input

@@ -35,6 +35,7 @@ std::string OrderLinesAlert(const std::string& output)
 
 TEST_F(SubformTabTest, TabEntersTheLinesSubformWhoseKeysThenActOnItsRows)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;

@@ -73,6 +73,7 @@ std::string OrderLinesAlert(const std::string& output)
 
 TEST_F(SubformsTest, TheSubformListsChangesAddsAndDeletesLinesAndTheServerKeepsThem)
 {
+    fQuickStart = true;
     // Figs' row twice: its line in the line's form, Item selected, renamed
     // and quantity 4; Add: a new line; Pears' row and Delete; Return saves.
     const std::string script = std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypedKeys("Dates") + kTabKey
@@ -90,6 +91,7 @@ TEST_F(SubformsTest, TheSubformListsChangesAddsAndDeletesLinesAndTheServerKeepsT
 // line as the Add button does, once a row made the subform current.
 TEST_F(SubformsTest, TheAddSubrecordKeyAddsALine)
 {
+    fQuickStart = true;
     const std::string addKey = WithControl(WithShift("key 191 47\n"));
     const std::string output = RunScripted(std::string(kOrderLines) + ClickRow(0) + addKey + TypedKeys("Kiwis")
         + kTabKey + TypedKeys("5") + kTabKey + TypedKeys("1") + kReturnKey + kReturnKey + kQuitKeys);
@@ -99,6 +101,7 @@ TEST_F(SubformsTest, TheAddSubrecordKeyAddsALine)
 
 TEST_F(SubformsTest, TheWheelScrollsTheRowsAndTheArrowsMoveTheHighlightedOne)
 {
+    fQuickStart = true;
     // Five lines where four rows show: the wheel toward the user scrolls
     // down a row, so the first row shown is Figs's; then Pears's row and
     // Down highlight K1's.
@@ -114,6 +117,7 @@ TEST_F(SubformsTest, TheWheelScrollsTheRowsAndTheArrowsMoveTheHighlightedOne)
 
 TEST_F(SubformsTest, ACancelledLineEntryLeavesTheOrderAsItWas)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;   // after the order form opened
@@ -139,6 +143,7 @@ TEST_F(SubformsTest, ACancelledLineEntryLeavesTheOrderAsItWas)
 
 TEST_F(SubformsTest, TheSubrecordEntryCommandsOpenTheLinesForm)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         std::string keys;
@@ -166,6 +171,7 @@ TEST_F(SubformsTest, TheSubrecordEntryCommandsOpenTheLinesForm)
 
 TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 0.02 % of the pixels (157) may differ, fewer than a changed line's
     // item name moves.
@@ -182,6 +188,7 @@ TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
 
 TEST_F(SubformsTest, TheSubformButtonsFollowTheHighlightedRow)
 {
+    fQuickStart = true;
     // As in the order form's golden image.
     constexpr ImageTolerance kTolerance = {48, 0.0002};
     struct Case {

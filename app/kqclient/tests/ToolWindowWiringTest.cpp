@@ -130,6 +130,7 @@ protected:
 
 TEST_F(ToolWindowWiringTest, TheStructureBrowserExpandsSelectsEditsAndCollapses)
 {
+    fQuickStart = true;
     int32_t status = -1;
     const std::string output = RunToolWindow("128", true,
         [](const Placed& w) {
@@ -149,6 +150,7 @@ TEST_F(ToolWindowWiringTest, TheStructureBrowserExpandsSelectsEditsAndCollapses)
 
 TEST_F(ToolWindowWiringTest, ACtrlClickOnTheListPopsUpItsPropertyMenu)
 {
+    fQuickStart = true;
     int32_t status = -1;
     const std::string output = RunToolWindow("128", true,
         [](const Placed& w) {
@@ -171,6 +173,7 @@ TEST_F(ToolWindowWiringTest, ACtrlClickOnTheListPopsUpItsPropertyMenu)
 
 TEST_F(ToolWindowWiringTest, EscapeCancelsAndNobodyToAnswerCancelsAtOnce)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         bool answered;
@@ -190,6 +193,7 @@ TEST_F(ToolWindowWiringTest, EscapeCancelsAndNobodyToAnswerCancelsAtOnce)
 
 TEST_F(ToolWindowWiringTest, AnIdWithoutTemplatesIsRefused)
 {
+    fQuickStart = true;
     int32_t status = -1;
     std::string errors;
     const std::string output = RunToolWindow("7", true, {}, &status, &errors);

@@ -97,6 +97,7 @@ TEST_F(ToolbarWiringTest, TheStartupMethodShowsAndRemovesTheToolbar)
 // 40 Down, 76 L, 89 Y, 79 O, 78 N.
 TEST_F(ToolbarWiringTest, AUserClicksTypesAndPicksOnTheToolbar)
 {
+    fQuickStart = true;
     struct Case {
         const char* name;
         const char* script;
@@ -123,6 +124,7 @@ TEST_F(ToolbarWiringTest, AUserClicksTypesAndPicksOnTheToolbar)
 
 TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
@@ -161,6 +163,7 @@ TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
 // kqclient-toolbar-floating.png and kqclient-toolbar-docked-again.png.
 TEST_F(ToolbarWiringTest, TheToolbarFloatsWhenDraggedOffAndDocksWhenDraggedBack)
 {
+    fQuickStart = true;
     // Font rendering may move anti-aliased edges: a channel may move by 48,
     // and 0.5 % of the pixels may differ (a bar left in the wrong place
     // makes several times more).
@@ -193,6 +196,7 @@ TEST_F(ToolbarWiringTest, TheToolbarFloatsWhenDraggedOffAndDocksWhenDraggedBack)
 // that its Count button is there, at 145, 86, to be clicked.
 TEST_F(ToolbarWiringTest, ABarDroppedAboveTheScreenFloatsBelowTheProgramsToolbar)
 {
+    fQuickStart = true;
     int32_t status = -1;
     const std::string output = RunWithScript("press 6 30\nmove 60 0\nmove 120 -40\nrelease 120 -40\n"
                                              "click 145 86\nkeydown 17\nkey 81 113\nkeyup 17\n",
@@ -210,6 +214,7 @@ TEST_F(ToolbarWiringTest, ABarDroppedAboveTheScreenFloatsBelowTheProgramsToolbar
 // it at first (kqclient-toolbar-docked-from-menu.png).
 TEST_F(ToolbarWiringTest, TheToolbarsMenuHidesADockedBarAndDocksAFloatingOne)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.005};
     const std::string menu = fFolder + "/menu.png";
     const std::string hidden = fFolder + "/hidden.png";
@@ -249,6 +254,7 @@ TEST_F(ToolbarWiringTest, TheToolbarsMenuHidesADockedBarAndDocksAFloatingOne)
 // the list, after the hidden menu toolbar: Down reaches it).
 TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.005};
     const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
     const char* const kOpenDocked = "rclick 430 32\nkey 40\nkey 40\nkey 13 13\n";
@@ -296,6 +302,7 @@ TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
 // items: its Hide hides the menu toolbar again.
 TEST_F(ToolbarWiringTest, TheMenuToolbarShownFromTheDialogPopsUpItsTitlesMenus)
 {
+    fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.005};
     const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
     const std::string shown = fFolder + "/menus-shown.png";
