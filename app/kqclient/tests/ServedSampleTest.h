@@ -146,7 +146,7 @@ protected:
             return;
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/kq-sample-checks") << "on";
-        if (quick || getenv("KQ_TEST_QUICK_ALL") != nullptr)
+        if (quick)
             std::ofstream(folder + "/kq-sample-quick") << "on";
     }
 
