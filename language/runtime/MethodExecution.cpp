@@ -384,15 +384,25 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     // The frame's code id is the method's, the local set the caller's.
     VKQVariables* const locals =
         line != nullptr && line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
-    AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, locals);
+    // A method whose one line runs from its form (RunParameterLineMethod)
+    // while no error handler starts with it and no log is kept of the
+    // methods (its body's entry and exit then do nothing) is seen by
+    // nothing while it runs: its chain entry's push and pop leave only what
+    // they leave after it (PassBoundProcCallOnChain).
+    const bool quiet = state->runningErrorHandler == 0 && !MethodEntriesLogged();
     CurrentMethodFrame = &frame;
-    // InterpretMethod's steps, the statement loop given the checks at once.
-    const bool errorHandler = EnterMethodBody(methodId);
-    RunInterpretedMethodInPlace(&frame, methodId, code, lineCount, checks);
-    LeaveMethodBody(methodId, errorHandler);
-    if (chain != nullptr)
-        // Takes back the entry pushed above; its number is not needed.
-        (void)PopBoundProcCall(chain);
+    if (quiet && RunParameterLineMethod(&frame, code, lineCount, checks)) {
+        PassBoundProcCallOnChain(methodId, &frame, locals);
+    } else {
+        AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, locals);
+        // InterpretMethod's steps, the statement loop given the checks at once.
+        const bool errorHandler = EnterMethodBody(methodId);
+        RunInterpretedLinesWith(&frame, methodId, code, lineCount, checks);
+        LeaveMethodBody(methodId, errorHandler);
+        if (chain != nullptr)
+            // Takes back the entry pushed above; its number is not needed.
+            (void)PopBoundProcCall(chain);
+    }
     CurrentMethodFrame = caller;
     state = CurrentProcessState();
     state->callAwaitingFrame = 0;
