@@ -501,7 +501,8 @@ TargetStep ParseStatementTarget(EvalContext* context, const uint8_t* token, Stat
         return TargetStep::Parsed;
     }
     if (target.recordType == kTargetVariable) {
-        TakeVariableTarget(statement, target.reference, target.variableKind, gTargetAccess.arrayIndex, gTargetAccess.elementIndex, callLevel);
+        TakeVariableTarget(statement, target.reference, target.variableKind, gTargetAccess.arrayIndex,
+            gTargetAccess.elementIndex, callLevel);
         return TargetStep::Parsed;
     }
     // A parenthesised expression that designates nothing was evaluated

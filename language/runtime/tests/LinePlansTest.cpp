@@ -10,6 +10,7 @@
 
 #include "LanguageTestStructure.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageProcessGlobals.h"
@@ -25,6 +26,7 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
+#include "structure/CallChain.h"
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -114,9 +116,12 @@ protected:
     }
 
     // Runs the lines with the quick access on or off; the error and the
-    // variables left.
+    // variables left, and with a call chain, how far its change counter
+    // moved and the entries it holds.
     static std::string RunWay(const TextLines& lines, bool quick)
     {
+        AStack* const chain = CurrentCallChain();
+        const int32_t counter = chain != nullptr ? chain->ChangeCounter() : 0;
         ReleaseProcessVariables(CurrentProcessVariables());
         // A Real array of 10 elements and a Text array of 3 for the lines
         // that store into elements.
@@ -135,7 +140,9 @@ protected:
         EnableQuickVariableAccess(quick);
         const int16_t error = lines.Run();
         EnableQuickVariableAccess(true);
-        return "error " + std::to_string(error) + "\n" + Variables();
+        const std::string moved = chain != nullptr ? "chain " + std::to_string(chain->ChangeCounter() - counter)
+                + " " + std::to_string(chain->Count()) + "\n" : "";
+        return "error " + std::to_string(error) + "\n" + moved + Variables();
     }
 
     LanguageTestStructure fStructure;
@@ -388,49 +395,64 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         *codeId = 1;
         return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
     };
-    for (const Case& c : cases) {
-        const TextLines body(c.body);
-        const TextLines lines(c.lines);
-        sComputeTotal = &body;
-        CodeStructureHooks code;
-        code.commandCount = [](void*) -> int16_t { return 971; };
-        code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-            *lineCount = sComputeTotal->Count();
-            return sComputeTotal->Code();
-        };
-        code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-        SetCodeStructureHooks(code);
-        SetMethodExecutionHooks(methods);
-        const std::string ordinary = RunWay(lines, /*quick=*/false);
-        EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
-        const int64_t runs = PlannedStatementRuns();
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
-        EXPECT_GT(PlannedStatementRuns(), runs) << c.what;
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
-        // With the code counted, the method's code, its lookup and its
-        // checked lines are kept from call to call: the same again.
-        code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-        SetCodeStructureHooks(code);
-        const int64_t inPlace = ProjectMethodsRunInPlace();
-        const int64_t epochsKept = CallEpochsKept;
-        const int64_t oneLine = ParameterLineMethodsRun();
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
-        if (c.oneLineForm >= 0)
-            EXPECT_EQ(ParameterLineMethodsRun() > oneLine, c.oneLineForm == 1) << c.what;
-        // The kept method's calls from call lines ran in one step.
-        EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, c.callLine) << c.what;
-        if (c.keepsChecks)
-            EXPECT_GT(CallEpochsKept, epochsKept) << c.what;
-        const int64_t inPlaceBefore = ProjectMethodsRunInPlace();
-        const int64_t oneLineBefore = ParameterLineMethodsRun();
-        EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
-        EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
-        EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
-        SetMethodExecutionHooks({});
-        SetCodeStructureHooks({});
-        sComputeTotal = nullptr;
+    // Each case without a call chain and on one, with the runtime's chain
+    // routines as the program installs them: the chain's counter moves as
+    // far whichever way the calls take.
+    static AStack* sChain = nullptr;
+    AStack processChain(nullptr);
+    CallChainHooks chainHooks = {};
+    InstallCallChainRuntimeHooks(&chainHooks);
+    chainHooks.currentChain = [](void*) { return sChain; };
+    SetCallChainHooks(chainHooks);
+    for (AStack* chain : {static_cast<AStack*>(nullptr), &processChain}) {
+        for (const Case& c : cases) {
+            sChain = chain;
+            const TextLines body(c.body);
+            const TextLines lines(c.lines);
+            sComputeTotal = &body;
+            CodeStructureHooks code;
+            code.commandCount = [](void*) -> int16_t { return 971; };
+            code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+                *lineCount = sComputeTotal->Count();
+                return sComputeTotal->Code();
+            };
+            code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+            SetCodeStructureHooks(code);
+            SetMethodExecutionHooks(methods);
+            const std::string ordinary = RunWay(lines, /*quick=*/false);
+            EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
+            const int64_t runs = PlannedStatementRuns();
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+            EXPECT_GT(PlannedStatementRuns(), runs) << c.what;
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+            // With the code counted, the method's code, its lookup and its
+            // checked lines are kept from call to call: the same again.
+            code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
+            SetCodeStructureHooks(code);
+            const int64_t inPlace = ProjectMethodsRunInPlace();
+            const int64_t epochsKept = CallEpochsKept;
+            const int64_t oneLine = ParameterLineMethodsRun();
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
+            if (c.oneLineForm >= 0)
+                EXPECT_EQ(ParameterLineMethodsRun() > oneLine, c.oneLineForm == 1) << c.what;
+            // The kept method's calls from call lines ran in one step.
+            EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, c.callLine) << c.what;
+            if (c.keepsChecks)
+                EXPECT_GT(CallEpochsKept, epochsKept) << c.what;
+            const int64_t inPlaceBefore = ProjectMethodsRunInPlace();
+            const int64_t oneLineBefore = ParameterLineMethodsRun();
+            EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
+            EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
+            EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
+            SetMethodExecutionHooks({});
+            SetCodeStructureHooks({});
+            sComputeTotal = nullptr;
+            EXPECT_EQ(processChain.Count(), 0) << c.what;
+        }
     }
+    SetCallChainHooks({});
+    sChain = nullptr;
 }
 
 // A method that asks for a group: the user's rights are asked at every
