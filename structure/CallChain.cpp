@@ -587,6 +587,8 @@ void PassBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals)
     if (chain->Count() == 0)
         chain->SetKeepTitle(false);
     if (!chain->PassBoundProc(locals))
+        // The push must make room: the pair itself runs (the pop's number
+        // is not needed).
         (void)PopBoundProcCall(PushBoundProcCallOnChain(codeId, methodContext, locals));
 }
 
