@@ -455,6 +455,21 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
     sChain = nullptr;
 }
 
+// The code hooks that load "Compute total" (sComputeTotal), the code
+// counted: the method is kept, its call lines keep what they found.
+CodeStructureHooks CountedComputeTotal()
+{
+    CodeStructureHooks code;
+    code.commandCount = [](void*) -> int16_t { return 971; };
+    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+        *lineCount = sComputeTotal->Count();
+        return sComputeTotal->Code();
+    };
+    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
+    return code;
+}
+
 // A method that asks for a group: the user's rights are asked at every
 // call, whatever the call line found of the method before, and a refusal
 // stops the method at the same call as the ordinary way.
@@ -489,16 +504,7 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
         ++sRights.asks;
         return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
     };
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        *lineCount = sComputeTotal->Count();
-        return sComputeTotal->Code();
-    };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    // Counted: the method is kept, its call line keeps what it found.
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-    SetCodeStructureHooks(code);
+    SetCodeStructureHooks(CountedComputeTotal());
     SetMethodExecutionHooks(methods);
     for (const Case& c : cases) {
         auto run = [&](bool quick) {
@@ -511,6 +517,45 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what;
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what << " (again)";
     }
+    SetMethodExecutionHooks({});
+    SetCodeStructureHooks({});
+    sComputeTotal = nullptr;
+}
+
+// A call line hands the method it runs in one step the stack it measured,
+// of which the frames between may take kCallLineFramesStack: with about
+// as much stack left as a method needs, the calls run, or are refused, as
+// the ordinary way runs or refuses them, in one step only where the
+// line's measure allows for those frames.
+int32_t sStackLeft = 0;
+
+TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
+{
+    const TextLines body({"$0:=$1+1"});
+    sComputeTotal = &body;
+    const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    methods.stackLeft = [](void*) { return sStackLeft; };
+    SetCodeStructureHooks(CountedComputeTotal());
+    SetMethodExecutionHooks(methods);
+    for (const int32_t left : {12000, 31000, kContextMethodStackNeed, 34000,
+             kContextMethodStackNeed + kCallLineFramesStack, 60000}) {
+        sStackLeft = left;
+        const std::string ordinary = RunWay(lines, /*quick=*/false);
+        const int64_t inPlace = ProjectMethodsRunInPlace();
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << left;
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << left << " (again)";
+        EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, left >= kContextMethodStackNeed + kCallLineFramesStack)
+            << left;
+    }
+    EXPECT_NE(RunWay(lines, /*quick=*/true).find("s 1 6 0 5"), std::string::npos);
+    sStackLeft = 12000;
+    EXPECT_NE(RunWay(lines, /*quick=*/true).find("error -9996"), std::string::npos);
     SetMethodExecutionHooks({});
     SetCodeStructureHooks({});
     sComputeTotal = nullptr;
