@@ -67,6 +67,35 @@ private:
     int16_t fCount = 0;
 };
 
+// The method hooks that find "Compute total" by its name, in the access
+// group sComputeTotalGroup (0: none).
+int16_t sComputeTotalGroup = 0;
+MethodExecutionHooks FindingComputeTotal()
+{
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        *group = sComputeTotalGroup;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    return methods;
+}
+
+// The code hooks that load "Compute total" (sComputeTotal), the code
+// counted: the method is kept, its call lines keep what they found.
+CodeStructureHooks CountedComputeTotal()
+{
+    CodeStructureHooks code;
+    code.commandCount = [](void*) -> int16_t { return 971; };
+    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+        *lineCount = sComputeTotal->Count();
+        return sComputeTotal->Code();
+    };
+    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
+    return code;
+}
+
 class LinePlansTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -389,12 +418,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             {"a:=Compute total(1)", "after:=1"}, "error ", true, false, 0},
         {"a parameter over zero", {"$0:=$1/0"}, {"a:=Compute total(1)", "after:=1"}, "error ", true, false, -1},
     };
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        *group = 0;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
+    const MethodExecutionHooks methods = FindingComputeTotal();
     // Each case without a call chain and on one, with the runtime's chain
     // routines as the program installs them: the chain's counter moves as
     // far whichever way the calls take.
@@ -455,21 +479,6 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
     sChain = nullptr;
 }
 
-// The code hooks that load "Compute total" (sComputeTotal), the code
-// counted: the method is kept, its call lines keep what they found.
-CodeStructureHooks CountedComputeTotal()
-{
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        *lineCount = sComputeTotal->Count();
-        return sComputeTotal->Code();
-    };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-    return code;
-}
-
 // A method that asks for a group: the user's rights are asked at every
 // call, whatever the call line found of the method before, and a refusal
 // stops the method at the same call as the ordinary way.
@@ -494,12 +503,8 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
     const TextLines body({"$0:=$1+1"});
     sComputeTotal = &body;
     const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        *group = 7;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
+    sComputeTotalGroup = 7;
+    MethodExecutionHooks methods = FindingComputeTotal();
     methods.userInGroup = [](int16_t group, void*) {
         ++sRights.asks;
         return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
@@ -517,6 +522,7 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what;
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what << " (again)";
     }
+    sComputeTotalGroup = 0;
     SetMethodExecutionHooks({});
     SetCodeStructureHooks({});
     sComputeTotal = nullptr;
@@ -534,12 +540,7 @@ TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
     const TextLines body({"$0:=$1+1"});
     sComputeTotal = &body;
     const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        *group = 0;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
+    MethodExecutionHooks methods = FindingComputeTotal();
     methods.stackLeft = [](void*) { return sStackLeft; };
     SetCodeStructureHooks(CountedComputeTotal());
     SetMethodExecutionHooks(methods);
