@@ -577,6 +577,21 @@ AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* loca
                                                                                                      : nullptr;
 }
 
+void PassBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals)
+{
+    if (CompiledMode())
+        return;
+    AStack* chain = CurrentChain();
+    if (chain == nullptr)
+        return;
+    if (chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    if (!chain->PassBoundProc(locals))
+        // The push must make room: the pair itself runs (the pop's number
+        // is not needed).
+        (void)PopBoundProcCall(PushBoundProcCallOnChain(codeId, methodContext, locals));
+}
+
 int32_t UnbindAndPopCallChainEntry()
 {
     if (CompiledMode())

@@ -92,6 +92,8 @@ public:
         if (fEntryCount > 0)
             SetCount(--fEntryCount);
     }
+    // Whether AppendEntry finds room without making more.
+    bool HasRoom() const { return fEntryCount < Capacity(); }
     // GetCount's answer without a call: the chain's entries change only
     // through AppendEntry and DropLastEntry.
     int32_t EntryCount() const { return fEntryCount; }
@@ -130,6 +132,10 @@ public:
     int32_t PushBoundProc(int16_t codeId, bool dialog, void* methodContext);
     // Inline (below): the pop that ends each call pushed bound.
     int32_t UnbindAndPop();
+    // What PushBoundProc followed at once by UnbindAndPop leave, without
+    // the entry: false, nothing changed, when the push would have to make
+    // room for it.
+    bool PassBoundProc(void* locals);
     int32_t TopKey() const;
     bool GetFrame(int32_t index, AStackEntry* entry) const;
     bool FindEntry(void* methodContext, AStackEntry* entry) const;
@@ -224,6 +230,12 @@ int32_t UnbindAndPopCallChainEntry();
 // place meanwhile is put back first).
 AStack* PushBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals);
 int32_t PopBoundProcCall(AStack* chain);
+// PushBoundProcCallOnChain followed by PopBoundProcCall on the chain it
+// answers, for a call that nothing looks at while it runs (no turn of the
+// scheduler, no hook, no debugger inside): the chain is left as the two
+// leave it (its change counter, the local set saved in the entry below,
+// the title's keep flag) without the entry being made.
+void PassBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals);
 
 inline int32_t AStack::UnbindAndPop()
 {
@@ -236,6 +248,18 @@ inline int32_t AStack::UnbindAndPop()
         DeleteTopDescriptor();
     fEntries.DropLastEntry();
     return fCounter;
+}
+
+inline bool AStack::PassBoundProc(void* locals)
+{
+    if (!fEntries.HasRoom())
+        return false;
+    const int32_t count = fEntries.EntryCount();
+    if (count > 0)
+        fEntries.Entries()[count - 1].locals = locals;
+    // The push's and the pop's moves of the counter.
+    fCounter += 4;
+    return true;
 }
 
 inline int32_t PopBoundProcCall(AStack* chain)

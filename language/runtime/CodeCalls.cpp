@@ -1591,7 +1591,7 @@ void GiveBackCallParameters(Handle cells, int16_t count, int16_t filled)
 }
 
 void CallProjectMethodWithCells(EvalContext* context, const unsigned char* name, Handle cells, int16_t count,
-    ValueCell* result, CalledMethodSite* site)
+    ValueCell* result, CalledMethodSite* site, const CallLineFound* line)
 {
     ClearValue(result);
     ResetCellFields(result);
@@ -1610,7 +1610,7 @@ void CallProjectMethodWithCells(EvalContext* context, const unsigned char* name,
     if (found.kept != nullptr && !found.named && (frame == nullptr || frame->formContext == nullptr)) {
         if (RunProjectMethodInPlace(frame, context->tablePath, context->recordContext, context->tableNumber,
                 context->eventCode, context->entryContext, found.code, found.lineCount, count, cells, found.id,
-                found.kept->checks.get())) {
+                found.kept->checks.get(), line)) {
             ++ProjectMethodCalls;
             ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
             CopyCellFields(result, first);

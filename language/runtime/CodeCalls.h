@@ -180,8 +180,11 @@ struct CalledMethodSite {
 };
 Handle TakeCallParameters(int16_t count);
 void GiveBackCallParameters(Handle cells, int16_t count, int16_t filled);
+// line, when given, is what the calling line's runner found before the
+// call (RunProjectMethodInPlace).
+struct CallLineFound;
 void CallProjectMethodWithCells(EvalContext* context, const unsigned char* name, Handle cells, int16_t count,
-    ValueCell* result, CalledMethodSite* site = nullptr);
+    ValueCell* result, CalledMethodSite* site = nullptr, const CallLineFound* line = nullptr);
 
 void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result);
 void ExecutePluginStatement(const uint8_t* token, EvalContext* context);

@@ -19,6 +19,11 @@ void SetDeveloperToolsHooks(const DeveloperToolsHooks& hooks)
     sHooks = hooks;
 }
 
+bool MethodEntriesLogged()
+{
+    return sHooks.logMethodEntry != nullptr || sHooks.logMethodExit != nullptr;
+}
+
 void DebugLogMethodEntry(int16_t methodId)
 {
     if (sHooks.logMethodEntry != nullptr)

@@ -26,6 +26,8 @@ struct DeveloperToolsHooks {
 };
 void SetDeveloperToolsHooks(const DeveloperToolsHooks& hooks);
 
+// Whether the methods' entries or exits are logged (their hooks are set).
+bool MethodEntriesLogged();
 void DebugLogMethodEntry(int16_t methodId);
 void DebugLogMethodExit(int16_t methodId);
 void DebugLogErrorCallStart();

@@ -1524,8 +1524,9 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
+// stackLeft: the stack the caller measured (and noted) for the line.
 // callSets, when given, are the running call's own sets (RunCheckedCallLine).
-bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* callSets = nullptr)
+bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, EpochVariableSets* callSets = nullptr)
 {
     sCallLeftChecks = false;
     const LineEpoch lineEpoch;
@@ -1564,7 +1565,8 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, EpochVariableSets* 
     context->errorPosition = call->callPosition;
     // The method's name is read only before the method's first line runs
     // (its lookup and its call-chain entry).
-    CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site);
+    const CallLineFound line{stackLeft, callSets};
+    CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site, &line);
     // The arguments' forms only read; the call ran in one step.
     const bool plainCall = !call->toElement && ProjectCallRanInPlace;
     if (LastLanguageError != 0 || call->alone) {
@@ -1654,7 +1656,7 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     bool ran = false;
     {
         HandleLockGuard lock(context->code);
-        ran = RunCallAssignment(context, plan, sets);
+        ran = RunCallAssignment(context, plan, left, sets);
     }
     CurrentMethodFrame = saved;
     return ran;
@@ -1686,7 +1688,7 @@ bool RunPlannedStatement(EvalContext* context)
         return false;
     RecordStackLowWater(left);
     if (plan->call)
-        return RunCallAssignment(context, plan);
+        return RunCallAssignment(context, plan, left);
     if (plan->toParameter)
         return RunParameterAssignment(context, plan);
     if (plan->toElement)
@@ -1770,6 +1772,25 @@ void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle
     context->parameterCount = words.parameterCount;
     context->parameterCells = words.parameterCells;
     context->frame = frame;
+    context->decodedForm = decodedForm;
+}
+
+// The words of EvalContext, whose size tells when one is added: the
+// evaluator moves the reading words below, the others are the caller's.
+static_assert(sizeof(EvalContext) == 96, "a word added to EvalContext: restart it below if the evaluator moves it");
+
+void RestartCallLineContext(EvalContext* context, Handle line, int32_t decodedForm)
+{
+    const EvalContext fresh;
+    context->position = fresh.position;
+    context->endedBySemicolon = fresh.endedBySemicolon;
+    context->endedByCloseParen = fresh.endedByCloseParen;
+    context->errorPosition = fresh.errorPosition;
+    context->readFrom = fresh.readFrom;
+    context->readTo = fresh.readTo;
+    context->readStart = fresh.readStart;
+    context->readToken = fresh.readToken;
+    context->code = line;
     context->decodedForm = decodedForm;
 }
 
@@ -2067,10 +2088,10 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     // A body with a call is never prepared: the call may do anything.
     mayPrepare = mayPrepare && !withCalls;
     // The call lines' context as the evaluator's entry builds it, but for
-    // the line and its form: copied for each call.
-    EvalContext callContext;
+    // the line and its form: set for each call (RestartCallLineContext).
+    EvalContext evaluation;
     if (withCalls)
-        SetCallLineContext(&callContext, loop.words, nullptr, -1);
+        SetCallLineContext(&evaluation, loop.words, nullptr, -1);
     for (;;) {
         for (int32_t i = 0; i < lines; ++i) {
             SchedulerCheckTimeSlice();
@@ -2137,9 +2158,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 // What the statement loop's call line does (RunCallLine),
                 // with the epoch given back as there. RunCheckedCallLine's
                 // checks of the error and the process were made above.
-                EvalContext evaluation = callContext;
-                evaluation.code = loop.lines[i];
-                evaluation.decodedForm = int32_t(plan - sPlans.get());
+                RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
                 if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true))
                     return RealTurnsStop::LineLeft;

@@ -65,6 +65,12 @@ struct CallLineWords {
     MethodFrame* frame = nullptr;
 };
 void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm);
+// A context SetCallLineContext set, after a call line ran with it, made
+// what SetCallLineContext makes for another line of the same statement
+// loop: the words the evaluator moves as it reads (its position, the
+// token it read last, how it ended) as a fresh context holds them, the
+// line and its form given; the statement loop's words stay.
+void RestartCallLineContext(EvalContext* context, Handle line, int32_t decodedForm);
 // Whether the last call line RunCheckedCallLine ran left standing what its
 // caller checked under the statement epoch: its arguments' decoded forms
 // only read, its method ran in one step (no hook, no form, no error), and a

@@ -14,6 +14,8 @@
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/ResolvedVariables.h"
+#include "language/runtime/StatementExecution.h"
 #include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/VariableSets.h"
 
@@ -351,16 +353,19 @@ void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t 
 
 bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
-    Handle parameterCells, int16_t methodId, KeptLineChecks* checks)
+    Handle parameterCells, int16_t methodId, KeptLineChecks* checks, const CallLineFound* line)
 {
     if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sCallsOwnWay
         || CompiledCodeActive() || ProcessAborted())
         return false;
     OutermostStackMark mark;
-    const int32_t left = ProcessStackLeft();
+    // The line's measure, less what the frames since may take, stands for
+    // the stack here (it was noted where it was made).
+    const int32_t left = line != nullptr ? line->stackLeft - kCallLineFramesStack : ProcessStackLeft();
     if (left < kContextMethodStackNeed - StackReserve)
         return false;
-    RecordStackLowWater(left);
+    if (line == nullptr)
+        RecordStackLowWater(left);
     ProcessLanguageState* state = CurrentProcessState();
     void* savedObject = state->currentObject;
     state->currentObject = nullptr;
@@ -377,15 +382,27 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     frame.methodId = methodId;
     // No chain (or compiled code on it): nothing was pushed.
     // The frame's code id is the method's, the local set the caller's.
-    AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, CurrentLocalVariables());
+    VKQVariables* const locals =
+        line != nullptr && line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
+    // A method whose one line runs from its form (RunParameterLineMethod)
+    // while no error handler starts with it and no log is kept of the
+    // methods (its body's entry and exit then do nothing) is seen by
+    // nothing while it runs: its chain entry's push and pop leave only what
+    // they leave after it (PassBoundProcCallOnChain).
+    const bool quiet = state->runningErrorHandler == 0 && !MethodEntriesLogged();
     CurrentMethodFrame = &frame;
-    // InterpretMethod's steps, the statement loop given the checks at once.
-    const bool errorHandler = EnterMethodBody(methodId);
-    RunInterpretedMethodInPlace(&frame, methodId, code, lineCount, checks);
-    LeaveMethodBody(methodId, errorHandler);
-    if (chain != nullptr)
-        // Takes back the entry pushed above; its number is not needed.
-        (void)PopBoundProcCall(chain);
+    if (quiet && RunParameterLineMethod(&frame, code, lineCount, checks)) {
+        PassBoundProcCallOnChain(methodId, &frame, locals);
+    } else {
+        AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, locals);
+        // InterpretMethod's steps, the statement loop given the checks at once.
+        const bool errorHandler = EnterMethodBody(methodId);
+        RunInterpretedLinesWith(&frame, methodId, code, lineCount, checks);
+        LeaveMethodBody(methodId, errorHandler);
+        if (chain != nullptr)
+            // Takes back the entry pushed above; its number is not needed.
+            (void)PopBoundProcCall(chain);
+    }
     CurrentMethodFrame = caller;
     state = CurrentProcessState();
     state->callAwaitingFrame = 0;

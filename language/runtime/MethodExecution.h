@@ -16,6 +16,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "platform/toolbox/TbTypes.h"
 
+class EpochVariableSets;
 struct KeptLineChecks;
 struct ValueCell;
 
@@ -203,6 +204,16 @@ void RunMethodFrame(int16_t tableNumber, int16_t methodId, void* formContext, Ha
     void* tablePath, void* recordContext, uint8_t eventCode, int16_t parameterCount, Handle parameterCells);
 void RunCompiledMethod(MethodFrame* frame, int16_t methodId);
 void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount);
+// What the runner of a call line found before the call, which
+// RunProjectMethodInPlace would otherwise ask again: the stack left where
+// a frame that encloses the call measured it (and noted it), of which the
+// frames between take at most kCallLineFramesStack, and the running call's
+// own sets (null: none kept), which tell its local set.
+struct CallLineFound {
+    int32_t stackLeft = 0;
+    EpochVariableSets* sets = nullptr;
+};
+constexpr int32_t kCallLineFramesStack = 4096;
 // A kept project method called by code id from a decoded call line, run in
 // one step: its frame set up in place from the caller's context, its
 // call-chain entry pushed already bound to the frame and unbound and
@@ -215,9 +226,11 @@ void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t 
 // ordinary way shows the alert) or the process is aborted.
 // checks: what the method's earlier calls checked of its lines (null: none).
 // parameterCells: a block of parameterCount + 1 cells exactly.
+// line: what the runner of the calling line found before the call, when
+// it tells (null: the run asks itself).
 bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
-    Handle parameterCells, int16_t methodId, KeptLineChecks* checks);
+    Handle parameterCells, int16_t methodId, KeptLineChecks* checks, const CallLineFound* line = nullptr);
 // How many calls RunProjectMethodInPlace has run (tests compare the ways).
 int64_t ProjectMethodsRunInPlace();
 void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);

@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstring>
 
+TargetAccessState gTargetAccess;
+
 namespace {
 
 VariableAccessHooks sHooks{};
@@ -41,14 +43,9 @@ const HookTableRegistration kVariableAccessHooksRegistration("VariableAccessHook
         sHooks.readField, sHooks.writeField, sHooks.markFieldModified);
 });
 
-// The access state of the target being parsed.
-uint8_t sAccessKind = kProcessVariable;
-int32_t sArrayIndex = -1;
-int32_t sElementIndex = -1;
-
-// The field a pointer followed by ParseVariableTarget designates.
+// The field a pointer followed by ParseVariableTarget designates, when the
+// access state says one was found.
 struct FieldSlot {
-    bool found = false;
     uint8_t reference[30] = {};   // field, table, path length, path (s16 each)
 };
 FieldSlot sFieldSlot;
@@ -107,11 +104,11 @@ int32_t IndexOf(const ValueCell* cell)
 // it is no number.
 bool ReadIndex(EvalContext* context, int16_t notNumeric, int32_t* index)
 {
-    const uint8_t kind = sAccessKind;
+    const uint8_t kind = gTargetAccess.kind;
     ValueCell value;
     ResetCellFields(&value);
     EvaluateExpression(&value, context);
-    sAccessKind = kind;
+    gTargetAccess.kind = kind;
     if (LastLanguageError != 0) {
         ClearValue(&value);
         return false;
@@ -177,7 +174,7 @@ PointerTarget ReadPointer(const ValueCell* cell, PointedTo* out)
 
 void SetFieldSlot(const uint8_t* reference, int32_t size)
 {
-    sFieldSlot.found = true;
+    gTargetAccess.fieldFound = true;
     std::memset(sFieldSlot.reference, 0, sizeof sFieldSlot.reference);
     std::memcpy(sFieldSlot.reference, reference, size_t(std::min<int32_t>(size, sizeof sFieldSlot.reference)));
 }
@@ -188,11 +185,11 @@ void ReadTargetValue(uint8_t kind, int32_t callLevel, const unsigned char* name,
 {
     GetVariableOfLevel(kind, callLevel, name, nullptr, value);
     *owned = false;
-    if (sArrayIndex == -1 || !IsArrayCellType(CellType(value)) || sHooks.readElement == nullptr)
+    if (gTargetAccess.arrayIndex == -1 || !IsArrayCellType(CellType(value)) || sHooks.readElement == nullptr)
         return;
     ValueCell element;
     ResetCellFields(&element);
-    sHooks.readElement(value, sArrayIndex, sElementIndex, &element, sHooks.context);
+    sHooks.readElement(value, gTargetAccess.arrayIndex, gTargetAccess.elementIndex, &element, sHooks.context);
     std::memcpy(value, &element, sizeof element);
     *owned = true;
 }
@@ -492,19 +489,20 @@ TargetStep ParseStatementTarget(EvalContext* context, const uint8_t* token, Stat
 {
     const uint8_t kind = token[0];
     const int16_t before = context->position;
-    sArrayIndex = -1;
-    sElementIndex = -1;
+    gTargetAccess.arrayIndex = -1;
+    gTargetAccess.elementIndex = -1;
     ArgumentTarget target;
     int32_t callLevel = 0;
     ParseArgumentTarget(context, &target, &callLevel);
     if (LastLanguageError != 0)
         return TargetStep::Ended;
     if (target.recordType == kTargetField) {
-        TakeFieldTarget(statement, target.reference, sizeof target.reference, sArrayIndex);
+        TakeFieldTarget(statement, target.reference, sizeof target.reference, gTargetAccess.arrayIndex);
         return TargetStep::Parsed;
     }
     if (target.recordType == kTargetVariable) {
-        TakeVariableTarget(statement, target.reference, target.variableKind, sArrayIndex, sElementIndex, callLevel);
+        TakeVariableTarget(statement, target.reference, target.variableKind, gTargetAccess.arrayIndex,
+            gTargetAccess.elementIndex, callLevel);
         return TargetStep::Parsed;
     }
     // A parenthesised expression that designates nothing was evaluated
@@ -582,7 +580,7 @@ void AssignToElementNumber(EvalContext* context, uint8_t kind, const unsigned ch
     Statement statement;
     TakeVariableTarget(&statement, name, kind, RecordedIndex(index), -1, 0);
     NoteVariableTarget(kind);
-    sArrayIndex = statement.arrayIndex;
+    gTargetAccess.arrayIndex = statement.arrayIndex;
     Assign(statement, value, context);
 }
 
@@ -593,18 +591,10 @@ void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned c
     Assign(statement, value, context);
 }
 
-void NoteVariableTarget(uint8_t kind)
-{
-    sFieldSlot.found = false;   // its reference is written whole whenever it is found
-    sAccessKind = kind;
-    sArrayIndex = -1;
-    sElementIndex = -1;
-}
-
 void NoteElementTarget(uint8_t kind, int32_t index)
 {
     NoteVariableTarget(kind);
-    sArrayIndex = RecordedIndex(index);
+    gTargetAccess.arrayIndex = RecordedIndex(index);
 }
 
 void* OpenLocalVariableSet()
@@ -622,10 +612,10 @@ void CloseLocalVariableSet(void* previous)
 
 void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* context)
 {
-    sFieldSlot.found = false;   // its reference is written whole whenever it is found
-    sArrayIndex = -1;
-    sElementIndex = -1;
-    sAccessKind = kProcessVariable;
+    gTargetAccess.fieldFound = false;   // its reference is written whole whenever it is found
+    gTargetAccess.arrayIndex = -1;
+    gTargetAccess.elementIndex = -1;
+    gTargetAccess.kind = kProcessVariable;
     name[0] = 0;
     int32_t level = 0;
     if (callLevel != nullptr)
@@ -636,7 +626,7 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
     case TokProcessVar:
     case TokInterprocessVar:
     case TokLocalVar: {
-        sAccessKind = token[0] == TokLocalVar ? kLocalVariable
+        gTargetAccess.kind = token[0] == TokLocalVar ? kLocalVariable
             : token[0] == TokInterprocessVar  ? kInterprocessVariable
                                               : kProcessVariable;
         unsigned char tokenName[32];
@@ -648,7 +638,7 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
             int32_t index = -1;
             if (!ReadIndex(context, kErrBraceIndexNotNumeric, &index))
                 return;
-            sArrayIndex = RecordedIndex(index);
+            gTargetAccess.arrayIndex = RecordedIndex(index);
         }
         break;
     }
@@ -659,13 +649,13 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
         Consume(context);
         ValueCell value;
         ResetCellFields(&value);
-        const uint8_t kind = sAccessKind;
+        const uint8_t kind = gTargetAccess.kind;
         EvaluateExpression(&value, context);
-        sAccessKind = kind;
+        gTargetAccess.kind = kind;
         if (CellType(&value) == kCellText)
             ValueToName(&value, name);
         ClearValue(&value);
-        sArrayIndex = -1;
+        gTargetAccess.arrayIndex = -1;
         break;
     }
     case TokParameter: {
@@ -684,8 +674,8 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
             return;
         }
         CopyName(pointed.name, name, kMaxTargetName);
-        sAccessKind = pointed.kind;
-        sArrayIndex = pointed.index;
+        gTargetAccess.kind = pointed.kind;
+        gTargetAccess.arrayIndex = pointed.index;
         break;
     }
     default:
@@ -693,18 +683,18 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
     }
     // The chain of indexes and dereferences after the name.
     while (name[0] != 0 && LastLanguageError == 0) {
-        if (sArrayIndex != -1 && PeekKind(context) == TokOpenBrace) {
+        if (gTargetAccess.arrayIndex != -1 && PeekKind(context) == TokOpenBrace) {
             Consume(context);
             int32_t element = -1;
             if (!ReadIndex(context, kErrIndexNotNumeric, &element))
                 return;
-            sElementIndex = RecordedIndex(element);
+            gTargetAccess.elementIndex = RecordedIndex(element);
         }
         if (PeekKind(context) != TokDereference)
             return;
         ValueCell value;
         bool owned = false;
-        ReadTargetValue(sAccessKind, level, name, &value, &owned);
+        ReadTargetValue(gTargetAccess.kind, level, name, &value, &owned);
         PointedTo pointed;
         const PointerTarget kind = ReadPointer(&value, &pointed);
         const bool isPointer = CellType(&value) == kCellPointer;
@@ -723,25 +713,25 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
             return;
         }
         CopyName(pointed.name, name, kMaxTargetName);
-        sAccessKind = pointed.kind;
-        sArrayIndex = pointed.index;
-        sElementIndex = -1;
+        gTargetAccess.kind = pointed.kind;
+        gTargetAccess.arrayIndex = pointed.index;
+        gTargetAccess.elementIndex = -1;
         level = 0;
         if (callLevel != nullptr)
             *callLevel = 0;
-        if (sArrayIndex == -1 && PeekKind(context) == TokOpenBrace) {
+        if (gTargetAccess.arrayIndex == -1 && PeekKind(context) == TokOpenBrace) {
             Consume(context);
             int32_t index = -1;
             if (!ReadIndex(context, kErrIndexNotNumeric, &index))
                 return;
-            sArrayIndex = RecordedIndex(index);
+            gTargetAccess.arrayIndex = RecordedIndex(index);
         }
     }
 }
 
 void ParseFieldTarget(EvalContext* context, ArgumentTarget* target)
 {
-    sArrayIndex = -1;
+    gTargetAccess.arrayIndex = -1;
     *target = ArgumentTarget{};
     bool found = false;
     const uint8_t* token = nullptr;
@@ -760,7 +750,7 @@ void ParseFieldTarget(EvalContext* context, ArgumentTarget* target)
     case TokInterprocessVar: {
         unsigned char name[kMaxValueName + 2];
         ParseVariableTarget(name, nullptr, context);
-        if (sFieldSlot.found) {
+        if (gTargetAccess.fieldFound) {
             std::memcpy(target->reference, sFieldSlot.reference, sizeof sFieldSlot.reference);
             found = true;
         }
@@ -790,14 +780,14 @@ void ParseFieldTarget(EvalContext* context, ArgumentTarget* target)
         Consume(context);
         int32_t index = -1;
         if (ReadIndex(context, kErrBraceIndexNotNumeric, &index))
-            sArrayIndex = RecordedIndex(index);
+            gTargetAccess.arrayIndex = RecordedIndex(index);
     }
-    target->elementIndex = sArrayIndex;
+    target->elementIndex = gTargetAccess.arrayIndex;
 }
 
 void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* callLevel)
 {
-    sArrayIndex = -1;
+    gTargetAccess.arrayIndex = -1;
     *target = ArgumentTarget{};
     if (callLevel != nullptr)
         *callLevel = 0;
@@ -827,7 +817,7 @@ void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* 
         CopyName(pointed.name, target->reference, kMaxTargetName);
         target->variableKind = pointed.kind;
         target->elementIndex = pointed.index;
-        sAccessKind = pointed.kind;
+        gTargetAccess.kind = pointed.kind;
         if (pointed.index == -1 && PeekKind(context) == TokOpenBrace) {
             Consume(context);
             int32_t index = -1;
@@ -835,7 +825,7 @@ void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* 
                 index = RecordedIndex(index);
             target->elementIndex = index;
         }
-        sArrayIndex = target->elementIndex;
+        gTargetAccess.arrayIndex = target->elementIndex;
         return;
     }
     case TokField:
@@ -849,24 +839,24 @@ void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* 
         unsigned char name[kMaxValueName + 2];
         int32_t level = 0;
         ParseVariableTarget(name, &level, context);
-        if (sFieldSlot.found) {
+        if (gTargetAccess.fieldFound) {
             target->recordType = kTargetField;
             std::memcpy(target->reference, sFieldSlot.reference, sizeof sFieldSlot.reference);
             if (PeekKind(context) == TokOpenBrace) {
                 Consume(context);
                 int32_t index = -1;
                 if (ReadIndex(context, kErrBraceIndexNotNumeric, &index))
-                    sArrayIndex = RecordedIndex(index);
+                    gTargetAccess.arrayIndex = RecordedIndex(index);
             }
-            target->elementIndex = sArrayIndex;
+            target->elementIndex = gTargetAccess.arrayIndex;
             return;
         }
         if (name[0] == 0)
             return;
         target->recordType = kTargetVariable;
         CopyName(name, target->reference, kMaxTargetName);
-        target->elementIndex = sArrayIndex;
-        target->variableKind = sAccessKind;
+        target->elementIndex = gTargetAccess.arrayIndex;
+        target->variableKind = gTargetAccess.kind;
         target->callLevel = level;
         if (callLevel != nullptr)
             *callLevel = level;

@@ -172,9 +172,23 @@ void AssignToElementNumber(EvalContext* context, uint8_t kind, const unsigned ch
 // Assigns the value to the whole variable (kind, name) of the running call
 // as a statement with that target does (the value is consumed).
 void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned char* name, ValueCell* value);
+// The access state of the target parsed last: whether a pointer led to a
+// field (whose reference is written whole whenever one is found), the
+// variable kind, the array index and the element index (-1: none).
+struct TargetAccessState {
+    bool fieldFound = false;
+    uint8_t kind = kProcessVariable;
+    int32_t arrayIndex = -1;
+    int32_t elementIndex = -1;
+};
+extern TargetAccessState gTargetAccess;
 // The access state a plain variable target (no index, no pointer) of the
 // given kind leaves behind, for a runner that parsed the target itself.
-void NoteVariableTarget(uint8_t kind);
+// Inline: every decoded line that assigns notes it.
+inline void NoteVariableTarget(uint8_t kind)
+{
+    gTargetAccess = TargetAccessState{false, kind, -1, -1};
+}
 // The same for one element (name{index}) of a variable of the kind.
 void NoteElementTarget(uint8_t kind, int32_t index);
 

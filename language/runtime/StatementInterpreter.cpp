@@ -1213,8 +1213,7 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
     MoveStatementEpochForCall();
 }
 
-void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
-    KeptLineChecks* kept)
+bool RunParameterLineMethod(MethodFrame* frame, Handle code, int16_t lineCount, KeptLineChecks* kept)
 {
     // The line as the statement loop's quick way would find it: the one
     // line of a structured method, checked under the current stamp, no
@@ -1237,10 +1236,17 @@ void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle co
             // edit request). The method then ends: without trace or an
             // end mark the debugger has no stop there.
             StopWhenRequested();
-            return;
+            return true;
         }
     }
-    RunInterpretedLinesWith(frame, methodId, code, lineCount, kept);
+    return false;
+}
+
+void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
+    KeptLineChecks* kept)
+{
+    if (!RunParameterLineMethod(frame, code, lineCount, kept))
+        RunInterpretedLinesWith(frame, methodId, code, lineCount, kept);
 }
 
 int64_t ParameterLineMethodsRun()

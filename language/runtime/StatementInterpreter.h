@@ -131,6 +131,10 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
 // form gives up on, runs the ordinary way.
 void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
     KeptLineChecks* checks);
+// Its quick way alone: the method's one line run from its form when
+// nothing could see the call; false, nothing run, when the method takes
+// the statement loop (RunInterpretedLinesWith).
+bool RunParameterLineMethod(MethodFrame* frame, Handle code, int16_t lineCount, KeptLineChecks* checks);
 // How many calls RunInterpretedMethodInPlace ran from their one line's
 // form (tests compare the ways).
 int64_t ParameterLineMethodsRun();

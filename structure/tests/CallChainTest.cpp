@@ -132,6 +132,75 @@ TEST_F(CallChainTest, ADeepChainKeepsEveryFrameAcrossItsGrowth)
         }
     }
 }
+// A call that nothing looks at while it runs passes the chain: at every
+// depth (the entries' storage full or not) the chain is left as the push
+// and the pop of its entry leave it: the change counter, each entry's key
+// and saved set, the count and the title's keep flag. Compiled code and a
+// process without a chain leave everything alone.
+TEST_F(CallChainTest, ACallPassingTheChainLeavesWhatItsPushAndPopLeave)
+{
+    constexpr int kDepth = 40;
+    struct Left {
+        int32_t counter = 0;
+        int32_t count = 0;
+        bool keepTitle = false;
+        std::vector<int32_t> keys;
+        std::vector<void*> locals;
+        bool operator==(const Left&) const = default;
+    };
+    auto leftBy = [](AStack& chain) {
+        Left left{chain.ChangeCounter(), chain.Count(), chain.KeepTitle(), {}, {}};
+        for (int32_t i = 0; i < chain.Count(); ++i) {
+            AStackEntry entry{};
+            EXPECT_TRUE(chain.GetFrame(i, &entry));
+            left.keys.push_back(entry.key);
+            // The top entry's set is the owner's current one.
+            left.locals.push_back(i + 1 < chain.Count() ? entry.locals : nullptr);
+        }
+        return left;
+    };
+    // The two chains get the same calls; the call at each depth pushes and
+    // pops its entry on the first and passes the second.
+    for (int depth = 0; depth <= kDepth; ++depth) {
+        SCOPED_TRACE(depth);
+        AStack pushed(&sProcess);
+        AStack passed(&sProcess);
+        for (AStack* chain : {&pushed, &passed}) {
+            sProcess.chain = chain;
+            chain->SetKeepTitle(true);
+            for (int i = 1; i <= depth; ++i) {
+                sProcess.locals = 100 + i;
+                ASSERT_EQ(PushBoundProcCallOnChain(i, reinterpret_cast<void*>(intptr_t(i)), Locals(100 + i)), chain);
+            }
+        }
+        sProcess.chain = &pushed;
+        (void)PopBoundProcCall(PushBoundProcCallOnChain(99, reinterpret_cast<void*>(99), Locals(7)));
+        sProcess.chain = &passed;
+        PassBoundProcCallOnChain(99, reinterpret_cast<void*>(99), Locals(7));
+        EXPECT_EQ(leftBy(passed), leftBy(pushed));
+        EXPECT_EQ(passed.Count(), depth);
+        // The next call's entry is keyed as after the pushed one.
+        for (AStack* chain : {&pushed, &passed}) {
+            sProcess.chain = chain;
+            ASSERT_EQ(PushBoundProcCallOnChain(50, reinterpret_cast<void*>(50), Locals(8)), chain);
+        }
+        EXPECT_EQ(passed.TopKey(), pushed.TopKey());
+        EXPECT_EQ(leftBy(passed), leftBy(pushed));
+        sProcess.chain = fChain.get();
+    }
+
+    const int32_t counter = fChain->ChangeCounter();
+    fChain->SetKeepTitle(true);
+    sProcess.compiled = true;
+    PassBoundProcCallOnChain(1, reinterpret_cast<void*>(1), Locals(1));
+    sProcess.compiled = false;
+    sProcess.chain = nullptr;
+    PassBoundProcCallOnChain(1, reinterpret_cast<void*>(1), Locals(1));
+    sProcess.chain = fChain.get();
+    EXPECT_EQ(fChain->ChangeCounter(), counter);
+    EXPECT_TRUE(fChain->KeepTitle());
+}
+
 // A call whose frame exists before its entry is pushed pushes it bound in
 // one step and takes it back in one step: every entry, key and saved set,
 // and the change counter, as the push and bind (and the unbind and pop)

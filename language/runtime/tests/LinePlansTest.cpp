@@ -10,6 +10,7 @@
 
 #include "LanguageTestStructure.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageProcessGlobals.h"
@@ -25,6 +26,7 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
+#include "structure/CallChain.h"
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -64,6 +66,35 @@ private:
     OwnedHandle fCode;
     int16_t fCount = 0;
 };
+
+// The method hooks that find "Compute total" by its name, in the access
+// group sComputeTotalGroup (0: none).
+int16_t sComputeTotalGroup = 0;
+MethodExecutionHooks FindingComputeTotal()
+{
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        *group = sComputeTotalGroup;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    return methods;
+}
+
+// The code hooks that load "Compute total" (sComputeTotal), the code
+// counted: the method is kept, its call lines keep what they found.
+CodeStructureHooks CountedComputeTotal()
+{
+    CodeStructureHooks code;
+    code.commandCount = [](void*) -> int16_t { return 971; };
+    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+        *lineCount = sComputeTotal->Count();
+        return sComputeTotal->Code();
+    };
+    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
+    return code;
+}
 
 class LinePlansTest : public ::testing::Test {
 protected:
@@ -114,9 +145,12 @@ protected:
     }
 
     // Runs the lines with the quick access on or off; the error and the
-    // variables left.
+    // variables left, and with a call chain, how far its change counter
+    // moved and the entries it holds.
     static std::string RunWay(const TextLines& lines, bool quick)
     {
+        AStack* const chain = CurrentCallChain();
+        const int32_t counter = chain != nullptr ? chain->ChangeCounter() : 0;
         ReleaseProcessVariables(CurrentProcessVariables());
         // A Real array of 10 elements and a Text array of 3 for the lines
         // that store into elements.
@@ -135,7 +169,9 @@ protected:
         EnableQuickVariableAccess(quick);
         const int16_t error = lines.Run();
         EnableQuickVariableAccess(true);
-        return "error " + std::to_string(error) + "\n" + Variables();
+        const std::string moved = chain != nullptr ? "chain " + std::to_string(chain->ChangeCounter() - counter)
+                + " " + std::to_string(chain->Count()) + "\n" : "";
+        return "error " + std::to_string(error) + "\n" + moved + Variables();
     }
 
     LanguageTestStructure fStructure;
@@ -382,55 +418,65 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             {"a:=Compute total(1)", "after:=1"}, "error ", true, false, 0},
         {"a parameter over zero", {"$0:=$1/0"}, {"a:=Compute total(1)", "after:=1"}, "error ", true, false, -1},
     };
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        *group = 0;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
-    for (const Case& c : cases) {
-        const TextLines body(c.body);
-        const TextLines lines(c.lines);
-        sComputeTotal = &body;
-        CodeStructureHooks code;
-        code.commandCount = [](void*) -> int16_t { return 971; };
-        code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-            *lineCount = sComputeTotal->Count();
-            return sComputeTotal->Code();
-        };
-        code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-        SetCodeStructureHooks(code);
-        SetMethodExecutionHooks(methods);
-        const std::string ordinary = RunWay(lines, /*quick=*/false);
-        EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
-        const int64_t runs = PlannedStatementRuns();
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
-        EXPECT_GT(PlannedStatementRuns(), runs) << c.what;
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
-        // With the code counted, the method's code, its lookup and its
-        // checked lines are kept from call to call: the same again.
-        code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-        SetCodeStructureHooks(code);
-        const int64_t inPlace = ProjectMethodsRunInPlace();
-        const int64_t epochsKept = CallEpochsKept;
-        const int64_t oneLine = ParameterLineMethodsRun();
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
-        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
-        if (c.oneLineForm >= 0)
-            EXPECT_EQ(ParameterLineMethodsRun() > oneLine, c.oneLineForm == 1) << c.what;
-        // The kept method's calls from call lines ran in one step.
-        EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, c.callLine) << c.what;
-        if (c.keepsChecks)
-            EXPECT_GT(CallEpochsKept, epochsKept) << c.what;
-        const int64_t inPlaceBefore = ProjectMethodsRunInPlace();
-        const int64_t oneLineBefore = ParameterLineMethodsRun();
-        EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
-        EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
-        EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
-        SetMethodExecutionHooks({});
-        SetCodeStructureHooks({});
-        sComputeTotal = nullptr;
+    const MethodExecutionHooks methods = FindingComputeTotal();
+    // Each case without a call chain and on one, with the runtime's chain
+    // routines as the program installs them: the chain's counter moves as
+    // far whichever way the calls take.
+    static AStack* sChain = nullptr;
+    AStack processChain(nullptr);
+    CallChainHooks chainHooks = {};
+    InstallCallChainRuntimeHooks(&chainHooks);
+    chainHooks.currentChain = [](void*) { return sChain; };
+    SetCallChainHooks(chainHooks);
+    for (AStack* chain : {static_cast<AStack*>(nullptr), &processChain}) {
+        for (const Case& c : cases) {
+            sChain = chain;
+            const TextLines body(c.body);
+            const TextLines lines(c.lines);
+            sComputeTotal = &body;
+            CodeStructureHooks code;
+            code.commandCount = [](void*) -> int16_t { return 971; };
+            code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+                *lineCount = sComputeTotal->Count();
+                return sComputeTotal->Code();
+            };
+            code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+            SetCodeStructureHooks(code);
+            SetMethodExecutionHooks(methods);
+            const std::string ordinary = RunWay(lines, /*quick=*/false);
+            EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
+            const int64_t runs = PlannedStatementRuns();
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+            EXPECT_GT(PlannedStatementRuns(), runs) << c.what;
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+            // With the code counted, the method's code, its lookup and its
+            // checked lines are kept from call to call: the same again.
+            code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
+            SetCodeStructureHooks(code);
+            const int64_t inPlace = ProjectMethodsRunInPlace();
+            const int64_t epochsKept = CallEpochsKept;
+            const int64_t oneLine = ParameterLineMethodsRun();
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept)";
+            EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (kept, again)";
+            if (c.oneLineForm >= 0)
+                EXPECT_EQ(ParameterLineMethodsRun() > oneLine, c.oneLineForm == 1) << c.what;
+            // The kept method's calls from call lines ran in one step.
+            EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, c.callLine) << c.what;
+            if (c.keepsChecks)
+                EXPECT_GT(CallEpochsKept, epochsKept) << c.what;
+            const int64_t inPlaceBefore = ProjectMethodsRunInPlace();
+            const int64_t oneLineBefore = ParameterLineMethodsRun();
+            EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
+            EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
+            EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
+            SetMethodExecutionHooks({});
+            SetCodeStructureHooks({});
+            sComputeTotal = nullptr;
+            EXPECT_EQ(processChain.Count(), 0) << c.what;
+        }
     }
+    SetCallChainHooks({});
+    sChain = nullptr;
 }
 
 // A method that asks for a group: the user's rights are asked at every
@@ -457,26 +503,13 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
     const TextLines body({"$0:=$1+1"});
     sComputeTotal = &body;
     const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        *group = 7;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
+    sComputeTotalGroup = 7;
+    MethodExecutionHooks methods = FindingComputeTotal();
     methods.userInGroup = [](int16_t group, void*) {
         ++sRights.asks;
         return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
     };
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        *lineCount = sComputeTotal->Count();
-        return sComputeTotal->Code();
-    };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    // Counted: the method is kept, its call line keeps what it found.
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-    SetCodeStructureHooks(code);
+    SetCodeStructureHooks(CountedComputeTotal());
     SetMethodExecutionHooks(methods);
     for (const Case& c : cases) {
         auto run = [&](bool quick) {
@@ -489,6 +522,41 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what;
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what << " (again)";
     }
+    sComputeTotalGroup = 0;
+    SetMethodExecutionHooks({});
+    SetCodeStructureHooks({});
+    sComputeTotal = nullptr;
+}
+
+// A call line hands the method it runs in one step the stack it measured,
+// of which the frames between may take kCallLineFramesStack: with about
+// as much stack left as a method needs, the calls run, or are refused, as
+// the ordinary way runs or refuses them, in one step only where the
+// line's measure allows for those frames.
+int32_t sStackLeft = 0;
+
+TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
+{
+    const TextLines body({"$0:=$1+1"});
+    sComputeTotal = &body;
+    const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
+    MethodExecutionHooks methods = FindingComputeTotal();
+    methods.stackLeft = [](void*) { return sStackLeft; };
+    SetCodeStructureHooks(CountedComputeTotal());
+    SetMethodExecutionHooks(methods);
+    for (const int32_t left : {12000, 31000, kContextMethodStackNeed, 34000,
+             kContextMethodStackNeed + kCallLineFramesStack, 60000}) {
+        sStackLeft = left;
+        const std::string ordinary = RunWay(lines, /*quick=*/false);
+        const int64_t inPlace = ProjectMethodsRunInPlace();
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << left;
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << left << " (again)";
+        EXPECT_EQ(ProjectMethodsRunInPlace() > inPlace, left >= kContextMethodStackNeed + kCallLineFramesStack)
+            << left;
+    }
+    EXPECT_NE(RunWay(lines, /*quick=*/true).find("s 1 6 0 5"), std::string::npos);
+    sStackLeft = 12000;
+    EXPECT_NE(RunWay(lines, /*quick=*/true).find("error -9996"), std::string::npos);
     SetMethodExecutionHooks({});
     SetCodeStructureHooks({});
     sComputeTotal = nullptr;
