@@ -434,13 +434,9 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             const TextLines body(c.body);
             const TextLines lines(c.lines);
             sComputeTotal = &body;
-            CodeStructureHooks code;
-            code.commandCount = [](void*) -> int16_t { return 971; };
-            code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-                *lineCount = sComputeTotal->Count();
-                return sComputeTotal->Code();
-            };
-            code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+            // First with the code not counted: nothing is kept.
+            CodeStructureHooks code = CountedComputeTotal();
+            code.methodCodeChangeCount = nullptr;
             SetCodeStructureHooks(code);
             SetMethodExecutionHooks(methods);
             const std::string ordinary = RunWay(lines, /*quick=*/false);
