@@ -715,12 +715,14 @@ TEST_F(DatabasePropertiesTest, TheWebAndSoapPagesStoreTheWebServersSettings)
     const auto retype = [](int32_t erase, const std::string& text) {
         return Repeated(kBackspaceKey, erase) + TypedKeys(text);
     };
+    // The sample's start-up sets the web processes' maximum to 10, in
+    // its query settings check.
+    RunCheck("QuerySettingsCheck");
     Client first{"first", {}, {}};
     ASSERT_TRUE(Start(&first, "Alice", "alice-pw")) << first.output;
     Placed window;
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
-    // The sample's start-up sets the web processes' maximum to 10.
     ExpectSettings(settings, {"web 0 0 80 443 1 1 100 15 10 5 0.0.0.0 index.html WebFolder",
                                  "soap 1 A_WebService http://www.korvana.com/namespace/default proxy_",
                                  "pages 0 0 0 512"});

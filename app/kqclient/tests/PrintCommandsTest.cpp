@@ -68,6 +68,8 @@ size_t CountInk(const std::vector<uint32_t>& pixels)
 
 class PrintCommandsTest : public ServedSampleTest {
 protected:
+    PrintCommandsTest() { fSkippedChecks.clear(); }
+
     // The PDF files the printer spooled, oldest first.
     std::vector<std::string> SpooledFiles() const
     {

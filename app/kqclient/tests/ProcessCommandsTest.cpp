@@ -16,7 +16,10 @@
 
 namespace {
 
-class ProcessCommandsTest : public ServedSampleTest {};
+class ProcessCommandsTest : public ServedSampleTest {
+protected:
+    ProcessCommandsTest() { fSkippedChecks.clear(); }
+};
 
 TEST_F(ProcessCommandsTest, ThreeProcessesExchangeValuesPauseResumeAndDelayEachOther)
 {

@@ -111,7 +111,10 @@ void AskForArrayWrites(const std::string& folder)
     std::ofstream(folder + "/tmp/kq-highlight-transaction") << "on";
 }
 
-class QuerySettingsSampleTest : public ServedSampleTest {};
+class QuerySettingsSampleTest : public ServedSampleTest {
+protected:
+    QuerySettingsSampleTest() { fSkippedChecks.clear(); }
+};
 
 TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyIntoSets)
 {
@@ -119,7 +122,10 @@ TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyInto
     ExpectOutputOnEveryRun(kQuerySettingsLines);
 }
 
-class QuerySettingsPostgresTest : public PostgresSampleTest {};
+class QuerySettingsPostgresTest : public PostgresSampleTest {
+protected:
+    QuerySettingsPostgresTest() { fSkippedChecks.clear(); }
+};
 
 TEST_F(QuerySettingsPostgresTest, TheSameSettingsHoldOverPostgres)
 {

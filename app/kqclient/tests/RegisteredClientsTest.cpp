@@ -19,6 +19,10 @@ namespace registered_clients_test {
 
 class RegisteredClientsTest : public ServedSampleTest {
 protected:
+    // The waiting client waits in the print settings the start-up's
+    // printing check shows.
+    RegisteredClientsTest() { RunCheck("PrintCheck"); }
+
     // Starts kqclient as the user with folders of its own under the test's
     // folder (so that two copies run side by side) and the check file in
     // its temporary folder; 0 when it runs.

@@ -135,8 +135,10 @@ protected:
     // the file "kq-sample-checks" in the client's temporary folder (the
     // last TMPDIR of the environment) asks for that.
     // With quick, the file "kq-sample-quick" there as well asks the start-up
-    // to run none of its checks.
-    static void AskForSampleChecks(const std::vector<std::string>& environment, bool quick = false)
+    // to run none of its checks; "kq-sample-skip-" and a name there skips
+    // that check alone.
+    static void AskForSampleChecks(const std::vector<std::string>& environment, bool quick = false,
+        const std::vector<std::string>& skipped = {})
     {
         std::string folder;
         for (const std::string& entry : environment)
@@ -148,6 +150,8 @@ protected:
         std::ofstream(folder + "/kq-sample-checks") << "on";
         if (quick)
             std::ofstream(folder + "/kq-sample-quick") << "on";
+        for (const std::string& check : skipped)
+            std::ofstream(folder + "/kq-sample-skip-" + check) << "on";
     }
 
     // Starts kqclient as RunClient does, with the options given after the
@@ -186,7 +190,7 @@ protected:
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
-        AskForSampleChecks(environment, fQuickStart);
+        AskForSampleChecks(environment, fQuickStart, fSkippedChecks);
         NativeSpawnRequest request;
         request.arguments = {fProgram, "--headless", "--server",
             "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
@@ -444,4 +448,11 @@ protected:
     // Set before the client starts: the sample's start-up runs none of its
     // checks (a test that needs none of what they do or print).
     bool fQuickStart = false;
+    // Set before the client starts: the start-up checks it skips. By
+    // default the four costliest, whose results only a few tests read
+    // (those empty the list).
+    std::vector<std::string> fSkippedChecks = {"SpellingCheck", "ProcessesCheck", "PrintCheck", "QuerySettingsCheck"};
+    // Set before the client starts: the test needs what the start-up check
+    // named does, which it runs then.
+    void RunCheck(const std::string& check) { std::erase(fSkippedChecks, check); }
 };

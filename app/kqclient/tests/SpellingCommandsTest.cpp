@@ -11,7 +11,10 @@
 
 namespace {
 
-class SpellingCommandsTest : public ServedSampleTest {};
+class SpellingCommandsTest : public ServedSampleTest {
+protected:
+    SpellingCommandsTest() { fSkippedChecks.clear(); }
+};
 
 TEST_F(SpellingCommandsTest, TheSampleOpensTheEnglishDictionaryAndNotAnUnknownOne)
 {
