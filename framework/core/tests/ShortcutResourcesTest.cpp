@@ -21,6 +21,7 @@ public:
     uint8_t optionBits = 0;
 };
 
+namespace ShortcutResourcesTest_local {
 namespace {
 
 constexpr uint32_t kXKEY = FourCC("XKEY");
@@ -184,3 +185,5 @@ TEST_F(ShortcutResourcesTest, OnlyEntriesInsideTheResourceAreRead)
 }
 
 }
+
+} // namespace ShortcutResourcesTest_local

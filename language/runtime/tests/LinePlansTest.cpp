@@ -32,6 +32,8 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+namespace LinePlansTest_local {
+
 namespace {
 
 class TextLines;
@@ -1012,3 +1014,5 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
 }
 
 } // namespace
+
+} // namespace LinePlansTest_local
