@@ -18,6 +18,8 @@
 
 #include <cstring>
 
+namespace WindowCompositingTest_local {
+
 namespace {
 
 constexpr uint32_t kBlue = 0xFF3060C0u;
@@ -296,3 +298,5 @@ TEST_F(WindowCompositingTest, SceneMatchesTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace WindowCompositingTest_local

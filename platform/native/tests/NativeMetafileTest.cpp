@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace NativeMetafileTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -359,3 +361,5 @@ TEST(NativeMetafileTest, EmfFromPlainWinMetafileBitsEmbedsTheMetafileWithItsFram
 }
 
 } // namespace
+
+} // namespace NativeMetafileTest_local

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace NativeTextLayoutTest_local {
+
 namespace {
 
 const uint16_t* Units(const std::u16string& text)
@@ -348,3 +350,5 @@ TEST(NativeTextLayout, DrawTextWrapsThaiAndCjkAtLegalPoints)
 }
 
 } // namespace
+
+} // namespace NativeTextLayoutTest_local

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace TbMenusTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -185,3 +187,5 @@ TEST_F(TbMenusTest, InsertedItemsAndStylesKeepEachItemsEnableStateOnBothSidesOfI
     EXPECT_TRUE(TbIsMenuItemEnabled(menu, 36));
     TbDisposeMenu(menu);
 }
+
+} // namespace TbMenusTest_local
