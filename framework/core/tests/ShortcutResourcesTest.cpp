@@ -12,7 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-// The window layer's shortcut, reduced to what the loader hands over.
+// The window layer's shortcut, reduced to what the loader hands over. It
+// completes the class the header declares, so it stays outside this file's
+// namespace.
 class VShortcut : public VObject {
 public:
     int32_t command = 0;
@@ -22,6 +24,7 @@ public:
 };
 
 namespace ShortcutResourcesTest_local {
+
 namespace {
 
 constexpr uint32_t kXKEY = FourCC("XKEY");
