@@ -18,8 +18,6 @@
 
 #include <cstring>
 
-namespace WindowCompositingTest_local {
-
 namespace {
 
 constexpr uint32_t kBlue = 0xFF3060C0u;
@@ -298,5 +296,3 @@ TEST_F(WindowCompositingTest, SceneMatchesTheGoldenImage)
 }
 
 } // namespace
-
-} // namespace WindowCompositingTest_local

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace NativeMetafileTest_local {
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -361,5 +359,3 @@ TEST(NativeMetafileTest, EmfFromPlainWinMetafileBitsEmbedsTheMetafileWithItsFram
 }
 
 } // namespace
-
-} // namespace NativeMetafileTest_local

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace NativeTextLayoutTest_local {
-
 namespace {
 
 const uint16_t* Units(const std::u16string& text)
@@ -350,5 +348,3 @@ TEST(NativeTextLayout, DrawTextWrapsThaiAndCjkAtLegalPoints)
 }
 
 } // namespace
-
-} // namespace NativeTextLayoutTest_local

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <string>
 
-namespace TbMenusTest_local {
-
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -187,5 +185,3 @@ TEST_F(TbMenusTest, InsertedItemsAndStylesKeepEachItemsEnableStateOnBothSidesOfI
     EXPECT_TRUE(TbIsMenuItemEnabled(menu, 36));
     TbDisposeMenu(menu);
 }
-
-} // namespace TbMenusTest_local
