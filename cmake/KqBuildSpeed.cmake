@@ -13,9 +13,17 @@
 #   at a time as one translation unit, so that their common headers are
 #   parsed and their inline code instantiated once per batch. The client's
 #   libraries stay one object per source: the program's start-up test reads
-#   its link map to list the sources whose objects it leaves out. A source
-#   whose file-local names clash with another's is listed in
-#   cmake/unity-skip.txt and compiles on its own.
+#   its link map to list the sources whose objects it leaves out. Test
+#   sources whose file-local names would clash keep them in a namespace
+#   named after the file (FooTest_local). A source whose file-local names
+#   still clash with another's is listed in cmake/unity-skip.txt and
+#   compiles on its own. A batch keeps its sources in file order, but
+#   CMake links a target's batches last first; cmake/unity-batches.txt
+#   names the test programs whose batches link in file order, so that their
+#   tests register in the order they had with one object per source, and
+#   the sources that must go in another batch than some of their target's
+#   (a header each takes defines the same name, or a name the other's calls
+#   would bind to instead).
 # KQ_FUZZ (top CMakeLists.txt): libFuzzer's coverage instrumentation goes
 #   only into the fuzz targets and the libraries they link; every other
 #   target keeps the sanitizers alone.
@@ -80,6 +88,88 @@ function(kq_unity_skip_list out)
     set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
+# The entries of cmake/unity-batches.txt: absolute paths (a folder's ends
+# with a slash) and where each sends its sources ("in-order", "new-batch"
+# or "batch=NAME"), in the same order.
+function(kq_unity_batch_list out_paths out_places)
+    set(list_file ${PROJECT_SOURCE_DIR}/cmake/unity-batches.txt)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+    file(STRINGS ${list_file} lines)
+    set(paths)
+    set(places)
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "#.*" "" line "${line}")
+        string(STRIP "${line}" line)
+        if(line)
+            if(NOT line MATCHES "^([^ \t]+)[ \t]+(in-order|new-batch|batch=[A-Za-z0-9_]+)([ \t]|$)")
+                message(FATAL_ERROR "cmake/unity-batches.txt: no in-order, new-batch or batch=NAME in: ${line}")
+            endif()
+            list(APPEND paths ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+            list(APPEND places ${CMAKE_MATCH_2})
+        endif()
+    endforeach()
+    set(${out_paths} ${paths} PARENT_SCOPE)
+    set(${out_places} ${places} PARENT_SCOPE)
+endfunction()
+
+# Makes a target's batches itself, as CMake's groups, where
+# cmake/unity-batches.txt names any of its sources: in file order,
+# KQ_UNITY_BATCH_SIZE sources at a time as CMake's own batches, a new one
+# begun at a "new-batch" source, and the "batch=NAME" sources in a group of
+# that name. The groups link in the order of their first sources (CMake's
+# own batches link the last first), so that the tests register in file
+# order except for those of a named batch.
+function(kq_unity_groups target paths skipped batch_paths batch_places)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(places)
+    set(placed FALSE)
+    foreach(path IN LISTS paths)
+        set(place "-")
+        set(index 0)
+        # Only the target's own sources: a test program that borrows a
+        # source of another folder's tests takes none of that folder's
+        # entries.
+        string(FIND "${path}" "${source_dir}/" own)
+        if(own EQUAL 0)
+            foreach(entry IN LISTS batch_paths)
+                # A source's own entry wins over its folder's.
+                string(FIND "${path}" "${entry}" at)
+                if(path STREQUAL entry OR (entry MATCHES "/$" AND at EQUAL 0))
+                    list(GET batch_places ${index} place)
+                    set(placed TRUE)
+                    if(path STREQUAL entry)
+                        break()
+                    endif()
+                endif()
+                math(EXPR index "${index} + 1")
+            endforeach()
+        endif()
+        list(APPEND places ${place})
+    endforeach()
+    if(NOT placed)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+    set(batch 0)
+    set(filled ${KQ_UNITY_BATCH_SIZE})
+    foreach(path place IN ZIP_LISTS paths places)
+        if(path IN_LIST skipped)
+            continue()
+        endif()
+        if(place MATCHES "^batch=(.+)")
+            set(group ${CMAKE_MATCH_1})
+        else()
+            if(place STREQUAL "new-batch" OR filled GREATER_EQUAL KQ_UNITY_BATCH_SIZE)
+                math(EXPR batch "${batch} + 1")
+                set(filled 0)
+            endif()
+            math(EXPR filled "${filled} + 1")
+            set(group batch${batch})
+        endif()
+        set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
+    endforeach()
+endfunction()
+
 # Applies the options to every target defined so far; called once, last.
 function(kq_apply_build_speedups)
     kq_collect_targets(${PROJECT_SOURCE_DIR} targets)
@@ -109,6 +199,7 @@ function(kq_apply_build_speedups)
             kq_link_closure(kqclient client_libraries)
         endif()
         kq_unity_skip_list(unity_skip)
+        kq_unity_batch_list(unity_batch_paths unity_batch_places)
     endif()
     # C++ sources only: a C file of a library must not take these headers.
     set(library_headers)
@@ -139,9 +230,11 @@ function(kq_apply_build_speedups)
                 (type STREQUAL "STATIC_LIBRARY" AND NOT t IN_LIST client_libraries)))
             set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KQ_UNITY_BATCH_SIZE})
             get_target_property(source_dir ${t} SOURCE_DIR)
+            set(paths)
             set(skipped)
             foreach(source IN LISTS sources)
                 cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+                list(APPEND paths ${path})
                 foreach(entry IN LISTS unity_skip)
                     # A folder's entry ends with a slash: all its sources.
                     string(FIND "${path}" "${entry}" at)
@@ -155,6 +248,7 @@ function(kq_apply_build_speedups)
                 set_source_files_properties(${skipped} TARGET_DIRECTORY ${t}
                     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             endif()
+            kq_unity_groups(${t} "${paths}" "${skipped}" "${unity_batch_paths}" "${unity_batch_places}")
         endif()
     endforeach()
 endfunction()

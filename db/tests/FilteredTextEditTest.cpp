@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace FilteredTextEditTest_local {
+
 namespace {
 
 std::u16string U(const char* text)
@@ -441,3 +443,5 @@ TEST_F(FilteredEditTest, ValuesAreShownThroughTheirFilters)
 }
 
 } // namespace
+
+} // namespace FilteredTextEditTest_local

@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+namespace SelectionCacheTest_local {
+
 namespace {
 
 using SelectionCacheTest = DbServerTest;
@@ -268,3 +270,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, SelectionCacheTest, testing::Values(false, 
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "OtherOrder" : "SameOrder"; });
 
 } // namespace
+
+} // namespace SelectionCacheTest_local

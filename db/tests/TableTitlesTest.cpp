@@ -13,6 +13,8 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/VTableDef.h"
 
+namespace TableTitlesTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -148,3 +150,5 @@ TEST(SelectFieldKeyFilter, OnlyReturnOnTheFieldListAccepts)
 }
 
 } // namespace
+
+} // namespace TableTitlesTest_local

@@ -7,6 +7,8 @@
 
 #include "framework/core/VStr.h"
 
+namespace TextPatternsTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -87,3 +89,5 @@ TEST(TextPatterns, HttpDates)
 }
 
 } // namespace
+
+} // namespace TextPatternsTest_local

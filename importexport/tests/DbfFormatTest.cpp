@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace DbfFormatTest_local {
+
 namespace dbfformattest {
 
 std::vector<uint8_t> Bytes(const std::string& text)
@@ -58,3 +60,5 @@ TEST(DbfFormatTest, ColumnsRecordsAndWhatDoesNotFit)
     // Descriptors that run past the bytes.
     EXPECT_EQ(ReadDBFDocument(Bytes(dbf.substr(0, 100)), layout, &document), kReadEndOfData);
 }
+
+} // namespace DbfFormatTest_local

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace IE_SettingsTest_local {
+
 namespace iesettingstest {
 
 IE_Settings Sample()
@@ -95,3 +97,5 @@ TEST(IE_SettingsTest, CutOrUnknownStreamsAreRefused)
         EXPECT_FALSE(problem.empty()) << name;
     }
 }
+
+} // namespace IE_SettingsTest_local

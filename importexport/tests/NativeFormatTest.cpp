@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace NativeFormatTest_local {
+
 namespace nativeformattest {
 
 std::vector<uint8_t> Bytes(const std::string& text)
@@ -49,3 +51,5 @@ TEST(NativeFormatTest, HeadersAndRecordsReadBackAndCountsAreKept)
     EXPECT_EQ(ReadNativeDocument(Bytes(other), &document), -1);
     EXPECT_EQ(ReadNativeDocument(Bytes("KQIF" + two.substr(4)), &document), -1);
 }
+
+} // namespace NativeFormatTest_local

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace TextFormatsTest_local {
+
 namespace textformatstest {
 
 std::vector<uint8_t> Bytes(const std::string& text)
@@ -193,3 +195,5 @@ TEST(TextFormatsTest, SYLKCellsGatherIntoRowsByTheirY)
     WriteSYLKRecord(layout, {{"A", kColumnReal, 0}, {"B", kColumnPicture, 0}}, {"3,5", ""}, 4, &out);
     EXPECT_EQ(out, "C;Y4;X1;K3.5\rC;X2;K\r");
 }
+
+} // namespace TextFormatsTest_local

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+namespace ServerChoiceTest_local {
+
 namespace {
 
 using kqtest::KqServer;
@@ -259,3 +261,5 @@ TEST(ServerListFileTest, LongLinesAreReadInPiecesOf79Characters)
 }
 
 } // namespace
+
+} // namespace ServerChoiceTest_local

@@ -53,6 +53,8 @@
 #include <string>
 #include <vector>
 
+namespace EngineLanguageTest_local {
+
 namespace {
 
 struct TestMethod {
@@ -756,3 +758,5 @@ TEST_F(VTaskSchedulerTest, AFloaterTaskRunsTheEventLoopUntilItIsAskedToEnd)
 }
 
 } // namespace
+
+} // namespace EngineLanguageTest_local

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace PluginsTest_local {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -686,3 +688,5 @@ TEST_F(PluginsTest, FolderKindsMapToClientFolders)
 }
 
 } // namespace
+
+} // namespace PluginsTest_local

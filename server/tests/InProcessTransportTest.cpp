@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+namespace InProcessTransportTest_local {
+
 namespace {
 
 using InProcessTransportTest = ServerTest;
@@ -101,3 +103,5 @@ TEST_F(InProcessTransportTest, BytesAfterTheReplyAreReceivedExactly)
 }
 
 } // namespace
+
+} // namespace InProcessTransportTest_local

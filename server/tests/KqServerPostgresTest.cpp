@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+namespace KqServerPostgresTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -488,3 +490,5 @@ TEST_F(KqServerPostgresTest, AStoreThatCannotServeEndsTheServerWithAClearMessage
 }
 
 } // namespace
+
+} // namespace KqServerPostgresTest_local

@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+namespace KqServerRecordsTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -337,3 +339,5 @@ TEST_F(KqServerRecordsTest, AQueryAndASortRunTheirProgressExchangeOnTheLink)
 }
 
 } // namespace
+
+} // namespace KqServerRecordsTest_local

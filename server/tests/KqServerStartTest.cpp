@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace KqServerStartTest_local {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,3 +132,5 @@ TEST(KqServerStart, APortInUseIsNamedAsSuch)
 }
 
 } // namespace
+
+} // namespace KqServerStartTest_local

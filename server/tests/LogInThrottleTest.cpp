@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LogInThrottleTest_local {
+
 namespace {
 
 TEST(LogInThrottleTest, WaitsDoubleAfterTheFreeFailuresUpToTheBound)
@@ -56,3 +58,5 @@ TEST(LogInThrottleTest, ALinkAndANameWaitApartAndASuccessClearsBoth)
 }
 
 } // namespace
+
+} // namespace LogInThrottleTest_local

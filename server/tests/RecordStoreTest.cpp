@@ -30,6 +30,8 @@
 #include <map>
 #include <thread>
 
+namespace RecordStoreTest_local {
+
 namespace {
 
 class Resources : public VStructureSource {
@@ -808,3 +810,5 @@ INSTANTIATE_TEST_SUITE_P(Stores, RecordStoreTest, ::testing::Values(StoreKind::k
     [](const ::testing::TestParamInfo<StoreKind>& info) {
         return std::string(info.param == StoreKind::kSqlite ? "Sqlite" : "Postgres");
     });
+
+} // namespace RecordStoreTest_local

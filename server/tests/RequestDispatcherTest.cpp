@@ -11,6 +11,8 @@
 
 #include "framework/core/ByteSwap.h"
 
+namespace RequestDispatcherTest_local {
+
 namespace {
 
 constexpr uint32_t kText = FourCC("TEXT");
@@ -424,3 +426,5 @@ TEST_F(RequestDispatcherTest, ClientNumbersAreBoundedAndTheSearchEnds)
             fDispatcher->DisconnectClient(client);
     }
 }
+
+} // namespace RequestDispatcherTest_local

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace SampleRecordsTextTest_local {
+
 namespace sample_records_text_test {
 
 const char* const kTables =
@@ -150,3 +152,5 @@ TEST_F(SampleRecordsTextTest, AFaultStopsTheReadingAtItsLine)
 }
 
 } // namespace sample_records_text_test
+
+} // namespace SampleRecordsTextTest_local

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerAccessTest_local {
+
 namespace {
 
 // The sample's tables.
@@ -416,3 +418,5 @@ TEST(KqServerFilesTest, FilesAreTheOwnersAloneAndTheTemporaryFolderGoesOnSigterm
 }
 
 } // namespace
+
+} // namespace ServerAccessTest_local

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerAggregateRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kAggCustomers = 1;
@@ -204,3 +206,5 @@ TEST_F(AggregateRequestsTest, RefusesWhatNamesNoNumericFieldOrIsCut)
 }
 
 } // namespace
+
+} // namespace ServerAggregateRequestsTest_local

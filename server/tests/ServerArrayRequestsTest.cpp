@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerArrayRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -278,3 +280,5 @@ TEST_F(ArrayRequestsTest, BadTransfersStoreNothing)
 }
 
 } // namespace
+
+} // namespace ServerArrayRequestsTest_local

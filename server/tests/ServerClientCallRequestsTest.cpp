@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerClientCallRequestsTest_local {
+
 namespace server_client_calls_test {
 
 constexpr int16_t kExecOnServer = 146;
@@ -170,3 +172,5 @@ TEST_F(ServerClientCallRequestsTest, MalformedRequestsAndTooManyWaitingCallsAreR
 }
 
 } // namespace server_client_calls_test
+
+} // namespace ServerClientCallRequestsTest_local

@@ -17,6 +17,8 @@
 
 #include <string>
 
+namespace ServerMessagesRefreshTest_local {
+
 namespace {
 
 constexpr uint32_t kText = FourCC("TEXT");
@@ -193,3 +195,5 @@ TEST_F(ServerMessagesRefreshTest, AnUnknownDefinitionIsLookedForAfterAFreshSynch
 }
 
 } // namespace
+
+} // namespace ServerMessagesRefreshTest_local

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerQueryRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kPeople = 1;
@@ -1158,3 +1160,5 @@ TEST_F(IndexedQueryTest, SortsOrderAsTheRecordsSay)
         }
     }
 }
+
+} // namespace ServerQueryRequestsTest_local

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerRecordRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -583,3 +585,5 @@ TEST_F(RecordRequestsTest, PrefetchedRowsCarryWhatTheFullReadOfEachImageGives)
 }
 
 } // namespace
+
+} // namespace ServerRecordRequestsTest_local

@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+namespace ServerResourceCacheTest_local {
+
 namespace {
 
 constexpr uint32_t kText = FourCC("TEXT");
@@ -702,3 +704,5 @@ TEST_F(MalformedReplyTest, ShortSmallRepliesAreErrors)
 }
 
 } // namespace
+
+} // namespace ServerResourceCacheTest_local

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerSaveRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -477,3 +479,5 @@ TEST_F(SaveRequestsTest, SequenceNumberAdvancesOnlyForACreation)
 }
 
 } // namespace
+
+} // namespace ServerSaveRequestsTest_local

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerSelectionRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -188,3 +190,5 @@ TEST_F(SelectionRequestsTest, BitTablesBecomeSelections)
 }
 
 } // namespace
+
+} // namespace ServerSelectionRequestsTest_local

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerSemaphoreRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kSwapReplyWord = 39;
@@ -126,3 +128,5 @@ TEST_F(ServerSemaphoreRequestsTest, MalformedRequestsAreRefused)
 }
 
 } // namespace
+
+} // namespace ServerSemaphoreRequestsTest_local

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerSetRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -444,3 +446,5 @@ TEST_F(SetRequestsTest, BadRequestsGetTheirErrors)
 }
 
 } // namespace
+
+} // namespace ServerSetRequestsTest_local

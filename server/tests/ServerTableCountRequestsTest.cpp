@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerTableCountRequestsTest_local {
+
 namespace {
 
 constexpr int16_t kCustomers = 1;
@@ -124,3 +126,5 @@ TEST_F(TableCountRequestsTest, RefusesWhatNamesNoTable)
 }
 
 } // namespace
+
+} // namespace ServerTableCountRequestsTest_local

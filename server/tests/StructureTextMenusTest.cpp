@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace StructureTextMenusTest_local {
+
 namespace {
 
 constexpr uint32_t kList = 0x4C494241u;   // 'LIBA'
@@ -162,3 +164,5 @@ TEST(StructureTextMenusTest, FaultsAreRefusedWithTheirLine)
 }
 
 } // namespace
+
+} // namespace StructureTextMenusTest_local

@@ -28,6 +28,8 @@
 #include <sstream>
 #include <string>
 
+namespace StructureTextMethodsTest_local {
+
 namespace {
 
 constexpr const char* kDescription =
@@ -232,3 +234,5 @@ TEST(StructureTextMethodsTest, ToolWritesTheMethodsTheirCodeAndTheTablesAccess)
 }
 
 } // namespace
+
+} // namespace StructureTextMethodsTest_local

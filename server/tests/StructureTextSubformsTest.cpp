@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace StructureTextSubformsTest_local {
+
 namespace subform_text_test {
 
 // Two tables; the first has a subtable with forms, which has a subtable
@@ -264,3 +266,5 @@ TEST(StructureTextSubforms, TooManySubtableFormsAreRefusedBeforeAnythingIsBuilt)
 }
 
 } // namespace subform_text_test
+
+} // namespace StructureTextSubformsTest_local

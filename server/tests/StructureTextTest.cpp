@@ -41,6 +41,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace StructureTextTest_local {
+
 namespace {
 
 std::string ReadFile(const std::string& path)
@@ -1599,3 +1601,5 @@ TEST(StructureTextForms, AFormSizeLineStoresTheWindowSizeSettings)
         EXPECT_EQ(error, c.reason);
     }
 }
+
+} // namespace StructureTextTest_local

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace TcpEndpointTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -209,3 +211,5 @@ TEST_F(TcpEndpointTest, AKeptFrameGrowsToItsWholeLength)
 }
 
 } // namespace
+
+} // namespace TcpEndpointTest_local

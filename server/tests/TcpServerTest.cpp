@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace TcpServerTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -614,3 +616,5 @@ TEST_F(TcpServerBoundsTest, AnIdleServerDoesNotWake)
 }
 
 } // namespace
+
+} // namespace TcpServerTest_local

@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+namespace UsersTextTest_local {
+
 namespace {
 
 std::string Hash(const char* password)
@@ -155,3 +157,5 @@ TEST(UsersTextTest, ToolWritesAnOwnerOnlyUsersFileAndDocumentsIt)
 }
 
 } // namespace
+
+} // namespace UsersTextTest_local

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace WireBufferTest_local {
+
 namespace {
 
 TEST(WireBufferTest, WriterPutsNumbersInTheWireOrder)
@@ -50,3 +52,5 @@ TEST(WireBufferTest, ReaderStopsAtTheEndAndKeepsItsPlace)
 }
 
 } // namespace
+
+} // namespace WireBufferTest_local

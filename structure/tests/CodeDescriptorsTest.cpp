@@ -17,6 +17,8 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/VTableDef.h"
 
+namespace CodeDescriptorsTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -296,3 +298,5 @@ TEST_F(CodeDescriptorsTest, SubtableReferencesStreamAndBadPathsAreRefused)
 }
 
 } // namespace
+
+} // namespace CodeDescriptorsTest_local

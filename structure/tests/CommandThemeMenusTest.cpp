@@ -14,6 +14,8 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+namespace CommandThemeMenusTest_local {
+
 namespace {
 
 std::vector<uint8_t> HostStringList(const std::vector<std::string>& items)
@@ -193,3 +195,5 @@ TEST_F(CommandThemeMenusTest, ACommandNumberBelowOneGetsNoOtherCommandsName)
     EXPECT_EQ(Items(TbGetMenuHandle(10)), (std::vector<std::string>{" ", " "}));
     TbDisposeHandle(themes);
 }
+
+} // namespace CommandThemeMenusTest_local

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace UsersServerTest_local {
+
 namespace {
 
 using kqtest::KqServer;
@@ -577,3 +579,5 @@ TEST_F(UsersServerTest, AcceptedModuleLogsInThroughTheServerOnly)
 }
 
 } // namespace
+
+} // namespace UsersServerTest_local

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VXmlPrefsTest_local {
+
 using namespace xmltest;
 
 namespace {
@@ -482,3 +484,5 @@ TEST(VXmlPrefs, AttachDocument)
     EXPECT_EQ(prefs.Dom().Document(), nullptr);
     copy->release();
 }
+
+} // namespace VXmlPrefsTest_local

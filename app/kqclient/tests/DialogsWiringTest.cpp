@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+namespace DialogsWiringTest_local {
+
 namespace {
 
 // As the form golden images: anti-aliased text may move by font version.
@@ -837,3 +839,5 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
         }
     }
 }
+
+} // namespace DialogsWiringTest_local

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+namespace ListFormsTest_local {
+
 namespace list_forms_test {
 
 using namespace kqtest;
@@ -829,3 +831,5 @@ TEST_F(ListOpenedRecordsTest, TheListIsTheProcesssCurrentFormWhileItShows)
 }
 
 } // namespace list_forms_test
+
+} // namespace ListFormsTest_local

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ProcessSchedulerTest_local {
+
 namespace {
 
 std::vector<std::string> sTrace;
@@ -541,3 +543,5 @@ TEST_F(SchedulerDutiesTest, TheStepPollsTheConnectionsComponent)
 }
 
 } // namespace
+
+} // namespace ProcessSchedulerTest_local

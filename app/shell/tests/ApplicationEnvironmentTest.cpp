@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ApplicationEnvironmentTest_local {
+
 namespace {
 
 std::vector<std::string> sCalls;
@@ -353,3 +355,5 @@ TEST_F(ApplicationEnvironmentTest, EditItemsAreDisabledWhileTheEnvironmentIsInFr
     EXPECT_EQ(sStates[25], 1) << "at the top level, for a group member";
     EXPECT_EQ(sStates[0], 255) << "left alone";
 }
+
+} // namespace ApplicationEnvironmentTest_local

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace ApplicationMenuBarsTest_local {
+
 namespace application_menu_bars_test {
 
 constexpr uint32_t kListType = 0x4C494241u;   // 'LIBA'
@@ -551,3 +553,5 @@ TEST(MenuIdPoolTest, AFullPoolGivesNoIdRatherThanOneInUse)
     for (const int16_t id : ids)
         FreeMenuId(id);
 }
+
+} // namespace ApplicationMenuBarsTest_local

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace ClipboardWindowEventsTest_local {
+
 namespace {
 
 class ClipboardWindowEventsTest : public ShellWindowTest {
@@ -92,3 +94,5 @@ TEST_F(ClipboardWindowEventsTest, PressesUpdatesRedrawsAndTheCloseReachTheWindow
 }
 
 } // namespace
+
+} // namespace ClipboardWindowEventsTest_local

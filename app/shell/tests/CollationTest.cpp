@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace CollationTest_local {
+
 namespace {
 
 constexpr uint32_t kTri2 = 0x54524932u;   // 'TRI2'
@@ -194,3 +196,5 @@ TEST(CollationTest, TheCharacterTablesFollowTheComparison)
         EXPECT_EQ(tables.upper[c.c], c.upper) << int(c.c);
     }
 }
+
+} // namespace CollationTest_local

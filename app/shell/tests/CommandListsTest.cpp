@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace CommandListsTest_local {
+
 namespace {
 
 TEST(CommandListsTest, HiddenCommandsAndEmptyThemesAreLeftOutAndTheListsSortByName)
@@ -181,3 +183,5 @@ TEST(CommandListsTest, KeptListsLoadFromTheResourceChain)
 }
 
 } // namespace
+
+} // namespace CommandListsTest_local

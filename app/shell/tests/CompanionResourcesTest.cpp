@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace CompanionResourcesTest_local {
+
 namespace {
 
 class CompanionResourcesTest : public testing::Test {
@@ -72,3 +74,5 @@ TEST_F(CompanionResourcesTest, CompanionsLiveUnderTheTypeOfTheirOwnersId)
     EXPECT_NE(GetCompanionResource(stranger, 1), nullptr);
     TbDisposeHandle(stranger);
 }
+
+} // namespace CompanionResourcesTest_local

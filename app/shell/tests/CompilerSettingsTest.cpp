@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace CompilerSettingsTest_local {
+
 TEST(CompilerSettingsTest, ThePageReadsAndWritesTheOptions)
 {
     const CompilerPage defaults = CompilerPageOfOptions(DefaultCompilerOptions());
@@ -147,3 +149,5 @@ TEST(CompilerSettingsTest, NamesAreTakenWithThePrefixOrRefusedWithTheReason)
     DecodeCompilerMethodNames(record.data(), record.size() - 1, names);
     EXPECT_EQ(names[0], "Compiler_Variables");
 }
+
+} // namespace CompilerSettingsTest_local

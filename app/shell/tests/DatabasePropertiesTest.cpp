@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace DatabasePropertiesTest_local {
+
 namespace database_properties_test {
 
 TEST(DatabasePropertiesTest, TimeSlidersMapPositionsToTimeoutsAndBack)
@@ -424,3 +426,5 @@ TEST(DatabasePropertiesTest, ThePreferencesEventRunsThePreferencesCommand)
 }
 
 } // namespace database_properties_test
+
+} // namespace DatabasePropertiesTest_local

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace DesignWindowsMenuTest_local {
+
 namespace {
 
 WindowPtr TitledWindow(const std::string& title)
@@ -55,3 +57,5 @@ TEST(DesignWindowsMenuTest, EachKindIsAGroupInTheOrderOfItsTitles)
         if (object.window != nullptr)
             TbDisposeWindow(object.window);
 }
+
+} // namespace DesignWindowsMenuTest_local

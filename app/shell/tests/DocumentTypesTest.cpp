@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace DocumentTypesTest_local {
+
 namespace {
 
 uint32_t CodeOf(const std::string& name)
@@ -74,3 +76,5 @@ TEST_F(DocumentTypesTest, ALaterTableReplacesTheBuiltInOne)
     UnregisterDocumentTypeTable();
     EXPECT_EQ(FileExtensionForType(FourCC("XDOC")), 0u);
 }
+
+} // namespace DocumentTypesTest_local

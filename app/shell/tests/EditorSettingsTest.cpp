@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace EditorSettingsTest_local {
+
 TEST(EditorSettingsTest, RecordsReadWithinTheirRangesAndShortOnesAreRefused)
 {
     MethodEditorSettings method;
@@ -104,3 +106,5 @@ TEST(EditorSettingsTest, TheStylesAreTypedAsPairsOfStyleAndColour)
             EXPECT_EQ(value, i.value) << i.text;
     }
 }
+
+} // namespace EditorSettingsTest_local

@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace FramePlacementTest_local {
+
 namespace {
 
 bool Same(const Rect& a, const Rect& b)
@@ -96,3 +98,5 @@ TEST(FramePlacement, TheFolderFollowsTheConfigurationVariables)
     else
         unsetenv("XDG_CONFIG_HOME");
 }
+
+} // namespace FramePlacementTest_local

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace HelpFilesTest_local {
+
 namespace help_files_test {
 
 class NotedAlerts final : public HelpFilesDelegate {
@@ -174,3 +176,5 @@ TEST_F(HelpFilesTest, TheHelpFoldersDocumentsAreListedAndOpenFromTheirPaths)
 }
 
 } // namespace help_files_test
+
+} // namespace HelpFilesTest_local

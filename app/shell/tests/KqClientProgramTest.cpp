@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+namespace KqClientProgramTest_local {
+
 namespace {
 
 // A private runtime folder, removed with what is left in it.
@@ -353,3 +355,5 @@ TEST(KqClientProgram, ConnectsToTheServerAndReportsThatNoDatabaseCanBeOpened)
 }
 
 } // namespace
+
+} // namespace KqClientProgramTest_local

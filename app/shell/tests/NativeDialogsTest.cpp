@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace NativeDialogsTest_local {
+
 TEST(NativeDialogsTest, ThePrintDialogGetsThePreviewBoxOnlyWhileTheHookIsEnabled)
 {
     struct Case {
@@ -48,3 +50,5 @@ TEST(NativeDialogsTest, TheNextFileDialogsTypeIsTakenOnce)
     EXPECT_EQ(TakeNextFileDialogType(), 0x54455854u);
     EXPECT_EQ(TakeNextFileDialogType(), 0u) << "the dialog after it lists what it is given";
 }
+
+} // namespace NativeDialogsTest_local

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace PaletteMenusTest_local {
+
 TEST(PaletteMenusTest, TheColourAndPatternKindsAreTheFrameworksPalettesAndTheOthersNone)
 {
     struct Case {
@@ -26,3 +28,5 @@ TEST(PaletteMenusTest, TheColourAndPatternKindsAreTheFrameworksPalettesAndTheOth
         EXPECT_EQ(menu->GridCells(), c.cells);
     }
 }
+
+} // namespace PaletteMenusTest_local

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace PlatformServicesTest_local {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -473,3 +475,5 @@ TEST_F(ScratchFolderTest, IndexedStringsComeOutAsNativeText)
     TbUseResFile(previous);
     TbCloseResFile(refNum);
 }
+
+} // namespace PlatformServicesTest_local

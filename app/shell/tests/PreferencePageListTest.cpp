@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace PreferencePageListTest_local {
+
 namespace {
 
 std::string Describe(const std::vector<PreferencePageRow>& rows)
@@ -79,3 +81,5 @@ TEST(PreferencePageListTest, TheProgramsListShowsEveryPageOfTheDialog)
     TbCloseResFile(refNum);
     TbUseResFile(before);
 }
+
+} // namespace PreferencePageListTest_local

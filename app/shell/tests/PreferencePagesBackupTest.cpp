@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+namespace PreferencePagesBackupTest_local {
+
 namespace {
 
 class Folder {
@@ -195,3 +197,5 @@ TEST(PreferencePagesBackupTest, OlderWordsAndDamagedFilesAreReadAsThePartsSay)
 }
 
 } // namespace
+
+} // namespace PreferencePagesBackupTest_local

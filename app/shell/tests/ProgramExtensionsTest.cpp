@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+namespace ProgramExtensionsTest_local {
+
 namespace {
 
 constexpr uint32_t kTextType = 0x54455854;   // 'TEXT'
@@ -136,3 +138,5 @@ TEST(ProgramExtensionsTest, TheConnectionFileNamesTheServerToSearchFor)
     SetClientProgramFolder(nullptr);
     ASSERT_EQ(std::system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
 }
+
+} // namespace ProgramExtensionsTest_local

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace QuitSequenceTest_local {
+
 namespace {
 
 std::vector<std::string> sSteps;
@@ -442,3 +444,5 @@ TEST(SubtableSelections, AreReleasedThroughEveryLevel)
     ReleaseSubtableSelections(table.get(), nullptr, &ChildOf, &tree);
     ReleaseSubtableSelections(nullptr, TbNewHandle(4), &ChildOf, &tree);
 }
+
+} // namespace QuitSequenceTest_local

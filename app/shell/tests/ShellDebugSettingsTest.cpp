@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace ShellDebugSettingsTest_local {
+
 namespace {
 
 DebugSettings SettingsOf(const std::string& text)
@@ -52,3 +54,5 @@ TEST(ShellDebugSettings, TheSwitchesAreAnsweredToTheirReaders)
     EXPECT_TRUE(IsMdiMode());
     EXPECT_EQ(ExceptionHandlingSwitch(), 1);
 }
+
+} // namespace ShellDebugSettingsTest_local

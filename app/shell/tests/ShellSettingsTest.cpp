@@ -11,6 +11,8 @@
 #include <tuple>
 #include <unistd.h>
 
+namespace ShellSettingsTest_local {
+
 namespace {
 
 ShellSettingsFile FileOf(const std::string& text)
@@ -243,3 +245,5 @@ TEST(ShellSettingsWriterTest, SavesThroughAWholeFile)
     EXPECT_FALSE(SaveSettingsValue(path, "KQ_Station", "MDI", "bad\nvalue"));
     EXPECT_FALSE(SaveSettingsValue("", "KQ_Station", "MDI", "1"));
 }
+
+} // namespace ShellSettingsTest_local

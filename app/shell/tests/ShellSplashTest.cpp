@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace ShellSplashTest_local {
+
 namespace {
 
 class ShellSplashTest : public ShellWindowTest {
@@ -77,3 +79,5 @@ TEST_F(ShellSplashTest, ThePictureIsShownCentredUntilDestroyed)
     EXPECT_FALSE(IsSplashWindowShown());
     EXPECT_FALSE(DestroySplashWindow());
 }
+
+} // namespace ShellSplashTest_local

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ShellStartupTest_local {
+
 TEST(ShellStartup, ListsTheHookTablesLeftUnset)
 {
     std::unique_ptr<DisplayFrame> frame = OpenDisplayFrame(DisplayChoice::kHeadless, 640, 480);
@@ -63,3 +65,5 @@ TEST(ShellStartup, TheProgramFolderIsTheExecutablesFolder)
     EXPECT_NE(folder.back(), '/');
     EXPECT_TRUE(std::filesystem::exists(folder + "/kq_app_shell_tests"));
 }
+
+} // namespace ShellStartupTest_local

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ShellWindowServicesTest_local {
+
 namespace {
 
 bool Unset(const char* table)
@@ -52,3 +54,5 @@ TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
 }
 
 } // namespace
+
+} // namespace ShellWindowServicesTest_local

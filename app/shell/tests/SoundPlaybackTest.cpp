@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace SoundPlaybackTest_local {
+
 namespace sound_playback_test {
 
 void Big16(std::vector<uint8_t>* b, uint32_t v)
@@ -156,3 +158,5 @@ TEST(SoundPlaybackTest, WaveFilesGiveTheirPcmSamples)
 }
 
 } // namespace sound_playback_test
+
+} // namespace SoundPlaybackTest_local

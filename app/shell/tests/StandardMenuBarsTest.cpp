@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace StandardMenuBarsTest_local {
+
 namespace {
 
 std::string ItemText(MenuHandle menu, int16_t item)
@@ -489,3 +491,5 @@ TEST_F(MenuTrackingSchedulerTest, AnotherProcessKeepsCountingWhileAMenuIsOpen)
     EXPECT_EQ(EventPollSuspendCount, 0);
     EXPECT_FALSE(TbGetMenuTrackState().tracking);
 }
+
+} // namespace StandardMenuBarsTest_local

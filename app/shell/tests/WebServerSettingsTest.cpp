@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace WebServerSettingsTest_local {
+
 namespace web_server_settings_test {
 
 using Store = std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>>;
@@ -211,3 +213,5 @@ TEST(WebServerSettingsTest, TheUserSetSwitchStoresTheUserSet)
 }
 
 } // namespace web_server_settings_test
+
+} // namespace WebServerSettingsTest_local

@@ -7,6 +7,8 @@
 #include "app/shell/WindowProcedures.h"
 #include "platform/toolbox/TbPort.h"
 
+namespace WindowEventsTest_local {
+
 namespace {
 
 int16_t StartLoggingProcess()
@@ -202,3 +204,5 @@ TEST_F(ShellWindowTest, WindowsKeepTheLayersOfTheirClasses)
     EXPECT_TRUE(ActivateProcessWindow(document, false, false));
     EXPECT_TRUE(IsWindowActive(document));
 }
+
+} // namespace WindowEventsTest_local

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowProceduresTest_local {
+
 namespace {
 
 class WindowProceduresTest : public ShellWindowTest {
@@ -149,3 +151,5 @@ TEST(UnavailableCommands, ReportTheirErrorTheLanguagesWay)
     EXPECT_EQ(CommandHandlerFor(927), nullptr);
     LastLanguageError = 0;
 }
+
+} // namespace WindowProceduresTest_local

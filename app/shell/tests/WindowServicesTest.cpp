@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowServicesTest_local {
+
 namespace {
 
 // The buttons of the front window, for the mnemonic presses.
@@ -230,3 +232,5 @@ TEST_F(WindowServicesTest, ScreenRectanglesMoveUnderTheMenuBar)
     SetLayerOption53();
     EXPECT_TRUE(LayerOption53());
 }
+
+} // namespace WindowServicesTest_local

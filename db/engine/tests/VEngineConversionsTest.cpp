@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace VEngineConversionsTest_local {
+
 namespace {
 
 struct Seen {
@@ -125,3 +127,5 @@ TEST(VEngineTextHandleTest, TextsGoWholeInTheAskedCharacterSet)
 }
 
 } // namespace
+
+} // namespace VEngineConversionsTest_local

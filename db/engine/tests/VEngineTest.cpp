@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace VEngineTest_local {
+
 using namespace systemtest;
 
 namespace {
@@ -244,3 +246,5 @@ TEST_F(VEngineTest, EachRefreshMakesANewDesignResourceFileEvenWithoutAStructure)
 }
 
 } // namespace
+
+} // namespace VEngineTest_local

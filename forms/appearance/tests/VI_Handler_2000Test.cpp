@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+namespace VI_Handler_2000Test_local {
+
 namespace {
 
 class Look2000Test : public ControlSheetTest {
@@ -134,3 +136,5 @@ TEST_F(Look2000Test, HiddenThermometerAndPlainSplitterDrawNothing)
 }
 
 } // namespace
+
+} // namespace VI_Handler_2000Test_local

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace VCustomMenuTest_local {
+
 namespace {
 
 constexpr int16_t kDown = 145;
@@ -299,3 +301,5 @@ TEST_F(VCustomMenuTest, AnOpenColourMenuMatchesTheGoldenImage)
         ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; see " << written;
     }
 }
+
+} // namespace VCustomMenuTest_local

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace VFrameTextEditTest_local {
+
 namespace {
 
 std::u16string U(const char* text)
@@ -732,3 +734,5 @@ TEST_F(FrameTextEditLayoutTest, TruncationKeepsTheLongestBeginningThatFits)
         }
     }
 }
+
+} // namespace VFrameTextEditTest_local

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace VInputFilterTest_local {
+
 namespace {
 
 std::u16string U(const char* text)
@@ -240,3 +242,5 @@ TEST_F(FilteredFrameTest, WithoutAMaskOnlyAcceptedCharactersReachTheFrame)
 }
 
 } // namespace
+
+} // namespace VInputFilterTest_local

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace VTextMenuTest_local {
+
 namespace {
 
 // The numbers as the resource file hands them out: in the machine's order
@@ -266,3 +268,5 @@ TEST_F(VTextMenuTest, EmptyingTheListDeletesTheItemsOnlyWhenAsked)
     other.DeleteItems(true);
     EXPECT_EQ(other.GetItemCount(), 0);
 }
+
+} // namespace VTextMenuTest_local

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace BinaryTreeTest_local {
+
 namespace {
 
 // A node like the security layer's privilege records: 8 bytes of data whose
@@ -224,3 +226,5 @@ TEST(BinaryTreeTest, NoNodeMeansNoMemory)
 }
 
 } // namespace
+
+} // namespace BinaryTreeTest_local

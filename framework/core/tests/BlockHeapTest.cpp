@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+namespace BlockHeapTest_local {
+
 namespace {
 
 class BlockHeapTest : public testing::Test {
@@ -205,3 +207,5 @@ TEST_F(BlockHeapTest, ReleaseAllGivesEverythingBackAndTheHeapGrowsAgain)
 }
 
 } // namespace
+
+} // namespace BlockHeapTest_local

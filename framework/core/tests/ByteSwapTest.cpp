@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+namespace ByteSwapTest_local {
+
 namespace {
 
 struct ExtendedCase {
@@ -146,3 +148,5 @@ TEST(ByteSwapTest, ToolboxRangeSwapsLeaveAPartialItem)
 }
 
 } // namespace
+
+} // namespace ByteSwapTest_local

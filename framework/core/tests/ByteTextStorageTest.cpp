@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace ByteTextStorageTest_local {
+
 namespace {
 
 // Lifts the heap cap however the test ends.
@@ -85,3 +87,5 @@ TEST(ByteTextStorageTest, ClearWithShrinkCutsTheHandleToTheEmptiedSize)
 }
 
 } // namespace
+
+} // namespace ByteTextStorageTest_local

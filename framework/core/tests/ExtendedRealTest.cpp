@@ -14,6 +14,8 @@
 #include <limits>
 #include <random>
 
+namespace ExtendedRealTest_local {
+
 namespace {
 
 using Bytes10 = std::array<uint8_t, 10>;
@@ -220,3 +222,5 @@ TEST(ExtendedRealTest, AgreesWithTheProcessorsExtendedType)
 #endif
 
 } // namespace
+
+} // namespace ExtendedRealTest_local

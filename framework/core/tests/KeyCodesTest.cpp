@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace KeyCodesTest_local {
+
 namespace {
 
 TEST(KeyCodesTest, CharacterCodesOfSpecialKeys)
@@ -119,3 +121,5 @@ TEST(KeyCodesTest, HexDigitValues)
 }
 
 }
+
+} // namespace KeyCodesTest_local

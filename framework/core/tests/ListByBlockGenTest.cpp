@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace ListByBlockGenTest_local {
+
 namespace {
 
 // The list takes its blocks from the program's heap: one for each test.
@@ -119,3 +121,5 @@ TEST_F(ListByBlockGenTest, NoBlockMeansNoMemoryAndTheDestructorGivesBlocksBack)
 }
 
 } // namespace
+
+} // namespace ListByBlockGenTest_local

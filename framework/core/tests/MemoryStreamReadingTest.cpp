@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace MemoryStreamReadingTest_local {
+
 namespace {
 
 TEST(MemoryStreamReadingTest, ReadsStopAtTheEndOfTheData)
@@ -57,3 +59,5 @@ TEST(MemoryStreamReadingTest, PositionsAndFindsFollowTheErrorWord)
 }
 
 } // namespace
+
+} // namespace MemoryStreamReadingTest_local

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace ScalarValuesTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -837,3 +839,5 @@ TEST(ScalarValuesTest, CurrentDateAndTime)
 }
 
 } // namespace
+
+} // namespace ScalarValuesTest_local

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace SharedUniStringTest_local {
+
 namespace {
 
 const UniChar* U(const char16_t* text)
@@ -338,3 +340,5 @@ TEST(SharedUniStringTest, FormatHasNoFixedBound)
 }
 
 } // namespace
+
+} // namespace SharedUniStringTest_local

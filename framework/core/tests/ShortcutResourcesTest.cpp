@@ -12,7 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-// The window layer's shortcut, reduced to what the loader hands over.
+// The window layer's shortcut, reduced to what the loader hands over. It
+// completes the class the header declares, so it stays outside this file's
+// namespace.
 class VShortcut : public VObject {
 public:
     int32_t command = 0;
@@ -20,6 +22,8 @@ public:
     bool modifiers[4] = {};
     uint8_t optionBits = 0;
 };
+
+namespace ShortcutResourcesTest_local {
 
 namespace {
 
@@ -184,3 +188,5 @@ TEST_F(ShortcutResourcesTest, OnlyEntriesInsideTheResourceAreRead)
 }
 
 }
+
+} // namespace ShortcutResourcesTest_local

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StandardColorsTest_local {
+
 namespace {
 
 TEST(StandardColorsTest, TheTableWithoutALook)
@@ -91,3 +93,5 @@ TEST_F(LookAnswersTest, TheCurrentLookAnswersFonts)
 }
 
 }
+
+} // namespace StandardColorsTest_local

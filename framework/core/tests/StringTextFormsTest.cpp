@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+namespace StringTextFormsTest_local {
+
 namespace {
 
 std::string Ascii(const VString& s)
@@ -399,3 +401,5 @@ TEST_F(StringTextFormsTest, DisplayFormats)
 }
 
 } // namespace
+
+} // namespace StringTextFormsTest_local

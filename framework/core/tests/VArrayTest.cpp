@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace VArrayTest_local {
+
 namespace {
 
 std::vector<int32_t> Longs(const VArray& array)
@@ -472,3 +474,5 @@ TEST_F(VArrayTest, DataArrayFailedGrowthKeepsTheBytes)
 }
 
 } // namespace
+
+} // namespace VArrayTest_local

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace VArrayValueTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -964,3 +966,5 @@ TEST(VArrayValueResourceTest, StringListsLoadAndAppend)
 }
 
 } // namespace
+
+} // namespace VArrayValueTest_local

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace VBigLongTest_local {
+
 namespace {
 
 // The limits of 16 and 12 bytes, and a few values around the 32- and 64-bit
@@ -453,3 +455,5 @@ TEST(VBigLongTest, ValueWithoutBytesReadsZeroAndIgnoresWrites)
 }
 
 } // namespace
+
+} // namespace VBigLongTest_local

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+namespace VBlobTest_local {
+
 namespace {
 
 bool HoldsBytes(const VBlob& blob, const void* bytes, int32_t size)
@@ -117,3 +119,5 @@ TEST(VBlobTest, HasNoOrderAndNoConversions)
 }
 
 } // namespace
+
+} // namespace VBlobTest_local

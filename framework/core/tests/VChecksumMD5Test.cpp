@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace VChecksumMD5Test_local {
+
 namespace {
 
 std::string Hex(const uint8_t* digest)
@@ -152,3 +154,5 @@ TEST(VChecksumMD5Test, SameDigestComparesSixteenBytes)
 }
 
 } // namespace
+
+} // namespace VChecksumMD5Test_local

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VClicTest_local {
+
 namespace {
 
 TEST(VClicTest, OffsetMovesThePositionButNotTheStart)
@@ -186,3 +188,5 @@ TEST(VClicTest, CountingGoesThroughTheProgramsCounter)
 }
 
 } // namespace
+
+} // namespace VClicTest_local

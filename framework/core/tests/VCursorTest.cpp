@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace VCursorTest_local {
+
 using namespace systemtest;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(CursorVisibilityTest, HideShowAndObscure)
 }
 
 } // namespace
+
+} // namespace VCursorTest_local

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace VFileDialogFilterTest_local {
+
 namespace file_dialog_filter_test {
 
 class VFileDialogFilterTest : public testing::Test {
@@ -92,3 +94,5 @@ TEST_F(VFileDialogFilterTest, CodesTheTableLacksAreRegisteredWhileTheFilterLives
 }
 
 } // namespace file_dialog_filter_test
+
+} // namespace VFileDialogFilterTest_local

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace VHandleStreamVITTest_local {
+
 namespace {
 
 std::vector<uint8_t> Bytes(Handle h)
@@ -259,3 +261,5 @@ TEST_F(VHandleStreamVITTest, ObjectsGoThroughHandles)
 }
 
 } // namespace
+
+} // namespace VHandleStreamVITTest_local

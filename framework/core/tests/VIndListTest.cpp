@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace VIndListTest_local {
+
 namespace {
 
 std::string ItemText(const VIndList& list, int32_t index)
@@ -198,3 +200,5 @@ TEST_F(VIndListTest, FreeIndexesAreReused)
 }
 
 } // namespace
+
+} // namespace VIndListTest_local

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace VIndexedListTest_local {
+
 namespace {
 
 int gLiving = 0;
@@ -330,3 +332,5 @@ TEST_F(VIndexedListTest, AListIsAnUnorderedValueOfKindZero)
 }
 
 } // namespace
+
+} // namespace VIndexedListTest_local

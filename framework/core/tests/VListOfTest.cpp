@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace VListOfTest_local {
+
 namespace {
 
 template <typename List>
@@ -649,3 +651,5 @@ TEST_F(VListOfCursorTree, UpMovesDescentsAndClones)
 }
 
 } // namespace
+
+} // namespace VListOfTest_local

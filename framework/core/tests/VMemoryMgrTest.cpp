@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace VMemoryMgrTest_local {
+
 namespace {
 
 TEST(RawMemoryTest, MoveBlockOverlapsLikeACopyThroughATemporary)
@@ -162,3 +164,5 @@ TEST(VAutoDisposeTest, ReleaseGivesUpTheBlock)
 }
 
 } // namespace
+
+} // namespace VMemoryMgrTest_local

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace VMoneyTest_local {
+
 namespace {
 
 std::string Text(const VValue& v)
@@ -156,3 +158,5 @@ TEST(VMoneyTest, OtherSlotsKeepTheValueDefaults)
 }
 
 } // namespace
+
+} // namespace VMoneyTest_local

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace VObjectArrayTest_local {
+
 namespace {
 
 // An object that records its deletion.
@@ -120,3 +122,5 @@ TEST_F(VObjectArrayTest, AddAndCopyFromAreRefused)
 }
 
 } // namespace
+
+} // namespace VObjectArrayTest_local

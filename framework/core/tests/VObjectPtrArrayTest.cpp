@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace VObjectPtrArrayTest_local {
+
 namespace {
 
 int gLiving = 0;
@@ -155,3 +157,5 @@ TEST_F(VObjectPtrArrayTest, ANonStreamableElementIsRefused)
 }
 
 } // namespace
+
+} // namespace VObjectPtrArrayTest_local

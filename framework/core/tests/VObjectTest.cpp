@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace VObjectTest_local {
+
 namespace {
 
 std::vector<std::string> sMessages;
@@ -104,3 +106,5 @@ TEST(VObjectTest, ReleaseDeletesAtLastReference)
 }
 
 } // namespace
+
+} // namespace VObjectTest_local

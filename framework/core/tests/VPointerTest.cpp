@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+namespace VPointerTest_local {
+
 namespace {
 
 // A record followed by its type word, as a source holds it.
@@ -94,3 +96,5 @@ TEST(VPointerTest, HasNoOrderAndKindThirteen)
 }
 
 } // namespace
+
+} // namespace VPointerTest_local

@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace VProfilingCounterTest_local {
+
 namespace {
 
 // A counter that ticks once per microsecond and stands still until the test
@@ -211,3 +213,5 @@ TEST(BuildProfilingLogPathTest, RefusesAResultThatDoesNotFit)
 }
 
 }
+
+} // namespace VProfilingCounterTest_local

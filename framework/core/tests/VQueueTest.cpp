@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VQueueTest_local {
+
 namespace {
 
 int gLiving = 0;
@@ -54,3 +56,5 @@ TEST(VQueueTest, ClearingAndDestructionDeleteTheQueuedObjects)
 }
 
 } // namespace
+
+} // namespace VQueueTest_local

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VStackTest_local {
+
 namespace {
 
 int gLiving = 0;
@@ -92,3 +94,5 @@ TEST_F(VStackTest, ObjectStackDeletesWhatIsLeftOnIt)
 }
 
 } // namespace
+
+} // namespace VStackTest_local

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace VStreamTest_local {
+
 namespace {
 
 std::vector<uint8_t> Bytes(Handle h, int32_t size)
@@ -459,3 +461,5 @@ TEST(VStreamTest, TaggedEmptyValueWritesItsKind)
 }
 
 } // namespace
+
+} // namespace VStreamTest_local

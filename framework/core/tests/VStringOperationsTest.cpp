@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+namespace VStringOperationsTest_local {
+
 namespace {
 
 std::u16string Units(const VString& s)
@@ -373,3 +375,5 @@ TEST(VStringPrimitivesTest, BoundsAndTerminators)
 }
 
 } // namespace
+
+} // namespace VStringOperationsTest_local

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace VStringTest_local {
+
 namespace {
 
 // --- helpers ---
@@ -784,3 +786,5 @@ TEST(VStringTest, FlatFormsRoundTripAndAdvanceAlike)
 }
 
 } // namespace
+
+} // namespace VStringTest_local

@@ -31,7 +31,11 @@
 #include <unistd.h>
 #include <vector>
 
+namespace VSystemTest_local {
+
 using namespace systemtest;
+// Not the resource file tests' TestResource of the same name.
+using systemtest::TestResource;
 
 namespace {
 
@@ -763,3 +767,5 @@ TEST_F(VSystemTest, SwitchingDialectsNeedsTheInternationalManagers)
 }
 
 } // namespace
+
+} // namespace VSystemTest_local

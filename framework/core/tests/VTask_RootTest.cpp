@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+namespace VTask_RootTest_local {
+
 namespace {
 
 // A task of the root class alone, counting its idle passes.
@@ -154,3 +156,5 @@ TEST_F(VTaskRootTest, WindowsLeaveTheTaskWithoutBeingDeleted)
 }
 
 } // namespace
+
+} // namespace VTask_RootTest_local

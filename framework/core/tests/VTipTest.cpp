@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VTipTest_local {
+
 namespace {
 
 TEST(VTipTest, TheTipFlagStartsClearAndKeepsWhatIsSet)
@@ -29,3 +31,5 @@ TEST(VTipTest, ShowingWithoutEngineServicesIsHarmless)
 }
 
 } // namespace
+
+} // namespace VTipTest_local

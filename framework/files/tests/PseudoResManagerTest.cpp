@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace PseudoResManagerTest_local {
+
 namespace {
 
 constexpr uint32_t kText = FourCC("TEXT");
@@ -275,3 +277,5 @@ TEST_F(PseudoResManagerTest, ListsOfTheCurrentFile)
 }
 
 } // namespace
+
+} // namespace PseudoResManagerTest_local

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace VDesignResFileTest_local {
+
 namespace {
 
 constexpr uint32_t kText = FourCC("TEXT");
@@ -470,3 +472,5 @@ TEST(VDesignResFileWithoutHost, EveryOperationIsNeutral)
 }
 
 } // namespace
+
+} // namespace VDesignResFileTest_local

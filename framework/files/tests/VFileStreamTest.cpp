@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace VFileStreamTest_local {
+
 namespace {
 
 class VFileStreamTest : public ScratchFolderTest {
@@ -295,3 +297,5 @@ TEST_F(VFileStreamTest, DestroyingAnOpenWriterKeepsItsBytesAndFreesTheFile)
 }
 
 } // namespace
+
+} // namespace VFileStreamTest_local

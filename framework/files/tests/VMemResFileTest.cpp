@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace VMemResFileTest_local {
+
 namespace {
 
 constexpr uint32_t kData = FourCC("DATA");
@@ -717,3 +719,5 @@ TEST(VMemResFileImageLengthTest, TheLengthIsCountedIn64BitsToTheLastByte)
     }
     EXPECT_EQ(kMemResErrImageFull, kMemResErrMemory) << "a handle that cannot grow, as the format's memory error";
 }
+
+} // namespace VMemResFileTest_local

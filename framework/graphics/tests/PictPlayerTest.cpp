@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace PictPlayerTest_local {
+
 namespace {
 
 struct Canvas {
@@ -429,3 +431,5 @@ TEST(PictPlayerTest, ImageMagickPicturesMatchTheirPng)
     const ImageComparison comparison = CompareWithImage(canvas.bitmap, expected, 2);
     EXPECT_TRUE(comparison.Within({2, 0.0})) << comparison.differing << " of " << comparison.total;
 }
+
+} // namespace PictPlayerTest_local

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace PictureBridgeTest_local {
+
 using namespace imagetest;
 
 namespace {
@@ -345,3 +347,5 @@ TEST_F(PictureBridgeTest, AFrameTooLargeToRenderIsRefusedBeforeAllocating)
     EXPECT_TRUE(bitmap.IsEmpty());
     TbDisposeHandle(picture);
 }
+
+} // namespace PictureBridgeTest_local

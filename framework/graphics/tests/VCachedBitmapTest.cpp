@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace VCachedBitmapTest_local {
+
 using namespace imagetest;
 
 namespace {
@@ -347,3 +349,5 @@ TEST_F(VCachedBitmapTest, AColourIconBecomesAnAlphaBitmapThroughItsMask)
     EXPECT_TRUE(bitmap.IsEmpty());
     TbDisposeHandle(damaged);
 }
+
+} // namespace VCachedBitmapTest_local

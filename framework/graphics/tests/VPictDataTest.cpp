@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+namespace VPictDataTest_local {
+
 using namespace picturetest;
 
 namespace {
@@ -386,3 +388,5 @@ TEST_F(VPictDataTest, CloneDuplicatesTheHandle)
 }
 
 } // namespace
+
+} // namespace VPictDataTest_local

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace VPolygonTest_local {
+
 namespace {
 
 using Vertices = std::vector<std::pair<int32_t, int32_t>>;
@@ -266,3 +268,5 @@ TEST(VPolygon, TooManyVerticesForTheStreamFormWriteNothing)
 }
 
 } // namespace
+
+} // namespace VPolygonTest_local

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VRectTest_local {
+
 namespace {
 
 void ExpectBox(const VShape& s, int32_t x, int32_t y, int32_t width, int32_t height, const char* where)
@@ -70,3 +72,5 @@ TEST(VRect, OtherPlainShapes)
 }
 
 } // namespace
+
+} // namespace VRectTest_local

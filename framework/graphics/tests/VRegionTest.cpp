@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace VRegionTest_local {
+
 namespace {
 
 std::string Picture(const VShape& region, int32_t left, int32_t top, int32_t width, int32_t height)
@@ -432,3 +434,5 @@ TEST(VRegion, SelfCrossingStarHoldsItsCentre)
 }
 
 } // namespace
+
+} // namespace VRegionTest_local

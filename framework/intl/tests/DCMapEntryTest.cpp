@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+namespace DCMapEntryTest_local {
+
 namespace {
 
 constexpr int32_t kUsEnglish = 1033;
@@ -236,3 +238,5 @@ TEST(DCMapEntry, LoadedTablesAreAnalysed)
     ASSERT_TRUE(loaded.MacCodeOf(0x00E9, code));
     EXPECT_EQ(code[0], 0x8E);
 }
+
+} // namespace DCMapEntryTest_local

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace KeyboardMappingTest_local {
+
 namespace {
 
 VText Text(const char* ansi)
@@ -129,3 +131,5 @@ TEST(KeyboardMappingSettings, NewEntryDefaults)
     EXPECT_EQ(entry.MappingMode(), kKeyboardMappingNone);
     EXPECT_EQ(entry.KeyboardName().GetLength(), 0);
 }
+
+} // namespace KeyboardMappingTest_local

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <map>
 
+namespace TableBuilderTest_local {
+
 using namespace intltest;
 
 namespace {
@@ -203,3 +205,5 @@ TEST(TableBuilder, DoubleByteResourceTablesAreSortedByBytes)
     EXPECT_TRUE(ranges.find(0x3042) != ranges.end());
     EXPECT_LT(Host16(strict.To(), 2), count);
 }
+
+} // namespace TableBuilderTest_local

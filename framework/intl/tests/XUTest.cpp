@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace XUTest_local {
+
 namespace {
 
 VText Text(const char* ascii)
@@ -213,3 +215,5 @@ TEST(UX, FromUnicodeTablesGivePairsInUnitOrder)
     std::memcpy(resource.data() + 4, &afterLast, 2);
     EXPECT_FALSE(fromResource.LoadResourceTable(resource.data(), int32_t(resource.size())));
 }
+
+} // namespace XUTest_local

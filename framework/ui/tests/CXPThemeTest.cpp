@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace CXPThemeTest_local {
+
 namespace {
 
 const char* const kClassLists[kThemeClassCount] = {
@@ -345,3 +347,5 @@ TEST_F(ThemeLibraryTest, TheHandleConstructorsAndTakeHandle)
 }
 
 } // namespace
+
+} // namespace CXPThemeTest_local

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace ClipboardWindowTest_local {
+
 namespace {
 
 // Bytes written in hexadecimal.
@@ -143,3 +145,5 @@ TEST_F(ClipboardWindowTest, ShowsTheTextAndFollowsTheClipboard)
 }
 
 } // namespace
+
+} // namespace ClipboardWindowTest_local

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace LookElementHooksTest_local {
+
 namespace {
 
 using namespace looktest;
@@ -132,3 +134,5 @@ TEST_F(LookElementHooksTest, AnIconWithoutDataDrawsNothing)
 }
 
 } // namespace
+
+} // namespace LookElementHooksTest_local

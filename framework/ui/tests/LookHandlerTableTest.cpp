@@ -15,6 +15,8 @@
 #include "framework/core/StandardColors.h"
 #include "framework/util/LookTable.h"
 
+namespace LookHandlerTableTest_local {
+
 namespace {
 
 using namespace looktest;
@@ -230,3 +232,5 @@ TEST_F(LookHandlerTableTest, LabelsAreDrawnInTheHandlersFontOnceTheTableExists)
 }
 
 } // namespace
+
+} // namespace LookHandlerTableTest_local

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace NativeMessageConversionTest_local {
+
 namespace {
 
 // --- messages ---
@@ -398,3 +400,5 @@ TEST_F(NativeMessageConversionTest, WithoutASeparatorTheKeypadDecimalKeyStaysAFu
 }
 
 } // namespace
+
+} // namespace NativeMessageConversionTest_local

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace ShellProcessHooksTest_local {
+
 namespace {
 
 VKQEvent* NewEvent(int16_t what, uint32_t message)
@@ -141,3 +143,5 @@ TEST_F(ShellTwoProcessesTest, ARegisteredPosterReceivesThePosts)
 }
 
 } // namespace
+
+} // namespace ShellProcessHooksTest_local

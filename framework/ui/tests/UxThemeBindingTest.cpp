@@ -14,6 +14,8 @@
 #include <string>
 #include <type_traits>
 
+namespace UxThemeBindingTest_local {
+
 namespace {
 
 const HTHEME kTheme = FakeHandle<HTHEME>(0x7E00);
@@ -356,3 +358,5 @@ TEST_F(ThemeLibraryTest, ALibraryLackingEntriesAnswersForThem)
 }
 
 } // namespace
+
+} // namespace UxThemeBindingTest_local

@@ -16,6 +16,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace VCommandMgrTest_local {
+
 namespace {
 
 constexpr uint32_t kXCOM = FourCC("XCOM");
@@ -247,3 +249,5 @@ TEST(VCommandMgrEditTest, EditCommandsFollowTheMask)
 }
 
 } // namespace
+
+} // namespace VCommandMgrTest_local

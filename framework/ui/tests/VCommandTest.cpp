@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace VCommandTest_local {
+
 namespace {
 
 VStr<255> Text(const char* text)
@@ -357,3 +359,5 @@ TEST_F(VCommandTest, ViewsFindCommandsUpTheChain)
 }
 
 } // namespace
+
+} // namespace VCommandTest_local

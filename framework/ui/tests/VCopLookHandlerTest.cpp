@@ -7,6 +7,8 @@
 #include "framework/core/VStr.h"
 #include "platform/toolbox/TbHighlightColor.h"
 
+namespace VCopLookHandlerTest_local {
+
 namespace {
 
 using namespace looktest;
@@ -243,3 +245,5 @@ TEST_F(VCopLookHandlerTest, PlatinumPicturesForCheckBoxesAndTheDropDownArrow)
 }
 
 } // namespace
+
+} // namespace VCopLookHandlerTest_local

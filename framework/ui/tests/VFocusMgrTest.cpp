@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace VFocusMgrTest_local {
+
 namespace {
 
 struct Log {
@@ -534,3 +536,5 @@ TEST(FocusMgrLifetime, DestructorClearsCurrent)
 }
 
 } // namespace
+
+} // namespace VFocusMgrTest_local

@@ -7,6 +7,8 @@
 #include "framework/ui/TextMenuHooks.h"
 
 namespace frametest {
+
+namespace VFrameDrawTest_local {
 namespace {
 
 using VFrameDrawTest = FrameTest;
@@ -433,4 +435,6 @@ TEST_F(VFrameDrawTest, APopUpMenuShowsAtTheFramesGlobalOriginPlusTheOffset)
 }
 
 } // namespace
+} // namespace VFrameDrawTest_local
+
 } // namespace frametest

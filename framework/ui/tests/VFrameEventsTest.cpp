@@ -15,6 +15,8 @@
 #include <memory>
 
 namespace frametest {
+
+namespace VFrameEventsTest_local {
 namespace {
 
 using VFrameEventsTest = FrameTest;
@@ -432,4 +434,6 @@ TEST_F(VFrameEventsTest, EditCommandsAreOffByDefault)
 }
 
 } // namespace
+} // namespace VFrameEventsTest_local
+
 } // namespace frametest

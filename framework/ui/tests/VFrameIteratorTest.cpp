@@ -7,6 +7,8 @@
 #include <memory>
 
 namespace frametest {
+
+namespace VFrameIteratorTest_local {
 namespace {
 
 // view
@@ -133,4 +135,6 @@ TEST_F(VFrameIteratorTest, AnEmptyViewHasNothingToWalk)
 }
 
 } // namespace
+} // namespace VFrameIteratorTest_local
+
 } // namespace frametest

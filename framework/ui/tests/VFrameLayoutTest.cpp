@@ -10,6 +10,8 @@
 #include "platform/toolbox/TbEvents.h"
 
 namespace frametest {
+
+namespace VFrameLayoutTest_local {
 namespace {
 
 using VFrameLayoutTest = FrameTest;
@@ -339,4 +341,6 @@ TEST_F(VFrameLayoutTest, AFrameInTheWindowsCornerTouchesTheGrowBox)
 }
 
 } // namespace
+} // namespace VFrameLayoutTest_local
+
 } // namespace frametest

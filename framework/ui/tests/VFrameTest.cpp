@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace frametest {
+
+namespace VFrameTest_local {
 namespace {
 
 std::string TextOf(const VFrame& frame)
@@ -404,4 +406,6 @@ TEST_F(VFrameTreeTest, ShapesReadTheFramesGeometry)
 }
 
 } // namespace
+} // namespace VFrameTest_local
+
 } // namespace frametest

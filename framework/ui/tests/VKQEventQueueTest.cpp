@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace VKQEventQueueTest_local {
+
 namespace {
 
 VKQEvent* NewEvent(int16_t what, uint32_t message = 0)
@@ -265,3 +267,5 @@ TEST(VKQEventIteratorTest, AnIterationPastTheEndFindsNothingMore)
 }
 
 } // namespace
+
+} // namespace VKQEventQueueTest_local

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VKQEventTest_local {
+
 namespace {
 
 TbEventRecord MakeRecord(int16_t what, uint32_t message, uint16_t modifiers)
@@ -153,3 +155,5 @@ TEST(VKQEventTest, PerformAndMarkRunsTheActionOnceAndSetsTheFlag)
 }
 
 } // namespace
+
+} // namespace VKQEventTest_local

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VKeySwitchTest_local {
+
 namespace {
 
 TEST(VKeySwitchTest, ToolboxModifierBitsGiveTheModifierFlags)
@@ -173,3 +175,5 @@ TEST(VKeySwitchTest, MatchingComparesSignificantModifiersAndKeys)
 }
 
 } // namespace
+
+} // namespace VKeySwitchTest_local

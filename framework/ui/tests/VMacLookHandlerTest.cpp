@@ -6,6 +6,8 @@
 
 #include "framework/core/VStr.h"
 
+namespace VMacLookHandlerTest_local {
+
 namespace {
 
 using namespace looktest;
@@ -170,3 +172,5 @@ TEST_F(VMacLookHandlerTest, ArrowPicturesShiftWhenPressed)
 }
 
 } // namespace
+
+} // namespace VMacLookHandlerTest_local

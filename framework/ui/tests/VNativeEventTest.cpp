@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VNativeEventTest_local {
+
 namespace {
 
 NativeMessage Message(NativeMessageKind kind, uint16_t key = 0, uint16_t character = 0)
@@ -111,3 +113,5 @@ TEST(VNativeEventTest, EventsTakeSerialNumbersLikeAnyOther)
 }
 
 } // namespace
+
+} // namespace VNativeEventTest_local

@@ -16,6 +16,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace VShortcutTest_local {
+
 namespace {
 
 std::string Chars(const VString& text)
@@ -162,3 +164,5 @@ TEST_F(VShortcutTest, TheResourceLoaderMakesShortcutsOfThisClass)
 }
 
 } // namespace
+
+} // namespace VShortcutTest_local

@@ -6,6 +6,8 @@
 
 #include "framework/core/VStr.h"
 
+namespace VWinLookHandlerTest_local {
+
 namespace {
 
 using namespace looktest;
@@ -369,3 +371,5 @@ TEST_F(VWinLookHandlerTest, ArrowPicturesPlainGreyedOrNotDrawn)
 }
 
 } // namespace
+
+} // namespace VWinLookHandlerTest_local

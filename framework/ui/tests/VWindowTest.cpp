@@ -28,6 +28,8 @@
 
 #include <memory>
 
+namespace VWindowTest_local {
+
 namespace {
 
 using frametest::Bounds;
@@ -535,3 +537,5 @@ TEST_F(VWindowTest, KeyEventsOfTheDisplayGoThroughTheFrameworksTranslation)
 }
 
 } // namespace
+
+} // namespace VWindowTest_local

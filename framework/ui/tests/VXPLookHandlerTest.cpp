@@ -9,6 +9,8 @@
 
 #include "framework/ui/UxThemeBinding.h"
 
+namespace VXPLookHandlerTest_local {
+
 namespace {
 
 using namespace looktest;
@@ -255,3 +257,5 @@ TEST(VXPLookHandlerTableTest, ScrollBarLayout)
 }
 
 } // namespace
+
+} // namespace VXPLookHandlerTest_local

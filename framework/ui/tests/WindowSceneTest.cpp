@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowSceneTest_local {
+
 namespace {
 
 // Text is drawn with the installed fonts' anti-aliasing, which may change
@@ -566,3 +568,5 @@ TEST(DrawingHelpersTest, PortColoursAreSavedAndRestored)
 }
 
 } // namespace
+
+} // namespace WindowSceneTest_local

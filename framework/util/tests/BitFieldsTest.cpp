@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace BitFieldsTest_local {
+
 namespace {
 
 using Set256 = std::array<uint8_t, kBitField256Size>;
@@ -143,3 +145,5 @@ TEST(BitFieldsTest, AbsoluteValues)
 }
 
 } // namespace
+
+} // namespace BitFieldsTest_local

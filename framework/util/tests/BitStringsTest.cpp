@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace BitStringsTest_local {
+
 namespace {
 
 using Map = std::array<uint8_t, kAllocationMapBytes>;
@@ -176,3 +178,5 @@ TEST(BitStringsTest, CopyShortsForward)
 }
 
 } // namespace
+
+} // namespace BitStringsTest_local

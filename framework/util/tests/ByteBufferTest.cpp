@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace ByteBufferTest_local {
+
 namespace {
 
 std::string Bytes(const ByteBuffer& buffer)
@@ -239,3 +241,5 @@ TEST(BufferObjectsTest, TempBufferOwnsOrGivesAwayItsHandle)
 }
 
 } // namespace
+
+} // namespace ByteBufferTest_local

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace CStrRoutinesTest_local {
+
 namespace {
 
 std::string P(const unsigned char* p)
@@ -59,3 +61,5 @@ TEST(CStrRoutinesTest, CopiesAndComparisons)
 }
 
 } // namespace
+
+} // namespace CStrRoutinesTest_local

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace DatesTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -467,3 +469,5 @@ TEST_F(DatesTest, TimeWordsHaveBuiltInDefaults)
 }
 
 } // namespace
+
+} // namespace DatesTest_local

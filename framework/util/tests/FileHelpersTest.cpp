@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace FileHelpersTest_local {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -317,3 +319,5 @@ TEST_F(FileHelpersTest, PathsOfSpecifications)
 }
 
 } // namespace
+
+} // namespace FileHelpersTest_local

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+namespace FormObjectRecordsTest_local {
+
 namespace {
 
 int32_t sLiveObjects = 0;
@@ -252,3 +254,5 @@ TEST_F(FormObjectRecordsTest, AttributesAreDisposedOnlyWhileTheyHoldTheDefaults)
 }
 
 } // namespace
+
+} // namespace FormObjectRecordsTest_local

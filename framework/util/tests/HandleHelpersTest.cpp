@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace HandleHelpersTest_local {
+
 namespace {
 
 constexpr int16_t kSentinelError = -12345;
@@ -1082,3 +1084,5 @@ TEST_F(HandleHelpersTest, QuietAllocationNeverTakesTheReserveOrShowsTheAlert)
 }
 
 } // namespace
+
+} // namespace HandleHelpersTest_local

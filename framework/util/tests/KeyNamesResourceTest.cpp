@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace KeyNamesResourceTest_local {
+
 namespace {
 
 TEST(KeyNamesResourceTest, PositionsOfSpecialKeysNameThem)
@@ -39,3 +41,5 @@ TEST(KeyNamesResourceTest, PositionsOfSpecialKeysNameThem)
 }
 
 }
+
+} // namespace KeyNamesResourceTest_local

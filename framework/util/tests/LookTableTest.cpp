@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace LookTableTest_local {
+
 namespace {
 
 // A look object that notes its deletion.
@@ -194,3 +196,5 @@ TEST(RGB8ToRGB16Test, WidensEachComponent)
 }
 
 }
+
+} // namespace LookTableTest_local

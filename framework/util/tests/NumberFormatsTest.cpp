@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace NumberFormatsTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -276,3 +278,5 @@ TEST_F(NumberFormatsTest, BooleanWordsHaveBuiltInDefaults)
 }
 
 } // namespace
+
+} // namespace NumberFormatsTest_local

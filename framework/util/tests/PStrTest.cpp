@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace PStrTest_local {
+
 namespace {
 
 using PBuffer = std::array<unsigned char, 256>;
@@ -849,3 +851,5 @@ TEST(AppendShortcutTextTest, ModifiersThenTheKeysNameOrCharacter)
     EXPECT_EQ(full[0], 255);
     EXPECT_EQ(full[255], '\t');
 }
+
+} // namespace PStrTest_local

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PortSaverTest_local {
+
 namespace {
 
 bool ClipIs(GrafPtr port, const Rect& r)
@@ -135,3 +137,5 @@ TEST_F(SaverTest, FontSaverRemembersOnlyWhenAsked)
 }
 
 } // namespace
+
+} // namespace PortSaverTest_local

@@ -17,6 +17,8 @@
 #include <limits>
 #include <vector>
 
+namespace RealNumbersTest_local {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -530,3 +532,5 @@ TEST_F(RealNumbersTest, SwappedQueryLinesReverseNumbersAndValues)
 }
 
 } // namespace
+
+} // namespace RealNumbersTest_local

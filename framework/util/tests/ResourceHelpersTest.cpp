@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ResourceHelpersTest_local {
+
 namespace {
 
 constexpr uint32_t kPref = FourCC("PRFT");
@@ -435,3 +437,5 @@ TEST_F(StructureValuesTest, CustomisationTakesTheStructureFlags)
 }
 
 } // namespace
+
+} // namespace ResourceHelpersTest_local

@@ -24,6 +24,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace RuntimeServicesTest_local {
+
 namespace {
 
 struct World {
@@ -457,3 +459,5 @@ TEST_F(RuntimeServicesTest, ContextFlagsCountOnlyInAProcess)
 }
 
 } // namespace
+
+} // namespace RuntimeServicesTest_local

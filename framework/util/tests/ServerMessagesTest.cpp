@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ServerMessagesTest_local {
+
 namespace {
 
 // What the hooks saw, and what they answer.
@@ -310,3 +312,5 @@ TEST_F(ServerMessagesTest, IsNotReentered)
 }
 
 } // namespace
+
+} // namespace ServerMessagesTest_local

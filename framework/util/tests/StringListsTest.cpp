@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace StringListsTest_local {
+
 namespace {
 
 constexpr uint32_t kStr = FourCC("STR ");
@@ -315,3 +317,5 @@ TEST_F(StringListsTest, AlertsTakeTheirTextsFromTheListsFormatted)
 }
 
 } // namespace
+
+} // namespace StringListsTest_local

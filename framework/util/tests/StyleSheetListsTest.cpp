@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace StyleSheetListsTest_local {
+
 namespace {
 
 // A list block of count entries of entrySize, every entry's bytes a pattern
@@ -110,3 +112,5 @@ TEST(StyleSheetListsTest, ASizeFittingBothIsToldByThePartCounts)
 }
 
 } // namespace
+
+} // namespace StyleSheetListsTest_local

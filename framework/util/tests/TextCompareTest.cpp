@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace TextCompareTest_local {
+
 namespace {
 
 // Settings back to the program's defaults around every test.
@@ -209,3 +211,5 @@ TEST_F(TextCompareTest, WordBreaks)
 }
 
 } // namespace
+
+} // namespace TextCompareTest_local

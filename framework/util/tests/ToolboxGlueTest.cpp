@@ -59,6 +59,8 @@ TEST(ToolboxGlueTest, TextComparisonsAndDisposal)
 #include <cstdio>
 #include <unistd.h>
 
+namespace ToolboxGlueTest_local {
+
 namespace {
 
 TEST(OpenResFileByPathTest, FallsBackToTheRsrFileOfTheSameName)
@@ -85,3 +87,5 @@ TEST(OpenResFileByPathTest, FallsBackToTheRsrFileOfTheSameName)
 }
 
 } // namespace
+
+} // namespace ToolboxGlueTest_local

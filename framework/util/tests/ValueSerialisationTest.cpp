@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ValueSerialisationTest_local {
+
 namespace {
 
 Handle HandleOf(const std::string& bytes)
@@ -351,3 +353,5 @@ TEST(ValueSerialisationTest, CompiledCodeMakesAddressesRelative)
 }
 
 } // namespace
+
+} // namespace ValueSerialisationTest_local

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowMenuHelpersTest_local {
+
 namespace {
 
 const unsigned char* P(const char* text)
@@ -184,3 +186,5 @@ TEST(WindowMenuHelpersTest, AHandlesTrailerIsReadFromItsEnd)
 }
 
 } // namespace
+
+} // namespace WindowMenuHelpersTest_local

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace XmlEscapeTest_local {
+
 namespace {
 
 std::string Escaped(const std::string& text)
@@ -71,3 +73,5 @@ TEST(XmlEscapeTest, ValueTextIsEscapedUnlessRaw)
 }
 
 } // namespace
+
+} // namespace XmlEscapeTest_local

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace NumericFunctionsTest_local {
+
 namespace {
 
 using NumericFunctionsTest = MethodTextFixture;
@@ -198,3 +200,5 @@ TEST_F(NumericFunctionsTest, CurrenciesConvertThroughTheEuro)
 }
 
 } // namespace
+
+} // namespace NumericFunctionsTest_local

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StringFunctionsTest_local {
+
 namespace {
 
 using StringFunctionsTest = MethodTextFixture;
@@ -177,3 +179,5 @@ TEST_F(StringFunctionsTest, DatesAndTimesTakeAFormatNumber)
 }
 
 } // namespace
+
+} // namespace StringFunctionsTest_local

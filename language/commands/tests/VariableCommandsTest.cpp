@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace VariableCommandsTest_local {
+
 namespace {
 
 using VariableCommandsTest = MethodTextFixture;
@@ -111,3 +113,5 @@ TEST(ReportedTypeTest, ElementTypesOfArrays)
 }
 
 } // namespace
+
+} // namespace VariableCommandsTest_local

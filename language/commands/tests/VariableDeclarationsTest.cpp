@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace VariableDeclarationsTest_local {
+
 namespace {
 
 class VariableDeclarationsTest : public MethodTextFixture {
@@ -211,3 +213,5 @@ TEST_F(VariableDeclarationsTest, ParameterReferencesAreDeclaredInPlace)
 }
 
 } // namespace
+
+} // namespace VariableDeclarationsTest_local

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace ArrayValuesTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -376,3 +378,5 @@ TEST_F(ArrayValuesTest, ADeclarationTooLargeForMemoryKeepsTheArray)
 }
 
 } // namespace
+
+} // namespace ArrayValuesTest_local

@@ -31,6 +31,8 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+namespace CallFrameEvaluationTest_local {
+
 namespace {
 
 // The process the methods run in: its chain and debugger flags.
@@ -598,3 +600,5 @@ TEST_F(CallFrameEvaluationTest, CallLinesInTheTurnsOfALoopStandOnTheChainAsTheOr
 }
 
 } // namespace
+
+} // namespace CallFrameEvaluationTest_local

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ChoiceListsTest_local {
+
 namespace {
 
 using hier::HListItem;
@@ -129,3 +131,5 @@ TEST_F(ChoiceListsTest, NestingDeeperThanTheLimitIsRefused)
 }
 
 } // namespace
+
+} // namespace ChoiceListsTest_local

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace CodeBlockTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -631,3 +633,5 @@ TEST(CodeCheckWithoutStructureTest, NoStructureMeansNoCommands)
 }
 
 } // namespace
+
+} // namespace CodeBlockTest_local

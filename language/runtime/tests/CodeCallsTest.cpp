@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace CodeCallsTest_local {
+
 namespace {
 
 class CodeCallsTest : public InterpreterTest {};
@@ -261,3 +263,5 @@ TEST_F(CodeCallsTest, PluginCommandsPassVariablesByReference)
 }
 
 } // namespace
+
+} // namespace CodeCallsTest_local

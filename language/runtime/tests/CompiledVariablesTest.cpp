@@ -9,6 +9,8 @@
 
 #include "language/runtime/tests/VariableTestSupport.h"
 
+namespace CompiledVariablesTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -39,3 +41,5 @@ TEST_F(CompiledVariablesTest, OKAndOKGSBecomeLongintZeroAndTheDelimitersTheirDef
     EXPECT_EQ(field, 9);
     EXPECT_EQ(record, 13);
 }
+
+} // namespace CompiledVariablesTest_local

@@ -12,6 +12,8 @@
 #include "language/runtime/CompletionLists.h"
 #include "language/runtime/tests/LanguageTestStructure.h"
 
+namespace CompletionListsTest_local {
+
 namespace completion_lists_test {
 
 class CompletionListsTest : public ::testing::Test {
@@ -100,3 +102,5 @@ TEST_F(CompletionListsTest, TypingCompletesOneNameOrAMacro)
 }
 
 } // namespace completion_lists_test
+
+} // namespace CompletionListsTest_local

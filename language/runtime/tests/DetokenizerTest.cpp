@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace DetokenizerTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -260,3 +262,5 @@ TEST_F(DetokenizerTest, BareFieldsPrintTheNameOfTheGivenTable)
 }
 
 } // namespace
+
+} // namespace DetokenizerTest_local

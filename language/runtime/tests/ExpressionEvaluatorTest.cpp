@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace ExpressionEvaluatorTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -625,3 +627,5 @@ TEST_F(ExpressionEvaluatorTest, RealsCombineToTheCellsTheOperatorsMake)
         }
     }
 }
+
+} // namespace ExpressionEvaluatorTest_local

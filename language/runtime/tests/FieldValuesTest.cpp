@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace FieldValuesTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -528,3 +530,5 @@ TEST(FieldFormDelegateTest, AFormContextsTableComesFromTheFormRuntime)
 }
 
 } // namespace
+
+} // namespace FieldValuesTest_local

@@ -25,6 +25,8 @@
 #include <memory>
 #include <utility>
 
+namespace HelpTipsTest_local {
+
 namespace help_tips_test {
 
 class MemoryStructureSource : public VStructureSource {
@@ -336,3 +338,5 @@ TEST_F(HelpTipsTest, AFieldShowsTheHelpTextItsTableKeeps)
 }
 
 } // namespace help_tips_test
+
+} // namespace HelpTipsTest_local

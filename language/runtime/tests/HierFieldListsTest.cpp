@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+namespace HierFieldListsTest_local {
+
 using namespace hier;
 
 namespace hierfieldlists {
@@ -202,3 +204,5 @@ TEST_F(HierFieldListsTest, ATitleListGivesTheOrderAndTheNames)
 }
 
 } // namespace hierfieldlists
+
+} // namespace HierFieldListsTest_local

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace HierListTest_local {
+
 namespace {
 
 using hier::HListItem;
@@ -166,3 +168,5 @@ TEST_F(HierListTest, AViewKeepsItsOwnExpandedStateAndColour)
 }
 
 } // namespace
+
+} // namespace HierListTest_local

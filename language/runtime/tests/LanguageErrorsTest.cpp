@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace LanguageErrorsTest_local {
+
 namespace {
 
 // The running process and the windows as the reporters see them. No string
@@ -307,3 +309,5 @@ TEST(LanguageRuntimeTest, StartUpAllowsDialogsAndResetsTheTolerance)
 }
 
 } // namespace
+
+} // namespace LanguageErrorsTest_local

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace LanguageProcessGlobalsTest_local {
+
 namespace {
 
 uint32_t gTicks = 1000;
@@ -152,3 +154,5 @@ TEST_F(LanguageProcessGlobalsTest, EachProcessErrorReachesItsOwnHandlerWithItsOw
 }
 
 } // namespace
+
+} // namespace LanguageProcessGlobalsTest_local

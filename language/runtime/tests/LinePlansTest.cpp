@@ -32,6 +32,8 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+namespace LinePlansTest_local {
+
 namespace {
 
 class TextLines;
@@ -1008,3 +1010,5 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
 }
 
 } // namespace
+
+} // namespace LinePlansTest_local

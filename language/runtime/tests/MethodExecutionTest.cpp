@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace MethodExecutionTest_local {
+
 namespace {
 
 // What the hooks saw: one record the tests reset.
@@ -449,3 +451,5 @@ TEST_F(MethodExecutionTest, CompiledCodeGetsTheParameterCells)
 }
 
 } // namespace
+
+} // namespace MethodExecutionTest_local

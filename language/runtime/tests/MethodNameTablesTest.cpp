@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace MethodNameTablesTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -191,3 +193,5 @@ TEST_F(MethodNameTablesTest, PluginCommandsAreFoundByNameOrPackedReference)
 }
 
 } // namespace
+
+} // namespace MethodNameTablesTest_local

@@ -11,6 +11,8 @@
 #include "structure/MethodCode.h"
 #include "structure/tests/StructureFileFixture.h"
 
+namespace MethodRetokeniserTest_local {
+
 namespace method_retokeniser_test {
 
 class MethodRetokeniserTest : public StructureFileTest {
@@ -67,3 +69,5 @@ TEST_F(MethodRetokeniserTest, MoreLinesThanAMethodHoldsAreRefused)
 }
 
 } // namespace method_retokeniser_test
+
+} // namespace MethodRetokeniserTest_local

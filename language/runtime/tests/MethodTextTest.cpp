@@ -20,6 +20,8 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+namespace MethodTextTest_local {
+
 namespace {
 
 class MethodTextTest : public ::testing::Test {
@@ -112,3 +114,5 @@ TEST_F(MethodTextTest, RuntimeErrorsStopTheMethodWithTheirCodes)
 }
 
 } // namespace
+
+} // namespace MethodTextTest_local

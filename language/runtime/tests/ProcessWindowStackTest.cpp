@@ -16,6 +16,8 @@
 
 #include <vector>
 
+namespace ProcessWindowStackTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -229,3 +231,5 @@ TEST_F(ProcessWindowStackTest, OnlyVersionClassesSevenAndEightAreRecent)
 }
 
 } // namespace
+
+} // namespace ProcessWindowStackTest_local

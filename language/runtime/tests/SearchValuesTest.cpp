@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SearchValuesTest_local {
+
 namespace {
 
 TEST(SearchValuesTest, TheValuesAreMadeOnceAndFreedOnlyWhenTheyExist)
@@ -29,3 +31,5 @@ TEST(SearchValuesTest, TheValuesAreMadeOnceAndFreedOnlyWhenTheyExist)
 }
 
 } // namespace
+
+} // namespace SearchValuesTest_local

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace SpecialErrorReportersTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -250,3 +252,5 @@ TEST_F(SpecialErrorReportersTest, NoticeWindows)
 }
 
 } // namespace
+
+} // namespace SpecialErrorReportersTest_local

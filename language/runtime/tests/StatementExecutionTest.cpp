@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace StatementExecutionTest_local {
+
 namespace {
 
 class StatementExecutionTest : public InterpreterTest {};
@@ -403,3 +405,5 @@ TEST_F(StatementExecutionTest, FieldAssignmentsStoreThroughTheRecordLayer)
 }
 
 } // namespace
+
+} // namespace StatementExecutionTest_local

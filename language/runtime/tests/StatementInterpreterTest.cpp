@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace StatementInterpreterTest_local {
+
 namespace {
 
 class StatementInterpreterTest : public InterpreterTest {};
@@ -410,3 +412,5 @@ TEST_F(StatementInterpreterTest, RandomMethodsEndAndOwnNothing)
 }
 
 } // namespace
+
+} // namespace StatementInterpreterTest_local

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+namespace SubformFormsTest_local {
+
 namespace subformforms {
 
 class MemorySource : public VStructureSource {
@@ -144,3 +146,5 @@ TEST_F(SubformFormsTest, ASubformsNamedFormBecomesItsTablesListForm)
 }
 
 } // namespace subformforms
+
+} // namespace SubformFormsTest_local

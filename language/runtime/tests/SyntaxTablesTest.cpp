@@ -17,6 +17,8 @@
 #include <vector>
 #include <unistd.h>
 
+namespace SyntaxTablesTest_local {
+
 namespace {
 
 // The compiled tables of a text, as a resource in host order.
@@ -311,3 +313,5 @@ TEST_F(ProgramSyntaxTest, TheDeveloperBuildWritesTheSyntaxFile)
 }
 
 } // namespace
+
+} // namespace SyntaxTablesTest_local

@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+namespace TextReferencesTest_local {
+
 namespace {
 
 std::string Text(const unsigned char* p)
@@ -457,3 +459,5 @@ TEST_F(TextReferencesTest, InsertingBytes)
 }
 
 } // namespace
+
+} // namespace TextReferencesTest_local

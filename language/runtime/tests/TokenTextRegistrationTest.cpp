@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace TokenTextRegistrationTest_local {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -322,3 +324,5 @@ TEST_F(TokenTextRegistrationTest, NumbersInTitlesComeFromInterprocessVariables)
     const unsigned char plain[] = "\x02" "42";
     EXPECT_EQ(ResolveNumberOrVariable(plain), 42);
 }
+
+} // namespace TokenTextRegistrationTest_local

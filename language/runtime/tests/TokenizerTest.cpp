@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace TokenizerTest_local {
+
 namespace {
 
 int16_t WordAt(const uint8_t* at)
@@ -713,3 +715,5 @@ TEST(EditorNames, AValidNameIsOneWordOfAtMost31Characters)
 }
 
 } // namespace
+
+} // namespace TokenizerTest_local

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace VKQVariablesTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -492,3 +494,5 @@ TEST_F(VariableSetsTest, DelimitersAreStoredInTheFormTheirVariablesHave)
 }
 
 } // namespace
+
+} // namespace VKQVariablesTest_local

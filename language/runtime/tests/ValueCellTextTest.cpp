@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace ValueCellTextTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -617,3 +619,5 @@ TEST_F(ValueCellTextTest, APictureThatCannotGrowIsReleased)
 }
 
 } // namespace
+
+} // namespace ValueCellTextTest_local

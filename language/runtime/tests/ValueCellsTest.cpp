@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ValueCellsTest_local {
+
 namespace {
 
 class ValueCellsTest : public ::testing::Test {
@@ -645,3 +647,5 @@ TEST_F(ValueCellsTest, PendingArraysAreMadeOnlyWhileCompiledCodeRuns)
 }
 
 } // namespace
+
+} // namespace ValueCellsTest_local

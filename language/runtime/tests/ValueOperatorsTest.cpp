@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace ValueOperatorsTest_local {
+
 namespace {
 
 // --- cells ---
@@ -760,3 +762,5 @@ TEST_F(ValueOperatorsTest, OperandsOfOtherTypesDoNotCombine)
 }
 
 } // namespace
+
+} // namespace ValueOperatorsTest_local

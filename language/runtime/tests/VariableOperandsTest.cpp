@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace VariableOperandsTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -421,3 +423,5 @@ TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)
 }
 
 } // namespace
+
+} // namespace VariableOperandsTest_local

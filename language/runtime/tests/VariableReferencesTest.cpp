@@ -7,6 +7,8 @@
 
 #include "framework/util/HandleHelpers.h"
 
+namespace VariableReferencesTest_local {
+
 using namespace vartest;
 
 namespace {
@@ -180,3 +182,5 @@ TEST_F(VariableReferencesTest, AnIndexOnAScalarRenamesTheReference)
 }
 
 } // namespace
+
+} // namespace VariableReferencesTest_local

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace VisibleFieldListsTest_local {
+
 namespace visiblefieldlists {
 
 class MemorySource : public VStructureSource {
@@ -145,3 +147,5 @@ TEST_F(VisibleFieldListsTest, TheFirstTitleListGivesTheCustomOrder)
 }
 
 } // namespace visiblefieldlists
+
+} // namespace VisibleFieldListsTest_local

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace WindowTitlesTest_local {
+
 namespace {
 
 const unsigned char kOrders[] = "\x06Orders";
@@ -109,3 +111,5 @@ TEST_F(WindowTitlesTest, ATableTitleNeedsAnOpenStructure)
 }
 
 } // namespace
+
+} // namespace WindowTitlesTest_local
