@@ -28,7 +28,9 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -155,10 +157,8 @@ struct Match {
     int32_t slant = FC_SLANT_ROMAN;
 };
 
-bool MatchFamilies(const std::vector<std::string>& families, int32_t weight, bool italic, Match* out)
+bool AskFontconfig(const std::vector<std::string>& families, int32_t weight, bool italic, Match* out)
 {
-    if (!FontconfigReady())
-        return false;
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr)
         return false;
@@ -193,6 +193,30 @@ bool MatchFamilies(const std::vector<std::string>& families, int32_t weight, boo
     }
     FcPatternDestroy(match);
     return ok;
+}
+
+// Fontconfig's answers by what was asked (none: no match). Its
+// configuration stays as FcInit read it, and drawing a form asks for the
+// same few fonts again and again.
+std::map<std::tuple<std::vector<std::string>, int32_t, bool>, std::optional<Match>> gMatches;
+
+bool MatchFamilies(const std::vector<std::string>& families, int32_t weight, bool italic, Match* out)
+{
+    if (!FontconfigReady())
+        return false;
+    auto key = std::make_tuple(families, weight, italic);
+    auto found = gMatches.find(key);
+    if (found == gMatches.end()) {
+        Match match;
+        std::optional<Match> answer;
+        if (AskFontconfig(families, weight, italic, &match))
+            answer = std::move(match);
+        found = gMatches.emplace(std::move(key), std::move(answer)).first;
+    }
+    if (!found->second)
+        return false;
+    *out = *found->second;
+    return true;
 }
 
 int32_t RoundScaled(double units, double scale)
