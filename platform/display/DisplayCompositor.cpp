@@ -42,8 +42,13 @@ void FillRect(const Surface& s, int32_t left, int32_t top, int32_t right, int32_
     // Wholly off the surface (a frame left or above the screen): nothing.
     if (right <= left || bottom <= top)
         return;
-    for (int32_t y = top; y < bottom; ++y)
-        std::fill(s.pixels + size_t(y) * size_t(s.width) + left, s.pixels + size_t(y) * size_t(s.width) + right, pixel);
+    // The first row filled, the others copied from it: the whole screen is
+    // filled on every refresh, and a row's copy is one block move.
+    uint32_t* const first = s.pixels + size_t(top) * size_t(s.width) + left;
+    const size_t count = size_t(right - left);
+    std::fill(first, first + count, pixel);
+    for (int32_t y = top + 1; y < bottom; ++y)
+        std::memcpy(s.pixels + size_t(y) * size_t(s.width) + left, first, count * sizeof *first);
 }
 
 // A one-pixel edge: top and left in one colour, bottom and right in another.
