@@ -32,23 +32,31 @@ std::vector<std::string> Items(const std::string& prefix, int count)
     return items;
 }
 
+// What the reporters showed, and how the test's hooks answer them.
 struct Shown {
-    std::vector<std::vector<std::string>> dialogs;   // message, second, third
-    std::vector<std::vector<std::string>> compiled;  // mess0, mess1, mess2
+    // Each error dialog's three texts: the title, the message, the detail.
+    std::vector<std::vector<std::string>> dialogs;
+    // Each compiled-code message's three texts: the method, the message, the line.
+    std::vector<std::vector<std::string>> compiled;
+    // Each notice window's text.
     std::vector<std::string> notices;
+    // Whether a method has installed an error handler, and the code it was given.
     bool handler = false;
     int16_t handlerCode = 0;
+    // Whether the compiled code knows where it stopped ("Method", line 33).
     bool known = true;
+    // Run while an error dialog is up.
     void (*duringDialog)() = nullptr;
 };
 Shown* sShown = nullptr;
 
-// The reporters' lists in a small resource file, the dialogs recorded.
+// The reporters' string lists come from a small resource file of the
+// test's own; what they show is recorded instead of drawn.
 class SpecialErrorReportersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kq-special-XXXXXX";
+        char pattern[] = "/tmp/kq-error-reporters-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
         constexpr uint32_t kList = FourCC("STR#");
@@ -165,7 +173,7 @@ TEST_F(SpecialErrorReportersTest, InstalledHandlerGetsTheCodeAndNothingIsShown)
     EXPECT_EQ(LastLanguageError, kXsltError);
 }
 
-TEST_F(SpecialErrorReportersTest, XsltErrors)
+TEST_F(SpecialErrorReportersTest, AnXsltErrorShowsItsMessageCutAndItsPositionWhenKnown)
 {
     LastLanguageError = 0;
     ReportXsltError(0, nullptr, 4, 5);
@@ -177,7 +185,7 @@ TEST_F(SpecialErrorReportersTest, XsltErrors)
     ASSERT_EQ(fShown.dialogs.size(), 1u);
     EXPECT_EQ(fShown.dialogs[0][0], "XSLT Error");
     EXPECT_EQ(fShown.dialogs[0][1], std::string(80, 'm'));
-    EXPECT_EQ(fShown.dialogs[0][2], "");   // the "ErrorAction" form
+    EXPECT_EQ(fShown.dialogs[0][2], "");   // no position: the dialog without a detail
     EXPECT_EQ(LastLanguageError, kXsltError);
 
     ReportXsltError(1, nullptr, 12, 7);
@@ -210,7 +218,7 @@ TEST_F(SpecialErrorReportersTest, SoapErrorBuildsTheFullText)
     EXPECT_EQ(fShown.dialogs[1][1].size(), 255u);
 }
 
-TEST_F(SpecialErrorReportersTest, CompiledCodeMessages)
+TEST_F(SpecialErrorReportersTest, CompiledCodeMessagesNameTheMethodAndLineAndSetTheErrorUnlessAWarning)
 {
     LastLanguageError = 7;
     unsigned char name[] = "\x04Name";
@@ -237,7 +245,7 @@ TEST_F(SpecialErrorReportersTest, CompiledCodeMessages)
     EXPECT_EQ(LastLanguageError, -20002);
 }
 
-TEST_F(SpecialErrorReportersTest, NoticeWindows)
+TEST_F(SpecialErrorReportersTest, NoticeWindowsShowOneOfTheListsTwoNoticesOrAGivenTextWithABeep)
 {
     EXPECT_EQ(ShowListNotice(90, 0, true), nullptr);
     EXPECT_TRUE(fShown.notices.empty());
