@@ -1,9 +1,11 @@
 #include "platform/native/NativePasswordHash.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,41 @@ TEST(NativePasswordHashTest, MatchesPublishedVectors)
         ASSERT_TRUE(NativeHashPassword(c.password, int32_t(std::strlen(c.password)),
             reinterpret_cast<const uint8_t*>(c.salt), int32_t(std::strlen(c.salt)), c.iterations, hash, 32));
         EXPECT_EQ(Hex(hash, 32), c.hex) << c.password << " " << c.iterations;
+    }
+}
+
+// The derivation keeps its own pad states; the library's PBKDF2 is the
+// reference: keys longer than a SHA-256 block (hashed first), empty keys
+// and salts, hashes of several blocks and of part of one.
+TEST(NativePasswordHashTest, AgreesWithTheLibrarysDerivation)
+{
+    struct Case {
+        std::string password;
+        std::string salt;
+        uint32_t iterations;
+        int32_t size;
+    };
+    const Case kCases[] = {
+        {"alice-pw", "0123456789abcdef", 1000, 32},
+        {std::string(64, 'k'), "salt", 3, 32},
+        {std::string(65, 'k'), "salt", 3, 32},
+        {std::string(200, 'p'), std::string(100, 's'), 2, 64},
+        {"", "", 5, 32},
+        {"x", "", 1, 1},
+        {std::string("pass\0word", 9), std::string("sa\0lt", 6), 7, 33},
+        {"Password", "NaCl", 20, 100},
+    };
+    for (const Case& c : kCases) {
+        std::vector<uint8_t> ours(size_t(c.size)), theirs(size_t(c.size));
+        ASSERT_TRUE(NativeHashPassword(c.password.data(), int32_t(c.password.size()),
+            reinterpret_cast<const uint8_t*>(c.salt.data()), int32_t(c.salt.size()), c.iterations, ours.data(),
+            c.size));
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(c.password.data(), int(c.password.size()),
+                      reinterpret_cast<const unsigned char*>(c.salt.data()), int(c.salt.size()),
+                      int(c.iterations), EVP_sha256(), c.size, theirs.data()),
+            1);
+        EXPECT_EQ(Hex(ours.data(), c.size), Hex(theirs.data(), c.size))
+            << c.password.size() << "-byte password, " << c.iterations << " iterations, " << c.size << " bytes";
     }
 }
 
