@@ -32,6 +32,10 @@ else
     done
 fi
 
+# libFuzzer stops once the whole seconds since its start exceed its limit:
+# a limit of N runs N + 1 seconds.
+limit=$((seconds > 1 ? seconds - 1 : 1))
+
 # Runs one target; its log stays in build/fuzz/logs/<target>.log.
 run_one() {
     local name=$1
@@ -43,7 +47,7 @@ run_one() {
     mkdir -p "$work" "$findings" "$build/logs" "$seeds"
     local status=0
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-        "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+        "$build/fuzz/fuzz_$name" -max_total_time="$limit" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$seeds" >"$log" 2>&1 || status=$?
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
