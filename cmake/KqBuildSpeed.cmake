@@ -2,8 +2,13 @@
 # off by default so that everyday builds stay plain for ccache.
 #
 # KQ_PRECOMPILED_HEADERS: every library and test program of the project
-#   parses the standard headers (and the tests GoogleTest) once per target
-#   instead of once per source file.
+#   parses the standard headers (and the tests GoogleTest) once instead of
+#   once per source file. The precompiled header is made once for all the
+#   targets built with the same flags (the test programs; the libraries
+#   with the fuzzer's coverage; the other libraries), by a target of its own
+#   that compiles nothing else; a target's own compile definitions come on
+#   top of it. A flag that differs between the header and a source (the
+#   optimisation level, the coverage) stops that source's compile.
 # KQ_UNOPTIMIZED_TEST_CODE: the test programs' own sources compile at -O0;
 #   the libraries they exercise keep the build's optimisation. Test code is
 #   thin, and its optimisation under the sanitizers costs more to compile
@@ -175,8 +180,8 @@ function(kq_apply_build_speedups)
     kq_collect_targets(${PROJECT_SOURCE_DIR} targets)
 
     # libFuzzer's coverage, where a fuzz target takes it.
+    set(covered)
     if(KQ_FUZZ)
-        set(covered)
         foreach(t IN LISTS targets)
             if(t MATCHES "^fuzz_")
                 kq_link_closure(${t} closure)
@@ -207,6 +212,23 @@ function(kq_apply_build_speedups)
         list(APPEND library_headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
     endforeach()
     set(test_headers "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>" ${library_headers})
+    if(KQ_PRECOMPILED_HEADERS)
+        # The targets that make the shared headers, built with the flags of
+        # the targets that take them.
+        set(empty_source ${PROJECT_BINARY_DIR}/kq_pch_source.cpp)
+        file(CONFIGURE OUTPUT ${empty_source} CONTENT "// The shared precompiled headers' own source.\n")
+        add_library(kq_pch_tests OBJECT ${empty_source})
+        target_link_libraries(kq_pch_tests PRIVATE GTest::gtest)
+        if(KQ_UNOPTIMIZED_TEST_CODE)
+            target_compile_options(kq_pch_tests PRIVATE -O0)
+        endif()
+        target_precompile_headers(kq_pch_tests PRIVATE ${test_headers})
+        add_library(kq_pch_libraries OBJECT ${empty_source})
+        target_precompile_headers(kq_pch_libraries PRIVATE ${library_headers})
+        add_library(kq_pch_covered_libraries OBJECT ${empty_source})
+        target_compile_options(kq_pch_covered_libraries PRIVATE -fsanitize=fuzzer-no-link)
+        target_precompile_headers(kq_pch_covered_libraries PRIVATE ${library_headers})
+    endif()
     foreach(t IN LISTS targets)
         get_target_property(type ${t} TYPE)
         get_target_property(sources ${t} SOURCES)
@@ -218,9 +240,11 @@ function(kq_apply_build_speedups)
         endif()
         if(KQ_PRECOMPILED_HEADERS AND count GREATER 2)
             if(test_program)
-                target_precompile_headers(${t} PRIVATE ${test_headers})
+                target_precompile_headers(${t} REUSE_FROM kq_pch_tests)
+            elseif(type STREQUAL "STATIC_LIBRARY" AND t IN_LIST covered)
+                target_precompile_headers(${t} REUSE_FROM kq_pch_covered_libraries)
             elseif(type STREQUAL "STATIC_LIBRARY")
-                target_precompile_headers(${t} PRIVATE ${library_headers})
+                target_precompile_headers(${t} REUSE_FROM kq_pch_libraries)
             endif()
         endif()
         if(KQ_UNOPTIMIZED_TEST_CODE AND test_program)
