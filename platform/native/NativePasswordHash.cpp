@@ -16,7 +16,9 @@ namespace {
 constexpr size_t kBlockSize = SHA256_CBLOCK;
 constexpr size_t kDigestSize = SHA256_DIGEST_LENGTH;
 
-// HMAC-SHA-256 with its key's inner and outer pad states hashed once.
+// HMAC-SHA-256 with its key's inner and outer pad states hashed once. The
+// working state of each code stays in the object, cleansed once at its end
+// rather than after each of the many codes a derivation makes.
 class KeyedSha256 {
 public:
     KeyedSha256(const uint8_t* key, size_t keySize)
@@ -42,30 +44,30 @@ public:
     {
         OPENSSL_cleanse(&fInner, sizeof fInner);
         OPENSSL_cleanse(&fOuter, sizeof fOuter);
+        OPENSSL_cleanse(&fContext, sizeof fContext);
+        OPENSSL_cleanse(fInnerCode, sizeof fInnerCode);
     }
     KeyedSha256(const KeyedSha256&) = delete;
     KeyedSha256& operator=(const KeyedSha256&) = delete;
 
     // The code of the two parts of a message, one after the other.
-    void Sign(const uint8_t* first, size_t firstSize, const uint8_t* second, size_t secondSize,
-        uint8_t* out) const
+    void Sign(const uint8_t* first, size_t firstSize, const uint8_t* second, size_t secondSize, uint8_t* out)
     {
-        SHA256_CTX context = fInner;
-        SHA256_Update(&context, first, firstSize);
+        fContext = fInner;
+        SHA256_Update(&fContext, first, firstSize);
         if (secondSize > 0)
-            SHA256_Update(&context, second, secondSize);
-        uint8_t inner[kDigestSize];
-        SHA256_Final(inner, &context);
-        context = fOuter;
-        SHA256_Update(&context, inner, kDigestSize);
-        SHA256_Final(out, &context);
-        OPENSSL_cleanse(&context, sizeof context);
-        OPENSSL_cleanse(inner, sizeof inner);
+            SHA256_Update(&fContext, second, secondSize);
+        SHA256_Final(fInnerCode, &fContext);
+        fContext = fOuter;
+        SHA256_Update(&fContext, fInnerCode, kDigestSize);
+        SHA256_Final(out, &fContext);
     }
 
 private:
     SHA256_CTX fInner;
     SHA256_CTX fOuter;
+    SHA256_CTX fContext;
+    uint8_t fInnerCode[kDigestSize];
 };
 
 } // namespace
@@ -78,7 +80,7 @@ bool NativeHashPassword(const void* password, int32_t passwordSize, const uint8_
         || (salt == nullptr && saltSize > 0))
         return false;
     static const uint8_t kEmpty = 0;
-    const KeyedSha256 key(passwordSize > 0 ? static_cast<const uint8_t*>(password) : &kEmpty,
+    KeyedSha256 key(passwordSize > 0 ? static_cast<const uint8_t*>(password) : &kEmpty,
         size_t(passwordSize));
     const uint8_t* saltBytes = saltSize > 0 ? salt : &kEmpty;
     uint8_t block[kDigestSize];
