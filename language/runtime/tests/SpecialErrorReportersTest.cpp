@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -19,11 +21,13 @@ namespace SpecialErrorReportersTest_local {
 
 namespace {
 
+// A Pascal string's characters.
 std::string Text(const unsigned char* p)
 {
     return std::string(reinterpret_cast<const char*>(p) + 1, p[0]);
 }
 
+// "prefix1" to "prefixN": each item of a test list says its own number.
 std::vector<std::string> Items(const std::string& prefix, int count)
 {
     std::vector<std::string> items;
@@ -43,15 +47,20 @@ struct Shown {
     // Whether a method has installed an error handler, and the code it was given.
     bool handler = false;
     int16_t handlerCode = 0;
-    // Whether the compiled code knows where it stopped ("Method", line 33).
+    // Whether a compiled method has run: its position is then "Method",
+    // line 33.
     bool known = true;
     // Run while an error dialog is up.
     void (*duringDialog)() = nullptr;
 };
 Shown* sShown = nullptr;
 
+// The web server's list of start notices.
+constexpr int16_t kWebNoticeList = 90;
+
 // The reporters' string lists come from a small resource file of the
-// test's own; what they show is recorded instead of drawn.
+// test's own, each item saying its list and number; what they show is
+// recorded instead of drawn.
 class SpecialErrorReportersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +74,7 @@ protected:
             {kList, kSoapMessageList, "", TestStringList(3, Items("soap ", 3))},
             {kList, kCompiledNoNameList, "", TestStringList(1, {"no method"})},
             {kList, kCompiledMessageList, "", TestStringList(12, Items("compiled ", 12))},
-            {kList, 90, "", TestStringList(69, Items("web ", 69))},
+            {kList, kWebNoticeList, "", TestStringList(kNoticeFirstItem, Items("web ", kNoticeFirstItem))},
         });
         fSaved = TbCurResFile();
         fFile = TbOpenResFile((fFolder + "/lists").c_str());
@@ -89,6 +98,7 @@ protected:
         notices.compiledPosition = [](unsigned char* name, int16_t* line, void*) {
             if (!sShown->known)
                 return false;
+            // As the structure stores it: bit 7 of the length set.
             std::string stored = "Method";
             name[0] = uint8_t(0x80 | stored.size());
             std::memcpy(name + 1, stored.data(), stored.size());
@@ -113,8 +123,9 @@ protected:
         if (fSaved != -1)
             TbUseResFile(fSaved);
         ForgetStringListCache();
-        std::string command = "rm -rf '" + fFolder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::error_code error;
+        std::filesystem::remove_all(fFolder, error);
+        ASSERT_FALSE(error) << fFolder << ": " << error.message();
         LastLanguageError = 0;
         sShown = nullptr;
     }
@@ -135,7 +146,9 @@ TEST_F(SpecialErrorReportersTest, OdbcDriverErrorShowsTheDriverTexts)
     EXPECT_EQ(LastLanguageError, 9900);
 }
 
-TEST_F(SpecialErrorReportersTest, OdbcListedErrorsFillTheHandle)
+// 9902 to 9911 show item code - 9901 of the ODBC list and leave it in the
+// message handle; the codes around them show the title alone.
+TEST_F(SpecialErrorReportersTest, ListedOdbcErrorsShowTheirListItemAndLeaveItInTheHandle)
 {
     struct Case {
         int16_t code;
@@ -163,7 +176,7 @@ TEST_F(SpecialErrorReportersTest, OdbcListedErrorsFillTheHandle)
     }
 }
 
-TEST_F(SpecialErrorReportersTest, InstalledHandlerGetsTheCodeAndNothingIsShown)
+TEST_F(SpecialErrorReportersTest, AnInstalledHandlerGetsTheCodeAndNothingIsShown)
 {
     fShown.handler = true;
     ReportOdbcError(9903, nullptr, nullptr, 0);
@@ -193,14 +206,16 @@ TEST_F(SpecialErrorReportersTest, AnXsltErrorShowsItsMessageCutAndItsPositionWhe
     EXPECT_EQ(fShown.dialogs[1][2], "Line : 12, Column : 7");
 }
 
-TEST_F(SpecialErrorReportersTest, SecondReportWhileTheDialogIsUpShowsNothing)
+TEST_F(SpecialErrorReportersTest, AReportWhileAnErrorDialogIsUpShowsNothing)
 {
     fShown.duringDialog = [] { ReportOdbcError(9904, nullptr, nullptr, 0); };
     ReportOdbcError(9903, nullptr, nullptr, 0);
     EXPECT_EQ(fShown.dialogs.size(), 1u);
 }
 
-TEST_F(SpecialErrorReportersTest, SoapErrorBuildsTheFullText)
+// The handle gets the list item and the server's detail in full; the
+// dialog shows them cut to a Pascal string.
+TEST_F(SpecialErrorReportersTest, ASoapErrorJoinsItsListItemAndTheServersDetail)
 {
     OwnedHandle text(TbNewHandle(0));
     std::string detail = "server said no";
@@ -245,15 +260,17 @@ TEST_F(SpecialErrorReportersTest, CompiledCodeMessagesNameTheMethodAndLineAndSet
     EXPECT_EQ(LastLanguageError, -20002);
 }
 
+// The web server's start notices are the list's last item and the one two
+// before it.
 TEST_F(SpecialErrorReportersTest, NoticeWindowsShowOneOfTheListsTwoNoticesOrAGivenTextWithABeep)
 {
-    EXPECT_EQ(ShowListNotice(90, 0, true), nullptr);
+    EXPECT_EQ(ShowListNotice(kWebNoticeList, 0, true), nullptr);
     EXPECT_TRUE(fShown.notices.empty());
-    EXPECT_NE(ShowListNotice(90, 1, true), nullptr);
-    EXPECT_NE(ShowListNotice(90, 1, false), nullptr);
+    EXPECT_NE(ShowListNotice(kWebNoticeList, 1, true), nullptr);
+    EXPECT_NE(ShowListNotice(kWebNoticeList, 1, false), nullptr);
     EXPECT_EQ(fShown.notices, (std::vector<std::string>{"web 69", "web 67"}));
     EXPECT_EQ(TbBeepCount(), 0);
-    EXPECT_EQ(ShowListNotice(91, 1, true), nullptr);   // an empty item opens nothing
+    EXPECT_EQ(ShowListNotice(kWebNoticeList + 1, 1, true), nullptr);   // no such list: nothing opens
     unsigned char text[] = "\x05hello";
     EXPECT_NE(OpenNoticeWindow(text, true), nullptr);
     EXPECT_EQ(TbBeepCount(), 1);
