@@ -2,6 +2,7 @@
 #include "transport/SockGen.h"
 
 #include "transport/NetParamBlock.h"
+#include "transport/TcpTimers.h"
 
 #include "platform/native/NativeSocket.h"
 #include "platform/native/NativeTls.h"
@@ -201,7 +202,7 @@ int32_t SockGen::ConnectCheck(uint32_t ip, uint16_t port)
     if (!fConnectStarted) {
         fConnectStarted = true;
         fConnectStart = now;
-    } else if (now - fConnectStart > kConnectLimitTicks) {
+    } else if (TcpTicksSince(fConnectStart, now) > kConnectLimitTicks) {
         Abort();
         return kSockTimedOut;
     }

@@ -23,6 +23,7 @@
 #include "transport/ServerChoice.h"
 #include "transport/SockGen.h"
 #include "transport/TcpDiscovery.h"
+#include "transport/TcpTimers.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
@@ -63,6 +64,14 @@ constexpr int32_t kGrowPiece = 64 * 1024;
 
 struct TcpConnection;
 struct TcpComponent;
+
+// Keep-alive phases of a connection: none pending; the idle time-out
+// expired (at keepAliveSince) and a keep-alive is to go out; one went out;
+// one more period without traffic began.
+constexpr int32_t kKeepAliveNone = 0;
+constexpr int32_t kKeepAliveExpired = 1;
+constexpr int32_t kKeepAliveSent = -1;
+constexpr int32_t kKeepAliveOneMore = -2;
 
 struct Chunk {
     int32_t length = 0;
@@ -107,9 +116,12 @@ struct TcpConnection {
     int16_t txState = 0;
     int32_t activity = kStepIdle;
     int32_t nextLinkId = 0;
-    int32_t timeoutTicks = 0;
+    int32_t timeoutTicks = 0;      // at most kTcpLongestTimeoutTicks
     int32_t lastActivity = 0;
+    // The keep-alive phase (kKeepAlive...), and when the idle time-out
+    // expired (the tick of kKeepAliveExpired).
     int32_t keepAlivePhase = 0;
+    int32_t keepAliveSince = 0;
     bool outgoing = false;
     uint8_t txHeader[kTcpFrameHeaderSize] = {};
     TcpLink* txLink = nullptr;
@@ -246,7 +258,7 @@ std::unique_ptr<SockGen> ConnectionSocket(int32_t socket)
 void Touch(TcpConnection* c)
 {
     c->lastActivity = TcpTicks();
-    c->keepAlivePhase = 0;
+    c->keepAlivePhase = kKeepAliveNone;
 }
 
 bool Running(const TcpConnection* c)
@@ -504,12 +516,15 @@ bool ParseHeader(TcpConnection* c)
         header.length = 0;
     }
     if (kind == kTcpFrameKeepAlive) {
-        if (c->timeoutTicks == 0 || header.length < c->timeoutTicks) {
-            if (header.length > 0) {
-                c->timeoutTicks = header.length;
-                c->keepAlivePhase = TcpTicks();
-                c->lastActivity = TcpTicks() - header.length;
-            }
+        // The peer's time-out, clamped: a longer one than this side keeps
+        // is taken as the longest.
+        const int32_t announced = TcpTimeoutTicks(header.length);
+        if (announced > 0 && (c->timeoutTicks == 0 || announced < c->timeoutTicks)) {
+            const int32_t now = TcpTicks();
+            c->timeoutTicks = announced;
+            c->keepAlivePhase = kKeepAliveExpired;
+            c->keepAliveSince = now;
+            c->lastActivity = TcpTickAfter(now, -int64_t(announced));
         }
         return true;
     }
@@ -817,14 +832,16 @@ bool KeepAlive(TcpConnection* c)
     if (c->timeoutTicks == 0 || !Running(c) || c->rxState == 6 || c->txState < 3)
         return true;
     int32_t now = TcpTicks();
-    if (now - c->lastActivity <= c->timeoutTicks && !c->keepAliveWriting)
+    if (TcpTicksSince(c->lastActivity, now) <= c->timeoutTicks && !c->keepAliveWriting)
         return true;
-    if (c->keepAlivePhase == 0)
-        c->keepAlivePhase = now;
-    if (c->keepAlivePhase > 0) {
+    if (c->keepAlivePhase == kKeepAliveNone) {
+        c->keepAlivePhase = kKeepAliveExpired;
+        c->keepAliveSince = now;
+    }
+    if (c->keepAlivePhase == kKeepAliveExpired) {
         if (c->txState != 3) {
             // A frame is stuck half-written: the peer does not read.
-            if (now - c->keepAlivePhase >= c->timeoutTicks) {
+            if (TcpTicksSince(c->keepAliveSince, now) >= c->timeoutTicks) {
                 CloseConnection(c);
                 return false;
             }
@@ -836,10 +853,10 @@ bool KeepAlive(TcpConnection* c)
         if (r == kSockDone) {
             c->keepAliveWriting = false;
             c->lastActivity = now;
-            c->keepAlivePhase = -1;
+            c->keepAlivePhase = kKeepAliveSent;
         } else if (r == kSockPending) {
             c->keepAliveWriting = true;
-            if (now - c->keepAlivePhase >= c->timeoutTicks) {
+            if (TcpTicksSince(c->keepAliveSince, now) >= c->timeoutTicks) {
                 CloseConnection(c);
                 return false;
             }
@@ -849,9 +866,9 @@ bool KeepAlive(TcpConnection* c)
         }
         return true;
     }
-    if (c->keepAlivePhase == -1) {
+    if (c->keepAlivePhase == kKeepAliveSent) {
         c->lastActivity = now;
-        c->keepAlivePhase = -2;
+        c->keepAlivePhase = kKeepAliveOneMore;
         return true;
     }
     CloseConnection(c);
@@ -885,7 +902,7 @@ int32_t Step(TcpConnection* c, NetParamBlock* acceptBlock)
 {
     c->activity = kStepIdle;
     if (c->awaitingTakeOver) {
-        if (TcpTicks() - c->dropTick <= kTakeOverWaitTicks)
+        if (TcpTicksSince(c->dropTick, TcpTicks()) <= kTakeOverWaitTicks)
             return kStepIdle;
         c->awaitingTakeOver = false;
         CloseConnection(c);
@@ -894,7 +911,7 @@ int32_t Step(TcpConnection* c, NetParamBlock* acceptBlock)
     // An accepted peer that was not vouched for in time (it never logged
     // in) gives its descriptor back.
     if (!c->outgoing && !c->trusted && c->owner->trustTicks > 0
-        && TcpTicks() - c->acceptedTick > c->owner->trustTicks) {
+        && TcpTicksSince(c->acceptedTick, TcpTicks()) > c->owner->trustTicks) {
         CloseConnection(c);
         return kStepClosed;
     }
@@ -1129,7 +1146,7 @@ bool MakeRoom(TcpComponent* component)
         if (c->outgoing || c->trusted)
             continue;
         if (oldest == component->connections.size()
-            || c->acceptedTick - component->connections[oldest]->acceptedTick < 0)
+            || TcpTicksSince(component->connections[oldest]->acceptedTick, c->acceptedTick) < 0)
             oldest = i;
     }
     if (oldest == component->connections.size())
@@ -1506,10 +1523,10 @@ void Receive(TcpLink* link, NetParamBlock* block)
         if (seconds > 0) {
             if (link->savedTimeoutSeconds == 0)
                 link->savedTimeoutSeconds = c->timeoutTicks / 60;
-            c->timeoutTicks = int32_t(seconds) * 60;
+            c->timeoutTicks = TcpTimeoutTicksFromSeconds(seconds);
             Touch(c);
         } else if (seconds == 0 && link->savedTimeoutSeconds != 0) {
-            c->timeoutTicks = link->savedTimeoutSeconds * 60;
+            c->timeoutTicks = TcpTimeoutTicksFromSeconds(link->savedTimeoutSeconds);
             link->savedTimeoutSeconds = 0;
             Touch(c);
         }
@@ -1604,7 +1621,8 @@ void SetOption(TcpComponent* component, NetParamBlock* block)
     if (option == FourCC("port")) {
         component->port = int16_t(value);
     } else if (option == FourCC("time")) {
-        component->timeSetting = int16_t(value / 3);
+        // Seconds, kept in thirds: 0 (no keep-alives) to the longest an s16 holds.
+        component->timeSetting = int16_t(std::clamp<int64_t>(value / 3, 0, INT16_MAX));
     } else if (option == FourCC("reco")) {
         sReconnectEnabled = value != 0;
     } else if (option == FourCC("ndel")) {
@@ -1934,25 +1952,27 @@ namespace {
 // rather than early.
 int32_t MillisecondsToNextTimer(const TcpComponent* component)
 {
-    int32_t now = TcpTicks();
+    const int32_t now = TcpTicks();
     int64_t soonest = INT64_MAX;
-    auto due = [&](int32_t atTick) {
-        soonest = std::min<int64_t>(soonest, int64_t(atTick - now));
+    // A timer set span ticks after start (sums in 64 bits: a span is at
+    // most a day of ticks).
+    auto due = [&](int32_t start, int64_t span) {
+        soonest = std::min<int64_t>(soonest, TcpTicksUntil(start, span, now));
     };
     for (const auto& c : component->connections) {
         if (c->awaitingTakeOver)
-            due(c->dropTick + kTakeOverWaitTicks + 1);
+            due(c->dropTick, int64_t(kTakeOverWaitTicks) + 1);
         if (!c->outgoing && !c->trusted && component->trustTicks > 0)
-            due(c->acceptedTick + component->trustTicks + 1);
+            due(c->acceptedTick, int64_t(component->trustTicks) + 1);
         if (c->timeoutTicks > 0 && Running(c.get()))
-            due(c->lastActivity + c->timeoutTicks + 1);
+            due(c->lastActivity, int64_t(c->timeoutTicks) + 1);
         // A connect under way is checked until it completes or times out.
         if (c->outgoing && (c->rxState == 1 || c->txState == 1))
-            due(now + 6);
+            due(now, 6);
     }
     // Plain streams time out without traffic.
     if (component->streams.CountStreams() > 0)
-        due(now + 60);
+        due(now, 60);
     if (soonest == INT64_MAX)
         return kNativeWaitForever;
     if (soonest <= 0)
@@ -2003,6 +2023,12 @@ int32_t ReadBusy(TcpComponent* component, int32_t milliseconds)
 }
 
 } // namespace
+
+int32_t TcpComponentMillisecondsToNextTimer(void* data)
+{
+    auto* component = static_cast<TcpComponent*>(data);
+    return component != nullptr ? MillisecondsToNextTimer(component) : kNativeWaitForever;
+}
 
 bool TcpComponentReadBusyConnection(void* data, int32_t milliseconds)
 {

@@ -71,6 +71,10 @@ bool TcpComponentReadBusyConnection(void* component, int32_t milliseconds);
 // the next step; otherwise as TcpComponentWaitForTraffic. False (nothing
 // to drain).
 bool TcpComponentWaitForLink(void* component, void* link, int32_t milliseconds);
+// Milliseconds until the component's next timer is due (a keep-alive, an
+// idle time-out, a log-in time, a dropped connection's take-over), 0 when
+// one is due now, kNativeWaitForever when none is set.
+int32_t TcpComponentMillisecondsToNextTimer(void* component);
 // Ends the operation in progress on a link with kNetErrTimedOut and marks
 // the link failed: the component no longer holds the caller's block.
 void TcpComponentAbandon(void* component, void* link);

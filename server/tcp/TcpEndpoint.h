@@ -38,6 +38,11 @@ public:
     // most milliseconds (2 at most): true when its next request came
     // (TcpComponentReadBusyConnection).
     bool ReadBusyConnection(int32_t milliseconds);
+    // Milliseconds until the instance's next timer is due
+    // (TcpComponentMillisecondsToNextTimer).
+    int32_t MillisecondsToNextTimer() const;
+    // Ends the operation in progress on the link (TcpComponentAbandon).
+    void Abandon(void* link);
     // The link's connection keeps its descriptor (its client logged in).
     void Trust(void* link);
     int32_t CountConnections() const;
