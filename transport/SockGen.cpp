@@ -4,6 +4,7 @@
 #include "transport/NetParamBlock.h"
 #include "transport/TcpTimers.h"
 
+#include "platform/native/NativeReadySet.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/native/NativeTls.h"
 
@@ -181,7 +182,7 @@ int32_t SockGen::ReadLine(void* buffer, int32_t capacity, int32_t* count)
 
 int32_t SockGen::OpenStream()
 {
-    Abort();
+    Abort();   // also leaves the ready set
     fSocket = NativeSocketOpenStream();
     if (fSocket < 0)
         return kNetErrNoLink;
@@ -349,8 +350,27 @@ int32_t SockGen::Write(const void* data, int32_t n)
     return kSockDone;
 }
 
+void SockGen::Watch(NativeReadySet* set, void* tag)
+{
+    if (set == nullptr || fSocket < 0)
+        return;
+    if (fWatcher != nullptr && fWatcher != set)
+        Unwatch();
+    // Not watched: the socket is found by its owner's other steps.
+    fWatcher = set->Watch(fSocket, tag) ? set : nullptr;
+}
+
+void SockGen::Unwatch()
+{
+    // Closing the socket would do as much, unless a child process shares it.
+    if (fWatcher != nullptr)
+        fWatcher->Forget(fSocket);
+    fWatcher = nullptr;
+}
+
 void SockGen::Close()
 {
+    Unwatch();
     EndTls();
     NativeSocketClose(fSocket);
     fSocket = kNativeNoSocket;
@@ -362,6 +382,7 @@ void SockGen::Close()
 
 void SockGen::Abort()
 {
+    Unwatch();
     EndTls();
     NativeSocketAbort(fSocket);
     fSocket = kNativeNoSocket;

@@ -117,6 +117,11 @@ constexpr int32_t kTcpDefaultMaxLinks = 256;
 // logged in): it keeps its descriptor whatever the bounds and time-outs of
 // the connections not vouched for.
 void TcpComponentTrustConnection(void* link);
+// The links whose connections the component stepped (or closed) since the
+// last call, into *links (a link may come more than once; one freed since
+// may come too, so they are keys to look up, not links to use). The first
+// call starts the record. The links not there moved on no block of theirs.
+void TcpComponentTakeTouchedLinks(void* component, std::vector<void*>* links);
 // The connections the component holds (accepted and its own).
 int32_t TcpComponentCountConnections(void* component);
 

@@ -95,6 +95,11 @@ void TcpEndpoint::Abandon(void* link)
     TcpComponentAbandon(fData, link);
 }
 
+void TcpEndpoint::TakeTouchedLinks(std::vector<void*>* links)
+{
+    TcpComponentTakeTouchedLinks(fData, links);
+}
+
 void TcpEndpoint::Trust(void* link)
 {
     TcpComponentTrustConnection(link);
