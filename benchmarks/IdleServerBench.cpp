@@ -329,7 +329,7 @@ void BM_CrowdedServer_Start(benchmark::State& state)
     RaiseOpenFiles();
     std::vector<int32_t> sockets;
     {
-        kqtest::KqServer server({ "--login-time", "0", "--no-search" });
+        kqtest::KqServer server({ "--login-time", "0", "--no-search", "--max-clients", "8000" });
         if (Crowd(state, server, &sockets)) {
             for (auto _ : state) {
                 FrameClient client;
@@ -350,7 +350,7 @@ void BM_CrowdedServer_Request(benchmark::State& state)
     RaiseOpenFiles();
     std::vector<int32_t> sockets;
     {
-        kqtest::KqServer server({ "--login-time", "0", "--no-search" });
+        kqtest::KqServer server({ "--login-time", "0", "--no-search", "--max-clients", "8000" });
         FrameClient client;
         if (Crowd(state, server, &sockets)) {
             if (!client.Start(server.Port())) {
