@@ -17,13 +17,12 @@ namespace {
 
 constexpr int32_t kReceiveBufferSize = 30000;
 constexpr int32_t kConnectLimitTicks = 1200;
-// How long a waiting receive reads at most before it sleeps. On loopback
-// a reply (or a busy client's next request) comes within tens of
-// microseconds; a process asleep meanwhile has to be woken by the sender,
-// and on a virtual machine whose processors are idle that wake-up costs
-// more than the exchange itself (a load through kqserver over SQLite: 50
-// µs a record asleep, 10 µs reading first). Past the spin the receive
-// sleeps until the bytes come. Between its reads it gives up the
+// How long a waiting receive reads at most before it sleeps: briefly (a
+// few microseconds). A reply that comes at once is taken without a
+// wake-up; past the spin the receive sleeps in the kernel until the bytes
+// come, and their arrival wakes it. A longer spin (one of 60 µs once) made
+// each end burn the processor for the whole wait of every request, as much
+// as the request took, where a sleeping wait costs the wake-up alone. Between its reads it gives up the
 // processor: the process it waits for is often queued on this same
 // processor (the kernel wakes a process where its waker runs), and a
 // reader that kept it would hold the reply back for the whole spin (on a
@@ -257,7 +256,7 @@ int32_t SockGen::ReceiveWithin(int32_t milliseconds)
                 NativeSocketYieldProcessor();
                 // Another process had the processor meanwhile: sleeping
                 // would have been woken sooner. What came is taken all the same.
-                const bool displaced = SpinClockNanoseconds() - now >= ReceiveSpin::kLongestNanoseconds;
+                const bool displaced = SpinClockNanoseconds() - now >= ReceiveSpin::kDisplacedNanoseconds;
                 got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
                 if (displaced) {
                     outcome = ReceiveSpin::Outcome::kDisplaced;
