@@ -1,6 +1,8 @@
 // The language's dialogs, its language-error alert and the exit method.
 #include "app/kqclient/LanguageWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "app/kqclient/DialogsWiring.h"
 
 #include "app/process/LanguageProcess.h"
@@ -56,8 +58,7 @@ constexpr int16_t kPluginRuntimeErrorList = 91;
 
 void WriteLine(const std::string& text)
 {
-    std::printf("kqclient: %s\n", text.c_str());
-    std::fflush(stdout);
+    ReportLine(text);
 }
 
 std::string PascalText(const unsigned char* text);

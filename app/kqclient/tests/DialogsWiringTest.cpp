@@ -128,20 +128,22 @@ protected:
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         AskForSampleChecks(environment);
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show"};
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--verbose", "--show"};
         if (!withoutServer)
             request.arguments.insert(request.arguments.end(),
                 {"--server", "127.0.0.1:" + std::to_string(fServer->Port())});
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
+        request.joinError = true;
         const int32_t error = client->Start(request);
         if (error == 0)
             client->CloseInput();
         return error;
     }
 
-    // The rest of the output, as ReadToEnd reads it, the error stream kept.
+    // The rest of the output, as ReadToEnd reads it; the error stream joins
+    // the output, and *errors gets both.
     static std::string ReadToEnd(NativeChildProcess* client, int32_t* status, std::string* errors)
     {
         std::string output;
@@ -154,8 +156,9 @@ protected:
         while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             read.append(buffer, size_t(n));
         EXPECT_EQ(read.find("Sanitizer"), std::string::npos) << read;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
         if (errors != nullptr)
-            *errors += read;
+            *errors += read + output;
         return output;
     }
 
@@ -286,8 +289,8 @@ TEST_F(DialogsWiringTest, KeysTypeWhatTheKeyboardsLayoutGives)
     int32_t status = -1;
     const std::string output = RunAnswering(answers, std::string(), &status);
     EXPECT_EQ(status, 0) << output;
-    // The variable's text is in the Mac character set, as the output shows it.
-    ExpectLines(output, {"variable vAnswer = \x9A@\x80\x8Et\x8E", "variable vRequestOK = 1"});
+    // The variable's text is in the Mac character set; its report is UTF-8.
+    ExpectLines(output, {"variable vAnswer = \xC3\xB6@\xC3\x84\xC3\xA9t\xC3\xA9", "variable vRequestOK = 1"});
 }
 
 TEST_F(DialogsWiringTest, WithoutScriptedInputTheDialogsEndAtOnceCancelled)
@@ -630,10 +633,12 @@ TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
         environment.push_back("TMPDIR=" + fFolder + "/tmp");
         AskForSampleChecks(environment);
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show", "--user", "Alice", "--password-stdin", document};
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--verbose", "--show", "--user", "Alice", "--password-stdin",
+            document};
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
+        request.joinError = true;
         NativeChildProcess client;
         ASSERT_EQ(client.Start(request), 0);
         const std::string input = "alice-pw\n";
