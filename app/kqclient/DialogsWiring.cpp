@@ -178,10 +178,15 @@ class ConnectionDialogChoice final : public ServerChoiceDelegate {
 public:
     bool CanAsk() override { return sHost.UserCanAnswer(); }
     void ServerUnreachable(const std::string& text) override { ShowProgramAlertDialog("alert", text); }
+    // The sentence of the error stream, begun with a capital as an alert's.
     void ShowFailure(const std::string& text) override
     {
-        if (sHost.UserCanAnswer())
-            ShowProgramAlertDialog("alert", text);
+        if (!sHost.UserCanAnswer() || text.empty())
+            return;
+        std::string sentence = text;
+        if (sentence[0] >= 'a' && sentence[0] <= 'z')
+            sentence[0] = char(sentence[0] - 'a' + 'A');
+        ShowProgramAlertDialog("alert", sentence);
     }
 };
 ConnectionDialogChoice sServerChoice;

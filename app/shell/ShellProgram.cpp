@@ -129,6 +129,10 @@ void Report(const std::string& text)
     ReportLine(text);
 }
 
+// While the connection sequence tries a server, its own alerts say why a
+// try failed, and the dialog comes back.
+bool sFailureAlertsHeld = false;
+
 // A failure of the session: its sentence on the error stream and, unless
 // the user gave up himself, in an alert; the first one gives the exit code.
 void ReportFailure(const std::string& text, int exitCode, bool alert = true, bool written = false)
@@ -137,7 +141,7 @@ void ReportFailure(const std::string& text, int exitCode, bool alert = true, boo
         ReportLine(text);
     if (sExitCode == kExitSuccess)
         sExitCode = exitCode;
-    if (alert && !QuitRequested)
+    if (alert && !QuitRequested && !sFailureAlertsHeld)
         ServerChoice()->ShowFailure(text);
 }
 
@@ -274,7 +278,9 @@ bool SequenceOpenDatabase(ServerRecord& record, void*)
     const int savedExit = sExitCode;
     // The record keeps its resolved address until the session takes it.
     session.serverAddress = record.addressRecord;
+    sFailureAlertsHeld = true;
     const int16_t err = ConnectSession(session);
+    sFailureAlertsHeld = false;
     if (err == 0) {
         record.addressRecord = nullptr;
         sSequenceOpened = true;

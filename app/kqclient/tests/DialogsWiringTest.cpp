@@ -101,6 +101,9 @@ protected:
             },
             &output);
         output += ReadToEnd(&client, status, errors);
+        // The error stream joins the output: *errors gets all of it.
+        if (errors != nullptr)
+            *errors += output;
         return output;
     }
 
@@ -142,8 +145,8 @@ protected:
         return error;
     }
 
-    // The rest of the output, as ReadToEnd reads it; the error stream joins
-    // the output, and *errors gets both.
+    // The rest of the output (the error stream joined), as ReadToEnd reads
+    // it; what the error pipe still had goes to *errors.
     static std::string ReadToEnd(NativeChildProcess* client, int32_t* status, std::string* errors)
     {
         std::string output;
@@ -158,7 +161,7 @@ protected:
         EXPECT_EQ(read.find("Sanitizer"), std::string::npos) << read;
         EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
         if (errors != nullptr)
-            *errors += read + output;
+            *errors += read;
         return output;
     }
 
@@ -368,7 +371,7 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         ExpectLines(output, {std::string("dialog ") + s.form + " cancelled"});
         ExpectGolden(captures, s.form, output);
     }
-    EXPECT_NE(errors.find("kqclient: no dialog form noSuchForm"), std::string::npos) << errors;
+    EXPECT_NE(output.find("kqclient: no dialog form noSuchForm"), std::string::npos) << output;
 }
 
 // The expression-object dialog over a field or a formula: it opens on the
@@ -651,7 +654,50 @@ TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
         ExpectLines(output, c.expected);
         EXPECT_EQ(output.find("opened as user 3") != std::string::npos, c.status == 0) << output;
         if (c.status != 0)
-            EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+            EXPECT_NE(output.find("kqclient: no server was chosen"), std::string::npos) << output;
+    }
+}
+
+// A failure that ends the session is shown in one alert with its sentence
+// (begun with a capital) before the program ends with its code: a server that cannot be reached
+// (the last --server given is the one tried), a log-in the server refuses.
+TEST_F(DialogsWiringTest, AFailureThatEndsTheSessionShowsOneAlertWithItsSentence)
+{
+    fQuickStart = true;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* password;
+        int32_t status;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"unreachable", {"--server", "127.0.0.1:1"}, "alice-pw", 3, "No server answers at 127.0.0.1:1 (error -10002)"},
+        {"refused", {}, "wrong-secret", 4, "The server refused the user name or password (error 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string captures = fFolder + "/captures-" + c.name;
+        std::filesystem::create_directories(captures);
+        const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1",
+            "KQ_DIALOG_CAPTURE=" + captures};
+        NativeChildProcess client;
+        ASSERT_EQ(StartClient("Alice", c.password, &client, c.options, environment), 0);
+        std::string output;
+        AnswerShownDialogs(
+            &client, [](const std::string&, int32_t, int32_t) { return std::string(kReturn); }, &output);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status, nullptr);
+        EXPECT_EQ(status, c.status) << output;
+        const std::string alert = "kqclient: alert: " + c.sentence + "\n";
+        const size_t at = output.find(alert);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(alert, at + 1), std::string::npos) << "one alert\n" << output;
+        EXPECT_NE(output.find("kqclient: dialog message: " + c.sentence + "\n"), std::string::npos) << output;
+        // The alert is drawn with the sentence in it.
+        std::error_code error;
+        std::filesystem::rename(captures + "/attention.png", captures + "/failure-" + c.name + ".png", error);
+        ExpectGolden(captures, std::string("failure-") + c.name, output);
     }
 }
 
