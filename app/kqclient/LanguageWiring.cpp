@@ -20,6 +20,10 @@
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/SyntaxTables.h"
 
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
+
 #include "db/GraphWindows.h"
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
@@ -71,14 +75,18 @@ int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, in
     return result;
 }
 
+// The run-time error alert: its texts, one after the other, reported and
+// shown in the program's attention alert (never an empty alert: without
+// any text it says that the operation failed).
 bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
     const unsigned char* codeText, void*)
 {
-    ShowProgramAlert("error", message);
+    std::string shown = PascalText(message);
     for (const unsigned char* text : {second, third, codeText}) {
         if (text != nullptr && text[0] != 0)
-            ShowProgramAlert("  ", text);
+            shown += (shown.empty() ? "" : " ") + PascalText(text);
     }
+    ShowProgramAlertDialog("error", shown.empty() ? std::string("The operation failed.") : shown.substr(0, 255));
     return true;
 }
 
@@ -230,6 +238,12 @@ void RegisterLanguageWiring()
     errors.processInteractive = [](void*) { return true; };
     errors.showLanguageErrorAlert = &ShowLanguageErrorAlert;
     errors.showErrorDialog = &ShowErrorDialog;
+    // The run-time error alert names the table of its detail.
+    errors.tableName = [](int16_t table, unsigned char* name, void*) {
+        name[0] = 0;
+        if (const VStructure* structure = OpenStructure(); structure != nullptr && structure->IsValidTable(table))
+            structure->TableName(table, name);
+    };
     SetLanguageErrorHooks(errors);
     SetConnectionShellDelegate(sConnectionShell);
     SetDocumentTypeDelegate(sDocumentTypes);
