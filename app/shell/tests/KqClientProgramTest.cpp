@@ -172,7 +172,8 @@ TEST(KqClientOptions, ParsesTheServerAndRefusesBadValues)
         {{"kqclient", "--server", "host:0"}, false, "", 0},
         {{"kqclient", "--server", "host:65536"}, false, "", 0},
         {{"kqclient", "--server", "host:12a"}, false, "", 0},
-        {{"kqclient", "--verbose"}, false, "", 0},
+        {{"kqclient", "--verbose"}, true, "", 0},
+        {{"kqclient", "--frobnicate"}, false, "", 0},
         {{"kqclient", "-"}, false, "", 0},
     };
     ShellOptions withDocuments;
