@@ -11,6 +11,7 @@
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/QuitSequence.h"
 #include "app/shell/PreferencePages.h"
+#include "app/shell/ShellProgram.h"
 #include "framework/util/CustomisationBlock.h"
 
 #include "language/commands/DocumentCommands.h"
@@ -36,6 +37,7 @@
 #include "plugins/Plugins.h"
 
 #include "net/RequestChannel.h"
+#include "transport/NetParamBlock.h"
 
 #include "structure/VSecurityToken.h"
 #include "structure/UserAccess.h"
@@ -45,6 +47,7 @@
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbEventQueue.h"
 
 #include "xml/commands/XmlDomCommands.h"
 #include "xml/commands/XmlSaxCommands.h"
@@ -93,11 +96,24 @@ bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, 
 // The request channel's shell. A send or receive of the connection failed:
 // the program's alert; the process is to stop what it was doing. Every process uses the main
 // connection record, and there is no progress window yet.
+// A connection that is gone (no link, or closed) is said once, as the
+// session's failure; then the session ends, as the alert's only choice for
+// these errors (Quit) does. The requests that fail after it, the exit
+// method's among them, stop without another alert.
 class ProgramConnectionShell : public NullConnectionShellDelegate {
 public:
     bool ConnectionErrorAlert(int16_t error) override
     {
-        ShowProgramAlertDialog("alert", "the connection to the server failed (error " + std::to_string(error) + ")");
+        const std::string code = " (error " + std::to_string(error) + ")";
+        if (error != kNetErrNoLink && error != kNetErrClosed) {
+            ShowProgramAlertDialog("alert", "the connection to the server failed" + code);
+            return true;
+        }
+        if (fLost)
+            return true;
+        fLost = true;
+        ReportSessionFailure("the connection to the server was lost" + code, kExitActionFailed);
+        TbPostQuitRequest();
         return true;
     }
     // The busy-server dialog while the request waits; with nobody to
@@ -109,6 +125,9 @@ public:
             return NullConnectionShellDelegate::BusyServerWait(record);
         return BusyServerDialogWait(record.processName, record.processNumber, kBusyWaitTicks);
     }
+
+private:
+    bool fLost = false;
 };
 ProgramConnectionShell sConnectionShell;
 

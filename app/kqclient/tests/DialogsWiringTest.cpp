@@ -701,6 +701,41 @@ TEST_F(DialogsWiringTest, AFailureThatEndsTheSessionShowsOneAlertWithItsSentence
     }
 }
 
+// The server stops under a running session: the next request that needs it
+// fails, the loss is shown once in an alert with its sentence, and the
+// session ends with the code of a lost server; the requests after it (the
+// exit method's) show nothing more.
+TEST_F(DialogsWiringTest, ALostServerShowsOneAlertAndEndsTheSession)
+{
+    fQuickStart = true;
+    const std::string captures = fFolder + "/captures-lost";
+    std::filesystem::create_directories(captures);
+    const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1",
+        "KQ_DIALOG_CAPTURE=" + captures};
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, environment), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
+    ASSERT_EQ(fServer->Stop(), 0);
+    fServer.reset();
+    // Ctrl+E: Cities > New customer, which asks the server for a record.
+    SendInput("keydown 17\nkey 69 101\nkeyup 17\n");
+    AnswerShownDialogs(
+        &client, [](const std::string&, int32_t, int32_t) { return std::string(kReturn); }, &output);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status, nullptr);
+    EXPECT_EQ(status, 5) << output;
+    const std::string alert = "kqclient: alert: The connection to the server was lost (error ";
+    const size_t at = output.find(alert);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(alert, at + 1), std::string::npos) << "one alert\n" << output;
+    EXPECT_EQ(output.find("the connection to the server failed"), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: dialog message: \n"), std::string::npos) << "no empty alert\n" << output;
+    std::error_code error;
+    std::filesystem::rename(captures + "/attention.png", captures + "/failure-lost.png", error);
+    ExpectGolden(captures, "failure-lost", output);
+}
+
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
 {
     fQuickStart = true;
