@@ -16,6 +16,7 @@
 #include "app/kqclient/ListBoxWiring.h"
 
 #include "app/kqclient/GridWiring.h"
+#include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 
 #include "app/dialogs/SpellingDialog.h"
@@ -133,12 +134,10 @@ ProgramSubrecordForms sSubrecordForms;
 // The input forms' alerts, shown as every alert of the program.
 class ProgramInputForms final : public InputFormDelegate {
 public:
+    // Reported and shown in the program's attention alert.
     void AttentionAlert(const std::string& message) override
     {
-        unsigned char text[256];
-        text[0] = uint8_t(message.size() > 255 ? 255 : message.size());
-        std::memcpy(text + 1, message.data(), text[0]);
-        ShowProgramAlert("alert", text);
+        ShowProgramAlertDialog("alert", message.substr(0, 255));
     }
     void RecordInUseAlert(int16_t tableNumber, int32_t record) override
     {
