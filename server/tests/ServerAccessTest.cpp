@@ -173,7 +173,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
         for (const char* name : { "Structure", "Structure.users" })
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/" + name);
+            fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/" + name, fFolder + "/" + name);
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(3000);
@@ -405,7 +405,7 @@ TEST(KqServerFilesTest, FilesAreTheOwnersAloneAndTheTemporaryFolderGoesOnSigterm
     // SQLite's journal files beside it, owner-only as well.
     const std::string served = tmp + "/served";
     fs::create_directory(served);
-    fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/Structure", served + "/Structure");
+    fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/Structure", served + "/Structure");
     kqtest::KqServer withRecords({ "--no-search", "--folder", served });
     ASSERT_NE(withRecords.Port(), 0);
     for (const char* name : { "Records.sqlite", "Records.sqlite-wal", "Records.sqlite-shm", "StructureData" }) {

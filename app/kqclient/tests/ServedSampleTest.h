@@ -31,7 +31,7 @@ public:
     // add after the sample's own: forms name their methods by number.
     static int FirstAddedMethod()
     {
-        std::ifstream in(KQ_SAMPLE_SOURCE);
+        std::ifstream in(KQ_CHECKS_SOURCE);
         int count = 0;
         for (std::string line; std::getline(in, line);)
             if (line.rfind("method \"", 0) == 0)
@@ -51,11 +51,11 @@ protected:
             BuildSampleWithOptions();
         else
             for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-                fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+                fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/" + name, fFolder + "/served/" + name);
         // The records built with the sample, for a test that asks for them;
         // the others start empty.
         if (fServeSampleRecords)
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/Records.sqlite", fFolder + "/served/Records.sqlite");
+            fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/Records.sqlite", fFolder + "/served/Records.sqlite");
         fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
             "--files", fFolder + "/served/files", "--files-base", "Sample"});
         ASSERT_NE(fServer->Port(), 0);
@@ -78,7 +78,7 @@ protected:
     {
         const std::string text = fFolder + "/sample.structure";
         {
-            std::ifstream in(KQ_SAMPLE_SOURCE);
+            std::ifstream in(KQ_CHECKS_SOURCE);
             std::ofstream out(text);
             out << in.rdbuf() << "\n" << fStructureOptions << "\n";
         }
