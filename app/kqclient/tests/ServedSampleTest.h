@@ -1,6 +1,8 @@
-// A fixture for the tests that run the built program: the sample served by
-// the built kqserver from a folder of the test's own, and kqclient run
-// headless against it as a sample user, to its end.
+// A fixture for the tests that run the built program: the tests' order book
+// (the sample with the checks the tests read, tests/data/sample-checks.*),
+// or the sample as it ships, served by the built kqserver from a folder of
+// the test's own, and kqclient run headless against it as a sample user, to
+// its end.
 #pragma once
 
 #include "net/tests/KqServerProcess.h"
@@ -47,15 +49,17 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
         fs::create_directories(fFolder + "/served/files");
+        // The tests' order book with its checks, or the sample as it ships.
+        const std::string built = fShippedSample ? KQ_SAMPLE_FOLDER : KQ_CHECKS_FOLDER;
         if (!fStructureOptions.empty())
             BuildSampleWithOptions();
         else
             for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-                fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/" + name, fFolder + "/served/" + name);
-        // The records built with the sample, for a test that asks for them;
-        // the others start empty.
+                fs::copy_file(built + "/" + name, fFolder + "/served/" + name);
+        // The records built with the structure, for a test that asks for
+        // them; the others start empty.
         if (fServeSampleRecords)
-            fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/Records.sqlite", fFolder + "/served/Records.sqlite");
+            fs::copy_file(built + "/Records.sqlite", fFolder + "/served/Records.sqlite");
         fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
             "--files", fFolder + "/served/files", "--files-base", "Sample"});
         ASSERT_NE(fServer->Port(), 0);
@@ -130,7 +134,7 @@ protected:
         }
     }
 
-    // The sample run by a test does its checks that ask questions (the
+    // The order book run by a test does its checks that ask questions (the
     // dialogs, the print settings) and opens no customer list by itself:
     // the file "kq-sample-checks" in the client's temporary folder (the
     // last TMPDIR of the environment) asks for that.
@@ -190,7 +194,9 @@ protected:
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
-        AskForSampleChecks(environment, fQuickStart, fSkippedChecks);
+        // The sample as it ships runs with no file of the tests' own.
+        if (!fShippedSample)
+            AskForSampleChecks(environment, fQuickStart, fSkippedChecks);
         NativeSpawnRequest request;
         request.arguments = {fProgram, "--headless", "--server",
             "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
@@ -225,8 +231,9 @@ protected:
     }
 
     // The rest of a started client's output, once it has ended; its exit
-    // status in *status. Its error stream must show no sanitizer report.
-    static std::string ReadToEnd(NativeChildProcess* client, int32_t* status)
+    // status in *status; what it wrote on its error stream in *errorsOut
+    // when given. Its error stream must show no sanitizer report.
+    static std::string ReadToEnd(NativeChildProcess* client, int32_t* status, std::string* errorsOut = nullptr)
     {
         std::string output;
         char buffer[4096];
@@ -238,6 +245,8 @@ protected:
         while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             errors.append(buffer, size_t(n));
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        if (errorsOut != nullptr)
+            *errorsOut = errors;
         return output;
     }
 
@@ -442,6 +451,10 @@ protected:
     std::unique_ptr<kqtest::KqServer> fServer;
     // Set before SetUp: the server serves the sample's built records too.
     bool fServeSampleRecords = false;
+    // Set before SetUp: the server serves the sample as it ships
+    // (samples/), not the tests' order book with its checks, and the client
+    // finds no file of the tests in its temporary folder.
+    bool fShippedSample = false;
     // Set before SetUp: statements added to the sample's structure text,
     // which SetUp then builds itself.
     std::string fStructureOptions;
