@@ -56,24 +56,56 @@ protected:
         fServeSampleRecords = true;
     }
 
-    // Reads the client's output until the next "form ready: TABLE" after
-    // *from, and moves *from past it; false when none comes.
-    static bool NextFormReady(NativeChildProcess* client, const std::string& table, std::string* output,
-        size_t* from)
+    // Reads the client's output until the next line "kqclient: TEXT"
+    // after *from (with prefix, a line that starts so), and moves *from
+    // past it; false when none comes.
+    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from,
+        bool prefix = false)
     {
-        const std::string line = "kqclient: form ready: " + table + "\n";
+        const std::string line = "kqclient: " + text + (prefix ? "" : "\n");
         if (!ReadUntil(client, line, output, *from))
             return false;
-        *from = output->find(line, *from) + line.size();
+        const size_t at = output->find(line, *from);
+        if (!ReadUntil(client, "\n", output, at + line.size() - 1))
+            return false;
+        *from = output->find('\n', at + line.size() - 1) + 1;
         return true;
     }
 
-    // Starts the client as the user, scripted, with no file of the tests
-    // in its temporary folder, and reads until its customer list is ready.
+    // The next form of the table that takes input (a list or an input form).
+    static bool NextFormReady(NativeChildProcess* client, const std::string& table, std::string* output,
+        size_t* from)
+    {
+        return NextLine(client, "form ready: " + table, output, from);
+    }
+
+    // A menu item's method chosen by its key, once it ended without error.
+    bool ChooseItem(NativeChildProcess* client, char key, const std::string& method, std::string* output,
+        size_t* from)
+    {
+        SendInput(ControlLetter(key));
+        return NextLine(client, "method " + method + " ran (error 0)", output, from);
+    }
+
+    // A Delete item of a list's Records menu on the row clicked first: the
+    // question it asks, answered with Return (its Delete button).
+    bool DeleteRow(NativeChildProcess* client, int row, char key, const std::string& method, std::string* output,
+        size_t* from)
+    {
+        SendInput(PointerLine("click", kListLeft + 60, kListTop + 34 + 20 * row) + ControlLetter(key));
+        if (!NextLine(client, "dialog shown: doconfirm at ", output, from, /*prefix=*/true))
+            return false;
+        SendInput(kReturnKey);
+        return NextLine(client, "method " + method + " ran (error 0)", output, from);
+    }
+
+    // Starts the client as the user, scripted (its dialogs too), with no
+    // file of the tests in its temporary folder, and reads until its
+    // customer list is ready.
     bool StartAtTheList(NativeChildProcess* client, std::string* output, size_t* from,
         const std::string& user = "Alice", const std::string& password = "alice-pw")
     {
-        if (!StartScripted(client, output, {}, user, password))
+        if (!StartScripted(client, output, {"KQ_DIALOG_INPUT=1"}, user, password))
             return false;
         return NextFormReady(client, "Customers", output, from);
     }
@@ -127,6 +159,81 @@ TEST_F(ShippedSampleTest, ACustomerChangedFromTheListAndOneAddedAreWhatTheServer
                   "SELECT COUNT(*) FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) = 'Zephyr Yachts' AND \"City\" = 10"),
         1);
     EXPECT_EQ(StoredCount(Store(), "SELECT COUNT(*) FROM \"Customers\""), 25);
+}
+
+// Every item of the sample's menus, each chosen where its bar shows: the
+// customer list's Records menu (in the list's process), then, the list
+// closed, the Order book menu of the main process, whose lists and entries
+// run in processes of their own with their own Records menus.
+TEST_F(ShippedSampleTest, EveryMenuItemDoesWhatItSaysInTheProcessThatShowsIt)
+{
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartAtTheList(&client, &output, &from)) << output;
+    // The customer list: the second customer deleted, the list sorted by
+    // name, closed.
+    ASSERT_TRUE(DeleteRow(&client, 1, 'd', "Delete customer", &output, &from)) << output;
+    ASSERT_TRUE(ChooseItem(&client, 'm', "Sort customers", &output, &from)) << output;
+    ASSERT_TRUE(ChooseItem(&client, 'k', "Close list", &output, &from)) << output;
+    // Order book > Cities: Records > Add city, then the list closed.
+    SendInput(ControlLetter('y'));
+    ASSERT_TRUE(NextFormReady(&client, "Cities", &output, &from)) << output;
+    SendInput(ControlLetter('r'));
+    ASSERT_TRUE(NextFormReady(&client, "Cities", &output, &from)) << output;
+    SendInput(TypedKeys("130") + kTabKey + TypedKeys("Tromso") + kReturnKey + kIdle);
+    ASSERT_TRUE(ChooseItem(&client, 'k', "Close list", &output, &from)) << output;
+    // Order book > Orders: the first order deleted, the list closed.
+    SendInput(ControlLetter('j'));
+    ASSERT_TRUE(NextFormReady(&client, "Orders", &output, &from)) << output;
+    ASSERT_TRUE(DeleteRow(&client, 0, 'd', "Delete order", &output, &from)) << output;
+    ASSERT_TRUE(ChooseItem(&client, 'k', "Close list", &output, &from)) << output;
+    // Order book > Salaries (Alice is a manager), closed.
+    SendInput(ControlLetter('d'));
+    ASSERT_TRUE(NextFormReady(&client, "Salaries", &output, &from)) << output;
+    ASSERT_TRUE(ChooseItem(&client, 'k', "Close list", &output, &from)) << output;
+    // Order book > New customer, typed and saved; New order, cancelled.
+    SendInput(ControlLetter('e'));
+    ASSERT_TRUE(NextFormReady(&client, "Customers", &output, &from)) << output;
+    SendInput(TypedKeys("Yarrow Mills") + kReturnKey);
+    SendInput(kIdle + ControlLetter('g'));
+    ASSERT_TRUE(NextFormReady(&client, "Orders", &output, &from)) << output;
+    SendInput(kEscapeKey);
+    // Order book > Customers opens the list again.
+    SendInput(kIdle + ControlLetter('l'));
+    ASSERT_TRUE(NextFormReady(&client, "Customers", &output, &from)) << output;
+    SendInput(kQuitWhenIdle);
+    ExpectCleanEnd(&client, &output);
+
+    EXPECT_EQ(StoredCount(Store(), "SELECT COUNT(*) FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) = 'Baker & Sons'"), 0);
+    EXPECT_EQ(StoredCount(Store(), "SELECT COUNT(*) FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) = 'Yarrow Mills'"), 1);
+    EXPECT_EQ(StoredCount(Store(), "SELECT COUNT(*) FROM \"Customers\""), 24);
+    EXPECT_EQ(StoredCount(Store(),
+                  "SELECT COUNT(*) FROM \"Cities\" WHERE \"Number\" = 130 AND CAST(\"Name\" AS TEXT) = 'Tromso'"),
+        1);
+    EXPECT_EQ(StoredCount(Store(), "SELECT COUNT(*) FROM \"Orders\""), 35);
+    EXPECT_EQ(StoredCount(Store(), "SELECT COUNT(*) FROM \"Salaries\""), 4);
+}
+
+// Bob is no manager: Order book > Salaries tells him so, in words, instead
+// of a list the server would refuse.
+TEST_F(ShippedSampleTest, AClerkIsToldThatOnlyTheManagersSeeTheSalaries)
+{
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartAtTheList(&client, &output, &from, "Bob", "bob-pw")) << output;
+    ASSERT_TRUE(ChooseItem(&client, 'k', "Close list", &output, &from)) << output;
+    SendInput(ControlLetter('d'));
+    ASSERT_TRUE(NextLine(&client, "alert: Only the managers may see the salaries.", &output, &from)) << output;
+    ASSERT_TRUE(NextLine(&client, "dialog shown: runAlert at ", &output, &from, /*prefix=*/true)) << output;
+    SendInput(kReturnKey + kQuitWhenIdle);
+    int32_t status = -1;
+    std::string errors;
+    output += ReadToEnd(&client, &status, &errors);
+    EXPECT_EQ(status, 0) << output << errors;
+    EXPECT_EQ(output.find("form ready: Salaries"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 } // namespace shipped_sample_test
