@@ -1,10 +1,10 @@
-// Who may do what on the built kqserver serving the sample, over loopback
-// TCP through the client's request channel: a link that has not logged in
-// gets nothing but what the log-in needs, and Bob, who is not among the
-// managers, gets nothing of Salaries from any request that names a table,
-// while the same request on a table open to him goes through. Failed
-// log-ins make the next ones wait; the server's files are its owner's
-// alone, and its temporary folder goes when it stops.
+// Who may do what on the built kqserver serving the sample as it ships,
+// over loopback TCP through the client's request channel: a link that has
+// not logged in gets nothing but what the log-in needs, and Bob, who is not
+// among the managers, gets nothing of Salaries from any request that names
+// a table, while the same request on a table open to him goes through.
+// Failed log-ins make the next ones wait; the server's files are its
+// owner's alone, and its temporary folder goes when it stops.
 #include "server/ServerRecordRequests.h"
 
 #include "server/RequestDispatcher.h"
@@ -173,7 +173,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
         for (const char* name : { "Structure", "Structure.users" })
-            fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/" + name, fFolder + "/" + name);
+            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/" + name);
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(3000);
@@ -405,7 +405,7 @@ TEST(KqServerFilesTest, FilesAreTheOwnersAloneAndTheTemporaryFolderGoesOnSigterm
     // SQLite's journal files beside it, owner-only as well.
     const std::string served = tmp + "/served";
     fs::create_directory(served);
-    fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/Structure", served + "/Structure");
+    fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/Structure", served + "/Structure");
     kqtest::KqServer withRecords({ "--no-search", "--folder", served });
     ASSERT_NE(withRecords.Port(), 0);
     for (const char* name : { "Records.sqlite", "Records.sqlite-wal", "Records.sqlite-shm", "StructureData" }) {
