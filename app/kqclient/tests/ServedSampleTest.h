@@ -76,13 +76,14 @@ protected:
         std::filesystem::remove_all(fFolder, error);
     }
 
-    // Builds the sample into the served folder as the build does, its
-    // structure text followed by the test's statements.
+    // Builds the structure served (the tests' order book, or the sample as
+    // it ships) into the served folder as the build does, its structure
+    // text followed by the test's statements.
     void BuildSampleWithOptions()
     {
         const std::string text = fFolder + "/sample.structure";
         {
-            std::ifstream in(KQ_CHECKS_SOURCE);
+            std::ifstream in(fShippedSample ? KQ_SAMPLE_SOURCE : KQ_CHECKS_SOURCE);
             std::ofstream out(text);
             out << in.rdbuf() << "\n" << fStructureOptions << "\n";
         }
