@@ -2,8 +2,8 @@
 // kqserver and used through the built kqclient, headless, as a person uses
 // it: the customer list opens by itself; a double click opens a customer
 // in the customer form, whose changed name OK saves; the list's Records
-// menu adds a customer typed into the same form; Ctrl+Q ends the program
-// at once. Nothing of the tests is in the client's temporary folder, the
+// menu adds a customer typed into the same form; Ctrl+Q, or SIGTERM, ends
+// the program at once. Nothing of the tests is in the client's temporary folder, the
 // plain run prints no variables and leaves no document behind, and each
 // item of the sample's menus does what it says in the process that shows
 // it.
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <filesystem>
@@ -159,6 +161,22 @@ TEST_F(ShippedSampleTest, ACustomerChangedFromTheListAndOneAddedAreWhatTheServer
                   "SELECT COUNT(*) FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) = 'Zephyr Yachts' AND \"City\" = 10"),
         1);
     EXPECT_EQ(StoredCount(Store(), "SELECT COUNT(*) FROM \"Customers\""), 25);
+    // A new customer is one since the day it was entered.
+    EXPECT_EQ(StoredCount(Store(),
+                  "SELECT COUNT(*) FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) = 'Zephyr Yachts' AND \"Since\" > 0"),
+        1);
+}
+
+// SIGTERM while the list shows ends the program at once, cleanly, with no
+// question or alert first.
+TEST_F(ShippedSampleTest, SigtermEndsItAtOnceWithNoQuestion)
+{
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartAtTheList(&client, &output, &from)) << output;
+    ASSERT_EQ(kill(client.ProcessId(), SIGTERM), 0);
+    ExpectCleanEnd(&client, &output);
 }
 
 // Every item of the sample's menus, each chosen where its bar shows: the
