@@ -14,8 +14,9 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
+#include <signal.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
