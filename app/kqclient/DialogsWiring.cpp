@@ -186,7 +186,8 @@ public:
         std::string sentence = text;
         if (sentence[0] >= 'a' && sentence[0] <= 'z')
             sentence[0] = char(sentence[0] - 'a' + 'A');
-        ShowProgramAlertDialog("alert", sentence);
+        WriteLine("alert: " + sentence);
+        ShowSessionFailureAlert(sentence);
     }
 };
 ConnectionDialogChoice sServerChoice;

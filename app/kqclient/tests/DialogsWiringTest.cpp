@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -699,6 +700,23 @@ TEST_F(DialogsWiringTest, AFailureThatEndsTheSessionShowsOneAlertWithItsSentence
         std::filesystem::rename(captures + "/attention.png", captures + "/failure-" + c.name + ".png", error);
         ExpectGolden(captures, std::string("failure-") + c.name, output);
     }
+}
+
+// A failure alert holds nothing open: a termination signal while it is
+// shown closes it, and the program ends with the failure's code.
+TEST_F(DialogsWiringTest, ATerminationSignalClosesTheFailureAlert)
+{
+    fQuickStart = true;
+    const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"};
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {"--server", "127.0.0.1:1"}, environment), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: attention at ", &output)) << output;
+    ASSERT_EQ(::kill(client.ProcessId(), SIGTERM), 0);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status, nullptr);
+    EXPECT_EQ(status, 3) << output;
+    EXPECT_NE(output.find("kqclient: termination signal: quitting\n"), std::string::npos) << output;
 }
 
 // The server stops under a running session: the next request that needs it
