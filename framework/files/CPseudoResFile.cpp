@@ -571,8 +571,11 @@ bool CPseudoResFile::AddResource(Handle data, uint32_t type, int16_t id, bool co
     PseudoResChangeNote changing;
     if (!fLocal)
         return ServerAddResource(data, type, id, convertForServer);
-    if (fMap == nullptr)
+    if (fMap == nullptr) {
+        if (data != nullptr)
+            TbDisposeHandle(data);
         return SetPseudoResError(kPseudoErrNoFile);
+    }
     if (fIsCacheFile && IsSecretResourceType(type)) {
         if (data != nullptr)
             TbDisposeHandle(data);

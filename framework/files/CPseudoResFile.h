@@ -147,7 +147,9 @@ public:
     virtual bool Create(uint32_t creator, uint32_t fileType);
 
     // --- writing ---
-    // The handle belongs to the file afterwards (null: an entry without data).
+    // The handle belongs to the file afterwards (null: an entry without
+    // data), whatever the outcome: the entry holds it, or it is disposed of
+    // when no entry came to hold it.
     virtual bool AddResource(Handle data, uint32_t type, int16_t id, bool convertForServer);
     // stamp 0 means now (client time minus the server clock offset).
     virtual bool WriteResourceWithStamp(Handle data, uint32_t type, int16_t id, int32_t stamp);
