@@ -414,7 +414,7 @@ public:
     [[nodiscard]] bool SemaphoreHeldElsewhere(const std::string& name) override;
     [[nodiscard]] uint32_t ConnectionLosses() override
     {
-        (void)ConnectionLost();
+        (void)ConnectionLost();   // only to count a loss not noticed yet
         return fLosses;
     }
 

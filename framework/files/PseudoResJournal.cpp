@@ -13,7 +13,6 @@
 #include "framework/files/PseudoResJournal.h"
 
 #include "framework/files/CPseudoResFileInternal.h"
-#include "framework/util/FileHelpers.h"
 #include "platform/toolbox/TbFileReplace.h"
 #include "platform/toolbox/TbFiles.h"
 
@@ -94,9 +93,14 @@ int16_t WriteInto(int16_t refNum, int32_t offset, const std::vector<uint8_t>& by
         err = TbSetEOF(refNum, offset);
     if (err == kTbNoErr)
         err = TbSetFPos(refNum, kTbFromStart, offset);
-    int32_t count = int32_t(bytes.size());
-    if (err == kTbNoErr && count > 0)
-        err = WriteFileRetry(bytes.data(), &count, refNum);
+    size_t at = 0;
+    while (err == kTbNoErr && at < bytes.size()) {
+        int32_t count = int32_t(bytes.size() - at);
+        err = TbFSWrite(refNum, &count, bytes.data() + at);
+        if (err == kTbNoErr && count <= 0)
+            err = kTbIOErr;
+        at += size_t(count > 0 ? count : 0);
+    }
     return err;
 }
 
@@ -219,9 +223,9 @@ void PseudoResJournal::Finish()
 
 void PseudoResJournal::Remove()
 {
+    // A journal left behind, open or not, is empty: an opening ignores it.
     if (fFile >= 0)
         (void)TbNativeClose(fFile);
     fFile = -1;
-    // A journal left behind is empty: an opening ignores it.
-    (void)TbNativeDelete(fPath.c_str());
+    (void)TbNativeDelete(fPath.c_str());   // one left behind is empty too
 }
