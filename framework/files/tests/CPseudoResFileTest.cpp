@@ -1002,7 +1002,7 @@ TEST_F(CPseudoResFileTest, AFileWrittenThroughAJournalHoldsTheSameBytes)
         ASSERT_TRUE(file->WriteResourceData(std::string(300000, 'z').data(), 300000, kText, 2, 2000));
         ASSERT_TRUE(file->DropEntry(kText, 4));
         for (int16_t id = 100; id < 180; ++id)
-            Add(file, kLong, id, "four");
+            ASSERT_TRUE(file->WriteResourceData("four", 4, kLong, id, 3000 + id));
         ASSERT_TRUE(file->UpdateFile());
         EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), std::string(300000, 'z'));
         file->Close(true);
