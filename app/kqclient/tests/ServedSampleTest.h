@@ -203,7 +203,8 @@ protected:
         // variables among them with --verbose; the tests read them with what
         // it prints on its output, in the order written.
         request.arguments = {fProgram, "--headless", "--verbose", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
+            "127.0.0.1:" + std::to_string(fClientPort != 0 ? fClientPort : fServer->Port()), "--user", user,
+            "--password-stdin"};
         request.arguments.insert(request.arguments.end(), options.begin(), options.end());
         request.environment = &environment;
         request.pipeInput = true;
@@ -464,6 +465,9 @@ protected:
     // Set before SetUp: statements added to the sample's structure text,
     // which SetUp then builds itself.
     std::string fStructureOptions;
+    // Set before the client starts: the port the client connects to, when
+    // not the server's (a proxy in between); 0 the server's.
+    uint16_t fClientPort = 0;
     // Set before the client starts: the sample's start-up runs none of its
     // checks (a test that needs none of what they do or print).
     bool fQuickStart = false;
