@@ -16,7 +16,9 @@ namespace keys_in_text_test {
 using namespace kqtest;
 
 // Tia (Alice's password) shows the form over a new record in a new
-// process and reports the text it holds once accepted.
+// process and reports the text it holds once accepted; Tad asks for a
+// text in the program's own dialog, its entry holding "one two" at first,
+// and reports the answer.
 std::string TypedStructure()
 {
     return R"(
@@ -36,6 +38,15 @@ method "Typed start"
     $typed:=New process("Typed check";32000;"Typed check")
 end method
 
+method "Asked start"
+    $asked:=New process("Asked check";32000;"Asked check")
+end method
+
+method "Asked check"
+    $answer:=Request text("Name?";"one two")
+    Show alert("Asked: ["+$answer+"], OK "+Value to text(OK))
+end method
+
 method "Typed check"
     Set input form([Typed];"Typed")
     Add record([Typed])
@@ -43,6 +54,7 @@ method "Typed check"
 end method
 
 user Tia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Typed start"
+user Tad password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Asked start"
 )";
 }
 
@@ -79,6 +91,7 @@ TEST_F(KeysInTextTest, CaretKeysAndSelectionActInAFormsField)
         {"Shift with Home", TypedKeys("abcd") + kLeft + WithShift(kHome) + TypedKeys("Q"), "Qd"},
         {"word steps", TypedKeys("one two") + WithControl(kLeft) + TypedKeys("X"), "one Xtwo"},
         {"Shift with a word step", TypedKeys("one two") + WithControl(WithShift(kLeft)) + TypedKeys("X"), "one X"},
+        {"page keys", TypedKeys("ab") + kPageUp + TypedKeys("1") + kPageDown + TypedKeys("2"), "1ab2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +102,54 @@ TEST_F(KeysInTextTest, CaretKeysAndSelectionActInAFormsField)
         SendInput(kIdle + c.keys + kReturnKey + kIdle + kReturnKey + kQuitWhenIdle);
         FinishScripted(&client, &output);
         EXPECT_NE(output.find(std::string("kqclient: alert: Typed: [") + c.text + "], OK 1\n"), std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    }
+}
+
+// The same keys in an entry of the program's own dialogs, and Ctrl+A,
+// which selects the whole entry there as in a form.
+TEST_F(KeysInTextTest, CaretKeysSelectionAndSelectAllActInADialogsEntry)
+{
+    fQuickStart = true;
+    struct Case {
+        const char* name;
+        std::string keys;     // once the dialog is shown
+        const char* answer;   // the answer once accepted
+    };
+    const Case cases[] = {
+        {"typed", TypedKeys("ab"), "one twoab"},
+        {"arrows and Home", kLeft + kLeft + TypedKeys("X") + kHome + TypedKeys("H"), "Hone tXwo"},
+        {"select all, then typing replaces", WithControl(TypedKeys("a")) + TypedKeys("Test"), "Test"},
+        {"Shift extends", WithShift(kLeft + kLeft) + TypedKeys("Z"), "one tZ"},
+        {"Shift back over the anchor", kLeft + WithShift(kLeft + kRight + kRight) + TypedKeys("Z"), "one twZ"},
+        {"forward delete", kHome + kDelete + kEnd + kDelete, "ne two"},
+        {"Right collapses a selection to its end", WithShift(kHome) + kRight + TypedKeys("!"), "one two!"},
+        {"word steps", WithControl(kLeft) + TypedKeys("X") + WithControl(kLeft + kLeft) + TypedKeys("Y"),
+            "Yone Xtwo"},
+        {"Shift with a word step", WithControl(WithShift(kLeft)) + TypedKeys("X"), "one X"},
+        {"Up and Down", kUp + TypedKeys("<") + kDown + TypedKeys(">"), "<one two>"},
+        {"page keys", kPageUp + TypedKeys("<") + kPageDown + TypedKeys(">"), "<one two>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        // The program's dialogs take the script's input: the keys and
+        // Return in the question, Return on the report and Ctrl+Q then,
+        // Return on an alert the exit method may show.
+        ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DIALOG_INPUT=1"}, "Tad", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: Ask2 at", &output)) << output;
+        SendInput(kIdle + c.keys + kReturnKey);
+        int32_t alerts = 0;
+        AnswerShownDialogs(
+            &client,
+            [&](const std::string&, int32_t, int32_t) { return ++alerts == 1 ? kReturnKey + kQuitWhenIdle : kReturnKey; },
+            &output);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find(std::string("kqclient: alert: Asked: [") + c.answer + "], OK 1\n"), std::string::npos)
             << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
