@@ -10,6 +10,7 @@
 #include "app/shell/WindowServices.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
 namespace {
@@ -88,13 +89,21 @@ int16_t RouteMouseDown(const TbEventRecord& event)
     case kTbInMenuBar:
         n = FrontOrFirstProcess(FrontDocumentKindWindow());
         break;
-    case kTbInDrag:
-        // The window is selected here; its process moves it (the toolbox
-        // has no system that drags windows for the program).
-        if (WindowToolboxKind(window) != kToolboxDialogKind && CanActivateWindow(window))
+    case kTbInDrag: {
+        // The title bar is the window system's, as a native frame's is: the
+        // window comes forward (a dialog keeps its layer), its outline
+        // follows the mouse and it moves where the button goes up. A window
+        // a modal dialog holds behind it stays as it is. No process hears
+        // of the press.
+        if (!CanActivateWindow(window))
+            break;
+        if (WindowToolboxKind(window) != kToolboxDialogKind)
             SelectProcessWindow(window);
-        n = ProcessOf(window);
+        Rect limits;
+        GetScreenBounds(&limits, /*wholeDesktop=*/true);
+        TbDragWindowInPlace(window, event.where, limits);
         break;
+    }
     default:
         n = RouteClickInWindow(event, part, window);
         break;
