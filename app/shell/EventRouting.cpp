@@ -7,7 +7,9 @@
 #include "app/process/ShellSession.h"
 #include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
+#include "app/shell/ClipboardWindowEvents.h"
 #include "app/shell/WindowServices.h"
+#include "framework/ui/ClipboardWindow.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindowTracking.h"
@@ -81,6 +83,13 @@ int16_t RouteMouseDown(const TbEventRecord& event)
         UpdateWindowHilites();
         return active;
     }
+    if (window != nullptr && part != kTbInMenuBar && IsClipboardWindow(window)) {
+        // The clipboard's window is the program's, whichever process showed
+        // it: its presses are handled here.
+        (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // it takes every press
+        UpdateWindowHilites();
+        return 0;
+    }
     int16_t n = 0;
     switch (part) {
     case kTbInDesk:
@@ -139,6 +148,12 @@ int16_t RouteUpdate(const TbEventRecord& event)
     WindowPtr window = TbGetEventWindow(event);
     if (window == nullptr)
         return 0;
+    if (IsClipboardWindow(window)) {
+        // Drawn here, whichever process showed it: that process's own loop
+        // (a form's) knows nothing of it.
+        (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // it draws every update
+        return 0;
+    }
     if (GetWindowEntry(window, /*registerIt=*/false) == nullptr) {
         // Nobody draws a window without owner: its update area is dropped.
         BeginWindowUpdate(window);

@@ -8,6 +8,8 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "platform/display/tests/PngTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +20,8 @@ namespace window_tracking_test {
 
 using namespace kqtest;
 
-// Wes (Alice's password) starts the two processes.
+// Wes (Alice's password) starts the two processes; Wex starts one that
+// shows the form with the menu bar whose Ctrl+L shows the clipboard.
 std::string WindowsStructure()
 {
     return R"(
@@ -37,8 +40,10 @@ end
 method "Win form"
     $event:=Call frame flag
     If($event=1)
-        If(Process number("Win two")=0)
-            $two:=New process("Win two";32000;"Win two")
+        If(Process number("Win one")>0)
+            If(Process number("Win two")=0)
+                $two:=New process("Win two";32000;"Win two")
+            End if
         End if
     End if
     If($event=3)
@@ -58,6 +63,15 @@ method "Win two"
     Win entry("Two")
 end method
 
+method "Clip start"
+    $clip:=New process("Win clip";32000;"Win clip")
+end method
+
+method "Win clip"
+    Set menu bar(3)
+    Win entry("Clip")
+end method
+
 method "Win entry"
     Set input form([Win];"Win")
     Add record([Win])
@@ -65,6 +79,7 @@ method "Win entry"
 end method
 
 user Wes password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Win start"
+user Wex password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Clip start"
 )";
 }
 
@@ -125,6 +140,36 @@ TEST_F(WindowTrackingTest, TheNewWindowIsInFrontTitlesDragAndRaiseAndGrowBoxesRe
     EXPECT_NE(output.find(two + ", OK 1\n"), std::string::npos) << two << "\n" << output;
     EXPECT_LT(output.find("kqclient: alert: Win One: "), output.find("kqclient: alert: Win Two: "))
         << "the click brought One forward: Return accepted its record first\n" << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// The clipboard's window shown from a form's process (its menu bar's
+// item, Ctrl+L) opens in front of the form and shows the text copied from
+// the form's field.
+TEST_F(WindowTrackingTest, TheClipboardsWindowOpensInFrontOfAFormAndShowsTheCopiedText)
+{
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Wex", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Win\n", &output)) << output;
+    const std::string shot = fFolder + "/clipboard.png";
+    SendInput(kIdle + TypedKeys("Clip me") + WithControl(TypedKeys("a") + TypedKeys("c")) + ControlLetter('l')
+        + kIdle + "screenshot " + shot + "\n" + kEscapeKey + kIdle + kReturnKey + kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: clipboard window shown\n"), std::string::npos) << output;
+    // The text's first line, in black at the content's top left (the
+    // window's content is 50, 50 to 400, 250 on the screen).
+    PngImage image;
+    ASSERT_TRUE(LoadPng(shot, &image)) << output;
+    int32_t dark = 0;
+    for (int32_t y = 52; y < 70 && y < image.height; ++y)
+        for (int32_t x = 52; x < 120 && x < image.width; ++x) {
+            const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            if (((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96)
+                ++dark;
+        }
+    EXPECT_GT(dark, 20) << "the copied text shows in the clipboard's window";
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
