@@ -157,11 +157,14 @@ TEST_F(WindowTrackingTest, TheClipboardsWindowOpensInFrontOfAFormAndShowsTheCopi
     SendInput(kIdle + TypedKeys("Clip me") + WithControl(TypedKeys("a") + TypedKeys("c")) + ControlLetter('l')
         + kIdle + "screenshot " + shot + "\n" + kEscapeKey + kIdle + kReturnKey + kQuitWhenIdle);
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: clipboard window shown\n"), std::string::npos) << output;
-    // The text's first line, in black at the content's top left (the
-    // window's content is 50, 50 to 400, 250 on the screen).
+    // In front: its title bar (the window's content is 50, 50 to 400, 250
+    // on the screen) in the active caption's blue, over the form's window.
     PngImage image;
     ASSERT_TRUE(LoadPng(shot, &image)) << output;
+    ASSERT_GT(image.width, 400);
+    const uint32_t caption = image.pixels[size_t(40) * size_t(image.width) + 200];
+    EXPECT_GT(int32_t(caption & 0xFF), int32_t((caption >> 16) & 0xFF) + 40) << std::hex << caption;
+    // The text's first line, in black at the content's top left.
     int32_t dark = 0;
     for (int32_t y = 52; y < 70 && y < image.height; ++y)
         for (int32_t x = 52; x < 120 && x < image.width; ++x) {
