@@ -2517,12 +2517,14 @@ void EntryTextSeeds()
     seed("boolean", 5, 0, 0, "True");
 }
 
-// Structure texts: the sample application's, the tests', one with every
-// field flag and option, and faulty ones.
+// Structure texts: the sample application's, the tests' (the order book
+// with its checks among them), one with every field flag and option, and
+// faulty ones.
 void StructureTextSeeds()
 {
     const std::string root = KQ_SOURCE_DIR;
     Seed("structuretext", "sample", ReadWhole(root + "/samples/sample.structure"));
+    Seed("structuretext", "sample-checks", ReadWhole(root + "/app/kqclient/tests/data/sample-checks.structure"));
     Seed("structuretext", "subtable-forms",
         "table Orders\n field Total real\n subtable Lines\n  field Item alpha\n  form Entry method 1\n"
         "  form Rows list-lines 16 32\n end\n form Input\nend\n"
