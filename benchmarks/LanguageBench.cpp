@@ -370,7 +370,7 @@ template <typename Body> void RunInLanguageProcess(Body& body)
         bool done = false;
     } run {&body};
     InitProcessScheduler();
-    const unsigned char name[] = "\x09Benchmark";
+    const unsigned char name[] = "\x09" "Benchmark";
     const auto entry = [](void* argument) {
         auto* self = static_cast<Run*>(argument);
         (*self->body)();
