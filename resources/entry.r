@@ -54,3 +54,21 @@ resource 'STR#' 160 "Related entry"
     ""
     "You may not read the records of the related table: the value is cleared."
 end
+
+# The input forms' questions. Item 8 stands between the two counts of a
+# list window's title (left empty: the title shows the counts alone);
+# items 1 to 7, 9 and 10 are not used yet. Item 11 is asked before a
+# record is deleted from its form.
+resource 'STR#' 27 "Entry questions"
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    "Do you want to delete this record?"
+end

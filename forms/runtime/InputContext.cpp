@@ -109,6 +109,20 @@ std::string ListText(int16_t item)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
+// The question asked before a record is deleted.
+constexpr int16_t kEntryQuestionsList = 27;
+constexpr int16_t kDeletionQuestionItem = 11;
+const char* const kDeletionQuestionDefault = "Do you want to delete this record?";
+
+std::string DeletionQuestion()
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kEntryQuestionsList, kDeletionQuestionItem);
+    if (text[0] == 0)
+        return kDeletionQuestionDefault;
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
 std::string PascalText(const unsigned char* text)
 {
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
@@ -576,6 +590,12 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
             area->SetActive((event.modifiers & kTbActiveFlag) != 0, /*focused=*/true);
         RedrawHighlightsThroughObjects();
+        // The form hears its window's activation while a database is open
+        // (a notice: the method's answer stops nothing).
+        if (OpenStructure() != nullptr)
+            (void)fExecutor.ExecuteFormEvent(
+                (event.modifiers & kTbActiveFlag) != 0 ? kFormEventActivate : kFormEventDeactivate, 0, nullptr,
+                nullptr, true);
         return false;
     default:
         return false;
@@ -642,6 +662,21 @@ void saisierec::Idle()
     for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
         if (VFormObject* object = ObjectOf(entry); object != nullptr && StepPictureButton(*this, *object, TbTickCount()))
             object->Invalidate(/*force=*/false);
+}
+
+void saisierec::HandleOutsideCall()
+{
+    // A refused edit keeps its text; the call is heard all the same.
+    if (VFormObject* object = GetCurrentObject())
+        (void)ValidateCurrentEdit(object);
+    (void)fExecutor.ExecuteFormEvent(kFormEventOutsideCall, 0, nullptr, nullptr, true);   // a notice
+    SetActionStatesStale();
+}
+
+void saisierec::RunTimerEvent()
+{
+    (void)fExecutor.ExecuteFormEvent(kFormEventTimer, 0, nullptr, nullptr, true);   // a notice
+    SetActionStatesStale();
 }
 
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode)
@@ -1040,6 +1075,9 @@ bool saisierec::PerformStandardAction(int16_t action)
     if (action == kActionDeleteRecord) {
         // A record that may not be changed is not deleted: the entry goes on.
         if (!fModificationAllowed || fNewRecord)
+            return false;
+        // Nothing goes before the user confirmed; a refusal changes nothing.
+        if (!sDelegate->ConfirmDeletion(DeletionQuestion()))
             return false;
         RequestEnd(false);
         fPostAction = kPostActionDelete;
