@@ -365,6 +365,8 @@ public:
     bool CheckMandatoryFields();
     // A mandatory field's message (without showing it).
     static std::string MandatoryMessage(const unsigned char* fieldName, const unsigned char* tableName);
+    // The same for a field of a subtable (a subrecord's field).
+    static std::string MandatorySubtableMessage(const unsigned char* fieldName, const unsigned char* subtableName);
 
     // --- state ---
     bool EndRequested() const { return fEndRequested; }

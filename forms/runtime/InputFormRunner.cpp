@@ -325,6 +325,15 @@ saisierec* CurrentInputContextOf(int16_t process)
     return nullptr;
 }
 
+saisierec* InputContextOfWindow(WindowPtr window)
+{
+    const int16_t process = CurrentProcessNumber();
+    for (auto it = sRunning.rbegin(); it != sRunning.rend(); ++it)
+        if (it->process == process && it->entry != nullptr && window != nullptr && it->entry->HostWindow() == window)
+            return it->entry;
+    return nullptr;
+}
+
 VFormContext* GetEntryContextForCommand(VFormContext* context)
 {
     return context != nullptr ? context : CurrentInputContext();
