@@ -485,7 +485,9 @@ void CmdSelectByCriteria(CommandFrame* frame)
 {
     const bool withinSelection = frame->commandNumber == kCommandQueryCriteriaInSelection;
     uint8_t conjunction = kConjunctionAnd;
-    int16_t table = DefaultTable();
+    // The table named, else the field's (a criterion is of its field's
+    // table whatever the default table), else the default table.
+    int16_t table = 0;
     int16_t item = 1;
     int32_t code = 0;
     if (OperatorArgument(frame, 1, &code) && ConjunctionOfOperator(code, &conjunction)) {
@@ -540,6 +542,8 @@ void CmdSelectByCriteria(CommandFrame* frame)
     }
     if (LastLanguageError != 0)
         return;
+    if (table == 0)
+        table = DefaultTable();
     if (table == 0 || GetTableState(table) == nullptr) {
         RaiseCommandError(kErrNoTable);
         return;
