@@ -10,7 +10,11 @@
 // - a list form hears a click on a row with the highlight's change (31,
 //   then 4), a double click (13), its window deactivated (12) under the
 //   record it opened and activated again (11), and the return from that
-//   record (26).
+//   record (26);
+// - a formula query that names no table selects in the process's default
+//   table, and a sort by formula that only checks shows its refusal;
+// - the accept of a record whose subrecord leaves a mandatory field empty
+//   is refused with the subtable's message.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -66,12 +70,14 @@ protected:
         return ReadUntil(client, "kqclient: form ready: Ffx\n", output, from)
             && ReportedOrigin(*output, from, left, top);
     }
-    // Waits for the alert the process shows after a form and closes it.
-    bool CloseAlert(NativeChildProcess* client, std::string* output)
+    // Waits for the alert the process shows next (its dialog named) and
+    // closes it.
+    bool CloseAlert(NativeChildProcess* client, std::string* output, const std::string& dialog = "runAlert")
     {
-        if (!ReadUntil(client, "kqclient: dialog shown: runAlert", output, fAlertsSeen))
+        const std::string shown = "kqclient: dialog shown: " + dialog;
+        if (!ReadUntil(client, shown, output, fAlertsSeen))
             return false;
-        fAlertsSeen = output->find("kqclient: dialog shown: runAlert", fAlertsSeen) + 1;
+        fAlertsSeen = output->find(shown, fAlertsSeen) + 1;
         SendInput(kReturnKey);
         return true;
     }
@@ -118,7 +124,24 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
     SendInput(kEscapeKey + kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The refused sort's attention alert, then the default table's count.
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: The selection was not sorted.\n", &output)) << output;
+    ASSERT_TRUE(CloseAlert(&client, &output, "")) << output;
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // A new record whose subrecord leaves its mandatory field empty: the
+    // accept key is refused with the subtable's message, and the cancel
+    // key ends the entry.
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ffm\n", &output)) << output;
+    SendInput(kReturnKey);
+    ASSERT_TRUE(ReadUntil(&client,
+        "kqclient: alert: The field \"Part\" is mandatory in the subtable Parts: enter a value.\n", &output))
+        << output;
+    ASSERT_TRUE(CloseAlert(&client, &output, "")) << output;
+    SendInput(kIdle + kEscapeKey);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The sample's own alert as the program ends.
     SendInput(kQuitWhenIdle);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     FinishScripted(&client, &output);
 
     // The refused question kept the record; the form heard its load, its
@@ -147,6 +170,10 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     EXPECT_NE(deactivated, std::string::npos) << rowEvents;
     EXPECT_NE(back, std::string::npos) << rowEvents;
     EXPECT_NE(rowEvents.find(" 11 ", deactivated), std::string::npos) << rowEvents;
+    // A formula query naming no table selects in the default table the
+    // process set.
+    EXPECT_NE(output.find("kqclient: alert: Default table: 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Subrecords kept: 0\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
