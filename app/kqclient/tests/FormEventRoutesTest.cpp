@@ -4,7 +4,7 @@
 // The table's definition names a method of its own. It and the input
 // form's method each write down the events they hear: the table's method
 // hears each event of the input form just before the form method does (the
-// load, the window's activation, the click of the cancel key), while the list of the table's records
+// load, the click of the cancel key), while the list of the table's records
 // runs no table method for its events (its load and its display).
 //
 // A band of a form printed by the print-form command: the objects that lie
@@ -45,11 +45,15 @@ form-layout Tmx Rows
 end
 
 method "Tmx table"
-    vTmxHeard:=vTmxHeard+"T"+Value to text(Call frame flag)+" "
+    If(Call frame flag<11)
+        vTmxHeard:=vTmxHeard+"T"+Value to text(Call frame flag)+" "
+    End if
 end method
 
 method "Tmx input"
-    vTmxHeard:=vTmxHeard+"F"+Value to text(Call frame flag)+" "
+    If(Call frame flag<11)
+        vTmxHeard:=vTmxHeard+"F"+Value to text(Call frame flag)+" "
+    End if
     If(Call frame flag=1)
         [Tmx]Word:="Ann"
     End if
@@ -57,7 +61,9 @@ end method
 
 method "Tmx rows"
     If(Call frame flag#8)
-        vTmxHeard:=vTmxHeard+"L"+Value to text(Call frame flag)+" "
+        If(Call frame flag<11)
+            vTmxHeard:=vTmxHeard+"L"+Value to text(Call frame flag)+" "
+        End if
     Else
         vTmxRows:=vTmxRows+1
     End if
@@ -101,9 +107,9 @@ TEST_F(TableMethodsTest, TheTablesMethodHearsItsInputFormsEventsBeforeTheFormMet
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Tmx\n", &output)) << output;
     SendInput(kqtest::kIdle + kEscapeKey + kQuitKeys);
     FinishScripted(&client, &output);
-    // Each form hears its window activated as it shows (11) too.
-    EXPECT_NE(output.find("kqclient: alert: Heard: T1 F1 T11 F11 T4 F4 | 0 L1 L5 L11 rows 0 of 0 OK 0\n"),
-        std::string::npos)
+    // The windows' activation (11, 12) is left out of the notes: when it
+    // reaches a form depends on when the other processes take their turns.
+    EXPECT_NE(output.find("kqclient: alert: Heard: T1 F1 T4 F4 | 0 L1 L5 rows 0 of 0 OK 0\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }

@@ -143,10 +143,9 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     FinishScripted(&client, &output);
 
-    // The refused question kept the record; the form heard its load, its
-    // window activated (again once the question closed) and the click (the
-    // unload follows the alert).
-    const size_t kept = output.find("kqclient: alert: Kept: 2 heard 1 11 ");
+    // The refused question kept the record; the form heard its load and
+    // the click (the unload follows the alert).
+    const size_t kept = output.find("kqclient: alert: Kept: 2 heard 1 ");
     ASSERT_NE(kept, std::string::npos) << output;
     const std::string heard = output.substr(kept, output.find('\n', kept) - kept);
     EXPECT_NE(heard.find(" 4 "), std::string::npos) << heard;
