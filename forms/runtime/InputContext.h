@@ -367,6 +367,8 @@ public:
     static std::string MandatoryMessage(const unsigned char* fieldName, const unsigned char* tableName);
     // The same for a field of a subtable (a subrecord's field).
     static std::string MandatorySubtableMessage(const unsigned char* fieldName, const unsigned char* subtableName);
+    // The refusal of a typed character Mac text cannot hold.
+    static std::string UnstorableCharacterMessage(const std::u16string& character);
 
     // --- state ---
     bool EndRequested() const { return fEndRequested; }

@@ -122,11 +122,13 @@ protected:
         // The sample's checks that ask questions run, as in the headless runs.
         std::ofstream(fFolder + "/tmp/kq-sample-checks") << "on";
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
+        request.arguments = {KQ_CLIENT_PROGRAM, "--verbose", "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
             "--user", "Alice", "--password-stdin"};
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
+        // The reports are on the error stream.
+        request.joinError = true;
         if (client->Start(request) != 0)
             return false;
         const std::string input = "alice-pw\n";
