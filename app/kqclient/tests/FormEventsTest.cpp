@@ -136,6 +136,7 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(ReadUntil(&client,
         "kqclient: alert: The field \"Part\" is mandatory in the subtable Parts: enter a value.\n", &output))
         << output;
+    ASSERT_TRUE(CloseAlert(&client, &output, "attention")) << output;
     SendInput(kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The sample's own alert as the program ends.
