@@ -175,10 +175,15 @@ bool IsEmptyValue(const ValueCell& cell)
     }
 }
 
+// The page keys move the caret by the lines an object shows.
+constexpr uint8_t kKeyCharPageUp = 11;
+constexpr uint8_t kKeyCharPageDown = 12;
+
 bool IsMoveKey(uint8_t character)
 {
     return character == kKeyCharLeft || character == kKeyCharRight || character == kKeyCharUp
-        || character == kKeyCharDown || character == kKeyCharHome || character == kKeyCharEnd;
+        || character == kKeyCharDown || character == kKeyCharHome || character == kKeyCharEnd
+        || character == kKeyCharPageUp || character == kKeyCharPageDown;
 }
 
 // The edit menu's key equivalents and their actions.
