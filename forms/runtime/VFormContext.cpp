@@ -51,6 +51,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -532,13 +533,18 @@ int16_t VFormContext::SetPage(int32_t page)
 
 void VFormContext::SetTimer(int32_t interval, uint32_t start)
 {
-    fTimerInterval = std::max<int32_t>(interval, 0);
+    fTimerInterval = interval;
     fTimerStart = start;
 }
 
 bool VFormContext::TakeTimer(uint32_t now)
 {
-    if (fTimerInterval <= 0 || now - fTimerStart < uint32_t(fTimerInterval))
+    if (fTimerInterval == 0)
+        return false;
+    // The distance either way: a tick count that went back (a clock set
+    // back, a start given ahead) does not stop the timer.
+    const int64_t passed = std::llabs(int64_t(now) - int64_t(fTimerStart));
+    if (fTimerInterval > 0 && passed <= fTimerInterval)
         return false;
     fTimerStart = now;
     return true;
