@@ -145,8 +145,13 @@ bool ClientRect(void* nativeWindow, VSystemRect* out, void*)
 void TranslateKey(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
     uint8_t* outKeyCode, void*)
 {
-    if (character == 0)
-        character = NativeKeyToChar(*modifiers, virtualKey);
+    if (character == 0) {
+        // Only a control character: a key of the typing area that typed
+        // nothing (a dead key waiting for the next one) types nothing.
+        const uint16_t control = NativeKeyToChar(*modifiers, virtualKey);
+        if (control < 0x20 || control == 0x7F)
+            character = control;
+    }
     TranslateNativeChar(virtualKey, character, modifiers, outChar, outKeyCode);
 }
 
