@@ -42,7 +42,7 @@ bool GridVariableDelegate::DeleteElements(const GridVariableName&, int32_t, int3
     return false;
 }
 
-int16_t GridVariableDelegate::SortArrays(const std::vector<GridSortArray>&)
+int16_t GridVariableDelegate::SortArrays(const std::vector<GridSortArray>&, int32_t)
 {
     return 0;
 }

@@ -77,15 +77,18 @@ public:
     virtual bool GetElement(const GridVariableName& variable, int32_t index, GridCellValue* value);
     virtual bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value);
     virtual bool SetCurrentElement(const GridVariableName& variable, int32_t index);
-    // Makes the array count elements long (kind: its own when an array,
-    // else the kind given).
+    // Makes the variable an array of the kind count elements long: an
+    // array of that kind keeps its elements (new ones empty), anything else
+    // the variable held is replaced by a new array.
     virtual bool ResizeArray(const GridVariableName& variable, uint8_t kind, int32_t count);
     // Makes an undefined variable an empty array of the kind.
     virtual bool CreateArray(const GridVariableName& variable, uint8_t kind);
     virtual bool InsertElements(const GridVariableName& variable, int32_t at, int32_t count);
     virtual bool DeleteElements(const GridVariableName& variable, int32_t at, int32_t count);
-    // Sorts the arrays together by their keys; 0 or a language error.
-    virtual int16_t SortArrays(const std::vector<GridSortArray>& arrays);
+    // Sorts elements 1 to rows of the arrays together by their keys (each
+    // array has at least rows elements; those after it stay); 0 or a
+    // language error.
+    virtual int16_t SortArrays(const std::vector<GridSortArray>& arrays, int32_t rows);
     // Whether a language error is pending (sorts are skipped then).
     virtual bool ErrorPending();
     // The item texts of a stored choice list in list order (sub-lists

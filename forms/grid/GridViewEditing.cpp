@@ -543,6 +543,62 @@ bool VGridView::ControlValueChanged(int32_t message, GridEventDelegate& events)
     return true;
 }
 
+// --- keeping the rows to the arrays ---
+
+bool VGridView::SyncRowsWithArrays()
+{
+    bool changed = false;
+    for (int32_t n = 1; n <= GetColumnCount(); ++n) {
+        VGridColumn& column = *GetColumn(n);
+        VGridHeader& header = column.Header();
+        if (header.RefreshSortState()) {
+            changed = true;
+            if (header.SortDirection() == 1 || header.SortDirection() == 2)
+                sortColumn = n;
+        }
+        VGridData* data = column.Data();
+        // A variable that cannot be read tells no change of its own.
+        if (data == nullptr || !data->Refresh() || (column.VarData() != nullptr && !column.VarData()->IsDefined()))
+            continue;
+        changed = true;
+        // A method changed the array under the open editor: it shows the
+        // edited row's value again.
+        GridCellValue value;
+        if (fEditor != nullptr && n == editColumn && data->GetCellValue(editRow, &value))
+            fEditor->SetValue(value, /*selectAll=*/true);
+    }
+    const int32_t rows = GetRowCount();
+    if (fSelection != nullptr && fSelection->Variable().IsBound()) {
+        const uint8_t kind = fSelection->GetArrayKind();
+        if (kind != kGridArrayBoolean) {
+            // Whatever the variable held, the list box needs its booleans.
+            if (GridVariables().ResizeArray(fSelection->Variable(), kGridArrayBoolean, rows))
+                changed = true;
+        } else if (const int32_t count = fSelection->GetElementCount(); count != rows && fSelection->Resize(rows)) {
+            changed = true;   // the new rows' bits start clear
+        }
+    }
+    for (const auto& array : fRowArrays) {
+        if (array == nullptr || !array->IsDefined())
+            continue;
+        const int32_t count = array->GetElementCount();
+        if (count == rows || !array->Resize(rows))
+            continue;
+        for (int32_t row = count + 1; row <= rows; ++row)
+            (void)array->SetLongElement(row, kGridNoRowSetting);   // the array was just made this long
+        changed = true;
+    }
+    if (rows != VCellView::GetRowCount()) {
+        // The edited row is gone: its value is offered, and a refused one
+        // goes with the row.
+        if (IsEditing() && editRow > rows && !CloseEdit(editColumn, /*commit=*/true) && IsEditing())
+            (void)CloseEdit(editColumn, /*commit=*/false);   // nothing is written without a commit
+        SyncCellGeometry();
+        changed = true;
+    }
+    return changed;
+}
+
 // --- moving rows ---
 
 void VGridView::MoveRowData(int32_t from, int32_t to)

@@ -291,6 +291,25 @@ bool FormGridVariables::CreateArray(const GridVariableName& variable, uint8_t ki
     return SetVariableByName(nullptr, variable.scope, name, &made);
 }
 
+bool FormGridVariables::ResizeArray(const GridVariableName& variable, uint8_t kind, int32_t count)
+{
+    if (!variable.IsBound() || variable.scope > kGridScopeInterprocess || !IsGridArrayKind(kind) || count < 0)
+        return false;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!ReadVariable(variable, &cell, &counter)) {
+        ResetCell(&cell);
+        SetCellType(&cell, kCellUndefined);
+    }
+    // An array of the kind keeps its elements (new ones empty); anything
+    // else the variable held is released and replaced by a new array.
+    if (!DeclareArrayVariable(&cell, kind, count, /*silent=*/true, 80, /*force=*/false))
+        return false;
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    return SetVariableByName(nullptr, variable.scope, name, &cell);
+}
+
 bool FormGridVariables::FillTextArray(const GridVariableName& variable, const std::vector<std::u16string>& texts)
 {
     if (!variable.IsBound() || variable.scope > kGridScopeInterprocess || texts.size() > 32767)

@@ -20,6 +20,7 @@ public:
     bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value) override;
     bool SetCurrentElement(const GridVariableName& variable, int32_t index) override;
     bool CreateArray(const GridVariableName& variable, uint8_t kind) override;
+    bool ResizeArray(const GridVariableName& variable, uint8_t kind, int32_t count) override;
     // Makes the variable a text array of the texts, none chosen (whatever
     // it held before); false when it cannot.
     bool FillTextArray(const GridVariableName& variable, const std::vector<std::u16string>& texts);
