@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -134,17 +136,26 @@ void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         result->error = kServerErrBadPayload;
         return;
     }
-    std::vector<int32_t> selected;
-    if (!transactionRange) {
-        std::vector<int32_t> numbers;
-        if (Failed(records->store->RecordNumbers(table, &numbers), result))
-            return;
-        const int64_t limit = std::min<int64_t>(count, int64_t(bitBytes) * 8);
-        for (int32_t n : numbers)
-            if (n < limit && (call.payload[n / 8] & (1u << (n % 8))) != 0)
-                selected.push_back(n);
-    }
+    const int64_t limit = std::min<int64_t>(count, int64_t(bitBytes) * 8);
     LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
+    if (transactionRange) {
+        // The bits of the records the link created in its transaction
+        // (bit n: record kFirstTransactionRecord + n) join the selection
+        // the stored records' bits made, each once.
+        const std::set<int32_t> present(selection.records.begin(), selection.records.end());
+        for (int64_t n = 0; n < limit; ++n)
+            if ((call.payload[n / 8] & (1u << (n % 8))) != 0 && present.count(kFirstTransactionRecord + int32_t(n)) == 0)
+                selection.records.push_back(kFirstTransactionRecord + int32_t(n));
+        selection.stamp = records->NextStamp();
+        return;
+    }
+    std::vector<int32_t> selected;
+    std::vector<int32_t> numbers;
+    if (Failed(records->store->RecordNumbers(table, &numbers), result))
+        return;
+    for (int32_t n : numbers)
+        if (n < limit && (call.payload[n / 8] & (1u << (n % 8))) != 0)
+            selected.push_back(n);
     selection.records = std::move(selected);
     selection.stamp = records->NextStamp();
 }

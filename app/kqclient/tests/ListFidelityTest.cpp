@@ -82,4 +82,15 @@ TEST_F(ListFidelityTest, ArraysOfThreeAndFiveShowThreeRowsSortedTogether)
     }
 }
 
+// Command 64 takes each field with "=" and a value or "+/-" and two
+// values; a formula's query keeps a record created in the transaction.
+TEST_F(ListFidelityTest, SearchesByIndexAndFormulaFindWhatTheirArgumentsSay)
+{
+    fQuickStart = true;
+    int32_t status = -1;
+    const std::string output = RunClient("Qia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    ExpectLinesAndNoError(output, {"alert: Query checks: equal=1N20 range=2 both=1N30 formula=2"});
+}
+
 } // namespace list_fidelity_test
