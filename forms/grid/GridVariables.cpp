@@ -47,6 +47,16 @@ int16_t GridVariableDelegate::SortArrays(const std::vector<GridSortArray>&, int3
     return 0;
 }
 
+bool GridVariableDelegate::EditText(const GridCellValue&, uint8_t, std::u16string*)
+{
+    return false;
+}
+
+int32_t GridVariableDelegate::ReadEntry(const std::u16string&, int32_t, int16_t, int16_t, GridCellValue*)
+{
+    return kGridEntryNotRead;
+}
+
 bool GridVariableDelegate::LoadListTexts(int16_t, std::vector<std::u16string>* texts)
 {
     texts->clear();

@@ -100,7 +100,23 @@ public:
     // list (-1: none) or found in the excluded list is refused, its alert
     // shown. True (taken) without the form runtime.
     virtual bool AcceptListEntry(int16_t requiredList, int16_t excludedList, const GridCellValue& value);
+    // The text a cell's value is edited as, through the form runtime's
+    // conversion (dates in the date format of the column, 0: the
+    // default); false without the form runtime, and the grid's own text is
+    // used.
+    virtual bool EditText(const GridCellValue& value, uint8_t dateFormat, std::u16string* text);
+    // Reads a text typed into a cell as a value of the kind through the
+    // form runtime's conversion, checked against the column's stored lists
+    // (-1: none): kGridEntryTaken with *value, kGridEntryRefused when the
+    // text is no value of the kind or a list refuses it (its message
+    // shown), kGridEntryNotRead without the form runtime.
+    virtual int32_t ReadEntry(const std::u16string& text, int32_t kind, int16_t requiredList, int16_t excludedList,
+        GridCellValue* value);
 };
+
+constexpr int32_t kGridEntryTaken = 1;
+constexpr int32_t kGridEntryRefused = 0;
+constexpr int32_t kGridEntryNotRead = -1;
 
 // The delegate in use: the one handed in, else the null delegate.
 GridVariableDelegate& GridVariables();

@@ -137,6 +137,12 @@ bool VGridView::BeginEdit(int32_t column, int32_t row)
         }
         box->bottomLine = horizontalLines;
         box->rightLine = verticalLines && column != GetLastShownColumn();
+        VGridFormat format;
+        c->GetEffectiveFormat(&format);
+        box->SetDateFormat(format.dateFormat);
+        box->Editor().requiredList = c->requiredList;
+        box->Editor().excludedList = c->excludedList;
+        box->Editor().choiceList = c->choiceList;
         GridCellValue value;
         if (data->GetCellValue(row, &value)) {
             box->SetStartValue(value);
@@ -167,15 +173,25 @@ bool VGridView::CommitEdit()
     VGridColumn* c = GetColumn(editColumn);
     if (c == nullptr || c->Data() == nullptr || !c->AcceptsTextEntry())
         return false;
-    const std::optional<GridCellValue> value = fEditor->GetValue();
-    if (!value.has_value())
-        return false;   // no value of the kind: nothing is written
+    // The text is read as a field's entry is, with the column's lists: a
+    // text that gives no value, or one a list refuses, shows its alert and
+    // stays in the editor to be corrected.
+    GridCellValue read;
+    const int32_t status = fEditor->ReadValue(&read);
+    if (status == kGridEntryRefused) {
+        fEditRefused = true;
+        return false;
+    }
+    const std::optional<GridCellValue> value = status == kGridEntryTaken ? std::optional<GridCellValue>(read)
+                                                                         : fEditor->GetValue();
+    if (!value.has_value()) {
+        fEditRefused = true;   // no value of the kind: the typing stays
+        return false;
+    }
     const std::optional<GridCellValue>& start = fEditor->StartValue();
     if (start.has_value() && SameValue(*start, *value))
         return false;
-    // The column's stored lists check the value as a field's entry controls
-    // do: a refused value shows its alert and stays in the editor.
-    if ((c->requiredList != -1 || c->excludedList != -1)
+    if (status == kGridEntryNotRead && (c->requiredList != -1 || c->excludedList != -1)
         && !GridVariables().AcceptListEntry(c->requiredList, c->excludedList, *value)) {
         fEditRefused = true;
         return false;
