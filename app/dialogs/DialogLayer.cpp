@@ -96,6 +96,7 @@ ProcessDialogState& CurrentProcessDialogState()
 // The window definition of a dialog window, and the longest wait of one
 // event call in ticks (the pass looks at the process's state between).
 constexpr int16_t kDialogProcID = 1;
+// The most ticks a dialog's wait for its next event sleeps.
 constexpr int32_t kDialogEventSleep = 5;
 // A dialog's window is never smaller than this.
 constexpr int32_t kMinDialogWidth = 80;
@@ -1299,6 +1300,18 @@ private:
 
 } // namespace
 
+} // namespace
+
+int32_t DialogSleepTicks(const DialogRecord* record)
+{
+    const int32_t period = record->context != nullptr ? record->context->TimerInterval() : 0;
+    if (period < 0)
+        return 0;
+    return period >= 1 && period < kDialogEventSleep ? period : kDialogEventSleep;
+}
+
+namespace {
+
 bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
 {
     if (record == nullptr || record->variablesOnly) {
@@ -1332,17 +1345,27 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
         if (record->objectName[0] != 0 || record->finished)
             break;
         TbEventRecord event{};
-        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kDialogEventSleep))
+        const Rect size = record->window != nullptr ? TbGetWindowContentRect(record->window) : Rect{};
+        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, DialogSleepTicks(record))) {
+            RunDialogTimer(record);
             continue;
+        }
         if (!DispatchDialogEvent(record, event) && event.what == kTbUpdateEvent) {
-            // Another window's update while the dialog waits: nobody else
-            // of this process draws now, its update area is dropped.
+            // Another window's update while the dialog waits: the window
+            // layer draws it; one without a way to be drawn now has its
+            // update area dropped.
             WindowPtr other = TbGetEventWindow(event);
-            if (other != nullptr && GetWindowProcess(other) == record->process) {
+            if (other != nullptr && GetWindowProcess(other) == record->process && !DeliverUpdateCallIn(event)) {
                 BeginWindowUpdate(other);
                 EndWindowUpdate(other);
             }
         }
+        // A resized window ends the pass, no object named: the caller lays
+        // its dialog out again.
+        if (const Rect now = record->window != nullptr ? TbGetWindowContentRect(record->window) : Rect{};
+            record->objectName[0] == 0 && !record->finished
+            && (now.right - now.left != size.right - size.left || now.bottom - now.top != size.bottom - size.top))
+            break;
         RunDialogTimer(record);
         if (IsDialogRecordAlive(record))
             IdleDialogPlugInAreas(record);

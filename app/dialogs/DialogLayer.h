@@ -399,6 +399,10 @@ int32_t CountDialogRecords();
 // Whether the record is alive (not yet freed, by its owner or with its
 // process).
 bool IsDialogRecordAlive(const DialogRecord* record);
+// How many ticks a pass's wait for the next event may sleep: none for a
+// dialog whose timer runs at every tick (-1), the period of a timer of 1
+// to 4 ticks, else (no timer, or a longer one) 5.
+int32_t DialogSleepTicks(const DialogRecord* record);
 
 // Makes the dialog's variables the process's current set (and the form's
 // resource file the current one), and back; strictly nested per dialog.

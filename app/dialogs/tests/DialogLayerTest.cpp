@@ -989,3 +989,22 @@ TEST_F(DialogLayerTest, EveryChangeOfTheDialogFlagsMovesTheLookupCount)
     SetCurrentProcessNumber(own);
     EXPECT_EQ(CodeLookupChangeCount(), before);
 }
+
+// A pass's wait for the next event sleeps as the dialog's timer asks: a
+// short timer's period, never more than 5 ticks (no timer sleeps 5).
+TEST(DialogSleep, TheWaitFollowsTheDialogsTimer)
+{
+    struct Case {
+        int32_t period;
+        int32_t sleep;
+    };
+    const Case cases[] = {{0, 5}, {1, 1}, {2, 2}, {4, 4}, {5, 5}, {30, 5}};
+    for (const Case& c : cases) {
+        DialogRecord record;
+        record.context = std::make_unique<VFormContext>(int16_t(0));
+        record.context->SetTimer(c.period, 0);
+        EXPECT_EQ(DialogSleepTicks(&record), c.sleep) << "period " << c.period;
+    }
+    DialogRecord bare;
+    EXPECT_EQ(DialogSleepTicks(&bare), 5) << "no form: no timer";
+}
