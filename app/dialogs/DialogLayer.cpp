@@ -38,6 +38,7 @@
 #include "app/process/WindowTable.h"
 
 #include "structure/FormLoader.h"
+#include "structure/MethodCode.h"
 #include "structure/FormObjects.h"
 
 #include "framework/core/VStr.h"
@@ -381,6 +382,21 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     FormObject* description = object != nullptr ? object->Description() : nullptr;
     if (IsDisabledIn(record, description))
         return;   // a disabled object takes no press
+    if (object != nullptr && (description->codeId != 0 || record->context->FormMethodId() != 0)) {
+        // The object's method and the form method hear the click, inside
+        // the dialog's variables, before the layer's own handling.
+        const uint32_t serial = record->serial;
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
+        if (uint8_t effective = kFormEventClick;
+            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
+            record->context->RunFormMethod(effective, -1, 0);
+        LeaveDialogContext(record, &save);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return;   // a method closed the dialog
+        RedrawDialog(record);   // what the methods changed shows
+    }
     if (ClickInList(record, object, local, event))
         return;
     record->list = nullptr;
@@ -805,10 +821,21 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     NoSwitchFlag = true;
     record->resourceFile = TbHomeResFile(resource);
     record->context = std::make_unique<VFormContext>(int16_t(0));
-    // The dialog's form, read from its resource; it runs no method.
+    // The dialog's form, read from its resource. A method code resource of
+    // the form's id in the form's own file is its form method; its objects'
+    // methods are the code resources of their ids there (the method code
+    // of a dialog comes from the current resource file).
+    int16_t codeId = 0;
+    {
+        const int16_t current = TbCurResFile();
+        TbUseResFile(record->resourceFile);
+        if (TbGet1Resource(kMethodCodeType, id) != nullptr)
+            codeId = id;
+        TbUseResFile(current);
+    }
     int16_t loadError = 0;
     const auto read = [resource](int16_t formId, FormObject** form) { return LoadDialogForm(resource, formId, form); };
-    if (!record->context->LoadFormById(id, 0, &loadError, read)) {
+    if (!record->context->LoadFormById(id, codeId, &loadError, read)) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
         if (preset == nullptr)
