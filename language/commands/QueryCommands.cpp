@@ -637,6 +637,7 @@ void CmdSelectByIndex(CommandFrame* frame)
         (void)sEditors->RunIndexQueryWindow(table);   // no window: the selection stays
         state = GetTableState(table);
         if (state != nullptr && state->selectionPosition >= 0 && state->selectionPosition < state->selectionSize)
+            // A record that cannot be read leaves none current.
             (void)MakeRecordCurrent(GetSelectedRecordNumber(state->selectionPosition, table), table, false);
         else
             UnloadCurrentRecord(table);
