@@ -137,15 +137,23 @@ void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         return;
     }
     const int64_t limit = std::min<int64_t>(count, int64_t(bitBytes) * 8);
-    LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
+    LinkRecordState& link = records->Link(call.client);
+    LinkRecordState::Selection& selection = link.selections[table];
     if (transactionRange) {
-        // The bits of the records the link created in its transaction
-        // (bit n: record kFirstTransactionRecord + n) join the selection
-        // the stored records' bits made, each once.
+        // The bits of the records the link created in its open transaction
+        // (bit n: record kFirstTransactionRecord + n, while it is not
+        // deleted again) join the selection the stored records' bits made,
+        // each once.
+        const auto created = link.transaction.created.find(table);
+        const int64_t held = link.transaction.open && created != link.transaction.created.end()
+            ? int64_t(created->second.size()) : 0;
         const std::set<int32_t> present(selection.records.begin(), selection.records.end());
-        for (int64_t n = 0; n < limit; ++n)
-            if ((call.payload[n / 8] & (1u << (n % 8))) != 0 && present.count(kFirstTransactionRecord + int32_t(n)) == 0)
-                selection.records.push_back(kFirstTransactionRecord + int32_t(n));
+        for (int64_t n = 0; n < std::min(limit, held); ++n) {
+            const int32_t record = kFirstTransactionRecord + int32_t(n);
+            if ((call.payload[n / 8] & (1u << (n % 8))) != 0 && created->second[size_t(n)].has_value()
+                && present.count(record) == 0)
+                selection.records.push_back(record);
+        }
         selection.stamp = records->NextStamp();
         return;
     }
