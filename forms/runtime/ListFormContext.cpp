@@ -253,7 +253,11 @@ void VFormListContext::GetContentExtent(int32_t* width, int32_t* height)
     int32_t h = 0;
     VFormContext::GetContentExtent(&w, &h);
     // Room for a page of rows between the header and the break band and
-    // footer (down to the footer line at least).
+    // footer (down to the footer line at least). The extent sizes the
+    // list's window as it opens (FormWindow, the window rules); the rows'
+    // own scrolling counts the records (GetMaxVScroll), so the extent is a
+    // page, not every record's row: a window as tall as the selection would
+    // open off the screen for a long one.
     const int32_t footer = std::max<int32_t>(0, std::max<int32_t>(h, fFooter) - fDetail);
     *width = w;
     *height = fHeader + kDefaultPageRows * GetListAreaHeight(true) + footer;
