@@ -21,7 +21,13 @@ bool ADialKQ::Open(int16_t mode)
     if (!fRecord->variablesOnly)
         return true;   // open already
     BeforeOpen();
-    DialogRecord* opened = OpenDialog(fFormName, mode, fRecord);
+    // A modeless dialog's window has a close box; a modal one is closed by
+    // its buttons.
+    DialogOpening opening;
+    GetWindowRect(&opening.position);
+    opening.procId = fProcId;
+    opening.closeBox = mode != kDialogModal;
+    DialogRecord* opened = OpenDialog(fFormName, mode, fRecord, opening);
     if (opened == nullptr) {
         CloseDialog(fRecord);
         fRecord = nullptr;

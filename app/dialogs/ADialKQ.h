@@ -35,6 +35,10 @@ public:
     // must then have been made with new. False when the form is not there.
     bool OpenModeless();
 
+    // The window definition the dialog's window is made with.
+    int16_t ProcId() const { return fProcId; }
+    void SetProcId(int16_t procId) { fProcId = procId; }
+
     // The record: variables preset before opening, read after the run;
     // null after an opening that found no form.
     DialogRecord* Record() const { return fRecord; }
@@ -42,6 +46,9 @@ public:
 
 protected:
     virtual void BeforeOpen() {}
+    // Where the window opens (global coordinates); the empty rectangle
+    // (the default) lets the dialog layer place it.
+    virtual void GetWindowRect(Rect* out) { *out = Rect{}; }
     // Right after the form opened (it is redrawn afterwards): presets.
     virtual void AfterOpen() {}
     virtual void OnEnd(bool /*cancelled*/) {}
@@ -56,4 +63,5 @@ private:
 
     std::string fFormName;
     DialogRecord* fRecord = nullptr;
+    int16_t fProcId = kDialogDefaultProcId;
 };

@@ -96,7 +96,6 @@ ProcessDialogState& CurrentProcessDialogState()
 
 // The window definition of a dialog window, and the longest wait of one
 // event call in ticks (the pass looks at the process's state between).
-constexpr int16_t kDialogProcID = 1;
 // The most ticks a dialog's wait for its next event sleeps.
 constexpr int32_t kDialogEventSleep = 5;
 // A dialog's window is never smaller than this.
@@ -735,7 +734,8 @@ DialogRecord* NewDialogVariables(bool ownVariables)
     return record;
 }
 
-void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position)
+void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position, int16_t procId,
+    bool closeBox)
 {
     record->window = nullptr;
     if (record->context == nullptr)
@@ -748,9 +748,17 @@ void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const 
     int16_t screenHeight = 0;
     TbGetScreenSize(&screenWidth, &screenHeight);
     Rect bounds{};
-    if (position != nullptr && position->right > position->left && position->bottom > position->top)
+    const FormRecordPart* part = record->context->FormRecord() != nullptr ? record->context->FormRecord()->form.get()
+                                                                          : nullptr;
+    if (position != nullptr && position->right > position->left && position->bottom > position->top) {
         bounds = *position;
-    else if (mode != kDialogModal && ReadDialogPosition(record->formName, &bounds))
+        // A window that may not be resized keeps the form's size where it
+        // is placed.
+        if (part != nullptr && !part->size.resizable) {
+            bounds.right = int16_t(bounds.left + width);
+            bounds.bottom = int16_t(bounds.top + height);
+        }
+    } else if (mode != kDialogModal && ReadDialogPosition(record->formName, &bounds))
         bounds.right = int16_t(bounds.left + width), bounds.bottom = int16_t(bounds.top + height);
     if (bounds.right <= bounds.left || bounds.bottom <= bounds.top || bounds.left < 0
         || bounds.top < TbGetMenuBarHeight() || bounds.left + 20 > screenWidth || bounds.top + 20 > screenHeight) {
@@ -761,8 +769,7 @@ void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const 
     }
     if (mode == kDialogModal)
         SetNextWindowKind(kDialogWindowClass);
-    record->window = TbNewWindow(nullptr, bounds, title, /*visible=*/false, kDialogProcID, TbInFront(),
-        /*goAwayFlag=*/false, 0);
+    record->window = TbNewWindow(nullptr, bounds, title, /*visible=*/false, procId, TbInFront(), closeBox, 0);
     if (record->window == nullptr)
         return;
     TbSetWindowRefCon(record->window, intptr_t(kDialogKindCode));
@@ -782,8 +789,14 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
     return OpenTitledDialog(formName, formName, mode, preset);
 }
 
+DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset,
+    const DialogOpening& opening)
+{
+    return OpenTitledDialog(formName, formName, mode, preset, opening);
+}
+
 DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& title, int16_t mode,
-    DialogRecord* preset)
+    DialogRecord* preset, const DialogOpening& opening)
 {
     sLastError = 0;
     unsigned char name[256];
@@ -795,11 +808,11 @@ DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& t
     }
     unsigned char pascalTitle[256];
     ToPascal(title, pascalTitle, 255);
-    return OpenDialogForm(pascalTitle, name, resource, mode, preset);
+    return OpenDialogForm(pascalTitle, name, resource, mode, preset, opening);
 }
 
 DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* name, Handle resource, int16_t mode,
-    DialogRecord* preset)
+    DialogRecord* preset, const DialogOpening& opening)
 {
     // Its objects may be dropped on.
     InstallDialogDropReceiver();
@@ -874,7 +887,7 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
             record->list = object;
     });
 
-    CreateDialogWindow(record, title, nullptr);
+    CreateDialogWindow(record, title, &opening.position, opening.procId, opening.closeBox);
     if (record->window == nullptr) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
@@ -891,8 +904,10 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     NoSwitchFlag = savedNoSwitch;
     // The areas the dialog bound get their views before the first drawing.
     InitDialogPlugInAreas(record);
-    ShowProcessWindow(record->window);
-    SelectProcessWindow(record->window);
+    if (!opening.keepHidden) {
+        ShowProcessWindow(record->window);
+        SelectProcessWindow(record->window);
+    }
     RedrawDialog(record);
     sHost->DialogDrawn(*record);
     return record;

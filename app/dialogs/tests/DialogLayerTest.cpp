@@ -919,6 +919,37 @@ TEST_F(DialogLayerTest, ACallOutOfTheCurrentDialogRunsOverTheProcessesOwnVariabl
 // The messages a dialog's user sends its owner reach the owner with their
 // kinds and values; the current edit's answer names the focused entry; a
 // record without a form tells nobody and keeps message 35's value.
+// The opener places a dialog's window, and may keep it hidden to show it
+// itself.
+TEST_F(DialogLayerTest, AnOpenerPlacesTheWindowAndMayKeepItHidden)
+{
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    struct Case {
+        const char* what;
+        Rect position;
+        bool keepHidden;
+    };
+    const Case cases[] = {
+        {"placed and shown", Rect{120, 60, 320, 460}, false},
+        {"placed and hidden", Rect{140, 80, 340, 480}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogOpening opening;
+        opening.position = c.position;
+        opening.keepHidden = c.keepHidden;
+        DialogRecord* dialog = OpenDialog("xp_Ask", kDialogModal, nullptr, opening);
+        ASSERT_NE(dialog, nullptr) << LastDialogError();
+        const Rect content = TbGetWindowContentRect(dialog->window);
+        EXPECT_EQ(content.top, c.position.top);
+        EXPECT_EQ(content.left, c.position.left);
+        EXPECT_EQ(TbIsWindowVisible(dialog->window), !c.keepHidden);
+        CloseDialog(dialog);
+    }
+}
+
 TEST_F(DialogLayerTest, TheMessagesToADialogsOwnerCarryTheirKindsAndValues)
 {
     DialogRecord* dialog = OpenDialog("xp_Ask", kDialogModal, nullptr);
