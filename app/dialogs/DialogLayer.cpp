@@ -217,6 +217,58 @@ void ForEachObject(DialogRecord* record, Visit visit)
         visit(it.Current());
 }
 
+// The font replacement the program's style sheet 804 asks for: entries of
+// 68 bytes from offset 36, each a font name (Pascal, its size byte at
+// offset 66 and its style bits at 67); entry 0 names the font and size to
+// replace, entry 2 the replacement (entry 4 would be the platform's own
+// look's, which the program does not draw). Every static text and
+// variable object in the font and size of entry 0 takes entry 2's, its
+// style bits added. Without the resource nothing changes.
+constexpr uint32_t kStyleSheetType = 0x5374796C;   // 'Styl'
+constexpr int16_t kDialogFontStyleSheet = 804;
+constexpr int32_t kStyleEntryFirst = 36;
+constexpr int32_t kStyleEntrySize = 68;
+constexpr int32_t kStyleEntrySizeByte = 66;
+constexpr int32_t kStyleEntryStyleByte = 67;
+
+void AdaptDialogFonts(DialogRecord* record)
+{
+    Handle sheet = TbGetResource(kStyleSheetType, kDialogFontStyleSheet);
+    if (sheet == nullptr || *sheet == nullptr)
+        return;
+    const int32_t size = TbGetHandleSize(sheet);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*sheet);
+    struct Entry {
+        int16_t font = 0;
+        uint8_t size = 0;
+        uint8_t style = 0;
+    };
+    const auto read = [&](int32_t k, Entry* entry) {
+        const int32_t at = kStyleEntryFirst + kStyleEntrySize * k;
+        if (at + kStyleEntrySize > size)
+            return false;
+        unsigned char name[256] = {};
+        name[0] = std::min<uint8_t>(bytes[at], uint8_t(kStyleEntrySizeByte - 1));
+        std::memcpy(name + 1, bytes + at + 1, name[0]);
+        TbGetFontNumber(name, &entry->font);
+        entry->size = bytes[at + kStyleEntrySizeByte];
+        entry->style = bytes[at + kStyleEntryStyleByte];
+        return true;
+    };
+    Entry from;
+    Entry to;
+    if (!read(0, &from) || !read(2, &to))
+        return;
+    ForEachObject(record, [&](FormObject* object) {
+        if ((object->kind != FormObjectKind::kStaticText && object->kind != FormObjectKind::kActive)
+            || object->font != from.font || object->fontSize != from.size)
+            return;
+        object->font = to.font;
+        object->fontSize = to.size;
+        object->style = uint8_t(object->style | to.style);
+    });
+}
+
 void EndPass(DialogRecord* record, const unsigned char* name, bool finish, bool cancel)
 {
     std::memcpy(record->objectName, name, size_t(name[0]) + 1);
@@ -887,6 +939,7 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
             record->list = object;
     });
 
+    AdaptDialogFonts(record);
     CreateDialogWindow(record, title, &opening.position, opening.procId, opening.closeBox);
     if (record->window == nullptr) {
         record->context.reset();

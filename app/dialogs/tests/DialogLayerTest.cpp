@@ -31,12 +31,16 @@
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -948,6 +952,61 @@ TEST_F(DialogLayerTest, AnOpenerPlacesTheWindowAndMayKeepItHidden)
         EXPECT_EQ(TbIsWindowVisible(dialog->window), !c.keepHidden);
         CloseDialog(dialog);
     }
+}
+
+// The style sheet 804 of the resource chain replaces a font and size in
+// the dialogs' texts and variable objects; a form opened without it keeps
+// its own.
+TEST_F(DialogLayerTest, TheStyleSheet804AdaptsTheDialogsFonts)
+{
+    DialogRecord* plain = OpenDialog("attention", kDialogModal, nullptr);
+    ASSERT_NE(plain, nullptr) << LastDialogError();
+    const FormObject* message = FindDialogObject(plain, "mess0");
+    ASSERT_NE(message, nullptr);
+    const int16_t font = message->font;
+    const int16_t size = message->fontSize;
+    const uint8_t style = message->style;
+    CloseDialog(plain);
+
+    char pattern[] = "/tmp/kq-dialog-styles-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/styles.rsrc";
+    TbCreateResFile(path.c_str());
+    const int16_t styles = TbOpenResFile(path.c_str());
+    ASSERT_GT(styles, 0);
+    TbUseResFile(styles);
+    std::vector<uint8_t> sheet(36 + 68 * 3, 0);
+    const auto put = [&sheet](int32_t k, const unsigned char* name, uint8_t size, uint8_t style) {
+        const size_t at = size_t(36 + 68 * k);
+        std::memcpy(sheet.data() + at, name, size_t(name[0]) + 1);
+        sheet[at + 66] = size;
+        sheet[at + 67] = style;
+    };
+    unsigned char from[256] = {};
+    TbGetFontName(font, from);
+    put(0, from, uint8_t(size), 0);
+    const unsigned char to[] = "\x0B" "DejaVu Sans";
+    put(2, to, uint8_t(size + 3), 1);
+    Handle data = TbNewHandle(int32_t(sheet.size()));
+    ASSERT_NE(data, nullptr);
+    std::memcpy(*data, sheet.data(), sheet.size());
+    const unsigned char none[1] = {0};
+    TbAddResource(data, 0x5374796C, 804, none);
+
+    DialogRecord* adapted = OpenDialog("attention", kDialogModal, nullptr);
+    ASSERT_NE(adapted, nullptr) << LastDialogError();
+    message = FindDialogObject(adapted, "mess0");
+    ASSERT_NE(message, nullptr);
+    int16_t dejaVu = 0;
+    TbGetFontNumber(to, &dejaVu);
+    EXPECT_EQ(message->font, dejaVu);
+    EXPECT_EQ(message->fontSize, size + 3);
+    EXPECT_EQ(message->style, uint8_t(style | 1));
+    CloseDialog(adapted);
+    TbCloseResFile(styles);
+    TbUseResFile(fResources);
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
 }
 
 TEST_F(DialogLayerTest, TheMessagesToADialogsOwnerCarryTheirKindsAndValues)
