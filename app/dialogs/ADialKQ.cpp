@@ -59,7 +59,7 @@ void ADialKQ::ModelessPassEnded(DialogRecord* record)
     bool cancelled = false;
     if (!TakeModelessPass(record, name, &finished, &cancelled))
         return;
-    (void)OnItemHit(name, cancelled, &finished);   // a modeless run has no result
+    (void)OnItemHitOnPage(GetDialogPage(record), name, cancelled, &finished);   // a modeless run has no result
     RedrawDialog(record);
     if (finished) {
         OnEnd(cancelled);
@@ -83,11 +83,11 @@ int32_t ADialKQ::RunModal()
         cancelled = false;
         finished = RunDialog(fRecord, name, &cancelled);
         if (finished) {
-            result = OnItemHit(name, cancelled, &finished);
+            result = OnItemHitOnPage(GetDialogPage(fRecord), name, cancelled, &finished);
             if (finished)
                 OnEnd(cancelled);
         } else if (name[0] != 0) {
-            result = OnItemHit(name, cancelled, &finished);
+            result = OnItemHitOnPage(GetDialogPage(fRecord), name, cancelled, &finished);
             RedrawDialog(fRecord);
             if (finished)
                 OnEnd(cancelled);

@@ -52,8 +52,14 @@ protected:
     // Right after the form opened (it is redrawn afterwards): presets.
     virtual void AfterOpen() {}
     virtual void OnEnd(bool /*cancelled*/) {}
-    // An object ended a pass (its name, Pascal); *finished may be set to end
-    // the dialog, or cleared to keep it open.
+    // An object ended a pass (its name, Pascal) on the page the dialog
+    // shows; *finished may be set to end the dialog, or cleared to keep it
+    // open. The default asks the form of the hook without the page, which
+    // most dialogs (one page) take.
+    virtual int32_t OnItemHitOnPage(int32_t /*page*/, const unsigned char* name, bool cancelled, bool* finished)
+    {
+        return OnItemHit(name, cancelled, finished);
+    }
     virtual int32_t OnItemHit(const unsigned char* /*name*/, bool /*cancelled*/, bool* /*finished*/) { return 0; }
 
 private:
