@@ -605,8 +605,7 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
 bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
 {
     switch (selector) {
-    case 200:
-    case 449: {
+    case 200: {
         DialogRecord* record = NewDialogVariables(true);
         block.param1 = record != nullptr ? Remember(record) : 0;
         if (record != nullptr && block.param1 == 0)

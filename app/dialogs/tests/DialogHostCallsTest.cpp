@@ -1036,13 +1036,12 @@ TEST_F(DialogHostCallsTest, AVariablesObjectsAreDisabledAndEnabledAndTheFormsSet
     EXPECT_EQ(CountDialogRecords(), before);
 }
 
-// 449 makes a dialog's variables as 200 does; 214 tells whether a pass
-// ended with a name (object names compare without ASCII case); 341 is
-// taken and changes nothing.
-TEST_F(DialogHostCallsTest, TheSelectorsOfTheVariablesRecordTheEndedNameAndTheIgnoredOne)
+// 214 tells whether a pass ended with a name (object names compare
+// without ASCII case); 341 is taken and changes nothing.
+TEST_F(DialogHostCallsTest, TheEndedNameIsToldAndTheIgnoredSelectorTaken)
 {
     HostParamBlock made{};
-    ASSERT_TRUE(ServeDialogHostCall(449, made));
+    ASSERT_TRUE(ServeDialogHostCall(200, made));
     ASSERT_NE(made.param1, 0);
     EXPECT_EQ(CountHostDialogs(), 1);
     struct Case {
