@@ -7,6 +7,7 @@
 #include "db/UserSets.h"
 
 #include "protocol/QueryDestination.h"
+#include "protocol/SharedRequestCodes.h"
 #include "protocol/StructureBytes.h"
 
 #include "net/RequestChannel.h"
@@ -159,23 +160,32 @@ void FinishQueryDestination(int16_t table, int32_t count)
         (void)ClearSet(kClientSetCarrier);   // the carrier is the query's own: gone either way
 }
 
-int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int16_t* error)
+int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, Handle createdBits, int32_t createdCount, int16_t table,
+    int16_t* error)
 {
     *error = 0;
     if (bits == nullptr || *bits == nullptr)
         return 0;
+    const bool created = createdBits != nullptr && *createdBits != nullptr && createdCount > 0;
     const DatabaseProcess& process = CurrentDatabaseProcess();
-    auto* bytes = reinterpret_cast<uint8_t*>(*bits);
-    const int32_t usable = std::min<int32_t>(bitCount, TbGetHandleSize(bits) * 8);
     std::vector<int32_t> numbers;
-    for (int32_t n = 0; n < usable; ++n) {
-        if ((bytes[n / 8] >> (n % 8)) & 1) {
+    // Each table's records in order, the stored ones first; those past the
+    // limit lose their bits.
+    auto collect = [&](Handle table, int32_t count, int32_t first) {
+        auto* bytes = reinterpret_cast<uint8_t*>(*table);
+        const int32_t usable = std::min<int32_t>(count, TbGetHandleSize(table) * 8);
+        for (int32_t n = 0; n < usable; ++n) {
+            if (((bytes[n / 8] >> (n % 8)) & 1) == 0)
+                continue;
             if (process.queryLimit > 0 && int32_t(numbers.size()) >= process.queryLimit)
                 bytes[n / 8] = uint8_t(bytes[n / 8] & ~(1u << (n % 8)));   // past the limit
             else
-                numbers.push_back(n);
+                numbers.push_back(first + n);
         }
-    }
+    };
+    collect(bits, bitCount, 0);
+    if (created)
+        collect(createdBits, createdCount, kFirstTransactionRecord);
     auto keep = [error](int16_t err) {
         if (*error == 0)
             *error = err;
@@ -188,6 +198,13 @@ int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int
         }
         keep(SendLockedSet(table, int32_t(refused.size()), refused.data()));
     }
+    // The stored records become the selection, then those of the
+    // transaction join them.
+    auto toSelection = [&]() {
+        keep(BitTableToSelection(bits, table));
+        if (created)
+            keep(NewRangeBitsToSelection(createdBits, table));
+    };
     const int32_t count = int32_t(numbers.size());
     switch (process.queryDestinationKind) {
     case kDestinationSet:
@@ -197,7 +214,7 @@ int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int
         // The records found pass through the selection into the named one;
         // the selection comes back with its position.
         KeptSelection kept(table);
-        keep(BitTableToSelection(bits, table));
+        toSelection();
         keep(CopyNamedSelection(process.queryDestinationName, table));
         break;
     }
@@ -205,7 +222,7 @@ int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int
         DbAssignQueryDestination(count);
         break;
     default:
-        keep(BitTableToSelection(bits, table));
+        toSelection();
         break;
     }
     return count;

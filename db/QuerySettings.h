@@ -33,11 +33,14 @@ int16_t SendQuerySettingsForQuery();
 // takes over the server set the query filled.
 void FinishQueryDestination(int16_t table, int32_t count);
 // A query the client ran itself (a formula's): the records whose bits are
-// set (bit n: record n, bit n % 8 of byte n / 8, bitCount bits) go where
-// the process's settings say, cut to its limit and locked when it asks
-// (those another link holds go into "LockedSet"). The records kept; the
-// first failed request's error in *error.
-int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int16_t* error);
+// set (bit n: record n, bit n % 8 of byte n / 8, bitCount bits; in
+// createdBits, when not null, record kFirstTransactionRecord + n: those
+// created in the current transaction) go where the process's settings
+// say, cut to its limit and locked when it asks (those another link holds
+// go into "LockedSet"). The records kept; the first failed request's error
+// in *error.
+int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, Handle createdBits, int32_t createdCount, int16_t table,
+    int16_t* error);
 // Keeps the table's selection (and its position) aside under a name of
 // the client's own while the scope lasts, and makes it the selection again
 // at its end (a query the client runs over all the records when its

@@ -2470,37 +2470,6 @@ void RelationSeeds()
     Seed("serverrequests", "relations-other-order", std::string(1, '\1') + requests);
 }
 
-// The design dialogs' sample captions: the point, the maximum, then the
-// resource (a count and 68-byte entries).
-void SampleCaptionSeeds()
-{
-    auto entry = [](const std::string& caption, int16_t v, int16_t h) {
-        std::string e(68, '\0');
-        e[0] = char(caption.size());
-        e.replace(1, caption.size(), caption);
-        e[64] = char(uint16_t(v) >> 8);
-        e[65] = char(v);
-        e[66] = char(uint16_t(h) >> 8);
-        e[67] = char(h);
-        return e;
-    };
-    auto input = [](uint16_t x, uint16_t y, uint8_t maximum, int16_t count, const std::string& entries) {
-        std::string s;
-        for (uint16_t word : {x, y}) {
-            s += char(word >> 8);
-            s += char(word & 0xFF);
-        }
-        s += char(maximum);
-        s += char(uint16_t(count) >> 8);
-        s += char(count);
-        return s + entries;
-    };
-    Seed("samplecaptions", "two", input(100, 10, 255, 2, entry("Top", 10, 100) + entry("Bottom", 200, 100)));
-    Seed("samplecaptions", "short", input(1, 1, 4, 9, entry("Caption", 1, 1)));
-    Seed("samplecaptions", "long-caption", input(5, 5, 255, 1, entry(std::string(60, 'c'), 5, 5)));
-    Seed("samplecaptions", "negative", input(0, 0, 255, -1, entry("A", 0, 0)));
-}
-
 // Entered texts of a related field: a flags byte (bit 0 non-Roman, bit 1
 // "*" as the wildcard), a width byte (4-pixel units), the text.
 void RelatedEntrySeeds()
@@ -3091,7 +3060,6 @@ int main(int argc, char** argv)
     SubformSeeds();
     DatabaseResourceSeeds();
     RelationSeeds();
-    SampleCaptionSeeds();
     RelatedEntrySeeds();
     EntryTextSeeds();
     PrintDialogSeeds();

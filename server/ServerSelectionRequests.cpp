@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -134,17 +136,34 @@ void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         result->error = kServerErrBadPayload;
         return;
     }
-    std::vector<int32_t> selected;
-    if (!transactionRange) {
-        std::vector<int32_t> numbers;
-        if (Failed(records->store->RecordNumbers(table, &numbers), result))
-            return;
-        const int64_t limit = std::min<int64_t>(count, int64_t(bitBytes) * 8);
-        for (int32_t n : numbers)
-            if (n < limit && (call.payload[n / 8] & (1u << (n % 8))) != 0)
-                selected.push_back(n);
+    const int64_t limit = std::min<int64_t>(count, int64_t(bitBytes) * 8);
+    LinkRecordState& link = records->Link(call.client);
+    LinkRecordState::Selection& selection = link.selections[table];
+    if (transactionRange) {
+        // The bits of the records the link created in its open transaction
+        // (bit n: record kFirstTransactionRecord + n, while it is not
+        // deleted again) join the selection the stored records' bits made,
+        // each once.
+        const auto created = link.transaction.created.find(table);
+        const int64_t held = link.transaction.open && created != link.transaction.created.end()
+            ? int64_t(created->second.size()) : 0;
+        const std::set<int32_t> present(selection.records.begin(), selection.records.end());
+        for (int64_t n = 0; n < std::min(limit, held); ++n) {
+            const int32_t record = kFirstTransactionRecord + int32_t(n);
+            if ((call.payload[n / 8] & (1u << (n % 8))) != 0 && created->second[size_t(n)].has_value()
+                && present.count(record) == 0)
+                selection.records.push_back(record);
+        }
+        selection.stamp = records->NextStamp();
+        return;
     }
-    LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
+    std::vector<int32_t> selected;
+    std::vector<int32_t> numbers;
+    if (Failed(records->store->RecordNumbers(table, &numbers), result))
+        return;
+    for (int32_t n : numbers)
+        if (n < limit && (call.payload[n / 8] & (1u << (n % 8))) != 0)
+            selected.push_back(n);
     selection.records = std::move(selected);
     selection.stamp = records->NextStamp();
 }

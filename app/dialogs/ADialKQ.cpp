@@ -23,7 +23,13 @@ bool ADialKQ::Open(int16_t mode)
     if (!fRecord->variablesOnly)
         return true;   // open already
     BeforeOpen();
-    DialogRecord* opened = OpenDialog(fFormName, mode, fRecord);
+    // A modeless dialog's window has a close box; a modal one is closed by
+    // its buttons.
+    DialogOpening opening;
+    GetWindowRect(&opening.position);
+    opening.procId = fProcId;
+    opening.closeBox = mode != kDialogModal;
+    DialogRecord* opened = OpenDialog(fFormName, mode, fRecord, opening);
     if (opened == nullptr) {
         CloseDialog(fRecord);
         fRecord = nullptr;
@@ -55,7 +61,7 @@ void ADialKQ::ModelessPassEnded(DialogRecord* record)
     bool cancelled = false;
     if (!TakeModelessPass(record, name, &finished, &cancelled))
         return;
-    (void)OnItemHit(name, cancelled, &finished);   // a modeless run has no result
+    (void)OnItemHitOnPage(GetDialogPage(record), name, cancelled, &finished);   // a modeless run has no result
     RedrawDialog(record);
     if (finished) {
         OnEnd(cancelled);
@@ -88,11 +94,11 @@ int32_t ADialKQ::RunModal()
         finished = fEndsWithSession ? RunDialogFor(fRecord, kSessionCheckTicks, name, &cancelled)
                                     : RunDialog(fRecord, name, &cancelled);
         if (finished) {
-            result = OnItemHit(name, cancelled, &finished);
+            result = OnItemHitOnPage(GetDialogPage(fRecord), name, cancelled, &finished);
             if (finished)
                 OnEnd(cancelled);
         } else if (name[0] != 0) {
-            result = OnItemHit(name, cancelled, &finished);
+            result = OnItemHitOnPage(GetDialogPage(fRecord), name, cancelled, &finished);
             RedrawDialog(fRecord);
             if (finished)
                 OnEnd(cancelled);

@@ -35,6 +35,10 @@ public:
     // must then have been made with new. False when the form is not there.
     bool OpenModeless();
 
+    // The window definition the dialog's window is made with.
+    int16_t ProcId() const { return fProcId; }
+    void SetProcId(int16_t procId) { fProcId = procId; }
+
     // The record: variables preset before opening, read after the run;
     // null after an opening that found no form.
     DialogRecord* Record() const { return fRecord; }
@@ -46,11 +50,20 @@ public:
 
 protected:
     virtual void BeforeOpen() {}
+    // Where the window opens (global coordinates); the empty rectangle
+    // (the default) lets the dialog layer place it.
+    virtual void GetWindowRect(Rect* out) { *out = Rect{}; }
     // Right after the form opened (it is redrawn afterwards): presets.
     virtual void AfterOpen() {}
     virtual void OnEnd(bool /*cancelled*/) {}
-    // An object ended a pass (its name, Pascal); *finished may be set to end
-    // the dialog, or cleared to keep it open.
+    // An object ended a pass (its name, Pascal) on the page the dialog
+    // shows; *finished may be set to end the dialog, or cleared to keep it
+    // open. The default asks the form of the hook without the page, which
+    // most dialogs (one page) take.
+    virtual int32_t OnItemHitOnPage(int32_t /*page*/, const unsigned char* name, bool cancelled, bool* finished)
+    {
+        return OnItemHit(name, cancelled, finished);
+    }
     virtual int32_t OnItemHit(const unsigned char* /*name*/, bool /*cancelled*/, bool* /*finished*/) { return 0; }
 
 private:
@@ -60,5 +73,6 @@ private:
 
     std::string fFormName;
     DialogRecord* fRecord = nullptr;
+    int16_t fProcId = kDialogDefaultProcId;
     bool fEndsWithSession = false;
 };

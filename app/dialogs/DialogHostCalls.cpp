@@ -28,6 +28,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -636,6 +637,20 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 261:
         block.param1 = NumberOfWindow(static_cast<TbWindowRecord*>(block.pointer));
         return true;
+    case 214: {
+        // Whether the name a pass ended with (name, Pascal) is the one in
+        // shortText, as object names compare (ASCII case aside).
+        const std::string ended(reinterpret_cast<const char*>(block.name + 1), block.name[0]);
+        const std::string asked = NameOf(block);
+        block.switch1 = ended.size() == asked.size()
+                && std::equal(ended.begin(), ended.end(), asked.begin(),
+                    [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })
+            ? 1
+            : 0;
+        return true;
+    }
+    case 341:
+        return true;   // taken, and nothing to do: the program keeps no such setting
     case 408:
         // The windows of a group take another group code while a dialog
         // runs (switch1 0), and get their own back afterwards (switch1 1).

@@ -38,6 +38,7 @@
 #include "app/process/WindowTable.h"
 
 #include "structure/FormLoader.h"
+#include "structure/MethodCode.h"
 #include "structure/FormObjects.h"
 
 #include "framework/core/VStr.h"
@@ -96,7 +97,7 @@ ProcessDialogState& CurrentProcessDialogState()
 
 // The window definition of a dialog window, and the longest wait of one
 // event call in ticks (the pass looks at the process's state between).
-constexpr int16_t kDialogProcID = 1;
+// The most ticks a dialog's wait for its next event sleeps.
 constexpr int32_t kDialogEventSleep = 5;
 // A dialog's window is never smaller than this.
 constexpr int32_t kMinDialogWidth = 80;
@@ -224,6 +225,58 @@ void ForEachObject(DialogRecord* record, Visit visit)
         return;
     for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next())
         visit(it.Current());
+}
+
+// The font replacement the program's style sheet 804 asks for: entries of
+// 68 bytes from offset 36, each a font name (Pascal, its size byte at
+// offset 66 and its style bits at 67); entry 0 names the font and size to
+// replace, entry 2 the replacement (entry 4 would be the platform's own
+// look's, which the program does not draw). Every static text and
+// variable object in the font and size of entry 0 takes entry 2's, its
+// style bits added. Without the resource nothing changes.
+constexpr uint32_t kStyleSheetType = 0x5374796C;   // 'Styl'
+constexpr int16_t kDialogFontStyleSheet = 804;
+constexpr int32_t kStyleEntryFirst = 36;
+constexpr int32_t kStyleEntrySize = 68;
+constexpr int32_t kStyleEntrySizeByte = 66;
+constexpr int32_t kStyleEntryStyleByte = 67;
+
+void AdaptDialogFonts(DialogRecord* record)
+{
+    Handle sheet = TbGetResource(kStyleSheetType, kDialogFontStyleSheet);
+    if (sheet == nullptr || *sheet == nullptr)
+        return;
+    const int32_t size = TbGetHandleSize(sheet);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*sheet);
+    struct Entry {
+        int16_t font = 0;
+        uint8_t size = 0;
+        uint8_t style = 0;
+    };
+    const auto read = [&](int32_t k, Entry* entry) {
+        const int32_t at = kStyleEntryFirst + kStyleEntrySize * k;
+        if (at + kStyleEntrySize > size)
+            return false;
+        unsigned char name[256] = {};
+        name[0] = std::min<uint8_t>(bytes[at], uint8_t(kStyleEntrySizeByte - 1));
+        std::memcpy(name + 1, bytes + at + 1, name[0]);
+        TbGetFontNumber(name, &entry->font);
+        entry->size = bytes[at + kStyleEntrySizeByte];
+        entry->style = bytes[at + kStyleEntryStyleByte];
+        return true;
+    };
+    Entry from;
+    Entry to;
+    if (!read(0, &from) || !read(2, &to))
+        return;
+    ForEachObject(record, [&](FormObject* object) {
+        if ((object->kind != FormObjectKind::kStaticText && object->kind != FormObjectKind::kActive)
+            || object->font != from.font || object->fontSize != from.size)
+            return;
+        object->font = to.font;
+        object->fontSize = to.size;
+        object->style = uint8_t(object->style | to.style);
+    });
 }
 
 void EndPass(DialogRecord* record, const unsigned char* name, bool finish, bool cancel)
@@ -390,6 +443,21 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     FormObject* description = object != nullptr ? object->Description() : nullptr;
     if (IsDisabledIn(record, description))
         return;   // a disabled object takes no press
+    if (object != nullptr && (description->codeId != 0 || record->context->FormMethodId() != 0)) {
+        // The object's method and the form method hear the click, inside
+        // the dialog's variables, before the layer's own handling.
+        const uint32_t serial = record->serial;
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
+        if (uint8_t effective = kFormEventClick;
+            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
+            record->context->RunFormMethod(effective, -1, 0);
+        LeaveDialogContext(record, &save);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return;   // a method closed the dialog
+        RedrawDialog(record);   // what the methods changed shows
+    }
     if (ClickInList(record, object, local, event))
         return;
     record->list = nullptr;
@@ -842,7 +910,8 @@ DialogRecord* NewDialogVariables(bool ownVariables)
     return record;
 }
 
-void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position)
+void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position, int16_t procId,
+    bool closeBox)
 {
     record->window = nullptr;
     if (record->context == nullptr)
@@ -855,9 +924,17 @@ void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const 
     int16_t screenHeight = 0;
     TbGetScreenSize(&screenWidth, &screenHeight);
     Rect bounds{};
-    if (position != nullptr && position->right > position->left && position->bottom > position->top)
+    const FormRecordPart* part = record->context->FormRecord() != nullptr ? record->context->FormRecord()->form.get()
+                                                                          : nullptr;
+    if (position != nullptr && position->right > position->left && position->bottom > position->top) {
         bounds = *position;
-    else if (mode != kDialogModal && ReadDialogPosition(record->formName, &bounds))
+        // A window that may not be resized keeps the form's size where it
+        // is placed.
+        if (part != nullptr && !part->size.resizable) {
+            bounds.right = int16_t(bounds.left + width);
+            bounds.bottom = int16_t(bounds.top + height);
+        }
+    } else if (mode != kDialogModal && ReadDialogPosition(record->formName, &bounds))
         bounds.right = int16_t(bounds.left + width), bounds.bottom = int16_t(bounds.top + height);
     if (bounds.right <= bounds.left || bounds.bottom <= bounds.top || bounds.left < 0
         || bounds.top < TbGetMenuBarHeight() || bounds.left + 20 > screenWidth || bounds.top + 20 > screenHeight) {
@@ -868,8 +945,7 @@ void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const 
     }
     if (mode == kDialogModal)
         SetNextWindowKind(kDialogWindowClass);
-    record->window = TbNewWindow(nullptr, bounds, title, /*visible=*/false, kDialogProcID, TbInFront(),
-        /*goAwayFlag=*/false, 0);
+    record->window = TbNewWindow(nullptr, bounds, title, /*visible=*/false, procId, TbInFront(), closeBox, 0);
     if (record->window == nullptr)
         return;
     TbSetWindowRefCon(record->window, intptr_t(kDialogKindCode));
@@ -889,8 +965,14 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
     return OpenTitledDialog(formName, formName, mode, preset);
 }
 
+DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset,
+    const DialogOpening& opening)
+{
+    return OpenTitledDialog(formName, formName, mode, preset, opening);
+}
+
 DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& title, int16_t mode,
-    DialogRecord* preset)
+    DialogRecord* preset, const DialogOpening& opening)
 {
     sLastError = 0;
     unsigned char name[256];
@@ -902,11 +984,11 @@ DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& t
     }
     unsigned char pascalTitle[256];
     ToPascal(title, pascalTitle, 255);
-    return OpenDialogForm(pascalTitle, name, resource, mode, preset);
+    return OpenDialogForm(pascalTitle, name, resource, mode, preset, opening);
 }
 
 DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* name, Handle resource, int16_t mode,
-    DialogRecord* preset)
+    DialogRecord* preset, const DialogOpening& opening)
 {
     // Its objects may be dropped on.
     InstallDialogDropReceiver();
@@ -928,10 +1010,21 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     NoSwitchFlag = true;
     record->resourceFile = TbHomeResFile(resource);
     record->context = std::make_unique<VFormContext>(int16_t(0));
-    // The dialog's form, read from its resource; it runs no method.
+    // The dialog's form, read from its resource. A method code resource of
+    // the form's id in the form's own file is its form method; its objects'
+    // methods are the code resources of their ids there (the method code
+    // of a dialog comes from the current resource file).
+    int16_t codeId = 0;
+    {
+        const int16_t current = TbCurResFile();
+        TbUseResFile(record->resourceFile);
+        if (TbGet1Resource(kMethodCodeType, id) != nullptr)
+            codeId = id;
+        TbUseResFile(current);
+    }
     int16_t loadError = 0;
     const auto read = [resource](int16_t formId, FormObject** form) { return LoadDialogForm(resource, formId, form); };
-    if (!record->context->LoadFormById(id, 0, &loadError, read)) {
+    if (!record->context->LoadFormById(id, codeId, &loadError, read)) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
         if (preset == nullptr)
@@ -970,7 +1063,8 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
             record->list = object;
     });
 
-    CreateDialogWindow(record, title, nullptr);
+    AdaptDialogFonts(record);
+    CreateDialogWindow(record, title, &opening.position, opening.procId, opening.closeBox);
     if (record->window == nullptr) {
         record->context.reset();
         NoSwitchFlag = savedNoSwitch;
@@ -987,8 +1081,10 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     NoSwitchFlag = savedNoSwitch;
     // The areas the dialog bound get their views before the first drawing.
     InitDialogPlugInAreas(record);
-    ShowProcessWindow(record->window);
-    SelectProcessWindow(record->window);
+    if (!opening.keepHidden) {
+        ShowProcessWindow(record->window);
+        SelectProcessWindow(record->window);
+    }
     RedrawDialog(record);
     sHost->DialogDrawn(*record);
     return record;
@@ -1423,6 +1519,18 @@ private:
 
 } // namespace
 
+} // namespace
+
+int32_t DialogSleepTicks(const DialogRecord* record)
+{
+    const int32_t period = record->context != nullptr ? record->context->TimerInterval() : 0;
+    if (period < 0)
+        return 0;
+    return period >= 1 && period < kDialogEventSleep ? period : kDialogEventSleep;
+}
+
+namespace {
+
 bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
 {
     if (record == nullptr || record->variablesOnly) {
@@ -1456,17 +1564,27 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
         if (record->objectName[0] != 0 || record->finished)
             break;
         TbEventRecord event{};
-        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kDialogEventSleep))
+        const Rect size = record->window != nullptr ? TbGetWindowContentRect(record->window) : Rect{};
+        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, DialogSleepTicks(record))) {
+            RunDialogTimer(record);
             continue;
+        }
         if (!DispatchDialogEvent(record, event) && event.what == kTbUpdateEvent) {
-            // Another window's update while the dialog waits: nobody else
-            // of this process draws now, its update area is dropped.
+            // Another window's update while the dialog waits: the window
+            // layer draws it; one without a way to be drawn now has its
+            // update area dropped.
             WindowPtr other = TbGetEventWindow(event);
-            if (other != nullptr && GetWindowProcess(other) == record->process) {
+            if (other != nullptr && GetWindowProcess(other) == record->process && !DeliverUpdateCallIn(event)) {
                 BeginWindowUpdate(other);
                 EndWindowUpdate(other);
             }
         }
+        // A resized window ends the pass, no object named: the caller lays
+        // its dialog out again.
+        if (const Rect now = record->window != nullptr ? TbGetWindowContentRect(record->window) : Rect{};
+            record->objectName[0] == 0 && !record->finished
+            && (now.right - now.left != size.right - size.left || now.bottom - now.top != size.bottom - size.top))
+            break;
         RunDialogTimer(record);
         if (IsDialogRecordAlive(record))
             IdleDialogPlugInAreas(record);

@@ -24,6 +24,7 @@
 // one bullet a character, and the record wipes it when it is freed.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
@@ -42,6 +43,10 @@ struct TbWindowRecord;
 // modeless.
 constexpr int16_t kDialogModal = 1;
 constexpr int16_t kDialogModeless = 0;
+
+// The window definition of a dialog's window unless its opener asks for
+// another: the plain dialog box the program's dialogs are drawn with.
+constexpr int16_t kDialogDefaultProcId = 1;
 
 // The window-table kind a dialog's window gets, and the four-character
 // kind code every dialog window carries.
@@ -332,22 +337,34 @@ DialogRecord* NewDialogVariables(bool ownVariables);
 // preset record (from NewDialogVariables, or null) becomes the dialog's
 // record. Null when the form is not there (the preset record stays the
 // caller's), with the reason in LastDialogError.
+// How a dialog's window is made: its place (empty: the layer places it),
+// its window definition, a close box, and whether it stays hidden once
+// made (the caller shows it).
+struct DialogOpening {
+    Rect position{};
+    int16_t procId = kDialogDefaultProcId;
+    bool closeBox = false;
+    bool keepHidden = false;
+};
 DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset);
+DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset,
+    const DialogOpening& opening);
 // The same with the window's title given (OpenDialog gives the form's
 // name).
 DialogRecord* OpenTitledDialog(const std::string& formName, const std::string& title, int16_t mode,
-    DialogRecord* preset);
+    DialogRecord* preset, const DialogOpening& opening = {});
 // Builds and shows the dialog of the form resource found (its name Pascal,
 // at most 31 characters), as OpenDialog does past the look-up.
 DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* name, Handle resource, int16_t mode,
-    DialogRecord* preset);
+    DialogRecord* preset, const DialogOpening& opening = {});
 // Makes the window of the record's open form (its mode and form name set):
-// placed on the position when one is given, else, for a modeless dialog,
-// where the user last left it (DialogByName.h), else centred; a place off
-// the screen is centred too. The record's window stays null when none
-// could be made.
-struct Rect;
-void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position);
+// placed on the position when one is given (a form whose window may not be
+// resized keeps its own size there), else, for a modeless dialog, where
+// the user last left it (DialogByName.h), else centred; a place off the
+// screen is centred too. The window has the definition and the close box
+// asked for. The record's window stays null when none could be made.
+void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const Rect* position,
+    int16_t procId = kDialogDefaultProcId, bool closeBox = false);
 // One pass of the modal loop: waits for the process's events until one
 // ends the pass (an object was hit, the dialog was accepted or cancelled);
 // *objectName (32 bytes, or null) gets the object's name, *cancelled
@@ -402,6 +419,10 @@ int32_t CountDialogRecords();
 // Whether the record is alive (not yet freed, by its owner or with its
 // process).
 bool IsDialogRecordAlive(const DialogRecord* record);
+// How many ticks a pass's wait for the next event may sleep: none for a
+// dialog whose timer runs at every tick (-1), the period of a timer of 1
+// to 4 ticks, else (no timer, or a longer one) 5.
+int32_t DialogSleepTicks(const DialogRecord* record);
 
 // Makes the dialog's variables the process's current set (and the form's
 // resource file the current one), and back; strictly nested per dialog.

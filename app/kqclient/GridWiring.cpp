@@ -6,7 +6,7 @@
 
 #include <memory>
 
-int16_t ProgramGridVariables::SortArrays(const std::vector<GridSortArray>& arrays)
+int16_t ProgramGridVariables::SortArrays(const std::vector<GridSortArray>& arrays, int32_t rows)
 {
     if (arrays.empty())
         return 0;
@@ -21,7 +21,7 @@ int16_t ProgramGridVariables::SortArrays(const std::vector<GridSortArray>& array
         sorted[i].cell = &cells[i];
         sorted[i].direction = arrays[i].direction;
     }
-    return SortMultipleArrays(sorted.data(), int32_t(sorted.size()));
+    return SortMultipleArrays(sorted.data(), int32_t(sorted.size()), rows);
 }
 
 bool ProgramGridVariables::InsertElements(const GridVariableName& variable, int32_t at, int32_t count)

@@ -10,7 +10,7 @@
 
 class ProgramGridVariables : public FormGridVariables {
 public:
-    int16_t SortArrays(const std::vector<GridSortArray>& arrays) override;
+    int16_t SortArrays(const std::vector<GridSortArray>& arrays, int32_t rows) override;
     bool InsertElements(const GridVariableName& variable, int32_t at, int32_t count) override;
     bool DeleteElements(const GridVariableName& variable, int32_t at, int32_t count) override;
 

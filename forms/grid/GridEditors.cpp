@@ -193,9 +193,17 @@ VGridInputTextBox::~VGridInputTextBox()
     fEditor->LoseFocus(nullptr);
 }
 
+std::u16string VGridInputTextBox::EditedTextOf(const GridCellValue& value) const
+{
+    std::u16string text;
+    if (GridVariables().EditText(value, fDateFormat, &text))
+        return text;
+    return GridValueText(value);
+}
+
 void VGridInputTextBox::SetValue(const GridCellValue& value, bool selectAll)
 {
-    const std::u16string text = GridValueText(value);
+    const std::u16string text = EditedTextOf(value);
     const std::u16string old = fEditor->GetCharacters();
     int32_t start = 0, end = 0;
     fEditor->GetSelection(&start, &end);
@@ -225,7 +233,7 @@ void VGridInputTextBox::SetValue(const GridCellValue& value, bool selectAll)
         fEditor->SetSelection(int32_t(text.size()), int32_t(text.size()));   // no selection: the caret at the end
 }
 
-std::optional<GridCellValue> VGridInputTextBox::GetValue() const
+std::u16string VGridInputTextBox::TextToRead() const
 {
     std::u16string text = fEditor->GetCharacters();
     // Dates and times are read from the full text; the others without the
@@ -235,6 +243,18 @@ std::optional<GridCellValue> VGridInputTextBox::GetValue() const
         fFilter->GetEditFrameText(value, *fEditor);
         text = TextEditUnitsOf(value);
     }
+    return text;
+}
+
+int32_t VGridInputTextBox::ReadValue(GridCellValue* value) const
+{
+    return GridVariables().ReadEntry(TextToRead(), fEditor->valueKind, fEditor->requiredList, fEditor->excludedList,
+        value);
+}
+
+std::optional<GridCellValue> VGridInputTextBox::GetValue() const
+{
+    const std::u16string text = TextToRead();
     GridCellValue value;
     if (!ParseEditedText(text, fEditor->valueKind, &value))
         return std::nullopt;

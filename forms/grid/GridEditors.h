@@ -60,6 +60,13 @@ public:
     virtual void SetValue(const GridCellValue& value, bool selectAll);
     // The edited text as a value; nothing when it is no value of the kind.
     std::optional<GridCellValue> GetValue() const;
+    // The edited text read for the cell as a field's entry is (the form
+    // runtime's conversion and its messages, the column's lists): one of
+    // kGridEntryTaken (with *value), kGridEntryRefused (the text stays to
+    // be corrected) or kGridEntryNotRead (no form runtime: GetValue's).
+    int32_t ReadValue(GridCellValue* value) const;
+    // The column's date format (0: the default), which the value is shown in.
+    void SetDateFormat(uint8_t format) { fDateFormat = format; }
     // The value the cell had when the box was given it (none: the cell had
     // no element).
     const std::optional<GridCellValue>& StartValue() const { return fStart; }
@@ -105,7 +112,14 @@ protected:
     void ShowChoiceText(const std::u16string& text);
 
 private:
+    // The text to type into for a value.
+    std::u16string EditedTextOf(const GridCellValue& value) const;
+    // The text to read: the full text for dates and times, the others'
+    // without the filter's literal characters.
+    std::u16string TextToRead() const;
+
     std::unique_ptr<VGridTextEditor> fEditor;
+    uint8_t fDateFormat = 0;
     std::unique_ptr<VCompositeInputFilter> fFilter;
     std::optional<GridCellValue> fStart;
 };

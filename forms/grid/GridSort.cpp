@@ -5,6 +5,8 @@
 // work, through the variable delegate.
 #include "forms/grid/GridView.h"
 
+#include <vector>
+
 namespace {
 
 // An array that can take part: its kind and count.
@@ -31,7 +33,7 @@ void VGridView::SortByColumns(const std::vector<int32_t>& columns, const std::ve
         return;
     std::vector<GridSortArray> arrays;
     std::vector<bool> listed(size_t(GetColumnCount()) + 1, false);
-    int32_t keyCount = -1;
+    bool anyKey = false;
     for (size_t i = 0; i < columns.size(); ++i) {
         const int32_t n = columns[i];
         VGridColumn* column = GetColumn(n);
@@ -45,15 +47,12 @@ void VGridView::SortByColumns(const std::vector<int32_t>& columns, const std::ve
         int32_t count = 0;
         if (!ArrayOf(column->VarData(), &count))
             continue;
-        if (keyCount == -1)
-            keyCount = count;
+        anyKey = true;
         arrays.push_back({column->VarData()->Variable(), int8_t(direction == 1 ? 1 : -1)});
     }
-    // The language sorts arrays of one count only: an array of another
-    // count cannot be carried and is left as it is.
     auto carry = [&](const VGridVarData* data) {
         int32_t count = 0;
-        if (ArrayOf(data, &count) && (keyCount == -1 || count == keyCount))
+        if (ArrayOf(data, &count))
             arrays.push_back({data->Variable(), 0});
     };
     for (int32_t n = 1; n <= GetColumnCount(); ++n) {
@@ -67,10 +66,19 @@ void VGridView::SortByColumns(const std::vector<int32_t>& columns, const std::ve
         carry(SelectionArray());
     for (int32_t kind = 0; kind < 3; ++kind)
         carry(RowArray(kind));
-    if (keyCount == -1 || GridVariables().ErrorPending())
+    if (!anyKey || GridVariables().ErrorPending())
         return;
+    // The rows shown are sorted: an array longer than the shortest column
+    // keeps its elements past them where they are. An array shorter than
+    // the rows (a selection or row array not yet fitted to them) is left
+    // out rather than refusing the whole sort.
+    const int32_t rows = GetRowCount();
+    std::erase_if(arrays, [rows](const GridSortArray& array) {
+        GridArrayInfo info;
+        return !GridVariables().GetArrayInfo(array.variable, &info) || info.count < rows;
+    });
     // Arrays the variables refuse to sort keep their order.
-    (void)GridVariables().SortArrays(arrays);
+    (void)GridVariables().SortArrays(arrays, rows);
 }
 
 void VGridView::SortFromHeader(int32_t column, int32_t direction)

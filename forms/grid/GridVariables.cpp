@@ -42,9 +42,19 @@ bool GridVariableDelegate::DeleteElements(const GridVariableName&, int32_t, int3
     return false;
 }
 
-int16_t GridVariableDelegate::SortArrays(const std::vector<GridSortArray>&)
+int16_t GridVariableDelegate::SortArrays(const std::vector<GridSortArray>&, int32_t)
 {
     return 0;
+}
+
+bool GridVariableDelegate::EditText(const GridCellValue&, uint8_t, std::u16string*)
+{
+    return false;
+}
+
+int32_t GridVariableDelegate::ReadEntry(const std::u16string&, int32_t, int16_t, int16_t, GridCellValue*)
+{
+    return kGridEntryNotRead;
 }
 
 bool GridVariableDelegate::LoadListTexts(int16_t, std::vector<std::u16string>* texts)

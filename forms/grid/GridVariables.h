@@ -77,15 +77,18 @@ public:
     virtual bool GetElement(const GridVariableName& variable, int32_t index, GridCellValue* value);
     virtual bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value);
     virtual bool SetCurrentElement(const GridVariableName& variable, int32_t index);
-    // Makes the array count elements long (kind: its own when an array,
-    // else the kind given).
+    // Makes the variable an array of the kind count elements long: an
+    // array of that kind keeps its elements (new ones empty), anything else
+    // the variable held is replaced by a new array.
     virtual bool ResizeArray(const GridVariableName& variable, uint8_t kind, int32_t count);
     // Makes an undefined variable an empty array of the kind.
     virtual bool CreateArray(const GridVariableName& variable, uint8_t kind);
     virtual bool InsertElements(const GridVariableName& variable, int32_t at, int32_t count);
     virtual bool DeleteElements(const GridVariableName& variable, int32_t at, int32_t count);
-    // Sorts the arrays together by their keys; 0 or a language error.
-    virtual int16_t SortArrays(const std::vector<GridSortArray>& arrays);
+    // Sorts elements 1 to rows of the arrays together by their keys (each
+    // array has at least rows elements; those after it stay); 0 or a
+    // language error.
+    virtual int16_t SortArrays(const std::vector<GridSortArray>& arrays, int32_t rows);
     // Whether a language error is pending (sorts are skipped then).
     virtual bool ErrorPending();
     // The item texts of a stored choice list in list order (sub-lists
@@ -97,7 +100,23 @@ public:
     // list (-1: none) or found in the excluded list is refused, its alert
     // shown. True (taken) without the form runtime.
     virtual bool AcceptListEntry(int16_t requiredList, int16_t excludedList, const GridCellValue& value);
+    // The text a cell's value is edited as, through the form runtime's
+    // conversion (dates in the date format of the column, 0: the
+    // default); false without the form runtime, and the grid's own text is
+    // used.
+    virtual bool EditText(const GridCellValue& value, uint8_t dateFormat, std::u16string* text);
+    // Reads a text typed into a cell as a value of the kind through the
+    // form runtime's conversion, checked against the column's stored lists
+    // (-1: none): kGridEntryTaken with *value, kGridEntryRefused when the
+    // text is no value of the kind or a list refuses it (its message
+    // shown), kGridEntryNotRead without the form runtime.
+    virtual int32_t ReadEntry(const std::u16string& text, int32_t kind, int16_t requiredList, int16_t excludedList,
+        GridCellValue* value);
 };
+
+constexpr int32_t kGridEntryTaken = 1;
+constexpr int32_t kGridEntryRefused = 0;
+constexpr int32_t kGridEntryNotRead = -1;
 
 // The delegate in use: the one handed in, else the null delegate.
 GridVariableDelegate& GridVariables();

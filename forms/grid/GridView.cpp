@@ -176,11 +176,12 @@ int16_t VGridView::StoredWidth(int32_t n) const
 
 int32_t VGridView::GetRowCount() const
 {
-    int32_t rows = 0;
+    // A row shows an element of every column: the shortest array decides.
+    int32_t rows = -1;
     for (const auto& column : fColumns)
         if (const VGridVarData* data = column->VarData())
-            rows = std::max(rows, data->GetElementCount());
-    return rows;
+            rows = rows < 0 ? data->GetElementCount() : std::min(rows, data->GetElementCount());
+    return std::max(rows, 0);
 }
 
 bool VGridView::IsRowSelected(int32_t row) const

@@ -201,7 +201,7 @@ public:
     bool IsSortColumn(int32_t column) const { return column == sortColumn; }
 
     // --- rows and selection ---
-    // The row count: the largest count of the columns' arrays (the cell
+    // The row count: the smallest count of the columns' arrays (the cell
     // view's row count follows it at each SyncCellGeometry).
     int32_t GetRowCount() const;
     // The row selection is the selection array's, not the cell view's
@@ -211,6 +211,13 @@ public:
     // whether any row changed state.
     bool SelectRows(int32_t first, int32_t count, int32_t mode);
     int32_t CountSelectedRows() const;
+    // At every update of the list box: the headers take their sort state
+    // from their variables, the open editor the edited value again when a
+    // method changed its array; the selection array is made a boolean array
+    // of the row count (new rows unselected) and every row-control array
+    // that many elements (new ones -255); the cell view's rows follow.
+    // True when anything changed.
+    bool SyncRowsWithArrays();
 
     // --- the cell view (GridViewDrawing.cpp) ---
     // Makes the cell view's columns (widths, shown flags), rows, default
@@ -371,6 +378,13 @@ public:
     // painter's text metrics: the widest and tallest text, 9 more for a
     // list's arrow, 4 more each when not 0. 0 by 0 without data.
     void GetBestColumnSize(VPainter& painter, int32_t column, int32_t* width, int32_t* height) const;
+    // The width a header's title needs in the header's font (4 more when
+    // not 0), and the header row's height.
+    void GetHeaderLabelSize(VPainter& painter, int32_t column, int32_t* width, int32_t* height) const;
+    // The size that shows every row and the whole of every shown column:
+    // each column as wide as the larger of its contents and its title
+    // (within its limits), the header row and the rows at the row height.
+    void GetBestSize(VPainter& painter, int32_t* width, int32_t* height) const;
     // The text a cell shows (empty for check boxes and pictures).
     std::u16string CellText(int32_t column, int32_t row, int32_t* valueKind) const;
     int32_t RowHeight() const { return defaultRowHeight > 0 ? defaultRowHeight : 17; }

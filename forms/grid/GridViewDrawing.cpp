@@ -614,3 +614,40 @@ void VGridView::GetBestColumnSize(VPainter& painter, int32_t column, int32_t* wi
     if (*height > 0)
         *height += 4;
 }
+
+void VGridView::GetHeaderLabelSize(VPainter& painter, int32_t column, int32_t* width, int32_t* height) const
+{
+    *width = 0;
+    *height = headerHeight;
+    const VGridColumn* c = GetColumn(column);
+    if (c == nullptr || c->Header().title.empty())
+        return;
+    VGridFont font;
+    c->Header().GetEffectiveFont(&font);
+    UseFont(painter, font, font.style);
+    const std::u16string& title = c->Header().title;
+    int32_t h = 0;
+    painter.MeasureTextBlock(reinterpret_cast<const uint16_t*>(title.data()), int32_t(title.size()), width, &h,
+        /*wrap=*/false);
+    // The headers draw no picture: the title alone is the label.
+    if (*width > 0)
+        *width += 4;
+}
+
+void VGridView::GetBestSize(VPainter& painter, int32_t* width, int32_t* height) const
+{
+    *width = 0;
+    for (int32_t n = 1; n <= GetColumnCount(); ++n) {
+        if (!GetColumn(n)->shown)
+            continue;
+        int32_t cellWidth = 0;
+        int32_t cellHeight = 0;   // the rows keep the list box's row height
+        GetBestColumnSize(painter, n, &cellWidth, &cellHeight);
+        int32_t labelWidth = 0;
+        int32_t labelHeight = 0;
+        GetHeaderLabelSize(painter, n, &labelWidth, &labelHeight);
+        const VGridColumn& c = *GetColumn(n);
+        *width += std::clamp<int32_t>(std::max(cellWidth, labelWidth), c.minWidth, std::max<int32_t>(c.minWidth, c.maxWidth));
+    }
+    *height = (headerPanesShown ? headerHeight : 0) + GetRowCount() * RowHeight();
+}

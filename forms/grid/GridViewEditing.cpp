@@ -137,6 +137,12 @@ bool VGridView::BeginEdit(int32_t column, int32_t row)
         }
         box->bottomLine = horizontalLines;
         box->rightLine = verticalLines && column != GetLastShownColumn();
+        VGridFormat format;
+        c->GetEffectiveFormat(&format);
+        box->SetDateFormat(format.dateFormat);
+        box->Editor().requiredList = c->requiredList;
+        box->Editor().excludedList = c->excludedList;
+        box->Editor().choiceList = c->choiceList;
         GridCellValue value;
         if (data->GetCellValue(row, &value)) {
             box->SetStartValue(value);
@@ -167,15 +173,25 @@ bool VGridView::CommitEdit()
     VGridColumn* c = GetColumn(editColumn);
     if (c == nullptr || c->Data() == nullptr || !c->AcceptsTextEntry())
         return false;
-    const std::optional<GridCellValue> value = fEditor->GetValue();
-    if (!value.has_value())
-        return false;   // no value of the kind: nothing is written
+    // The text is read as a field's entry is, with the column's lists: a
+    // text that gives no value, or one a list refuses, shows its alert and
+    // stays in the editor to be corrected.
+    GridCellValue read;
+    const int32_t status = fEditor->ReadValue(&read);
+    if (status == kGridEntryRefused) {
+        fEditRefused = true;
+        return false;
+    }
+    const std::optional<GridCellValue> value = status == kGridEntryTaken ? std::optional<GridCellValue>(read)
+                                                                         : fEditor->GetValue();
+    if (!value.has_value()) {
+        fEditRefused = true;   // no value of the kind: the typing stays
+        return false;
+    }
     const std::optional<GridCellValue>& start = fEditor->StartValue();
     if (start.has_value() && SameValue(*start, *value))
         return false;
-    // The column's stored lists check the value as a field's entry controls
-    // do: a refused value shows its alert and stays in the editor.
-    if ((c->requiredList != -1 || c->excludedList != -1)
+    if (status == kGridEntryNotRead && (c->requiredList != -1 || c->excludedList != -1)
         && !GridVariables().AcceptListEntry(c->requiredList, c->excludedList, *value)) {
         fEditRefused = true;
         return false;
@@ -541,6 +557,62 @@ bool VGridView::ControlValueChanged(int32_t message, GridEventDelegate& events)
     data.SetCurrentRow(controlRow, false);
     (void)events.GridEvent(kGridEventDataChange, controlColumn);   // a notice: no reaction of the list box to stop
     return true;
+}
+
+// --- keeping the rows to the arrays ---
+
+bool VGridView::SyncRowsWithArrays()
+{
+    bool changed = false;
+    for (int32_t n = 1; n <= GetColumnCount(); ++n) {
+        VGridColumn& column = *GetColumn(n);
+        VGridHeader& header = column.Header();
+        if (header.RefreshSortState()) {
+            changed = true;
+            if (header.SortDirection() == 1 || header.SortDirection() == 2)
+                sortColumn = n;
+        }
+        VGridData* data = column.Data();
+        // A variable that cannot be read tells no change of its own.
+        if (data == nullptr || !data->Refresh() || (column.VarData() != nullptr && !column.VarData()->IsDefined()))
+            continue;
+        changed = true;
+        // A method changed the array under the open editor: it shows the
+        // edited row's value again.
+        GridCellValue value;
+        if (fEditor != nullptr && n == editColumn && data->GetCellValue(editRow, &value))
+            fEditor->SetValue(value, /*selectAll=*/true);
+    }
+    const int32_t rows = GetRowCount();
+    if (fSelection != nullptr && fSelection->Variable().IsBound()) {
+        const uint8_t kind = fSelection->GetArrayKind();
+        if (kind != kGridArrayBoolean) {
+            // Whatever the variable held, the list box needs its booleans.
+            if (GridVariables().ResizeArray(fSelection->Variable(), kGridArrayBoolean, rows))
+                changed = true;
+        } else if (const int32_t count = fSelection->GetElementCount(); count != rows && fSelection->Resize(rows)) {
+            changed = true;   // the new rows' bits start clear
+        }
+    }
+    for (const auto& array : fRowArrays) {
+        if (array == nullptr || !array->IsDefined())
+            continue;
+        const int32_t count = array->GetElementCount();
+        if (count == rows || !array->Resize(rows))
+            continue;
+        for (int32_t row = count + 1; row <= rows; ++row)
+            (void)array->SetLongElement(row, kGridNoRowSetting);   // the array was just made this long
+        changed = true;
+    }
+    if (rows != VCellView::GetRowCount()) {
+        // The edited row is gone: its value is offered, and a refused one
+        // goes with the row.
+        if (IsEditing() && editRow > rows && !CloseEdit(editColumn, /*commit=*/true) && IsEditing())
+            (void)CloseEdit(editColumn, /*commit=*/false);   // nothing is written without a commit
+        SyncCellGeometry();
+        changed = true;
+    }
+    return changed;
 }
 
 // --- moving rows ---

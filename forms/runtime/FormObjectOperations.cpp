@@ -2,6 +2,7 @@
 #include "forms/runtime/FormObjectOperations.h"
 
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormGrid.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -10,6 +11,8 @@
 #include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
+
+#include "forms/grid/GridView.h"
 
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/VPainter.h"
@@ -459,6 +462,8 @@ void BestObjectSize(VFormObject& object, VPainter& painter, int32_t maxWidth, in
         break;
     }
     default:
+        if (VFormGrid* grid = FormGridOf(&object); grid != nullptr && grid->View() != nullptr)
+            grid->View()->GetBestSize(painter, width, height);
         break;
     }
     if (maxWidth > 0)

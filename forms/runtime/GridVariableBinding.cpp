@@ -1,5 +1,8 @@
 #include "forms/runtime/GridVariableBinding.h"
 
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormObject.h"
+
 #include "db/EntryValidation.h"
 #include "framework/controls/VFrameTextEdit.h"
 
@@ -291,6 +294,25 @@ bool FormGridVariables::CreateArray(const GridVariableName& variable, uint8_t ki
     return SetVariableByName(nullptr, variable.scope, name, &made);
 }
 
+bool FormGridVariables::ResizeArray(const GridVariableName& variable, uint8_t kind, int32_t count)
+{
+    if (!variable.IsBound() || variable.scope > kGridScopeInterprocess || !IsGridArrayKind(kind) || count < 0)
+        return false;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!ReadVariable(variable, &cell, &counter)) {
+        ResetCell(&cell);
+        SetCellType(&cell, kCellUndefined);
+    }
+    // An array of the kind keeps its elements (new ones empty); anything
+    // else the variable held is released and replaced by a new array.
+    if (!DeclareArrayVariable(&cell, kind, count, /*silent=*/true, 80, /*force=*/false))
+        return false;
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    return SetVariableByName(nullptr, variable.scope, name, &cell);
+}
+
 bool FormGridVariables::FillTextArray(const GridVariableName& variable, const std::vector<std::u16string>& texts)
 {
     if (!variable.IsBound() || variable.scope > kGridScopeInterprocess || texts.size() > 32767)
@@ -361,6 +383,73 @@ bool FormGridVariables::AcceptListEntry(int16_t requiredList, int16_t excludedLi
     default:
         return true;   // Booleans and pictures are no list's values
     }
+}
+
+bool FormGridVariables::EditText(const GridCellValue& value, uint8_t dateFormat, std::u16string* text)
+{
+    if (value.kind == 8) {
+        *text = value.text;
+        return true;
+    }
+    if (value.kind == 7 && value.day == 0 && value.month == 0 && value.year == 0) {
+        text->clear();   // the empty date is typed into as nothing
+        return true;
+    }
+    ValueCell cell;
+    ResetCell(&cell);
+    if (!ScalarCell(value, &cell))
+        return false;
+    std::string mac;
+    // A date is typed into as a field's is in the column's date format.
+    const unsigned char format[3] = {uint8_t(dateFormat != 0 ? 1 : 0), dateFormat, 0};
+    const bool converted = ValueToEditText(cell, GetDateEditFormat(nullptr, format), &mac);
+    ClearValue(&cell);
+    if (!converted)
+        return false;
+    *text = TextEditUnitsOfMacText(mac);
+    return true;
+}
+
+int32_t FormGridVariables::ReadEntry(const std::u16string& text, int32_t kind, int16_t requiredList,
+    int16_t excludedList, GridCellValue* value)
+{
+    EntryValue entry;
+    switch (kind) {
+    case 2: entry.type = kEntryInteger; break;
+    case 3: entry.type = kEntryLongint; break;
+    case 5: entry.type = kEntryReal; break;
+    case 6: entry.type = kEntryTime; break;
+    case 7: entry.type = kEntryDate; break;
+    case 8:
+        entry.type = kEntryFixedString;
+        entry.fieldLength = 255;
+        break;
+    default:
+        return kGridEntryNotRead;   // Booleans and pictures are not typed
+    }
+    EntryConstraints constraints;
+    constraints.requiredList = requiredList;
+    constraints.excludedList = excludedList;
+    // The conversion shows why a text is refused.
+    if (!ValidateEntryText(MacTextOfTextEditUnits(text), &entry, /*quiet=*/false, constraints))
+        return kGridEntryRefused;
+    *value = GridCellValue();
+    value->kind = kind;
+    switch (kind) {
+    case 2: value->number = entry.integer; break;
+    case 3: value->number = entry.longint; break;
+    case 5: value->number = entry.real; break;
+    case 6: value->number = entry.longint; break;
+    case 7:
+        value->day = entry.date.day;
+        value->month = entry.date.month;
+        value->year = entry.date.year;
+        break;
+    default:
+        value->text = TextEditUnitsOfMacText(entry.text);
+        break;
+    }
+    return kGridEntryTaken;
 }
 
 bool FormGridVariables::LoadListTexts(int16_t list, std::vector<std::u16string>* texts)

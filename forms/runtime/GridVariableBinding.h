@@ -20,6 +20,7 @@ public:
     bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value) override;
     bool SetCurrentElement(const GridVariableName& variable, int32_t index) override;
     bool CreateArray(const GridVariableName& variable, uint8_t kind) override;
+    bool ResizeArray(const GridVariableName& variable, uint8_t kind, int32_t count) override;
     // Makes the variable a text array of the texts, none chosen (whatever
     // it held before); false when it cannot.
     bool FillTextArray(const GridVariableName& variable, const std::vector<std::u16string>& texts);
@@ -29,6 +30,11 @@ public:
     bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts) override;
     // The entry controls' list checks (EntryValidation), with their alerts.
     bool AcceptListEntry(int16_t requiredList, int16_t excludedList, const GridCellValue& value) override;
+    // A field's entry conversions (ValueToEditText, ValidateEntryText), with
+    // their alerts.
+    bool EditText(const GridCellValue& value, uint8_t dateFormat, std::u16string* text) override;
+    int32_t ReadEntry(const std::u16string& text, int32_t kind, int16_t requiredList, int16_t excludedList,
+        GridCellValue* value) override;
 
 protected:
     // A shallow copy of the variable's value (never cleared by the caller)

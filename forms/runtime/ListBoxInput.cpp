@@ -165,11 +165,11 @@ bool ListBoxInput::HandleKey(uint8_t character, uint16_t modifiers)
 
 void ListBoxInput::Idle()
 {
-    // The operations methods asked of list boxes for the display update
-    // (a row brought into view) run now, their rows laid out.
+    // The list boxes shown update: their rows follow their arrays, and the
+    // operations methods asked of them for the display update (a row
+    // brought into view) run, their rows laid out.
     for (VFormObjectIterator it(fForm.FormRecord()); it.Current() != nullptr; it.Next())
-        if (VFormGrid* grid = FormGridOf(fForm.ObjectOf(it.Current()));
-            grid != nullptr && grid->PendingOperationCount() != 0 && grid->IsShown())
+        if (VFormGrid* grid = FormGridOf(fForm.ObjectOf(it.Current())); grid != nullptr && grid->IsShown())
             grid->UpdateIfNeeded();
     if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
         return;

@@ -28,6 +28,7 @@
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
 
+#include "protocol/RecordBuffer.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
@@ -60,6 +61,15 @@ int16_t EntryWord(const uint8_t* entry, int32_t offset)
     return v;
 }
 
+// Clears the modified-field marks of a record buffer, keeping bit 0 (the
+// record was created here).
+void ClearRowRecordMarks(RecordBuffer& record)
+{
+    const uint8_t created = uint8_t(record.changedFields[0] & 1u);
+    std::memset(record.changedFields, 0, sizeof record.changedFields);
+    record.changedFields[0] = created;
+}
+
 } // namespace
 
 bool LoadRowRecord(int16_t table, int32_t row)
@@ -68,7 +78,7 @@ bool LoadRowRecord(int16_t table, int32_t row)
     if (state == nullptr)
         return false;
     if (VDBPrefetcher* prefetcher = ProcessPrefetcher(); prefetcher != nullptr && prefetcher->LoadRowAsCurrent(row))
-        return true;
+        return true;   // a prefetched row comes without marks
     const int32_t record = GetSelectedRecordNumber(row, table);
     if (record < 0)
         return false;
@@ -76,7 +86,19 @@ bool LoadRowRecord(int16_t table, int32_t row)
     state->tableReadOnly = 1;
     const bool loaded = MakeRecordCurrent(record, table, false);
     state->tableReadOnly = noLock;
-    return loaded;
+    state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    if (!loaded || state->record == nullptr) {
+        // A record that cannot be read leaves no record current: the row
+        // does not show the record loaded before it.
+        UnloadCurrentRecord(table);
+        return false;
+    }
+    // Shown in a row, the record is as read: no field counts as changed
+    // (bit 0, a record created here, stays).
+    ClearRowRecordMarks(*state->record);
+    return true;
 }
 
 VFormListContext::VFormListContext(int16_t table) : VFormContext(table, /*list=*/true)
@@ -231,7 +253,11 @@ void VFormListContext::GetContentExtent(int32_t* width, int32_t* height)
     int32_t h = 0;
     VFormContext::GetContentExtent(&w, &h);
     // Room for a page of rows between the header and the break band and
-    // footer (down to the footer line at least).
+    // footer (down to the footer line at least). The extent sizes the
+    // list's window as it opens (FormWindow, the window rules); the rows'
+    // own scrolling counts the records (GetMaxVScroll), so the extent is a
+    // page, not every record's row: a window as tall as the selection would
+    // open off the screen for a long one.
     const int32_t footer = std::max<int32_t>(0, std::max<int32_t>(h, fFooter) - fDetail);
     *width = w;
     *height = fHeader + kDefaultPageRows * GetListAreaHeight(true) + footer;
@@ -337,24 +363,6 @@ void VFormListContext::InvertListRow(VPainter& painter, int32_t row, const Rect&
     if (TbEmptyRect(r))
         return;
     painter.InvertRect(VShape(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top));
-}
-
-void VFormListContext::InvertHighlightedListRows(VPainter& painter, const Rect& area)
-{
-    const int16_t table = TableNumber();
-    const TableState* state = GetTableState(table);
-    if (state == nullptr || !state->userSet || state->selectionSize <= 0)
-        return;
-    const Rect rows = RowsRect();
-    const int32_t height = GetListAreaHeight(true);
-    for (int32_t position = rows.top; height > 0 && position < rows.bottom; position += height) {
-        const int32_t row = fTopRow + (position - rows.top) / height;
-        if (row >= state->selectionSize)
-            break;
-        const int32_t record = GetSelectedRecordNumber(row, table);
-        if (record >= 0 && state->userSet->Contains(record))
-            InvertListRow(painter, row, area);
-    }
 }
 
 void VFormListContext::ScrollToRow(int32_t row)
@@ -687,18 +695,58 @@ void VFormListContext::ClassifyObjects()
     }
 }
 
+bool VFormListContext::SetHoldsRow(int32_t row) const
+{
+    const int16_t table = TableNumber();
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || !state->userSet)
+        return false;
+    ++fHighlightQueries;
+    const int32_t record = GetSelectedRecordNumber(row, table);
+    return record >= 0 && state->userSet->Contains(record);
+}
+
+void VFormListContext::RefreshHighlightCache(int32_t first, int32_t count)
+{
+    fCacheValid = false;
+    fHighlightCache.clear();
+    const TableState* state = GetTableState(TableNumber());
+    if (fHighlightMode != kHighlightSet || state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return;
+    fCacheFirst = first;
+    fHighlightCache.resize(size_t(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i)
+        fHighlightCache[size_t(i)] = SetHoldsRow(first + i);
+    fCacheValid = true;
+}
+
 bool VFormListContext::IsRowMarked(int32_t row) const
 {
     if (row < 0)
         row = fDrawRow;
     if (row < 0)
         return true;
-    const int16_t table = TableNumber();
-    const TableState* state = GetTableState(table);
+    switch (fHighlightMode) {
+    case kHighlightEditedRow:
+        return fCells.IsEditing() && row == fCells.Row();
+    case kHighlightCurrentRow:
+        return row == fCurrentRow;
+    case kHighlightSet:
+        break;
+    default:
+        return false;
+    }
+    const TableState* state = GetTableState(TableNumber());
+    // A list whose table has no highlighted records shows its current row
+    // as the one: a click highlights the row's record alone, so that the
+    // two agree from the first click on.
     if (state == nullptr || !state->userSet || state->userSet->Count() == 0)
         return row == fCurrentRow;
-    const int32_t record = GetSelectedRecordNumber(row, table);
-    return record >= 0 && state->userSet->Contains(record);
+    if (fCacheValid && fHighlightPass) {
+        const int32_t at = row - fCacheFirst;
+        return at >= 0 && at < int32_t(fHighlightCache.size()) && fHighlightCache[size_t(at)];
+    }
+    return SetHoldsRow(row);
 }
 
 bool VFormListContext::InRowBand(const FormObject* entry) const
@@ -750,7 +798,11 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
     const int32_t keptRow = fDrawRow;
     fDrawRow = -1;
     DrawClass(painter, area, kDrawOverRows, false);
-    const bool highlightSet = state->userSet && state->userSet->Count() > 0;
+    // The highlight set is read once for the rows of the pass; while a row
+    // is typed into, the last pass's state holds.
+    if (!fCells.IsEditing() || !fCacheValid)
+        RefreshHighlightCache(first, std::max(0, last - first));
+    fHighlightPass = true;
     const auto highlighted = [&](int32_t row) { return IsRowMarked(row); };
     // While a row is typed into, rows drawn before show what they showed
     // then: the pass loads no record (the typing's keys cost no request).
@@ -799,14 +851,13 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
         DrawClass(painter, rowRect, kDrawPastEndRows, true);
     }
     fDrawRow = keptRow;
-    // The highlighted records show inverted; while there are none, the
-    // current row does. In highlight style 1 their objects showed it.
-    if (fHighlightStyle != kFormHighlightInvert)
-        return;
-    if (highlightSet)
-        InvertHighlightedListRows(painter, area);
-    else if (fCurrentRow >= first && fCurrentRow < last)
-        InvertListRow(painter, fCurrentRow, area);
+    // The highlighted rows show inverted; in highlight style 1 their
+    // objects showed it.
+    if (fHighlightStyle == kFormHighlightInvert)
+        for (int32_t row = first; row < last; ++row)
+            if (IsRowMarked(row))
+                InvertListRow(painter, row, area);
+    fHighlightPass = false;
 }
 
 void VFormListContext::DrawRow(VPainter& painter, const Rect& rowRect, int32_t row, bool highlighted)
@@ -898,7 +949,13 @@ void VFormListContext::DrawAreaContent(VPainter& painter, const Rect& area)
     const Rect rows = RowsRect();
     const Rect content = GetContentRect(false);
     const Rect header = IntersectRects(area, Rect{content.top, content.left, rows.top, content.right});
-    if (!TbEmptyRect(header))
+    // While a row is typed into, the header shows as it is: its event would
+    // run methods over the record being typed into.
+    const bool editing = IsEditingElsewhere() || fCells.IsEditing();
+    // The marks of the table's current record are left as they are: a
+    // record changed in an input form opened from the list keeps them for
+    // its save.
+    if (!editing && !TbEmptyRect(header))
         RunDisplayEvent(kFormEventHeader, Band::kHeader);
     DrawBand(painter, header, Band::kHeader);
     DrawRows(painter, IntersectRects(area, rows));

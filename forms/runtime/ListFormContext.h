@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 class VFormObjectRef;
 
@@ -295,10 +296,22 @@ public:
     int32_t EditedRow() const { return fCells.Row(); }
     // The row being drawn or placed on (-1: none).
     int32_t DrawnRow() const { return fDrawRow; }
+    // What the list shows highlighted: in mode 0 only the row typed into,
+    // in mode 1 the current row, in mode 2 the rows of the table's
+    // highlighted records (its highlight set; while it is empty, the
+    // current row).
+    static constexpr int32_t kHighlightEditedRow = 0;
+    static constexpr int32_t kHighlightCurrentRow = 1;
+    static constexpr int32_t kHighlightSet = 2;
+    int32_t HighlightMode() const { return fHighlightMode; }
+    void SetHighlightMode(int32_t mode) { fHighlightMode = mode; }
     // The list's mark of the row (-1: the row being drawn; with none, the
-    // row counts as marked): the row shows a highlighted record, or, while
-    // the table has no highlighted records, it is the current row.
+    // row counts as marked): the row is highlighted in the list's mode.
+    // While the rows are drawn, mode 2 answers from the highlight state
+    // of the rows in view, read once for the pass.
     virtual bool IsRowMarked(int32_t row) const;
+    // How many times the highlight set was asked about a row.
+    int32_t HighlightQueries() const { return fHighlightQueries; }
     // Whether the object lies wholly inside the row band.
     virtual bool InRowBand(const FormObject* entry) const;
     // Whether the object shows on the row (-1: the row being drawn): an
@@ -395,9 +408,6 @@ private:
     // Inverts the row's rectangle (limited to the rows area and the area
     // drawn), unless it is empty.
     void InvertListRow(VPainter& painter, int32_t row, const Rect& area);
-    // Inverts the row of every visible record of the table's highlighted
-    // records; nothing while the selection is empty.
-    void InvertHighlightedListRows(VPainter& painter, const Rect& area);
     // Moves the rows area's pixels by rows rows (positive: the rows move
     // up) and leaves what comes into view to be drawn; false when the copy
     // is not allowed or not possible (nothing done).
@@ -409,6 +419,11 @@ private:
     // The table's highlighted records become the record at the row alone
     // (nothing for a row outside the selection).
     void HighlightOnly(int32_t row);
+    // Whether the row's record is one of the table's highlighted records.
+    bool SetHoldsRow(int32_t row) const;
+    // Mode 2: the highlight state of the rows first to first + count - 1,
+    // read once for the drawing pass.
+    void RefreshHighlightCache(int32_t first, int32_t count);
 
     // --- the rows typed into ---
     bool RowsTakeTyping() const override { return fEnterableInList; }
@@ -432,6 +447,14 @@ private:
     int32_t fSelectionStamp = 0;
     int32_t fSelectionSize = 0;
     int32_t fHighlightChanges = 0;
+    int32_t fHighlightMode = kHighlightSet;
+    // The drawing pass's highlight state: bit i for row fCacheFirst + i,
+    // valid while fCacheValid (mode 2, the rows being drawn).
+    std::vector<bool> fHighlightCache;
+    int32_t fCacheFirst = 0;
+    bool fCacheValid = false;
+    bool fHighlightPass = false;
+    mutable int32_t fHighlightQueries = 0;
     int32_t fPrefetchedPasses = 0;
     int32_t fCopiedScrolls = 0;
     uint8_t fHighlightStyle = 0;

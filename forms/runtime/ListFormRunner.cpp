@@ -602,6 +602,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     run.modifiable = request.modifiable;
     run.process = CurrentProcessNumber();
     list->SetEnterableInList(request.enterableInList && request.modifiable);
+    list->SetHighlightMode(request.highlightMode);
     // Rows typed into change their records inside a transaction of the
     // process under the structure's option; each was accepted as its cell
     // was left, so the list's end validates it.

@@ -32,6 +32,9 @@ struct ListFormRequest {
     bool alwaysList = false;
     // The rows are typed into where they show (with modifiable).
     bool enterableInList = false;
+    // What the list shows highlighted (VFormListContext's modes): 0 the
+    // row typed into, 1 the current row, 2 the table's highlighted records.
+    int32_t highlightMode = 2;
 };
 
 // Errors of RunListForm (besides those of RunRecordInput).

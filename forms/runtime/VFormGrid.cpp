@@ -305,12 +305,7 @@ bool VFormGrid::DesignatesAnyItem(const VFormObjectRef& reference)
 int32_t VFormGrid::GetRowCount()
 {
     VGridView* grid = View();
-    if (grid == nullptr)
-        return 0;
-    const VGridVarData* selection = grid->SelectionArray();
-    if (selection != nullptr && selection->IsDefined())
-        return selection->GetElementCount();
-    return grid->GetRowCount();
+    return grid != nullptr ? grid->GetRowCount() : 0;
 }
 
 int32_t VFormGrid::GetColumnCount()
@@ -701,7 +696,9 @@ void VFormGrid::ApplyListSetting(int32_t position, bool force)
 
 bool VFormGrid::UpdateDisplay(bool marked)
 {
-    bool changed = false;
+    // The rows follow the arrays first: a pending scroll counts them.
+    VGridView* view = View();
+    bool changed = view != nullptr && view->SyncRowsWithArrays();
     if (!fPendingOps.empty()) {
         std::vector<std::unique_ptr<VGridAsyncOperation>> pending;
         pending.swap(fPendingOps);

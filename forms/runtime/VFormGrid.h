@@ -127,8 +127,7 @@ public:
     bool ItemMatches(const VFormObjectRef& reference, int32_t kind, int32_t index);
 
     // --- the list box commands ---
-    // The rows: the size of the array of the selection, or the longest
-    // column when there is none.
+    // The rows: the shortest of the columns' arrays.
     int32_t GetRowCount();
     int32_t GetColumnCount();
     // The row height (1 to 32000; other heights change nothing).

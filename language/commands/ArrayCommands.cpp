@@ -591,17 +591,19 @@ void CmdDeclareArray(CommandFrame* frame)
 
 // --- sorting ---
 
-int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count)
+int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count, int32_t rows)
 {
     std::vector<ElementBlock> views;
-    int32_t n = INT32_MAX;
+    int32_t n = rows >= 0 ? rows : INT32_MAX;
     for (int32_t k = 0; k < count; ++k) {
         if (arrays[k].cell == nullptr || !IsArrayCellType(CellType(arrays[k].cell)))
             return kErrSortNotAnArray;
-        if (ArrayLastIndex(arrays[k].cell) != ArrayLastIndex(arrays[0].cell))
+        const int32_t last = ArrayLastIndex(arrays[k].cell);
+        if (rows >= 0 ? last < rows : last != ArrayLastIndex(arrays[0].cell))
             return kErrSortCountsDiffer;
         views.push_back(BlockOf(arrays[k].cell));
-        n = std::min(n, views.back().last);
+        if (rows < 0)
+            n = std::min(n, views.back().last);
     }
     if (count < 1 || n < 2)
         return 0;

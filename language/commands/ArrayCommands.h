@@ -66,7 +66,10 @@ struct SortedArray {
 };
 // Sorts elements 1 to n of the arrays together, in place in their blocks;
 // 0, or kErrSortNotAnArray or kErrSortCountsDiffer with nothing changed.
-int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count);
+// With rows 0 or more, n is rows and every array must have at least that
+// many elements (the elements after it stay where they are: a list box
+// sorts the rows it shows); otherwise the arrays must be of one count.
+int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count, int32_t rows = -1);
 
 // The handlers: (variable; count {; columns}), for strings (length;
 // variable; count {; columns}).

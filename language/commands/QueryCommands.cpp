@@ -7,6 +7,7 @@
 #include "language/commands/TableQueryCommands.h"
 
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
@@ -23,6 +24,7 @@
 #include "net/RequestChannel.h"
 
 #include "protocol/RecordBuffer.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include "framework/core/VValue.h"
 #include "framework/util/Dates.h"
@@ -65,6 +67,7 @@ constexpr int32_t kOperatorOr = 9;
 constexpr int32_t kOperatorLessOrEqual = 11;
 constexpr int32_t kOperatorGreaterOrEqual = 12;
 constexpr int32_t kOperatorStar = 3;
+constexpr int32_t kOperatorRange = 13;   // +/-
 // The message a failed indexed search is reported with.
 constexpr int16_t kMessageIndexedSearch = 83;
 
@@ -162,8 +165,13 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
     if (!withinSelection)
         (void)SelectAllRecords(table);   // a refused request leaves an empty selection to search
     const std::vector<int32_t> candidates = SelectionRecords(table);
-    OwnedHandle bits(TbNewHandleClear(BitTableByteSize(TableRecordCount(table))));
-    if (!bits)
+    // Records created in the current transaction are numbered from
+    // kFirstTransactionRecord: their bits go into a second table.
+    const int32_t stored = TableRecordCount(table);
+    const int32_t created = BitCountOf(int16_t(-table));
+    OwnedHandle bits(TbNewHandleClear(BitTableByteSize(stored)));
+    OwnedHandle createdBits(created > 0 ? TbNewHandleClear(BitTableByteSize(created)) : nullptr);
+    if (!bits || (created > 0 && !createdBits))
         return 0;
     int16_t err = 0;
     for (int32_t record : candidates) {
@@ -173,8 +181,12 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
         err = EvaluateFormulaOnRecord(formula, table, &holds);
         if (err != 0)
             break;
-        if (holds && record < TableRecordCount(table))
+        if (!holds)
+            continue;
+        if (record < stored)
             reinterpret_cast<uint8_t*>(*bits.Get())[record / 8] |= uint8_t(1u << (record % 8));
+        else if (const int32_t n = record - kFirstTransactionRecord; n >= 0 && n < created)
+            reinterpret_cast<uint8_t*>(*createdBits.Get())[n / 8] |= uint8_t(1u << (n % 8));
     }
     UnloadCurrentRecord(table);
     if (err == 0) {
@@ -182,7 +194,7 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
         // request keeps what the server had.
         int16_t placed = 0;
         // The count placed is not needed here.
-        (void)PlaceClientQueryResult(bits.Get(), TableRecordCount(table), table, &placed);
+        (void)PlaceClientQueryResult(bits.Get(), stored, createdBits.Get(), created, table, &placed);
     }
     return err;
 }
@@ -214,6 +226,8 @@ void ApplyFormulaToSelection(Handle formula, int16_t table)
             (void)SaveCurrentRecord(table, nullptr, false);   // a failed save is reported by the save
     }
 }
+
+bool TypedCriteriaValue(const ValueCell* cell, uint8_t fieldType, FieldValue* value);
 
 // The criteria value of argument n converted to the field's form; false
 // with language error 54 when it does not suit the field.
@@ -267,6 +281,18 @@ bool CriteriaValue(const CommandFrame* frame, int16_t n, uint8_t fieldType, Fiel
             return false;
         }
     }
+    if (TypedCriteriaValue(cell, fieldType, value))
+        return true;
+    RaiseCommandError(kErrValueTypeMismatch);
+    return false;
+}
+
+// A value that is not a text in the field's form: a real or a longint for
+// a number field, else a value of the field's own kind; false when it does
+// not suit the field.
+bool TypedCriteriaValue(const ValueCell* cell, uint8_t fieldType, FieldValue* value)
+{
+    const uint8_t type = CellType(cell);
     const bool number = type == kCellReal || type == kCellLongint;
     const double real = type == kCellReal ? CellReal(cell, kCellValueOffset)
                                           : double(CellLong(cell, kCellValueOffset));
@@ -305,7 +331,28 @@ bool CriteriaValue(const CommandFrame* frame, int16_t n, uint8_t fieldType, Fiel
     default:
         break;
     }
-    RaiseCommandError(kErrValueTypeMismatch);
+    return false;
+}
+
+// The key of argument n for an indexed field: a text for an alpha field,
+// else as TypedCriteriaValue; false with language error 18 when it does
+// not suit the field.
+bool IndexKeyValue(const CommandFrame* frame, int16_t n, uint8_t fieldType, FieldValue* value)
+{
+    const ValueCell* cell = ArgValue(frame, n);
+    const uint8_t type = cell != nullptr ? CellType(cell) : kCellUndefined;
+    const bool text = type == kCellText || type == kCellFixedString || type == kCellString;
+    if (cell != nullptr && text && (fieldType == kFieldAlpha || fieldType == kFieldText)) {
+        unsigned char key[256] = {};
+        (void)ValueToPString(cell, key);   // a text always converts
+        if (key[0] > kMaxAlphaLength)
+            key[0] = uint8_t(kMaxAlphaLength);
+        std::memcpy(value->alpha, key, size_t(key[0]) + 1);
+        return true;
+    }
+    if (cell != nullptr && !text && TypedCriteriaValue(cell, fieldType, value))
+        return true;
+    RaiseCommandError(kErrValueDoesNotSuitField);
     return false;
 }
 
@@ -594,40 +641,55 @@ void CmdRunQueryEditor(CommandFrame* frame)
 
 void CmdSelectByIndex(CommandFrame* frame)
 {
-    // Items of field; value (equal to it), or field; low value; high value
-    // (from one to the other). The first field fixes the table; items on
-    // another table are left out.
+    if (frame->argumentCount == 0) {
+        // The index query window lets the user give the values.
+        const int16_t table = DefaultTable();
+        TableState* state = GetTableState(table);
+        if (table <= 0 || state == nullptr)
+            return;
+        UnloadCurrentRecord(table);
+        ServiceDebugWindowIfOpen();
+        (void)sEditors->RunIndexQueryWindow(table);   // no window: the selection stays
+        state = GetTableState(table);
+        if (state != nullptr && state->selectionPosition >= 0 && state->selectionPosition < state->selectionSize)
+            // A record that cannot be read leaves none current.
+            (void)MakeRecordCurrent(GetSelectedRecordNumber(state->selectionPosition, table), table, false);
+        else
+            UnloadCurrentRecord(table);
+        return;
+    }
+    // Items of field; =; value (equal to it), or field; +/-; low value;
+    // high value (from one to the other). The first field fixes the table;
+    // items on another table are left out.
     int16_t table = 0;
     int16_t lines = 0;
     int16_t n = 1;
-    while (n + 1 <= frame->argumentCount) {
+    while (n + 2 <= frame->argumentCount) {
         int16_t fieldTable = 0;
         int16_t field = 0;
         if (!FieldArgument(frame, n, &fieldTable, &field)) {
             RaiseCommandError(kErrNotAField);
             return;
         }
-        int16_t otherTable = 0;
-        int16_t otherField = 0;
-        const bool range = n + 2 <= frame->argumentCount && !FieldArgument(frame, int16_t(n + 2), &otherTable,
-            &otherField);
-        const int16_t next = int16_t(n + (range ? 3 : 2));
+        int32_t op = 0;
+        const bool range = OperatorArgument(frame, int16_t(n + 1), &op) && op == kOperatorRange;
+        const int16_t next = int16_t(n + (range ? 4 : 3));
         if (table == 0)
             table = fieldTable;
         if (fieldTable != table) {
             n = next;
             continue;
         }
+        const uint8_t fieldType = FieldTypeOf(fieldTable, field);
+        FieldValue low;
+        FieldValue high;
+        if (!IndexKeyValue(frame, int16_t(n + 2), fieldType, &low)
+            || (range && !IndexKeyValue(frame, int16_t(n + 3), fieldType, &high)))
+            return;
         if (!IsFieldIndexed(fieldTable, field)) {
             RaiseCommandError(kErrFieldNotIndexed);
             return;
         }
-        const uint8_t fieldType = FieldTypeOf(fieldTable, field);
-        FieldValue low;
-        FieldValue high;
-        if (!CriteriaValue(frame, int16_t(n + 1), fieldType, &low)
-            || (range && !CriteriaValue(frame, int16_t(n + 2), fieldType, &high)))
-            return;
         if (lines == 0)
             ClearQueryLines(table);
         if (range) {
@@ -643,7 +705,9 @@ void CmdSelectByIndex(CommandFrame* frame)
     }
     if (table == 0 || LastLanguageError != 0)
         return;
-    (void)RunQuery(table, 1);   // the count shows in the selection
+    if (lines == 0)
+        ClearQueryLines(table);
+    (void)RunQuery(table, 0);   // a failure is the client error reported below
     if (const int16_t error = GetClientError(); error != 0)
         ReportErrorWithDetail(kMessageIndexedSearch, error, table, -1);
     UnloadCurrentRecord(table);

@@ -41,11 +41,15 @@ public:
     virtual bool RunQueryEditor(int16_t table, bool withinSelection) = 0;
     // Lets the user write a formula and selects the records it holds for.
     virtual bool RunFormulaEditor(int16_t table, bool withinSelection) = 0;
+    // Lets the user give values of the table's indexed fields and selects
+    // the records that hold them.
+    virtual bool RunIndexQueryWindow(int16_t table) = 0;
 };
 class NullQueryEditorDelegate final : public QueryEditorDelegate {
 public:
     bool RunQueryEditor(int16_t, bool) override { return false; }
     bool RunFormulaEditor(int16_t, bool) override { return false; }
+    bool RunIndexQueryWindow(int16_t) override { return false; }
 };
 // The delegate must outlive its use; Reset returns to the null one.
 void SetQueryEditorDelegate(QueryEditorDelegate& delegate);
@@ -80,9 +84,10 @@ void CmdSelectByCriteria(CommandFrame* frame);
 // 292: {table} {; *}: runs the pending criteria, or the query editor.
 void CmdRunQueryEditor(CommandFrame* frame);
 
-// {field; value} or {field; low; high}: the records whose indexed fields
-// hold the value, or a value from low to high (each item narrows the
-// others); the first of them becomes current.
+// {field; =; value} or {field; +/-; low; high}, repeated: the records
+// whose indexed fields hold the value, or a value from low to high (each
+// item narrows the others); the first of them becomes current. Without
+// arguments the index query window asks the user (the method's table).
 void CmdSelectByIndex(CommandFrame* frame);
 
 void RegisterQueryCommands();

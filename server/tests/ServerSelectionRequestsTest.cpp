@@ -176,7 +176,9 @@ TEST_F(SelectionRequestsTest, BitTablesBecomeSelections)
         { kCustomers, 3, { 0, 2 }, "bits 0 and 2 of three records" },
         { kCustomers, 1, { 0 }, "the count cuts bit 2" },
         { int16_t(kSetAsSelectionFlag + kCustomers), 3, { 0, 2 }, "a flagged table" },
-        { int16_t(-kCustomers), 3, {}, "the transaction range keeps nothing here" },
+        // The records the link created in a transaction join the
+        // selection: without one, the selection stays.
+        { int16_t(-kCustomers), 3, { 0, 2 }, "the transaction range adds nothing here" },
     };
     for (const Case& c : cases) {
         WireWriter w = Payload();

@@ -1036,4 +1036,35 @@ TEST_F(DialogHostCallsTest, AVariablesObjectsAreDisabledAndEnabledAndTheFormsSet
     EXPECT_EQ(CountDialogRecords(), before);
 }
 
+// 214 tells whether a pass ended with a name (object names compare
+// without ASCII case); 341 is taken and changes nothing.
+TEST_F(DialogHostCallsTest, TheEndedNameIsToldAndTheIgnoredSelectorTaken)
+{
+    HostParamBlock made{};
+    ASSERT_TRUE(ServeDialogHostCall(200, made));
+    ASSERT_NE(made.param1, 0);
+    EXPECT_EQ(CountHostDialogs(), 1);
+    struct Case {
+        const char* ended;
+        const char* asked;
+        uint8_t same;
+    };
+    const Case cases[] = {{"bOK", "bOK", 1}, {"bok", "BOK", 1}, {"bOK", "bCancel", 0}, {"", "", 1}, {"bOK", "", 0}};
+    for (const Case& c : cases) {
+        HostParamBlock is{};
+        is.name[0] = uint8_t(std::strlen(c.ended));
+        std::memcpy(is.name + 1, c.ended, is.name[0]);
+        std::memcpy(is.shortText, c.asked, std::strlen(c.asked) + 1);
+        ASSERT_TRUE(ServeDialogHostCall(214, is));
+        EXPECT_EQ(is.switch1, c.same) << c.ended << " / " << c.asked;
+    }
+    HostParamBlock ignored{};
+    ignored.param1 = made.param1;
+    EXPECT_TRUE(ServeDialogHostCall(341, ignored));
+    HostParamBlock close{};
+    close.param1 = made.param1;
+    EXPECT_TRUE(ServeDialogHostCall(202, close));
+    EXPECT_EQ(CountHostDialogs(), 0);
+}
+
 } // namespace dialog_host_calls_test

@@ -31,12 +31,16 @@
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -919,6 +923,92 @@ TEST_F(DialogLayerTest, ACallOutOfTheCurrentDialogRunsOverTheProcessesOwnVariabl
 // The messages a dialog's user sends its owner reach the owner with their
 // kinds and values; the current edit's answer names the focused entry; a
 // record without a form tells nobody and keeps message 35's value.
+// The opener places a dialog's window, and may keep it hidden to show it
+// itself.
+TEST_F(DialogLayerTest, AnOpenerPlacesTheWindowAndMayKeepItHidden)
+{
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    struct Case {
+        const char* what;
+        Rect position;
+        bool keepHidden;
+    };
+    const Case cases[] = {
+        {"placed and shown", Rect{120, 60, 320, 460}, false},
+        {"placed and hidden", Rect{140, 80, 340, 480}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogOpening opening;
+        opening.position = c.position;
+        opening.keepHidden = c.keepHidden;
+        DialogRecord* dialog = OpenDialog("xp_Ask", kDialogModal, nullptr, opening);
+        ASSERT_NE(dialog, nullptr) << LastDialogError();
+        const Rect content = TbGetWindowContentRect(dialog->window);
+        EXPECT_EQ(content.top, c.position.top);
+        EXPECT_EQ(content.left, c.position.left);
+        EXPECT_EQ(TbIsWindowVisible(dialog->window), !c.keepHidden);
+        CloseDialog(dialog);
+    }
+}
+
+// The style sheet 804 of the resource chain replaces a font and size in
+// the dialogs' texts and variable objects; a form opened without it keeps
+// its own.
+TEST_F(DialogLayerTest, TheStyleSheet804AdaptsTheDialogsFonts)
+{
+    DialogRecord* plain = OpenDialog("attention", kDialogModal, nullptr);
+    ASSERT_NE(plain, nullptr) << LastDialogError();
+    const FormObject* message = FindDialogObject(plain, "mess0");
+    ASSERT_NE(message, nullptr);
+    const int16_t font = message->font;
+    const int16_t size = message->fontSize;
+    const uint8_t style = message->style;
+    CloseDialog(plain);
+
+    char pattern[] = "/tmp/kq-dialog-styles-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/styles.rsrc";
+    TbCreateResFile(path.c_str());
+    const int16_t styles = TbOpenResFile(path.c_str());
+    ASSERT_GT(styles, 0);
+    TbUseResFile(styles);
+    std::vector<uint8_t> sheet(36 + 68 * 3, 0);
+    const auto put = [&sheet](int32_t k, const unsigned char* name, uint8_t size, uint8_t style) {
+        const size_t at = size_t(36 + 68 * k);
+        std::memcpy(sheet.data() + at, name, size_t(name[0]) + 1);
+        sheet[at + 66] = size;
+        sheet[at + 67] = style;
+    };
+    unsigned char from[256] = {};
+    TbGetFontName(font, from);
+    put(0, from, uint8_t(size), 0);
+    const unsigned char to[] = "\x0B" "DejaVu Sans";
+    put(2, to, uint8_t(size + 3), 1);
+    Handle data = TbNewHandle(int32_t(sheet.size()));
+    ASSERT_NE(data, nullptr);
+    std::memcpy(*data, sheet.data(), sheet.size());
+    const unsigned char none[1] = {0};
+    TbAddResource(data, 0x5374796C, 804, none);
+
+    DialogRecord* adapted = OpenDialog("attention", kDialogModal, nullptr);
+    ASSERT_NE(adapted, nullptr) << LastDialogError();
+    message = FindDialogObject(adapted, "mess0");
+    ASSERT_NE(message, nullptr);
+    int16_t dejaVu = 0;
+    TbGetFontNumber(to, &dejaVu);
+    EXPECT_EQ(message->font, dejaVu);
+    EXPECT_EQ(message->fontSize, size + 3);
+    EXPECT_EQ(message->style, uint8_t(style | 1));
+    CloseDialog(adapted);
+    TbCloseResFile(styles);
+    TbUseResFile(fResources);
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
+}
+
 TEST_F(DialogLayerTest, TheMessagesToADialogsOwnerCarryTheirKindsAndValues)
 {
     DialogRecord* dialog = OpenDialog("xp_Ask", kDialogModal, nullptr);
@@ -988,4 +1078,23 @@ TEST_F(DialogLayerTest, EveryChangeOfTheDialogFlagsMovesTheLookupCount)
     (void)CurrentDialogContextFlags();
     SetCurrentProcessNumber(own);
     EXPECT_EQ(CodeLookupChangeCount(), before);
+}
+
+// A pass's wait for the next event sleeps as the dialog's timer asks: a
+// short timer's period, never more than 5 ticks (no timer sleeps 5).
+TEST(DialogSleep, TheWaitFollowsTheDialogsTimer)
+{
+    struct Case {
+        int32_t period;
+        int32_t sleep;
+    };
+    const Case cases[] = {{0, 5}, {1, 1}, {2, 2}, {4, 4}, {5, 5}, {30, 5}};
+    for (const Case& c : cases) {
+        DialogRecord record;
+        record.context = std::make_unique<VFormContext>(int16_t(0));
+        record.context->SetTimer(c.period, 0);
+        EXPECT_EQ(DialogSleepTicks(&record), c.sleep) << "period " << c.period;
+    }
+    DialogRecord bare;
+    EXPECT_EQ(DialogSleepTicks(&bare), 5) << "no form: no timer";
 }

@@ -369,13 +369,15 @@ TEST_F(GridWiringTest, CellsAreEditedCommittedCancelledAndLeftByTab)
     EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"41", "29", "35", "29", "52"}));
     EXPECT_FALSE(fView.IsEditing());
 
-    // A text that is no number changes nothing, and Return leaves the cell.
+    // A text without digits reads as 0, as a number field's entry does,
+    // and Return leaves the cell.
     events.fCodes.clear();
     ASSERT_TRUE(fView.EnterCell(2, 3, events));
     EXPECT_TRUE(fView.HandleEditKey('x', false, Typed(u'x'), events, &redraw));
     EXPECT_TRUE(fView.HandleEditKey(kGridKeyReturn, false, Typed(13), events, &redraw));
-    EXPECT_EQ(events.fCodes, "15 17 28 45 17 14 31");
-    EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"41", "29", "35", "29", "52"}));
+    EXPECT_EQ(events.fCodes, "15 17 28 45 17 20 14 31");
+    EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"41", "29", "0", "29", "52"}));
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35", "29", "52"});
 
     // Tab and Shift-Tab wrap around the grid; a column of pictures or
     // without an array is skipped.
@@ -504,4 +506,47 @@ TEST_F(GridWiringTest, ADoubleClickOnASelectedCellOpensNoEditorAndLockedColumnsS
     EXPECT_EQ(fView.ColumnMoveTarget(2, 5), 1);
     EXPECT_EQ(fView.ColumnMoveTarget(1, 200), 2);
     EXPECT_EQ(fView.ColumnMoveTarget(1, 60), 0) << "just right of its own middle";
+}
+
+// A date cell is typed into as a date field is (its text made by the form
+// runtime's conversion in the column's date format); a text that is no date
+// is refused with its alert and stays in the editor to be corrected, and a
+// corrected one is written.
+TEST_F(GridWiringTest, ADateThatIsNoDateStaysInTheEditor)
+{
+    using gridwiringediting::Typed;
+    SetArray("aDays", kCellDateArray, {"1/5/2026", "2/6/2026"});
+    fView.InsertColumns(1, 1);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aDays", kGridScopeUnbound));
+    fView.GetColumn(1)->width = 110;
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 100, kInvalidateNone);
+    fView.ColumnsChanged(200);
+    const std::vector<std::string> before = Elements("aDays");
+    ASSERT_EQ(before.size(), 2U);
+
+    EventRecorder events;
+    bool redraw = false;
+    ASSERT_TRUE(fView.EnterCell(1, 1, events));
+    ASSERT_NE(fView.Editor(), nullptr);
+    // The editor shows the date as a date field shows it for typing.
+    EXPECT_EQ(fView.Editor()->Text(), TextEditUnitsOfMacText(before[0]));
+
+    const std::u16string wrong = u"99/99/99";
+    EXPECT_TRUE(fView.EditCommand(kEditMsgSelectAll, events));
+    for (char16_t c : wrong)
+        EXPECT_TRUE(fView.HandleEditKey(uint8_t(c), false, Typed(c), events, &redraw));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyReturn, false, Typed(13), events, &redraw));
+    EXPECT_TRUE(fView.IsEditCell(1, 1)) << "the refused text is not lost";
+    ASSERT_NE(fView.Editor(), nullptr);
+    EXPECT_EQ(fView.Editor()->Text(), wrong);
+    EXPECT_EQ(Elements("aDays"), before);
+
+    // The second row's date, typed over the wrong one, is taken.
+    EXPECT_TRUE(fView.EditCommand(kEditMsgSelectAll, events));
+    for (char16_t c : TextEditUnitsOfMacText(before[1]))
+        EXPECT_TRUE(fView.HandleEditKey(uint8_t(c), false, Typed(c), events, &redraw));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyReturn, false, Typed(13), events, &redraw));
+    EXPECT_FALSE(fView.IsEditing());
+    EXPECT_EQ(Elements("aDays"), (std::vector<std::string>{before[1], before[1]}));
 }

@@ -4,7 +4,9 @@
 // list (string list 8) and the syntax tables ('SYNT' 0, in their stored
 // big-endian form). A line whose number comment disagrees with its place, a
 // character outside printable ASCII or a name that the tokenizer could not
-// read back is refused with the file and line, and nothing is written.
+// read back is refused with the file and line, and nothing is written. A
+// description writes the plus-minus operator as the method text does,
+// "+/-".
 //
 //   kq_syntaxgen "resources/List syntax" out.r
 #include "language/runtime/SyntaxTables.h"
@@ -105,7 +107,12 @@ int main(int argc, char** argv)
     if (!ReadNames(argv[1], text, names))
         return 1;
 
-    VPtrStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    // The plus-minus sign (0xB1) is written "+/-" in the ASCII file; no
+    // description letter is a plus, a slash or a minus.
+    std::string described = text;
+    for (size_t at = 0; (at = described.find("+/-", at)) != std::string::npos;)
+        described.replace(at, 3, "\xB1");
+    VPtrStream stream(described.data(), static_cast<uint32_t>(described.size()));
     if (stream.OpenReading() != 0) {
         std::cerr << argv[1] << ": cannot be opened as a stream\n";
         return 1;
