@@ -25,6 +25,8 @@ constexpr uint32_t kRestoreChunkSize = 32768;
 // The longest name a catalogue entry may hold, in characters.
 constexpr uint32_t kLongestName = 32767;
 constexpr const char* kStagingPrefix = ".kqrestore-";
+// The longest file name the file systems here hold, in bytes.
+constexpr size_t kLongestComponent = 255;
 
 VText RestoreText(const std::string& utf8)
 {
@@ -272,12 +274,25 @@ int16_t VFileFolderUnStream::CheckTargets()
     }
     for (const std::string& target : all) {
         // No folder between the destination and the target may lead
-        // elsewhere.
+        // elsewhere, and every one must be a folder or not yet there; every
+        // component must be a name this system can hold.
+        if (target.size() >= size_t(kNativePathSize))
+            return kArchiveErrUnsafeTarget;
+        size_t componentStart = fDestination.size();
         for (size_t slash = target.find('/', fDestination.size()); slash != std::string::npos;
              slash = target.find('/', slash + 1)) {
-            if (TbNativeIsLink(target.substr(0, slash).c_str()))
+            const std::string folder = target.substr(0, slash);
+            if (slash - componentStart > kLongestComponent)
                 return kArchiveErrUnsafeTarget;
+            componentStart = slash + 1;
+            if (TbNativeIsLink(folder.c_str()))
+                return kArchiveErrUnsafeTarget;
+            TbNativeInfo info {};
+            if (TbNativeGetInfo(folder.c_str(), &info) == 0 && !info.isFolder)
+                return kArchiveErrExists;
         }
+        if (target.size() - componentStart > kLongestComponent)
+            return kArchiveErrUnsafeTarget;
         if (TbNativeIsLink(target.c_str()) && !fReplace)
             return kArchiveErrExists;
         TbNativeInfo info {};
@@ -368,22 +383,37 @@ int16_t VFileFolderUnStream::CopyEntry(VStream& stream, uint32_t size, const std
 
 int16_t VFileFolderUnStream::MoveIntoPlace(const std::vector<std::pair<std::string, std::string>>& staged)
 {
+    std::vector<std::string> moved;
+    int16_t err = kStreamNoErr;
     for (const auto& [from, to] : staged) {
-        TbNativeInfo info {};
-        int16_t made = kStreamNoErr;
-        std::unique_ptr<VFolder> folder(VFolder::CreatePath(RestoreText(ParentOf(to)), &made));
-        if (!folder)
-            return made != kStreamNoErr ? made : kStreamErrMemory;
-        // Whatever stands there now was found replaceable before the first
-        // byte was read, or is an earlier entry of the same name.
-        if (TbNativeIsLink(to.c_str()) || TbNativeGetInfo(to.c_str(), &info) == 0) {
-            if (TbNativeDelete(to.c_str()) != 0)
-                return kFileErrCannotDelete;
-        }
-        if (TbNativeRename(from.c_str(), to.c_str()) != 0)
-            return kFileErrSystem;
+        err = MoveOne(from, to);
+        if (err != kStreamNoErr)
+            break;
+        moved.push_back(to);
     }
-    return kStreamNoErr;
+    // A move that fails takes back the ones before it: a restore is whole
+    // or not there.
+    if (err != kStreamNoErr) {
+        for (const std::string& path : moved)
+            (void)TbNativeDelete(path.c_str());
+    }
+    return err;
+}
+
+int16_t VFileFolderUnStream::MoveOne(const std::string& from, const std::string& to)
+{
+    int16_t made = kStreamNoErr;
+    std::unique_ptr<VFolder> folder(VFolder::CreatePath(RestoreText(ParentOf(to)), &made));
+    if (!folder)
+        return made != kStreamNoErr ? made : kStreamErrMemory;
+    // Whatever stands there now was found replaceable before the first byte
+    // was read, or is an earlier entry of the same name.
+    TbNativeInfo info {};
+    if (TbNativeIsLink(to.c_str()) || TbNativeGetInfo(to.c_str(), &info) == 0) {
+        if (TbNativeDelete(to.c_str()) != 0)
+            return kFileErrCannotDelete;
+    }
+    return TbNativeRename(from.c_str(), to.c_str()) == 0 ? kStreamNoErr : kFileErrSystem;
 }
 
 int16_t VFileFolderUnStream::ExtractAll()

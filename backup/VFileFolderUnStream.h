@@ -9,12 +9,15 @@
 //     a ".." component, or nothing left, is damaged (220) and restores
 //     nothing.
 //  2. Before any byte is written, no target may exist unless replacing was
-//     asked for (217), and no folder on the way from the destination to a
-//     target may be a symbolic link (219).
+//     asked for, and none may stand where a folder of another is needed
+//     (217); no folder on the way from the destination to a target may be
+//     a symbolic link, and every name must be one this system can hold
+//     (219).
 //  3. Files are written under a staging folder inside the destination and
 //     moved to their places only once the whole archive has been read
-//     without an error; after an error the staged files are removed, and
-//     the destination holds nothing of the archive.
+//     without an error; after an error the staged files (and any already
+//     moved) are removed, and the destination holds no file of the
+//     archive.
 // The archive file given by SetArchiveFile stays the caller's.
 #pragma once
 
@@ -73,6 +76,7 @@ private:
     [[nodiscard]] int16_t ReadFileTag(VStream& stream);
     [[nodiscard]] int16_t MakeStagingFolder();
     [[nodiscard]] int16_t MoveIntoPlace(const std::vector<std::pair<std::string, std::string>>& staged);
+    [[nodiscard]] int16_t MoveOne(const std::string& from, const std::string& to);
     void RemoveStaging();
     void Report(int32_t kind, bool* cancel);
     void KeepLastError(VFileErrorStack& from);

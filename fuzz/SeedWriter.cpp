@@ -8,6 +8,8 @@
 #include "fuzz/ServerScript.h"
 #include "fuzz/TableRepliesSupport.h"
 
+#include "backup/VFileFolderStream.h"
+
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/SharedUniString.h"
 #include "framework/core/VMemoryMgr.h"
@@ -2933,6 +2935,51 @@ void SoundSeeds()
 
 // The record import's documents and settings, written by its own writers:
 // the first byte the reader, the second the layout (fuzz_importdocument).
+// Backup archives of a small tree through each layer, with small steps so
+// that the seeds stay short, one with a tagged entry and one named by
+// folder.
+void ArchiveSeeds()
+{
+    const std::string tree = FuzzScratchPath("archive-tree");
+    std::filesystem::create_directories(tree + "/Data/Sub Folder");
+    auto write = [](const std::string& path, const std::string& bytes) {
+        Check(FuzzWriteFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "archive file");
+    };
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i)
+        text += "Customers, cities, orders and lines " + std::to_string(i) + ". ";
+    write(tree + "/Data/empty.txt", "");
+    write(tree + "/Data/Sub Folder/orders.txt", text);
+    write(tree + "/Data/caf\xC3\xA9.bin", std::string("\x01\x02\x03\xFF", 4));
+    struct Setting {
+        const char* name;
+        int32_t rate;
+        uint32_t redundancy;
+        uint32_t interlacing;
+    };
+    const Setting settings[] = {{"plain", 0, 0, 0}, {"compact", 2, 0, 0}, {"fast", 1, 0, 0},
+        {"parity", 0, 2, 0}, {"interlaced", 0, 0, 2}, {"all-layers", 2, 2, 2}};
+    for (const Setting& setting : settings) {
+        const std::string path = FuzzScratchPath("seed.KBK");
+        std::filesystem::remove(path);
+        VFileFolderStream writer;
+        Check(writer.SetArchivePath(path) == 0, "archive path");
+        writer.SetCompressionRate(setting.rate);
+        writer.SetRedundancy(setting.redundancy);
+        writer.SetInterlacing(setting.interlacing);
+        writer.SetCreator(kBackupCreator);
+        writer.SetFileType(kBackupFileType);
+        Check(writer.AddFolder(tree + "/Data") == 0, "archive folder");
+        if (std::string(setting.name) == "compact") {
+            Check(writer.AddNamedFile(new VFile((tree + "/Data/empty.txt").c_str(), kCharSetUTF8), nullptr,
+                      "StructFile") == 0, "archive tagged file");
+            Check(writer.AddFileAs(tree + "/Data/empty.txt", "Plugins") == 0, "archive file as");
+        }
+        Check(writer.WriteArchive() == 0, "archive");
+        Seed("archive", setting.name, ReadWhole(path));
+    }
+}
+
 void ImportDocumentSeeds()
 {
     const auto seed = [](const char* name, uint8_t reader, uint8_t options, const std::string& bytes) {
@@ -3085,6 +3132,7 @@ int main(int argc, char** argv)
     GridSeeds();
     NamedFormatSeeds();
     ImportDocumentSeeds();
+    ArchiveSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

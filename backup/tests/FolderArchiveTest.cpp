@@ -340,6 +340,19 @@ TEST_F(RestoreTargetTest, AnExistingFileIsReplacedOnlyWhenAsked)
     EXPECT_EQ(ReadFile("dest/kept/payload.txt"), "payload");
 }
 
+TEST_F(RestoreTargetTest, AFileWhereAFolderIsNeededStopsTheRestoreBeforeItWrites)
+{
+    ASSERT_EQ(WriteAs("kept"), 0);
+    WriteFile("dest/kept", "a file, not a folder");
+    EXPECT_EQ(Restore("Crafted.KBK", "dest", /*replace=*/true), kArchiveErrExists);
+    EXPECT_EQ(ReadFile("dest/kept"), "a file, not a folder");
+    EXPECT_EQ(Tree("dest/").size(), 1u);
+    // A name longer than a file name may be.
+    ASSERT_EQ(WriteAs(std::string(300, 'n')), 0);
+    EXPECT_EQ(Restore("Crafted.KBK", "dest2"), kArchiveErrUnsafeTarget);
+    EXPECT_TRUE(Tree("dest2/").empty());
+}
+
 TEST_F(RestoreTargetTest, AFileTooLargeIsRefusedBeforeAnythingIsWritten)
 {
     WriteFile("small.txt", "s");
