@@ -328,7 +328,7 @@ int16_t VFileFolderStream::WriteFork(VFile& file, int16_t fork, VStream& stream,
             err = kArchiveErrCancelled;
     }
     if (opened)
-        (void)file.Close(false);
+        (void)file.Close(false);   // read only: a failed close loses nothing
     if (err != kStreamNoErr && file.ErrorStack().GetCount() > 0)
         fErrors->PushCopy(*file.ErrorStack().GetAt(file.ErrorStack().GetCount()));
     return err;

@@ -111,7 +111,7 @@ void VFileStreamCutter::DropStream()
         VFile* file = fStream->GetFile();
         fStream.reset();
         if (file != nullptr && file->GetOpenState() > kPathClosed)
-            (void)file->Close(false);
+            (void)file->Close(false);   // the stream's own close reported what mattered
     }
 }
 
@@ -309,7 +309,7 @@ int16_t VFileStreamCutter::CloseReading()
     fLastCloseKind = kReading;
     fLastClosePos = fInSegment;
     if (fStream)
-        (void)fStream->CloseReading();
+        (void)fStream->CloseReading();   // a reader's close loses nothing
     DropStream();
     fState = kClosed;
     const int16_t result = GetError();
@@ -345,7 +345,7 @@ int16_t VFileStreamCutter::ReadHeader()
 int16_t VFileStreamCutter::NextSegmentForReading()
 {
     if (fStream)
-        (void)fStream->CloseReading();
+        (void)fStream->CloseReading();   // a reader's close loses nothing
     DropStream();
     fLaterFile.reset();
     ++fSegment;

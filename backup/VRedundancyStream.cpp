@@ -126,7 +126,7 @@ int16_t VRedundancyStream::WriteBlock(uint32_t fill)
     if (fill < kSecuredPayloadSize)
         std::memset(fGroup.get() + fill, 0, kSecuredPayloadSize - fill);
     fBlock.SetFill(0);
-    (void)fBlock.FillFrom(fGroup.get(), kSecuredPayloadSize);
+    (void)fBlock.FillFrom(fGroup.get(), kSecuredPayloadSize);   // an empty block takes all 2024 bytes
     fBlock.SetFill(fill);
     fParity.XorWith(fBlock);
     err = fBlock.WriteTo(*fLower);
