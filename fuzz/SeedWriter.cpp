@@ -8,7 +8,11 @@
 #include "fuzz/ServerScript.h"
 #include "fuzz/TableRepliesSupport.h"
 
+#include "backup/VCompressStream.h"
 #include "backup/VFileFolderStream.h"
+#include "backup/VFileStreamCutter.h"
+#include "backup/VInterlacingStream.h"
+#include "backup/VRedundancyStream.h"
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/SharedUniString.h"
@@ -2935,6 +2939,59 @@ void SoundSeeds()
 
 // The record import's documents and settings, written by its own writers:
 // the first byte the reader, the second the layout (fuzz_importdocument).
+// An archive's catalogue and data part as they are inside their layers, in
+// the archive target's second form: 1, the catalogue's length and bytes,
+// then the data part's bytes.
+std::string ArchiveContent(const std::string& path)
+{
+    VFile file(path.c_str(), kCharSetUTF8);
+    VFileStreamCutter segments(&file, 0);
+    auto readAll = [](VStream& stream) {
+        std::string bytes;
+        char chunk[4096];
+        for (;;) {
+            uint32_t count = sizeof chunk;
+            const int16_t err = stream.GetData(chunk, &count);
+            bytes.append(chunk, count);
+            if (err != 0)
+                return bytes;
+        }
+    };
+    std::string catalogue;
+    {
+        VCompressStream head(&segments, 0);
+        Check(head.OpenReading() == 0, "archive catalogue");
+        catalogue = readAll(head);
+        (void)head.CloseReading();
+    }
+    const bool compressed = catalogue.size() > 8 && catalogue[8] != 0;
+    const uint32_t redundancy = catalogue.size() >= 13 ? LoadU32(reinterpret_cast<const uint8_t*>(catalogue.data()) + 9, false) : 0;
+    const uint32_t interlacing = catalogue.size() >= 17 ? LoadU32(reinterpret_cast<const uint8_t*>(catalogue.data()) + 13, false) : 0;
+    std::unique_ptr<VInterlacingStream> interlaced;
+    std::unique_ptr<VRedundancyStream> redundant;
+    std::unique_ptr<VCompressStream> compression;
+    VStream* outer = &segments;
+    if (interlacing > 0) {
+        interlaced.reset(new VInterlacingStream(outer, interlacing));
+        outer = interlaced.get();
+    }
+    if (redundancy > 0) {
+        redundant.reset(new VRedundancyStream(outer, redundancy));
+        outer = redundant.get();
+    }
+    if (compressed) {
+        compression.reset(new VCompressStream(outer, 0));
+        outer = compression.get();
+    }
+    Check(outer->OpenReading() == 0, "archive data part");
+    const std::string content = readAll(*outer);
+    (void)outer->CloseReading();
+    std::string seed(1, '\1');
+    seed.push_back(char(catalogue.size() >> 8));
+    seed.push_back(char(catalogue.size() & 0xFF));
+    return seed + catalogue + content;
+}
+
 // Backup archives of a small tree through each layer, with small steps so
 // that the seeds stay short, one with a tagged entry and one named by
 // folder.
@@ -2976,7 +3033,8 @@ void ArchiveSeeds()
             Check(writer.AddFileAs(tree + "/Data/empty.txt", "Plugins") == 0, "archive file as");
         }
         Check(writer.WriteArchive() == 0, "archive");
-        Seed("archive", setting.name, ReadWhole(path));
+        Seed("archive", setting.name, std::string(1, '\0') + ReadWhole(path));
+        Seed("archive", (std::string(setting.name) + "-content").c_str(), ArchiveContent(path));
     }
 }
 
