@@ -35,6 +35,7 @@ protected:
         WriteFile("src/Data/Sub Folder/block+1.bin", NoiseBytes(32769, 2));
         WriteFile("src/Data/Ünïcode ✓/naïve café.txt", TextBytes(5000));
         WriteFile("src/Data/a/b/c/deep.txt", "deep");
+        WriteFile("src/Data/.hidden", "dot files too");
         if (large)
             WriteFile("src/Data/large.bin", TextBytes(1500000) + NoiseBytes(1600000, 3));
     }
