@@ -5,6 +5,7 @@
 #include "backup/VCompressStream.h"
 #include "backup/VFileFolderStream.h"
 #include "backup/VFileFolderUnStream.h"
+#include "backup/VFileStreamCutter.h"
 #include "backup/tests/ArchiveTestSupport.h"
 
 #include "framework/files/VFile.h"
@@ -176,6 +177,31 @@ TEST_F(FolderArchiveTest, CancellingAtTheStartWritesNothing)
     });
     EXPECT_EQ(reader.RestoreAll(), kArchiveErrCancelled);
     EXPECT_TRUE(Tree("restored/").empty());
+}
+
+TEST_F(FolderArchiveTest, AnArchiveWrittenBigEndianReadsAsWell)
+{
+    // A catalogue and an entry as a big-endian writer leaves them: the tags
+    // read in source order, every count and name unit high byte first.
+    std::string catalogue = std::string("VFFS") + std::string("\0\0\0\2", 4) + std::string(1, '\0')
+        + std::string(8, '\0') + std::string("\0\0\0\1", 4);
+    catalogue += std::string("\0\0\0\2", 4) + std::string("\0\0\0\2", 4) + std::string("\0a\0b\0\0", 6);
+    catalogue += "KQ06TEXT" + std::string("\0\0\0\3", 4) + std::string(4, '\0');
+    VFile file(PathOf("Big.KBK").c_str(), kCharSetUTF8);
+    {
+        VFileStreamCutter segments(&file, 0);
+        {
+            VCompressStream head(&segments, 0);
+            ASSERT_EQ(head.OpenWriting(), 0);
+            ASSERT_EQ(head.PutData(catalogue.data(), uint32_t(catalogue.size())), 0);
+            ASSERT_EQ(head.CloseWriting(true), 0);
+        }
+        ASSERT_EQ(segments.OpenWriting(), 0);
+        ASSERT_EQ(segments.PutData("Filexyz", 7), 0);
+        ASSERT_EQ(segments.CloseWriting(true), 0);
+    }
+    ASSERT_EQ(Restore("Big.KBK", "restored"), 0);
+    EXPECT_EQ(ReadFile("restored/ab"), "xyz");
 }
 
 // --- damage ---
