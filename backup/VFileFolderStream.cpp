@@ -97,15 +97,16 @@ int16_t VFileFolderStream::SetArchivePath(const std::string& path)
 
 // --- entries ---
 
-int16_t VFileFolderStream::AddNamedFile(VFile* file, VFile* resourceFile, const std::string& tag)
+int16_t VFileFolderStream::AddNamedFile(std::unique_ptr<VFile> file, std::unique_ptr<VFile> resourceFile,
+    const std::string& tag)
 {
-    if (file == nullptr)
+    if (!file)
         return kStreamErrNothing;
-    fOwned.emplace_back(file);
-    if (resourceFile != nullptr && resourceFile != file)
-        fOwned.emplace_back(resourceFile);
-    fNamedFiles.emplace_back(file, resourceFile);
+    fNamedFiles.emplace_back(file.get(), resourceFile.get());
     fTags.push_back(tag);
+    fOwned.push_back(std::move(file));
+    if (resourceFile)
+        fOwned.push_back(std::move(resourceFile));
     return kStreamNoErr;
 }
 

@@ -10,7 +10,9 @@
 // the data size's bytes (and, for a resource fork, another 'File' and its
 // bytes). Entry names use "/" and start with "./" (see the Add operations).
 // Every file's size is checked before the first byte is written: a file of
-// 4 GB or more is refused whole. The object owns every file handed to it.
+// 4 GB or more is refused whole. The object owns every file handed to it;
+// a file the caller holds open (the database's own) is read where the
+// writer wants whatever its position, and left open.
 #pragma once
 
 #include "backup/ArchiveFormat.h"
@@ -59,9 +61,10 @@ public:
     void SetBaseFolder(const std::string& folder) { fBaseFolder = folder; }
 
     // An entry named from the file's path with "::<tag>::" behind it when the
-    // tag is not empty; the resource file's resource fork goes with it. Both
-    // files become the stream's. 208 for a null file.
-    [[nodiscard]] int16_t AddNamedFile(VFile* file, VFile* resourceFile, const std::string& tag);
+    // tag is not empty; the resource file's resource fork (when it has one)
+    // goes with it. 208 for a null file.
+    [[nodiscard]] int16_t AddNamedFile(std::unique_ptr<VFile> file, std::unique_ptr<VFile> resourceFile,
+        const std::string& tag);
     // 208 when the file does not exist.
     [[nodiscard]] int16_t AddFile(const std::string& path);
     // Stored as <archiveFolder>/<file name>; 208 when the file does not exist.

@@ -3042,7 +3042,7 @@ void ArchiveSeeds()
         writer.SetFileType(kBackupFileType);
         Check(writer.AddFolder(tree + "/Data") == 0, "archive folder");
         if (std::string(setting.name) == "compact") {
-            Check(writer.AddNamedFile(new VFile((tree + "/Data/empty.txt").c_str(), kCharSetUTF8), nullptr,
+            Check(writer.AddNamedFile(std::make_unique<VFile>((tree + "/Data/empty.txt").c_str(), kCharSetUTF8), nullptr,
                       "StructFile") == 0, "archive tagged file");
             Check(writer.AddFileAs(tree + "/Data/empty.txt", "Plugins") == 0, "archive file as");
         }

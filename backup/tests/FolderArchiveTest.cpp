@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(FolderArchiveTest, TheCatalogueNamesEntriesFromTheirFolder)
     ASSERT_EQ(writer.SetArchivePath(PathOf("Names.KBK")), 0);
     writer.SetCompressionRate(0);
     writer.SetBaseFolder(PathOf("base/"));
-    ASSERT_EQ(writer.AddNamedFile(new VFile(PathOf("tagged.dat").c_str(), kCharSetUTF8), nullptr, "StructFile"), 0);
+    ASSERT_EQ(writer.AddNamedFile(std::make_unique<VFile>(PathOf("tagged.dat").c_str(), kCharSetUTF8), nullptr, "StructFile"), 0);
     ASSERT_EQ(writer.AddFileAs(PathOf("other/loose.txt"), "Plugins\\x"), 0);
     ASSERT_EQ(writer.AddFile(PathOf("base/Sub/in-base.txt")), 0);
     ASSERT_EQ(writer.AddFile(PathOf("other/loose.txt")), 0);
