@@ -302,6 +302,7 @@ int16_t VFileFolderStream::WriteFork(VFile& file, int16_t fork, VStream& stream,
     // A file the database holds open is read where this routine wants,
     // whatever another process did to its position meanwhile.
     const bool opened = file.GetOpenState() <= kPathClosed;
+    const int32_t savedPosition = opened ? 0 : file.GetPos();
     if (opened) {
         err = file.Open(kFileOpenRead);
         if (err != kFileNoErr)
@@ -328,8 +329,13 @@ int16_t VFileFolderStream::WriteFork(VFile& file, int16_t fork, VStream& stream,
         if (*cancel && err == kStreamNoErr)
             err = kArchiveErrCancelled;
     }
-    if (opened)
+    if (opened) {
         (void)file.Close(false);   // read only: a failed close loses nothing
+    } else if (savedPosition >= 0) {
+        const int16_t back = file.SetPos(savedPosition);
+        if (err == kStreamNoErr)
+            err = back;
+    }
     if (err != kStreamNoErr && file.ErrorStack().GetCount() > 0)
         fErrors->PushCopy(*file.ErrorStack().GetAt(file.ErrorStack().GetCount()));
     return err;

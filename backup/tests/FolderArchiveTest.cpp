@@ -140,6 +140,23 @@ TEST_F(FolderArchiveTest, TheCatalogueNamesEntriesFromTheirFolder)
     EXPECT_EQ(reader.ExtractAll(), 0);
 }
 
+TEST_F(FolderArchiveTest, AFileHeldOpenIsReadWholeAndKeepsItsPlace)
+{
+    WriteFile("segment.dat", TextBytes(70000));
+    auto open = std::make_unique<VFile>(PathOf("segment.dat").c_str(), kCharSetUTF8);
+    ASSERT_EQ(open->Open(kFileOpenRead), 0);
+    ASSERT_EQ(open->SetPos(1234), 0);
+    VFile* held = open.get();
+    VFileFolderStream writer;
+    ASSERT_EQ(writer.SetArchivePath(PathOf("Open.KBK")), 0);
+    ASSERT_EQ(writer.AddNamedFile(std::move(open), nullptr, "Data-   1"), 0);
+    ASSERT_EQ(writer.WriteArchive(), 0);
+    EXPECT_EQ(held->GetPos(), 1234);
+    EXPECT_GT(held->GetOpenState(), kPathClosed);
+    ASSERT_EQ(Restore("Open.KBK", "restored"), 0);
+    EXPECT_EQ(ReadFile("restored/segment.dat"), TextBytes(70000));
+}
+
 TEST_F(FolderArchiveTest, NoEntriesAndFoldersWithoutFiles)
 {
     VFileFolderStream writer;
