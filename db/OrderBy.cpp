@@ -26,10 +26,12 @@
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
 
+#include "framework/util/AlertHooks.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/TextCompare.h"
 #include "platform/native/NativeFiber.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -46,16 +48,24 @@ constexpr int16_t kSwapTable = 39;
 constexpr int32_t kFormulaValueSize = 86;
 constexpr int32_t kAlphaValueSize = kSortAlphaLimit + 2;
 
-OrderByHooks sHooks;
+NullOrderByDelegate sNullDialog;
+OrderByDelegate* sDialog = &sNullDialog;
+NullSortFormulaDelegate sNullFormulas;
+SortFormulaDelegate* sFormulas = &sNullFormulas;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDialogSlotListed = (RegisterDelegateSlot("OrderByDelegate",
+    [](const void*) { return sDialog != &sNullDialog; }, nullptr), true);
+const bool kFormulasSlotListed = (RegisterDelegateSlot("SortFormulaDelegate",
+    [](const void*) { return sFormulas != &sNullFormulas; }, nullptr), true);
+
+// Used when the program's resources do not carry the list.
+const char* const kRefusalDefaults[] = {"The selection was not sorted.",
+    "The selection cannot be sorted during a transaction: it was not sorted."};
 
 void DisposeFormula(Handle formula)
 {
-    if (formula == nullptr)
-        return;
-    if (sHooks.disposeFormula != nullptr)
-        sHooks.disposeFormula(formula, sHooks.context);
-    else
-        TbDisposeHandle(formula);
+    if (formula != nullptr)
+        sFormulas->DisposeFormula(formula);
 }
 
 std::vector<SortCriterion> CriteriaOf(const TableState& state)
@@ -304,9 +314,43 @@ int32_t SortStackLeft()
 
 } // namespace
 
-void SetOrderByHooks(const OrderByHooks& hooks)
+int16_t NullSortFormulaDelegate::EvaluateFormula(Handle, int16_t, SortValue*)
 {
-    sHooks = hooks;
+    return kTbParamErr;
+}
+
+void NullSortFormulaDelegate::DisposeFormula(Handle formula)
+{
+    TbDisposeHandle(formula);
+}
+
+void SetOrderByDelegate(OrderByDelegate& delegate)
+{
+    sDialog = &delegate;
+}
+
+void ResetOrderByDelegate()
+{
+    sDialog = &sNullDialog;
+}
+
+void SetSortFormulaDelegate(SortFormulaDelegate& delegate)
+{
+    sFormulas = &delegate;
+}
+
+void ResetSortFormulaDelegate()
+{
+    sFormulas = &sNullFormulas;
+}
+
+std::string OrderByRefusalText(int16_t item)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kOrderByAlertList, item);
+    if (text[0] != 0)
+        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    return kRefusalDefaults[item == kOrderByRefusedInTransactionItem ? 1 : 0];
 }
 
 // --- criteria ---
@@ -403,9 +447,12 @@ bool OrderBy(int16_t table, bool refuse, bool forceDialog)
     DatabaseProcess& process = CurrentDatabaseProcess();
     process.okStatus = 1;
     if (refuse) {
-        if (sHooks.showAttentionAlert != nullptr)
-            sHooks.showAttentionAlert(kOrderByAlertList,
-                process.inTransaction ? kOrderByRefusedInTransactionItem : kOrderByRefusedItem, sHooks.context);
+        const std::string text =
+            OrderByRefusalText(process.inTransaction ? kOrderByRefusedInTransactionItem : kOrderByRefusedItem);
+        unsigned char message[256];
+        message[0] = uint8_t(std::min<size_t>(text.size(), 255));
+        std::memcpy(message + 1, text.data(), message[0]);
+        ShowAttentionAlert(message);
         return true;
     }
     TableState* state = GetTableState(table);
@@ -420,7 +467,7 @@ bool OrderBy(int16_t table, bool refuse, bool forceDialog)
         state->sortCriteriaUsed = 0;
     }
     if (state->sortCount == 0 || forceDialog) {
-        const bool chosen = sHooks.runOrderByDialog != nullptr && sHooks.runOrderByDialog(table, sHooks.context);
+        const bool chosen = sDialog->RunOrderByDialog(table);
         if (!chosen)
             SetServerStopFlag(true);
     }
@@ -644,7 +691,7 @@ void GetSortValue(SortContext& context, int32_t recordNumber, int32_t position, 
     TableState* state = GetTableState(context.table);
     if (state != nullptr && (!state->loaded || state->recordNumber != recordNumber)) {
         const uint8_t readOnly = state->tableReadOnly;
-        const bool keep = sHooks.keepReadOnlyDuringSort != nullptr && sHooks.keepReadOnlyDuringSort(sHooks.context);
+        const bool keep = sFormulas->KeepReadOnlyDuringSort();
         if (!keep)
             state->tableReadOnly = 0;
         // A record that does not load has been reported by the load; its values
@@ -667,8 +714,7 @@ void GetSortValue(SortContext& context, int32_t recordNumber, int32_t position, 
     } else {
         *out = SortValue();
         out->type = kFieldLongInteger;
-        const int16_t err = sHooks.evaluateFormula != nullptr
-            ? sHooks.evaluateFormula(criterion.formula, context.table, out, sHooks.context) : kTbParamErr;
+        const int16_t err = sFormulas->EvaluateFormula(criterion.formula, context.table, out);
         if (err != 0) {
             StopSort();
             return;

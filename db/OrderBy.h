@@ -9,13 +9,16 @@
 // (equal rows by record number, so the order is total and repeatable) and
 // puts each moved record number at its new position with request 6.
 //
-// The order-by dialog, the formula evaluation and the attention alert
-// belong to the layers above and come through OrderByHooks.
+// The order-by dialog belongs to the user environment above and comes
+// through OrderByDelegate; the formula evaluation belongs to the language
+// and comes through SortFormulaDelegate. The refusal's attention alert is
+// the runtime utility layer's.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class VTableDef;
@@ -59,26 +62,49 @@ constexpr int16_t kErrStackFull = -9996;
 constexpr int32_t kSortStackNeeded = 4000;
 constexpr uintptr_t kProcessStackGuard = 0x2003;
 
-struct OrderByHooks {
-    // Runs the order-by dialog, which fills the table's criteria; false
-    // when cancelled. Unset: cancelled.
-    bool (*runOrderByDialog)(int16_t table, void* context) = nullptr;
+// The order-by editor, which fills a table's criteria. The null one shows
+// no editor: the sort is cancelled.
+class OrderByDelegate {
+public:
+    virtual ~OrderByDelegate() = default;
+    // Lets the user choose the table's criteria; false when cancelled.
+    virtual bool RunOrderByDialog(int16_t table) = 0;
+};
+class NullOrderByDelegate final : public OrderByDelegate {
+public:
+    bool RunOrderByDialog(int16_t) override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetOrderByDelegate(OrderByDelegate& delegate);
+void ResetOrderByDelegate();
+
+// The language's side of a sort by formula. The null one evaluates no
+// formula (every one fails with kTbParamErr), disposes of a formula's
+// handle as a handle, and does not keep the table's read-only mode.
+class SortFormulaDelegate {
+public:
+    virtual ~SortFormulaDelegate() = default;
     // Evaluates a formula on the table's current record; a text result
     // cut to kSortAlphaLimit characters, a boolean as 0 or 1. Answers the
-    // error (0 none). Unset: every formula fails with kTbParamErr.
-    int16_t (*evaluateFormula)(Handle formula, int16_t table, SortValue* out, void* context) = nullptr;
-    // Disposes of a formula handle. Unset: the handle is disposed.
-    void (*disposeFormula)(Handle formula, void* context) = nullptr;
-    // Shows the attention alert with an item of a string list. Unset:
-    // nothing is shown.
-    void (*showAttentionAlert)(int16_t list, int16_t item, void* context) = nullptr;
-    // Whether the loads of a sort keep the table's read-only mode. Unset:
-    // they do not.
-    bool (*keepReadOnlyDuringSort)(void* context) = nullptr;
-    void* context = nullptr;
+    // error (0 none).
+    virtual int16_t EvaluateFormula(Handle formula, int16_t table, SortValue* out) = 0;
+    // Disposes of a formula handle.
+    virtual void DisposeFormula(Handle formula) = 0;
+    // Whether the loads of a sort keep the table's read-only mode.
+    virtual bool KeepReadOnlyDuringSort() = 0;
 };
-// Replaces the table; {} unsets it.
-void SetOrderByHooks(const OrderByHooks& hooks);
+class NullSortFormulaDelegate final : public SortFormulaDelegate {
+public:
+    int16_t EvaluateFormula(Handle, int16_t, SortValue*) override;
+    void DisposeFormula(Handle formula) override;
+    bool KeepReadOnlyDuringSort() override { return false; }
+};
+void SetSortFormulaDelegate(SortFormulaDelegate& delegate);
+void ResetSortFormulaDelegate();
+
+// The text of the refusal's alert (item kOrderByRefusedItem or
+// kOrderByRefusedInTransactionItem of list kOrderByAlertList).
+std::string OrderByRefusalText(int16_t item);
 
 // --- criteria ---
 

@@ -185,9 +185,12 @@ bool SaveCurrentRecord(int16_t table, void* formContext, bool withRelated)
         const int32_t number = state->recordNumber;
         if (formContext != nullptr && sHooks.broadcastFormEvent != nullptr)
             sHooks.broadcastFormEvent(formContext, kFormEventRecordSave, sHooks.context);
-        // A record the form rejected stays as it is, unsaved and modified.
+        // A record the form rejected, or whose save event ended in an error,
+        // stays as it is, unsaved and modified.
         if (formContext != nullptr && sHooks.saveRejected != nullptr
             && sHooks.saveRejected(formContext, sHooks.context))
+            return false;
+        if (formContext != nullptr && LanguageErrorPending())
             return false;
         if (state->recordNumber == number && state->loaded) {
             wentAhead = true;

@@ -49,8 +49,29 @@ end
 
 # The related record of a value entered into a field. Item 1 is not used
 # yet; item 2: the user may not read the related table's records, so the
-# value is taken away.
+# value is taken away. Items 3 and 4: the check of a sort by formula sorts
+# nothing, outside and inside a transaction.
 resource 'STR#' 160 "Related entry"
     ""
     "You may not read the records of the related table: the value is cleared."
+    "The selection was not sorted."
+    "The selection cannot be sorted during a transaction: it was not sorted."
+end
+
+# The input forms' questions. Item 8 stands between the two counts of a
+# list window's title (left empty: the title shows the counts alone);
+# items 1 to 7, 9 and 10 are not used yet. Item 11 is asked before a
+# record is deleted from its form.
+resource 'STR#' 27 "Entry questions"
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    "Do you want to delete this record?"
 end

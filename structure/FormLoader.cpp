@@ -908,6 +908,23 @@ int16_t ReadFormSizeSettings(const uint8_t* data, int32_t size, FormSizeSettings
     return 0;
 }
 
+int16_t ReadFormEventSet(const uint8_t* data, int32_t size, uint64_t* events)
+{
+    if (data != nullptr && size >= 4 + kFormSizeBlockSize && std::memcmp(data, kFormSizeTag, 4) == 0) {
+        data += 4 + kFormSizeBlockSize;
+        size -= 4 + kFormSizeBlockSize;
+    }
+    if (data == nullptr || size < 4 || std::memcmp(data, kFormEventsTag, 4) != 0)
+        return 0;
+    if (size - 4 < kFormEventsBlockSize)
+        return kErrFormDamaged;
+    uint64_t set = 0;
+    for (int32_t word = 0; word < 4; ++word)
+        set |= uint64_t(uint16_t(Load16(data + 4 + 2 * word))) << (16 * word);
+    *events = set;
+    return 0;
+}
+
 int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form)
 {
     *form = nullptr;
@@ -937,6 +954,8 @@ int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form
             err = ReadObjectList(&stream, /*nested=*/false, &part.pages[size_t(page)]);
         if (err == 0)
             err = ReadFormSizeSettings(data + stream.position, size - stream.position, &part.size);
+        if (err == 0)
+            err = ReadFormEventSet(data + stream.position, size - stream.position, &part.enabledEvents);
     } catch (const std::bad_alloc&) {
         err = kTbMemFullErr;
     }

@@ -101,6 +101,9 @@ FormObject* TakeLastLoadedForm();
 // than 31 characters, is kErrFormDamaged.
 struct FormSizeSettings;
 [[nodiscard]] int16_t ReadFormSizeSettings(const uint8_t* data, int32_t size, FormSizeSettings* settings);
+// The form method's event set ("FEVT") after the size block, or where that
+// block would be: *events is left as it is without one.
+[[nodiscard]] int16_t ReadFormEventSet(const uint8_t* data, int32_t size, uint64_t* events);
 
 // The reading position in a description and the state of the list being
 // read (the radio buttons of the group being read).

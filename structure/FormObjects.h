@@ -228,6 +228,12 @@ struct FormPageChain {
 constexpr char kFormSizeTag[5] = "FSET";   // the four characters, in any order of words
 constexpr int32_t kFormSizeBlockSize = 50;
 constexpr int32_t kFormSizeObjectNameMax = 31;
+// The form method's events, kept after the size block (or after the page
+// lists without one) as the tag "FEVT" and four words in the structure's
+// order, the first holding codes 0 to 15 (bit n for code n), the last codes
+// 48 to 63. Without the block the form takes kFormRecordInitialEvents.
+constexpr char kFormEventsTag[5] = "FEVT";
+constexpr int32_t kFormEventsBlockSize = 8;
 struct FormSizeSettings {
     int16_t widthSetting = 0;
     int16_t heightSetting = 0;

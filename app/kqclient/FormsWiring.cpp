@@ -150,6 +150,8 @@ public:
         // The user is told who holds it, as far as the server can say.
         ShowRecordInUseAlert(tableNumber);
     }
+    // The program's confirmation (doconfirm) with its own button titles.
+    bool ConfirmDeletion(const std::string& question) override { return RunConfirmDialog(question, "", ""); }
     // Scripted sessions wait for this line before they send the form input,
     // and place their clicks from where the line before it says the form's
     // window shows its content (screen coordinates: left top right bottom).

@@ -19,6 +19,7 @@
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
 
+#include "framework/util/AlertHooks.h"
 #include "framework/util/BitFields.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/toolbox/TbMemory.h"
@@ -44,19 +45,22 @@ protected:
     void SetUp() override
     {
         DbServerTest::SetUp();
-        OrderByHooks hooks;
-        hooks.evaluateFormula = &EvaluateFieldFormula;
-        hooks.showAttentionAlert = [](int16_t list, int16_t item, void* context) {
-            static_cast<OrderByTest*>(context)->fAlerts.emplace_back(list, item);
+        SetSortFormulaDelegate(fFormulas);
+        AlertHooks alerts{};
+        alerts.showAttention = [](const unsigned char* message, void* context) {
+            static_cast<OrderByTest*>(context)->fAlerts.emplace_back(reinterpret_cast<const char*>(message + 1),
+                message[0]);
         };
-        hooks.context = this;
-        SetOrderByHooks(hooks);
+        alerts.context = this;
+        fSavedAlerts = CurrentAlertHooks();
+        SetAlertHooks(alerts);
     }
 
     void TearDown() override
     {
         ReleaseTableEntryHandles(kCustomers);
-        SetOrderByHooks({});
+        ResetSortFormulaDelegate();
+        SetAlertHooks(fSavedAlerts);
         SetProgressDialHooks({});
         SetServerStopFlag(false);
         DbServerTest::TearDown();
@@ -64,7 +68,7 @@ protected:
 
     // Stands in for the language's formula evaluation: the formula names a
     // field of the sorted table (s16), read from its current record.
-    static int16_t EvaluateFieldFormula(Handle formula, int16_t table, SortValue* out, void*)
+    static int16_t EvaluateFieldFormula(Handle formula, int16_t table, SortValue* out)
     {
         int16_t field = 0;
         std::memcpy(&field, *formula, 2);
@@ -116,7 +120,18 @@ protected:
         return context;
     }
 
-    std::vector<std::pair<int16_t, int16_t>> fAlerts;
+    class FieldFormulas final : public SortFormulaDelegate {
+    public:
+        int16_t EvaluateFormula(Handle formula, int16_t table, SortValue* out) override
+        {
+            return EvaluateFieldFormula(formula, table, out);
+        }
+        void DisposeFormula(Handle formula) override { TbDisposeHandle(formula); }
+        bool KeepReadOnlyDuringSort() override { return false; }
+    };
+    FieldFormulas fFormulas;
+    AlertHooks fSavedAlerts{};
+    std::vector<std::string> fAlerts;
 };
 
 // Customers n: name "Cnn", age n, city 10 "Oslo", 20 "Rome", 30 "Lima" by
@@ -295,7 +310,7 @@ TEST_P(OrderByTest, RefusalShowsTheAlertAndSendsNothing)
         ClearSent();
         (void)OrderBy(kCustomers, /*refuse=*/true, false);   // refused: the alert tells
         ASSERT_EQ(fAlerts.size(), 1u);
-        EXPECT_EQ(fAlerts[0], std::make_pair(kOrderByAlertList, c.item));
+        EXPECT_EQ(fAlerts[0], OrderByRefusalText(c.item));
         EXPECT_TRUE(fSent.empty());
     }
     CurrentDatabaseProcess().inTransaction = false;

@@ -240,6 +240,8 @@ TEST_P(RecordSaveTest, FormHandlerThatUnloadsOrReplacesTheRecordStopsTheSave)
     EXPECT_EQ(StoredAlpha(8, kCustomers, kCustomerName), "C08");
 }
 
+// An error a method sets during the form's save event leaves the record
+// and its related one unsaved and modified.
 TEST_P(RecordSaveTest, RelatedOneRecordIsSavedOnceUnlessALanguageErrorIsPending)
 {
     for (bool errorInHandler : { false, true }) {
@@ -257,13 +259,14 @@ TEST_P(RecordSaveTest, RelatedOneRecordIsSavedOnceUnlessALanguageErrorIsPending)
         (void)SaveCurrentRecord(kCustomers, &dummyForm, true);   // the requests sent are checked
         std::vector<SentRequest> sent = TakeRequests();
         std::vector<const SentRequest*> saves = Saves(sent);
-        ASSERT_EQ(saves.size(), errorInHandler ? 1u : 2u);
-        EXPECT_EQ(LoadI16(saves[0]->payload.data() + 4), kCustomers);
+        ASSERT_EQ(saves.size(), errorInHandler ? 0u : 2u);
         if (!errorInHandler) {
+            EXPECT_EQ(LoadI16(saves[0]->payload.data() + 4), kCustomers);
             EXPECT_EQ(LoadI16(saves[1]->payload.data() + 4), kCities);
             EXPECT_EQ(city->modified, 0);
         } else {
             EXPECT_EQ(city->modified, 1);
+            EXPECT_EQ(GetTableState(kCustomers)->modified, 1);
         }
         sHook.onEvent = nullptr;
         sHook.languageError = 0;

@@ -6,6 +6,7 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_Manager.h"
 
+#include "framework/core/VStr.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -205,22 +207,59 @@ void VI_Handler::DrawPressedShift(VIObj& ctl)
 
 // --- DrawObject ---
 
-void VI_Handler::DrawObject(VPainter& painter, VIObj& ctl, bool restoreBackground, bool /*forceOffscreen*/)
+void VI_Handler::DrawObject(VPainter& painter, VIObj& ctl, bool restoreBackground, bool forceOffscreen)
 {
-    ctl.BeginDrawing(painter);
-    ctl.ApplyFont();
     Rect area;
     GetDrawRect(ctl, &area);
+    // Asked for, or wanted by the look on a buffered port or a printer: the
+    // object is drawn into a buffer over its area, seeded with what lies
+    // under it, and the buffer is copied to the port in one go. A buffer
+    // that cannot be made leaves the drawing direct.
+    std::unique_ptr<VOffscreenPainter> buffer;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    if ((forceOffscreen || (painter.IsBuffering() && DrawsThroughOffscreen(ctl))
+            || (painter.IsPrinter() != 0 && PrintsThroughOffscreen(ctl)))
+        && width > 0 && height > 0) {
+        buffer = std::make_unique<VOffscreenPainter>(width, height, 32);
+        if (buffer->GetDC() == nullptr) {
+            buffer.reset();
+        } else {
+            const VRect whole(0, 0, width, height);
+            if (ctl.savedBackground != nullptr) {
+                const Rect& saved = ctl.desc.savedBackgroundRect;
+                const int32_t savedWidth = int32_t(saved.right) - saved.left;
+                const int32_t savedHeight = int32_t(saved.bottom) - saved.top;
+                ctl.savedBackground->CopyBitsTo(VRect(0, 0, savedWidth, savedHeight), *buffer,
+                    VRect(saved.left - area.left, saved.top - area.top, savedWidth, savedHeight), 0);
+            } else {
+                painter.CopyBitsTo(VRect(area), *buffer, whole, 0);
+            }
+            VStr<255> fontName;
+            painter.GetFontName(fontName);
+            buffer->SetFontName(fontName);
+            buffer->SetFontSize(painter.GetFontSize(), painter.IsFontSizeAbsolute());
+            buffer->SetFontStyle(painter.GetFontStyle());
+            buffer->PushOrigin(-area.left, -area.top);
+        }
+    }
+    VPainter& target = buffer != nullptr ? *buffer : painter;
+    ctl.BeginDrawing(target);
+    ctl.ApplyFont();
     if (restoreBackground && ctl.savedBackground != nullptr) {
         ctl.drawing.BlackOnWhite();
         const Rect& saved = ctl.desc.savedBackgroundRect;
-        ctl.drawing.EraseRect(saved);
-        ctl.savedBackground->CopyBitsTo(VRect(0, 0, saved.right - saved.left, saved.bottom - saved.top), painter,
+        ctl.drawing.EraseRect(buffer != nullptr ? area : saved);
+        ctl.savedBackground->CopyBitsTo(VRect(0, 0, saved.right - saved.left, saved.bottom - saved.top), target,
             VRect(saved), 0);
     }
     ApplyColors(ctl);
     Draw(ctl);
     ctl.EndDrawing(true);
+    if (buffer != nullptr) {
+        buffer->PopOrigin();
+        buffer->CopyBitsTo(VRect(0, 0, width, height), painter, VRect(area), 0);
+    }
 }
 
 void VI_Handler::Redraw(VIObj& ctl, bool restoreBackground)

@@ -7,20 +7,59 @@
 #include "language/runtime/LanguageErrors.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "app/process/StPortSetter.h"
 
 #include "db/RelatedLookup.h"
 
+#include "framework/util/ClipSaver.h"
+#include "framework/util/FontSaver.h"
+
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include "structure/FormObjects.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
 // The control kinds of the two plug-in areas.
 constexpr uint8_t kPlugInAreaKind = 10;
 constexpr uint8_t kPlugInAreaOtherKind = 11;
+
+// While the methods of an event run, the form's window is the current port
+// with its clip open over the whole plane, and the font in use comes back
+// after: a method that draws or measures text sees the form's window, and
+// leaves the form's drawing state as it found it.
+class EventPortGuard {
+public:
+    explicit EventPortGuard(WindowPtr window)
+    {
+        if (window == nullptr)
+            return;
+        GrafPtr port = TbGetWindowPort(window);
+        fPort.emplace(port);
+        fClip.emplace(port);
+        fFont.emplace(/*remember=*/true);
+        TbClipRect(Rect{-32768, -32768, 32767, 32767});
+    }
+    EventPortGuard(const EventPortGuard&) = delete;
+    EventPortGuard& operator=(const EventPortGuard&) = delete;
+    ~EventPortGuard()
+    {
+        // The font first, on the form's port; then the clip; the port last.
+        fFont.reset();
+        fClip.reset();
+        fPort.reset();
+    }
+
+private:
+    std::optional<StPortSetter> fPort;
+    std::optional<ClipSaver> fClip;
+    std::optional<FontSaver> fFont;
+};
 
 // Counts a call in progress on the executor for the length of a scope.
 class DepthGuard {
@@ -116,6 +155,7 @@ int32_t FormEventExecutor::ExecuteFormEvent(uint8_t code, int16_t methodId, VFor
     if (!formWants && !enclosingWants && !objectWants && methodId == 0)
         return 0;
 
+    const EventPortGuard port(fForm.HostWindow());
     LastLanguageError = 0;
     if (notify)
         fCurrentObject = object;

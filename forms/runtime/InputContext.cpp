@@ -17,6 +17,7 @@
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/FormScroller.h"
 #include "forms/runtime/FormWindowSize.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/Subform.h"
 
@@ -107,6 +108,20 @@ std::string ListText(int16_t item)
     TbGetIndString(text, kMandatoryList, item);
     if (text[0] == 0)
         return kMandatoryDefaults[item - 1];
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The question asked before a record is deleted.
+constexpr int16_t kEntryQuestionsList = 27;
+constexpr int16_t kDeletionQuestionItem = 11;
+const char* const kDeletionQuestionDefault = "Do you want to delete this record?";
+
+std::string DeletionQuestion()
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kEntryQuestionsList, kDeletionQuestionItem);
+    if (text[0] == 0)
+        return kDeletionQuestionDefault;
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
@@ -576,12 +591,22 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         return true;
     }
     case kTbActivateEvent:
+        // The activation of another form the process shows (a list under
+        // the record it opened) is that form's.
+        if (TbWindowFromNumber(event.message) != HostWindow()) {
+            saisierec* other = InputContextOfWindow(TbWindowFromNumber(event.message));
+            return other != nullptr && other != this && other->HandleInputFormEvent(event);
+        }
         // The plug-in area with the focus follows its window's activation.
-        if (TbWindowFromNumber(event.message) != HostWindow())
-            return false;
         if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
             area->SetActive((event.modifiers & kTbActiveFlag) != 0, /*focused=*/true);
         RedrawHighlightsThroughObjects();
+        // The form hears its window's activation while a database is open
+        // (a notice: the method's answer stops nothing).
+        if (OpenStructure() != nullptr)
+            (void)fExecutor.ExecuteFormEvent(
+                (event.modifiers & kTbActiveFlag) != 0 ? kFormEventActivate : kFormEventDeactivate, 0, nullptr,
+                nullptr, true);
         return false;
     default:
         return false;
@@ -648,6 +673,21 @@ void saisierec::Idle()
     for (FormObject* entry = NextObjectEntry(nullptr, false); entry != nullptr; entry = NextObjectEntry(entry, false))
         if (VFormObject* object = ObjectOf(entry); object != nullptr && StepPictureButton(*this, *object, TbTickCount()))
             object->Invalidate(/*force=*/false);
+}
+
+void saisierec::HandleOutsideCall()
+{
+    // A refused edit keeps its text; the call is heard all the same.
+    if (VFormObject* object = GetCurrentObject())
+        (void)ValidateCurrentEdit(object);
+    (void)fExecutor.ExecuteFormEvent(kFormEventOutsideCall, 0, nullptr, nullptr, true);   // a notice
+    SetActionStatesStale();
+}
+
+void saisierec::RunTimerEvent()
+{
+    (void)fExecutor.ExecuteFormEvent(kFormEventTimer, 0, nullptr, nullptr, true);   // a notice
+    SetActionStatesStale();
 }
 
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode)
@@ -1046,6 +1086,9 @@ bool saisierec::PerformStandardAction(int16_t action)
     if (action == kActionDeleteRecord) {
         // A record that may not be changed is not deleted: the entry goes on.
         if (!fModificationAllowed || fNewRecord)
+            return false;
+        // Nothing goes before the user confirmed; a refusal changes nothing.
+        if (!sDelegate->ConfirmDeletion(DeletionQuestion()))
             return false;
         RequestEnd(false);
         fPostAction = kPostActionDelete;
@@ -2058,6 +2101,15 @@ std::string saisierec::MandatoryMessage(const unsigned char* fieldName, const un
     return message;
 }
 
+std::string saisierec::MandatorySubtableMessage(const unsigned char* fieldName, const unsigned char* subtableName)
+{
+    std::string message =
+        ListText(1) + PascalText(fieldName) + ListText(2) + ListText(3) + PascalText(subtableName) + ListText(5);
+    if (message.size() > 255)
+        message.resize(255);
+    return message;
+}
+
 bool saisierec::CheckMandatoryFields()
 {
     // A list's accept ends the list: the record its table holds then is
@@ -2066,6 +2118,64 @@ bool saisierec::CheckMandatoryFields()
         return false;
     return MandatoryFieldMissing(*this);
 }
+
+namespace {
+
+// The first subrecord of the record's subtable field (null: none).
+RecordBuffer* FirstSubrecord(RecordBuffer* record, int16_t field)
+{
+    if (record == nullptr || record->IsPlaceholder() || field < 1 || field > record->fieldCount
+        || size_t(field) > record->fieldTable.size())
+        return nullptr;
+    const FieldSlot& slot = record->fieldTable[size_t(field - 1)];
+    return slot.type == kFieldSubtable ? slot.subrecords : nullptr;
+}
+
+// The first mandatory field left empty in the record of the definition
+// (handle and description), a subtable field walked for each of its
+// subrecords in turn, the subtable's own fields first: its message, empty
+// when none is. table names the record's table for the message.
+std::string FirstMissingMandatory(Handle definitionHandle, const VTableDef& definition, RecordBuffer* record,
+    int16_t table, const unsigned char* subtableName)
+{
+    for (int16_t field = 1; field <= definition.CountFields(); ++field) {
+        if (definition.FieldType(field) == kFieldSubtable) {
+            const VTableDef* subtable = definition.Subtable(field);
+            Handle subtableHandle = StructureSubtableDefinition(definitionHandle, field);
+            if (subtable == nullptr || subtableHandle == nullptr)
+                continue;
+            unsigned char name[32] = {};
+            definition.FieldName(field, name);
+            for (RecordBuffer* sub = FirstSubrecord(record, field); sub != nullptr; sub = sub->nextSubrecord)
+                if (std::string message = FirstMissingMandatory(subtableHandle, *subtable, sub, table, name);
+                    !message.empty())
+                    return message;
+            continue;
+        }
+        if ((definition.FieldFlags(field) & kFieldMandatory) == 0)
+            continue;
+        ValueCell cell;
+        ResetCell(&cell);
+        SetCellType(&cell, kCellUndefined);
+        if (ReadFieldIntoValue(definitionHandle, record, field, &cell, /*keepType=*/true) != 0)
+            continue;
+        const bool empty = IsEmptyValue(cell);
+        ClearCell(&cell);
+        if (!empty)
+            continue;
+        unsigned char fieldName[32] = {};
+        definition.FieldName(field, fieldName);
+        if (subtableName != nullptr)
+            return saisierec::MandatorySubtableMessage(fieldName, subtableName);
+        unsigned char tableName[32] = {};
+        if (VStructure* structure = OpenStructure())
+            structure->TableName(table, tableName);
+        return saisierec::MandatoryMessage(fieldName, tableName);
+    }
+    return std::string();
+}
+
+} // namespace
 
 bool MandatoryFieldMissing(const VFormContext& context)
 {
@@ -2080,26 +2190,14 @@ bool MandatoryFieldMissing(const VFormContext& context)
     if (definition == nullptr)
         return false;
     const TableRecordContext target = GetTableContext(definitionHandle);
-    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
-        if ((definition->FieldFlags(field) & kFieldMandatory) == 0 || definition->FieldType(field) == kFieldSubtable)
-            continue;
-        ValueCell cell;
-        ResetCell(&cell);
-        SetCellType(&cell, kCellUndefined);
-        if (ReadFieldIntoValue(definitionHandle, target.record, field, &cell, /*keepType=*/true) != 0)
-            continue;
-        const bool empty = IsEmptyValue(cell);
-        ClearCell(&cell);
-        if (!empty)
-            continue;
-        unsigned char fieldName[32] = {};
-        definition->FieldName(field, fieldName);
-        unsigned char tableName[32] = {};
-        if (VStructure* structure = OpenStructure())
-            structure->TableName(table, tableName);
-        CurrentInputFormDelegate().AttentionAlert(saisierec::MandatoryMessage(fieldName, tableName));
-        return true;
-    }
-    return false;
+    unsigned char subtableName[32] = {};
+    if (context.SubtableField() != 0)
+        state->definition->FieldName(context.SubtableField(), subtableName);
+    const std::string message = FirstMissingMandatory(definitionHandle, *definition, target.record, table,
+        context.SubtableField() != 0 ? subtableName : nullptr);
+    if (message.empty())
+        return false;
+    CurrentInputFormDelegate().AttentionAlert(message);
+    return true;
 }
 

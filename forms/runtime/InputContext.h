@@ -114,6 +114,9 @@ public:
     virtual void AttentionAlert(const std::string& message) = 0;
     // The record of the table that another user holds, shown read-only.
     virtual void RecordInUseAlert(int16_t table, int32_t record) = 0;
+    // The question before a record is deleted: true when the user
+    // confirmed it.
+    virtual bool ConfirmDeletion(const std::string& question) = 0;
     // A form of the table is drawn in its window and waits for input.
     virtual void EntryReady(int16_t table) = 0;
     // Plug-ins' windows of their own while the form runs: their events
@@ -125,6 +128,8 @@ class NullInputFormDelegate final : public InputFormDelegate {
 public:
     void AttentionAlert(const std::string&) override {}
     void RecordInUseAlert(int16_t, int32_t) override {}
+    // Nobody is there to confirm: nothing is deleted.
+    bool ConfirmDeletion(const std::string&) override { return false; }
     void EntryReady(int16_t) override {}
 };
 // The delegate must outlive its use; ResetInputFormDelegate returns to the
@@ -207,6 +212,14 @@ public:
     // Idle time between events: the list boxes' deferred work, and a
     // hierarchical list's pending edit opens.
     void Idle();
+    // Another process called this one's forms: the current object keeps
+    // its typing, then the form hears the outside call (10): its table
+    // method, every subform's form method of the page, its form method,
+    // each when its events take it.
+    void HandleOutsideCall();
+    // The form's timer is due: the form hears the timer event (27) when
+    // its events take it.
+    void RunTimerEvent();
     // A move of the pointer (window coordinates) with the button down or
     // up: extends a selection being dragged, or ends the drag.
     bool HandleDrag(Point point, bool buttonDown);
@@ -352,6 +365,8 @@ public:
     bool CheckMandatoryFields();
     // A mandatory field's message (without showing it).
     static std::string MandatoryMessage(const unsigned char* fieldName, const unsigned char* tableName);
+    // The same for a field of a subtable (a subrecord's field).
+    static std::string MandatorySubtableMessage(const unsigned char* fieldName, const unsigned char* subtableName);
     // The refusal of a typed character Mac text cannot hold.
     static std::string UnstorableCharacterMessage(const std::u16string& character);
 

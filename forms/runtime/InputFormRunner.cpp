@@ -139,15 +139,11 @@ void RunEntryEvents(saisierec& entry, VFormWindow& window)
             if (!entry.HandleInputFormEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
-        if (!entry.EndRequested() && called) {
-            entry.RunFormMethod(kFormEventOutsideCall, 0, 0);
-            entry.SetActionStatesStale();
-        }
+        if (!entry.EndRequested() && called)
+            entry.HandleOutsideCall();
         // The form's timer, and a page its methods asked for.
-        if (!entry.EndRequested() && displayed && entry.TakeTimer(TbTickCount())) {
-            entry.RunFormMethod(kFormEventTimer, 0, 0);
-            entry.SetActionStatesStale();
-        }
+        if (!entry.EndRequested() && displayed && entry.TakeTimer(TbTickCount()))
+            entry.RunTimerEvent();
         if (!entry.EndRequested())
             (void)entry.ShowRequestedPage();   // a page out of range is not shown
         // The focus a method asked for, or the upkeep of the current one.
@@ -329,6 +325,15 @@ saisierec* CurrentInputContextOf(int16_t process)
     return nullptr;
 }
 
+saisierec* InputContextOfWindow(WindowPtr window)
+{
+    const int16_t process = CurrentProcessNumber();
+    for (auto it = sRunning.rbegin(); it != sRunning.rend(); ++it)
+        if (it->process == process && it->entry != nullptr && window != nullptr && it->entry->HostWindow() == window)
+            return it->entry;
+    return nullptr;
+}
+
 VFormContext* GetEntryContextForCommand(VFormContext* context)
 {
     return context != nullptr ? context : CurrentInputContext();
@@ -336,8 +341,10 @@ VFormContext* GetEntryContextForCommand(VFormContext* context)
 
 int32_t GetEventWaitTicks(const VFormContext& form)
 {
-    // A timer below 0 is stored as none (VFormContext::SetTimer).
+    // A timer of -1 fires at every idle tick: the loops do not wait.
     const int32_t interval = form.TimerInterval();
+    if (interval == -1)
+        return 0;
     return interval >= 1 && interval <= kShortestWait ? interval : kShortestWait + 1;
 }
 

@@ -131,6 +131,9 @@ private:
 };
 // The current input context of the process, null when it shows none.
 saisierec* CurrentInputContextOf(int16_t process);
+// The running input context of the calling process that shows the window
+// (the innermost when several do); null when none.
+saisierec* InputContextOfWindow(WindowPtr window);
 // Clears in the 32-byte table set every table of the other set.
 void RemoveTablesFromSet(uint8_t target[32], const uint8_t tables[32]);
 // The form context a command acts on: the method's own when it runs in

@@ -23,6 +23,7 @@
 
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+#include "db/UserSets.h"
 
 #include "structure/OpenStructure.h"
 
@@ -313,6 +314,28 @@ bool ClickOutsideRows(ListRun& run, Point local, const TbEventRecord& event)
     return true;
 }
 
+// What a click on a row may change of the list's highlight: its current
+// row and the table's highlighted records.
+struct RowSelectionMark {
+    int32_t currentRow = -1;
+    std::vector<int32_t> highlighted;
+    bool operator!=(const RowSelectionMark& other) const
+    {
+        return currentRow != other.currentRow || highlighted != other.highlighted;
+    }
+};
+
+RowSelectionMark MarkOfSelection(const VFormListContext& list)
+{
+    RowSelectionMark mark;
+    mark.currentRow = list.CurrentRow();
+    if (const TableState* state = GetTableState(list.TableNumber()); state != nullptr && state->userSet)
+        for (int32_t record = state->userSet->NextMember(0, true); record >= 0;
+             record = state->userSet->NextMember(record + 1, true))
+            mark.highlighted.push_back(record);
+    return mark;
+}
+
 void HandleMouseDown(ListRun& run, const TbEventRecord& event)
 {
     WindowPtr window = nullptr;
@@ -381,7 +404,11 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     run.lastClickWhen = event.when;
     const bool plain = (event.modifiers & (kTbCommandKeyModifier | kTbShiftKeyModifier)) == 0;
     if (doubleClick) {
-        OpenRow(run, row);
+        // The form hears the double click on the row first (as a click
+        // when it takes clicks only); the row's record opens after.
+        (void)run.input->Executor().ExecuteFormEvent(kFormEventDoubleClick, 0, nullptr, nullptr, true);   // a notice
+        if (!run.ended && !run.input->EndRequested())
+            OpenRow(run, row);
     } else if (plain && row == list.CurrentRow() && list.CellAt(local, row) != nullptr) {
         // A click on a cell of the current row types into it once it
         // cannot become a double click.
@@ -390,8 +417,13 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
         run.deferredWhere = local;
         run.deferredWhen = event.when;
     } else {
+        const RowSelectionMark before = MarkOfSelection(list);
         list.ClickRow(row, (event.modifiers & kTbCommandKeyModifier) != 0,
             (event.modifiers & kTbShiftKeyModifier) != 0);
+        // The form hears that the highlight changed, then, always, the click.
+        if (MarkOfSelection(list) != before)
+            (void)run.input->Executor().ExecuteFormEvent(kFormEventSelectionChange, 0, nullptr, nullptr, true);
+        (void)run.input->Executor().ExecuteFormEvent(kFormEventClick, 0, nullptr, nullptr, true);   // notices
     }
 }
 
@@ -582,9 +614,9 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         }
         // Another process called this one's forms, and the form's timer.
         if (TakeOutsideCall())
-            list->RunFormMethod(kFormEventOutsideCall, 0, 0);
+            input->HandleOutsideCall();
         if (list->TakeTimer(TbTickCount()))
-            list->RunFormMethod(kFormEventTimer, 0, 0);
+            input->RunTimerEvent();
         if (run.ended)
             break;   // the method ended the list
         // A drop a drag left runs before the next event.
@@ -604,6 +636,10 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
                 break;
             case kTbWheelEvent:
                 (void)HandleWheel(run, event);   // a turn away from the list does nothing
+                break;
+            case kTbActivateEvent:
+                // The form hears its window's activation.
+                (void)input->HandleInputFormEvent(event);   // the activation is no one's alone
                 break;
             case kTbUpdateEvent:
                 if (TbWindowFromNumber(event.message) == window->Window()) {

@@ -175,6 +175,8 @@ int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32
     *accepted = false;
     if (record != nullptr)
         *record = -1;
+    // The form the entry is opened from hears when it is back in control.
+    saisierec* parent = CurrentInputContext();
     int16_t error = 0;
     if (request.subtableField != 0) {
         error = RunSubrecordForm(request.table, request.subtableField, nullptr, request.newRecord, accepted,
@@ -193,6 +195,8 @@ int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32
             *record = state->recordNumber;
     }
     EndNestedEntry(request);
+    if (parent != nullptr && parent == CurrentInputContext())
+        (void)parent->Executor().ExecuteFormEvent(kFormEventCloseDetail, 0, nullptr, nullptr, true);   // a notice
     return error;
 }
 

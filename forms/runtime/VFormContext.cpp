@@ -51,6 +51,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -349,18 +350,24 @@ bool VFormContext::LoadForm(int16_t position)
     const VFormList* list = table != nullptr ? table->Forms() : nullptr;
     if (list == nullptr || position < 1 || position > list->CountForms())
         return false;
+    // The entry is read whole before the form loads: the load may wait on
+    // the server, and another process may read the table's form list anew
+    // meanwhile, which replaces the list.
     const int16_t formId = list->FormId(position);
+    const int16_t methodId = list->FormCodeId(position);
+    const int16_t menuBar = list->FormMenuBar(position);
     unsigned char name[32] = {};
     list->FormName(position, name);
+    // A subtable's definition names no method of its own.
+    const int16_t tableMethodId = fSubtableField == 0 ? table->CodeId() : int16_t(0);
     if (LoadFormResource(formId, nullptr, /*resolveInheritance=*/true, name) != 0)
         return false;
     std::memcpy(fFormName, name, sizeof fFormName);
     if (!TakeFormRecord(TakeLastLoadedForm(), formId))
         return false;
-    SetFormMethodId(list->FormCodeId(position));
-    fMenuBar = list->FormMenuBar(position);
-    // A subtable's definition names no method of its own.
-    fTableMethodId = fSubtableField == 0 ? table->CodeId() : int16_t(0);
+    SetFormMethodId(methodId);
+    fMenuBar = menuBar;
+    fTableMethodId = tableMethodId;
     return true;
 }
 
@@ -526,13 +533,18 @@ int16_t VFormContext::SetPage(int32_t page)
 
 void VFormContext::SetTimer(int32_t interval, uint32_t start)
 {
-    fTimerInterval = std::max<int32_t>(interval, 0);
+    fTimerInterval = interval;
     fTimerStart = start;
 }
 
 bool VFormContext::TakeTimer(uint32_t now)
 {
-    if (fTimerInterval <= 0 || now - fTimerStart < uint32_t(fTimerInterval))
+    if (fTimerInterval == 0)
+        return false;
+    // The distance either way: a tick count that went back (a clock set
+    // back, a start given ahead) does not stop the timer.
+    const int64_t passed = std::llabs(int64_t(now) - int64_t(fTimerStart));
+    if (fTimerInterval > 0 && passed <= fTimerInterval)
         return false;
     fTimerStart = now;
     return true;

@@ -389,9 +389,10 @@ public:
     static void StopBroadcast();
 
     // --- what the form's methods set ---
-    // The form method takes the timer event every interval ticks (0: no
-    // timer), counted from start. TakeTimer answers true once an interval
-    // has passed, and counts the next one from now.
+    // The form takes the timer event once more than interval ticks have
+    // passed since the last one (0: no timer; -1, or any interval below 0:
+    // at every idle tick), counted from start. TakeTimer answers true when
+    // the event is due, and counts the next one from now.
     void SetTimer(int32_t interval, uint32_t start);
     bool TakeTimer(uint32_t now);
     int32_t TimerInterval() const { return fTimerInterval; }

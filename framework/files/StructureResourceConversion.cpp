@@ -355,11 +355,21 @@ void ConvertForm(Layout& l)
     // The window size settings that may follow the pages: the tag's four
     // characters, then words at 0, 2, 6 and 10 to 16 among bytes and a
     // Pascal name.
-    if (pos < 0 || !l.Fits(pos, 4) || std::memcmp(l.At(pos), "FSET", 4) != 0)
+    if (pos < 0 || !l.Fits(pos, 4))
         return;
-    const int64_t block = pos + 4;
-    for (const int64_t at : {0, 2, 6, 10, 12, 14, 16})
-        if (!l.I16(block + at))
+    if (std::memcmp(l.At(pos), "FSET", 4) == 0) {
+        const int64_t block = pos + 4;
+        for (const int64_t at : {0, 2, 6, 10, 12, 14, 16})
+            if (!l.I16(block + at))
+                return;
+        // The size block is 50 bytes.
+        pos = block + 50;
+    }
+    // The form method's events that may follow: the tag, then four words.
+    if (!l.Fits(pos, 4) || std::memcmp(l.At(pos), "FEVT", 4) != 0)
+        return;
+    for (int64_t at = 0; at < 8; at += 2)
+        if (!l.I16(pos + 4 + at))
             return;
 }
 

@@ -125,7 +125,7 @@ void CmdCurrentPage(CommandFrame* frame)
 void CmdSetFormTimer(CommandFrame* frame)
 {
     if (void* form = CallForm(frame))
-        sDelegate->SetTimer(form, std::max<int32_t>(GetArgLong(frame, 1), 0));
+        sDelegate->SetTimer(form, GetArgLong(frame, 1));   // -1: at every idle tick
 }
 
 void CmdSetFormCharacter(CommandFrame* frame)

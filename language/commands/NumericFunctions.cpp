@@ -110,22 +110,23 @@ bool ExactTextParts(double value, double* whole, double* fraction)
 
 double TruncateByText(double value)
 {
-    double whole = 0.0;
-    double fraction = 0.0;
-    // The text of a zero has no sign; that of a negative fraction keeps it.
-    if (ExactTextParts(value, &whole, &fraction))
-        return value == 0.0 ? 0.0 : whole;
     // Below 0.9 the fraction's digits cannot carry into the whole part,
     // neither by the text's rounding to 19 digits nor by its noise rounding
     // (which carries only over nines from the separator on): the text's
     // whole part is the number's. This also holds for a number too small
     // for positional digits, whose text has an exponent that cutting at the
-    // separator would read as a whole part.
+    // separator would read as a whole part. Looked at first, as it is the
+    // cheaper test: an exact text gives the same whole part.
+    // The text of a zero has no sign; that of a negative fraction keeps it.
     if (std::fabs(value) < kWholeDigitsExact) {
         const double w = std::trunc(value);
         if (std::fabs(value - w) < kNoCarryFraction)
             return value == 0.0 ? 0.0 : w;
     }
+    double whole = 0.0;
+    double fraction = 0.0;
+    if (ExactTextParts(value, &whole, &fraction))
+        return value == 0.0 ? 0.0 : whole;
     return TruncateThroughText(value);
 }
 
@@ -212,13 +213,31 @@ double DecimalPartOfReal(double value)
     return value < kTextDecimalLimit ? DecimalPartByText(value) : DecimalPartOfLarge(value);
 }
 
+// TbRoundReal to the nearest, which leaves a whole number as it is: told
+// first, as the numbers a remainder is asked of mostly are.
+inline double RoundedToWhole(double x)
+{
+    return std::trunc(x) == x ? x : TbRoundReal(x);
+}
+
 // The remainder of two numbers that are no longints, with the sign of the
 // dividend (the rounding direction set to the nearest first).
 double ModuloOfReals(double x, double y)
 {
     TbSetRoundingDirection(kTbRoundToNearest);
-    const double dividend = TbRoundReal(x);
-    const double divisor = TbRoundReal(y);
+    // Whole numbers below 2^53 whose quotient is below 10^13 with a
+    // fraction below 0.9 (the commonest case): the quotient's whole part
+    // is then what TruncateByText answers for it, taken at once.
+    constexpr double kWholeLimit = 9007199254740992.0;
+    if (std::trunc(x) == x && std::trunc(y) == y && std::fabs(x) < kWholeLimit && std::fabs(y) < kWholeLimit
+        && y != 0.0) {
+        const double q = x / y;
+        const double w = std::trunc(q);
+        if (std::fabs(q) < kWholeDigitsExact && std::fabs(q - w) < kNoCarryFraction)
+            return x - (q == 0.0 ? 0.0 : w) * y;
+    }
+    const double dividend = RoundedToWhole(x);
+    const double divisor = RoundedToWhole(y);
     double remainder = 0.0;
     if (divisor != 0.0 && RealIsFinite(dividend) && RealIsFinite(divisor)) {
         const double q = dividend / divisor;

@@ -3,6 +3,7 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/DataSessionCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
 #include "language/runtime/CodeBlock.h"
@@ -117,10 +118,20 @@ bool FormulaArgumentsOf(const CommandFrame* frame, int16_t* table, Handle* code,
     return *code != nullptr;
 }
 
-int16_t DefaultTable()
+// The table of the running method (a table's or a form's), 0 for none.
+int16_t MethodTable()
 {
     const MethodFrame* method = CurrentMethodFrame;
     return method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(0);
+}
+
+// The table a command that names none acts on: the process's default
+// table. A process that set none keeps the running method's table, as the
+// methods written before the default table was kept expect.
+int16_t DefaultTable()
+{
+    const int16_t table = ProcessDefaultTable();
+    return table > 0 ? table : MethodTable();
 }
 
 // The record numbers of the selection, in order.
@@ -474,7 +485,9 @@ void CmdSelectByCriteria(CommandFrame* frame)
 {
     const bool withinSelection = frame->commandNumber == kCommandQueryCriteriaInSelection;
     uint8_t conjunction = kConjunctionAnd;
-    int16_t table = DefaultTable();
+    // The table named, else the field's (a criterion is of its field's
+    // table whatever the default table), else the default table.
+    int16_t table = 0;
     int16_t item = 1;
     int32_t code = 0;
     if (OperatorArgument(frame, 1, &code) && ConjunctionOfOperator(code, &conjunction)) {
@@ -529,6 +542,8 @@ void CmdSelectByCriteria(CommandFrame* frame)
     }
     if (LastLanguageError != 0)
         return;
+    if (table == 0)
+        table = DefaultTable();
     if (table == 0 || GetTableState(table) == nullptr) {
         RaiseCommandError(kErrNoTable);
         return;

@@ -11,6 +11,8 @@
 
 #include "app/process/LocalSemaphores.h"
 
+#include "net/ServerProgress.h"
+
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
 
@@ -119,7 +121,12 @@ void CmdRequestText(CommandFrame* frame)
     const std::string ok = OptionalTitle(frame, 3);
     const std::string cancel = OptionalTitle(frame, 4);
     std::string answer = Text(preset);
+    // A stop the user asked for before (a progress's Stop) does not end the
+    // request, and comes back after it.
+    const bool interrupted = ServerStopFlag();
+    SetServerStopFlag(false);
     const bool accepted = sDialogs->RequestText(Text(message), &answer, ok, cancel);
+    SetServerStopFlag(interrupted);
     if (!accepted || answer.size() > size_t(kRequestTextLimit))
         answer = accepted ? answer.substr(0, kRequestTextLimit) : std::string();
     SetOKStatus(accepted ? 1 : 0);

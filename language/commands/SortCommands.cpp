@@ -3,6 +3,7 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/DataSessionCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
@@ -42,10 +43,20 @@ std::pair<int16_t, int16_t> PendingKey(int16_t table)
     return {CurrentDatabaseProcess().process, table};
 }
 
-int16_t DefaultTable()
+// The table of the running method (a table's or a form's), 0 for none.
+int16_t MethodTable()
 {
     const MethodFrame* method = CurrentMethodFrame;
     return method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(0);
+}
+
+// The table a command that names none acts on: the process's default
+// table. A process that set none keeps the running method's table, as the
+// methods written before the default table was kept expect.
+int16_t DefaultTable()
+{
+    const int16_t table = ProcessDefaultTable();
+    return table > 0 ? table : MethodTable();
 }
 
 // Text, picture, subtable and BLOB fields are no sort keys.
@@ -66,7 +77,7 @@ void StartSortLines(int16_t table)
 
 // The sort routine's formula evaluation: the formula against the table's
 // current record (loaded by the sort), its value in the sort's form.
-int16_t EvaluateSortFormula(Handle formula, int16_t table, SortValue* out, void*)
+int16_t EvaluateSortFormula(Handle formula, int16_t table, SortValue* out)
 {
     MethodFrame* frame = CurrentMethodFrame;
     const Handle statement = frame != nullptr ? frame->currentStatement : nullptr;
@@ -122,11 +133,23 @@ int16_t EvaluateSortFormula(Handle formula, int16_t table, SortValue* out, void*
     return err;
 }
 
-void DisposeSortFormula(Handle formula, void*)
-{
-    if (formula != nullptr)
-        TbDisposeHandle(formula);
-}
+// The sort routine's formulas are the language's code blocks, evaluated
+// in the running method's frame; the loads of a sort leave the table's
+// read-only mode to the sort.
+class LanguageSortFormulas final : public SortFormulaDelegate {
+public:
+    int16_t EvaluateFormula(Handle formula, int16_t table, SortValue* out) override
+    {
+        return EvaluateSortFormula(formula, table, out);
+    }
+    void DisposeFormula(Handle formula) override
+    {
+        if (formula != nullptr)
+            TbDisposeHandle(formula);
+    }
+    bool KeepReadOnlyDuringSort() override { return false; }
+};
+LanguageSortFormulas sSortFormulas;
 
 } // namespace
 
@@ -255,7 +278,7 @@ void CmdSortByFormula(CommandFrame* frame)
             FieldReference reference;
             if (token[0] == TokField && FieldReferenceFromToken(token, &reference) && reference.field > 0
                 && reference.depth == 0) {
-                const int16_t fieldTable = reference.table > 0 ? reference.table : DefaultTable();
+                const int16_t fieldTable = reference.table > 0 ? reference.table : MethodTable();
                 if (!IsSortKeyType(FieldTypeOf(fieldTable, reference.field))) {
                     RaiseCommandError(kErrNotASortKey);
                     break;
@@ -285,14 +308,11 @@ void RegisterSortCommands()
     RegisterCommand(kCommandSortByIndex, CmdSortByIndexedField);
     RegisterCommand(kCommandSortByFormula, CmdSortByFormula);
     RegisterCommand(kCommandCheckSortFormula, CmdSortByFormula);
-    OrderByHooks hooks;
-    hooks.evaluateFormula = EvaluateSortFormula;
-    hooks.disposeFormula = DisposeSortFormula;
-    SetOrderByHooks(hooks);
+    SetSortFormulaDelegate(sSortFormulas);
 }
 
 void StopSortCommands()
 {
-    SetOrderByHooks({});
+    ResetSortFormulaDelegate();
     sPendingSorts.clear();
 }

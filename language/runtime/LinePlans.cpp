@@ -19,7 +19,12 @@
 // then stored as AssignToVariable stores it. An assignment that appends a
 // text to the same text variable appends in place, to the variable's own
 // block, with the same characters, the same cut at the operators' longest
-// text and the same change count as the copy would give.
+// text and the same change count as the copy would give. A Real line
+// without parentheses runs from its operands alone, a call of a
+// registered function among them with its arguments' operands
+// (RealCall); in a loop's turns such a line, or a Real element line, runs
+// straight from the records it resolved under the epoch, and a loop whose
+// body is all such lines (or empty) turns in a loop of its own.
 #include "language/runtime/LinePlans.h"
 
 #include "language/runtime/CellReset.h"
@@ -118,12 +123,25 @@ struct Step {
 
 // One operand of a Real expression without parentheses: a constant or a
 // variable step's record, combined into the result by op.
+struct RealCall;
 struct RealOperand {
     double constant = 0;
     Step* variable = nullptr;
     int16_t parameter = -1;   // $n, read from the call's parameters
     uint8_t op = kOpMultiply;
     bool negate = false;
+    const RealCall* call = nullptr;   // a registered function's call (realCallOperands only)
+};
+
+// A call of a registered Real function whose arguments are each operands
+// without parentheses or calls, as one operand of realCallOperands: its
+// function found as the line was decoded (a registration forgets every
+// decoded line).
+struct RealCall {
+    RealFunction function = nullptr;
+    int16_t command = 0;
+    int16_t argumentCount = 0;
+    std::vector<RealOperand> arguments[kMaxRealFunctionArguments];
 };
 
 // What a call line's run uses of its decoded form once the arguments are
@@ -203,11 +221,20 @@ struct LinePlan {
     // and the epoch of that check.
     Handle elementRecord = nullptr;
     uint64_t elementEpoch = 0;
+    // The array's block, its size, and the epoch it was found under.
+    Handle elementBlock = nullptr;
+    int64_t elementBlockBytes = 0;
+    uint64_t elementBlockEpoch = 0;
     // The Real steps of the value and of the index as operands, when they
     // hold no parentheses (else empty).
     std::vector<RealOperand> realOperands;
     int32_t realOperandCount = 0;  // realOperands' size
     std::vector<RealOperand> realIndexOperands;
+    // The Real steps of the value as operands of which some are calls of
+    // registered functions (RealCall), when they hold no other
+    // parentheses and realOperands is empty; the calls they point to.
+    std::vector<RealOperand> realCallOperands;
+    std::vector<std::unique_ptr<RealCall>> realCalls;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -554,6 +581,92 @@ void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
     }
 }
 
+// One operand of a flat list from a step (a variable, a Real constant or
+// a parameter); false for any other step.
+bool FlatOperand(Step* step, RealOperand* operand)
+{
+    operand->op = step->op;
+    operand->negate = step->negate;
+    if (step->kind == StepKind::Variable) {
+        operand->variable = step;
+    } else if (step->kind == StepKind::Constant && step->constant.bytes[kCellTypeOffset] == kCellReal) {
+        std::memcpy(&operand->constant, step->constant.bytes + kCellValueOffset, sizeof operand->constant);
+    } else if (step->kind == StepKind::Parameter && step->parameter >= 0) {
+        operand->parameter = step->parameter;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The steps as operands, as FlatOperands makes them, where an operand may
+// also be a call of a registered function whose arguments are such
+// operands themselves: operands stays empty when some other step is there
+// (parentheses, a call inside a call, an argument that is empty or whose
+// first operand has an operator before it) or no call is. EvaluateReals
+// gives up on each of these, or computes what EvaluateRealOperands
+// computes from the operands: the same reads, calls and operations in the
+// same order.
+void FlatCallOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands,
+    std::vector<std::unique_ptr<RealCall>>* calls)
+{
+    operands->clear();
+    calls->clear();
+    const size_t count = steps->size();
+    size_t i = 0;
+    while (i < count) {
+        Step& step = (*steps)[i];
+        RealOperand operand;
+        if (step.kind != StepKind::CallOpen) {
+            if (!FlatOperand(&step, &operand))
+                break;
+            operands->push_back(operand);
+            ++i;
+            continue;
+        }
+        // The call's arguments, each up to its CallNext or CallClose.
+        auto call = std::make_unique<RealCall>();
+        size_t at = i + 1;
+        bool closed = false;
+        while (!closed && call->argumentCount < kMaxRealFunctionArguments) {
+            std::vector<RealOperand>& argument = call->arguments[call->argumentCount];
+            RealOperand value;
+            while (at < count && FlatOperand(&(*steps)[at], &value)) {
+                argument.push_back(value);
+                value = RealOperand{};
+                ++at;
+            }
+            if (at == count || argument.empty() || argument.front().op != kOpMultiply)
+                break;
+            const StepKind end = (*steps)[at].kind;
+            if (end != StepKind::CallNext && end != StepKind::CallClose)
+                break;
+            ++call->argumentCount;
+            closed = end == StepKind::CallClose;
+            ++at;
+        }
+        if (!closed)
+            break;
+        const Step& close = (*steps)[at - 1];
+        const RegisteredFunction* function = FunctionOf(close.parameter);
+        if (function == nullptr || call->argumentCount != close.argumentCount
+            || call->argumentCount != function->argumentCount)
+            break;
+        call->function = function->function;
+        call->command = close.parameter;
+        operand.op = close.op;
+        operand.negate = close.negate;
+        operand.call = call.get();
+        calls->push_back(std::move(call));
+        operands->push_back(operand);
+        i = at;
+    }
+    if (i != count || calls->empty() || operands->front().op != kOpMultiply) {
+        operands->clear();
+        calls->clear();
+    }
+}
+
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
@@ -573,9 +686,14 @@ void Decode(Handle code, LinePlan* plan)
     plan->realParameter = false;
     plan->elementRecord = nullptr;
     plan->elementEpoch = 0;
+    plan->elementBlock = nullptr;
+    plan->elementBlockBytes = 0;
+    plan->elementBlockEpoch = 0;
     plan->realOperands.clear();
     plan->realOperandCount = 0;
     plan->realIndexOperands.clear();
+    plan->realCallOperands.clear();
+    plan->realCalls.clear();
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
     int16_t position = 0;
@@ -640,6 +758,8 @@ void Decode(Handle code, LinePlan* plan)
     if (plan->reals || plan->realElement) {
         FlatOperands(&plan->steps, &plan->realOperands);
         FlatOperands(&plan->indexSteps, &plan->realIndexOperands);
+        if (plan->realOperands.empty())
+            FlatCallOperands(&plan->steps, &plan->realCallOperands, &plan->realCalls);
     } else if (plan->toParameter && !plan->call) {
         FlatOperands(&plan->steps, &plan->realOperands);
         bool parametersOnly = !plan->realOperands.empty();
@@ -842,8 +962,10 @@ public:
 private:
     // Each open function holds fewer than kMaxRealFunctionArguments
     // arguments, at most kMaxPlanDepth of them open.
-    double fValues[kMaxPlanDepth * kMaxRealFunctionArguments] = {};
-    int32_t fStarts[kMaxPlanDepth] = {};
+    // Written before they are read: left unset, as a run opens one set of
+    // these per line it runs.
+    double fValues[kMaxPlanDepth * kMaxRealFunctionArguments];
+    int32_t fStarts[kMaxPlanDepth];
     int32_t fOpen = 0;
     int32_t fCount = 0;
 };
@@ -1136,6 +1258,7 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
 // EvaluateReals for operands without parentheses: the same operations in
 // the same order. A parameter gives up (EvaluateParameterOperands reads
 // them).
+bool CallRealFunction(CurrentSets* sets, const RealCall& call, double* result);
 bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value)
 {
     double result = 0;
@@ -1144,6 +1267,9 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
         double number = operand.constant;
         if (operand.parameter >= 0) {
             return false;
+        } else if (operand.call != nullptr) {
+            if (!CallRealFunction(sets, *operand.call, &number))
+                return false;
         } else if (Step* step = operand.variable) {
             Handle record = EpochResolved(&step->slot);
             if (record == nullptr)
@@ -1163,6 +1289,19 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
     }
     *value = result;
     return !first;
+}
+
+// The function's result on its arguments' values, computed left to right
+// as EvaluateReals computes them; false when an argument or the function
+// gives up.
+bool CallRealFunction(CurrentSets* sets, const RealCall& call, double* result)
+{
+    double values[kMaxRealFunctionArguments];
+    for (int16_t i = 0; i < call.argumentCount; ++i) {
+        if (!EvaluateRealOperands(sets, call.arguments[i], &values[i]))
+            return false;
+    }
+    return call.function(call.command, values, call.argumentCount, result);
 }
 
 // A Real operand of a parameter form: its constant, or the Real its
@@ -1255,6 +1394,12 @@ bool EvaluateRealSteps(CurrentSets* sets, std::vector<Step>& steps, const std::v
     return EvaluateReals(sets, steps, value);
 }
 
+// The operands a Real form's value is computed from, when it has them.
+const std::vector<RealOperand>& ValueOperands(const LinePlan* plan)
+{
+    return plan->realOperands.empty() ? plan->realCallOperands : plan->realOperands;
+}
+
 // target := Reals, into a target that holds a Real and has no fixed type:
 // the store StoreInRecord makes of a Real forced over a Real (the counter
 // moves, the value is written in place). False, nothing changed, when it
@@ -1267,7 +1412,7 @@ bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
     if (!RecordReal(record, &current) || (flags & kVariableFixedTypeFlag) != 0)
         return false;
     double value = 0;
-    if (!EvaluateRealSteps(sets, plan->steps, plan->realOperands, &value))
+    if (!EvaluateRealSteps(sets, plan->steps, ValueOperands(plan), &value))
         return false;
     ++sRuns;
     NoteVariableTarget(plan->targetKind);
@@ -1293,7 +1438,7 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
     double indexValue = 0;
     double value = 0;
     if (!EvaluateRealSteps(sets, plan->indexSteps, plan->realIndexOperands, &indexValue)
-        || !EvaluateRealSteps(sets, plan->steps, plan->realOperands, &value))
+        || !EvaluateRealSteps(sets, plan->steps, ValueOperands(plan), &value))
         return false;
     Handle record = EpochResolved(&plan->target);
     if (record == nullptr)
@@ -1321,8 +1466,15 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
     // A Real index as ValueToLong takes it: a whole number as it is.
     const int32_t whole = indexValue >= 0 && indexValue <= 2147483647.0 ? int32_t(indexValue) : -1;
     const int32_t index = double(whole) == indexValue ? whole : RealToLong(indexValue);
-    if (block == nullptr || *block == nullptr || index < 0 || index > last
-        || (int64_t(index) + 1) * int64_t(sizeof(double)) > int64_t(TbGetHandleSize(block)))
+    if (block == nullptr || *block == nullptr || index < 0 || index > last)
+        return false;
+    if (plan->elementBlock != block || plan->elementBlockEpoch != StatementEpoch) {
+        // Nothing that runs while the epoch holds resizes the block.
+        plan->elementBlock = block;
+        plan->elementBlockBytes = TbGetHandleSize(block);
+        plan->elementBlockEpoch = StatementEpoch;
+    }
+    if ((int64_t(index) + 1) * int64_t(sizeof(double)) > plan->elementBlockBytes)
         return false;
     ++sRuns;
     NoteElementTarget(plan->targetKind, index);
@@ -1890,6 +2042,109 @@ namespace {
     return true;
 }
 
+// Real operands without parentheses (some of them calls of registered
+// functions, whose arguments are such operands without calls), each read
+// by ReadResolvedReal: what EvaluateRealOperands computes from them, in
+// the same order; false when an operand is not resolved so, or the
+// operations or a function give up.
+[[gnu::always_inline]] inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOperand* end,
+    uint64_t epoch, double* value);
+[[gnu::always_inline]] inline bool ReadResolvedTerm(const RealOperand& operand, uint64_t epoch, double* number)
+{
+    const RealCall* call = operand.call;
+    if (call == nullptr)
+        return ReadResolvedReal(operand, epoch, number);
+    double values[kMaxRealFunctionArguments];
+    for (int16_t i = 0; i < call->argumentCount; ++i) {
+        const std::vector<RealOperand>& argument = call->arguments[i];
+        const RealOperand* first = argument.data();
+        const RealOperand* const end = first + argument.size();
+        if (first == end || !ReadResolvedReal(*first, epoch, &values[i]))
+            return false;
+        for (++first; first != end; ++first) {
+            double number = 0;
+            if (!ReadResolvedReal(*first, epoch, &number) || !CombineReals(first->op, &values[i], number))
+                return false;
+        }
+    }
+    double result = 0;
+    if (!call->function(call->command, values, call->argumentCount, &result))
+        return false;
+    *number = operand.negate ? -result : result;
+    return true;
+}
+inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOperand* end, uint64_t epoch,
+    double* value)
+{
+    double result = 0;
+    if (operand == end || !ReadResolvedTerm(*operand, epoch, &result))
+        return false;
+    for (++operand; operand != end; ++operand) {
+        double number = 0;
+        if (!ReadResolvedTerm(*operand, epoch, &number) || !CombineReals(operand->op, &result, number))
+            return false;
+    }
+    *value = result;
+    return true;
+}
+
+// RunRealElementAssignment for a line whose index and value are Real
+// operands without parentheses (the value's may be calls of registered
+// functions) and whose target and variables were all resolved under the
+// current epoch, its array's record and block checked under it: the same
+// reads, calls and store, straight from the records. False, nothing
+// changed, when anything is otherwise (the caller then runs the line
+// through RunCheckedRealLine, which decides). variables is the running
+// process's.
+[[gnu::always_inline]] inline bool RunResolvedRealElement(LinePlan* plan, ProcessVariables* variables)
+{
+    const uint64_t epoch = StatementEpoch;
+    const std::vector<RealOperand>& indexOperands = plan->realIndexOperands;
+    const std::vector<RealOperand>& valueOperands = ValueOperands(plan);
+    Handle record = plan->target.record;
+    if (plan->target.epoch != epoch || record == nullptr || plan->elementRecord != record
+        || plan->elementEpoch != epoch || plan->elementBlockEpoch != epoch)
+        return false;
+    double indexValue = 0;
+    double value = 0;
+    if (!EvaluateResolvedOperands(indexOperands.data(), indexOperands.data() + indexOperands.size(), epoch,
+            &indexValue)
+        || !EvaluateResolvedOperands(valueOperands.data(), valueOperands.data() + valueOperands.size(), epoch,
+            &value))
+        return false;
+    const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
+    if (cell[kCellTypeOffset] != kCellRealArray)
+        return false;
+    Handle block;
+    std::memcpy(&block, cell + kCellArrayBlockOffset, sizeof block);
+    int32_t last;
+    std::memcpy(&last, cell + kCellArrayLastOffset, sizeof last);
+    const int32_t whole = indexValue >= 0 && indexValue <= 2147483647.0 ? int32_t(indexValue) : -1;
+    const int32_t index = double(whole) == indexValue ? whole : RealToLong(indexValue);
+    // The block's size as RunRealElementAssignment found it under this
+    // epoch, while the record holds the same block.
+    if (block == nullptr || block != plan->elementBlock || *block == nullptr || index < 0 || index > last
+        || (int64_t(index) + 1) * int64_t(sizeof(double)) > plan->elementBlockBytes)
+        return false;
+    ++sRuns;
+    NoteElementTarget(plan->targetKind, index);
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    variables->currentIndex = index;
+    variables->currentElement = -1;
+    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+    if (plan->targetKind != kLocalVariable) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+        int32_t counter;
+        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+        ++counter;
+        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    }
+    return true;
+}
+
 } // namespace
 
 bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets)
@@ -1981,6 +2236,9 @@ struct PreparedLine {
     uint8_t kind = 0;
     int32_t count = 0;
     PreparedTerm terms[kMostPreparedTerms];
+    // A Real element line, run by RunResolvedRealElement (which checks
+    // what it reads each time) in place of the terms.
+    LinePlan* element = nullptr;
 };
 
 bool HoldsPlainReal(Handle record, bool target)
@@ -1996,8 +2254,13 @@ bool HoldsPlainReal(Handle record, bool target)
 
 // The line as RunResolvedRealAssignment would run it from its records now;
 // false when it would not.
-bool PrepareLine(const LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
+bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
 {
+    prepared->element = nullptr;
+    if (plan->realElement) {
+        prepared->element = plan;
+        return true;
+    }
     const int32_t count = plan->realOperandCount;
     if (!plan->reals || count < 1 || count > kMostPreparedTerms || plan->target.epoch != epoch
         || !HoldsPlainReal(plan->target.record, /*target=*/true))
@@ -2058,6 +2321,179 @@ bool PrepareLine(const LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     return true;
 }
 
+// The loop's step and test, as the statement loop makes them for a Real
+// loop variable: false, nothing changed, when the variable holds no Real;
+// again tells whether the loop goes on.
+[[gnu::always_inline]] inline bool StepRealLoop(Handle variable, ProcessVariables* variables, double step,
+    double endValue, double tolerance, bool* again)
+{
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*variable);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+        return false;
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+    double current;
+    std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+    current += step;
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+    *again = step >= 0 ? current <= endValue + tolerance : current >= endValue - tolerance;
+    return true;
+}
+
+// The turns of a loop whose body is empty: RunRealLoopTurns' turns for its
+// end line alone, kept apart so that the turn's words stay at hand.
+[[gnu::noinline]] RealTurnsStop RunEmptyLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
+{
+    const uint64_t epoch = StatementEpoch;
+    ProcessVariables* const variables = loop.sets->Variables();
+    const int16_t end = loop.end;
+    const Handle variable = loop.variable;
+    const double step = loop.step;
+    const double endValue = loop.endValue;
+    const double tolerance = loop.tolerance;
+    for (;;) {
+        SchedulerCheckTimeSlice();
+        EditRequestFlag = 0;
+        *currentLine = end;
+        const ProcessLanguageState* state = CurrentProcessState();
+        if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0)
+            return RealTurnsStop::LineLeft;
+        bool again = false;
+        if (!StepRealLoop(variable, variables, step, endValue, tolerance, &again))
+            return RealTurnsStop::LineLeft;
+        if (!again) {
+            *currentLine = int16_t(end + 1);
+            return RealTurnsStop::LoopEnded;
+        }
+        // A loop end runs no interrupt check of its own: a stop request
+        // stops the method here.
+        if (state->stopRequested != 0) {
+            LastLanguageError = kLanguageAbort;
+            return RealTurnsStop::Stopped;
+        }
+    }
+}
+
+// How RunPreparedTurns ended: resume < 0, with how the turns stop; else
+// the line (counted from the first) at which the caller's turns go on
+// without the prepared lines, every line before it in its turn run.
+struct PreparedTurnsEnd {
+    RealTurnsStop stop = RealTurnsStop::LineLeft;
+    int32_t resume = -1;
+};
+
+// RunRealLoopTurns' turns once every body line is prepared, from the
+// body's first line: the same checks before and after each line, each
+// line run from its prepared form, kept apart so that the turn's words
+// stay at hand. A prepared line that meets a NaN runs as RunRealLoopTurns
+// runs a line it did not prepare, and the caller goes on after it.
+[[gnu::noinline]] PreparedTurnsEnd RunPreparedTurns(const RealLoopTurns& loop, const PreparedLine* prepared,
+    ProcessVariables* variables, int32_t* notedKind, int16_t* currentLine)
+{
+    const uint64_t epoch = StatementEpoch;
+    const int16_t first = loop.first;
+    const int16_t end = loop.end;
+    const int32_t body = end - first;
+    const Handle variable = loop.variable;
+    const double step = loop.step;
+    const double endValue = loop.endValue;
+    const double tolerance = loop.tolerance;
+    MethodFrame* const frame = loop.frame;
+    Handle const* const lines = loop.lines;
+    int32_t noted = *notedKind;
+    PreparedTurnsEnd ended;
+    // The epoch, the error, the process and its words change only where
+    // something else runs: in the time-slice check when it asks the
+    // scheduler (another process may run), or in a line that is run
+    // through RunCheckedRealLine. They are looked at again after those
+    // only; the prepared lines and the loop's step change none of them.
+    bool recheck = true;
+    const ProcessLanguageState* state = CurrentProcessState();
+    for (;;) {
+        for (int32_t i = 0; i <= body; ++i) {
+            recheck = recheck || gSchedulerChecksBeforeClock <= 1;
+            SchedulerCheckTimeSlice();
+            EditRequestFlag = 0;
+            *currentLine = int16_t(first + i);
+            if (recheck) {
+                state = CurrentProcessState();
+                if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0
+                    || state->traceMode != 0) {
+                    *notedKind = noted;
+                    return ended;
+                }
+                recheck = false;
+            }
+            if (i == body) {
+                bool again = false;
+                if (!StepRealLoop(variable, variables, step, endValue, tolerance, &again)) {
+                    *notedKind = noted;
+                    return ended;
+                }
+                if (!again) {
+                    *currentLine = int16_t(end + 1);
+                    ended.stop = RealTurnsStop::LoopEnded;
+                    *notedKind = noted;
+                    return ended;
+                }
+                *currentLine = first;
+                if (state->stopRequested != 0) {
+                    LastLanguageError = kLanguageAbort;
+                    ended.stop = RealTurnsStop::Stopped;
+                    *notedKind = noted;
+                    return ended;
+                }
+                continue;
+            }
+            const PreparedLine& line = prepared[i];
+            bool nan = false;
+            if (LinePlan* plan = line.element) {
+                if (RunResolvedRealElement(plan, variables)) {
+                    frame->currentStatement = lines[i];
+                    noted = -1;
+                } else {
+                    noted = -1;
+                    recheck = true;
+                    if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), lines[i], frame, loop.sets)) {
+                        *notedKind = noted;
+                        return ended;
+                    }
+                }
+            } else if (RunPreparedLine(line, variables, &noted)) {
+                frame->currentStatement = lines[i];
+            } else {
+                // As RunRealLoopTurns runs a line it did not prepare.
+                nan = true;
+                auto* plan = static_cast<LinePlan*>(loop.forms[i]);
+                if (plan->reals && RunResolvedRealAssignment(plan, loop.sets, variables, &noted)) {
+                    frame->currentStatement = lines[i];
+                } else {
+                    noted = -1;
+                    if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), lines[i], frame, loop.sets)) {
+                        *notedKind = noted;
+                        return ended;
+                    }
+                }
+            }
+            *notedKind = noted;
+            if (state->stopRequested != 0 || EditRequestFlag != 0) {
+                ended.stop = RealTurnsStop::Interrupted;
+                return ended;
+            }
+            if (nan) {
+                ended.resume = i + 1;
+                return ended;
+            }
+        }
+    }
+}
+
 } // namespace
 
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
@@ -2074,6 +2510,8 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     const double tolerance = loop.tolerance;
     MethodFrame* const frame = loop.frame;
     EpochVariableSets* const sets = loop.sets;
+    if (lines == 1)
+        return RunEmptyLoopTurns(loop, currentLine);
     // The target kind the access state holds from the last line run here.
     int32_t notedKind = -1;
     // The body's lines prepared at the end of a turn, for the turns after.
@@ -2092,8 +2530,11 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     EvalContext evaluation;
     if (withCalls)
         SetCallLineContext(&evaluation, loop.words, nullptr, -1);
+    // The line a turn begins at (after the prepared turns left off).
+    int32_t resume = 0;
     for (;;) {
-        for (int32_t i = 0; i < lines; ++i) {
+        for (int32_t i = resume; i < lines; ++i) {
+            resume = 0;
             SchedulerCheckTimeSlice();
             EditRequestFlag = 0;
             const int16_t line = int16_t(first + i);
@@ -2102,24 +2543,9 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
             if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0)
                 return RealTurnsStop::LineLeft;
             if (line == end) {
-                // The loop's step and test, as the statement loop makes
-                // them for a Real loop variable.
-                uint8_t* bytes = reinterpret_cast<uint8_t*>(*variable);
-                if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+                bool again = false;
+                if (!StepRealLoop(variable, variables, step, endValue, tolerance, &again))
                     return RealTurnsStop::LineLeft;
-                uint16_t flags;
-                std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
-                variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
-                double current;
-                std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
-                current += step;
-                int32_t counter;
-                std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-                ++counter;
-                std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-                bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
-                const bool again = step >= 0 ? current <= endValue + tolerance : current >= endValue - tolerance;
                 if (!again) {
                     *currentLine = int16_t(end + 1);
                     return RealTurnsStop::LoopEnded;
@@ -2130,7 +2556,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                     mayPrepare = false;
                     preparedBody = true;
                     for (int32_t j = 0; j < lines - 1 && preparedBody; ++j)
-                        preparedBody = PrepareLine(static_cast<const LinePlan*>(loop.forms[j]), epoch, &prepared[j]);
+                        preparedBody = PrepareLine(static_cast<LinePlan*>(loop.forms[j]), epoch, &prepared[j]);
                 }
                 // A loop end runs no interrupt check of its own: a stop
                 // request stops the method here.
@@ -2138,17 +2564,19 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                     LastLanguageError = kLanguageAbort;
                 if (LastLanguageError != 0)
                     return RealTurnsStop::Stopped;
-                continue;
-            }
-            if (preparedBody) {
-                if (RunPreparedLine(prepared[i], variables, &notedKind)) {
-                    frame->currentStatement = loop.lines[i];
-                    if (state->stopRequested != 0 || EditRequestFlag != 0)
-                        return RealTurnsStop::Interrupted;
-                    continue;
+                if (preparedBody) {
+                    // The turns from here on, of prepared lines.
+                    const PreparedTurnsEnd ended = RunPreparedTurns(loop, prepared, variables, &notedKind,
+                        currentLine);
+                    if (ended.resume < 0)
+                        return ended.stop;
+                    // A NaN: the lines after it and the turns after run
+                    // as the first.
+                    preparedBody = false;
+                    resume = ended.resume;
+                    break;
                 }
-                // A NaN: this line and the turns after run as the first.
-                preparedBody = false;
+                continue;
             }
             auto* plan = static_cast<LinePlan*>(loop.forms[i]);
             if (withCalls && plan->line != loop.lines[i])
@@ -2173,6 +2601,10 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
             }
             if (plan->reals && RunResolvedRealAssignment(plan, sets, variables, &notedKind)) {
                 frame->currentStatement = loop.lines[i];
+            } else if (plan->realElement && RunResolvedRealElement(plan, variables)) {
+                frame->currentStatement = loop.lines[i];
+                // The access state holds the element.
+                notedKind = -1;
             } else {
                 // Another Real form notes the access state itself.
                 notedKind = -1;

@@ -861,7 +861,7 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=checkbox aB 20\n end\nend\n",
             "line 7: expected: list-box TOP LEFT BOTTOM RIGHT SELECTION ARRAY WIDTH TITLE SORT [ARRAY WIDTH TITLE "
             "SORT]..."},
-        {"form-layout T F\n oval 1 2 3 4\nend\n", "line 6: expected \"page\", \"font\", \"form-size\" or \"end\" in a form layout"},
+        {"form-layout T F\n oval 1 2 3 4\nend\n", "line 6: expected \"page\", \"font\", \"form-size\", \"form-events\" or \"end\" in a form layout"},
         {"form-layout T F\n page\n end\n", "line 7: the last form layout has no \"end\""},
         {"form-layout T F\nend\nform-layout T F\nend\n", "line 7: the form has a layout already"},
     };
@@ -1599,6 +1599,43 @@ TEST(StructureTextForms, AFormSizeLineStoresTheWindowSizeSettings)
         std::vector<StructureResource> forms;
         EXPECT_NE(ParseFormsText(layout, description, &forms, &error, false), 0);
         EXPECT_EQ(error, c.reason);
+    }
+}
+
+// A form-events line stores the form method's events after the pages (and
+// after the size block), in either order; read as the loader reads it, the
+// form takes that set in place of the initial one. A form without the line
+// keeps the initial set.
+TEST(StructureTextForms, AFormEventsLineStoresTheFormMethodsEvents)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string tables = "table T\n field A alpha\n form F\n form G\nend\n";
+    const std::string text = tables + "form-layout T F\n form-size 300 200\n form-events 1,4,27,40,63\n page\n end\nend\n"
+        + "form-layout T G\n page\n end\nend\n";
+    const std::vector<StructureResource> host = FormsOf(text, false);
+    const std::vector<StructureResource> other = FormsOf(text, true);
+    ASSERT_EQ(host.size(), 2u);
+    ASSERT_EQ(other.size(), 2u);
+    const uint64_t expected[] = {(1ull << 1) | (1ull << 4) | (1ull << 27) | (1ull << 40) | (1ull << 63),
+        kFormRecordInitialEvents};
+    for (size_t i = 0; i < 2; ++i) {
+        std::vector<uint8_t> converted = other[i].data;
+        ASSERT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(converted.size()), converted.data()));
+        EXPECT_EQ(converted, host[i].data) << i;
+        FormObject* form = nullptr;
+        ASSERT_EQ(ReadFormDescription(converted.data(), int32_t(converted.size()), &form), 0);
+        EXPECT_EQ(form->form->enabledEvents, expected[i]) << i;
+        DisposeFormChain(&form);
+    }
+    UnloadByteSwapDescriptions();
+    for (const char* line : {"form-events 1,64", "form-events", "form-events 1\n form-events 2"}) {
+        SCOPED_TRACE(line);
+        const std::string layout = tables + "form-layout T F\n " + line + "\n page\n end\nend\n";
+        StructureDescription description;
+        std::string error;
+        ASSERT_EQ(ParseStructureText(layout, &description, &error), 0) << error;
+        std::vector<StructureResource> forms;
+        EXPECT_NE(ParseFormsText(layout, description, &forms, &error, false), 0);
     }
 }
 

@@ -33,6 +33,8 @@ const char* const kFormTextHelp =
     "\n"
     "  form-layout TABLE FORM            the objects of a form the table lists\n"
     "    font NUMBER NAME                the form's font NUMBER is the family NAME\n"
+    "    form-events A,B,...             the events the form method takes (codes 0\n"
+    "                                    to 63) in place of the initial ones\n"
     "    page                            a page; its objects follow up to \"end\"\n"
     "      field B FIELD [OPTIONS]       a field of the table, by name\n"
     "      rectangle B [OPTIONS]         also round-rectangle, oval and line\n"
@@ -432,6 +434,7 @@ private:
     bool ListBox(const std::vector<std::string>& words, std::string* reason);
     bool Subform(const std::vector<std::string>& words, std::string* reason);
     bool FormSize(const std::vector<std::string>& words, std::string* reason);
+    bool FormEvents(const std::vector<std::string>& words, std::string* reason);
 
     const StructureDescription& fStructure;
     std::vector<StructureResource>* fResources;
@@ -449,6 +452,8 @@ private:
     std::vector<std::pair<int16_t, std::string>> fFonts;
     // The "FSET" block after the pages (empty: the form has no form-size line).
     std::vector<uint8_t> fSizeBlock;
+    // The "FEVT" block after it (empty: the form takes the initial events).
+    std::vector<uint8_t> fEventsBlock;
     std::vector<std::pair<int16_t, std::string>>* fDialogNames = nullptr;
     std::vector<std::pair<std::string, int16_t>> fChoiceLists;
     std::vector<TipIndexEntry> fTips;
@@ -615,6 +620,7 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
         fOpen.clear();
         fFonts.clear();
         fSizeBlock.clear();
+        fEventsBlock.clear();
         return true;
     }
     if (words.size() != 3) {
@@ -679,6 +685,7 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
     fOpen.clear();
     fFonts.clear();
     fSizeBlock.clear();
+    fEventsBlock.clear();
     return true;
 }
 
@@ -690,6 +697,11 @@ bool LayoutParser::Finish(std::string* reason)
         fForm.Raw(kFormSizeTag, 4);
         fForm.Raw(fSizeBlock.data(), fSizeBlock.size());
         fSizeBlock.clear();
+    }
+    if (!fEventsBlock.empty()) {
+        fForm.Raw(kFormEventsTag, 4);
+        fForm.Raw(fEventsBlock.data(), fEventsBlock.size());
+        fEventsBlock.clear();
     }
     fResources->push_back({kFormDescriptionType, fFormId, std::move(fForm.bytes)});
     if (!fFonts.empty()) {
@@ -1590,7 +1602,9 @@ bool LayoutParser::Line(const std::vector<std::string>& words, std::string* reas
         }
         if (keyword == "form-size")
             return FormSize(words, reason);
-        *reason = "expected \"page\", \"font\", \"form-size\" or \"end\" in a form layout";
+        if (keyword == "form-events")
+            return FormEvents(words, reason);
+        *reason = "expected \"page\", \"font\", \"form-size\", \"form-events\" or \"end\" in a form layout";
         return false;
     }
     return Object(words, reason);
@@ -1664,6 +1678,37 @@ bool LayoutParser::FormSize(const std::vector<std::string>& words, std::string* 
         }
     }
     fSizeBlock = std::move(block.b);
+    return true;
+}
+
+// "form-events A,B,...": the events the form method takes (codes 0 to 63),
+// in place of the initial set; stored as the "FEVT" block.
+bool LayoutParser::FormEvents(const std::vector<std::string>& words, std::string* reason)
+{
+    if (!fEventsBlock.empty()) {
+        *reason = "the form has a form-events line already";
+        return false;
+    }
+    if (words.size() != 2) {
+        *reason = "expected: form-events A,B,... (event codes from 0 to 63)";
+        return false;
+    }
+    uint64_t events = 0;
+    const std::string& list = words[1];
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        int32_t code = 0;
+        if (!ParseNumber(list.substr(start, end - start), 0, 63, &code)) {
+            *reason = "\"form-events\" needs event codes from 0 to 63, separated by commas";
+            return false;
+        }
+        events |= uint64_t(1) << code;
+        start = end + 1;
+    }
+    Block block(size_t(kFormEventsBlockSize), fOtherOrder);
+    for (int32_t word = 0; word < 4; ++word)
+        block.Word(2 * word, int16_t(uint16_t(events >> (16 * word))));
+    fEventsBlock = std::move(block.b);
     return true;
 }
 

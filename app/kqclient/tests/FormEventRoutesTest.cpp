@@ -45,11 +45,15 @@ form-layout Tmx Rows
 end
 
 method "Tmx table"
-    vTmxHeard:=vTmxHeard+"T"+Value to text(Call frame flag)+" "
+    If(Call frame flag<11)
+        vTmxHeard:=vTmxHeard+"T"+Value to text(Call frame flag)+" "
+    End if
 end method
 
 method "Tmx input"
-    vTmxHeard:=vTmxHeard+"F"+Value to text(Call frame flag)+" "
+    If(Call frame flag<11)
+        vTmxHeard:=vTmxHeard+"F"+Value to text(Call frame flag)+" "
+    End if
     If(Call frame flag=1)
         [Tmx]Word:="Ann"
     End if
@@ -57,7 +61,9 @@ end method
 
 method "Tmx rows"
     If(Call frame flag#8)
-        vTmxHeard:=vTmxHeard+"L"+Value to text(Call frame flag)+" "
+        If(Call frame flag<11)
+            vTmxHeard:=vTmxHeard+"L"+Value to text(Call frame flag)+" "
+        End if
     Else
         vTmxRows:=vTmxRows+1
     End if
@@ -101,6 +107,8 @@ TEST_F(TableMethodsTest, TheTablesMethodHearsItsInputFormsEventsBeforeTheFormMet
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Tmx\n", &output)) << output;
     SendInput(kqtest::kIdle + kEscapeKey + kQuitKeys);
     FinishScripted(&client, &output);
+    // The windows' activation (11, 12) is left out of the notes: when it
+    // reaches a form depends on when the other processes take their turns.
     EXPECT_NE(output.find("kqclient: alert: Heard: T1 F1 T4 F4 | 0 L1 L5 rows 0 of 0 OK 0\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

@@ -294,7 +294,7 @@ TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCan
     ExpectGolden(shot, "kqclient-customer-list-changed");
 }
 
-TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
+TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndAskBeforeDeleting)
 {
     fQuickStart = true;
     // Buttons of the order form (form coordinates of their centres).
@@ -309,10 +309,11 @@ TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
         const char* expected;
     };
     const Case cases[] = {
-        // 10 -> 11, Next: 20 -> 22, Next: 30, Last: 40, Previous: 30, Delete.
-        {"walk and delete",
-            TypedKeys("11") + next + TypedKeys("22") + next + last + previous + remove,
-            "alert: Loop OK: 0; totals: 11,22,40,"},
+        // 10 -> 11, Next: 20 -> 22, Next: 30, Last: 40, Previous: 30, Delete:
+        // its question, which nobody answers here, keeps the record; OK.
+        {"walk and a deletion not confirmed",
+            TypedKeys("11") + next + TypedKeys("22") + next + last + previous + remove + ok,
+            "alert: Loop OK: 1; totals: 11,22,30,40,"},
         // Next is dimmed on the last record: its click does nothing, the
         // typing goes on in the field, and OK saves it.
         {"next on the last record", last + TypedKeys("44") + next + TypedKeys("45") + ok,

@@ -20,7 +20,8 @@ namespace window_tracking_test {
 
 using namespace kqtest;
 
-// Wes (Alice's password) starts the two processes; Wex starts one that
+// Wes (Alice's password) starts the two processes; Web starts both at
+// once, so that they load the form at the same time; Wex starts one that
 // shows the form with the menu bar whose Ctrl+L shows the clipboard.
 std::string WindowsStructure()
 {
@@ -55,6 +56,11 @@ method "Win start"
     $one:=New process("Win one";32000;"Win one")
 end method
 
+method "Both start"
+    $one:=New process("Win one";32000;"Win one")
+    $two:=New process("Win two";32000;"Win two")
+end method
+
 method "Win one"
     Win entry("One")
 end method
@@ -79,6 +85,7 @@ method "Win entry"
 end method
 
 user Wes password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Win start"
+user Web password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Both start"
 user Wex password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Clip start"
 )";
 }
@@ -140,6 +147,25 @@ TEST_F(WindowTrackingTest, TheNewWindowIsInFrontTitlesDragAndRaiseAndGrowBoxesRe
     EXPECT_NE(output.find(two + ", OK 1\n"), std::string::npos) << two << "\n" << output;
     EXPECT_LT(output.find("kqclient: alert: Win One: "), output.find("kqclient: alert: Win Two: "))
         << "the click brought One forward: Return accepted its record first\n" << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// Two processes started together load the same form at the same time:
+// each waits on the server while the other reads the table's form list,
+// and both forms open.
+TEST_F(WindowTrackingTest, TwoProcessesLoadTheSameFormAtOnce)
+{
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Web", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Win\n", &output)) << output;
+    const size_t first = output.find("kqclient: form ready: Win\n");
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Win\n", &output, first + 1)) << output;
+    SendInput(kIdle + kReturnKey + kIdle + kReturnKey + kIdle + kReturnKey + kIdle + kReturnKey + kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Win One: "), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Win Two: "), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/native/NativeSystemColors.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace VI_Handler_2000Test_local {
@@ -133,6 +134,39 @@ TEST_F(Look2000Test, HiddenThermometerAndPlainSplitterDrawNothing)
     for (int32_t y = 0; y < 40; y += 3)
         for (int32_t x = 0; x < 60; x += 3)
             ASSERT_EQ(fPainter->GetPixel(x, y), before) << x << "," << y;
+}
+
+// Drawn through a buffer, an object's area is seeded from the background
+// kept for it (else from the port): a plain splitter, which paints nothing,
+// then shows that background. Drawn directly, the port stays as it was.
+TEST_F(Look2000Test, AnObjectDrawnThroughABufferShowsTheBackgroundKeptForIt)
+{
+    for (const bool offscreen : {false, true}) {
+        SCOPED_TRACE(offscreen ? "through a buffer" : "directly");
+        fPainter = NewPainter(10, 6);
+        VIObj face;
+        face.desc.partCode = kPartBackground;
+        face.desc.bounds = At(0, 0, 10, 6);
+        DrawControl(*fPainter, face, Look2000());
+        const uint32_t port = fPainter->GetPixel(0, 0);
+        VIObj splitter;
+        splitter.desc.partCode = kPartSplitter;
+        splitter.desc.kind = kKindSplitter;
+        splitter.desc.bounds = At(0, 0, 10, 6);
+        splitter.UpdateGeometry();
+        splitter.desc.flags = kOn;
+        // The kept background: a pressed button, black at its corner.
+        std::unique_ptr<VOffscreenPainter> kept = NewPainter(10, 6);
+        std::unique_ptr<VOffscreenPainter> sheet = std::move(fPainter);
+        fPainter = std::move(kept);
+        Draw({kPartPushButton, kKindPushButton, At(0, 0, 10, 6), nullptr, 0, kOn, kHilitePressed, 0});
+        splitter.savedBackground = std::move(fPainter);
+        splitter.desc.savedBackgroundRect = At(0, 0, 10, 6);
+        fPainter = std::move(sheet);
+        Look2000()->DrawObject(*fPainter, splitter, /*restoreBackground=*/false, offscreen);
+        EXPECT_EQ(fPainter->GetPixel(0, 0), offscreen ? NativeSystemColor(kSysColorWindowFrame) : port);
+        EXPECT_NE(port, NativeSystemColor(kSysColorWindowFrame));
+    }
 }
 
 } // namespace

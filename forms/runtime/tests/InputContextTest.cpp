@@ -267,6 +267,8 @@ TEST(InputContext, TheMandatoryMessageNamesTheFieldAndTheTable)
         "The field \"Name\" is mandatory in the table [Customers]: enter a value.");
     const std::string longName(31, 'x');
     EXPECT_LE(saisierec::MandatoryMessage(PName(longName, field), PName(longName, table)).size(), 255u);
+    EXPECT_EQ(saisierec::MandatorySubtableMessage(PName("Part", field), PName("Parts", table)),
+        "The field \"Part\" is mandatory in the subtable Parts: enter a value.");
 }
 
 // The keys that end an object's entry: Tab, Return and Enter. An object

@@ -72,6 +72,11 @@ TEST_F(DecodedFunctionsTest, FunctionsOnRealsLeaveWhatTheirCommandCallsLeave)
     const char* const expressions[] = {
         "Modulo($x*7;3)",
         "Modulo($x;0)",
+        // Whole numbers of both signs, quotients with fractions on both
+        // sides of 0.9, and wholes past 2^53 or quotients past 10^13.
+        "Modulo($k;7)+Modulo(-$k;3)+Modulo($k;-11)",
+        "Modulo($k*$k*$k*$k*$k*$k*$k*$k*100;13)+Modulo($k*1E+12;7)",
+        "Modulo($k;0.5)+Modulo($k+0.5;2)",
         "Absolute value(-$x)+1",
         "Integer part($x/4)",
         "Decimal part($x*3.3)",

@@ -262,6 +262,9 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
                                                             "j:=$i"}},
         {"a NaN made in a loop of Real lines", {"x:=1e300", "y:=0", "z:=0", "For($i;1;12)", "x:=x*100",
                                                    "y:=x-x", "z:=y+$i", "End for", "after:=z"}},
+        {"a NaN made between element lines in a loop", {"x:=1e300", "y:=0", "For($i;1;12)", "ar{$i%10}:=x*0.5",
+                                                           "x:=x*100", "y:=x-x", "ar{($i%9)+1}:=y+$i", "End for",
+                                                           "after:=y"}},
         {"a loop body storing into every kind of target", {"g:=0", "<>q:=0", "$l:=0", "For($i;1;30)",
                                                               "$l:=$l+$i", "g:=g+$l", "<>q:=<>q-g", "ar{$i%10}:=$l",
                                                               "$l:=$l*0.5", "g:=g%1000", "End for", "r:=$l+<>q"}},
@@ -819,23 +822,30 @@ int32_t sStopAtSlice = 0;
 
 TEST_F(LinePlansTest, AStopRequestInALoopOfRealLinesStopsItWhereTheOrdinaryWayStops)
 {
-    const TextLines lines({"s:=0", "t:=0", "For($i;1;100)", "s:=s+$i", "t:=t+s*2", "End for", "after:=1"});
+    // Real lines, Real lines and an element line, and an empty body.
+    const TextLines bodies[] = {
+        TextLines({"s:=0", "t:=0", "For($i;1;100)", "s:=s+$i", "t:=t+s*2", "End for", "after:=1"}),
+        TextLines({"s:=0", "For($i;1;100)", "s:=s+$i", "ar{$i%10}:=s/2", "End for", "after:=1"}),
+        TextLines({"For(k;1;300)", "End for", "after:=1"}),
+    };
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
         if (++sSlices == sStopAtSlice)
             CurrentProcessState()->stopRequested = 1;
     };
     SetSchedulerHooks(scheduler);
-    for (const int32_t stopAt : {40, 41, 42, 43, 200}) {
-        std::string ways[2];
-        for (const bool quick : {false, true}) {
-            sSlices = 0;
-            sStopAtSlice = stopAt;
-            ways[quick ? 1 : 0] = RunWay(lines, quick);
-            CurrentProcessState()->stopRequested = 0;
+    for (const TextLines& lines : bodies) {
+        for (const int32_t stopAt : {40, 41, 42, 43, 200}) {
+            std::string ways[2];
+            for (const bool quick : {false, true}) {
+                sSlices = 0;
+                sStopAtSlice = stopAt;
+                ways[quick ? 1 : 0] = RunWay(lines, quick);
+                CurrentProcessState()->stopRequested = 0;
+            }
+            EXPECT_EQ(ways[1], ways[0]) << &lines - bodies << " " << stopAt;
+            EXPECT_NE(ways[0].find("error -1000"), std::string::npos) << &lines - bodies << " " << stopAt;
         }
-        EXPECT_EQ(ways[1], ways[0]) << stopAt;
-        EXPECT_NE(ways[0].find("error -1000"), std::string::npos) << stopAt;
     }
     SetSchedulerHooks({});
 }
