@@ -8,6 +8,12 @@
 #include "fuzz/ServerScript.h"
 #include "fuzz/TableRepliesSupport.h"
 
+#include "backup/VCompressStream.h"
+#include "backup/VFileFolderStream.h"
+#include "backup/VFileStreamCutter.h"
+#include "backup/VInterlacingStream.h"
+#include "backup/VRedundancyStream.h"
+
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/SharedUniString.h"
 #include "framework/core/VMemoryMgr.h"
@@ -2916,6 +2922,105 @@ void SoundSeeds()
 
 // The record import's documents and settings, written by its own writers:
 // the first byte the reader, the second the layout (fuzz_importdocument).
+// An archive's catalogue and data part as they are inside their layers, in
+// the archive target's second form: 1, the catalogue's length and bytes,
+// then the data part's bytes.
+std::string ArchiveContent(const std::string& path)
+{
+    VFile file(path.c_str(), kCharSetUTF8);
+    VFileStreamCutter segments(&file, 0);
+    auto readAll = [](VStream& stream) {
+        std::string bytes;
+        char chunk[4096];
+        for (;;) {
+            uint32_t count = sizeof chunk;
+            const int16_t err = stream.GetData(chunk, &count);
+            bytes.append(chunk, count);
+            if (err != 0)
+                return bytes;
+        }
+    };
+    std::string catalogue;
+    {
+        VCompressStream head(&segments, 0);
+        Check(head.OpenReading() == 0, "archive catalogue");
+        catalogue = readAll(head);
+        (void)head.CloseReading();
+    }
+    const bool compressed = catalogue.size() > 8 && catalogue[8] != 0;
+    const uint32_t redundancy = catalogue.size() >= 13 ? LoadU32(reinterpret_cast<const uint8_t*>(catalogue.data()) + 9, false) : 0;
+    const uint32_t interlacing = catalogue.size() >= 17 ? LoadU32(reinterpret_cast<const uint8_t*>(catalogue.data()) + 13, false) : 0;
+    std::unique_ptr<VInterlacingStream> interlaced;
+    std::unique_ptr<VRedundancyStream> redundant;
+    std::unique_ptr<VCompressStream> compression;
+    VStream* outer = &segments;
+    if (interlacing > 0) {
+        interlaced.reset(new VInterlacingStream(outer, interlacing));
+        outer = interlaced.get();
+    }
+    if (redundancy > 0) {
+        redundant.reset(new VRedundancyStream(outer, redundancy));
+        outer = redundant.get();
+    }
+    if (compressed) {
+        compression.reset(new VCompressStream(outer, 0));
+        outer = compression.get();
+    }
+    Check(outer->OpenReading() == 0, "archive data part");
+    const std::string content = readAll(*outer);
+    (void)outer->CloseReading();
+    std::string seed(1, '\1');
+    seed.push_back(char(catalogue.size() >> 8));
+    seed.push_back(char(catalogue.size() & 0xFF));
+    return seed + catalogue + content;
+}
+
+// Backup archives of a small tree through each layer, with small steps so
+// that the seeds stay short, one with a tagged entry and one named by
+// folder.
+void ArchiveSeeds()
+{
+    const std::string tree = FuzzScratchPath("archive-tree");
+    std::filesystem::create_directories(tree + "/Data/Sub Folder");
+    auto write = [](const std::string& path, const std::string& bytes) {
+        Check(FuzzWriteFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "archive file");
+    };
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i)
+        text += "Customers, cities, orders and lines " + std::to_string(i) + ". ";
+    write(tree + "/Data/empty.txt", "");
+    write(tree + "/Data/Sub Folder/orders.txt", text);
+    write(tree + "/Data/caf\xC3\xA9.bin", std::string("\x01\x02\x03\xFF", 4));
+    struct Setting {
+        const char* name;
+        int32_t rate;
+        uint32_t redundancy;
+        uint32_t interlacing;
+    };
+    const Setting settings[] = {{"plain", 0, 0, 0}, {"compact", 2, 0, 0}, {"fast", 1, 0, 0},
+        {"parity", 0, 2, 0}, {"interlaced", 0, 0, 2}, {"all-layers", 2, 2, 2}};
+    for (const Setting& setting : settings) {
+        const std::string path = FuzzScratchPath("seed.KBK");
+        std::filesystem::remove(path);
+        VFileFolderStream writer;
+        Check(writer.SetArchivePath(path) == 0, "archive path");
+        writer.SetCompressionRate(setting.rate);
+        writer.SetRedundancy(setting.redundancy);
+        writer.SetInterlacing(setting.interlacing);
+        writer.SetCreator(kBackupCreator);
+        writer.SetFileType(kBackupFileType);
+        Check(writer.AddFolder(tree + "/Data") == 0, "archive folder");
+        if (std::string(setting.name) == "compact") {
+            Check(writer.AddNamedFile(std::make_unique<VFile>((tree + "/Data/empty.txt").c_str(), kCharSetUTF8), nullptr,
+                      "StructFile") == 0, "archive tagged file");
+            Check(writer.AddFileAs(tree + "/Data/empty.txt", "Plugins") == 0, "archive file as");
+        }
+        Check(writer.WriteArchive() == 0, "archive");
+        Seed("archive", setting.name, std::string(1, '\0') + ReadWhole(path));
+        Seed("archive", (std::string(setting.name) + "-content").c_str(), ArchiveContent(path));
+    }
+}
+
 void ImportDocumentSeeds()
 {
     const auto seed = [](const char* name, uint8_t reader, uint8_t options, const std::string& bytes) {
@@ -3067,6 +3172,7 @@ int main(int argc, char** argv)
     GridSeeds();
     NamedFormatSeeds();
     ImportDocumentSeeds();
+    ArchiveSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

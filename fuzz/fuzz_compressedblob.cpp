@@ -4,7 +4,7 @@
 // expand back to the same bytes, and nothing may be read outside the input.
 #include "fuzz/FuzzSupport.h"
 
-#include "language/commands/BlobCodecs.h"
+#include "framework/util/BlobCodecs.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,6 @@
 #include "language/commands/BlobCommands.h"
 
 #include "language/commands/ArgumentHandles.h"
-#include "language/commands/BlobCodecs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/CommandHandlers.h"
@@ -14,6 +13,7 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"
+#include "framework/util/BlobCodecs.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbFiles.h"

@@ -3,8 +3,9 @@
 // by our own coders.
 #include "language/commands/BlobCommands.h"
 
-#include "language/commands/BlobCodecs.h"
 #include "language/commands/tests/MethodTextFixture.h"
+
+#include "framework/util/BlobCodecs.h"
 
 #include <gtest/gtest.h>
 

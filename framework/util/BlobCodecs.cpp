@@ -1,4 +1,4 @@
-#include "language/commands/BlobCodecs.h"
+#include "framework/util/BlobCodecs.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,5 @@
-// The compressed BLOB container and its two codecs.
+// The compressed BLOB container and its two codecs, kept in the utility
+// layer so that the command library and the backup archives share them.
 //
 // A compressed BLOB (every number big-endian):
 //   0  'RaVa'   4  method 'LZSS' (1) or 'LZ3a' (2)   8  u32 expanded size

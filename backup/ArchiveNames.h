@@ -1,0 +1,15 @@
+// Text helpers of the archive writer and reader: UTF-8 paths to and from
+// the UTF-16 units of the catalogue's names, and the reader's reduction of
+// a stored name to a path inside the destination folder.
+#pragma once
+
+#include <string>
+
+std::u16string Utf16FromUtf8(const std::string& text);
+std::string Utf8FromUtf16(const std::u16string& units);
+
+// The stored name as a path relative to the destination: the tag cut from
+// the first "::", a leading "./" and leading separators dropped, "." and
+// empty components left out. False (an empty path) when nothing is left or
+// a component is "..": such a name would leave the destination.
+bool RelativeTargetOf(const std::string& storedName, std::string* path);
