@@ -73,7 +73,7 @@
 #include "server/RecordStore.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

@@ -79,9 +79,9 @@ extern "C" {
 #include "platform/toolbox/TbResources.h"
 
 #include "app/kqclient/StructureDefinitionsWiring.h"
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSchedulerHooks.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSchedulerHooks.h"
 #include "structure/CallChain.h"
 #include "structure/MethodCode.h"
 #include "structure/OpenStructure.h"

@@ -17,10 +17,10 @@
 // benchmark's time divided by 100,000 (items processed).
 #include <benchmark/benchmark.h>
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/LocalSemaphores.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSchedulerHooks.h"
+#include "process/LanguageProcess.h"
+#include "process/LocalSemaphores.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSchedulerHooks.h"
 #include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/LanguageCommands.h"

@@ -16,7 +16,7 @@
 //     what the bookkeeping adds is the difference.
 // Each side counts the round trips its fibers made and compares the count
 // with the iterations; a difference fails the benchmark.
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "language/runtime/LanguageProcessGlobals.h"
 #include "platform/native/NativeFiberSwitch.h"
 

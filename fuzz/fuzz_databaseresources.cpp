@@ -8,7 +8,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "db/session/DatabaseOpening.h"
-#include "server/tools/StructureTextMethods.h"
+#include "tools/kqstructure/StructureTextMethods.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 // whose description and font list the client's form loader reads back.
 #include "fuzz/FuzzSupport.h"
 
-#include "server/tools/StructureTextForms.h"
+#include "tools/kqstructure/StructureTextForms.h"
 
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"

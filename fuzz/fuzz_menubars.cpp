@@ -9,7 +9,7 @@
 
 #include "app/shell/ApplicationMenuBars.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "platform/toolbox/TbMenus.h"
 
 #include <cstdlib>

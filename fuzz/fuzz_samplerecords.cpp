@@ -4,8 +4,8 @@
 // table's definition, whole, holding the number of fields of the table.
 #include "fuzz/FuzzSupport.h"
 
-#include "server/tools/SampleRecords.h"
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/SampleRecords.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

@@ -12,7 +12,7 @@
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/SqliteRecordStore.h"
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

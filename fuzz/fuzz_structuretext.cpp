@@ -8,9 +8,9 @@
 // its header words in the order asked for.
 #include "fuzz/FuzzSupport.h"
 
-#include "server/tools/StructureText.h"
-#include "server/tools/StructureTextForms.h"
-#include "server/tools/StructureTextMenus.h"
+#include "tools/kqstructure/StructureText.h"
+#include "tools/kqstructure/StructureTextForms.h"
+#include "tools/kqstructure/StructureTextMenus.h"
 
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"

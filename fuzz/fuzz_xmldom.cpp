@@ -9,9 +9,9 @@
 // reference. No input may crash, leak, or leave a parsed document that
 // does not parse again once written.
 #include "fuzz/FuzzSupport.h"
-#include "xml/commands/XmlDocumentRegistry.h"
-#include "xml/commands/XmlDomCommands.h"
-#include "xml/commands/XmlSaxCommands.h"
+#include "language/xml/XmlDocumentRegistry.h"
+#include "language/xml/XmlDomCommands.h"
+#include "language/xml/XmlSaxCommands.h"
 
 #include "xml/VXmlPrefs.h"
 #include "xml/VXmlPrefsImpl.h"

@@ -14,11 +14,11 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/WindowCommands.h"
 
-#include "app/process/PendingUpdates.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/StPortSetter.h"
-#include "app/process/WindowTable.h"
+#include "process/PendingUpdates.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
+#include "process/StPortSetter.h"
+#include "process/WindowTable.h"
 
 #include "framework/graphics/VPainter.h"
 #include "framework/util/ClipSaver.h"

@@ -7,8 +7,8 @@
 #include "plugins/PluginNotifiers.h"
 #include "plugins/Plugins.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/StPortSetter.h"
+#include "process/ProcessScheduler.h"
+#include "process/StPortSetter.h"
 
 #include "db/TableState.h"
 #include "db/engine/VEngineWrappers.h"

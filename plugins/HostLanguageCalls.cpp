@@ -17,10 +17,10 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "db/TableState.h"

@@ -3,7 +3,7 @@
 
 #include "language/commands/PrintCommands.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "framework/core/SchedulerHooks.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "app/shell/MainToolbar.h"
 
-#include "app/process/LocalSemaphores.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LocalSemaphores.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
 

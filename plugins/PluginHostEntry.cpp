@@ -18,7 +18,7 @@
 #include "language/commands/FieldAggregateCommands.h"
 #include "plugins/HostServiceCalls.h"
 
-#include "app/process/TipWindow.h"
+#include "process/TipWindow.h"
 
 #include "protocol/RecordBuffer.h"
 #include "db/DatabaseClientHooks.h"

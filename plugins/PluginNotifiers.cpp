@@ -7,7 +7,7 @@
 
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 #include "db/TableState.h"
 #include "protocol/RecordBuffer.h"

@@ -9,7 +9,7 @@
 
 #include "language/runtime/MethodNameTables.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 #include "structure/UserAccess.h"
 

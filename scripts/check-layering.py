@@ -9,8 +9,9 @@ it may use; its header says the rules. This script checks:
     folder) against the same map;
   - the counted edges: the foundation's ceilings and today's exceptions;
   - that only platform/, xml/, tools/, fuzz/ and benchmarks/ include headers
-    from outside the project (other than the C and C++ libraries), and only
-    the server (and those) the SQLite header or library; tests may include
+    from outside the project (other than the C and C++ libraries), only
+    the server (and those) the SQLite header or library, and a subsystem's
+    own dependency only its folders (Xerces-C in language/xml/); tests may include
     the outside libraries they compare the program's answers with;
   - that the map itself points downward.
 Usage: check-layering.py [root] [--map FILE] [-v]; -v lists the counted edges.
@@ -32,6 +33,11 @@ OUTSIDE_FREE = ("platform/", "xml/", "tools/", "fuzz/", "benchmarks/")
 # only server/ (and the free folders) may include their headers, though
 # their names look like C library headers', or link their libraries.
 SERVER_OUTSIDE = re.compile(r"^(sqlite3\.h|libpq-fe\.h)$")
+# The libraries a subsystem calls itself, included only by that subsystem's
+# folders: the language's XML commands call Xerces-C and Xalan-C.
+SUBSYSTEM_OUTSIDE = {
+    "language/xml/": re.compile(r"^(xercesc|xalanc)/"),
+}
 SQLITE_TARGET = "SQLite::SQLite3"
 LIBPQ_TARGET = "PkgConfig::KQ_LIBPQ"
 SQLITE_USERS = ("server",) + tuple(f.rstrip("/") for f in OUTSIDE_FREE)
@@ -319,7 +325,9 @@ def main(argv):
                     if SERVER_OUTSIDE.match(header):
                         if not f.startswith(("server/",) + OUTSIDE_FREE) and not in_tests:
                             outside.append(f"{f}:{number}: <{header}>")
-                    elif not free and not OUTSIDE_ALLOWED.match(header):
+                    elif not free and not OUTSIDE_ALLOWED.match(header) and not any(
+                            f.startswith(folder) and pattern.match(header)
+                            for folder, pattern in SUBSYSTEM_OUTSIDE.items()):
                         outside.append(f"{f}:{number}: <{header}>")
                     continue
                 dst = layers.library_of(header)

@@ -3,7 +3,7 @@
 
 #include "app/dialogs/DialogLayer.h"
 
-#include "app/process/ShellSession.h"
+#include "process/ShellSession.h"
 
 #include <utility>
 

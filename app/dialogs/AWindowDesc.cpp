@@ -6,11 +6,11 @@
 #include "app/dialogs/ToolViewDrawing.h"
 #include "app/dialogs/WindowKinds.h"
 
-#include "app/process/PendingUpdates.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/PendingUpdates.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbCursor.h"

@@ -9,7 +9,7 @@
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
 
-#include "app/process/ShellSession.h"
+#include "process/ShellSession.h"
 
 #include "net/ConnectionDialog.h"
 

@@ -4,8 +4,8 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/MessageDialogs.h"
 
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 
 #include "db/RecordLocks.h"
 #include "db/TableState.h"

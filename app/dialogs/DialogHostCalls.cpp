@@ -15,8 +15,8 @@
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 

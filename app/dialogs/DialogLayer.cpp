@@ -30,12 +30,12 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/PendingUpdates.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessLanguageState.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
+#include "process/PendingUpdates.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessLanguageState.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 
 #include "structure/FormLoader.h"
 #include "structure/MethodCode.h"

@@ -7,7 +7,7 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/WindowKinds.h"
 
-#include "app/process/WindowActivation.h"
+#include "process/WindowActivation.h"
 
 #include "framework/core/VFileDialogFilter.h"
 #include "framework/core/VListOf.h"

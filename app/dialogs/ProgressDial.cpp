@@ -9,8 +9,8 @@
 #include "forms/appearance/VI_LookServices.h"
 #include "forms/appearance/VI_Manager.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 
 #include "net/ServerProgress.h"
 

@@ -5,10 +5,10 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/WindowKinds.h"
 
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 
 #include "framework/ui/DrawingHelpers.h"
 #include "framework/util/HandleHelpers.h"

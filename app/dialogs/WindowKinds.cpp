@@ -3,10 +3,10 @@
 
 #include "app/dialogs/AView.h"
 
-#include "app/process/PendingUpdates.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
+#include "process/PendingUpdates.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"

@@ -9,8 +9,8 @@
 
 #include "db/FormObjectServices.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbControls.h"

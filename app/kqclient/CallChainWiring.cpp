@@ -1,7 +1,7 @@
 // The program's wiring of the per-process call chain.
 #include "app/kqclient/CallChainWiring.h"
 
-#include "app/process/LanguageProcess.h"
+#include "process/LanguageProcess.h"
 #include "language/runtime/CallFrameEvaluation.h"
 #include "structure/CallChain.h"
 

@@ -1,8 +1,8 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 
-#include "app/process/LocalSemaphores.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LocalSemaphores.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
 #include "db/RelatedLookup.h"

@@ -25,9 +25,9 @@
 
 #include "language/commands/CommandDialogs.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSession.h"
-#include "app/process/WindowLayerDelegate.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+#include "process/WindowLayerDelegate.h"
 
 #include "structure/OpenStructure.h"
 #include "structure/SecurityHooks.h"

@@ -20,7 +20,7 @@
 #include "app/kqclient/LanguageWiring.h"
 
 #include "app/dialogs/SpellingDialog.h"
-#include "app/process/TipWindow.h"
+#include "process/TipWindow.h"
 
 #include "forms/runtime/FormTextReferences.h"
 #include "forms/runtime/FormFieldDelegate.h"

@@ -5,8 +5,8 @@
 
 #include "app/kqclient/DialogsWiring.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessScheduler.h"
 #include "app/shell/HelpFiles.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/QuitSequence.h"
@@ -49,8 +49,8 @@
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbEventQueue.h"
 
-#include "xml/commands/XmlDomCommands.h"
-#include "xml/commands/XmlSaxCommands.h"
+#include "language/xml/XmlDomCommands.h"
+#include "language/xml/XmlSaxCommands.h"
 
 #include <algorithm>
 #include <cstdint>

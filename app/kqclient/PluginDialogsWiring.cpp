@@ -5,7 +5,7 @@
 #include "app/dialogs/DialogLayer.h"
 #include "plugins/PluginDialogCalls.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "db/engine/VEngine.h"
 #include "framework/controls/VMenu.h"
 #include "framework/controls/VPlugIn.h"

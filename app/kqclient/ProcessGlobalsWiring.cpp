@@ -3,7 +3,7 @@
 
 #include "language/runtime/LanguageProcessGlobals.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The composition root's wiring of the database client into the scheduler.
 #include "app/kqclient/SchedulerDatabaseWiring.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "db/Transactions.h"
 
 namespace {

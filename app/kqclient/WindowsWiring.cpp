@@ -12,7 +12,7 @@
 
 #include "app/shell/WindowProcedures.h"
 #include "app/shell/WindowServices.h"
-#include "app/process/PendingUpdates.h"
+#include "process/PendingUpdates.h"
 
 #include "forms/appearance/VI_Manager.h"
 #include "forms/runtime/FormWindowSize.h"

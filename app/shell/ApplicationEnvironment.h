@@ -14,7 +14,7 @@
 // answers "not handled" or does nothing. One thread.
 #pragma once
 
-#include "app/process/WindowTable.h"
+#include "process/WindowTable.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 

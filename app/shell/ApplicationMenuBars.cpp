@@ -4,8 +4,8 @@
 #include "app/shell/HelpFiles.h"
 #include "app/shell/StandardMenuBars.h"
 
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
 #include "structure/FormLoader.h"
 #include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbMenus.h"

@@ -1,8 +1,8 @@
 #include "app/shell/ClipboardWindowEvents.h"
 
-#include "app/process/PendingUpdates.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
+#include "process/PendingUpdates.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/WindowServices.h"
 #include "framework/ui/ClipboardWindow.h"

@@ -1,9 +1,9 @@
 #include "app/shell/MainToolbar.h"
 #include "app/shell/Diagnostics.h"
 
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 #include "app/shell/WindowServices.h"
 #include "framework/controls/VDockView.h"
 #include "framework/controls/VEditBox.h"

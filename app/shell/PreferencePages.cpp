@@ -3,7 +3,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/Collation.h"
 #include "app/shell/WindowServices.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "structure/SchedulerPresets.h"
 #include "structure/UserTables.h"
 #include "platform/native/NativeSocket.h"

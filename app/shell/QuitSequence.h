@@ -7,7 +7,7 @@
 // unset routine has nothing to release. One thread.
 #pragma once
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>

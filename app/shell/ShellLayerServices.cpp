@@ -1,6 +1,6 @@
 #include "app/shell/ShellLayerServices.h"
 
-#include "app/process/LanguageProcess.h"
+#include "process/LanguageProcess.h"
 #include "framework/controls/TextEditRecordDrawing.h"
 #include "framework/core/VSystem.h"
 #include "framework/files/PseudoResManager.h"

@@ -9,7 +9,7 @@
 // read from its leading digits (with an optional '-'), 0 when it has none.
 #pragma once
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The shell's window services for the framework windows.
 #include "app/shell/ShellWindowServices.h"
 
-#include "app/process/PendingUpdates.h"
+#include "process/PendingUpdates.h"
 #include "app/shell/WindowServices.h"
 #include "framework/ui/FrameWindowHooks.h"
 #include "framework/ui/WindowHostServices.h"

@@ -12,7 +12,7 @@
 #include "app/shell/HelpFiles.h"
 #include "app/shell/WindowsMenu.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "framework/util/WindowMenuHelpers.h"
 
 #include "platform/toolbox/TbEventQueue.h"

@@ -8,7 +8,7 @@
 // and never yield. One thread.
 #pragma once
 
-#include "app/process/WindowTable.h"
+#include "process/WindowTable.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "app/shell/WindowServices.h"
 
-#include "app/process/ProcessControl.h"
+#include "process/ProcessControl.h"
 
-#include "app/process/PendingUpdates.h"
+#include "process/PendingUpdates.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"

@@ -5,7 +5,7 @@
 // of the next window and the count of open query windows. One thread.
 #pragma once
 
-#include "app/process/WindowTable.h"
+#include "process/WindowTable.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "app/shell/WindowsMenu.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/StandardMenuBars.h"
 #include "platform/toolbox/TbMenus.h"

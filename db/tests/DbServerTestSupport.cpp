@@ -6,7 +6,7 @@
 
 #include "server/RecordStore.h"
 #include "server/ServerResourceStore.h"
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

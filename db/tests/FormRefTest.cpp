@@ -3,7 +3,7 @@
 // the position found back, and copies that carry new serials.
 #include "db/FormRef.h"
 
-#include "db/tests/RecordBufferTestSupport.h"
+#include "protocol/tests/RecordBufferTestSupport.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/VFormList.h"

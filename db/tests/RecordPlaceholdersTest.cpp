@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "RecordBufferTestSupport.h"
+#include "protocol/tests/RecordBufferTestSupport.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"

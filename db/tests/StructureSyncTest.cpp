@@ -9,7 +9,7 @@
 #include "db/TableState.h"
 #include "db/tests/SecondLinkSupport.h"
 
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

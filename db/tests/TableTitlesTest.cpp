@@ -8,7 +8,7 @@
 #include "framework/core/SchedulerHooks.h"
 #include "structure/StructureWriter.h"
 #include "structure/OpenStructure.h"
-#include "RecordBufferTestSupport.h"
+#include "protocol/tests/RecordBufferTestSupport.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/VTableDef.h"

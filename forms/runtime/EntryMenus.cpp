@@ -6,7 +6,7 @@
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/TextEditKeys.h"
-#include "app/process/ProcessLanguageState.h"
+#include "process/ProcessLanguageState.h"
 #include "forms/appearance/VIObj.h"
 #include "framework/ui/VKeySwitch.h"
 #include "language/runtime/MethodExecution.h"

@@ -17,8 +17,8 @@
 #include "forms/gridobject/GridFormObject.h"
 #include "structure/FormObjects.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"

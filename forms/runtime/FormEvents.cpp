@@ -6,8 +6,8 @@
 
 #include "language/runtime/LanguageErrors.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/StPortSetter.h"
+#include "process/ProcessScheduler.h"
+#include "process/StPortSetter.h"
 
 #include "db/RelatedLookup.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/process/TipWindow.h"
+#include "process/TipWindow.h"
 #include "forms/appearance/VIObj.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/grid/GridView.h"

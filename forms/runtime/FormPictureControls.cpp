@@ -10,7 +10,7 @@
 #include "forms/appearance/VI_EditorDrawing.h"
 #include "forms/appearance/VI_ObjectOwner.h"
 
-#include "app/process/WindowTable.h"
+#include "process/WindowTable.h"
 
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/VarRef.h"

@@ -16,7 +16,7 @@
 #include "db/UserSets.h"
 #include "structure/FormObjects.h"
 
-#include "app/process/StPortSetter.h"
+#include "process/StPortSetter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VShape.h"
 #include "framework/util/ClipSaver.h"

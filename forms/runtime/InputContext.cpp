@@ -38,7 +38,7 @@
 
 #include "db/TableState.h"
 
-#include "app/process/ProcessControl.h"
+#include "process/ProcessControl.h"
 
 #include "structure/FormObjects.h"
 

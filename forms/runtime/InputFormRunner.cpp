@@ -8,11 +8,11 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSession.h"
-#include "app/process/WindowTable.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+#include "process/WindowTable.h"
 
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"

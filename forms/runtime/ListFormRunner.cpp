@@ -15,11 +15,11 @@
 
 #include "structure/FormObjects.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSession.h"
-#include "app/process/WindowTable.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+#include "process/WindowTable.h"
 
 #include "db/SelectionCache.h"
 #include "db/TableState.h"

@@ -1,7 +1,7 @@
 // The tables' selections emptied when the main process starts.
 #include "forms/runtime/SelectionReset.h"
 
-#include "app/process/LanguageProcess.h"
+#include "process/LanguageProcess.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "language/runtime/WindowTitles.h"

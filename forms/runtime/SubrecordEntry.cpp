@@ -7,7 +7,7 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 
-#include "app/process/WindowTable.h"
+#include "process/WindowTable.h"
 
 #include "db/TableContext.h"
 #include "db/TableState.h"

@@ -15,9 +15,9 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
 
 #include "db/TableState.h"
 #include "protocol/RecordBuffer.h"

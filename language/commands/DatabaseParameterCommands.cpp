@@ -8,7 +8,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 #include "db/TableState.h"
 

@@ -10,7 +10,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "transport/Security.h"
 
 #include "framework/util/ValueCell.h"

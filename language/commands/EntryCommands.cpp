@@ -8,7 +8,7 @@
 
 #include "db/TableState.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "framework/util/ValueCell.h"

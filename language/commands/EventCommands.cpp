@@ -8,11 +8,11 @@
 
 #include "language/runtime/ProcessWindowStack.h"
 
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 
 #include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbCursor.h"

@@ -9,11 +9,11 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSession.h"
-#include "app/process/WindowTable.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+#include "process/WindowTable.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbEvents.h"

@@ -9,10 +9,10 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSession.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 
 #include "language/runtime/LanguageErrors.h"
 
-#include "app/process/LanguageProcess.h"
+#include "process/LanguageProcess.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"

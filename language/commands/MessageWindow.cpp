@@ -5,8 +5,8 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/WindowCommands.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/StPortSetter.h"
+#include "process/ProcessScheduler.h"
+#include "process/StPortSetter.h"
 
 #include "framework/ui/DrawingHelpers.h"
 #include "framework/graphics/VPainter.h"

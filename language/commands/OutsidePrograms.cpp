@@ -9,7 +9,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
-#include "app/process/LanguageProcess.h"
+#include "process/LanguageProcess.h"
 
 #include "framework/core/VArrayString.h"
 #include "framework/core/VString.h"

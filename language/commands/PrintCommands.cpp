@@ -17,8 +17,8 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessScheduler.h"
 
 #include "framework/graphics/VPrintSession.h"
 #include "framework/util/ValueCell.h"

@@ -17,10 +17,10 @@
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCells.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"

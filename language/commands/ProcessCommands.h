@@ -3,7 +3,7 @@
 // process's state and properties, finding a process by name, pausing,
 // resuming, delaying, hiding and showing processes, and the number of the
 // running process. Processes are the scheduler's cooperative processes
-// (app/process), numbered from 1; the commands that act on another process
+// (process), numbered from 1; the commands that act on another process
 // give the processor up afterwards, so that the change takes effect before
 // the method goes on. One thread.
 #pragma once

@@ -11,10 +11,10 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/ShellSession.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
 #include "net/RequestChannel.h"
 
 #include "framework/files/ServerRequests.h"

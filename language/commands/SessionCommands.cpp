@@ -9,7 +9,7 @@
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/LocalSemaphores.h"
+#include "process/LocalSemaphores.h"
 
 #include "net/ServerProgress.h"
 

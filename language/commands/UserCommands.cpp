@@ -19,8 +19,8 @@
 
 #include "protocol/PasswordScramble.h"
 
-#include "app/process/ProcessControl.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbTime.h"
 

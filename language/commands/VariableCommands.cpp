@@ -20,8 +20,8 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessScheduler.h"
 
 #include "db/StructureSync.h"
 #include "db/TableState.h"

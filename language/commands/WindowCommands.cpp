@@ -12,11 +12,11 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ProcessWindowStack.h"
 
-#include "app/process/PendingUpdates.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/StPortSetter.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
+#include "process/PendingUpdates.h"
+#include "process/ProcessScheduler.h"
+#include "process/StPortSetter.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 
 #include "framework/graphics/VPainter.h"
 #include "framework/util/ValueCell.h"

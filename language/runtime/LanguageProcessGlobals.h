@@ -6,7 +6,7 @@
 // they live in its language context, which the scheduler restores itself.
 #pragma once
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 class LanguageProcessGlobals final : public ProcessGlobalsDelegate {
 public:

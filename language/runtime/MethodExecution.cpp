@@ -19,8 +19,8 @@
 #include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessScheduler.h"
 
 #include "structure/CallChain.h"
 

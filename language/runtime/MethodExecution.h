@@ -11,8 +11,8 @@
 // below belong to the running process between two yields.
 #pragma once
 
-#include "app/process/ProcessLanguageState.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessLanguageState.h"
+#include "process/ProcessScheduler.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "platform/toolbox/TbTypes.h"
 

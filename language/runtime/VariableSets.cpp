@@ -14,7 +14,7 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableOwner.h"
 
-#include "app/process/LanguageProcess.h"
+#include "process/LanguageProcess.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"

@@ -1,7 +1,7 @@
 // Window titles that follow the open table.
 #include "language/runtime/WindowTitles.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "db/TableState.h"
 #include "framework/core/VString.h"
 #include "platform/display/DisplayFrame.h"

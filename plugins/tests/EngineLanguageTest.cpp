@@ -16,7 +16,7 @@
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
@@ -38,7 +38,7 @@
 #include "framework/graphics/VPictData.h"
 #include "language/runtime/PictureValues.h"
 #include "language/runtime/VarRef.h"
-#include "app/process/ProcessEvents.h"
+#include "process/ProcessEvents.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

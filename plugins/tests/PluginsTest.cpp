@@ -10,7 +10,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 
 #include "structure/SecurityHooks.h"
 #include "structure/VSecurityToken.h"

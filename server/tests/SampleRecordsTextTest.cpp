@@ -2,8 +2,8 @@
 // into an image that reads back with its table's definition, in the text's
 // order; a fault stops the reading at its line, and the records before it
 // stay taken.
-#include "server/tools/SampleRecords.h"
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/SampleRecords.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

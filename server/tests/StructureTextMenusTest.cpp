@@ -2,9 +2,9 @@
 // list, each bar's menus, each menu's items, byte by byte), that the other
 // readers step over them and that the menu reader steps over the methods,
 // and the faults refused with their line.
-#include "server/tools/StructureText.h"
-#include "server/tools/StructureTextMenus.h"
-#include "server/tools/StructureTextMethods.h"
+#include "tools/kqstructure/StructureText.h"
+#include "tools/kqstructure/StructureTextMenus.h"
+#include "tools/kqstructure/StructureTextMethods.h"
 
 #include "structure/StructureWriter.h"
 

@@ -4,10 +4,10 @@
 // methods' tokenized code, the tables' load groups, the header's format).
 #include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
-#include "server/tools/StructureText.h"
-#include "server/tools/StructureTextForms.h"
-#include "server/tools/StructureTextMethods.h"
-#include "server/tools/UsersText.h"
+#include "tools/kqstructure/StructureText.h"
+#include "tools/kqstructure/StructureTextForms.h"
+#include "tools/kqstructure/StructureTextMethods.h"
+#include "tools/kqstructure/UsersText.h"
 
 #include "structure/MethodCode.h"
 #include "structure/StructureWriter.h"

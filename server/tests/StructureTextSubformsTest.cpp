@@ -4,8 +4,8 @@
 // the subtable's definition; "form-layout TABLE.SUBTABLE FORM" lays such a
 // form out; a subform line stores what it shows and its options in its
 // block. Every fault names its line.
-#include "server/tools/StructureText.h"
-#include "server/tools/StructureTextForms.h"
+#include "tools/kqstructure/StructureText.h"
+#include "tools/kqstructure/StructureTextForms.h"
 
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"

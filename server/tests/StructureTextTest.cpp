@@ -1,10 +1,10 @@
 // The structure tool's text form and its structure file: parsed, built,
 // written into the server's file, and read by the client's structure
 // reader, over the request channel as in a session.
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "server/ServerResourceStore.h"
-#include "server/tools/StructureTextForms.h"
+#include "tools/kqstructure/StructureTextForms.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "language/runtime/ChoiceLists.h"

@@ -1,9 +1,9 @@
 // The users and groups of the structure text, the users file the server
 // keeps them in, and the tool that writes it.
-#include "server/tools/UsersText.h"
+#include "tools/kqstructure/UsersText.h"
 
 #include "server/ServedUsers.h"
-#include "server/tools/StructureText.h"
+#include "tools/kqstructure/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

@@ -4,7 +4,7 @@
 #include "app/dialogs/DialogArrayValues.h"
 #include "app/dialogs/DialogArrays.h"
 
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "language/runtime/ValueCells.h"
 

@@ -9,7 +9,7 @@
 #include "app/dialogs/EngineObjectDialog.h"
 #include "app/dialogs/StyleSheetList.h"
 
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"

@@ -9,11 +9,11 @@
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
 
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"

@@ -12,11 +12,11 @@
 #include "app/dialogs/PrintDialogs.h"
 #include "app/dialogs/WindowKinds.h"
 
-#include "app/process/PendingUpdates.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/PendingUpdates.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"

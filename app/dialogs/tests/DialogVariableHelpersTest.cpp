@@ -3,7 +3,7 @@
 
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/tests/ShellTestSupport.h"
 #include "language/runtime/ValueCells.h"
 
 #include <gtest/gtest.h>

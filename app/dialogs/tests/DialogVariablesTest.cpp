@@ -5,7 +5,7 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogVariables.h"
 
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "language/runtime/HierList.h"
 #include "language/runtime/ValueCells.h"

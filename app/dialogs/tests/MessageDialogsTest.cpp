@@ -10,10 +10,10 @@
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolboxDialogs.h"
 
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowTable.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "forms/appearance/AIconList.h"
 #include "forms/appearance/VI_Manager.h"

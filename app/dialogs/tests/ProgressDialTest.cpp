@@ -5,8 +5,8 @@
 // stops the operation and raises the stop flag.
 #include "app/dialogs/ProgressDial.h"
 
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 #include "net/ServerProgress.h"
 
 #include "platform/display/HeadlessFrame.h"

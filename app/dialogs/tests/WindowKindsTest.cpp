@@ -11,12 +11,12 @@
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/ToolViewDrawing.h"
 
-#include "app/process/ProcessEvents.h"
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowLayerDelegate.h"
-#include "app/process/WindowTable.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
+#include "process/WindowLayerDelegate.h"
+#include "process/WindowTable.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"

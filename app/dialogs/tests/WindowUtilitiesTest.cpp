@@ -11,10 +11,10 @@
 
 #include "app/dialogs/WindowKinds.h"
 
-#include "app/process/ProcessScheduler.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "platform/display/HeadlessFrame.h"
 #include "platform/display/tests/PngTestSupport.h"

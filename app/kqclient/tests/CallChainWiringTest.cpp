@@ -5,7 +5,7 @@
 // frame's parameters.
 #include "app/kqclient/CallChainWiring.h"
 
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/tests/ShellTestSupport.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/VariableSets.h"
 #include "structure/CallChain.h"

@@ -9,7 +9,7 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"
 #include "protocol/RecordBuffer.h"
 #include "db/RecordRequests.h"

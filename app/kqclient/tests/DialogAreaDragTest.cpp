@@ -12,7 +12,7 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/TestPluginSample.h"
 
-#include "server/tools/StructureTextForms.h"
+#include "tools/kqstructure/StructureTextForms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ShellSession.h"
+#include "process/LanguageProcess.h"
+#include "process/ShellSession.h"
 #include "app/shell/WindowServices.h"
 #include "app/shell/tests/ShellWindowTestSupport.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/shell/StandardMenuBars.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "language/commands/MenuCommands.h"
 
 #include "platform/toolbox/TbMenus.h"

@@ -7,7 +7,7 @@
 // the dialog's command.
 #include "app/shell/DatabaseProperties.h"
 #include "app/shell/PreferencePages.h"
-#include "app/process/ProcessEvents.h"
+#include "process/ProcessEvents.h"
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/StandardMenuBars.h"
 #include "platform/toolbox/TbEvents.h"

@@ -3,7 +3,7 @@
 // meets only the copies of the same test).
 #include "app/shell/ShellProgram.h"
 
-#include "app/process/ProcessEvents.h"
+#include "process/ProcessEvents.h"
 #include "platform/native/NativeSpawn.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbTypes.h"

@@ -1,9 +1,9 @@
 #include "app/shell/QuitSequence.h"
 
-#include "app/process/LanguageProcess.h"
-#include "app/process/ProcessControl.h"
-#include "app/process/ShellSession.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ShellSession.h"
+#include "process/tests/ShellTestSupport.h"
 #include "platform/toolbox/TbMemory.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"

@@ -1,6 +1,6 @@
 #include "app/shell/ShellSettings.h"
 
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the registration removes itself again.
 #include "app/shell/ShellWindowServices.h"
 
-#include "app/process/PendingUpdates.h"
+#include "process/PendingUpdates.h"
 #include "framework/ui/WindowHostServices.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbWindows.h"

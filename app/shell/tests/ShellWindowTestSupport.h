@@ -5,11 +5,11 @@
 #pragma once
 
 #include "app/shell/EventRouting.h"
-#include "app/process/PendingUpdates.h"
-#include "app/process/ProcessEvents.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/PendingUpdates.h"
+#include "process/ProcessEvents.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
+#include "process/tests/ShellTestSupport.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/TbEventQueue.h"

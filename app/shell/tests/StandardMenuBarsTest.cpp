@@ -7,9 +7,9 @@
 #include "app/shell/StandardMenuBars.h"
 
 #include "app/shell/WindowsMenu.h"
-#include "app/process/WindowActivation.h"
-#include "app/process/WindowTable.h"
-#include "app/process/tests/ShellTestSupport.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include "platform/display/HeadlessFrame.h"
 #include "platform/display/tests/PngTestSupport.h"

@@ -2,8 +2,8 @@
 // the processes that own them, on the headless frame.
 #include "app/shell/tests/ShellWindowTestSupport.h"
 
-#include "app/process/ProcessControl.h"
-#include "app/process/ShellSession.h"
+#include "process/ProcessControl.h"
+#include "process/ShellSession.h"
 #include "app/shell/WindowProcedures.h"
 #include "platform/toolbox/TbPort.h"
 

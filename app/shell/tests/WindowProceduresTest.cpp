@@ -1,6 +1,6 @@
 #include "app/shell/WindowProcedures.h"
 
-#include "app/process/ShellSession.h"
+#include "process/ShellSession.h"
 #include "app/shell/tests/ShellWindowTestSupport.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/CommandFrame.h"

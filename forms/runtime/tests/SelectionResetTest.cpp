@@ -9,7 +9,7 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "language/runtime/WindowTitles.h"
 #include "platform/display/HeadlessFrame.h"
 #include "protocol/VStructure.h"

@@ -4,7 +4,7 @@
 // connection layer's poll interval, a negative value every poll.
 #include "language/commands/DatabaseParameterCommands.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "net/NetComponents.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "language/commands/tests/MethodTextFixture.h"
 
-#include "app/process/ProcessControl.h"
+#include "process/ProcessControl.h"
 
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEvents.h"

@@ -6,7 +6,7 @@
 
 #include "language/runtime/tests/InterpreterTestWorld.h"
 
-#include "app/process/LanguageProcess.h"
+#include "process/LanguageProcess.h"
 
 #include <gtest/gtest.h>
 

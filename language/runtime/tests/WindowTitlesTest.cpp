@@ -3,7 +3,7 @@
 // Both a toolbox window and the main window (the headless display frame).
 #include "language/runtime/WindowTitles.h"
 
-#include "app/process/ProcessScheduler.h"
+#include "process/ProcessScheduler.h"
 #include "platform/display/HeadlessFrame.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,1309 @@
+// The scheduler's state, the process table and the step.
+//
+// States of a process slot, and the function that makes each transition:
+//  1. free: no fiber (a fresh slot, or one disposed by DisposeProcessFiber);
+//  2. created: fiber made, inUse = 0, running its first slice
+//     (CreateProcessFiber);
+//  3. in use: it yielded once without finishing (CreateProcessFiber, after
+//     the first slice);
+//  4. finished: EndCurrentProcess set the flag; the main fiber disposes of
+//     the process as soon as it has control again (SwitchToProcess or
+//     CreateProcessFiber), back to 1.
+// Rules:
+//  - fibers are created and deleted only on the main fiber; a process asks
+//    the main fiber for a creation through the pending creation request;
+//  - a process's fiber is deleted without unwinding it: a disposed process
+//    holds nothing on its stack that must be released (its queue, events and
+//    semaphores are the table's and are released here);
+//  - a step on the main fiber is re-entrant: a yield point reached on the
+//    main fiber runs a nested step, which skips the process whose main-fiber
+//    call is running (it is suspended inside that call);
+//  - every wait has an end: a delay ends after its ticks, and a process with
+//    a wait flag or an I/O wait runs again once it is signalled, once its
+//    delay ends, or once it is asked to stop.
+#include "process/ProcessScheduler.h"
+
+#include "process/LanguageProcess.h"
+#include "process/LocalSemaphores.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessEvents.h"
+#include "process/WindowTable.h"
+#include "net/NetComponents.h"
+#include "net/RequestChannel.h"
+#include "framework/ui/VKQEvent.h"
+#include "framework/ui/VKQEventQueue.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/core/SchedulerHooks.h"
+#include "platform/native/NativeCoarseClock.h"
+#include "platform/native/NativeFiber.h"
+#include "platform/native/NativeFiberSwitch.h"
+#include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/CodeLookupChanges.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+int16_t ExclusiveProcessNumber = 0;
+bool ExclusiveStrict = false;
+bool ExclusiveNoTimeout = false;
+int16_t EndingAllProcesses = 0;
+bool NoSwitchFlag = false;
+int16_t CallInBlockCount = 0;
+int32_t EventPollSuspendCount = 0;
+int32_t AlertingProcessCount = 0;
+SchedulerYieldWords gSchedulerYield;
+
+namespace {
+
+// The running process changes: what its dialog flags answer may change
+// with it, so the count of method lookup changes moves.
+void SwitchCurrentProcess(int16_t n)
+{
+    if (gSchedulerYield.current != n)
+        NoteCodeLookupChange();
+    gSchedulerYield.current = n;
+    // The first time-slice check after a switch reads the clock.
+    gSchedulerChecksBeforeClock = 1;
+}
+
+} // namespace
+
+namespace {
+
+struct CreationRequest {
+    bool pending = false;
+    ProcessEntry entry = nullptr;
+    void* argument = nullptr;
+    int32_t timeSlice = 0;
+    int32_t stackSize = 0;
+    bool keepResourceFile = false;
+    int16_t* result = nullptr;
+};
+
+struct MainFiberCall {
+    bool pending = false;
+    MainFiberFunction function = nullptr;
+    int32_t* resultSlot = nullptr;
+    int32_t words[9] = {};
+};
+
+// The records stay where they are while the table grows: a process may
+// hold its own across a yield.
+using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
+
+struct SchedulerState {
+    SchedulerSettings settings;
+    ProcessTable table;
+    uint32_t sliceDeadline = 0;
+    int32_t sleep = 0;
+    uint32_t lastPollTick = 0;
+    bool exclusiveTimerRunning = false;
+    uint32_t exclusiveTimerStart = 0;
+    CreationRequest creation;
+    MainFiberCall mainCall;
+    bool quitRequested = false;
+    void (*shutdown)() = nullptr;
+    // A call the main fiber asks a suspended process to run (a call-in).
+    // Whether it is pending is gSchedulerYield's callInPending.
+    struct CallIn {
+        bool ran = false;
+        int16_t target = 0;
+        void (*function)(void* argument) = nullptr;
+        void* argument = nullptr;
+    } callIn;
+};
+
+SchedulerState sState;
+NullProcessGlobalsDelegate sNullGlobals;
+ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kGlobalsSlotListed = (RegisterDelegateSlot("ProcessGlobalsDelegate",
+    [](const void*) { return sGlobals != &sNullGlobals; }, nullptr), true);
+
+NullSchedulerDatabaseDelegate sNullDatabase;
+SchedulerDatabaseDelegate* sDatabase = &sNullDatabase;
+const bool kDatabaseSlotListed = (RegisterDelegateSlot("SchedulerDatabaseDelegate",
+    [](const void*) { return sDatabase != &sNullDatabase; }, nullptr), true);
+NullProcessDisposalDelegate sNullDisposal;
+ProcessDisposalDelegate* sDisposal = &sNullDisposal;
+const bool kDisposalSlotListed = (RegisterDelegateSlot("ProcessDisposalDelegate",
+    [](const void*) { return sDisposal != &sNullDisposal; }, nullptr), true);
+// The program's own resource file, kept when the scheduler is set up.
+int16_t sProgramResFile = -1;
+// Plain event fetches of processes in progress.
+int32_t sPlainEventFetches = 0;
+
+// The globals of a switch that are not among a block's words: the language
+// context, the current resource file and the language's own words. Copied
+// out and back in at every switch; a setter runs only where the value
+// changes. Inlined into every switch.
+struct OtherGlobals {
+    taskuser* taskContext;
+    int16_t resourceFile;
+};
+
+[[gnu::always_inline]] inline OtherGlobals CurrentOtherGlobals()
+{
+    return {CurrentLanguageContext(), TbCurResFile()};
+}
+
+[[gnu::always_inline]] inline void PutBackOtherGlobals(const OtherGlobals& globals)
+{
+    // The context and its state pointer change together (a null context has
+    // the list's own state), so the same context needs no setting.
+    if (CurrentLanguageContext() != globals.taskContext) [[unlikely]]
+        SetCurrentLanguageContext(globals.taskContext);
+    // Using a file clears the resource error, which stays as it was.
+    if (globals.resourceFile != -1 && TbCurResFile() != globals.resourceFile) [[unlikely]] {
+        const OSErr error = TbResError();
+        TbUseResFile(globals.resourceFile);
+        TbSetResError(error);
+    }
+}
+
+// What the main fiber keeps of its own while a process runs: its words stay
+// where they are, the other globals are kept here. Each switch has its own,
+// so that a step nested in a main-fiber call gives the outer switch back
+// what it found. The language's words need a whole block, made only while
+// the language keeps words.
+struct MainFiberGlobals {
+    TbProcessWords* words;
+    OtherGlobals others;
+    std::optional<ProcessContextBlock> language;
+};
+
+// Makes process's globals current on the main fiber, keeping the main
+// fiber's own; LeaveProcessGlobals saves the process's and puts them back.
+[[gnu::always_inline]] inline void EnterProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
+{
+    main.words = gTbProcessWords;
+    main.others = CurrentOtherGlobals();
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(main.language.emplace());
+    gTbProcessWords = &record.context.words;
+    PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(record.context);
+}
+
+[[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
+{
+    const OtherGlobals others = CurrentOtherGlobals();
+    record.context.taskContext = others.taskContext;
+    record.context.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = main.words;
+    PutBackOtherGlobals(main.others);
+    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.language);
+}
+
+// The same where the main fiber then goes on without a language context
+// and with the application's resource file current (as after every
+// switch): those two are set at once instead of being put back first.
+[[gnu::always_inline]] inline void LeaveProcessGlobalsForTheStep(ProcessRecord& record, MainFiberGlobals& main)
+{
+    const OtherGlobals others = CurrentOtherGlobals();
+    record.context.taskContext = others.taskContext;
+    record.context.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = main.words;
+    const int16_t application = ApplicationResourceFile();
+    PutBackOtherGlobals({nullptr, application != -1 ? application : main.others.resourceFile});
+    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.language);
+}
+
+constexpr int32_t kMaxEventsPerStep = 64;
+// How many time-slice checks of a running process answer "go on" from a
+// count before the next one reads the clock.
+constexpr int32_t kChecksBetweenClockReadings = 16;
+SchedulerEventSource sEventSource;
+SchedulerEventRouter sRouter = nullptr;
+void* sRouterContext = nullptr;
+
+// --- load statistics ---
+// Whether they are on and their nesting counter are gSchedulerYield's.
+struct TimedSections {
+    int16_t category = 0;
+    uint64_t lastEnd = 0;
+    uint64_t sectionStart = 0;
+    uint64_t periodStart = 0;
+    SchedulerLoadStatistics current;
+    SchedulerLoadStatistics lastPeriod;
+};
+TimedSections sSections;
+constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
+
+// The sections' bookkeeping when the statistics are off, inlined into
+// every switch; the clock is read only when they are on.
+[[gnu::always_inline]] inline void EnterSection(int16_t category)
+{
+    if (!gSchedulerYield.statisticsOn) {
+        --gSchedulerYield.sectionNesting;
+        return;
+    }
+    BeginTimedSection(category);
+}
+
+[[gnu::always_inline]] inline void LeaveSection()
+{
+    if (!gSchedulerYield.statisticsOn) {
+        ++gSchedulerYield.sectionNesting;
+        return;
+    }
+    (void)EndTimedSection();   // its length is not needed here
+}
+
+uint64_t Microseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+ProcessRecord* Record(int16_t n)
+{
+    if (n < 1 || n > static_cast<int32_t>(sState.table.size()))
+        return nullptr;
+    return sState.table[static_cast<size_t>(n - 1)].get();
+}
+
+uint32_t Elapsed(uint32_t since)
+{
+    return SchedulerTicks() - since;
+}
+
+void AddRunTime(ProcessRecord& record)
+{
+    const uint32_t ran = Elapsed(record.runStartTick);
+    record.totalRunTicks += ran;
+    record.recentRunTicks += ran;
+}
+
+// The same at a reading of the clock taken at the end of the run.
+void AddRunTimeAt(ProcessRecord& record, uint32_t now)
+{
+    const uint32_t ran = now - record.runStartTick;
+    record.totalRunTicks += ran;
+    record.recentRunTicks += ran;
+}
+
+bool AbortRequested(const ProcessRecord& record)
+{
+    const taskuser* context = record.context.taskContext;
+    return context != nullptr && context->abortRequested;
+}
+
+bool ShowsRequestAlert(const ProcessRecord& record)
+{
+    const taskuser* context = record.context.taskContext;
+    return context != nullptr && context->requestAlert;
+}
+
+bool QueueHolds(const ProcessRecord& record, uint16_t mask)
+{
+    if (record.eventQueue == nullptr)
+        return false;
+    VKQEventIterator it(record.eventQueue, mask);
+    return it.Current() != nullptr;
+}
+
+// Readiness of an eligible process (the first case that applies); clears
+// the delay of a process it finds ready because of it.
+bool IsReady(int16_t n, ProcessRecord& record)
+{
+    const bool ending = EndingAllProcesses != 0;
+    if (record.waitFlag != nullptr) {
+        if (*record.waitFlag == 0) {
+            record.delayTicks = 0;
+            return true;
+        }
+        if (record.delayTicks != 0 && (Elapsed(record.delayStartTick) > record.delayTicks || ending)) {
+            record.delayTicks = 0;
+            return true;
+        }
+        return AbortRequested(record) || ending;
+    }
+    if (record.ioStatus != nullptr)
+        return *record.ioStatus <= 0 || AbortRequested(record) || ending;
+    if (record.delayTicks == 0)
+        return true;
+    if (Elapsed(record.delayStartTick) > record.delayTicks) {
+        record.delayTicks = 0;
+        return true;
+    }
+    if (record.waitingForEvent && (QueueHolds(record, record.waitMask) || HasPendingWindowEvent(n, record.waitMask)))
+        return true;
+    return ending;
+}
+
+bool IsEligible(int16_t i, const ProcessRecord& record, bool tooLong)
+{
+    if (record.paused)
+        return EndingAllProcesses != 0;
+    return ExclusiveProcessNumber == 0 || EndingAllProcesses != 0 || tooLong || ShowsRequestAlert(record)
+        || i == ExclusiveProcessNumber || i == sDatabase->ExclusiveTransactionHolder() || (i == 1 && !ExclusiveStrict);
+}
+
+// Whether process n may run a call-in now: not while a server request is
+// in progress on its connection (its globals are loaded), not while it
+// waits for a process it asked the main fiber to create, not while another
+// process is exclusive, and not while it holds the exclusive transaction.
+bool MayTakeCallIn(int16_t n)
+{
+    if (CurrentConnectionRecord().inRequest)
+        return false;
+    if (sState.creation.pending)
+        return false;
+    if (ExclusiveProcessNumber != 0 && ExclusiveProcessNumber != n)
+        return false;
+    return sDatabase->ExclusiveTransactionHolder() != n;
+}
+
+void RunMainFiberCall(ProcessRecord& record)
+{
+    MainFiberCall call = sState.mainCall;
+    sState.mainCall = MainFiberCall();
+    int32_t words[9];
+    int32_t count = 0;
+    while (count < 9 && call.words[count] != 0) {
+        words[count] = call.words[count];
+        ++count;
+    }
+    const int16_t saved = gSchedulerYield.current;
+    ++CallInBlockCount;
+    record.inMainFiberCall = true;
+    SwitchCurrentProcess(0);
+    const int32_t result = call.function != nullptr ? call.function(count, words) : 0;
+    SwitchCurrentProcess(saved);
+    record.inMainFiberCall = false;
+    --CallInBlockCount;
+    if (call.resultSlot != nullptr)
+        *call.resultSlot = result;
+}
+
+// Resumes the process until it yields for good: main-fiber calls it asks
+// for run here and it resumes after each; a quit request ends the program.
+[[gnu::always_inline]] inline void RunSlice(ProcessRecord& record)
+{
+    for (;;) {
+        EnterSection(1);
+        // A fiber that cannot run is finished, which the record says below.
+        (void)NativeResumeFiberInline(record.fiber);
+        if (sState.quitRequested) {
+            if (sState.shutdown != nullptr)
+                sState.shutdown();
+            std::exit(0);
+        }
+        if (!sState.mainCall.pending)
+            return;
+        BeginTimedSection(3);
+        RunMainFiberCall(record);
+        (void)EndTimedSection();   // its length is not needed here
+    }
+}
+
+int16_t ServePendingCreation()
+{
+    if (!sState.creation.pending)
+        return 0;
+    CreationRequest request = sState.creation;
+    sState.creation = CreationRequest();
+    const int16_t n = CreateProcessFiber(request.entry, request.timeSlice, request.stackSize,
+        request.keepResourceFile, request.argument);
+    if (request.result != nullptr)
+        *request.result = n;
+    return n;
+}
+
+void ProcessFiberEntry(void* parameter)
+{
+    const auto n = static_cast<int16_t>(reinterpret_cast<intptr_t>(parameter));
+    ProcessRecord* record = Record(n);
+    record->stackLimit = NativeFiberStackBottom(record->fiber) + 0x2003;
+    if (record->entry != nullptr)
+        record->entry(record->argument);
+    EndCurrentProcess();
+}
+
+void ResetState(const SchedulerSettings& settings)
+{
+    sState.settings = settings;
+    SwitchCurrentProcess(0);
+    gSchedulerYield.callInPending = false;
+    sState.sleep = 0;
+    sState.lastPollTick = 0;
+    sState.sliceDeadline = 0;
+    sState.exclusiveTimerRunning = false;
+    sState.creation = CreationRequest();
+    sState.mainCall = MainFiberCall();
+    sState.quitRequested = false;
+    ExclusiveProcessNumber = 0;
+    ExclusiveStrict = false;
+    ExclusiveNoTimeout = false;
+    EndingAllProcesses = 0;
+    NoSwitchFlag = false;
+    CallInBlockCount = 0;
+    EventPollSuspendCount = 0;
+    AlertingProcessCount = 0;
+}
+
+} // namespace
+
+// --- life of the scheduler ---
+
+void InitProcessScheduler(const SchedulerSettings& settings)
+{
+    if (!NativeOnMainFiber())
+        return;
+    DisposeSchedulerTables();
+    ResetState(settings);
+    sProgramResFile = TbCurResFile();
+    sPlainEventFetches = 0;
+    ResetIdleDuties();
+    ResetProcessControl();
+    InitWindowTable();
+    sSections = TimedSections();
+    gSchedulerYield.statisticsOn = false;
+    gSchedulerYield.sectionNesting = 1;
+    sSections.periodStart = sSections.lastEnd = Microseconds();
+}
+
+void DisposeSchedulerTables()
+{
+    if (!NativeOnMainFiber())
+        return;
+    for (size_t i = 0; i < sState.table.size(); ++i) {
+        DisposeProcessFiber(static_cast<int16_t>(i + 1));
+        // Words of a process still current (the quit sequence runs with the
+        // quitting process's) become the thread's before the record goes.
+        TbProcessWords& words = sState.table[i]->context.words;
+        if (gTbProcessWords == &words) {
+            gTbThreadWords = words;
+            gTbProcessWords = &gTbThreadWords;
+        }
+    }
+    sState.table.clear();
+    DisposeWindowTable();
+    ResetProcessControl();
+    ReleaseRenewedReserve();
+    EventPollSuspendCount = 0;
+    AlertingProcessCount = 0;
+}
+
+const SchedulerSettings& CurrentSchedulerSettings()
+{
+    return sState.settings;
+}
+
+void SetSchedulerSettings(const SchedulerSettings& settings)
+{
+    sState.settings = settings;
+}
+
+int32_t CurrentSchedulerSleep()
+{
+    return sState.sleep;
+}
+
+uint32_t SchedulerTicks()
+{
+    if (sState.settings.tickCount != nullptr)
+        return sState.settings.tickCount();
+    // The scheduler counts in ticks (a sixtieth of a second) and reads the
+    // clock at every switch and before every interpreted line: the coarse
+    // clock (a few milliseconds' resolution, well under a tick) answers
+    // from memory where the precise one may cost a system call. It is the
+    // same monotonic clock the toolbox's tick count reads, at most one
+    // resolution step behind it.
+    return NativeCoarseTicks();
+}
+
+// --- processes ---
+
+int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackSize, bool keepResourceFile,
+    void* argument)
+{
+    if (entry == nullptr)
+        return 0;
+    if (gSchedulerYield.current != 0) {
+        int16_t result = 0;
+        sState.creation = {true, entry, argument, timeSlice, stackSize, keepResourceFile, &result};
+        YieldToScheduler();
+        return result;
+    }
+    if (!NativeOnMainFiber())
+        return 0;
+
+    int16_t n = 0;
+    for (size_t i = 0; i < sState.table.size(); ++i) {
+        if (!sState.table[i]->inUse && sState.table[i]->fiber == nullptr) {
+            n = static_cast<int16_t>(i + 1);
+            break;
+        }
+    }
+    if (n == 0) {
+        if (sState.table.size() >= 32767)
+            return 0;
+        auto* record = new (std::nothrow) ProcessRecord;
+        if (record == nullptr)
+            return 0;
+        sState.table.emplace_back(record);
+        n = static_cast<int16_t>(sState.table.size());
+    }
+    ProcessRecord& record = *Record(n);
+    const uint32_t reserve = (static_cast<uint32_t>(stackSize < 0 ? -stackSize : stackSize) & ~3u)
+        + kProcessStackReserveExtra;
+    NativeFiber* fiber = NativeCreateFiber(reserve, &ProcessFiberEntry, reinterpret_cast<void*>(intptr_t{n}));
+    if (fiber == nullptr)
+        return 0;
+    auto* queue = new (std::nothrow) VKQEventQueue;
+    if (queue == nullptr) {
+        NativeDeleteFiber(fiber);
+        return 0;
+    }
+
+    record = ProcessRecord();
+    record.fiber = fiber;
+    record.stackReserve = reserve;
+    record.runStartTick = SchedulerTicks();
+    record.eventQueue = queue;
+    record.timeSlice = static_cast<uint32_t>(timeSlice < 0 ? -timeSlice : timeSlice);
+    record.entry = entry;
+    record.argument = argument;
+    // A new process starts from the main fiber's globals, without the
+    // interpreter's words: a frame or a stack mark of another fiber's stack
+    // means nothing on its own. Its resource file is the application's
+    // unless it keeps the current one.
+    SaveProcessGlobals(record.context);
+    record.context.interpreter = InterpreterProcessState();
+    record.context.languageError = 0;
+    if (!keepResourceFile && ApplicationResourceFile() != -1)
+        record.context.resourceFile = ApplicationResourceFile();
+
+    MainFiberGlobals main;
+    EnterProcessGlobals(record, main);
+    SwitchCurrentProcess(n);
+    sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
+    RunSlice(record);
+    if (!record.finished) {
+        record.inUse = true;
+        AddRunTime(record);
+    }
+    LeaveProcessGlobals(record, main);
+    SwitchCurrentProcess(0);
+    if (record.finished)
+        DisposeProcessFiber(n);
+    // The created process runs at its turn; its number is not needed here.
+    (void)ServePendingCreation();
+    return n;
+}
+
+namespace {
+
+// Runs process n (its record checked by the caller) until it yields; the
+// number of a process created on its behalf meanwhile, else 0. Inlined
+// into the step, so that the main fiber's side of a switch is one frame
+// deep: every frame between the step and the fiber switch is a return the
+// processor mispredicts once the stacks have changed.
+// The clock is read once at each end of the run. A step that switches from
+// one process straight to the next, with only the readiness tests between,
+// passes the reading that ended the first run as the start of the second
+// (startTick); endTick receives the reading that ended this run when
+// nothing ran after it (no process created or disposed of), else nothing.
+[[gnu::always_inline]] inline int16_t SwitchInto(int16_t n, ProcessRecord& record,
+    const uint32_t* startTick = nullptr, uint32_t* endTick = nullptr, bool* endTickSet = nullptr)
+{
+    // One reading of the clock starts the run and its slice.
+    const uint32_t now = startTick != nullptr ? *startTick : SchedulerTicks();
+    record.runStartTick = now;
+    if (record.waitingForEvent && !record.inUpdateCallIn) {
+        record.waitingForEvent = false;
+        record.delayTicks = 0;
+        VKQEvent::Release(record.currentEvent);
+        record.currentEvent = NextQueuedEvent(n, record.waitMask, /*remove=*/true);
+    }
+    MainFiberGlobals main;
+    EnterProcessGlobals(record, main);
+    SwitchCurrentProcess(n);
+    sState.sliceDeadline = now + record.timeSlice;
+    RunSlice(record);
+    LeaveProcessGlobalsForTheStep(record, main);
+    SwitchCurrentProcess(0);
+    const uint32_t end = SchedulerTicks();
+    AddRunTimeAt(record, end);
+    const int16_t created = ServePendingCreation();
+    const bool finished = record.finished;
+    if (finished)
+        DisposeProcessFiber(n);
+    if (endTickSet != nullptr) {
+        *endTickSet = created == 0 && !finished;
+        *endTick = end;
+    }
+    if (ExclusiveProcessNumber == 0)
+        sState.exclusiveTimerRunning = false;
+    // A disposal may have run code with a context.
+    if (CurrentLanguageContext() != nullptr) [[unlikely]]
+        SetCurrentLanguageContext(nullptr);
+    return created;
+}
+
+// Resumed for a call-in: run it, then give the thread back and go on
+// waiting where the process yielded. The call must not yield itself.
+void RunCallInsAfterYield()
+{
+    while (gSchedulerYield.callInPending && sState.callIn.target == gSchedulerYield.current) [[unlikely]] {
+        gSchedulerYield.callInPending = false;
+        const bool savedNoSwitch = NoSwitchFlag;
+        NoSwitchFlag = true;
+        sState.callIn.function(sState.callIn.argument);
+        NoSwitchFlag = savedNoSwitch;
+        sState.callIn.ran = true;
+        LeaveSection();
+        NativeSwitchToMainFiber();
+    }
+}
+
+// A process's side of a yield, inlined into YieldToScheduler for the same
+// reason (YieldNow has it inline in the header).
+[[gnu::always_inline]] inline void YieldFromProcess()
+{
+    LeaveSection();
+    NativeSwitchToMainFiberInline();
+    if (gSchedulerYield.callInPending) [[unlikely]]
+        RunCallInsAfterYield();
+}
+
+} // namespace
+
+int16_t SwitchToProcess(int16_t n)
+{
+    ProcessRecord* record = Record(n);
+    if (record == nullptr || record->fiber == nullptr || !NativeOnMainFiber() || record->inMainFiberCall
+        || gSchedulerYield.current != 0)
+        return 0;
+    return SwitchInto(n, *record);
+}
+
+void YieldToScheduler()
+{
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
+        RunSchedulerStep(true);
+        return;
+    }
+    YieldFromProcess();
+}
+
+bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument)
+{
+    ProcessRecord* record = Record(n);
+    if (function == nullptr || record == nullptr || record->fiber == nullptr || !record->inUse || record->finished
+        || !NativeOnMainFiber() || gSchedulerYield.current != 0 || record->inMainFiberCall || gSchedulerYield.callInPending)
+        return false;
+    MainFiberGlobals main;
+    EnterProcessGlobals(*record, main);
+    if (!MayTakeCallIn(n)) {
+        LeaveProcessGlobals(*record, main);
+        record->inUpdateCallIn = false;
+        return false;
+    }
+    sState.callIn = {false, n, function, argument};
+    gSchedulerYield.callInPending = true;
+    SwitchCurrentProcess(n);
+    RunSlice(*record);
+    LeaveProcessGlobals(*record, main);
+    SwitchCurrentProcess(0);
+    const bool ran = sState.callIn.ran;
+    sState.callIn = {};
+    gSchedulerYield.callInPending = false;
+    if (record->finished)
+        DisposeProcessFiber(n);
+    SetCurrentLanguageContext(nullptr);
+    return ran;
+}
+
+void CheckTimeSlice()
+{
+    if (NoSwitchFlag)
+        return;
+    if (gSchedulerYield.current == 0) {
+        RunSchedulerStep(true);
+        return;
+    }
+    if (static_cast<int32_t>(SchedulerTicks() - sState.sliceDeadline) >= 0) {
+        YieldToScheduler();
+        return;
+    }
+    // The slice goes on: the next checks answer from the count alone. A
+    // line takes well under a microsecond to a few hundred (a request), so
+    // the clock is still read many times a tick, and a slice overruns its
+    // end by a small part of a tick at most.
+    gSchedulerChecksBeforeClock = kChecksBetweenClockReadings;
+}
+
+void YieldNowOutOfLine()
+{
+    if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
+        RunSchedulerStep(true);
+        return;
+    }
+    YieldFromProcess();
+}
+
+void RunPendingCallInsAfterYield()
+{
+    RunCallInsAfterYield();
+}
+
+void EndCurrentProcess()
+{
+    ProcessRecord* record = Record(gSchedulerYield.current);
+    if (record == nullptr || NativeOnMainFiber()) {
+        RunSchedulerStep(true);
+        return;
+    }
+    record->finished = true;
+    // The main fiber disposes of a finished process and never resumes it.
+    for (;;)
+        YieldToScheduler();
+}
+
+int16_t CurrentProcessNumber()
+{
+    return gSchedulerYield.current;
+}
+
+void SetCurrentProcessNumber(int16_t n)
+{
+    SwitchCurrentProcess(n);
+}
+
+int32_t CheckProcessStackDepth()
+{
+    const ProcessRecord* record = Record(gSchedulerYield.current);
+    if (record == nullptr || NativeOnMainFiber())
+        return INT32_MAX;
+    const uintptr_t sp = NativeCurrentStackPointer() + 7;
+    return sp > record->stackLimit ? static_cast<int32_t>(sp - record->stackLimit) : 0;
+}
+
+int32_t RunOnMainFiber(MainFiberFunction function, int32_t* resultSlot, const int32_t words[9])
+{
+    int32_t result = 0;
+    if (resultSlot == nullptr)
+        resultSlot = &result;
+    MainFiberCall call;
+    call.pending = true;
+    call.function = function;
+    call.resultSlot = resultSlot;
+    for (int i = 0; i < 9; ++i)
+        call.words[i] = words != nullptr ? words[i] : 0;
+    ProcessRecord* record = Record(gSchedulerYield.current);
+    if (record == nullptr || NativeOnMainFiber()) {
+        int32_t count = 0;
+        while (count < 9 && call.words[count] != 0)
+            ++count;
+        *resultSlot = function != nullptr ? function(count, call.words) : 0;
+        return *resultSlot;
+    }
+    sState.mainCall = call;
+    YieldToScheduler();
+    return *resultSlot;
+}
+
+void DisposeProcessFiber(int16_t n)
+{
+    ProcessRecord* record = Record(n);
+    if (record == nullptr || record->fiber == nullptr)
+        return;
+    if (!NativeOnMainFiber()) {
+        // Fibers are deleted only on the main fiber: it disposes of the
+        // process when it next has control (the running one once it
+        // yields, another at the next step), without resuming it.
+        record->finished = true;
+        return;
+    }
+    ForgetProcessInControl(n);
+    sDisposal->ProcessDisposing(n);
+    DisposeProcessWindows(n);
+    ReleaseProcessSemaphores(n);
+    record->inUse = false;
+    VKQEvent::Release(record->currentEvent);
+    record->currentEvent = nullptr;
+    delete record->eventQueue;
+    record->eventQueue = nullptr;
+    NativeDeleteFiber(record->fiber);
+    record->fiber = nullptr;
+    record->ioStatus = nullptr;
+    record->waitFlag = nullptr;
+    record->waitingForEvent = false;
+    record->delayTicks = 0;
+    NoteProcessDisposed(n);
+    NoteDefaultProcessAfterDisposal();
+}
+
+void DisposeOtherProcessFiber(int16_t n)
+{
+    if (n != gSchedulerYield.current)
+        DisposeProcessFiber(n);
+}
+
+void TerminateApplication()
+{
+    if (gSchedulerYield.current != 0 && !NativeOnMainFiber()) {
+        sState.quitRequested = true;
+        (void)EndTimedSection();   // its length is not needed here
+        NativeSwitchToMainFiber();
+        return;
+    }
+    if (sState.shutdown != nullptr)
+        sState.shutdown();
+    std::exit(0);
+}
+
+void SetTerminationRoutine(void (*shutdown)())
+{
+    sState.shutdown = shutdown;
+}
+
+// --- the table ---
+
+int16_t CountProcesses()
+{
+    return static_cast<int16_t>(sState.table.size());
+}
+
+ProcessRecord* GetProcessRecord(int16_t n)
+{
+    return Record(n);
+}
+
+bool IsValidProcess(int16_t n)
+{
+    return Record(n) != nullptr;
+}
+
+bool IsProcessInUse(int16_t n)
+{
+    const ProcessRecord* record = Record(n);
+    return record != nullptr && record->fiber != nullptr;
+}
+
+// --- the step ---
+
+void NotePlainEventFetch(bool begin)
+{
+    sPlainEventFetches += begin ? 1 : -1;
+    if (sPlainEventFetches < 0)
+        sPlainEventFetches = 0;
+}
+
+int16_t AnyProcessReady()
+{
+    if (sPlainEventFetches > 0)
+        return 2;
+    // A window update waiting for a paused process that waits for events.
+    for (int16_t n = 1; n <= CountProcesses(); ++n) {
+        const ProcessRecord& record = *Record(n);
+        if (record.inUse && record.fiber != nullptr && record.paused && record.waitingForEvent
+            && HasPendingWindowEvent(n, 1u << kTbUpdateEvent))
+            return 2;
+    }
+    for (size_t i = 0; i < sState.table.size(); ++i) {
+        const ProcessRecord& record = *sState.table[i];
+        if (!record.inUse || record.fiber == nullptr || record.paused)
+            continue;
+        if (record.waitFlag != nullptr) {
+            if (*record.waitFlag == 0)
+                return 2;
+        } else if (record.ioStatus != nullptr) {
+            if (*record.ioStatus <= 0)
+                return 2;
+        } else if (record.delayTicks != 0) {
+            if (record.waitingForEvent && QueueHolds(record, record.waitMask))
+                return 2;
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}
+
+int32_t PollNetworkActivity()
+{
+    if (NetCountComponents() == 0)
+        return 1;
+    BeginTimedSection(3);
+    // The connection's component runs its idle work: keep-alives, links
+    // re-established, operations completed.
+    const int32_t result = PollConnectionComponent();
+    // Requests posted by a process that has gone idle (a lock's release)
+    // leave now rather than with its next request.
+    SendWaitingToServer();
+    // The section's category is for the load statistics only.
+    (void)EndTimedSection();
+    return result;
+}
+
+namespace {
+
+// The event polling of a step (its first part).
+[[gnu::noinline]] void PollEventsOfTheStep()
+{
+    const SchedulerSettings& settings = sState.settings;
+    // One step takes a bounded number of events, so that a window whose
+    // update nobody draws (the toolbox reports it again at once) cannot
+    // hold the step for ever.
+    int32_t polls = 0;
+    while (polls++ < kMaxEventsPerStep) {
+        const int32_t network = PollNetworkActivity();
+        if (EventPollSuspendCount != 0 && AlertingProcessCount <= 0)
+            break;
+        const bool busy = network == 2 || AnyProcessReady() == 2;
+        uint32_t interval = static_cast<uint32_t>(settings.ticksBetween < 0 ? 0 : settings.ticksBetween);
+        if (busy) {
+            if (interval < 1)
+                interval = 1;
+            sState.sleep = settings.minTime;
+        } else {
+            sState.sleep += settings.stepTime;
+            if (sState.sleep >= settings.maxTime)
+                sState.sleep = settings.maxTime;
+        }
+        const uint32_t now = SchedulerTicks();
+        if (now - sState.lastPollTick < interval)
+            break;
+        sState.lastPollTick = now;
+        if (!PollToolboxEvent(sState.sleep >> 8))
+            break;
+    }
+}
+
+// The end of a turn that disposed of its process or created one.
+[[gnu::noinline]] int16_t FinishUnusualTurn(int16_t n, ProcessRecord& record, bool& nowValid)
+{
+    const int16_t created = ServePendingCreation();
+    const bool finished = record.finished;
+    if (finished)
+        DisposeProcessFiber(n);
+    nowValid = created == 0 && !finished;
+    if (ExclusiveProcessNumber == 0)
+        sState.exclusiveTimerRunning = false;
+    // A disposal may have run code with a context.
+    if (CurrentLanguageContext() != nullptr)
+        SetCurrentLanguageContext(nullptr);
+    return created;
+}
+
+[[gnu::noinline]] void TakeAwaitedEvent(int16_t n, ProcessRecord& record)
+{
+    record.waitingForEvent = false;
+    record.delayTicks = 0;
+    VKQEvent::Release(record.currentEvent);
+    record.currentEvent = NextQueuedEvent(n, record.waitMask, /*remove=*/true);
+}
+
+// The main fiber's language words while the turns of a step run, when the
+// language keeps words: saved once and put back after every turn. Between
+// two plain turns the loop runs none of the language's code, so the block
+// stays the main fiber's own; after anything else (an event taken, a
+// process disposed of or created, the database layer asked about an
+// exclusive process, another delegate) it is saved again.
+// The block's room is left as it is until the first save (the step makes
+// one of these every time, with the language or without it).
+struct StepLanguageWords {
+    StepLanguageWords() {}
+    ProcessContextBlock& Fresh() { return *new (fRoom) ProcessContextBlock; }
+    ProcessContextBlock& Block() { return *std::launder(reinterpret_cast<ProcessContextBlock*>(fRoom)); }
+    static_assert(std::is_trivially_destructible_v<ProcessContextBlock>);
+    const ProcessGlobalsDelegate* savedBy = nullptr;
+
+private:
+    alignas(ProcessContextBlock) unsigned char fRoom[sizeof(ProcessContextBlock)];
+};
+
+// A turn of process n in the step: what SwitchInto does, with the common
+// case inline and lean: the main fiber keeps only its words pointer and
+// its resource file across the run (the step leaves it without a language
+// context), and its language words in the step's block. The clock reading
+// that ended the last run starts this one while nowValid; the reading that
+// ends this run is left in now. The number of a process created meanwhile,
+// else 0.
+template <bool kWithLanguage>
+[[gnu::always_inline]] inline int16_t TakeTurnAs(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    if (!nowValid)
+        now = SchedulerTicks();
+    record.runStartTick = now;
+    if (record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
+        TakeAwaitedEvent(n, record);
+        mainLanguage.savedBy = nullptr;
+    }
+    ProcessGlobalsDelegate* const language = sGlobals;
+    const bool withLanguage = kWithLanguage && language != &sNullGlobals;
+    if (withLanguage && mainLanguage.savedBy != language) {
+        language->SaveLanguageGlobals(mainLanguage.Fresh());
+        mainLanguage.savedBy = language;
+    }
+    TbProcessWords* const mainWords = gTbProcessWords;
+    const int16_t application = ApplicationResourceFile();
+    const int16_t fileAfter = application != -1 ? application : TbCurResFile();
+    gTbProcessWords = &record.context.words;
+    PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
+    if (withLanguage)
+        language->RestoreLanguageGlobals(record.context);
+    SwitchCurrentProcess(n);
+    sState.sliceDeadline = now + record.timeSlice;
+    RunSlice(record);
+    record.context.taskContext = CurrentLanguageContext();
+    record.context.resourceFile = TbCurResFile();
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->SaveLanguageGlobals(record.context);
+    gTbProcessWords = mainWords;
+    PutBackOtherGlobals({nullptr, fileAfter});
+    if (withLanguage && sGlobals != &sNullGlobals)
+        sGlobals->RestoreLanguageGlobals(mainLanguage.Block());
+    SwitchCurrentProcess(0);
+    const uint32_t end = SchedulerTicks();
+    AddRunTimeAt(record, end);
+    now = end;
+    if (sState.creation.pending || record.finished) [[unlikely]] {
+        mainLanguage.savedBy = nullptr;
+        return FinishUnusualTurn(n, record, nowValid);
+    }
+    nowValid = true;
+    if (ExclusiveProcessNumber == 0)
+        sState.exclusiveTimerRunning = false;
+    // The language's words put back may have brought a context.
+    if (withLanguage && CurrentLanguageContext() != nullptr)
+        SetCurrentLanguageContext(nullptr);
+    return 0;
+}
+
+// The turn when the language keeps words, out of line.
+[[gnu::noinline]] int16_t TakeTurnWithLanguage(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
+}
+
+[[gnu::always_inline]] inline int16_t TakeTurn(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        return TakeTurnWithLanguage(n, record, now, nowValid, mainLanguage);
+    return TakeTurnAs<false>(n, record, now, nowValid, mainLanguage);
+}
+
+} // namespace
+
+void RunSchedulerStep(bool pollEvents)
+{
+    if (!NativeOnMainFiber())
+        return;
+    if (pollEvents)
+        PollEventsOfTheStep();
+
+    // The reading of the clock that ended the last run, while the loop has
+    // done nothing since but test readiness.
+    uint32_t now = 0;
+    bool nowValid = false;
+    StepLanguageWords mainLanguage;
+    for (int32_t next = 1; next <= CountProcesses(); ++next) {
+        const auto i = static_cast<int16_t>(next);
+        bool tooLong = false;
+        // The tests of eligibility may ask the database layer.
+        if (ExclusiveProcessNumber != 0)
+            mainLanguage.savedBy = nullptr;
+        if (!ExclusiveNoTimeout) {
+            if (ExclusiveProcessNumber != 0) {
+                if (sState.exclusiveTimerRunning) {
+                    tooLong = Elapsed(sState.exclusiveTimerStart) > kExclusiveTimeoutTicks;
+                } else {
+                    sState.exclusiveTimerRunning = true;
+                    sState.exclusiveTimerStart = SchedulerTicks();
+                }
+            } else {
+                sState.exclusiveTimerRunning = false;
+            }
+        }
+        ProcessRecord* record = sState.table[static_cast<size_t>(next - 1)].get();
+        if (record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
+            continue;
+        if (record->finished) {
+            DisposeProcessFiber(i);
+            nowValid = false;
+            mainLanguage.savedBy = nullptr;
+            continue;
+        }
+        if (!IsEligible(i, *record, tooLong) || !IsReady(i, *record))
+            continue;
+        // No process runs while the shell has made one current on the
+        // main fiber.
+        if (gSchedulerYield.current != 0)
+            continue;
+        if (TakeTurn(i, *record, now, nowValid, mainLanguage) > 0)
+            --next;
+    }
+}
+
+// --- process globals ---
+
+void* EnvironmentWindow()
+{
+    return gTbProcessWords->environmentWindow;
+}
+
+void SetEnvironmentWindow(void* window)
+{
+    gTbProcessWords->environmentWindow = window;
+}
+
+void SetSchedulerDatabaseDelegate(SchedulerDatabaseDelegate& delegate)
+{
+    sDatabase = &delegate;
+}
+
+void SetProcessDisposalDelegate(ProcessDisposalDelegate& delegate)
+{
+    sDisposal = &delegate;
+}
+
+void ResetProcessDisposalDelegate()
+{
+    sDisposal = &sNullDisposal;
+}
+
+void ResetSchedulerDatabaseDelegate()
+{
+    sDatabase = &sNullDatabase;
+}
+
+int16_t ApplicationResourceFile()
+{
+    return sProgramResFile;
+}
+
+void SetProcessGlobalsDelegate(ProcessGlobalsDelegate& delegate)
+{
+    sGlobals = &delegate;
+}
+
+void ResetProcessGlobalsDelegate()
+{
+    sGlobals = &sNullGlobals;
+}
+
+void SaveProcessGlobals(ProcessContextBlock& block)
+{
+    if (&block.words != gTbProcessWords)
+        block.words = *gTbProcessWords;
+    const OtherGlobals others = CurrentOtherGlobals();
+    block.taskContext = others.taskContext;
+    block.resourceFile = others.resourceFile;
+    if (sGlobals != &sNullGlobals)
+        sGlobals->SaveLanguageGlobals(block);
+}
+
+void RestoreProcessGlobals(const ProcessContextBlock& block)
+{
+    if (&block.words != gTbProcessWords)
+        *gTbProcessWords = block.words;
+    PutBackOtherGlobals({block.taskContext, block.resourceFile});
+    if (sGlobals != &sNullGlobals)
+        sGlobals->RestoreLanguageGlobals(block);
+}
+
+// --- load statistics ---
+
+void BeginTimedSection(int16_t category)
+{
+    --gSchedulerYield.sectionNesting;
+    if (!gSchedulerYield.statisticsOn)
+        return;
+    const uint64_t now = Microseconds();
+    sSections.category = category >= 0 && category < 6 ? category : 0;
+    sSections.sectionStart = now;
+    sSections.current.totals[0] += now - sSections.lastEnd;
+    ++sSections.current.counts[0];
+    if (now - sSections.periodStart > kStatisticsPeriodMicroseconds) {
+        sSections.lastPeriod = sSections.current;
+        sSections.current = SchedulerLoadStatistics();
+        sSections.periodStart = now;
+    }
+}
+
+int16_t CurrentTimedSectionCategory()
+{
+    return sSections.category;
+}
+
+int32_t TimedSectionNesting()
+{
+    return gSchedulerYield.sectionNesting;
+}
+
+int16_t EndTimedSection()
+{
+    ++gSchedulerYield.sectionNesting;
+    if (!gSchedulerYield.statisticsOn)
+        return 0;
+    const uint64_t now = Microseconds();
+    const int16_t category = sSections.category;
+    sSections.current.totals[category] += now - sSections.sectionStart;
+    ++sSections.current.counts[category];
+    sSections.category = 0;
+    sSections.lastEnd = now;
+    return category;
+}
+
+const SchedulerLoadStatistics& CurrentLoadStatistics()
+{
+    return sSections.lastPeriod;
+}
+
+void SetLoadStatisticsEnabled(bool on)
+{
+    gSchedulerYield.statisticsOn = on;
+    sSections.periodStart = sSections.lastEnd = Microseconds();
+}
+
+// --- events from outside ---
+
+void SetSchedulerEventSource(const SchedulerEventSource& source)
+{
+    sEventSource = source;
+}
+
+void SetSchedulerEventRouter(SchedulerEventRouter router, void* context)
+{
+    sRouter = router;
+    sRouterContext = context;
+}
+
+bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks)
+{
+    if (sEventSource.fetch != nullptr)
+        return sEventSource.fetch(event, sleepTicks, sEventSource.context);
+    (void)NativeWaitForWake(sleepTicks * 1000 / 60);   // woken or timed out, the loop polls again
+    return false;
+}
+
+int16_t RouteSchedulerEvent(const TbEventRecord& event)
+{
+    if (sRouter != nullptr)
+        return sRouter(event, sRouterContext);
+    const int16_t n = GetDefaultProcess(false);
+    return n != 0 ? n : 1;
+}

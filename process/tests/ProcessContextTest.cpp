@@ -1,0 +1,279 @@
+// The per-process globals: what a process sets is back when it resumes,
+// whatever the others set meanwhile, and the main fiber keeps its own.
+#include "process/ProcessScheduler.h"
+
+#include "process/LanguageProcess.h"
+#include "process/tests/ShellTestSupport.h"
+#include "net/RequestChannel.h"
+#include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Stands in for the language's words above the process layer.
+int16_t gLanguageWord = 0;
+void* gFrameWord = nullptr;
+
+class TestLanguageGlobals final : public ProcessGlobalsDelegate {
+public:
+    void SaveLanguageGlobals(ProcessContextBlock& block) override
+    {
+        block.languageError = gLanguageWord;
+        block.interpreter.currentFrame = gFrameWord;
+    }
+    void RestoreLanguageGlobals(const ProcessContextBlock& block) override
+    {
+        gLanguageWord = block.languageError;
+        gFrameWord = block.interpreter.currentFrame;
+    }
+};
+
+// One global the scheduler keeps per process: how to set it from a seed
+// (0 to 7) and read the seed back; whether the language's delegate keeps
+// it, and whether the main fiber finds its own value after a step (the
+// step leaves the main fiber without a language context).
+struct GlobalCase {
+    const char* name;
+    void (*set)(int16_t seed);
+    int16_t (*get)();
+    bool ofTheLanguage = false;
+    bool mainFiberKeeps = true;
+};
+
+int gWindows[8];
+TbPortRecord gPorts[8];
+// Contexts for seeds 0 to 7; seed 4 stands for no context (the list's own
+// state). Owned by the fixture.
+taskuser* gContexts = nullptr;
+// Whether the language's delegate is set in this run.
+bool gWithLanguage = true;
+// The context list's own state, current while no context is.
+ProcessLanguageState* gOwnState = nullptr;
+
+taskuser* ContextOfSeed(int16_t seed)
+{
+    return seed % 8 == 4 ? nullptr : &gContexts[seed % 8];
+}
+
+// The seed of the current context; -1 when the state pointer that goes
+// with it is not the context's own.
+int16_t SeedOfContext()
+{
+    taskuser* context = CurrentLanguageContext();
+    if (context == nullptr)
+        return gCurrentProcessState == gOwnState ? 4 : -1;
+    if (gCurrentProcessState != &context->languageState)
+        return -1;
+    return int16_t(context - gContexts);
+}
+
+const std::vector<GlobalCase>& Globals()
+{
+    static const std::vector<GlobalCase> cases = {
+        {"toolbox error", [](int16_t seed) { LastToolboxError = seed; }, [] { return int16_t(LastToolboxError); }},
+        {"request error", [](int16_t seed) { SetClientErrors(seed, GetSecondClientError()); },
+            [] { return GetClientError(); }},
+        {"second request error", [](int16_t seed) { SetClientErrors(GetClientError(), int16_t(seed + 1)); },
+            [] { return int16_t(GetSecondClientError() - 1); }},
+        {"resource error", [](int16_t seed) { TbSetResError(seed); }, [] { return int16_t(TbResError()); }},
+        {"environment window", [](int16_t seed) { SetEnvironmentWindow(&gWindows[seed % 8]); },
+            [] { return int16_t(static_cast<int*>(EnvironmentWindow()) - gWindows); }},
+        {"current port", [](int16_t seed) { TbSetPort(&gPorts[seed % 8]); },
+            [] { return int16_t(TbGetPort() - gPorts); }},
+        {"language context and its state", [](int16_t seed) { SetCurrentLanguageContext(ContextOfSeed(seed)); },
+            [] { return SeedOfContext(); }, false, false},
+        {"language error (the language's delegate)", [](int16_t seed) { gLanguageWord = seed; },
+            [] { return gLanguageWord; }, true},
+        {"current frame (the language's delegate)", [](int16_t seed) { gFrameWord = &gWindows[seed % 8]; },
+            [] { return int16_t(static_cast<int*>(gFrameWord) - gWindows); }, true},
+    };
+    return cases;
+}
+
+struct Worker {
+    int16_t seed = 0;
+    std::vector<std::string> wrong;
+    int rounds = 0;
+};
+
+// Sets every global from its seed, yields, and checks after each switch
+// that its values are back; three rounds.
+void SetYieldCheck(void* argument)
+{
+    auto* worker = static_cast<Worker*>(argument);
+    for (int round = 0; round < 3; ++round) {
+        const int16_t seed = int16_t(worker->seed + round);
+        for (const GlobalCase& global : Globals())
+            global.set(seed);
+        YieldNow();
+        for (const GlobalCase& global : Globals()) {
+            if (global.ofTheLanguage && !gWithLanguage)
+                continue;
+            if (global.get() != seed)
+                worker->wrong.push_back(std::string(global.name) + " in round " + std::to_string(round));
+        }
+        ++worker->rounds;
+    }
+}
+
+class ProcessContextTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        SetProcessGlobalsDelegate(fLanguage);
+        gContexts = fContexts;
+        SetCurrentLanguageContext(nullptr);
+        gOwnState = gCurrentProcessState;
+        fSavedPort = TbGetPort();
+    }
+    void TearDown() override
+    {
+        ResetProcessGlobalsDelegate();
+        SchedulerTest::TearDown();
+        LastToolboxError = 0;
+        SetClientErrors(0, 0);
+        TbSetResError(0);
+        SetEnvironmentWindow(nullptr);
+        SetCurrentLanguageContext(nullptr);
+        TbSetPort(fSavedPort);
+        gContexts = nullptr;
+        gWithLanguage = true;
+    }
+    TestLanguageGlobals fLanguage;
+    taskuser fContexts[8];
+    GrafPtr fSavedPort = nullptr;
+};
+
+TEST_F(ProcessContextTest, EachProcessFindsItsOwnGlobalsAfterEverySwitch)
+{
+    // Both ways a process is switched to (the step, which has the switch
+    // inlined, and SwitchToProcess), with the language's delegate and
+    // without it (the null one, whose calls the switch skips).
+    struct Mode {
+        const char* name;
+        bool withLanguage;
+        bool throughStep;
+    };
+    const Mode modes[] = {
+        {"step, with the language", true, true},
+        {"step, without the language", false, true},
+        {"SwitchToProcess, with the language", true, false},
+        {"SwitchToProcess, without the language", false, false},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        gWithLanguage = mode.withLanguage;
+        if (mode.withLanguage)
+            SetProcessGlobalsDelegate(fLanguage);
+        else
+            ResetProcessGlobalsDelegate();
+        // The main fiber's values stay while the processes run.
+        for (const GlobalCase& global : Globals())
+            global.set(5);
+        Worker a{1, {}, 0};
+        Worker b{3, {}, 0};
+        ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &a), 1);
+        ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &b), 2);
+        if (mode.throughStep) {
+            RunUntilDone();
+        } else {
+            for (int round = 0; round < 100 && AnyInUse(); ++round) {
+                for (int16_t n = 1; n <= CountProcesses(); ++n) {
+                    if (IsProcessInUse(n))
+                        // The state it leaves is what the test checks.
+                        (void)SwitchToProcess(n);
+                }
+            }
+        }
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_EQ(a.rounds, 3);
+        EXPECT_EQ(b.rounds, 3);
+        EXPECT_TRUE(a.wrong.empty()) << a.wrong.front();
+        EXPECT_TRUE(b.wrong.empty()) << b.wrong.front();
+        for (const GlobalCase& global : Globals()) {
+            if (global.mainFiberKeeps && (gWithLanguage || !global.ofTheLanguage))
+                EXPECT_EQ(global.get(), 5) << global.name << " on the main fiber";
+        }
+        // The switch leaves the main fiber without a language context.
+        EXPECT_EQ(SeedOfContext(), 4);
+    }
+}
+
+TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreator)
+{
+    gLanguageWord = 7;
+    gFrameWord = &gWindows[2];
+    struct Seen {
+        int16_t language = -1;
+        void* frame = &gWindows[0];
+    } seen;
+    ASSERT_EQ(CreateProcessFiber([](void* argument) {
+        auto* s = static_cast<Seen*>(argument);
+        s->language = gLanguageWord;
+        s->frame = gFrameWord;
+    }, 1, 0, false, &seen), 1);
+    RunUntilDone();
+    EXPECT_EQ(seen.language, 0);
+    EXPECT_EQ(seen.frame, nullptr);
+    EXPECT_EQ(gLanguageWord, 7);
+    EXPECT_EQ(gFrameWord, &gWindows[2]);
+    gLanguageWord = 0;
+    gFrameWord = nullptr;
+}
+
+// A main-fiber call runs on the main fiber with its process's globals
+// current; a step nested in it switches to the other processes and gives
+// the call back its process's globals, and the main fiber finds its own
+// once the outer switch ends.
+struct NestedStep {
+    int16_t inCall = -1;       // the toolbox error the call sees after its nested step
+    int16_t afterCall = -1;    // the one its process sees after the call
+    int16_t otherRounds = 0;
+};
+NestedStep* gNested = nullptr;
+
+int32_t StepOnTheMainFiber(int32_t, const int32_t*)
+{
+    RunSchedulerStep(/*pollEvents=*/false);
+    gNested->inCall = LastToolboxError;
+    return 0;
+}
+
+TEST_F(ProcessContextTest, AStepNestedInAMainFiberCallGivesEveryoneTheirOwnGlobalsBack)
+{
+    NestedStep nested;
+    gNested = &nested;
+    LastToolboxError = 5;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        LastToolboxError = 7;
+        YieldNow();
+        const int32_t words[9] = {};
+        (void)RunOnMainFiber(&StepOnTheMainFiber, nullptr, words);   // its result is not the point
+        gNested->afterCall = LastToolboxError;
+    }, 1, 0, false), 1);
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        for (;;) {
+            LastToolboxError = 9;
+            ++gNested->otherRounds;
+            YieldNow();
+        }
+    }, 1, 0, false), 2);
+    RunSchedulerStep(/*pollEvents=*/false);   // both yield once
+    RunSchedulerStep(/*pollEvents=*/false);   // the first one's call runs a step of its own
+    EXPECT_GE(nested.otherRounds, 3) << "the nested step ran the other process";
+    EXPECT_EQ(nested.inCall, 7);
+    EXPECT_EQ(nested.afterCall, 7);
+    EXPECT_EQ(LastToolboxError, 5) << "the main fiber's own";
+    DisposeOtherProcessFiber(2);
+    gNested = nullptr;
+}
+
+} // namespace

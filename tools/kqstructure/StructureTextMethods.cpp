@@ -1,0 +1,146 @@
+#include "tools/kqstructure/StructureTextMethods.h"
+
+#include "tools/kqstructure/StructureText.h"
+
+#include <cstdlib>
+#include <sstream>
+
+const char* const kStructureMethodsHelp =
+    "Methods and table access (outside a table):\n"
+    "  method NAME                      a project method (names of 1 to 31\n"
+    "    LINE                           characters, each used once); its lines\n"
+    "    ...                            are method text as the client's editor\n"
+    "  end method                       shows it, up to the line \"end method\";\n"
+    "                                   the method named \"On Startup\" runs when\n"
+    "                                   the database opens\n"
+    "  access TABLE GROUP               only the members of GROUP (and the\n"
+    "                                   designer) may read and change TABLE's\n"
+    "                                   records; the server refuses the others\n"
+    "  plugin ID COMMAND...             the commands of the plug-in of that id\n"
+    "                                   in the order of its command list, which\n"
+    "                                   the methods may call\n";
+
+namespace {
+
+constexpr const char* kEndMethod = "end method";
+constexpr size_t kMaxName = 31;
+
+// The line without the blanks around it.
+std::string Trimmed(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+} // namespace
+
+bool IsMethodsStatement(const std::string& keyword)
+{
+    return keyword == "method" || keyword == "access" || keyword == "plugin";
+}
+
+bool SkipMethodsStatement(const std::vector<std::string>& words, std::istream& lines, int* number)
+{
+    if (words.empty() || words[0] != "method")
+        return true;
+    std::string line;
+    while (std::getline(lines, line)) {
+        ++*number;
+        if (Trimmed(line) == kEndMethod)
+            return true;
+    }
+    return false;
+}
+
+int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescription* description,
+    std::string* error)
+{
+    StructureMethodsDescription result;
+    std::istringstream lines(text);
+    std::string line;
+    int32_t number = 0;
+    int32_t depth = 0;   // inside a table: "table" opens, "subtable" nests, "end" closes
+    auto fail = [&](int32_t at, const std::string& reason) {
+        *error = "line " + std::to_string(at) + ": " + reason;
+        return int16_t(-1);
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        std::vector<std::string> words;
+        if (!SplitDescriptionWords(line, &words) || words.empty())
+            continue;
+        const std::string& keyword = words[0];
+        if (keyword == "table" || keyword == "subtable") {
+            ++depth;
+            continue;
+        }
+        if (keyword == "end" && words.size() == 1) {
+            if (depth > 0)
+                --depth;
+            continue;
+        }
+        if (depth > 0 || !IsMethodsStatement(keyword))
+            continue;
+        if (keyword == "access") {
+            if (words.size() != 3)
+                return fail(number, "expected: access TABLE GROUP");
+            result.access.push_back({words[1], words[2], number});
+            continue;
+        }
+        if (keyword == "plugin") {
+            char* end = nullptr;
+            const long id = words.size() >= 3 ? std::strtol(words[1].c_str(), &end, 10) : 0;
+            if (words.size() < 3 || end == nullptr || *end != 0 || id < 1 || id > 32767)
+                return fail(number, "expected: plugin ID COMMAND... (an id of 1 to 32767)");
+            PluginCommandsDescription plugin;
+            plugin.id = int16_t(id);
+            plugin.line = number;
+            for (size_t i = 2; i < words.size(); ++i) {
+                if (words[i].empty() || words[i].size() > kMaxName)
+                    return fail(number, "a plug-in command's name has 1 to 31 characters");
+                plugin.commands.push_back(words[i]);
+            }
+            result.plugins.push_back(std::move(plugin));
+            continue;
+        }
+        if (words.size() != 2)
+            return fail(number, "expected: method NAME");
+        MethodDescription method;
+        method.name = words[1];
+        method.line = number;
+        if (method.name.empty() || method.name.size() > kMaxName)
+            return fail(number, "a method's name has 1 to 31 characters");
+        for (const MethodDescription& other : result.methods)
+            if (other.name == method.name)
+                return fail(number, "the method \"" + method.name + "\" is described twice");
+        bool ended = false;
+        const int32_t start = number;
+        while (std::getline(lines, line)) {
+            ++number;
+            if (Trimmed(line) == kEndMethod) {
+                ended = true;
+                break;
+            }
+            // A description that starts at the line's beginning is never a
+            // method's line: the method before it lost its end.
+            if (line.rfind("method \"", 0) == 0)
+                return fail(start, "the method has no \"end method\" before the next method (line " +
+                    std::to_string(number) + ")");
+            if (method.lines.size() >= kMaxMethodLines)
+                return fail(start, "the method has more than 32767 lines");
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            method.lines.push_back(Trimmed(line));
+        }
+        if (!ended)
+            return fail(start, "the method has no \"end method\"");
+        if (result.methods.size() >= kMaxMethods)
+            return fail(start, "more than 32000 methods");
+        result.methods.push_back(std::move(method));
+    }
+    *description = std::move(result);
+    return 0;
+}

@@ -1,0 +1,403 @@
+#include "tools/kqstructure/program/StructureMethodCode.h"
+
+#include "server/ServedUsers.h"
+#include "server/ServerResourceStore.h"
+#include "tools/kqstructure/StructureTextMethods.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/Tokenizer.h"
+
+#include "structure/MethodCode.h"
+#include "structure/StructureWriter.h"
+
+#include "protocol/StructureFormat.h"
+
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMethodTableType = FourCC("TPKQ");
+constexpr uint32_t kMenuBarListType = FourCC("LIBA");
+constexpr int32_t kMethodEntrySize = 44;
+constexpr int32_t kMethodEntryIdOffset = 32;
+constexpr int32_t kMethodEntryGroupOffset = 40;
+constexpr int32_t kFormatByte = 4;
+constexpr uint8_t kCurrentFormat = 15;
+
+// The description's structure as the tokenizer sees it: the definitions'
+// bytes in blocks by resource id, the tables by number, the methods by name.
+struct ToolStructure {
+    std::map<int16_t, OwnedHandle> definitions;
+    std::map<Handle, int16_t> tableOf;
+    std::vector<Handle> tables;
+    std::vector<std::string> tableNames;
+    const StructureMethodsDescription* methods = nullptr;
+};
+ToolStructure* sTool = nullptr;
+
+int16_t Word(const uint8_t* at)
+{
+    int16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+
+const uint8_t* FieldEntry(Handle definition, int16_t field)
+{
+    if (definition == nullptr || *definition == nullptr || field < 1)
+        return nullptr;
+    const int32_t size = TbGetHandleSize(definition);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*definition);
+    if (size < kTableDefHeaderSize || field > Word(bytes + kTableDefFieldCount))
+        return nullptr;
+    const int32_t at = kTableDefHeaderSize + (field - 1) * kFieldEntrySize;
+    return at + kFieldEntrySize <= size ? bytes + at : nullptr;
+}
+
+void SetPascal(unsigned char* out, const std::string& text)
+{
+    out[0] = uint8_t(text.size() > 255 ? 255 : text.size());
+    std::memcpy(out + 1, text.data(), out[0]);
+}
+
+bool SameNameIgnoringCase(const unsigned char* a, const std::string& b)
+{
+    if (a[0] != b.size())
+        return false;
+    for (size_t i = 0; i < b.size(); ++i) {
+        unsigned char x = a[i + 1], y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<unsigned char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+void InstallToolHooks()
+{
+    CodeStructureHooks structure;
+    structure.commandCount = [](void*) -> int16_t {
+        Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
+        if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
+            return 0;
+        const int16_t count = Word(reinterpret_cast<const uint8_t*>(*list));
+        return count > 0 ? count : int16_t(0);
+    };
+    structure.tableCount = [](void*) { return int16_t(sTool->tables.size()); };
+    structure.tableDefinition = [](int16_t table, void*) -> Handle {
+        return table >= 1 && size_t(table) <= sTool->tables.size() ? sTool->tables[size_t(table - 1)] : nullptr;
+    };
+    structure.fieldCount = [](Handle definition, void*) -> int16_t {
+        if (definition == nullptr || *definition == nullptr || TbGetHandleSize(definition) < 2)
+            return 0;
+        return Word(reinterpret_cast<const uint8_t*>(*definition));
+    };
+    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
+        const uint8_t* entry = FieldEntry(definition, field);
+        return entry != nullptr ? int16_t(entry[kFieldType]) : int16_t(-1);
+    };
+    structure.subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
+        const uint8_t* entry = FieldEntry(definition, field);
+        if (entry == nullptr || entry[kFieldType] != kSubtableFieldType)
+            return nullptr;
+        auto found = sTool->definitions.find(Word(entry + kFieldSubtableDefId));
+        return found != sTool->definitions.end() ? found->second.Get() : nullptr;
+    };
+    SetCodeStructureHooks(structure);
+
+    TokenizerHooks names;
+    names.tableName = [](int16_t table, bool, unsigned char* name, void*) {
+        if (table < 1 || size_t(table) > sTool->tableNames.size())
+            return false;
+        SetPascal(name, sTool->tableNames[size_t(table - 1)]);
+        return true;
+    };
+    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
+        const uint8_t* entry = FieldEntry(definition, field);
+        if (entry == nullptr)
+            return false;
+        std::memcpy(name, entry + kFieldName, size_t(kFieldNameSize));
+        if (name[0] > kFieldNameSize - 1)
+            name[0] = kFieldNameSize - 1;
+        return true;
+    };
+    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
+        auto found = sTool->tableOf.find(definition);
+        return found != sTool->tableOf.end() ? found->second : int16_t(0);
+    };
+    // The commands of the plug-ins the description names, numbered from 1
+    // in the order given.
+    names.findPluginCommand = [](const unsigned char* name, void*) -> int16_t {
+        int16_t index = 0;
+        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
+            for (const std::string& command : plugin.commands) {
+                ++index;
+                if (SameNameIgnoringCase(name, command))
+                    return index;
+            }
+        return 0;
+    };
+    names.pluginCommandAt = [](int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command, void*) {
+        int16_t at = 0;
+        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
+            for (size_t i = 0; i < plugin.commands.size(); ++i)
+                if (++at == index) {
+                    SetPascal(name, plugin.commands[i]);
+                    *pluginId = plugin.id;
+                    *command = int16_t(i + 1);
+                    return true;
+                }
+        return false;
+    };
+    names.findMethod = [](const unsigned char* name, unsigned char* storedName, void*) {
+        for (const MethodDescription& method : sTool->methods->methods)
+            if (SameNameIgnoringCase(name, method.name)) {
+                SetPascal(storedName, method.name);
+                return true;
+            }
+        return false;
+    };
+    SetTokenizerHooks(names);
+}
+
+void RemoveHooks()
+{
+    SetCodeStructureHooks({});
+    SetTokenizerHooks({});
+}
+
+// The group number of a group's name: k for the k-th group of the first
+// table, -k of the second; 0 when there is none.
+int16_t GroupNumber(const ServedUserTables& users, const std::string& name)
+{
+    for (int32_t t = 0; t < 2; ++t)
+        for (size_t g = 0; g < users.groups[t].size(); ++g) {
+            const unsigned char* own = users.groups[t][g].name;
+            if (own[0] == name.size() && std::memcmp(own + 1, name.data(), name.size()) == 0)
+                return int16_t(t == 0 ? int32_t(g + 1) : -int32_t(g + 1));
+        }
+    return 0;
+}
+
+void PutWordOrdered(std::vector<uint8_t>& bytes, size_t at, int16_t value, bool otherOrder)
+{
+    uint16_t v = uint16_t(value);
+    if (otherOrder)
+        v = uint16_t((v >> 8) | (v << 8));
+    std::memcpy(bytes.data() + at, &v, 2);
+}
+
+// The method's code resource: each line tokenized into its block.
+int16_t EncodeMethod(const MethodDescription& method, std::vector<uint8_t>* out, std::string* error)
+{
+    std::vector<OwnedHandle> lines;
+    OwnedHandle chunks(TbNewHandleClear(int32_t(std::max<size_t>(method.lines.size(), 1) * sizeof(Handle))));
+    if (!chunks)
+        return -108;
+    for (size_t i = 0; i < method.lines.size(); ++i) {
+        const std::string& text = method.lines[i];
+        const int32_t at = method.line + int32_t(i) + 1;
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                *error = "line " + std::to_string(at) + ": method text is written in ASCII characters";
+                return -1;
+            }
+        OwnedHandle source(TbNewHandle(int32_t(text.size())));
+        OwnedHandle code(NewCodeBlock());
+        if (!source || !code)
+            return -108;
+        if (!text.empty())
+            std::memcpy(*source.Get(), text.data(), text.size());
+        int16_t offset = 0;
+        const int16_t err = CheckTokenizedText(nullptr, code.Get(), source.Get(), int16_t(text.size()), 0, &offset);
+        if (err != 0) {
+            *error = "line " + std::to_string(at) + ": the line does not fit a code block (at character "
+                + std::to_string(offset + 1) + ")";
+            return err;
+        }
+        Handle line = code.Get();
+        std::memcpy(*chunks.Get() + i * sizeof(Handle), &line, sizeof line);
+        lines.push_back(std::move(code));
+    }
+    OwnedHandle resource(TbNewHandle(0));
+    Rect header{};
+    const int16_t count = int16_t(-int32_t(method.lines.size()));
+    const int16_t err = EncodeMethodChunks(header, count, chunks.Get(), resource.Get());
+    if (err != 0) {
+        *error = "line " + std::to_string(method.line) + ": the method's code does not fit its resource";
+        return err;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*resource.Get());
+    out->assign(bytes, bytes + TbGetHandleSize(resource.Get()));
+    return 0;
+}
+
+} // namespace
+
+int16_t WriteStructureMethods(const char* path, const char* resourceFile, const StructureDescription& description,
+    const StructureMethodsDescription& methods, const ServedUserTables& users, bool otherOrder, std::string* error)
+{
+    // The access statements name tables and groups that exist.
+    std::vector<int16_t> loadGroups(description.tables.size(), 0);
+    for (const TableAccessDescription& access : methods.access) {
+        size_t table = 0;
+        while (table < description.tables.size() && description.tables[table].name != access.table)
+            ++table;
+        if (table == description.tables.size()) {
+            *error = "line " + std::to_string(access.line) + ": no table \"" + access.table + "\"";
+            return -1;
+        }
+        const int16_t group = GroupNumber(users, access.group);
+        if (group == 0) {
+            *error = "line " + std::to_string(access.line) + ": no group \"" + access.group + "\"";
+            return -1;
+        }
+        loadGroups[table] = group;
+    }
+    if (!methods.methods.empty() && otherOrder) {
+        *error = "methods are written in this machine's byte order only (leave out --other-order)";
+        return -1;
+    }
+
+    // The code of each method, tokenized against the description.
+    std::vector<std::vector<uint8_t>> codes;
+    if (!methods.methods.empty()) {
+        std::vector<StructureResource> resources;
+        int16_t err = BuildStructureResources(description, false, &resources, error);
+        if (err != 0)
+            return err;
+        const int16_t file = TbOpenResFile(resourceFile);
+        if (file == -1) {
+            *error = std::string("cannot open the program's resource file ") + resourceFile
+                + " (the language's vocabulary)";
+            return -1;
+        }
+        ToolStructure tool;
+        tool.methods = &methods;
+        for (StructureResource& r : resources) {
+            if (r.type != kTableDefinitionType)
+                continue;
+            OwnedHandle block(TbNewHandle(int32_t(r.data.size())));
+            if (!block)
+                return -108;
+            std::memcpy(*block.Get(), r.data.data(), r.data.size());
+            tool.definitions[r.id] = std::move(block);
+        }
+        for (size_t t = 0; t < description.tables.size(); ++t) {
+            Handle definition = tool.definitions[int16_t(t + 1)].Get();
+            tool.tables.push_back(definition);
+            tool.tableOf[definition] = int16_t(t + 1);
+            tool.tableNames.push_back(description.tables[t].name);
+        }
+        sTool = &tool;
+        InstallToolHooks();
+        for (const MethodDescription& method : methods.methods) {
+            codes.emplace_back();
+            err = EncodeMethod(method, &codes.back(), error);
+            if (err != 0)
+                break;
+        }
+        RemoveHooks();
+        sTool = nullptr;
+        TbCloseResFile(file);
+        if (err != 0)
+            return err;
+    }
+
+    ServerResourceStore store;
+    int32_t ref = 0;
+    int16_t err = store.AddFile(path, FourCC("BAS5"), &ref);
+    if (err != 0) {
+        *error = "cannot open the structure file";
+        return err;
+    }
+    constexpr uint32_t kStamp = 1;
+    // The former methods go.
+    std::vector<ServerTypeMap> map;
+    err = store.Map(ref, &map);
+    for (const ServerTypeMap& type : map)
+        if (type.type == kMethodCodeType || type.type == kMethodTableType)
+            for (int16_t id : type.ids)
+                if (err == 0)
+                    err = store.Remove(ref, type.type, id, kStamp);
+    std::vector<uint8_t> table(methods.methods.size() * kMethodEntrySize, 0);
+    for (size_t i = 0; i < methods.methods.size() && err == 0; ++i) {
+        const int16_t id = int16_t(i + 1);
+        uint8_t* entry = table.data() + i * kMethodEntrySize;
+        SetPascal(entry, methods.methods[i].name);
+        std::memcpy(entry + kMethodEntryIdOffset, &id, 2);
+        const int16_t group = 0;
+        std::memcpy(entry + kMethodEntryGroupOffset, &group, 2);
+        err = store.Put(ref, kMethodCodeType, id, codes[i].data(), int32_t(codes[i].size()), kStamp);
+    }
+    if (err == 0)
+        err = store.Put(ref, kMethodTableType, 0, table.data(), int32_t(table.size()), kStamp);
+    // The directory: its format and the tables' access groups.
+    std::vector<uint8_t> directory;
+    uint32_t stamp = 0;
+    if (err == 0)
+        err = store.Get(ref, kStructureDirectoryType, 0, &directory, &stamp);
+    if (err == 0 && directory.size() < size_t(kDirectoryEntryBase + kDirectoryEntrySize * (loadGroups.size() + 1)))
+        err = kErrStructureDamaged;
+    if (err == 0) {
+        directory[kFormatByte] = kCurrentFormat;
+        for (size_t t = 0; t < loadGroups.size(); ++t)
+            PutWordOrdered(directory, size_t(kDirectoryEntryBase + kDirectoryEntrySize * int32_t(t + 1)
+                + kDirectoryEntryLoadGroup), loadGroups[t], otherOrder);
+        err = store.Put(ref, kStructureDirectoryType, 0, directory.data(), int32_t(directory.size()), kStamp);
+    }
+    if (err == 0 && !store.Exists(ref, kMenuBarListType, 0)) {
+        const uint8_t none[2] = {0, 0};
+        err = store.Put(ref, kMenuBarListType, 0, none, 2, kStamp);
+    }
+    if (err == 0)
+        err = store.Flush();
+    if (err != 0 && error->empty())
+        *error = "cannot write the methods into the structure file";
+    return err;
+}
+
+int16_t WriteStructureImage(const std::string& folder, const std::string& databaseName, std::string* error)
+{
+    if (databaseName.empty() || databaseName.size() > 255) {
+        *error = "the database's name has 1 to 255 characters";
+        return -1;
+    }
+    const std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "structure.res";
+    // An older structure is replaced; when there is none there is nothing to remove.
+    (void)std::remove(path.c_str());
+    TbCreateResFile(path.c_str());
+    const int16_t file = TbOpenResFile(path.c_str());
+    if (file == -1) {
+        *error = "cannot write the structure's image " + path;
+        return TbResError() != 0 ? TbResError() : int16_t(-1);
+    }
+    const int16_t saved = TbCurResFile();
+    TbUseResFile(file);
+    Handle name = TbNewHandle(int32_t(databaseName.size() + 1));
+    int16_t err = name != nullptr ? int16_t(0) : int16_t(-108);
+    if (name != nullptr) {
+        SetPascal(reinterpret_cast<unsigned char*>(*name), databaseName);
+        TbAddResource(name, FourCC("STR "), 128, reinterpret_cast<const unsigned char*>("\x04Name"));
+        err = TbResError();
+    }
+    TbCloseResFile(file);
+    TbUseResFile(saved);
+    if (err != 0)
+        *error = "cannot write the structure's image " + path;
+    return err;
+}
