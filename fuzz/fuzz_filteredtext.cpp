@@ -8,6 +8,7 @@
 
 #include "db/FilteredTextEdit.h"
 
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/VRect.h"
 
 #include "framework/core/VClic.h"
@@ -88,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (kind % 3) {
         case 0: {
             const uint16_t key = uint16_t(argument & 0xFF);
+            // The page keys move the frame's caret a page of lines; the
+            // record's editor knows no pages, so the two are not compared
+            // there.
+            if (key == kEditCharPageUp || key == kEditCharPageDown)
+                break;
             (void)edit.DoKeyDown(key, 0);   // only a crash or a leak counts
             (void)FilteredTextKey(key, te.get(), 0, recordFilter);   // only a crash or a leak counts
             break;
