@@ -91,6 +91,11 @@ bool ServedRecords::CallerMayUseTable(int16_t table) const
     return user != 0 && fUsers->IsMember(user, entry->loadGroup);
 }
 
+int16_t ServedRecords::CallerUser() const
+{
+    return fUsers != nullptr ? fUsers->ActingUser(fCallingClient) : int16_t(1);
+}
+
 // Over a store that other servers share, the first of this server's
 // takes of a record's lock takes it in the database too, and the last
 // release lets it go there.

@@ -1,11 +1,28 @@
 // The server side of the pseudo resource layer's requests: each payload is
 // parsed against its length, the store is asked, and the reply is written in
 // the wire order. Locks and change notices are kept per client.
+//
+// Who may change a resource (add, write, remove, name: 25, 26, 29, 170):
+// 1. nobody before the log-in (the dispatcher refuses every change then);
+// 2. in the structure file, the structure's own resources (its directory,
+//    tables, forms, methods, menus, access groups, settings) change only
+//    for the designer, the administrator and the members of the group the
+//    structure header names for the design environment (a header without
+//    one leaves it to the designer and the administrator);
+// 3. the resources the running application keeps for its users (the
+//    choice lists and their directory, the list forms' field caches, the
+//    menu bars' library lock, the help tips' index) and the resources of
+//    the other files change for every logged-in user;
+// 4. no resource grows past the size limit (SetResourceSizeLimit).
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
+#include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
 #include "server/WireBuffer.h"
+
+#include "protocol/PasswordRequests.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"
@@ -28,16 +45,64 @@ bool ReadNameRecord(WireReader& reader, uint32_t* type, int16_t* id,
     return true;
 }
 
+constexpr uint32_t kStructureFileKind = FourCC("BAS5");
+
 // Names live in the structure file, else in the first file served.
 int32_t NameFileRef(const ServerResourceStore& store)
 {
-    int32_t ref = store.FileOfKind(FourCC("BAS5"));
+    int32_t ref = store.FileOfKind(kStructureFileKind);
     if (ref == 0 && store.CountFiles() > 0)
         ref = store.FileAt(0).ref;
     return ref;
 }
 
+// The structure file's resources that the running application writes for
+// any of its users (rule 3 above).
+constexpr uint32_t kUsersResourceTypes[] = {
+    FourCC("List"),   // a choice list (the list commands, modifiable lists)
+    FourCC("LEKQ"),   // the choice lists' directory
+    FourCC("LAYc"),   // a list form's cache of the fields it shows
+    FourCC("LIBA"),   // the menu bars' library lock
+    FourCC("LiHe"),   // the help tips' index
+};
+
+// The structure header ('PRKQ' 0): the s32 group allowed to use the
+// design environment.
+constexpr uint32_t kStructureHeaderType = FourCC("PRKQ");
+constexpr int32_t kDesignGroupOffset = 48;
+
 } // namespace
+
+void RequestDispatcher::SetResourceSizeLimit(int32_t bytes)
+{
+    fResourceSizeLimit = bytes > 0 ? bytes : kDefaultResourceSizeLimit;
+}
+
+int16_t RequestDispatcher::DesignGroup()
+{
+    const int32_t ref = fStore.FileOfKind(kStructureFileKind);
+    std::vector<uint8_t> header;
+    uint32_t stamp = 0;
+    if (ref == 0 || fStore.Get(ref, kStructureHeaderType, 0, &header, &stamp) != 0
+        || header.size() < size_t(kDesignGroupOffset + 4))
+        return 0;
+    const int32_t group = LoadI32(header.data() + kDesignGroupOffset);
+    return group >= -32767 && group <= 32767 ? int16_t(group) : int16_t(0);
+}
+
+int16_t RequestDispatcher::MayChangeResource(int16_t client, int32_t ref, uint32_t type)
+{
+    const int16_t user = fUsers->ActingUser(client);
+    if (user == 0)
+        return kErrNotAllowed;
+    if (ServedUsers::IsPrivileged(user) || ref != fStore.FileOfKind(kStructureFileKind))
+        return 0;
+    for (uint32_t kept : kUsersResourceTypes)
+        if (kept == type)
+            return 0;
+    const int16_t group = DesignGroup();
+    return group != 0 && fUsers->IsMember(user, group) ? int16_t(0) : kErrNotAllowed;
+}
 
 void RequestDispatcher::RegisterResourceRequests()
 {
@@ -100,6 +165,12 @@ void RequestDispatcher::PutResource(const RequestCall& call, const ResourceKeyFi
         result->error = kServerErrNoFile;
         return;
     }
+    if (Failed(MayChangeResource(client, ref, type), result))
+        return;
+    if (reader.Remaining() > fResourceSizeLimit) {
+        result->error = kServerErrResourceTooLarge;
+        return;
+    }
     if (LockedByOther(client, ref, type, id)) {
         result->error = kRequestErrLockedByOther;
         return;
@@ -118,6 +189,12 @@ void RequestDispatcher::RemoveResource(const RequestCall& call, const ResourceKe
     const int32_t ref = key.ref;
     const uint32_t type = key.type;
     const int16_t id = key.id;
+    if (!fStore.HasFile(ref)) {
+        result->error = kServerErrNoFile;
+        return;
+    }
+    if (Failed(MayChangeResource(client, ref, type), result))
+        return;
     if (LockedByOther(client, ref, type, id)) {
         result->error = kRequestErrLockedByOther;
         return;
@@ -240,7 +317,10 @@ void RequestDispatcher::SetName(const RequestCall& call, DispatchResult* result)
     unsigned char name[kNameFieldSize];
     if (!ReadNameRecord(*call.reader, &type, &id, name, result))
         return;
-    result->error = fStore.SetName(NameFileRef(fStore), type, id, name, Now());
+    const int32_t ref = NameFileRef(fStore);
+    if (Failed(MayChangeResource(call.client, ref, type), result))
+        return;
+    result->error = fStore.SetName(ref, type, id, name, Now());
 }
 
 // 194: {s16 count, count x {i32 ref, u32 kind, s16 0, u8 length, name}}.
