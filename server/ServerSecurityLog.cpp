@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int kDefaultLinesPerMinute = 120;
+// The notices a minute the file and the error stream take.
+constexpr int kNoticesPerMinute = 120;
 
 struct SecurityLogState {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file { nullptr, &std::fclose };
-    int linesPerMinute = kDefaultLinesPerMinute;
     std::time_t minute = 0;   // the minute the count is of
     int written = 0;          // lines written in that minute
     long left = 0;            // lines left out since the last one written
@@ -43,7 +43,7 @@ bool TakeLine(SecurityLogState& state, long* left)
         state.minute = minute;
         state.written = 0;
     }
-    if (state.written >= state.linesPerMinute) {
+    if (state.written >= kNoticesPerMinute) {
         ++state.left;
         return false;
     }
@@ -86,7 +86,7 @@ void LogSecurityEvent(SecurityLogLevel level, const char* text)
     if (state.file == nullptr && system)
         return;
     long left = 0;
-    if (!TakeLine(state, &left))
+    if (level == SecurityLogLevel::kNotice && !TakeLine(state, &left))
         return;
     WriteLine(state.file != nullptr ? state.file.get() : stderr, line, left);
 }
@@ -107,9 +107,4 @@ bool SetSecurityLogFile(const std::string& path)
     }
     state.file.reset(file);
     return true;
-}
-
-void SetSecurityLogRate(int linesPerMinute)
-{
-    State().linesPerMinute = linesPerMinute > 0 ? linesPerMinute : kDefaultLinesPerMinute;
 }

@@ -4,9 +4,11 @@
 // set, and to the error stream when neither takes it, so that an event is
 // never recorded nowhere. The text is the caller's; characters outside
 // printable ASCII are written as '?', so a name sent by a peer cannot forge
-// lines of its own. The file and the error stream take a bounded number of
-// lines a minute (a flood of failures cannot fill the disk or block the
-// server on a full pipe); the lines left out are counted in the next one.
+// lines of its own. The notices (attempts refused unchecked and the like,
+// as many as a peer cares to send) go to the file and the error stream at
+// a bounded rate, so that a flood cannot fill the disk or block the server
+// on a full pipe; the ones left out are counted in the next one written.
+// The warnings (failed checks, which the log-in throttle bounds) all go.
 #pragma once
 
 #include <string>
@@ -21,5 +23,3 @@ void LogSecurityEvent(SecurityLogLevel level, const char* text);
 // The server's own log file (appended, made owner-only); empty: none.
 // False when it cannot be opened.
 [[nodiscard]] bool SetSecurityLogFile(const std::string& path);
-// The lines a minute the file and the error stream take (0: the default).
-void SetSecurityLogRate(int linesPerMinute);

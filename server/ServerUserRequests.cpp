@@ -77,7 +77,7 @@ bool CheckLogIn(RequestDispatcher& dispatcher, int16_t client, int16_t user, con
     if (!throttle.MayTry(address, user, now)) {
         std::snprintf(line, sizeof line, "kqserver: log-in as \"%s\" from %s on link %d refused unchecked (waiting)",
             shown.c_str(), DottedAddress(address).c_str(), int(client));
-        LogSecurityEvent(SecurityLogLevel::kWarning, line);
+        LogSecurityEvent(SecurityLogLevel::kNotice, line);
         return false;
     }
     if (user != 0 && users.CheckPassword(user, scrambled)) {
