@@ -221,11 +221,22 @@ private:
     bool Swaps() const;
     void Notify(int16_t fromClient, int32_t ref, uint32_t type, int16_t id, int16_t kind);
     bool LockedByOther(int16_t client, int32_t ref, uint32_t type, int16_t id) const;
-    // Whether the link may add, write, remove or name a resource of the
-    // type in the file: 0 or kErrNotAllowed (ServerResourceRequests.cpp).
-    int16_t MayChangeResource(int16_t client, int32_t ref, uint32_t type);
+    // A change of one resource: a write's data, or a removal.
+    struct ResourceChange {
+        int32_t ref;
+        uint32_t type;
+        int16_t id;
+        const uint8_t* data;
+        int32_t size;
+        bool removing;
+    };
+    // Whether the link may make the change (add, write, remove or name):
+    // 0 or kErrNotAllowed (ServerResourceRequests.cpp).
+    int16_t MayChangeResource(int16_t client, const ResourceChange& change);
     // The group the structure header names for the design environment.
     int16_t DesignGroup();
+    // The pictures the structure's picture library names.
+    std::set<int16_t> LibraryPictures();
 
     // The resource requests (ServerResourceRequests.cpp). Those taking a
     // key are registered behind the shared key reader.
@@ -251,6 +262,8 @@ private:
     void* fClockContext = nullptr;
     int32_t fMapReplyLimit;
     int32_t fResourceSizeLimit = kDefaultResourceSizeLimit;
+    // The library pictures users (not designers) added while it runs.
+    std::set<int16_t> fUserPictures;
     int16_t fNextClient = 1;
     int32_t fMaxClients = kDefaultMaxClients;
     std::map<int16_t, std::deque<ResourceChangeNotice>> fClients;

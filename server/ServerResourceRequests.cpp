@@ -9,11 +9,17 @@
 //    for the designer, the administrator and the members of the group the
 //    structure header names for the design environment (a header without
 //    one leaves it to the designer and the administrator);
-// 3. the resources the running application keeps for its users (the
-//    choice lists and their directory, the list forms' field caches, the
-//    menu bars' library lock, the help tips' index) and the resources of
-//    the other files change for every logged-in user;
-// 4. no resource grows past the size limit (SetResourceSizeLimit).
+// 3. every logged-in user changes what the running application keeps for
+//    its users: the choice lists and their directory, the list forms'
+//    field caches, the menu bars' library lock and the help tips' index;
+//    the preferences the opening of a database makes when they are missing
+//    ('Look' 128, 'DBPR' 0, 'PBNM' -1), added only, never replaced; the
+//    picture library (the language's library commands): its index
+//    ('PIC#' 128), which may name only pictures it named already, pictures
+//    that do not exist and pictures a user added, and its pictures, a
+//    'PICT' the index names or one that does not exist yet;
+// 4. the resources of the other files change for every logged-in user;
+// 5. no resource grows past the size limit (SetResourceSizeLimit).
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
@@ -26,6 +32,8 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"
+
+#include <set>
 
 namespace {
 
@@ -66,6 +74,41 @@ constexpr uint32_t kUsersResourceTypes[] = {
     FourCC("LiHe"),   // the help tips' index
 };
 
+// The preferences the opening makes when they are missing.
+struct ResourceId {
+    uint32_t type;
+    int16_t id;
+};
+constexpr ResourceId kOpeningPreferences[] = {
+    { FourCC("Look"), 128 },
+    { FourCC("DBPR"), 0 },
+    { FourCC("PBNM"), -1 },
+};
+
+// The picture library: its pictures and its index {s16 count, count x
+// {32-byte Pascal name, s16 id}} (numbers in this machine's order).
+constexpr uint32_t kPictureType = FourCC("PICT");
+constexpr uint32_t kLibraryIndexType = FourCC("PIC#");
+constexpr int16_t kLibraryIndexId = 128;
+constexpr int32_t kLibraryEntrySize = 34;
+constexpr int32_t kLibraryEntryIdOffset = 32;
+
+// The ids an index lists; false when it is malformed.
+bool LibraryIds(const uint8_t* data, int32_t size, std::set<int16_t>* ids)
+{
+    ids->clear();
+    if (size == 0)
+        return true;
+    if (data == nullptr || size < 2)
+        return false;
+    const int16_t count = LoadI16(data);
+    if (count < 0 || size != 2 + kLibraryEntrySize * int32_t(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        ids->insert(LoadI16(data + 2 + kLibraryEntrySize * i + kLibraryEntryIdOffset));
+    return true;
+}
+
 // The structure header ('PRKQ' 0): the s32 group allowed to use the
 // design environment.
 constexpr uint32_t kStructureHeaderType = FourCC("PRKQ");
@@ -90,18 +133,54 @@ int16_t RequestDispatcher::DesignGroup()
     return group >= -32767 && group <= 32767 ? int16_t(group) : int16_t(0);
 }
 
-int16_t RequestDispatcher::MayChangeResource(int16_t client, int32_t ref, uint32_t type)
+std::set<int16_t> RequestDispatcher::LibraryPictures()
+{
+    const int32_t ref = fStore.FileOfKind(kStructureFileKind);
+    std::vector<uint8_t> index;
+    uint32_t stamp = 0;
+    std::set<int16_t> ids;
+    if (ref != 0 && fStore.Get(ref, kLibraryIndexType, kLibraryIndexId, &index, &stamp) == 0)
+        (void)LibraryIds(index.data(), int32_t(index.size()), &ids);
+    return ids;
+}
+
+int16_t RequestDispatcher::MayChangeResource(int16_t client, const ResourceChange& change)
 {
     const int16_t user = fUsers->ActingUser(client);
     if (user == 0)
         return kErrNotAllowed;
-    if (ServedUsers::IsPrivileged(user) || ref != fStore.FileOfKind(kStructureFileKind))
+    if (ServedUsers::IsPrivileged(user) || change.ref != fStore.FileOfKind(kStructureFileKind))
+        return 0;
+    const int16_t group = DesignGroup();
+    if (group != 0 && fUsers->IsMember(user, group))
         return 0;
     for (uint32_t kept : kUsersResourceTypes)
-        if (kept == type)
+        if (kept == change.type)
             return 0;
-    const int16_t group = DesignGroup();
-    return group != 0 && fUsers->IsMember(user, group) ? int16_t(0) : kErrNotAllowed;
+    const bool exists = fStore.Exists(change.ref, change.type, change.id);
+    for (const ResourceId& made : kOpeningPreferences)
+        if (made.type == change.type && made.id == change.id && !change.removing && !exists)
+            return 0;
+    if (change.type == kPictureType) {
+        if (LibraryPictures().count(change.id) != 0 || fUserPictures.count(change.id) != 0)
+            return 0;
+        if (!change.removing && !exists) {
+            fUserPictures.insert(change.id);
+            return 0;
+        }
+        return kErrNotAllowed;
+    }
+    if (change.type == kLibraryIndexType && change.id == kLibraryIndexId && !change.removing) {
+        std::set<int16_t> named;
+        if (!LibraryIds(change.data, change.size, &named))
+            return kErrNotAllowed;
+        const std::set<int16_t> before = LibraryPictures();
+        for (int16_t id : named)
+            if (before.count(id) == 0 && fUserPictures.count(id) == 0 && fStore.Exists(change.ref, kPictureType, id))
+                return kErrNotAllowed;
+        return 0;
+    }
+    return kErrNotAllowed;
 }
 
 void RequestDispatcher::RegisterResourceRequests()
@@ -165,7 +244,7 @@ void RequestDispatcher::PutResource(const RequestCall& call, const ResourceKeyFi
         result->error = kServerErrNoFile;
         return;
     }
-    if (Failed(MayChangeResource(client, ref, type), result))
+    if (Failed(MayChangeResource(client, { ref, type, id, reader.Position(), reader.Remaining(), false }), result))
         return;
     if (reader.Remaining() > fResourceSizeLimit) {
         result->error = kServerErrResourceTooLarge;
@@ -193,7 +272,7 @@ void RequestDispatcher::RemoveResource(const RequestCall& call, const ResourceKe
         result->error = kServerErrNoFile;
         return;
     }
-    if (Failed(MayChangeResource(client, ref, type), result))
+    if (Failed(MayChangeResource(client, { ref, type, id, nullptr, 0, true }), result))
         return;
     if (LockedByOther(client, ref, type, id)) {
         result->error = kRequestErrLockedByOther;
@@ -318,7 +397,7 @@ void RequestDispatcher::SetName(const RequestCall& call, DispatchResult* result)
     if (!ReadNameRecord(*call.reader, &type, &id, name, result))
         return;
     const int32_t ref = NameFileRef(fStore);
-    if (Failed(MayChangeResource(call.client, ref, type), result))
+    if (Failed(MayChangeResource(call.client, { ref, type, id, nullptr, 0, false }), result))
         return;
     result->error = fStore.SetName(ref, type, id, name, Now());
 }
