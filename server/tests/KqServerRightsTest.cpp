@@ -399,6 +399,38 @@ TEST_F(KqServerRightsTest, OnlyTheDesignerChangesTheStructure)
     EXPECT_EQ(alice->Send(req_selectall, Payload().S16(kSalaries).Get()), 0);
 }
 
+// The index of the picture library: {s16 count, count x {32-byte name, s16 id}}.
+Bytes LibraryIndex(const std::vector<int16_t>& ids)
+{
+    Payload index;
+    index.S16(int16_t(ids.size()));
+    for (int16_t id : ids)
+        index.Name("picture " + std::to_string(id), 32).S16(id);
+    return index.Get();
+}
+
+TEST_F(KqServerRightsTest, AUserKeepsThePictureLibraryButNoOtherPicture)
+{
+    const uint32_t kPicture = FourCC("PICT");
+    const uint32_t kIndex = FourCC("PIC#");
+    std::unique_ptr<Link> designer = Open(2, "Designer", "design-pw");
+    ASSERT_EQ(Write(*designer, req_addres, kPicture, 7100, Bytes(64, 1)), 0);   // a form's picture
+    std::unique_ptr<Link> bob = Open(3, "Bob", "bob-pw");
+    // His own picture goes into the library, and out of it.
+    EXPECT_EQ(Write(*bob, req_addres, kPicture, 7001, Bytes(64, 2)), 0);
+    EXPECT_EQ(Write(*bob, req_writeres, kIndex, 128, LibraryIndex({ 7001 })), 0);
+    EXPECT_EQ(Write(*bob, req_writeres, kPicture, 7001, Bytes(64, 3)), 0);
+    EXPECT_EQ(bob->Send(req_rmveres, Payload().Key(kPicture, 7001).Get()), 0);
+    EXPECT_EQ(Write(*bob, req_writeres, kIndex, 128, LibraryIndex({})), 0);
+    // The form's picture is not his: not replaced, not removed, not listed.
+    EXPECT_EQ(Write(*bob, req_writeres, kPicture, 7100, Bytes(64, 4)), kErrNotAllowed);
+    EXPECT_EQ(bob->Send(req_rmveres, Payload().Key(kPicture, 7100).Get()), kErrNotAllowed);
+    EXPECT_EQ(Write(*bob, req_writeres, kIndex, 128, LibraryIndex({ 7100 })), kErrNotAllowed);
+    EXPECT_EQ(Write(*bob, req_writeres, kIndex, 128, Bytes(5, 0)), kErrNotAllowed) << "a malformed index";
+    // The look preference is made by the opening when it is missing only.
+    EXPECT_EQ(Write(*bob, req_writeres, FourCC("Look"), 128, Bytes(1, 2)), kErrNotAllowed);
+}
+
 TEST_F(KqServerRightsTest, AnotherUsersSetsAndNamedSelectionsAreOutOfReach)
 {
     std::unique_ptr<Link> alice = Open(2, "Alice", "alice-pw");
