@@ -33,6 +33,7 @@
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/HandleHelpers.h"
+#include "framework/core/SchedulerHooks.h"
 #include "platform/native/NativeCoarseClock.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
@@ -69,6 +70,8 @@ void SwitchCurrentProcess(int16_t n)
     if (gSchedulerYield.current != n)
         NoteCodeLookupChange();
     gSchedulerYield.current = n;
+    // The first time-slice check after a switch reads the clock.
+    gSchedulerChecksBeforeClock = 1;
 }
 
 } // namespace
@@ -222,6 +225,9 @@ struct MainFiberGlobals {
 }
 
 constexpr int32_t kMaxEventsPerStep = 64;
+// How many time-slice checks of a running process answer "go on" from a
+// count before the next one reads the clock.
+constexpr int32_t kChecksBetweenClockReadings = 16;
 SchedulerEventSource sEventSource;
 SchedulerEventRouter sRouter = nullptr;
 void* sRouterContext = nullptr;
@@ -734,8 +740,15 @@ void CheckTimeSlice()
         RunSchedulerStep(true);
         return;
     }
-    if (static_cast<int32_t>(SchedulerTicks() - sState.sliceDeadline) >= 0)
+    if (static_cast<int32_t>(SchedulerTicks() - sState.sliceDeadline) >= 0) {
         YieldToScheduler();
+        return;
+    }
+    // The slice goes on: the next checks answer from the count alone. A
+    // line takes well under a microsecond to a few hundred (a request), so
+    // the clock is still read many times a tick, and a slice overruns its
+    // end by a small part of a tick at most.
+    gSchedulerChecksBeforeClock = kChecksBetweenClockReadings;
 }
 
 void YieldNowOutOfLine()

@@ -41,7 +41,9 @@ void SchedulerYieldNow()
         sHooks.yieldNow(sHooks.context);
 }
 
-void SchedulerCheckTimeSlice()
+int32_t gSchedulerChecksBeforeClock = 1;
+
+void SchedulerCheckTimeSliceNow()
 {
     if (sHooks.checkTimeSlice != nullptr)
         sHooks.checkTimeSlice(sHooks.context);

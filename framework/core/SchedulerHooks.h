@@ -54,7 +54,21 @@ const SchedulerHooks& CurrentSchedulerHooks();
 int16_t SchedulerCurrentProcess();
 int16_t SchedulerFrontProcess();
 void SchedulerYieldNow();
-void SchedulerCheckTimeSlice();
+// The time-slice check sits before every interpreted line, so its common
+// answer (the slice goes on) must cost no call and no clock reading: the
+// scheduler lets a running process take that many checks before the next
+// one asks it (and reads the clock). At 1 or below, every check asks; the
+// scheduler sets it back to 1 at every switch between processes.
+extern int32_t gSchedulerChecksBeforeClock;
+void SchedulerCheckTimeSliceNow();
+inline void SchedulerCheckTimeSlice()
+{
+    if (gSchedulerChecksBeforeClock > 1) {
+        --gSchedulerChecksBeforeClock;
+        return;
+    }
+    SchedulerCheckTimeSliceNow();
+}
 void SchedulerDelayProcess(int16_t process, int32_t ticks);
 void SchedulerDelayCurrentProcess(int32_t ticks);
 void SchedulerSetProcessWaitFlag(int16_t* flag);

@@ -24,6 +24,8 @@
 #include "structure/OpenStructure.h"
 #include "structure/StructureWriter.h"
 
+#include "framework/util/ValueCell.h"
+
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"

@@ -15,6 +15,7 @@
 
 #include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
+#include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
 #include "app/process/tests/ShellTestSupport.h"
 

@@ -9,6 +9,7 @@
 #include "app/dialogs/WindowKinds.h"
 
 #include "app/process/ProcessScheduler.h"
+#include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
 #include "app/process/tests/ShellTestSupport.h"
 

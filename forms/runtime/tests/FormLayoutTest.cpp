@@ -7,6 +7,7 @@
 // page 0 reaches every page.
 #include "forms/runtime/FormLayout.h"
 
+#include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"

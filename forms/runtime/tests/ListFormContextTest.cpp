@@ -5,6 +5,7 @@
 
 #include "forms/runtime/tests/FormTestSupport.h"
 
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 
 #include <gtest/gtest.h>

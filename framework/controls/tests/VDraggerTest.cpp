@@ -9,6 +9,7 @@
 
 #include "framework/controls/VScrolledView.h"
 #include "framework/controls/VViewScroller.h"
+#include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/ui/VView.h"
 #include "framework/ui/tests/FrameTestSupport.h"

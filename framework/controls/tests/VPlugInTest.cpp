@@ -18,6 +18,7 @@
 #include "framework/core/VText.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/files/tests/ResourceFileTestSupport.h"
+#include "framework/graphics/VPoint.h"
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VFocusMgr.h"
 #include "framework/ui/VShortcut.h"
