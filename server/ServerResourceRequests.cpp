@@ -140,7 +140,7 @@ std::set<int16_t> RequestDispatcher::LibraryPictures()
     uint32_t stamp = 0;
     std::set<int16_t> ids;
     if (ref != 0 && fStore.Get(ref, kLibraryIndexType, kLibraryIndexId, &index, &stamp) == 0)
-        (void)LibraryIds(index.data(), int32_t(index.size()), &ids);
+        (void)LibraryIds(index.data(), int32_t(index.size()), &ids);   // a malformed index names none
     return ids;
 }
 
