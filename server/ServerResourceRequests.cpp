@@ -18,8 +18,18 @@
 //    ('PIC#' 128), which may name only pictures it named already, pictures
 //    that do not exist and pictures a user added, and its pictures, a
 //    'PICT' the index names or one that does not exist yet;
-// 4. the resources of the other files change for every logged-in user;
-// 5. no resource grows past the size limit (SetResourceSizeLimit).
+// 4. every logged-in user changes the database's settings, as the Database
+//    Properties let their users (the dialog's own access group is the
+//    client's to check): the header's settings fields (flags, options,
+//    save interval, user list order, printing and window choices; not its
+//    table count, version, structure privileges' owner at 48 nor the
+//    design mode's group at 66, which the dialog leaves to the designer and
+//    the privileged), the named settings (ids below 0) but for the default
+//    user, the User mode's group and the text comparison (privileged
+//    only), the looks, the scheduler settings, the customisation record,
+//    the styles list and the compiler's settings; none is removed;
+// 5. the resources of the other files change for every logged-in user;
+// 6. no resource grows past the size limit (SetResourceSizeLimit).
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
@@ -33,6 +43,7 @@
 #include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -113,6 +124,41 @@ bool LibraryIds(const uint8_t* data, int32_t size, std::set<int16_t>* ids)
 // design environment.
 constexpr uint32_t kStructureHeaderType = FourCC("PRKQ");
 constexpr int32_t kDesignGroupOffset = 48;
+// The header's fields the Database Properties' users may change, [from, to).
+struct ByteRange {
+    int32_t from;
+    int32_t to;
+};
+constexpr ByteRange kHeaderSettings[] = { { 2, 4 }, { 7, 10 }, { 44, 48 }, { 56, 57 }, { 70, 71 }, { 72, 78 } };
+// The dialog writes the header back at least this long (zeros past a
+// shorter header's end).
+constexpr int32_t kHeaderRecordSize = 3648;
+
+// The database settings' types (rule 4), and the named settings kept for
+// the privileged.
+constexpr uint32_t kSettingsTypes[] = {
+    FourCC("Look"), FourCC("schd"), FourCC("CUST"), FourCC("STKQ"), FourCC("comp"), FourCC("KOpt"),
+};
+constexpr uint32_t kPrivilegedSettings[] = { FourCC("dusr"), FourCC("umod"), FourCC("cmps") };
+
+// Whether the new header differs from the old in the settings fields only.
+bool OnlyHeaderSettingsChange(const std::vector<uint8_t>& before, const uint8_t* data, int32_t size)
+{
+    const int32_t old = int32_t(before.size());
+    if (data == nullptr || size < old || size > std::max(old, kHeaderRecordSize))
+        return false;
+    for (int32_t i = 0; i < size; ++i) {
+        const uint8_t was = i < old ? before[size_t(i)] : 0;
+        if (data[i] == was)
+            continue;
+        bool setting = false;
+        for (const ByteRange& range : kHeaderSettings)
+            setting = setting || (i >= range.from && i < range.to);
+        if (!setting)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -158,6 +204,24 @@ int16_t RequestDispatcher::MayChangeResource(int16_t client, const ResourceChang
         if (kept == change.type)
             return 0;
     const bool exists = fStore.Exists(change.ref, change.type, change.id);
+    if (!change.removing) {
+        bool privileged = false;
+        for (uint32_t kept : kPrivilegedSettings)
+            privileged = privileged || kept == change.type;
+        bool setting = change.id < 0 && !privileged;
+        for (uint32_t kept : kSettingsTypes)
+            setting = setting || kept == change.type;
+        if (setting)
+            return 0;
+        if (change.type == kStructureHeaderType && change.id == 0 && change.data != nullptr) {
+            std::vector<uint8_t> header;
+            uint32_t stamp = 0;
+            return fStore.Get(change.ref, kStructureHeaderType, 0, &header, &stamp) == 0
+                    && OnlyHeaderSettingsChange(header, change.data, change.size)
+                ? int16_t(0)
+                : kErrNotAllowed;
+        }
+    }
     for (const ResourceId& made : kOpeningPreferences)
         if (made.type == change.type && made.id == change.id && !change.removing && !exists)
             return 0;

@@ -427,8 +427,39 @@ TEST_F(KqServerRightsTest, AUserKeepsThePictureLibraryButNoOtherPicture)
     EXPECT_EQ(bob->Send(req_rmveres, Payload().Key(kPicture, 7100).Get()), kErrNotAllowed);
     EXPECT_EQ(Write(*bob, req_writeres, kIndex, 128, LibraryIndex({ 7100 })), kErrNotAllowed);
     EXPECT_EQ(Write(*bob, req_writeres, kIndex, 128, Bytes(5, 0)), kErrNotAllowed) << "a malformed index";
-    // The look preference is made by the opening when it is missing only.
-    EXPECT_EQ(Write(*bob, req_writeres, FourCC("Look"), 128, Bytes(1, 2)), kErrNotAllowed);
+}
+
+// The database's settings are every user's, as the Database Properties
+// give them; the privileges among them and the rest of the header are not.
+TEST_F(KqServerRightsTest, AUserChangesTheDatabaseSettingsButNotItsPrivileges)
+{
+    std::unique_ptr<Link> bob = Open(3, "Bob", "bob-pw");
+    const Bytes header = Read(*bob, FourCC("PRKQ"), 0);
+    ASSERT_GE(header.size(), 78u);
+    struct Case {
+        size_t offset;
+        bool allowed;
+    };
+    const Case kCases[] = { { 2, true }, { 44, true }, { 70, true }, { 77, true },   // flags, save interval, order, pictures
+        { 0, false }, { 5, false }, { 48, false }, { 66, false },   // tables, version, privileges' owner, design group
+        { 64 + 14 * kSalaries + 2, false } };                          // Salaries' load group
+    for (const Case& c : kCases) {
+        Bytes changed = header;
+        changed[c.offset] ^= 0x5A;
+        EXPECT_EQ(Write(*bob, req_writeres, FourCC("PRKQ"), 0, changed), c.allowed ? 0 : kErrNotAllowed)
+            << "offset " << c.offset;
+    }
+    EXPECT_EQ(Write(*bob, req_writeres, FourCC("PRKQ"), 0, header), 0) << "the settings back";
+    EXPECT_EQ(Read(*bob, FourCC("PRKQ"), 0), header);
+    const std::vector<std::pair<uint32_t, bool>> kNamed = { { FourCC("PBNM"), true }, { FourCC("RTLF"), true },
+        { FourCC("dusr"), false }, { FourCC("umod"), false } };
+    for (const auto& [type, allowed] : kNamed)
+        EXPECT_EQ(Write(*bob, req_writeres, type, -1, Bytes(4, 0)), allowed ? 0 : kErrNotAllowed) << type;
+    EXPECT_EQ(Write(*bob, req_writeres, FourCC("Look"), 128, Bytes(1, 2)), 0);
+    EXPECT_EQ(bob->Send(req_rmveres, Payload().Key(FourCC("Look"), 128).Get()), kErrNotAllowed);
+    // The administrator keeps the privileged ones.
+    std::unique_ptr<Link> administrator = Open(4, "Administrator", "admin-pw");
+    EXPECT_EQ(Write(*administrator, req_writeres, FourCC("dusr"), -1, Bytes(4, 0)), 0);
 }
 
 TEST_F(KqServerRightsTest, AnotherUsersSetsAndNamedSelectionsAreOutOfReach)
