@@ -26,8 +26,9 @@
 //    design mode's group at 66, which the dialog leaves to the designer and
 //    the privileged), the named settings (ids below 0) but for the default
 //    user, the User mode's group and the text comparison (privileged
-//    only), the looks, the scheduler settings, the customisation record,
-//    the styles list and the compiler's settings; none is removed;
+//    only), the looks, the scheduler settings, the structure's font, the
+//    customisation record, the styles list and the compiler's settings;
+//    none is removed;
 // 5. the resources of the other files change for every logged-in user;
 // 6. no resource grows past the size limit (SetResourceSizeLimit).
 #include "server/RequestDispatcher.h"
@@ -137,7 +138,8 @@ constexpr int32_t kHeaderRecordSize = 3648;
 // The database settings' types (rule 4), and the named settings kept for
 // the privileged.
 constexpr uint32_t kSettingsTypes[] = {
-    FourCC("Look"), FourCC("schd"), FourCC("CUST"), FourCC("STKQ"), FourCC("comp"), FourCC("KOpt"),
+    FourCC("Look"), FourCC("schd"), FourCC("xfon"), FourCC("CUST"), FourCC("STKQ"), FourCC("comp"), FourCC("KOpt"),
+    FourCC("CMN#"),
 };
 constexpr uint32_t kPrivilegedSettings[] = { FourCC("dusr"), FourCC("umod"), FourCC("cmps") };
 

@@ -1860,9 +1860,10 @@ int16_t WriteStructureDefaults(const char* path, std::string* error)
         return err;
     }
     constexpr uint32_t kStamp = 1;
-    // The look preference ('Look' 128): one byte, 255 (the automatic look);
-    // the database preferences ('DBPR' 0): ten words of -1.
-    const std::vector<uint8_t> look(1, 0xFF);
+    // What the first opening of the database would make: the look
+    // preference ('Look' 128) as the format check makes it, one byte 3;
+    // the database preferences ('DBPR' 0), ten words of -1.
+    const std::vector<uint8_t> look(1, 3);
     const std::vector<uint8_t> preferences(20, 0xFF);
     if (!store.Exists(ref, FourCC("Look"), 128))
         err = store.Put(ref, FourCC("Look"), 128, look.data(), int32_t(look.size()), kStamp);

@@ -424,11 +424,11 @@ TEST_F(DatabaseOpeningTest, MissingPreferenceResourcesAreCreatedWithTheirDefault
     Start();
     ASSERT_EQ(Open("Designer", {"design-pw"}), 0);
     std::vector<uint8_t> data;
-    // kqstructure makes 'Look' 128 as a new structure has it (the automatic
-    // look); the opening keeps it.
+    // kqstructure makes 'Look' 128 as the format check would (the server
+    // takes no write before the log-in); the opening keeps it.
     ASSERT_TRUE(Resource(kLookType, kLookID, &data));
-    EXPECT_EQ(data, std::vector<uint8_t>{0xFF});
-    EXPECT_EQ(OpenDatabasePreferences().look, 0xFF);
+    EXPECT_EQ(data, std::vector<uint8_t>{kLookCreatedAtCheck});
+    EXPECT_EQ(OpenDatabasePreferences().look, kLookCreatedAtCheck);
     ASSERT_TRUE(Resource(kDatabasePrefsType, 0, &data));
     ASSERT_EQ(data.size(), size_t(kDatabasePrefsSize));
     int16_t words[10];
