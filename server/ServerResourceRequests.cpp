@@ -4,32 +4,30 @@
 //
 // Who may change a resource (add, write, remove, name: 25, 26, 29, 170):
 // 1. nobody before the log-in (the dispatcher refuses every change then);
-// 2. in the structure file, the structure's own resources (its directory,
-//    tables, forms, methods, menus, access groups, settings) change only
-//    for the designer, the administrator and the members of the group the
-//    structure header names for the design environment (a header without
-//    one leaves it to the designer and the administrator);
-// 3. every logged-in user changes what the running application keeps for
-//    its users: the choice lists and their directory, the list forms'
-//    field caches, the menu bars' library lock and the help tips' index;
-//    the preferences the opening of a database makes when they are missing
-//    ('Look' 128, 'DBPR' 0, 'PBNM' -1), added only, never replaced; the
-//    picture library (the language's library commands): its index
-//    ('PIC#' 128), which may name only pictures it named already, pictures
-//    that do not exist and pictures a user added, and its pictures, a
-//    'PICT' the index names or one that does not exist yet;
-// 4. every logged-in user changes the database's settings, as the Database
-//    Properties let their users (the dialog's own access group is the
-//    client's to check): the header's settings fields (flags, options,
-//    save interval, user list order, printing and window choices; not its
-//    table count, version, structure privileges' owner at 48 nor the
-//    design mode's group at 66, which the dialog leaves to the designer and
-//    the privileged), the named settings (ids below 0) but for the default
-//    user, the User mode's group and the text comparison (privileged
-//    only), the looks, the scheduler settings, the structure's font, the
-//    customisation record, the styles list and the compiler's settings;
-//    none is removed;
-// 5. the resources of the other files change for every logged-in user;
+// 2. the structure's definition and its rights (its header and table
+//    directory, tables, forms, methods and their code, menus, modules,
+//    triggers, constants, syntax, the users and groups, the plug-ins'
+//    access and references, the password module) change only for the
+//    designer, the administrator and the members of the group the header
+//    names for the design environment (a header without one leaves it to
+//    the designer and the administrator);
+// 3. but every logged-in user changes the header's settings fields, as the
+//    Database Properties let their users (flags, options, save interval,
+//    user list order, printing and window choices; not its table count,
+//    version, the structure privileges' owner at 48 nor the design mode's
+//    group at 66, which the dialog leaves to the designer and the
+//    privileged), and the picture library (the language's library
+//    commands): its index ('PIC#' 128), which may name only pictures it
+//    named already, pictures that do not exist and pictures a user added,
+//    and its pictures, a 'PICT' the index names or one that does not exist
+//    yet; no other picture;
+// 4. the settings the Database Properties keep for the privileged (the
+//    default user, the User mode's group, the text comparison) change for
+//    the designer and the administrator only;
+// 5. every other resource is the application's or its plug-ins' data
+//    (choice lists, caches, preferences, settings, a plug-in's own
+//    resources) and changes for every logged-in user, as do the resources
+//    of the other files;
 // 6. no resource grows past the size limit (SetResourceSizeLimit).
 #include "server/RequestDispatcher.h"
 
@@ -76,26 +74,19 @@ int32_t NameFileRef(const ServerResourceStore& store)
     return ref;
 }
 
-// The structure file's resources that the running application writes for
-// any of its users (rule 3 above).
-constexpr uint32_t kUsersResourceTypes[] = {
-    FourCC("List"),   // a choice list (the list commands, modifiable lists)
-    FourCC("LEKQ"),   // the choice lists' directory
-    FourCC("LAYc"),   // a list form's cache of the fields it shows
-    FourCC("LIBA"),   // the menu bars' library lock
-    FourCC("LiHe"),   // the help tips' index
+// The structure's definition and rights (rule 2).
+constexpr uint32_t kDefinitionTypes[] = {
+    FourCC("PRKQ"), FourCC("FIKQ"), FourCC("WNKQ"),                    // header, directory, tables
+    FourCC("FOKQ"), FourCC("FON#"), FourCC("TFKQ"),                    // forms
+    FourCC("TPKQ"), FourCC("CCKQ"), FourCC("CCHE"), FourCC("MX86"), FourCC("VART"),   // methods, code
+    FourCC("BAKQ"), FourCC("MENK"), FourCC("WLKQ"), FourCC("MEKQ"),    // menus
+    FourCC("MODK"), FourCC("MAPK"), FourCC("xmd@"),                    // modules
+    FourCC("TRIC"), FourCC("TRI2"), FourCC("TRI#"), FourCC("KQTR"), FourCC("TR2#"),   // triggers
+    FourCC("KQK#"), FourCC("SYNT"), FourCC("GRAM"), FourCC("HEKQ"), FourCC("STR#"), FourCC("STR "),
+    FourCC("PAKQ"), FourCC("grac"), FourCC("CPEL"), FourCC("PWxx"),    // users, groups, plug-ins, passwords
 };
-
-// The preferences the opening makes when they are missing.
-struct ResourceId {
-    uint32_t type;
-    int16_t id;
-};
-constexpr ResourceId kOpeningPreferences[] = {
-    { FourCC("Look"), 128 },
-    { FourCC("DBPR"), 0 },
-    { FourCC("PBNM"), -1 },
-};
+// The settings kept for the privileged (rule 4).
+constexpr uint32_t kPrivilegedSettings[] = { FourCC("dusr"), FourCC("umod"), FourCC("cmps") };
 
 // The picture library: its pictures and its index {s16 count, count x
 // {32-byte Pascal name, s16 id}} (numbers in this machine's order).
@@ -134,14 +125,6 @@ constexpr ByteRange kHeaderSettings[] = { { 2, 4 }, { 7, 10 }, { 44, 48 }, { 56,
 // The dialog writes the header back at least this long (zeros past a
 // shorter header's end).
 constexpr int32_t kHeaderRecordSize = 3648;
-
-// The database settings' types (rule 4), and the named settings kept for
-// the privileged.
-constexpr uint32_t kSettingsTypes[] = {
-    FourCC("Look"), FourCC("schd"), FourCC("xfon"), FourCC("CUST"), FourCC("STKQ"), FourCC("comp"), FourCC("KOpt"),
-    FourCC("CMN#"),
-};
-constexpr uint32_t kPrivilegedSettings[] = { FourCC("dusr"), FourCC("umod"), FourCC("cmps") };
 
 // Whether the new header differs from the old in the settings fields only.
 bool OnlyHeaderSettingsChange(const std::vector<uint8_t>& before, const uint8_t* data, int32_t size)
@@ -202,35 +185,24 @@ int16_t RequestDispatcher::MayChangeResource(int16_t client, const ResourceChang
     const int16_t group = DesignGroup();
     if (group != 0 && fUsers->IsMember(user, group))
         return 0;
-    for (uint32_t kept : kUsersResourceTypes)
+    for (uint32_t kept : kPrivilegedSettings)
         if (kept == change.type)
-            return 0;
-    const bool exists = fStore.Exists(change.ref, change.type, change.id);
-    if (!change.removing) {
-        bool privileged = false;
-        for (uint32_t kept : kPrivilegedSettings)
-            privileged = privileged || kept == change.type;
-        bool setting = change.id < 0 && !privileged;
-        for (uint32_t kept : kSettingsTypes)
-            setting = setting || kept == change.type;
-        if (setting)
-            return 0;
-        if (change.type == kStructureHeaderType && change.id == 0 && change.data != nullptr) {
-            std::vector<uint8_t> header;
-            uint32_t stamp = 0;
-            return fStore.Get(change.ref, kStructureHeaderType, 0, &header, &stamp) == 0
-                    && OnlyHeaderSettingsChange(header, change.data, change.size)
-                ? int16_t(0)
-                : kErrNotAllowed;
-        }
+            return kErrNotAllowed;
+    if (change.type == kStructureHeaderType && change.id == 0 && !change.removing && change.data != nullptr) {
+        std::vector<uint8_t> header;
+        uint32_t stamp = 0;
+        return fStore.Get(change.ref, kStructureHeaderType, 0, &header, &stamp) == 0
+                && OnlyHeaderSettingsChange(header, change.data, change.size)
+            ? int16_t(0)
+            : kErrNotAllowed;
     }
-    for (const ResourceId& made : kOpeningPreferences)
-        if (made.type == change.type && made.id == change.id && !change.removing && !exists)
-            return 0;
+    for (uint32_t kept : kDefinitionTypes)
+        if (kept == change.type)
+            return kErrNotAllowed;
     if (change.type == kPictureType) {
         if (LibraryPictures().count(change.id) != 0 || fUserPictures.count(change.id) != 0)
             return 0;
-        if (!change.removing && !exists) {
+        if (!change.removing && !fStore.Exists(change.ref, change.type, change.id)) {
             fUserPictures.insert(change.id);
             return 0;
         }
@@ -244,9 +216,8 @@ int16_t RequestDispatcher::MayChangeResource(int16_t client, const ResourceChang
         for (int16_t id : named)
             if (before.count(id) == 0 && fUserPictures.count(id) == 0 && fStore.Exists(change.ref, kPictureType, id))
                 return kErrNotAllowed;
-        return 0;
     }
-    return kErrNotAllowed;
+    return 0;
 }
 
 void RequestDispatcher::RegisterResourceRequests()

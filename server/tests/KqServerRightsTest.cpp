@@ -372,12 +372,15 @@ TEST_F(KqServerRightsTest, OnlyTheDesignerChangesTheStructure)
     Bytes opened = directory;
     std::memset(opened.data() + kDirectoryEntryBase + kDirectoryEntrySize * kSalaries + 2, 0, 10);
     EXPECT_EQ(Write(*bob, req_writeres, kDirectory, 0, opened), kErrNotAllowed);
-    EXPECT_EQ(Write(*bob, req_addres, kMade, 1, Bytes(8, 1)), kErrNotAllowed);
-    EXPECT_EQ(bob->Send(req_rmveres, Payload().Key(kLook, 128).Get()), kErrNotAllowed);
+    EXPECT_EQ(bob->Send(req_rmveres, Payload().Key(kDirectory, 0).Get()), kErrNotAllowed);
     EXPECT_EQ(bob->Send(req_xsetresname, Payload().U32(kDirectory).S16(0).Name("mine", 32).Get()),
         kErrNotAllowed);
-    // A choice list is his to save.
+    for (uint32_t type : { FourCC("FIKQ"), FourCC("FOKQ"), FourCC("TPKQ"), FourCC("CCKQ"), FourCC("MENK"),
+             FourCC("PAKQ"), FourCC("grac") })
+        EXPECT_EQ(Write(*bob, req_addres, type, 99, Bytes(8, 1)), kErrNotAllowed) << std::hex << type;
+    // A choice list and the application's own data are his to save.
     EXPECT_EQ(Write(*bob, req_addres, FourCC("List"), 30001, Bytes(16, 0)), 0);
+    EXPECT_EQ(Write(*bob, req_addres, FourCC("KQTP"), 1, Bytes(16, 0)), 0);
 
     // The designer writes the structure, within the size limit.
     std::unique_ptr<Link> designer = Open(4, "Designer", "design-pw");
@@ -456,7 +459,6 @@ TEST_F(KqServerRightsTest, AUserChangesTheDatabaseSettingsButNotItsPrivileges)
     for (const auto& [type, allowed] : kNamed)
         EXPECT_EQ(Write(*bob, req_writeres, type, -1, Bytes(4, 0)), allowed ? 0 : kErrNotAllowed) << type;
     EXPECT_EQ(Write(*bob, req_writeres, FourCC("Look"), 128, Bytes(1, 2)), 0);
-    EXPECT_EQ(bob->Send(req_rmveres, Payload().Key(FourCC("Look"), 128).Get()), kErrNotAllowed);
     // The administrator keeps the privileged ones.
     std::unique_ptr<Link> administrator = Open(4, "Administrator", "admin-pw");
     EXPECT_EQ(Write(*administrator, req_writeres, FourCC("dusr"), -1, Bytes(4, 0)), 0);
