@@ -3,6 +3,10 @@
 // and run through the program's entry (RunMethodOrFormula) with the runtime
 // as the program starts it; Lua's programs are compiled once by its C
 // library (liblua5.4) in a state of their own and called on each iteration.
+// Our methods run in a language process of their own under the scheduler,
+// with the program's scheduler hooks, so that every line passes the
+// time-slice check as in kqclient (a process made per iteration: a few
+// microseconds against runs of milliseconds).
 // After the timed iterations each side's answer is read back and compared
 // (ours from the process variable vAnswer, Lua's from the chunk's result);
 // a difference fails the benchmark. Our loops run on local variables, as
@@ -20,7 +24,8 @@
 //   as kqclient's structure hooks do); once more with the call chain a
 //   language process carries in kqclient, on which each call stands;
 // - an array of 1,000,000 numbers filled element by element (the elements'
-//   checksum is compared);
+//   checksum is compared), once with the loop's counter and once with a
+//   function of it (the remainder by 7);
 // - texts built one character at a time: a text of this language holds at
 //   most 32,767 characters (its length is a 16-bit word), so 32 texts of
 //   32,000 characters, 1,024,000 characters appended one by one;
@@ -74,6 +79,9 @@ extern "C" {
 #include "platform/toolbox/TbResources.h"
 
 #include "app/kqclient/StructureDefinitionsWiring.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/ShellSchedulerHooks.h"
 #include "structure/CallChain.h"
 #include "structure/MethodCode.h"
 #include "structure/OpenStructure.h"
@@ -352,6 +360,30 @@ void Compare(benchmark::State& state, const std::string& job)
     }
 }
 
+// Runs body in a language process of its own under the scheduler, with the
+// program's scheduler hooks, as kqclient runs a method: every line passes
+// the time-slice check, which reaches the scheduler.
+template <typename Body> void RunInLanguageProcess(Body& body)
+{
+    struct Run {
+        Body* body;
+        bool done = false;
+    } run {&body};
+    InitProcessScheduler();
+    const unsigned char name[] = "\x09" "Benchmark";
+    const auto entry = [](void* argument) {
+        auto* self = static_cast<Run*>(argument);
+        (*self->body)();
+        self->done = true;
+    };
+    if (NewLanguageProcess(entry, -1, 0x100000, name, false, kInternalProcessKind, &run) != 0) {
+        while (!run.done)
+            RunSchedulerStep(/*pollEvents=*/false);
+    }
+    DisposeLanguageContexts();
+    DisposeSchedulerTables();
+}
+
 void Ours(benchmark::State& state, const std::string& job, const std::vector<std::string>& lines,
     const std::vector<std::string>& checkLines)
 {
@@ -359,20 +391,40 @@ void Ours(benchmark::State& state, const std::string& job, const std::vector<std
     std::unique_ptr<TextMethod> check;
     if (!checkLines.empty())
         check = std::make_unique<TextMethod>(checkLines);
+    RegisterSchedulerHooks();
+    std::string failure;
+    auto timed = [&] {
+        if (!method.Run())
+            failure = "the method stopped on error " + std::to_string(LastLanguageError);
+    };
     for (auto _ : state) {
+        RunInLanguageProcess(timed);
+        if (!failure.empty())
+            break;
+    }
+    // Once more, untimed, with the check and the answer read in the
+    // method's own process (its process variables).
+    double answer = std::nan("");
+    auto checked = [&] {
         if (!method.Run()) {
-            const std::string message = "the method stopped on error " + std::to_string(LastLanguageError);
-            state.SkipWithError(message.c_str());
+            failure = "the method stopped on error " + std::to_string(LastLanguageError);
             return;
         }
-    }
-    if (check != nullptr && !check->Run()) {
-        const std::string message = "the check method stopped on error " + std::to_string(LastLanguageError);
-        state.SkipWithError(message.c_str());
+        if (check != nullptr && !check->Run()) {
+            failure = "the check method stopped on error " + std::to_string(LastLanguageError);
+            return;
+        }
+        answer = OurNumber("vAnswer");
+    };
+    if (failure.empty())
+        RunInLanguageProcess(checked);
+    UnregisterSchedulerHooks();
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
         return;
     }
-    AnswersByJob()[job].ours = OurNumber("vAnswer");
-    state.counters["answer"] = AnswersByJob()[job].ours;
+    AnswersByJob()[job].ours = answer;
+    state.counters["answer"] = answer;
     Compare(state, job);
 }
 
@@ -496,6 +548,22 @@ void BM_LanguageArrayFill_Peer(benchmark::State& state)
         "local k = 0 for i = 1, #F do k = k + F[i] end return k");
 }
 
+// The same array filled by a function per element: a line outside the
+// plain assignments' decoded forms.
+void BM_LanguageArrayFillByFunction_Ours(benchmark::State& state)
+{
+    Ours(state, "ArrayFillByFunction",
+        {"Real array(aFill;1000000)", "For($i;1;1000000)", "aFill{$i}:=Modulo($i;7)", "End for"},
+        {"$k:=0", "For($i;1;Array size(aFill))", "$k:=$k+aFill{$i}", "End for", "vAnswer:=$k"});
+}
+
+void BM_LanguageArrayFillByFunction_Peer(benchmark::State& state)
+{
+    Peer(state, "ArrayFillByFunction",
+        "local f = {} for i = 1, 1000000 do f[i] = i % 7 end F = f",
+        "local k = 0 for i = 1, #F do k = k + F[i] end return k");
+}
+
 void BM_LanguageTextBuilding_Ours(benchmark::State& state)
 {
     Ours(state, "TextBuilding", {"For($r;1;32)", "$t:=\"\"", "For($i;1;32000)", "$t:=$t+\"x\"", "End for", "End for",
@@ -578,6 +646,8 @@ BENCHMARK(BM_LanguageMethodCallOnChain_Ours)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_LanguageMethodCallOnChain_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFillByFunction_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFillByFunction_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArraySort_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

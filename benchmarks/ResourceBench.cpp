@@ -189,7 +189,7 @@ std::string PseudoFile(int32_t count)
         if (ok) {
             FillData(*h, i);
             Key key = PseudoKey(i);
-            PseudoAddResource(h, key.type, key.id);
+            PseudoAddResource(OwnedHandle(h), key.type, key.id);
             ok = PseudoResError == kPseudoErrNone;
         }
     }

@@ -11,11 +11,21 @@
 //     same family at the same pixel size, Pango's own fallback through
 //     fontconfig) given each line's UTF-8 and asked for its extents
 //     (pango_layout_get_extents).
+//   BM_TextDrawVsPango_Ours: each line drawn by NativeDCTextOut, black on
+//     a white 32-bit bitmap, as the painter draws text.
+//   BM_TextDrawVsPango_Peer: each line laid out by the Pango layout above
+//     and drawn by pango_ft2_render_layout into an 8-bit coverage bitmap
+//     of the same size, cleared before each line as ours is.
+//   Before timing, the two drawings' ink (the sum of every pixel's
+//   coverage over all lines) must agree within 10%: the two rasterise
+//   with different hinting, so the pixels themselves differ.
 // The lines mix Latin, Arabic, Hebrew, Thai and CJK. Before timing, each
 // side's total width is compared with the other's: they must agree within
 // 2% (ours rounds each cluster to whole pixels and measures text that needs
 // no shaping by the font's own advances, without kerning); a difference is
 // reported as the benchmark's error.
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
 #include "platform/native/NativeTextLayout.h"
 
@@ -298,8 +308,127 @@ void BM_TextLayoutVsPango_Peer(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// --- drawing ---
+
+constexpr int32_t kDrawWidth = 900;
+constexpr int32_t kDrawHeight = 28;
+
+// Our side: a DC on a white bitmap with the benchmark's font, text black.
+struct OurDrawing {
+    NativeBitmapRef bitmap = NativeBitmapCreate(kDrawWidth, kDrawHeight);
+    NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+    OurDrawing()
+    {
+        NativeDCSelectFont(dc, Font());
+        NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
+        NativeDCSetTextColor(dc, 0);
+    }
+    ~OurDrawing()
+    {
+        NativeDCDelete(dc);
+        NativeBitmapDelete(bitmap);
+    }
+    // Draws each line; the ink of the drawings when asked.
+    int64_t Draw(const std::vector<std::u16string>& lines, bool measureInk)
+    {
+        int64_t ink = 0;
+        for (const std::u16string& line : lines) {
+            NativeBitmapFill(bitmap, 0x00FFFFFFu);
+            NativeDCTextOut(dc, 2, 2, reinterpret_cast<const uint16_t*>(line.data()), int32_t(line.size()));
+            if (!measureInk)
+                continue;
+            const uint32_t* pixels = NativeBitmapPixels(bitmap);
+            for (int32_t i = 0; i < kDrawWidth * kDrawHeight; ++i)
+                ink += 255 - int64_t(pixels[i] & 0xFFu);
+        }
+        return ink;
+    }
+};
+
+// Pango's side: the layout above drawn into a coverage bitmap.
+struct PangoDrawing {
+    PangoSide pango;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(kDrawWidth) * kDrawHeight);
+    FT_Bitmap bitmap {};
+    explicit PangoDrawing(const std::vector<std::u16string>& lines) : pango(lines)
+    {
+        bitmap.rows = kDrawHeight;
+        bitmap.width = kDrawWidth;
+        bitmap.pitch = kDrawWidth;
+        bitmap.buffer = buffer.data();
+        bitmap.num_grays = 256;
+        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    }
+    int64_t Draw(bool measureInk)
+    {
+        int64_t ink = 0;
+        for (const std::string& line : pango.lines) {
+            std::memset(buffer.data(), 0, buffer.size());
+            pango_layout_set_text(pango.layout, line.c_str(), int(line.size()));
+            pango_ft2_render_layout(&bitmap, pango.layout, 2, 2);
+            if (!measureInk)
+                continue;
+            for (uint8_t coverage : buffer)
+                ink += coverage;
+        }
+        return ink;
+    }
+};
+
+// Empty when the two sides' ink agrees within 10%.
+std::string CompareInk(const std::vector<std::u16string>& lines)
+{
+    OurDrawing ours;
+    PangoDrawing peer(lines);
+    const int64_t oursInk = ours.Draw(lines, true);
+    const int64_t peerInk = peer.Draw(true);
+    if (oursInk <= 0 || peerInk <= 0)
+        return "nothing drawn";
+    if (std::llabs(oursInk - peerInk) * 10 > peerInk)
+        return "the drawings differ: ours has ink " + std::to_string(oursInk) + ", Pango's " + std::to_string(peerInk);
+    return "";
+}
+
+void BM_TextDrawVsPango_Ours(benchmark::State& state)
+{
+    const std::vector<std::u16string> lines = Lines(state.range(0));
+    if (Font() == nullptr) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const std::string difference = CompareInk(lines);
+    if (!difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
+    OurDrawing ours;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ours.Draw(lines, false));
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_TextDrawVsPango_Peer(benchmark::State& state)
+{
+    const std::vector<std::u16string> lines = Lines(state.range(0));
+    if (Font() == nullptr) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const std::string difference = CompareInk(lines);
+    if (!difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
+    PangoDrawing peer(lines);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer.Draw(false));
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_TextDrawVsPango_Ours)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextDrawVsPango_Peer)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayoutVsPango_Ours)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayoutVsPango_Peer)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayout_Ours)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

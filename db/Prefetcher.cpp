@@ -745,11 +745,10 @@ void VDBPrefetcher::WriteListLayout()
     const int16_t saved = PseudoCurResFile();
     PseudoUseResFile(file->RefNum());
     PseudoRemoveResourceID(kListLayoutType, fFormId, false);
-    PseudoAddResource(block, kListLayoutType, fFormId);
+    // The file takes the block whatever the outcome.
+    PseudoAddResource(OwnedHandle(block), kListLayoutType, fFormId);
     if (PseudoResError == 0)
         PseudoWriteResource(block);
-    else
-        TbDisposeHandle(block);
     PseudoUseResFile(saved);
 }
 

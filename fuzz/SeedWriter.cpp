@@ -34,6 +34,7 @@
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/CIFF_File.h"
 #include "framework/files/CPseudoResFile.h"
+#include "framework/files/PseudoResJournal.h"
 #include "framework/files/PseudoResManager.h"
 #include "net/RequestChannel.h"
 #include "net/ConnectionDialog.h"
@@ -207,6 +208,30 @@ void ResourceFileSeeds()
         }
         TbCloseResFile(ref);
         Seed("resfile", names[i], ReadWhole(path));
+    }
+}
+
+// --- the journal of a pseudo resource file ---
+
+// Journals as an update leaves them whole (a write past the file's end and
+// one over its header's data size), one cut short, and an emptied one.
+void PseudoJournalSeeds()
+{
+    const std::string data = FuzzScratchPath("journal-seed.res");
+    {
+        PseudoResJournal journal(data);
+        std::remove(journal.Path().c_str());
+        static const char kBlock[] = "\x44\x46TEXT\x00\x81written by the journal";
+        journal.Add(5696, kBlock, int32_t(sizeof kBlock), 5696);
+        static const uint8_t kDataSize[4] = { 0x80, 0x16, 0, 0 };   // 5,760 in this machine's order
+        journal.Add(4, kDataSize, 4, 5696);
+        Check(journal.Save(5696 + 64) == 0, "PseudoResJournal::Save");
+        const std::string whole = ReadWhole(journal.Path());
+        Seed("pseudojournal", "whole", whole);
+        Seed("pseudojournal", "cut", whole.substr(0, whole.size() - 5));
+        journal.Finish();
+        Seed("pseudojournal", "emptied", ReadWhole(journal.Path()));
+        journal.Remove();
     }
 }
 
@@ -2517,12 +2542,14 @@ void EntryTextSeeds()
     seed("boolean", 5, 0, 0, "True");
 }
 
-// Structure texts: the sample application's, the tests', one with every
-// field flag and option, and faulty ones.
+// Structure texts: the sample application's, the tests' (the order book
+// with its checks among them), one with every field flag and option, and
+// faulty ones.
 void StructureTextSeeds()
 {
     const std::string root = KQ_SOURCE_DIR;
     Seed("structuretext", "sample", ReadWhole(root + "/samples/sample.structure"));
+    Seed("structuretext", "sample-checks", ReadWhole(root + "/app/kqclient/tests/data/sample-checks.structure"));
     Seed("structuretext", "subtable-forms",
         "table Orders\n field Total real\n subtable Lines\n  field Item alpha\n  form Entry method 1\n"
         "  form Rows list-lines 16 32\n end\n form Input\nend\n"
@@ -3013,6 +3040,7 @@ int main(int argc, char** argv)
     ResourceFileSeeds();
     SoundSeeds();
     PseudoFileSeeds();
+    PseudoJournalSeeds();
     ConverterSeeds();
     ByteSwapSeeds();
     ChunkFileSeeds();

@@ -71,7 +71,7 @@ void HostAddResourceCall(HostParamBlock& block)
         if (block.switch1 != 0)
             block.param2 = PseudoUniqueID(type);
         const auto id = int16_t(block.param2);
-        PseudoAddResource(data, type, id);   // the file's from here on
+        PseudoAddResource(OwnedHandle(data), type, id);   // the file's from here on
         block.pointer = nullptr;
         if (PseudoResError == kPseudoErrNone && block.name[0] != 0)
             PseudoSetResourceName(type, id, block.name);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimised build folder of their own (Release,
 # no sanitizers, no tests: build/bench; KQ_BENCH_BUILD_DIR overrides it),
-# runs them with 5 repetitions and prints one line per comparison: the job,
+# runs them with 5 repetitions, interleaved, and prints one line per comparison: the job,
 # our figure, the outside peer's figure and the ratio ours/peer, from the
 # medians (the record creations run once: the records they make are the
 # ones the other database benchmarks read). Each side checks its results,
@@ -41,7 +41,10 @@ fi
 if [ "$quick" -eq 1 ]; then
     runs=(--benchmark_min_time=0.01)
 else
-    runs=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+    # The repetitions of ours and the peer's interleave, so that a change
+    # of the machine's load falls on both sides alike.
+    runs=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+        --benchmark_report_aggregates_only=true)
 fi
 results="$build/results.json"
 # The progress goes to standard error; the table alone to standard output.

@@ -412,8 +412,17 @@ public:
     [[nodiscard]] bool TrySemaphore(const std::string& name) override;
     void ReleaseSemaphore(const std::string& name) override;
     [[nodiscard]] bool SemaphoreHeldElsewhere(const std::string& name) override;
+    [[nodiscard]] uint32_t ConnectionLosses() override
+    {
+        (void)ConnectionLost();   // only to count a loss not noticed yet
+        return fLosses;
+    }
 
 private:
+    // Whether the connection is lost; the first time it is found so, every
+    // lock and semaphore held on it is forgotten (the database let them go
+    // with the session) and the loss counted (ConnectionLosses).
+    bool ConnectionLost();
     // Runs the statement, prepared once per text and kept, with binary
     // parameters and results. A connection PostgreSQL dropped is made
     // again first, where no transaction of the store's was open on it.
@@ -426,7 +435,15 @@ private:
     // Runs the statements as Run does, all sent before the first answer is
     // read (libpq's pipeline: one round trip for them all), each its own
     // result in order. A reading's BEGIN that waits goes first.
-    std::vector<Result> RunAll(std::initializer_list<Statement> statements);
+    std::vector<Result> RunAll(std::initializer_list<Statement> statements)
+    {
+        std::vector<Result> results = SendAndRead(statements);
+        // A loss is noted at once, so that nothing taken on the connection
+        // is believed held after it.
+        (void)ConnectionLost();
+        return results;
+    }
+    std::vector<Result> SendAndRead(std::initializer_list<Statement> statements);
     // Sends a prepared statement (binary parameters and results); false when libpq refuses it.
     bool SendPrepared(const std::string& name, const Params& params);
     // The statement's name, prepared on first use; null when it does not prepare.
@@ -462,11 +479,12 @@ private:
         // A held COMMIT ends the last reading's transaction before anything else goes out.
         return fCommitHeld && status == PQTRANS_INTRANS ? PQTRANS_IDLE : status;
     }
-    // Makes a dropped connection again (at most once in kReconnectPause)
-    // and takes again the locks this server held on it; false while the
-    // database cannot be reached.
+    // Makes a dropped connection again (at most once in kReconnectPause);
+    // false while the database cannot be reached. Nothing held on the old
+    // connection is taken again: another server may have held it between.
     bool Reconnect();
-    // The locks and semaphores this server holds, taken again on a new connection.
+    // The locks and semaphores this server holds on its connection, named
+    // on the error stream when the connection is lost.
     struct HeldLock {
         int32_t first = 0;
         int32_t second = 0;
@@ -478,6 +496,8 @@ private:
         }
     };
     std::map<HeldLock, int32_t> fHeld;   // key -> times taken
+    uint32_t fLosses = 0;
+    bool fLossNoted = false;   // the current connection's loss is counted
     Result Run(const std::string& sql) { return Run(sql, Params()); }
     int16_t Exec(const std::string& sql) { return Run(sql).Ok() ? 0 : kStoreErrDatabase; }
     std::string Quote(const std::string& name) const;
@@ -650,6 +670,27 @@ void PgRecordStore::Drain()
     LeavePipeline();
 }
 
+bool PgRecordStore::ConnectionLost()
+{
+    if (PQstatus(fConnection) == CONNECTION_OK)
+        return false;
+    if (fLossNoted)
+        return true;
+    fLossNoted = true;
+    ++fLosses;
+    fPendingSyncs = 0;
+    DropHeldBack();
+    for (const auto& [held, times] : fHeld) {
+        if (held.pair)
+            std::fprintf(stderr, "kqserver: the lock of record %d of table %d was lost with the database connection\n",
+                held.second, held.first & 0xFFFF);
+        else
+            std::fprintf(stderr, "kqserver: a semaphore was lost with the database connection\n");
+    }
+    fHeld.clear();
+    return true;
+}
+
 bool PgRecordStore::Reconnect()
 {
     const auto now = std::chrono::steady_clock::now();
@@ -663,34 +704,8 @@ bool PgRecordStore::Reconnect()
     if (PQstatus(fConnection) != CONNECTION_OK)
         return false;
     fLastReconnect = {};
+    fLossNoted = false;
     fPrepared.clear();
-    // The locks went with the old connection: each is taken again, unless
-    // another server took it meanwhile.
-    for (auto it = fHeld.begin(); it != fHeld.end();) {
-        Params params;
-        if (it->first.pair) {
-            params.Int4(it->first.first);
-            params.Int4(it->first.second);
-        } else {
-            params.Int8(it->first.single);
-        }
-        bool taken = Flag(it->first.pair ? "SELECT pg_try_advisory_lock($1, $2)" : "SELECT pg_try_advisory_lock($1)",
-            params);
-        // Taken as often as this server had taken it, so that its releases match.
-        for (int32_t again = 1; taken && again < it->second; ++again)
-            taken = Flag(it->first.pair ? "SELECT pg_try_advisory_lock($1, $2)" : "SELECT pg_try_advisory_lock($1)",
-                params);
-        if (taken) {
-            ++it;
-            continue;
-        }
-        if (it->first.pair)
-            std::fprintf(stderr, "kqserver: the lock of record %d of table %d was lost with the database connection\n",
-                it->first.second, it->first.first & 0xFFFF);
-        else
-            std::fprintf(stderr, "kqserver: a semaphore was lost with the database connection\n");
-        it = fHeld.erase(it);
-    }
     return true;
 }
 
@@ -735,7 +750,7 @@ bool PgRecordStore::SendPrepared(const std::string& name, const Params& params)
         == 1;
 }
 
-std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> statements)
+std::vector<Result> PgRecordStore::SendAndRead(std::initializer_list<Statement> statements)
 {
     std::vector<Result> results;
     results.reserve(statements.size());
@@ -755,8 +770,7 @@ std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> state
     // A connection lost inside a transaction stays failed until the
     // transaction ends: its statements never run on a new one. A reading
     // whose BEGIN has not gone out yet has read nothing on it.
-    if (PQstatus(fConnection) != CONNECTION_OK) {
-        DropHeldBack();
+    if (ConnectionLost()) {
         if (fInTransaction || (fReadingDepth > 0 && !fBeginWaiting) || !Reconnect())
             return failed();
     }
@@ -1210,7 +1224,8 @@ int16_t PgRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size,
         return kStoreErrDatabase;
     *recordNumber = int32_t(result.Integer(0, 0));
     if (locked != nullptr) {
-        *locked = !result.IsNull(0, 1) && result.Length(0, 1) == 1 && result.Bytes(0, 1)[0] != 0;
+        // A lock taken on a connection lost before the answer was read went with it.
+        *locked = !result.IsNull(0, 1) && result.Length(0, 1) == 1 && result.Bytes(0, 1)[0] != 0 && !ConnectionLost();
         if (*locked)
             ++fHeld[HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), *recordNumber, 0, true }];
     }
@@ -1443,7 +1458,8 @@ int16_t PgRecordStore::LoadRecordAndLock(int16_t table, int32_t recordNumber, st
     if (result.Rows() == 0)
         return kStoreErrNoRecord;
     image->assign(result.Bytes(0, 0), result.Bytes(0, 0) + result.Length(0, 0));
-    *locked = !result.IsNull(0, 1) && result.Length(0, 1) == 1 && result.Bytes(0, 1)[0] != 0;
+    // A lock taken on a connection lost before the answer was read went with it.
+    *locked = !result.IsNull(0, 1) && result.Length(0, 1) == 1 && result.Bytes(0, 1)[0] != 0 && !ConnectionLost();
     if (*locked)
         ++fHeld[HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), recordNumber, 0, true }];
     return 0;
@@ -1790,7 +1806,7 @@ bool PgRecordStore::TryLockRecord(int16_t table, int32_t record)
     Params params;
     params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
     params.Int4(record);
-    if (!Flag("SELECT pg_try_advisory_lock($1, $2)", params))
+    if (!Flag("SELECT pg_try_advisory_lock($1, $2)", params) || ConnectionLost())
         return false;
     ++fHeld[HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), record, 0, true }];
     return true;
@@ -1820,7 +1836,7 @@ bool PgRecordStore::TrySemaphore(const std::string& name)
 {
     Params params;
     params.Int8(int64_t(FnvHash(name)));
-    if (!Flag("SELECT pg_try_advisory_lock($1)", params))
+    if (!Flag("SELECT pg_try_advisory_lock($1)", params) || ConnectionLost())
         return false;
     ++fHeld[HeldLock{ 0, 0, int64_t(FnvHash(name)), false }];
     return true;

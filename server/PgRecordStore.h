@@ -17,7 +17,9 @@
 // transaction that takes or gives one back), and the record locks and the
 // server's semaphores are session-level advisory locks of the store's
 // connection (SharedServerLocks), which PostgreSQL releases when the
-// connection ends, also when its server dies.
+// connection ends, also when its server dies. A connection found lost is
+// made again without any of them: ConnectionLosses counts the losses, and
+// whoever held one learns that it holds it no longer.
 #pragma once
 
 #include <cstdint>

@@ -78,6 +78,12 @@ public:
     [[nodiscard]] virtual bool TrySemaphore(const std::string& name) = 0;
     virtual void ReleaseSemaphore(const std::string& name) = 0;
     [[nodiscard]] virtual bool SemaphoreHeldElsewhere(const std::string& name) = 0;
+    // How often the database connection that holds them was found lost.
+    // A loss takes every lock and semaphore this server held with it (the
+    // database lets them go with the session) and none is taken again: one
+    // taken before the count last changed is nobody's any more, whoever
+    // believes to hold it. Asking notes a loss not noticed yet.
+    [[nodiscard]] virtual uint32_t ConnectionLosses() = 0;
 };
 
 class RecordStore {

@@ -130,20 +130,17 @@ void RequestDispatcher::DisconnectClient(int16_t client)
     fRecords->DropLink(client);
     fUsers->DropClient(client);
     fClientCalls->DropLink(client);
-    SharedServerLocks* shared = fRecords->store != nullptr ? fRecords->store->SharedLocks() : nullptr;
-    std::erase_if(fSemaphores, [client, shared](const auto& held) {
-        if (held.second != client)
-            return false;
-        if (shared != nullptr)
-            shared->ReleaseSemaphore(held.first);
-        return true;
-    });
     for (auto it = fLocks.begin(); it != fLocks.end();) {
         if (it->second == client)
             it = fLocks.erase(it);
         else
             ++it;
     }
+}
+
+const std::map<std::string, int16_t>& RequestDispatcher::Semaphores() const
+{
+    return fRecords->Semaphores();
 }
 
 bool RequestDispatcher::IsConnected(int16_t client) const

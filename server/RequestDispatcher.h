@@ -184,9 +184,9 @@ public:
     // The users and groups served and who is logged in on each link
     // (ServerUserRequests.cpp).
     ServedUsers& Users() { return *fUsers; }
-    // The server semaphores (ServerSemaphoreRequests.cpp): each held name
-    // and the link that holds it; a link's go with it.
-    std::map<std::string, int16_t>& Semaphores() { return fSemaphores; }
+    // The server semaphores (ServerSemaphoreRequests.cpp, kept with the
+    // records' shared state): each held name and the link that holds it.
+    const std::map<std::string, int16_t>& Semaphores() const;
     // The clients registered under a name and the calls waiting for them
     // (ServerClientCallRequests.cpp); a link's go with it.
     ServedClientCalls& ClientCalls() { return *fClientCalls; }
@@ -277,7 +277,6 @@ private:
     ServerFilesOptions fFilesOptions;
     std::unique_ptr<ServedRecords> fRecords;
     std::unique_ptr<ServedUsers> fUsers;
-    std::map<std::string, int16_t> fSemaphores;
     std::unique_ptr<ServedClientCalls> fClientCalls;
     std::set<int16_t> fIdentified;
     std::string fLogFolder;

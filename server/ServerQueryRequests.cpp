@@ -41,6 +41,7 @@
 #include "framework/util/ValueCell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <cstring>
 #include <functional>
@@ -852,6 +853,38 @@ int16_t ColumnKeys(ServedRecords& records, int16_t client, int16_t table, const 
     return err == kPassDone ? 0 : err;
 }
 
+// The order of a sort by one number (the common sort by one numeric field):
+// each key beside its position, sorted in place, which reads the keys one
+// after the other instead of through the positions. Equal keys keep their
+// order (the position breaks the tie), as the general sort's stable order
+// does. False, with sorted untouched, for any other sort or a key that is
+// not a number (text, or NaN, which orders with nothing).
+bool SortByOneNumber(const std::vector<Line>& lines, const std::vector<Comparable>& keys,
+    const std::vector<int32_t>& selection, std::vector<int32_t>* sorted)
+{
+    if (lines.size() != 1)
+        return false;
+    struct Keyed {
+        double key;
+        int32_t position;
+    };
+    std::vector<Keyed> keyed(selection.size());
+    for (size_t i = 0; i < selection.size(); ++i) {
+        if (keys[i].isText || std::isnan(keys[i].number))
+            return false;
+        keyed[i] = {keys[i].number, int32_t(i)};
+    }
+    const bool ascending = lines[0].op == kSortAscending;
+    std::sort(keyed.begin(), keyed.end(), [ascending](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return ascending ? a.key < b.key : a.key > b.key;
+        return a.position < b.position;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        (*sorted)[i] = selection[size_t(keyed[i].position)];
+    return true;
+}
+
 // 36: the block with one sort line per criterion; the link's selection of
 // the table is ordered by them (stably, so equal records keep their order).
 // The reply is the s32 progress maximum; no trailer follows.
@@ -896,19 +929,21 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
         if (Failed(err, result))
             return;
     }
-    std::vector<int32_t> positions(count);
-    std::iota(positions.begin(), positions.end(), 0);
-    std::stable_sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const int order = Compare(keys[i * count + size_t(a)], keys[i * count + size_t(b)]);
-            if (order != 0)
-                return lines[i].op == kSortAscending ? order < 0 : order > 0;
-        }
-        return false;
-    });
     std::vector<int32_t> sorted(count);
-    for (size_t i = 0; i < count; ++i)
-        sorted[i] = selection[size_t(positions[i])];
+    if (!SortByOneNumber(lines, keys, selection, &sorted)) {
+        std::vector<int32_t> positions(count);
+        std::iota(positions.begin(), positions.end(), 0);
+        std::stable_sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) {
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const int order = Compare(keys[i * count + size_t(a)], keys[i * count + size_t(b)]);
+                if (order != 0)
+                    return lines[i].op == kSortAscending ? order < 0 : order > 0;
+            }
+            return false;
+        });
+        for (size_t i = 0; i < count; ++i)
+            sorted[i] = selection[size_t(positions[i])];
+    }
 
     WireWriter writer = dispatcher.NewReply();
     writer.PutS32(int32_t(sorted.size()));

@@ -69,6 +69,7 @@ int16_t OpenServedDatabase(ServerResourceStore& files, int32_t structureRef,
 
 void ServedRecords::DropLink(int16_t client)
 {
+    DropLostLocks();
     fLinks.erase(client);
     SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
     for (auto it = fLocks.begin(); it != fLocks.end();) {
@@ -76,6 +77,15 @@ void ServedRecords::DropLink(int16_t client)
             if (shared != nullptr)
                 shared->UnlockRecord(it->first.first, it->first.second);
             it = fLocks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = fSemaphores.begin(); it != fSemaphores.end();) {
+        if (it->second == client) {
+            if (shared != nullptr)
+                shared->ReleaseSemaphore(it->first);
+            it = fSemaphores.erase(it);
         } else {
             ++it;
         }
@@ -96,16 +106,46 @@ int16_t ServedRecords::CallerUser() const
     return fUsers != nullptr ? fUsers->ActingUser(fCallingClient) : int16_t(1);
 }
 
+// A lock this server believes held after its connection was lost is held
+// by nobody in the database: another server may have taken it since, and a
+// save under it would overwrite that server's client's changes. So no lock
+// survives a loss, not even one that could be taken again: its holder may
+// have missed changes meanwhile. Its holder learns it at its next use.
+void ServedRecords::DropLostLocks()
+{
+    SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
+    if (shared == nullptr)
+        return;
+    const uint32_t losses = shared->ConnectionLosses();
+    if (losses == fSeenLosses)
+        return;
+    fSeenLosses = losses;
+    for (const auto& [key, lock] : fLocks)
+        fLinks[lock.client].lostLocks.insert(key);
+    fLocks.clear();
+    for (const auto& [name, holder] : fSemaphores)
+        fLinks[holder].lostSemaphores.insert(name);
+    fSemaphores.clear();
+    for (auto& [client, link] : fLinks) {
+        if (link.transaction.open && !link.transaction.locks.empty())
+            link.transaction.lost = true;
+    }
+}
+
 // Over a store that other servers share, the first of this server's
 // takes of a record's lock takes it in the database too, and the last
 // release lets it go there.
 bool ServedRecords::TakeLock(int16_t client, int16_t table, int32_t record)
 {
+    DropLostLocks();
     auto it = fLocks.find({ table, record });
     if (it == fLocks.end()) {
         SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
-        if (shared != nullptr && !shared->TryLockRecord(table, record))
+        if (shared != nullptr && !shared->TryLockRecord(table, record)) {
+            DropLostLocks();
             return false;
+        }
+        DropLostLocks();
         it = fLocks.emplace(std::make_pair(table, record), Lock()).first;
     }
     Lock& lock = it->second;
@@ -113,11 +153,16 @@ bool ServedRecords::TakeLock(int16_t client, int16_t table, int32_t record)
         return false;
     lock.client = client;
     ++lock.count;
+    Link(client).lostLocks.erase({ table, record });
     return true;
 }
 
 void ServedRecords::ReleaseLock(int16_t client, int16_t table, int32_t record)
 {
+    DropLostLocks();
+    auto link = fLinks.find(client);
+    if (link != fLinks.end())
+        link->second.lostLocks.erase({ table, record });
     auto it = fLocks.find({ table, record });
     if (it != fLocks.end() && it->second.client == client && --it->second.count <= 0) {
         fLocks.erase(it);
@@ -129,6 +174,7 @@ void ServedRecords::ReleaseLock(int16_t client, int16_t table, int32_t record)
 int16_t ServedRecords::LoadAndLock(int16_t client, int16_t table, int32_t record, std::vector<uint8_t>* image,
     bool* locked)
 {
+    DropLostLocks();
     const LinkTransaction& transaction = Link(client).transaction;
     const bool inTransaction = transaction.open
         && (transaction.deleted.count({ table, record }) != 0 || transaction.updated.count({ table, record }) != 0);
@@ -141,19 +187,24 @@ int16_t ServedRecords::LoadAndLock(int16_t client, int16_t table, int32_t record
     }
     bool shared = false;
     const int16_t err = store->LoadRecordAndLock(table, record, image, &shared);
+    DropLostLocks();
     if (err != 0)
         return err;
     *locked = shared;
-    if (shared)
+    if (shared) {
         fLocks[{ table, record }] = Lock{ client, 1 };
+        Link(client).lostLocks.erase({ table, record });
+    }
     return 0;
 }
 
 int16_t ServedRecords::CreateLocked(int16_t client, int16_t table, const uint8_t* image, int32_t size,
     int32_t* record)
 {
+    DropLostLocks();
     bool shared = false;
     const int16_t err = store->CreateRecordAndLock(table, image, size, record, &shared);
+    DropLostLocks();
     if (err != 0)
         return err;
     SharedServerLocks* sharedLocks = store->SharedLocks();
@@ -171,17 +222,20 @@ int16_t ServedRecords::CreateLocked(int16_t client, int16_t table, const uint8_t
         return 0;
     }
     fLocks[{ table, *record }] = Lock{ client, 1 };
+    Link(client).lostLocks.erase({ table, *record });
     return 0;
 }
 
-int32_t ServedRecords::LockCount(int16_t client, int16_t table, int32_t record) const
+int32_t ServedRecords::LockCount(int16_t client, int16_t table, int32_t record)
 {
+    DropLostLocks();
     auto it = fLocks.find({ table, record });
     return it == fLocks.end() || it->second.client != client ? 0 : it->second.count;
 }
 
-std::vector<int32_t> ServedRecords::LockedRecords(int16_t client, int16_t table) const
+std::vector<int32_t> ServedRecords::LockedRecords(int16_t client, int16_t table)
 {
+    DropLostLocks();
     std::vector<int32_t> numbers;
     for (auto it = fLocks.lower_bound({ table, INT32_MIN }); it != fLocks.end() && it->first.first == table; ++it) {
         if (it->second.client == client)
@@ -190,8 +244,9 @@ std::vector<int32_t> ServedRecords::LockedRecords(int16_t client, int16_t table)
     return numbers;
 }
 
-int16_t ServedRecords::LockHolder(int16_t table, int32_t record) const
+int16_t ServedRecords::LockHolder(int16_t table, int32_t record)
 {
+    DropLostLocks();
     auto it = fLocks.find({ table, record });
     if (it != fLocks.end())
         return it->second.client;
@@ -199,13 +254,22 @@ int16_t ServedRecords::LockHolder(int16_t table, int32_t record) const
     return shared != nullptr && shared->RecordLockedElsewhere(table, record) ? kLinkOfOtherServer : int16_t(0);
 }
 
+bool ServedRecords::LockLost(int16_t client, int16_t table, int32_t record)
+{
+    DropLostLocks();
+    auto link = fLinks.find(client);
+    return link != fLinks.end() && link->second.lostLocks.count({ table, record }) != 0;
+}
+
 void ServedRecords::ForgetRecord(int16_t table, int32_t record)
 {
+    DropLostLocks();
     if (fLocks.erase({ table, record }) != 0) {
         if (SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr)
             shared->UnlockRecord(table, record);
     }
     for (auto& [client, link] : fLinks) {
+        link.lostLocks.erase({ table, record });
         auto selection = link.selections.find(table);
         if (selection == link.selections.end())
             continue;
@@ -216,6 +280,48 @@ void ServedRecords::ForgetRecord(int16_t table, int32_t record)
             selection->second.stamp = NextStamp();
         }
     }
+}
+
+// --- the server semaphores ---
+
+bool ServedRecords::SetSemaphore(int16_t client, const std::string& name)
+{
+    DropLostLocks();
+    if (fSemaphores.count(name) != 0)
+        return false;
+    SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
+    const bool taken = shared == nullptr || shared->TrySemaphore(name);
+    DropLostLocks();
+    if (!taken)
+        return false;
+    fSemaphores.emplace(name, client);
+    Link(client).lostSemaphores.erase(name);
+    return true;
+}
+
+int16_t ServedRecords::SemaphoreHolder(const std::string& name)
+{
+    DropLostLocks();
+    const auto at = fSemaphores.find(name);
+    if (at != fSemaphores.end())
+        return at->second;
+    SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
+    return shared != nullptr && shared->SemaphoreHeldElsewhere(name) ? kLinkOfOtherServer : int16_t(0);
+}
+
+int16_t ServedRecords::ClearSemaphore(int16_t client, const std::string& name)
+{
+    DropLostLocks();
+    auto link = fLinks.find(client);
+    if (link != fLinks.end() && link->second.lostSemaphores.erase(name) != 0)
+        return kRecordErrLockLost;
+    const auto at = fSemaphores.find(name);
+    if (at == fSemaphores.end() || at->second != client)
+        return 0;
+    fSemaphores.erase(at);
+    if (SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr)
+        shared->ReleaseSemaphore(name);
+    return 0;
 }
 
 // --- what a link sees through its transaction ---
@@ -371,7 +477,8 @@ void LoadRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispatch
 }
 
 // 8: {s32 record, s16 table (negated for the current record)}; no reply.
-// A record another link holds locked is not deleted. Inside the link's
+// A record another link holds locked is not deleted, nor one whose lock
+// the link lost with the database connection (kRecordErrLockLost). Inside the link's
 // transaction the record goes when the transaction is validated.
 void DeleteRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
@@ -392,6 +499,10 @@ void DeleteRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
     }
     LinkRecordState& link = records->Link(call.client);
     LinkTransaction& transaction = link.transaction;
+    if (records->LockLost(call.client, table, record) || (transaction.open && transaction.lost)) {
+        result->error = kRecordErrLockLost;
+        return;
+    }
     if (!transaction.open) {
         if (Failed(records->store->DeleteRecord(table, record), result))
             return;

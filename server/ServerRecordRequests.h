@@ -63,6 +63,10 @@ constexpr int16_t req_UnlockRecords = 178;
 constexpr int16_t kRecordErrBusy = -10011;     // the record is locked by another link (a load gives it read-only)
 constexpr int16_t kRecordErrInUse = -9986;     // the record is locked by another link (a deletion is refused)
 constexpr int16_t kRecordErrNoDatabase = -20012; // the server serves no records
+// The link's lock of the record (or its semaphore, or its transaction's
+// locks) went with the records' database connection, which was lost: the
+// record must be loaded again before it is saved or deleted.
+constexpr int16_t kRecordErrLockLost = -10525;
 constexpr int16_t kServerErrNoRelation = -20013; // no relation links the tables of a relate or join
 
 // The structure and its record store, as the server opens them at start-up.
@@ -95,6 +99,9 @@ struct LinkTransaction {
     std::set<std::pair<int16_t, int32_t>> deleted;                         // stored records
     std::map<int16_t, std::vector<std::optional<std::vector<uint8_t>>>> created;
     std::set<std::pair<int16_t, int32_t>> locks;   // locks taken for the transaction's changes
+    // Those locks went with a lost database connection: the transaction
+    // cannot be validated, only cancelled.
+    bool lost = false;
 };
 
 // A set of records of one table kept by the server, and a named selection.
@@ -125,6 +132,13 @@ struct LinkRecordState {
     bool allManyToOne = false;
     bool allOneToMany = false;
     LinkTransaction transaction;
+    // What the link held through the records' database connection when it
+    // was lost (ServedRecords::DropLostLocks): the records whose locks went
+    // (a save or deletion of one is refused with kRecordErrLockLost until
+    // the link loads it locked again or lets go of it) and the semaphores
+    // (the link's clear of one answers kRecordErrLockLost).
+    std::set<std::pair<int16_t, int32_t>> lostLocks;
+    std::set<std::string> lostSemaphores;
     // The link's sets and named selections by folded name
     // (ServerSetRequests.cpp); those named with the interprocess prefix
     // are ServedRecords' own.
@@ -186,11 +200,29 @@ public:
     [[nodiscard]] int16_t CreateLocked(int16_t client, int16_t table, const uint8_t* image, int32_t size,
         int32_t* record);
     // The link holding the lock of the record, 0 when none.
-    int16_t LockHolder(int16_t table, int32_t record) const;
+    int16_t LockHolder(int16_t table, int32_t record);
     // How often the link took the record's lock (0: it does not hold it).
-    int32_t LockCount(int16_t client, int16_t table, int32_t record) const;
+    int32_t LockCount(int16_t client, int16_t table, int32_t record);
     // The records of the table whose locks the link holds, ascending.
-    std::vector<int32_t> LockedRecords(int16_t client, int16_t table) const;
+    std::vector<int32_t> LockedRecords(int16_t client, int16_t table);
+    // Whether the link's lock of the record went with a lost database
+    // connection, and it has neither loaded the record locked again nor
+    // let go of it since.
+    bool LockLost(int16_t client, int16_t table, int32_t record);
+
+    // The server semaphores (ServerSemaphoreRequests.cpp): each held name
+    // and the link that holds it; a link's go with it. Over a store whose
+    // locks other servers share, a name is held in the database too.
+    // true when the link obtained the name (nobody held it).
+    bool SetSemaphore(int16_t client, const std::string& name);
+    // The link holding the name, kLinkOfOtherServer for another server's
+    // client, 0 when it is free.
+    int16_t SemaphoreHolder(const std::string& name);
+    // The holder's clear frees the name; anyone else's changes nothing. 0,
+    // or kRecordErrLockLost when the link's semaphore went with a lost
+    // database connection.
+    int16_t ClearSemaphore(int16_t client, const std::string& name);
+    const std::map<std::string, int16_t>& Semaphores() const { return fSemaphores; }
     // Forgets the record everywhere (it was deleted): its locks and its
     // place in every link's selection of the table.
     void ForgetRecord(int16_t table, int32_t record);
@@ -214,6 +246,15 @@ public:
     int16_t CallerUser() const;
 
 private:
+    // Over a store whose locks other servers share, forgets every lock and
+    // semaphore held before its connection was last found lost: each goes
+    // to its holder's lost sets, and an open transaction that held locks
+    // is marked lost. Every operation on the locks and semaphores calls it
+    // first, and again after a call of the store that takes one, before
+    // keeping it (the call may have found the loss and made the
+    // connection again, on which the new lock is held).
+    void DropLostLocks();
+
     int16_t fCallingClient = 0;
     const ServedUsers* fUsers = nullptr;
     struct Lock {
@@ -222,6 +263,8 @@ private:
     };
     std::map<int16_t, LinkRecordState> fLinks;
     std::map<std::pair<int16_t, int32_t>, Lock> fLocks;
+    std::map<std::string, int16_t> fSemaphores;
+    uint32_t fSeenLosses = 0;   // the store's ConnectionLosses when last looked at
     int32_t fLastStamp = 0;
 };
 

@@ -1,7 +1,8 @@
 // The server's resources in pseudo resource files. Reads take fresh copies
 // (nothing stays loaded), writes go to the disk file at once with the
-// server's stamp, and removals leave no listener notice behind: the clients
-// hear of changes through the dispatcher's change notices only.
+// server's stamp, each atomically through the file's journal, and removals
+// leave no listener notice behind: the clients hear of changes through the
+// dispatcher's change notices only.
 #include "server/ServerResourceStore.h"
 
 #include "server/PseudoStateSaver.h"
@@ -60,8 +61,20 @@ int16_t ServerResourceStore::AddFile(const char* path, uint32_t kind, int32_t* r
     bool exists = TbNativeGetInfo(path, &info) == 0;
 
     PseudoStateSaver saver;
+    // Each write is atomic: a server stopped at any moment (a kill, a
+    // crash, a power cut) leaves each file with its old contents or its
+    // new ones, byte for byte the format the clients read.
     auto pseudo = std::make_unique<CPseudoResFile>(spec, false);
+    pseudo->UseJournal();
     bool opened = exists ? pseudo->Open(true) : pseudo->Create(kServerFileCreator, kind);
+    // A file made but stopped before its first contents were written (and
+    // left no journal to finish it) holds nothing: it is made again.
+    if (!opened && exists && TbNativeGetInfo(path, &info) == 0 && info.size == 0
+        && TbNativeDelete(path) == 0) {
+        pseudo = std::make_unique<CPseudoResFile>(spec, false);
+        pseudo->UseJournal();
+        opened = pseudo->Create(kServerFileCreator, kind);
+    }
     if (!opened) {
         int16_t err = ErrorOr(kPseudoErrBadFile);
         pseudo.reset();

@@ -93,7 +93,8 @@ int16_t SaveInTransaction(ServedRecords& records, int16_t client, int16_t table,
 // the reply is the s32 number the record is stored under. A new record
 // takes the lowest free number and is locked for the saving link, as a
 // loaded record is; a record another link holds locked is refused with
-// kRecordErrBusy.
+// kRecordErrBusy, one whose lock the link lost with the database
+// connection with kRecordErrLockLost.
 void SaveRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
@@ -267,8 +268,15 @@ int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, in
         const int16_t holder = records.LockHolder(table, record);
         if (holder != 0 && holder != client)
             return kRecordErrBusy;
+        // A lock lost with the database connection may have been another
+        // server's since: the image saved here could overwrite its changes.
+        if (records.LockLost(client, table, record))
+            return kRecordErrLockLost;
     }
-    if (records.Link(client).transaction.open)
+    const LinkTransaction& transaction = records.Link(client).transaction;
+    if (transaction.open && transaction.lost)
+        return kRecordErrLockLost;
+    if (transaction.open)
         return SaveInTransaction(records, client, table, record, std::move(image), saved);
     if (record == kNewRecordNumber)
         return records.CreateLocked(client, table, image.data(), int32_t(image.size()), saved);

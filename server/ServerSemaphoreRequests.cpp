@@ -3,10 +3,11 @@
 // semaphore belongs to the link that set it: setting a held name is refused
 // whoever holds it (the reply 1, "already set"), only its holder clears it,
 // and a link that ends drops every semaphore it held
-// (RequestDispatcher::DisconnectClient). Over a record store that other
-// servers share, a name is also held in the database, so that a name set
-// through one server is refused through the others (the test answers
-// kLinkOfOtherServer for such a holder).
+// (ServedRecords::DropLink). Over a record store that other servers share,
+// a name is also held in the database, so that a name set through one
+// server is refused through the others (the test answers
+// kLinkOfOtherServer for such a holder), and a name held through a
+// database connection that was lost is nobody's any more.
 //
 // The wait a set request may carry is not served here: this server answers
 // every request at once from one loop, and holding a reply back would stall
@@ -27,14 +28,6 @@ constexpr int32_t kSemaphoreNameField = 32;
 constexpr int32_t kSemaphoreNameLimit = 31;
 // The reply to a set of a name already held.
 constexpr int16_t kSemaphoreAlreadySet = 1;
-
-// The semaphores shared with other servers over the records' database,
-// null when this server's are its own.
-SharedServerLocks* SharedLocksOf(RequestDispatcher& dispatcher)
-{
-    RecordStore* store = dispatcher.Records().store;
-    return store != nullptr ? store->SharedLocks() : nullptr;
-}
 
 // {32-byte Pascal name, s32 ticks, s16 mode}; false (the bad-payload error
 // answered) when short, or for an empty or overlong name.
@@ -67,39 +60,27 @@ void SetSemaphore(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
         result->error = kServerErrBadPayload;
         return;
     }
-    std::map<std::string, int16_t>& held = dispatcher.Semaphores();
-    const auto at = held.find(name);
-    SharedServerLocks* shared = SharedLocksOf(dispatcher);
+    ServedRecords& records = dispatcher.Records();
     int16_t answer = 0;
-    if (mode == kSemaphoreModeTest) {
-        if (at != held.end())
-            answer = at->second;
-        else if (shared != nullptr && shared->SemaphoreHeldElsewhere(name))
-            answer = kLinkOfOtherServer;
-    } else if (at != held.end() || (shared != nullptr && !shared->TrySemaphore(name))) {
+    if (mode == kSemaphoreModeTest)
+        answer = records.SemaphoreHolder(name);
+    else if (!records.SetSemaphore(call.client, name))
         answer = kSemaphoreAlreadySet;
-    } else {
-        held.emplace(name, call.client);
-    }
     WireWriter writer = dispatcher.NewReply();
     writer.PutS16(answer);
     SetReply(result, writer);
 }
 
 // 15: the holder's clear frees the name; anyone else's changes nothing.
+// The holder of a name that went with a lost database connection gets
+// kRecordErrLockLost.
 void ClearSemaphore(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     std::string name;
     int16_t mode = 0;
     if (!ReadSemaphoreRequest(call, &name, &mode, result))
         return;
-    std::map<std::string, int16_t>& held = dispatcher.Semaphores();
-    const auto at = held.find(name);
-    if (at != held.end() && at->second == call.client) {
-        held.erase(at);
-        if (SharedServerLocks* shared = SharedLocksOf(dispatcher))
-            shared->ReleaseSemaphore(name);
-    }
+    result->error = dispatcher.Records().ClearSemaphore(call.client, name);
 }
 
 } // namespace

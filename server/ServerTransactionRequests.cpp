@@ -94,7 +94,8 @@ std::vector<RecordChange> Batch(const LinkTransaction& transaction,
 // 12: {u32 kTransactionValidationMarker, one s32 per table: the link's
 // current record number, plus kReadOnlyRecordOffset when it was delivered
 // read-only}. The reply: s32 status (0: validated; else the store's error,
-// and nothing was stored), then one s32 per table: the current record's
+// or kRecordErrLockLost when the transaction's locks went with a lost
+// database connection, and nothing was stored), then one s32 per table: the current record's
 // number after validation (a record created in the transaction gets its
 // stored number, or -3 when it was not stored).
 void ValidateTransaction(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
@@ -116,7 +117,11 @@ void ValidateTransaction(RequestDispatcher& dispatcher, const RequestCall& call,
     std::map<std::pair<int16_t, int32_t>, size_t> createdAt;
     std::vector<int32_t> numbers;
     int16_t status = 0;
-    if (link.transaction.open) {
+    if (link.transaction.open && link.transaction.lost) {
+        // Its locks went with the database connection: another server's
+        // clients may have changed its records since.
+        status = kRecordErrLockLost;
+    } else if (link.transaction.open) {
         const std::vector<RecordChange> changes = Batch(link.transaction, &createdAt);
         status = records->store->ApplyChanges(changes, &numbers);
         if (status == 0) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/core/VStream.h"
@@ -417,17 +418,16 @@ int16_t SaveMethodCode(int16_t* codeId, Handle chunks, int16_t count, const Rect
     }
     if (resource == nullptr && error == 0) {
         int16_t id = PseudoUniqueID(kMethodCodeType);
-        Handle fresh = TbNewHandleClear(kMethodCodeFixedSize);
-        if (fresh == nullptr) {
+        OwnedHandle fresh(TbNewHandleClear(kMethodCodeFixedSize));
+        if (!fresh) {
             error = kPseudoErrMemory;
         } else {
-            PseudoAddResource(fresh, kMethodCodeType, id);
+            const Handle added = fresh.Get();   // the file's from the addition on
+            PseudoAddResource(std::move(fresh), kMethodCodeType, id);
             error = PseudoResError;
             if (error == 0) {
-                resource = fresh;
+                resource = added;
                 *codeId = id;
-            } else {
-                TbDisposeHandle(fresh);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "framework/core/VHandleStream.h"
 #include "framework/core/VStr.h"
@@ -156,15 +157,13 @@ Handle HandleOf(const std::vector<uint8_t>& bytes)
 
 // Replaces the resource of the current pseudo file with the block and
 // writes the file.
-int16_t ReplaceResource(uint32_t type, int16_t id, Handle block)
+int16_t ReplaceResource(uint32_t type, int16_t id, OwnedHandle block)
 {
     PseudoRemoveResourceID(type, id, true);
-    PseudoAddResource(block, type, id);
-    int16_t err = PseudoResError;
-    if (err != 0) {
-        TbDisposeHandle(block);
+    PseudoAddResource(std::move(block), type, id);
+    const int16_t err = PseudoResError;
+    if (err != 0)
         return err;
-    }
     PseudoUpdateResFile(PseudoCurResFile());
     return PseudoResError;
 }
@@ -464,7 +463,7 @@ int16_t Module::Save(int16_t resID) const
         TbDisposeHandle(block);
         return err;
     }
-    return ReplaceResource(kModuleType, resID, block);
+    return ReplaceResource(kModuleType, resID, OwnedHandle(block));
 }
 
 int16_t Module::SaveResIDMap(int16_t resID) const
@@ -476,7 +475,7 @@ int16_t Module::SaveResIDMap(int16_t resID) const
         TbDisposeHandle(block);
         return err;
     }
-    return ReplaceResource(kModuleMapType, resID, block);
+    return ReplaceResource(kModuleMapType, resID, OwnedHandle(block));
 }
 
 // --- ModuleMgr ---

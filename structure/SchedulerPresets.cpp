@@ -179,7 +179,7 @@ int16_t WriteSchedulerSettings(int16_t id, const StructureSchedulerSettings& set
     }
     std::memcpy(*resource, record, sizeof record);
     if (added)
-        PseudoAddResource(resource, kSchedulerSettingsType, id);
+        PseudoAddResource(OwnedHandle(resource), kSchedulerSettingsType, id);   // the file's from here on
     if (PseudoResError == 0)
         PseudoWriteResource(resource);
     return PseudoResError;

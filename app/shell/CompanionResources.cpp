@@ -27,7 +27,7 @@ Handle GetCompanionResource(Handle owner, int16_t id)
 
 void AddCompanionResource(Handle owner, int16_t id, Handle data)
 {
-    PseudoAddResource(data, TypeOfOwner(owner), id);
+    PseudoAddResource(OwnedHandle(data), TypeOfOwner(owner), id);
 }
 
 void RemoveCompanionResource(Handle owner, int16_t id)

@@ -32,8 +32,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -625,10 +626,12 @@ bool OpenDatabaseProperties(int16_t firstPage, bool design)
     // The styles list is made (empty) when it does not exist and nobody holds it.
     (void)PseudoGetResourceSize(kStylesType, 0);   // only whether it exists: the error says
     if (PseudoResError != 0 && PseudoWhoLocked(kStylesType, 0) == 0) {
-        Handle empty = TbNewHandleClear(2);
-        if (empty != nullptr) {
-            PseudoAddResource(empty, kStylesType, 0);
-            PseudoWriteResource(empty);
+        OwnedHandle empty(TbNewHandleClear(2));
+        if (empty) {
+            const Handle added = empty.Get();   // the file's from the addition on
+            PseudoAddResource(std::move(empty), kStylesType, 0);
+            if (PseudoResError == 0)
+                PseudoWriteResource(added);
         }
     }
     ServerLockGuard stylesLock(kStylesType, 0);
@@ -645,11 +648,13 @@ bool OpenDatabaseProperties(int16_t firstPage, bool design)
     (void)PseudoGetResourceSize(kCompilerType, kCompilerId);   // only whether it exists: the error says
     if (PseudoResError != 0 && PseudoWhoLocked(kCompilerType, kCompilerId) == 0) {
         const std::vector<uint8_t> bytes = EncodeCompilerBlock(DefaultCompilerOptions());
-        Handle block = TbNewHandle(int32_t(bytes.size()));
-        if (block != nullptr) {
-            std::memcpy(*block, bytes.data(), bytes.size());
-            PseudoAddResource(block, kCompilerType, kCompilerId);
-            PseudoWriteResource(block);
+        OwnedHandle block(TbNewHandle(int32_t(bytes.size())));
+        if (block) {
+            std::memcpy(*block.Get(), bytes.data(), bytes.size());
+            const Handle added = block.Get();   // the file's from the addition on
+            PseudoAddResource(std::move(block), kCompilerType, kCompilerId);
+            if (PseudoResError == 0)
+                PseudoWriteResource(added);
         }
     }
     ServerLockGuard compilerLock(kCompilerType, kCompilerId);

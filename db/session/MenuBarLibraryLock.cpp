@@ -5,6 +5,8 @@
 #include "framework/files/ServerRequests.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint32_t kLibraryType = FourCC("LIBA");
@@ -25,11 +27,13 @@ int16_t LockMenuBarLibrary()
         Handle library = PseudoFetchResource(kLibraryType, kMenuBarLibraryLockId, &byOther, /*includeScrambled=*/false);
         if (library == nullptr && attempt == 0 && PseudoResError == kPseudoErrNoResource) {
             // The first client to load a bar makes the library's lock resource.
-            Handle made = TbNewHandleClear(2);
-            if (made == nullptr)
+            OwnedHandle made(TbNewHandleClear(2));
+            if (!made)
                 return kPseudoErrNoResource;
-            PseudoAddResource(made, kLibraryType, kMenuBarLibraryLockId);
-            PseudoWriteResource(made);
+            const Handle added = made.Get();   // the file's from the addition on
+            PseudoAddResource(std::move(made), kLibraryType, kMenuBarLibraryLockId);
+            if (PseudoResError == 0)
+                PseudoWriteResource(added);
             library = PseudoFetchResource(kLibraryType, kMenuBarLibraryLockId, &byOther, false);
         }
         if (library == nullptr)

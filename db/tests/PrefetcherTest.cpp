@@ -304,7 +304,7 @@ TEST_P(PrefetcherTest, UnacceptableListLayoutsAreIgnored)
         Handle h = TbNewHandle(int32_t(c.bytes.size()));
         ASSERT_NE(h, nullptr);
         std::memcpy(*h, c.bytes.data(), c.bytes.size());
-        PseudoAddResource(h, kListLayoutType, kListForm);
+        PseudoAddResource(OwnedHandle(h), kListLayoutType, kListForm);
         ASSERT_EQ(PseudoResError, 0);
         VDBPrefetcher prefetcher(kListForm, kCustomers);
         EXPECT_EQ(prefetcher.CountFields(), c.fieldsKept) << c.name;

@@ -5,6 +5,7 @@
 #include "framework/core/VArrayKinds.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
 
@@ -111,8 +112,12 @@ bool CPseudoCustResFile::CheckFile(PseudoProgressProc progress, void* userValue)
 bool CPseudoCustResFile::AddResource(Handle data, uint32_t type, int16_t id,
     bool convertForServer)
 {
-    if (!EnsureOpenForWriting())
+    if (!EnsureOpenForWriting()) {
+        // The block is the file's whatever the outcome: no entry holds it.
+        if (data != nullptr)
+            TbDisposeHandle(data);
         return false;
+    }
     return CPseudoResFile::AddResource(data, type, id, convertForServer);
 }
 

@@ -18,6 +18,10 @@
 // bitmaps, so a writer killed in between leaves either the old map with its
 // data whole or a map naming space not yet marked, which the check refuses.
 // Data replaced within the same blocks is written in place.
+// A file given a journal (UseJournal: the server's files) is safe against a
+// stop at any moment: its writes wait in memory and each update commits
+// them whole through the journal (PseudoResJournal.h), so the file opens
+// with the old contents or the new ones.
 // The map's type and entry counts are signed 16 bits, and every loop over
 // them counts in 16 bits: a map holds at most 32,766 types and 32,766
 // entries of a type. An entry that would pass that is refused with
@@ -27,6 +31,7 @@
 
 #include "framework/files/CPseudoResFileInternal.h"
 #include "framework/files/PseudoResHooks.h"
+#include "framework/files/PseudoResJournal.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/PseudoScrambler.h"
 #include "framework/files/ServerResourceCache.h"
@@ -42,6 +47,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbRandom.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace pseudo;
@@ -232,9 +238,31 @@ int16_t CPseudoResFile::ReadAt(int32_t offset, void* buffer, int32_t count)
         return 0;
     if (offset < 0 || count < 0)
         return kTbParamErr;
+    if (fJournal != nullptr && fJournal->HasPending())
+        return ReadWithWaitingWrites(offset, buffer, count);
     OSErr err = TbSetFPos(fFileRef, kTbFromStart, offset);
     if (err == kTbNoErr)
         err = ReadFileRetry(buffer, &count, fFileRef);
+    return err;
+}
+
+// The file as it is with the writes waiting laid over it: bytes past its
+// end (up to the length the writes give it) read as the zeros that
+// lengthening writes there.
+int16_t CPseudoResFile::ReadWithWaitingWrites(int32_t offset, void* buffer, int32_t count)
+{
+    std::memset(buffer, 0, size_t(count));
+    const int64_t stored = std::min<int64_t>(int64_t(fJournal->BaseLength()) - offset, count);
+    OSErr err = kTbNoErr;
+    if (stored > 0) {
+        int32_t read = int32_t(stored);
+        err = TbSetFPos(fFileRef, kTbFromStart, offset);
+        if (err == kTbNoErr)
+            err = ReadFileRetry(buffer, &read, fFileRef);
+    }
+    fJournal->Overlay(offset, buffer, count);
+    if (err == kTbNoErr && int64_t(offset) + count > fFileLength)
+        err = kTbEofErr;
     return err;
 }
 
@@ -246,6 +274,57 @@ int16_t CPseudoResFile::WriteAt(int32_t offset, const void* buffer, int32_t coun
         return kTbParamErr;
     if (fReadOnly)
         return kTbWritePermErr;
+    if (fJournal == nullptr)
+        return WriteDirect(offset, buffer, count);
+    // The write waits, and the file's length grows as SetPosition and the
+    // write would make it grow: refused where they would refuse.
+    int64_t length = fFileLength;
+    if (offset > length) {
+        if (int64_t(offset) >= int64_t(fDataSize) + kLengthenBlock)
+            return kTbEofErr;
+        length += (int64_t(offset) - length + kLengthenBlock - 1) / kLengthenBlock * kLengthenBlock;
+    }
+    fJournal->Add(offset, buffer, count, fFileLength);
+    fFileLength = int32_t(std::max<int64_t>(length, int64_t(offset) + count));
+    return 0;
+}
+
+int16_t CPseudoResFile::CommitWrites()
+{
+    if (fJournal == nullptr || !fJournal->HasPending())
+        return 0;
+    int16_t err = fJournal->Save(fFileLength);
+    if (err != 0)
+        return err;   // the file is untouched; the writes wait for the next update
+    // The writes go to the file as they would have without a journal, from
+    // the length it had before them.
+    const int32_t length = fFileLength;
+    fFileLength = fJournal->BaseLength();
+    for (const PseudoResJournal::Write& write : fJournal->Writes()) {
+        err = WriteDirect(write.offset, write.bytes.data(), int32_t(write.bytes.size()));
+        if (err != 0)
+            break;
+    }
+    if (err == 0)
+        err = TbFlushFile(fFileRef);
+    if (err != 0) {
+        // The journal stays whole: the next opening applies it again.
+        fFileLength = std::max(fFileLength, length);
+        return err;
+    }
+    fJournal->Finish();
+    return 0;
+}
+
+void CPseudoResFile::UseJournal()
+{
+    char path[1024];
+    if (TbFSSpecToNativePath(&fSpec, path, int32_t(sizeof path)) == kTbNoErr)
+        fJournal = std::make_unique<PseudoResJournal>(path);
+}
+
+int16_t CPseudoResFile::WriteDirect(int32_t offset, const void* buffer, int32_t count)
+{
     OSErr err = SetPosition(offset);
     if (err == kTbNoErr)
         err = WriteFileRetry(buffer, &count, fFileRef);
@@ -305,7 +384,10 @@ bool CPseudoResFile::SetFileSignature(uint32_t signature)
         return SetPseudoResError(kPseudoErrNone);
     uint8_t bytes[4];
     Put32(bytes, signature, fHostOrder);
-    return SetPseudoResError(WriteAt(0, bytes, 4));
+    int16_t err = WriteAt(0, bytes, 4);
+    if (err == 0)
+        err = CommitWrites();
+    return SetPseudoResError(err);
 }
 
 // --- opening, creating ---
@@ -323,6 +405,15 @@ bool CPseudoResFile::Open(bool acceptUnclosed)
     }
     fFileRef = ref;
     fLocal = true;
+    // What an update stopped halfway left whole in the journal goes into
+    // the file before anything of it is read.
+    if (fJournal != nullptr && !readOnlyAccess) {
+        err = fJournal->Recover(ref);
+        if (err != kTbNoErr) {
+            CloseDataFile();
+            return SetPseudoResError(err);
+        }
+    }
     int32_t length = 0;
     if (FileLength(&length) != kTbNoErr) {
         CloseDataFile();
@@ -339,7 +430,7 @@ bool CPseudoResFile::Open(bool acceptUnclosed)
     bool markSet = false;
     bool markFailed = false;
     if (!fReadOnly && !fFoundOpen) {
-        if (readOnlyAccess || WriteHeader(/*openBit=*/true) != 0)
+        if (readOnlyAccess || WriteHeader(/*openBit=*/true) != 0 || CommitWrites() != 0)
             markFailed = true;
         else
             markSet = true;
@@ -347,9 +438,9 @@ bool CPseudoResFile::Open(bool acceptUnclosed)
     if (readOnlyAccess || markFailed)
         fReadOnly = true;
     auto fail = [&](int16_t code) {
-        if (markSet)
+        if (markSet && WriteHeader(/*openBit=*/false) == 0)
             // Undoing the open mark; the failure being answered is the one reported.
-            (void)WriteHeader(/*openBit=*/false);
+            (void)CommitWrites();
         if (gPseudoResManager != nullptr)
             gPseudoResManager->RemoveFile(this);
         ReleaseMap();
@@ -436,7 +527,7 @@ bool CPseudoResFile::Create(uint32_t creator, uint32_t fileType)
         int32_t usedBlocks = kPseudoNewFileSize / kPseudoBlockSize;                // 89
         for (int32_t bit = 0; bit < usedBlocks; ++bit)
             p[kBitmapOffset + bit / 8] = char(p[kBitmapOffset + bit / 8] | (1 << (bit % 8)));
-        ok = WriteAt(0, p, kPseudoNewFileSize) == 0;
+        ok = WriteAt(0, p, kPseudoNewFileSize) == 0 && CommitWrites() == 0;
     }
     if (image != nullptr)
         TbDisposeHandle(image);
@@ -571,8 +662,11 @@ bool CPseudoResFile::AddResource(Handle data, uint32_t type, int16_t id, bool co
     PseudoResChangeNote changing;
     if (!fLocal)
         return ServerAddResource(data, type, id, convertForServer);
-    if (fMap == nullptr)
+    if (fMap == nullptr) {
+        if (data != nullptr)
+            TbDisposeHandle(data);
         return SetPseudoResError(kPseudoErrNoFile);
+    }
     if (fIsCacheFile && IsSecretResourceType(type)) {
         if (data != nullptr)
             TbDisposeHandle(data);
@@ -1315,6 +1409,16 @@ int32_t CPseudoResFile::PurgeLoadedData(int32_t counterLimit, int32_t wanted)
 
 bool CPseudoResFile::UpdateFile()
 {
+    const bool written = WriteUpdate();
+    // With a journal, the update's writes reach the file now, together.
+    const int16_t err = CommitWrites();
+    if (written && err != 0)
+        return SetPseudoResError(err);
+    return written;
+}
+
+bool CPseudoResFile::WriteUpdate()
+{
     if (!fLocal || fFileRef == 0)
         return SetPseudoResError(kPseudoErrNone);
     if (fReadOnly) {
@@ -1353,9 +1457,11 @@ void CPseudoResFile::Close(bool update)
         if (update)
             clean = UpdateFile();
         ReleaseSpaceTables();
-        if (!fReadOnly && clean)
+        if (!fReadOnly && clean && WriteHeader(/*openBit=*/false) == 0)
             // Undoing the open mark; the failure being answered is the one reported.
-            (void)WriteHeader(/*openBit=*/false);
+            (void)CommitWrites();
+        if (fJournal != nullptr && !fJournal->HasPending())
+            fJournal->Remove();
         CloseDataFile();
     }
     ReleaseMap();

@@ -19,6 +19,7 @@ class VLongArray;
 class VHandleArray;
 class VPtrArray;
 class CPseudoResFile;
+class PseudoResJournal;
 namespace pseudo {
 struct MapIndex;
 }
@@ -147,7 +148,9 @@ public:
     virtual bool Create(uint32_t creator, uint32_t fileType);
 
     // --- writing ---
-    // The handle belongs to the file afterwards (null: an entry without data).
+    // The handle belongs to the file afterwards (null: an entry without
+    // data), whatever the outcome: the entry holds it, or it is disposed of
+    // when no entry came to hold it.
     virtual bool AddResource(Handle data, uint32_t type, int16_t id, bool convertForServer);
     // stamp 0 means now (client time minus the server clock offset).
     virtual bool WriteResourceWithStamp(Handle data, uint32_t type, int16_t id, int32_t stamp);
@@ -198,6 +201,12 @@ public:
         bool includeScrambled);
     virtual bool WriteChangedData();
     virtual bool UpdateFile();
+    // Makes the file's updates atomic through a journal beside it
+    // (PseudoResJournal.h): each update (UpdateFile, and the writes before
+    // it) reaches the file whole or not at all, and an opening first
+    // applies what a stopped update left whole in the journal. Called
+    // before Open or Create; for a local file that one process writes.
+    void UseJournal();
     // Writes the changes when asked, clears the open bit, closes the cache
     // and companion files (which this file owns and destroys), releases the
     // map and leaves the chain and the list of all files, so that the file is
@@ -330,7 +339,12 @@ protected:
     // --- data file (local) ---
     // Reads or writes at an absolute offset; 0 or the file layer's error.
     [[nodiscard]] int16_t ReadAt(int32_t offset, void* buffer, int32_t count);
+    // With a journal, a write waits for the end of the update (CommitWrites)
+    // and reads see it meanwhile.
     [[nodiscard]] int16_t WriteAt(int32_t offset, const void* buffer, int32_t count);
+    // The writes waiting in the journal into the file, atomically (none
+    // without a journal); 0 or the file layer's error.
+    [[nodiscard]] int16_t CommitWrites();
     // The positioning rule: lengthens the file with zeros below data size + 512.
     [[nodiscard]] int16_t SetPosition(int32_t offset);
     [[nodiscard]] int16_t FileLength(int32_t* length);
@@ -369,8 +383,13 @@ protected:
     int32_t fFileLength = 0;              // length of the data file when opened
     PseudoKeyFunction fKeyFunction = nullptr;
     void* fKeyProvider = nullptr;
+    std::unique_ptr<PseudoResJournal> fJournal;   // null: writes go to the file at once
 
 private:
+    [[nodiscard]] int16_t WriteDirect(int32_t offset, const void* buffer, int32_t count);
+    // UpdateFile's writes (with a journal, waiting until it commits them).
+    bool WriteUpdate();
+    [[nodiscard]] int16_t ReadWithWaitingWrites(int32_t offset, void* buffer, int32_t count);
     bool ReadHeader(int32_t openTime);
     bool ReadUnitTable();
     bool ReadMap(int32_t openTime);

@@ -190,8 +190,10 @@ bool CPseudoResManager::Destroy(CPseudoResFile* file)
 
 bool CPseudoResManager::AddResource(Handle data, uint32_t type, int16_t id, bool convertForServer)
 {
-    if (fCurrent == nullptr)
+    if (fCurrent == nullptr) {
+        OwnedHandle refused(data);
         return SetPseudoResError(kPseudoErrNoFile);
+    }
     return fCurrent->AddResource(data, type, id, convertForServer);
 }
 
@@ -535,18 +537,20 @@ int16_t PseudoUniqueID(uint32_t type)
     return file != nullptr ? file->UniqueID(type) : 0;
 }
 
-void PseudoAddResource(Handle data, uint32_t type, int16_t id)
+void PseudoAddResource(OwnedHandle data, uint32_t type, int16_t id)
 {
     if (gPseudoResManager == nullptr)
         return;
-    gPseudoResManager->AddResource(data, type, id, /*convertForServer=*/true);
+    // The outcome is in PseudoResError.
+    (void)gPseudoResManager->AddResource(data.Release(), type, id, /*convertForServer=*/true);
 }
 
-void PseudoAddResourceEx(Handle data, uint32_t type, int16_t id)
+void PseudoAddResourceEx(OwnedHandle data, uint32_t type, int16_t id)
 {
     if (gPseudoResManager == nullptr)
         return;
-    gPseudoResManager->AddResource(data, type, id, /*convertForServer=*/false);
+    // The outcome is in PseudoResError.
+    (void)gPseudoResManager->AddResource(data.Release(), type, id, /*convertForServer=*/false);
 }
 
 void PseudoWriteResourceData(const void* data, int32_t size, uint32_t type, int16_t id, int32_t stamp)

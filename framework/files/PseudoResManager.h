@@ -67,7 +67,8 @@ public:
     CPseudoResManager& operator=(const CPseudoResManager&) = delete;
 
     // The current file's operations (AddResource, WriteResourceData) and the
-    // chain searches (the others).
+    // chain searches (the others). AddResource takes the block as
+    // PseudoAddResource says, also without a current file.
     virtual bool AddResource(Handle data, uint32_t type, int16_t id, bool convertForServer);
     virtual bool WriteResourceData(const void* data, int32_t size, uint32_t type, int16_t id, int32_t stamp);
     virtual Handle GetResource(uint32_t type, int16_t id, bool includeScrambled);
@@ -153,9 +154,13 @@ Handle PseudoGet1Resource(uint32_t type, int16_t id);
 Handle PseudoGetIndResource(uint32_t type, int16_t index);
 int16_t PseudoCountResources(uint32_t type, bool includeScrambled);
 int16_t PseudoUniqueID(uint32_t type);
-// The handle belongs to the file afterwards.
-void PseudoAddResource(Handle data, uint32_t type, int16_t id);
-void PseudoAddResourceEx(Handle data, uint32_t type, int16_t id);
+// The file takes the block whatever the outcome: the entry holds it (also
+// when the server refuses the write: the entry keeps it as its copy), or,
+// when the addition fails before an entry holds it, it is disposed of. The
+// caller never disposes of it; a raw handle kept to reach the entry
+// (PseudoWriteResource) is good only while PseudoResError reads 0.
+void PseudoAddResource(OwnedHandle data, uint32_t type, int16_t id);
+void PseudoAddResourceEx(OwnedHandle data, uint32_t type, int16_t id);
 void PseudoWriteResourceData(const void* data, int32_t size, uint32_t type, int16_t id, int32_t stamp);
 void PseudoRemoveResourceID(uint32_t type, int16_t id, bool includeScrambled);
 bool PseudoGetResourceName(uint32_t type, int16_t id, unsigned char* nameOut);

@@ -848,6 +848,9 @@ bool CPseudoResFile::ServerAddResource(Handle data, uint32_t type, int16_t id,
         entry.stamp = now;
         entry.attributes = data != nullptr ? kPseudoAttrChanged : 0;
         if (AppendEntry(type, entry, &typeIndex) == 0) {
+            // No entry holds the block: it is the file's to dispose of.
+            if (data != nullptr)
+                TbDisposeHandle(data);
             SetPseudoResError(kPseudoErrMemory);
             return false;
         }

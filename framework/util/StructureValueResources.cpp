@@ -97,7 +97,7 @@ int16_t StructureWriteResourceData(uint32_t type, int16_t id, const void* data, 
         if (length > 0)
             std::memcpy(*added, data, size_t(length));
         // The file owns the handle from here on, whatever the outcome.
-        PseudoAddResource(added, type, id);
+        PseudoAddResource(OwnedHandle(added), type, id);
     }
     if (PseudoResError == kPseudoErrNone)
         PseudoUpdateResFile(PseudoCurResFile());
@@ -154,7 +154,7 @@ void FlushStructureFile()
             return;
         }
         **added = 0;
-        PseudoAddResource(added, kStructureMarkerType, kStructureMarkerID);
+        PseudoAddResource(OwnedHandle(added), kStructureMarkerType, kStructureMarkerID);
     }
     if (PseudoResError == kPseudoErrNone)
         PseudoUpdateResFile(structure->RefNum());

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -724,18 +725,16 @@ std::vector<LibraryEntry> LoadLibraryIndex()
 // Replaces the structure's resource with the bytes and writes the file.
 OSErr ReplaceStructureResource(uint32_t type, int16_t id, const uint8_t* data, int32_t size)
 {
-    Handle block = TbNewHandle(size);
-    if (block == nullptr)
+    OwnedHandle block(TbNewHandle(size));
+    if (!block)
         return kTbMemFullErr;
     if (size > 0)
-        std::memcpy(*block, data, size_t(size));
+        std::memcpy(*block.Get(), data, size_t(size));
     PseudoRemoveResourceID(type, id, true);
-    PseudoAddResource(block, type, id);
+    PseudoAddResource(std::move(block), type, id);   // the file's whatever the outcome
     const int16_t err = PseudoResError;
-    if (err != 0) {
-        TbDisposeHandle(block);
+    if (err != 0)
         return err;
-    }
     PseudoUpdateResFile(PseudoCurResFile());
     return PseudoResError;
 }

@@ -19,6 +19,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <utility>
 
 using namespace hier;
 
@@ -226,18 +227,18 @@ Directory ReadDirectory()
 // Replaces the resource with the bytes and writes the structure's file.
 int16_t ReplaceResource(uint32_t type, int16_t id, const std::vector<uint8_t>& bytes)
 {
-    Handle block = TbNewHandle(int32_t(bytes.size()));
-    if (block == nullptr)
+    OwnedHandle block(TbNewHandle(int32_t(bytes.size())));
+    if (!block)
         return TbMemError() != 0 ? TbMemError() : int16_t(-108);
     if (!bytes.empty())
-        std::memcpy(*block, bytes.data(), bytes.size());
+        std::memcpy(*block.Get(), bytes.data(), bytes.size());
     PseudoRemoveResourceID(type, id, true);
-    PseudoAddResource(block, type, id);
+    // The file takes the block whatever the outcome: a write the server
+    // refused leaves it the entry's copy.
+    PseudoAddResource(std::move(block), type, id);
     const int16_t err = PseudoResError;
-    if (err != 0) {
-        TbDisposeHandle(block);
+    if (err != 0)
         return err;
-    }
     PseudoUpdateResFile(PseudoCurResFile());
     return PseudoResError;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
@@ -350,9 +351,7 @@ void DesignTipsManager::LoadIndex()
         } else if (PseudoStructureFile() != nullptr && (data = TbNewHandle(1)) != nullptr) {
             // An index of no entry: one byte, as a new structure keeps it.
             **data = 0;
-            PseudoAddResource(data, kTipIndexType, 0);
-            if (PseudoResError != 0)
-                TbDisposeHandle(data);
+            PseudoAddResource(OwnedHandle(data), kTipIndexType, 0);   // the file's whatever the outcome
         }
     }
     fStale = false;
@@ -384,18 +383,17 @@ namespace {
 
 bool ReplaceTipResource(uint32_t type, int16_t id, const void* bytes, size_t size, int16_t* error)
 {
-    Handle block = TbNewHandle(int32_t(size));
-    if (block == nullptr) {
+    OwnedHandle block(TbNewHandle(int32_t(size)));
+    if (!block) {
         *error = TbMemError() != 0 ? TbMemError() : int16_t(-108);
         return false;
     }
     if (size != 0)
-        std::memcpy(*block, bytes, size);
+        std::memcpy(*block.Get(), bytes, size);
     PseudoRemoveResourceID(type, id, true);
-    PseudoAddResource(block, type, id);
+    PseudoAddResource(std::move(block), type, id);
     if (PseudoResError != 0) {
         *error = PseudoResError;
-        TbDisposeHandle(block);
         return false;
     }
     PseudoUpdateResFile(PseudoCurResFile());

@@ -17,6 +17,7 @@ namespace {
 struct Pair {
     int side[2] = { -1, -1 };      // 0 the client, 1 the server
     int64_t passed[2] = { 0, 0 };  // bytes forwarded from each side
+    std::string tail[2];           // the last bytes of each side, for a pattern split between pieces
     bool faulty = false;
     bool open = true;
 };
@@ -149,6 +150,13 @@ void FaultProxy::Run()
                 bool cut = spoiled && fPlan.kind == FaultKind::kCut && start + int64_t(count) >= fPlan.at;
                 if (cut)
                     count = size_t(std::max<int64_t>(0, fPlan.at - start));
+                if (spoiled && fPlan.kind == FaultKind::kCutAfter && !fPlan.pattern.empty()) {
+                    std::string& seen = pair.tail[from];
+                    seen.append(reinterpret_cast<const char*>(buffer.data()), count);
+                    cut = seen.find(fPlan.pattern) != std::string::npos;
+                    if (seen.size() >= fPlan.pattern.size())
+                        seen.erase(0, seen.size() - (fPlan.pattern.size() - 1));
+                }
                 bool sent = WriteAll(pair.side[1 - from], buffer.data(), count);
                 pair.passed[from] += int64_t(count);
                 if (cut || !sent) {

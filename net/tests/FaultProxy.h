@@ -1,11 +1,12 @@
 // A TCP proxy on a free loopback port that stands between a client and a
 // server and spoils the bytes on their way: it cuts a stream, delays it,
-// hands it over one byte at a time, or flips a byte. Tests use it to play
-// a bad network.
+// hands it over one byte at a time, flips a byte, or cuts it once a given
+// text has passed. Tests use it to play a bad network.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 enum class FaultKind {
@@ -14,6 +15,8 @@ enum class FaultKind {
     kDelay,     // waits delayMilliseconds before forwarding each piece
     kSplit,     // forwards one byte at a time
     kCorrupt,   // inverts the byte at offset `at` of the faulty direction
+    kCutAfter,  // forwards the faulty direction until `pattern` has passed (the piece holding its
+                // end whole), then resets both sides: a request answered by a closed link
 };
 
 struct FaultPlan {
@@ -22,6 +25,7 @@ struct FaultPlan {
     int64_t at = 0;
     int32_t delayMilliseconds = 0;
     int32_t faultyConnections = 1;   // the first n connections are spoiled; later ones are clean
+    std::string pattern;             // kCutAfter's text
 };
 
 class FaultProxy {

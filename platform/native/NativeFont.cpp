@@ -40,7 +40,8 @@ namespace {
 
 constexpr int32_t kMaxPixelSize = 2000;
 constexpr int32_t kDefaultCellHeight = 16;
-constexpr size_t kGlyphCacheLimit = 2048;
+// Rendered glyphs a font keeps, by glyph and the pen's fraction of a pixel.
+constexpr size_t kGlyphCacheLimit = 8192;
 // Characters no installed font draws, remembered per font up to this many.
 constexpr size_t kMissingCacheLimit = 4096;
 // The characters whose glyphs and advances a font keeps in tables.
@@ -79,7 +80,8 @@ struct NativeFont {
     int32_t strikeOffset = 0;
     int32_t strikeThickness = 1;
     std::unordered_map<uint32_t, int32_t> advances;
-    std::unordered_map<uint32_t, CachedGlyph> glyphs;
+    // Rendered glyphs by glyph index and the pen's fraction of a pixel.
+    std::unordered_map<uint64_t, CachedGlyph> glyphs;
     int32_t faceIndex = 0;
     hb_font_t* shaper = nullptr;
     // Fallback fonts by file (owned), and the characters known to be in
@@ -683,9 +685,14 @@ bool NativeFontRenderGlyphIndex(NativeFontRef font, uint32_t index, int64_t penX
     const int64_t fracY = penY64 & 63;
     const int64_t pixelX = (penX64 - fracX) / 64;
     const int64_t pixelY = (penY64 - fracY) / 64;
-    const bool cacheable = !font->rotated && fracX == 0 && fracY == 0;
+    // A glyph is kept for each fraction of a pixel the pen stood at (in
+    // 64ths, as FreeType positions it): shaped runs place their glyphs at
+    // fractional offsets, and a text drawn again finds each of them at the
+    // same fractions, so its coverage is the one rendered before, bit for bit.
+    const bool cacheable = !font->rotated;
+    const uint64_t key = uint64_t(index) | uint64_t(fracX) << 32 | uint64_t(fracY) << 38;
     if (cacheable) {
-        auto found = font->glyphs.find(index);
+        auto found = font->glyphs.find(key);
         if (found != font->glyphs.end()) {
             const CachedGlyph& glyph = found->second;
             out->left = int32_t(pixelX + glyph.left);
@@ -733,7 +740,7 @@ bool NativeFontRenderGlyphIndex(NativeFontRef font, uint32_t index, int64_t penX
     if (cacheable) {
         if (font->glyphs.size() >= kGlyphCacheLimit)
             font->glyphs.clear();
-        CachedGlyph& glyph = font->glyphs[index];
+        CachedGlyph& glyph = font->glyphs[key];
         glyph.left = slot->bitmap_left;
         glyph.top = slot->bitmap_top;
         glyph.width = width;

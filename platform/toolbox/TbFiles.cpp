@@ -581,6 +581,16 @@ OSErr TbFlushVolume(int16_t vRefNum)
     return result;
 }
 
+OSErr TbFlushFile(int16_t refNum)
+{
+    OpenFork* fork = ForkOf(refNum);
+    if (fork == nullptr)
+        return kTbRefNumErr;
+    if (!fork->canWrite)
+        return kTbNoErr;
+    return fsync(fork->fd) == 0 ? kTbNoErr : TbOSErrorToMacError(LastError());
+}
+
 // --- native files ---
 
 int32_t TbNativeOpen(const char* path, int16_t mode, int32_t* file)

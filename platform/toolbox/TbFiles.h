@@ -79,6 +79,9 @@ struct TbFSSpec {
 [[nodiscard]] OSErr TbFSDelete(const TbFSSpec* spec);
 // Writes the buffers of every file open through this layer to the disk.
 [[nodiscard]] OSErr TbFlushVolume(int16_t vRefNum);
+// Writes the file's buffers to the disk: what was written before is there
+// once this answers 0, whatever happens to the machine afterwards.
+[[nodiscard]] OSErr TbFlushFile(int16_t refNum);
 // The Mac code for an operating-system error number.
 OSErr TbOSErrorToMacError(int32_t osError);
 

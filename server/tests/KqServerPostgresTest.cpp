@@ -1,8 +1,9 @@
 // kqserver with its records in PostgreSQL (--store URL), on a cluster of
 // the tests' own: two servers over one database serve four clients as if
 // they shared one server (record locks, saves, semaphores; a killed
-// server's locks go with it), and a URL that cannot serve ends kqserver
-// with a clear message and exit code 1.
+// server's locks go with it; a server whose connection is lost holds
+// nothing of what it held through it), and a URL that cannot serve ends
+// kqserver with a clear message and exit code 1.
 #include "server/ServerRecordRequests.h"
 
 #include "server/tests/ServerTestSupport.h"
@@ -122,8 +123,9 @@ protected:
         return image;
     }
 
-    // Request 4 as client i: the record saved (-3 a new one); its number, -1 when refused.
-    int32_t Save(int client, int32_t record, const std::vector<uint8_t>& image)
+    // Request 4 as client i: the record saved (-3 a new one); its number,
+    // -1 when refused (the client error in *error).
+    int32_t Save(int client, int32_t record, const std::vector<uint8_t>& image, int16_t* error = nullptr)
     {
         std::vector<uint8_t> payload(6);
         const int16_t table = kCustomers;
@@ -135,8 +137,23 @@ protected:
         int32_t number = -1;
         if (GetClientError() == 0 && reply && TbGetHandleSize(reply.Get()) == 4)
             std::memcpy(&number, *reply.Get(), 4);
+        if (error != nullptr)
+            *error = GetClientError();
         Back(client);
         return number;
+    }
+    // Request 8 as client i: the record deleted; the client error.
+    int16_t Delete(int client, int32_t record)
+    {
+        uint8_t key[6];
+        const int16_t table = kCustomers;
+        std::memcpy(key, &record, 4);
+        std::memcpy(key + 4, &table, 2);
+        As(client);
+        OwnedHandle reply(sendxrequest(req_supfich, key, 6, 0, 0));
+        const int16_t err = GetClientError();
+        Back(client);
+        return err;
     }
     // Request 2 as client i: the record loaded (locked unless readOnly);
     // the client error and the image.
@@ -206,8 +223,9 @@ protected:
         Back(client);
         return numbers;
     }
-    // Request 14 or 15 as client i on a semaphore; the s16 answer (-100 none).
-    int16_t Semaphore(int client, const std::string& name, int16_t mode)
+    // Request 14 or 15 as client i on a semaphore; the s16 answer (-100
+    // none), the client error in *error.
+    int16_t Semaphore(int client, const std::string& name, int16_t mode, int16_t* error = nullptr)
     {
         std::vector<uint8_t> payload(32 + 4 + 2, 0);
         payload[0] = uint8_t(name.size());
@@ -219,8 +237,28 @@ protected:
         int16_t answer = -100;
         if (GetClientError() == 0 && reply && TbGetHandleSize(reply.Get()) == 2)
             std::memcpy(&answer, *reply.Get(), 2);
+        if (error != nullptr)
+            *error = GetClientError();
         Back(client);
         return answer;
+    }
+    // The advisory locks the database holds for the test's database.
+    std::string CountAdvisoryLocks() const
+    {
+        return fCluster->Query(AdminUrl(), "SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                                           "WHERE l.locktype = 'advisory' AND d.datname = '" + DatabaseName() + "'");
+    }
+    // Waits until the database holds that many advisory locks for the test's
+    // database (a backend ended or a release sent takes a moment); false
+    // when it does not within ten seconds.
+    bool AwaitAdvisoryLocks(const std::string& count) const
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (CountAdvisoryLocks() == count)
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
     }
 
     // The test's database: its name, and a URL of the cluster's own database.
@@ -233,8 +271,9 @@ protected:
     // The server's connection is lost (drop ends it; true when it did),
     // and while it cannot be made again (until restore) the record
     // requests fail cleanly and the server goes on; afterwards the server
-    // makes its own again, holding the locks and semaphores its clients
-    // held, and serves as before.
+    // makes its own again and serves as before, but holds none of the locks
+    // and semaphores its clients held: their holders' next use of them is
+    // refused with kRecordErrLockLost until they take them again.
     void LoseTheConnection(const std::function<bool()>& drop, const std::function<bool()>& restore)
     {
         kqtest::KqServer& server = StartServer("alone");
@@ -246,9 +285,7 @@ protected:
         // A batched read (the window of a list) opens a reading of the store.
         EXPECT_EQ(WindowRecords(1, 0, 10), std::vector<int32_t>{ 0 });
 
-        const std::string locks = "SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                                  "WHERE l.locktype = 'advisory' AND d.datname = '" + DatabaseName() + "'";
-        ASSERT_EQ(fCluster->Query(AdminUrl(), locks), "2");
+        ASSERT_EQ(CountAdvisoryLocks(), "2");
         ASSERT_TRUE(drop());
 
         std::vector<uint8_t> image;
@@ -270,10 +307,19 @@ protected:
         }
         ASSERT_TRUE(back) << "the server did not connect again\n" << server.Log();
         EXPECT_EQ(image, CustomerImage("Ann"));
-        // The lock of record 0 and the semaphore are held in the database again.
-        EXPECT_EQ(fCluster->Query(AdminUrl(), locks), "2");
-        EXPECT_EQ(Load(1, 0, false, &image), kRecordErrBusy);
-        EXPECT_EQ(Semaphore(0, "Orders", kSemaphoreModeSet), 1);
+        // Neither the lock of record 0 nor the semaphore was taken again.
+        EXPECT_EQ(CountAdvisoryLocks(), "0");
+        int16_t error = 0;
+        EXPECT_EQ(Save(0, 0, CustomerImage("Anna"), &error), -1);
+        EXPECT_EQ(error, kRecordErrLockLost);
+        EXPECT_EQ(Delete(0, 0), kRecordErrLockLost);
+        EXPECT_EQ(Semaphore(0, "Orders", kSemaphoreModeTest), 0);
+        EXPECT_EQ(Semaphore(0, "Orders", kSemaphoreModeSet), 0);
+        (void)Semaphore(1, "Orders", kSemaphoreModeClear, &error);
+        EXPECT_EQ(error, kRecordErrLockLost);
+        EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeTest), 1) << "client 0 holds it now";
+        // Loaded with its lock again, the record is its holder's to save.
+        ASSERT_EQ(Load(0, 0, false, &image), 0);
         EXPECT_EQ(Save(0, 0, CustomerImage("Anna")), 0);
         EXPECT_EQ(Save(1, -3, CustomerImage("Bob")), 1);
         ASSERT_EQ(Load(1, 0, true, &image), 0);
@@ -375,8 +421,93 @@ TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
     EXPECT_EQ(image, CustomerImage("Anna"));
 }
 
+// A server's backend is ended under its client's lock and semaphore: both
+// are free at once to the other server's clients, the first server names
+// no holder of its own for them, and its client's save, deletion and clear
+// are refused until it takes them again; a transaction that held a lock
+// then cannot be validated. The other client's change is never
+// overwritten.
+TEST_F(KqServerPostgresTest, ALockHeldThroughALostConnectionIsFreeAndItsHolderRefused)
+{
+    kqtest::KqServer& first = StartServer("first");
+    kqtest::KqServer& second = StartServer("second");
+    ASSERT_NE(first.Port(), 0) << first.Log();
+    ASSERT_NE(second.Port(), 0) << second.Log();
+    for (int client = 0; client < 4; ++client)
+        Connect(client, client < 2 ? first : second);
+    EXPECT_EQ(Save(0, -3, CustomerImage("Ann")), 0);
+    EXPECT_EQ(Save(1, -3, CustomerImage("Cid")), 1);
+    EXPECT_EQ(Semaphore(0, "Orders", kSemaphoreModeSet), 0);
+    // Client 1 changes record 1 inside a transaction, which locks it.
+    As(1);
+    const int16_t plain = 0;
+    OwnedHandle started(sendxrequest(req_starttrans, &plain, 2, 0, 0));
+    ASSERT_EQ(GetClientError(), 0);
+    Back(1);
+    EXPECT_EQ(Save(1, 1, CustomerImage("Cyd")), 1);
+    ASSERT_EQ(CountAdvisoryLocks(), "3");
+
+    // The first server's session ends, and with it every lock it held.
+    const std::string ended = fCluster->Query(AdminUrl(),
+        "SELECT COUNT(pg_terminate_backend(pid)) FROM (SELECT DISTINCT l.pid FROM pg_locks l JOIN pg_database d "
+        "ON d.oid = l.database WHERE l.locktype = 'advisory' AND d.datname = '" + DatabaseName() + "') held");
+    ASSERT_EQ(ended, "1");
+    ASSERT_TRUE(AwaitAdvisoryLocks("0")) << CountAdvisoryLocks();
+
+    // The other server's clients take them.
+    std::vector<uint8_t> image;
+    EXPECT_EQ(Load(2, 0, false, &image), 0);
+    EXPECT_EQ(Load(3, 1, false, &image), 0);
+    EXPECT_EQ(Semaphore(2, "Orders", kSemaphoreModeSet), 0);
+
+    // The first server finds its connection lost at its client's next
+    // request (which fails: the statement met the ended session) and makes
+    // it again; it honours none of the old locks.
+    int16_t error = 0;
+    EXPECT_EQ(Save(0, 0, CustomerImage("Anna"), &error), -1);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(Save(0, 0, CustomerImage("Anna"), &error), -1);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeTest), kLinkOfOtherServer);
+    EXPECT_GT(Semaphore(3, "Orders", kSemaphoreModeTest), 0) << "the other server names its own client";
+
+    // The other client saves and lets go; the lost holder is still refused.
+    EXPECT_EQ(Save(2, 0, CustomerImage("Bea")), 0);
+    EXPECT_EQ(Release(2, 0), 0);
+    ASSERT_TRUE(AwaitAdvisoryLocks("2")) << CountAdvisoryLocks();
+    EXPECT_EQ(Save(0, 0, CustomerImage("Anna"), &error), -1);
+    EXPECT_EQ(error, kRecordErrLockLost);
+    EXPECT_EQ(Delete(0, 0), kRecordErrLockLost);
+    (void)Semaphore(0, "Orders", kSemaphoreModeClear, &error);
+    EXPECT_EQ(error, kRecordErrLockLost);
+    EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeTest), kLinkOfOtherServer) << "the clear freed nothing";
+    ASSERT_EQ(Load(1, 0, true, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Bea"));
+
+    // The transaction's lock went too: it stores nothing.
+    As(1);
+    std::vector<uint8_t> validation(4 + 4 * size_t(fImages.structure->CountTables()), 0xFF);
+    const uint32_t marker = kTransactionValidationMarker;
+    std::memcpy(validation.data(), &marker, 4);
+    OwnedHandle validated(sendxrequest(req_fintrans, validation.data(), int32_t(validation.size()), 0, 0));
+    int32_t status = 0;
+    if (GetClientError() == 0 && validated && TbGetHandleSize(validated.Get()) >= 4)
+        std::memcpy(&status, *validated.Get(), 4);
+    Back(1);
+    EXPECT_EQ(status, kRecordErrLockLost);
+    ASSERT_EQ(Load(2, 1, true, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Cid"));
+
+    // Taken again, the lock is the holder's as before.
+    EXPECT_EQ(Load(0, 0, false, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Bea"));
+    EXPECT_EQ(Save(0, 0, CustomerImage("Anna")), 0);
+    EXPECT_EQ(Load(2, 0, false, &image), kRecordErrBusy);
+    EXPECT_NE(first.Log().find("the lock of record 0 of table 1 was lost"), std::string::npos) << first.Log();
+}
+
 // PostgreSQL ends the server's session and takes no new one for a while.
-TEST_F(KqServerPostgresTest, ALostConnectionIsMadeAgainWithItsLocks)
+TEST_F(KqServerPostgresTest, ALostConnectionIsMadeAgainWithoutItsLocks)
 {
     const std::string name = DatabaseName();
     const std::string admin = AdminUrl();

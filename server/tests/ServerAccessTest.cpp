@@ -1,10 +1,10 @@
-// Who may do what on the built kqserver serving the sample, over loopback
-// TCP through the client's request channel: a link that has not logged in
-// gets nothing but what the log-in needs, and Bob, who is not among the
-// managers, gets nothing of Salaries from any request that names a table,
-// while the same request on a table open to him goes through. Failed
-// log-ins make the next ones wait; the server's files are its owner's
-// alone, and its temporary folder goes when it stops.
+// Who may do what on the built kqserver serving the sample as it ships,
+// over loopback TCP through the client's request channel: a link that has
+// not logged in gets nothing but what the log-in needs, and Bob, who is not
+// among the managers, gets nothing of Salaries from any request that names
+// a table, while the same request on a table open to him goes through.
+// Failed log-ins make the next ones wait; the server's files are its
+// owner's alone, and its temporary folder goes when it stops.
 #include "server/ServerRecordRequests.h"
 
 #include "server/RequestDispatcher.h"

@@ -407,7 +407,7 @@ TEST_F(ServerCacheTest, WritesAndRemovalsGoToTheServerAtOnce)
     ASSERT_NO_FATAL_FAILURE(OpenSession());
     Handle data = TbNewHandle(3);
     std::memcpy(*data, "abc", 3);
-    PseudoAddResource(data, kText, 50);
+    PseudoAddResource(OwnedHandle(data), kText, 50);
     EXPECT_EQ(PseudoResError, 0);
     EXPECT_EQ(GetFromServer(fStructureRef, kText, 50), "abc");
 
@@ -553,7 +553,7 @@ TEST_F(ServerCacheTest, BigEndianServerIsConvertedBothWays)
     Handle added = TbNewHandle(4);
     int32_t seven = 7;
     std::memcpy(*added, &seven, 4);
-    PseudoAddResource(added, kNumber, 0x0506);
+    PseudoAddResource(OwnedHandle(added), kNumber, 0x0506);
     EXPECT_EQ(GetFromServer(fStructureRef, kNumber, 0x0506), std::string("\0\0\0\x07", 4));
     UnloadByteSwapDescriptions();
 }

@@ -271,7 +271,7 @@ TEST_F(ModuleMgrTest, LoadingStopsOnVersionsAndTheBlocker)
         EXPECT_EQ(manager.LoadModules(), c.expected) << c.version;
     }
     Handle blocker = TbNewHandle(1);
-    PseudoAddResource(blocker, kModuleBlockerType, 1);
+    PseudoAddResource(OwnedHandle(blocker), kModuleBlockerType, 1);
     ModuleMgr manager;
     EXPECT_EQ(manager.LoadModules(), kModulesRefused);
 }
@@ -288,7 +288,7 @@ TEST_F(ModuleMgrTest, FieldRecordKeysAreAskedByTableNumber)
     }
     Handle h = TbNewHandle(int32_t(directory.size()));
     std::memcpy(*h, directory.data(), directory.size());
-    PseudoAddResource(h, kStructureDirectoryType, 0);
+    PseudoAddResource(OwnedHandle(h), kStructureDirectoryType, 0);
     SaveModule(128, "M", 769, {{kTableDefinitionType, {3, kObjectStateOpen, 0}}});
     ModuleMgr manager;
     ASSERT_EQ(manager.LoadModules(), kModulesLoaded);

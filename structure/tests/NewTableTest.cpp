@@ -34,8 +34,8 @@ protected:
         std::memcpy(*directory, &count, 2);
         for (int t = 1; t <= 3; ++t)
             std::memset(*directory + kDirectoryEntryBase + kDirectoryEntrySize * t, 0x11, kDirectoryEntrySize);
-        PseudoAddResource(directory, kStructureDirectoryType, 0);
-        PseudoAddResource(TbNewHandleClear(kTableNameSize * 3), kTableNameListType, 0);
+        PseudoAddResource(OwnedHandle(directory), kStructureDirectoryType, 0);
+        PseudoAddResource(OwnedHandle(TbNewHandleClear(kTableNameSize * 3)), kTableNameListType, 0);
     }
     void TearDown() override
     {

@@ -107,7 +107,7 @@ protected:
         fs::create_directories(fFolder + "/served/files");
         fs::create_directories(fFolder + "/data");
         for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+            fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/" + name, fFolder + "/served/" + name);
         setenv("XDG_DATA_HOME", (fFolder + "/data").c_str(), 1);
         SetClientProgramFolder(nullptr);
 

@@ -185,7 +185,9 @@ protected:
     bool OpenProperties(Client* client, Placed* window, std::string* settings, const std::string& keys = kProperties)
     {
         const size_t from = client->output.size();
-        Send(*client, keys);
+        // Once the program has done what the input before asked: a shortcut
+        // typed while a dialog still closes would reach that dialog.
+        Send(*client, kIdle + keys);
         if (!ReadAfter(client, kShown, from) || !ReadAfter(client, "\n", client->output.find(kShown, from)))
             return false;
         const size_t at = client->output.find(kShown, from) + std::strlen(kShown);

@@ -1,8 +1,9 @@
-// The sample is built with its records (samples/sample.records, stored by
-// kqstructure into the built sample's Records.sqlite): the real kqclient,
-// headless against kqserver serving the built sample with them, lists the
-// two dozen customers at once in the customer list instead of making its
-// own, and the records the server keeps are the loaded ones.
+// The tests' order book is built with its records
+// (tests/data/sample-checks.records, stored by kqstructure into its
+// Records.sqlite): the real kqclient, headless against kqserver serving it
+// with them, lists the two dozen customers at once in the customer list
+// instead of making its own, and the records the server keeps are the
+// loaded ones.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 

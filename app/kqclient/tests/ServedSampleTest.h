@@ -1,6 +1,8 @@
-// A fixture for the tests that run the built program: the sample served by
-// the built kqserver from a folder of the test's own, and kqclient run
-// headless against it as a sample user, to its end.
+// A fixture for the tests that run the built program: the tests' order book
+// (the sample with the checks the tests read, tests/data/sample-checks.*),
+// or the sample as it ships, served by the built kqserver from a folder of
+// the test's own, and kqclient run headless against it as a sample user, to
+// its end.
 #pragma once
 
 #include "net/tests/KqServerProcess.h"
@@ -31,7 +33,7 @@ public:
     // add after the sample's own: forms name their methods by number.
     static int FirstAddedMethod()
     {
-        std::ifstream in(KQ_SAMPLE_SOURCE);
+        std::ifstream in(KQ_CHECKS_SOURCE);
         int count = 0;
         for (std::string line; std::getline(in, line);)
             if (line.rfind("method \"", 0) == 0)
@@ -47,15 +49,17 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
         fs::create_directories(fFolder + "/served/files");
+        // The tests' order book with its checks, or the sample as it ships.
+        const std::string built = fShippedSample ? KQ_SAMPLE_FOLDER : KQ_CHECKS_FOLDER;
         if (!fStructureOptions.empty())
             BuildSampleWithOptions();
         else
             for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-                fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
-        // The records built with the sample, for a test that asks for them;
-        // the others start empty.
+                fs::copy_file(built + "/" + name, fFolder + "/served/" + name);
+        // The records built with the structure, for a test that asks for
+        // them; the others start empty.
         if (fServeSampleRecords)
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/Records.sqlite", fFolder + "/served/Records.sqlite");
+            fs::copy_file(built + "/Records.sqlite", fFolder + "/served/Records.sqlite");
         fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
             "--files", fFolder + "/served/files", "--files-base", "Sample"});
         ASSERT_NE(fServer->Port(), 0);
@@ -72,13 +76,14 @@ protected:
         std::filesystem::remove_all(fFolder, error);
     }
 
-    // Builds the sample into the served folder as the build does, its
-    // structure text followed by the test's statements.
+    // Builds the structure served (the tests' order book, or the sample as
+    // it ships) into the served folder as the build does, its structure
+    // text followed by the test's statements.
     void BuildSampleWithOptions()
     {
         const std::string text = fFolder + "/sample.structure";
         {
-            std::ifstream in(KQ_SAMPLE_SOURCE);
+            std::ifstream in(fShippedSample ? KQ_SAMPLE_SOURCE : KQ_CHECKS_SOURCE);
             std::ofstream out(text);
             out << in.rdbuf() << "\n" << fStructureOptions << "\n";
         }
@@ -130,7 +135,7 @@ protected:
         }
     }
 
-    // The sample run by a test does its checks that ask questions (the
+    // The order book run by a test does its checks that ask questions (the
     // dialogs, the print settings) and opens no customer list by itself:
     // the file "kq-sample-checks" in the client's temporary folder (the
     // last TMPDIR of the environment) asks for that.
@@ -190,10 +195,13 @@ protected:
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         }
         environment.insert(environment.end(), extra.begin(), extra.end());
-        AskForSampleChecks(environment, fQuickStart, fSkippedChecks);
+        // The sample as it ships runs with no file of the tests' own.
+        if (!fShippedSample)
+            AskForSampleChecks(environment, fQuickStart, fSkippedChecks);
         NativeSpawnRequest request;
         request.arguments = {fProgram, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
+            "127.0.0.1:" + std::to_string(fClientPort != 0 ? fClientPort : fServer->Port()), "--user", user,
+            "--password-stdin"};
         request.arguments.insert(request.arguments.end(), options.begin(), options.end());
         request.environment = &environment;
         request.pipeInput = true;
@@ -225,8 +233,9 @@ protected:
     }
 
     // The rest of a started client's output, once it has ended; its exit
-    // status in *status. Its error stream must show no sanitizer report.
-    static std::string ReadToEnd(NativeChildProcess* client, int32_t* status)
+    // status in *status; what it wrote on its error stream in *errorsOut
+    // when given. Its error stream must show no sanitizer report.
+    static std::string ReadToEnd(NativeChildProcess* client, int32_t* status, std::string* errorsOut = nullptr)
     {
         std::string output;
         char buffer[4096];
@@ -238,6 +247,8 @@ protected:
         while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             errors.append(buffer, size_t(n));
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        if (errorsOut != nullptr)
+            *errorsOut = errors;
         return output;
     }
 
@@ -442,9 +453,16 @@ protected:
     std::unique_ptr<kqtest::KqServer> fServer;
     // Set before SetUp: the server serves the sample's built records too.
     bool fServeSampleRecords = false;
+    // Set before SetUp: the server serves the sample as it ships
+    // (samples/), not the tests' order book with its checks, and the client
+    // finds no file of the tests in its temporary folder.
+    bool fShippedSample = false;
     // Set before SetUp: statements added to the sample's structure text,
     // which SetUp then builds itself.
     std::string fStructureOptions;
+    // Set before the client starts: the port the client connects to, when
+    // not the server's (a proxy in between); 0 the server's.
+    uint16_t fClientPort = 0;
     // Set before the client starts: the sample's start-up runs none of its
     // checks (a test that needs none of what they do or print).
     bool fQuickStart = false;

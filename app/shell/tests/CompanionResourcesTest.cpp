@@ -52,7 +52,7 @@ TEST_F(CompanionResourcesTest, CompanionsLiveUnderTheTypeOfTheirOwnersId)
 {
     EXPECT_EQ(CompanionResourceType(0x0102), uint32_t('F') << 24 | uint32_t('i') << 16 | 0x0102u);
     EXPECT_EQ(CompanionResourceType(-10000), uint32_t('F') << 24 | uint32_t('i') << 16 | 0xD8F0u);
-    PseudoAddResource(Bytes("owner"), FourCC("Fld#"), 0x0102);
+    PseudoAddResource(OwnedHandle(Bytes("owner")), FourCC("Fld#"), 0x0102);
     Handle owner = PseudoGetResource(FourCC("Fld#"), 0x0102, false);
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(GetCompanionResource(owner, 5), nullptr);

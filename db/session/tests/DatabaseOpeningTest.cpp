@@ -1,5 +1,6 @@
 // Opening the sample application on the built kqserver over loopback TCP:
-// each test serves a copy of the built sample (samples/sample.structure:
+// each test serves a copy of the tests' built order book (the sample with
+// the checks, app/kqclient/tests/data/sample-checks.structure:
 // Customers, Cities, Orders and Salaries, whose readers are the group
 // Managers; users Alice of Managers and Bob of Clerks, each with a start-up
 // method; the methods "On Startup", "Welcome Alice", "Welcome Bob",
@@ -98,7 +99,7 @@ protected:
         fs::create_directories(fFolder + "/served/files");
         fs::create_directories(fFolder + "/data");
         for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+            fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/" + name, fFolder + "/served/" + name);
         // The client's caches go into the test's own folder.
         setenv("XDG_DATA_HOME", (fFolder + "/data").c_str(), 1);
         SetClientProgramFolder(nullptr);

@@ -32,7 +32,7 @@ protected:
         fFolder = pattern;
         fs::create_directories(fFolder + "/served/files");
         for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+            fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/" + name, fFolder + "/served/" + name);
         fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
             "--files", fFolder + "/served/files", "--files-base", "Sample"});
         ASSERT_NE(fServer->Port(), 0);

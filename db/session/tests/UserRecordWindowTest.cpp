@@ -191,7 +191,7 @@ protected:
         char pattern[] = "/tmp/kq-recwin-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
-        fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/Structure", fFolder + "/Structure");
+        fs::copy_file(std::string(KQ_CHECKS_FOLDER) + "/Structure", fFolder + "/Structure");
         CreatePseudoResManager();
         {
             // The customers, written through the server's own store before it runs.

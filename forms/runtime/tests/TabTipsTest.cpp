@@ -35,7 +35,7 @@ protected:
         std::memcpy(*h, list.data(), list.size());
         const int16_t saved = PseudoCurResFile();
         PseudoUseResFile(fRef);
-        PseudoAddResource(h, FourCC("STR#"), 100);
+        PseudoAddResource(OwnedHandle(h), FourCC("STR#"), 100);
         PseudoUseResFile(saved);
     }
 };

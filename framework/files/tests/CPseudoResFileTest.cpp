@@ -133,18 +133,24 @@ protected:
         return spec;
     }
 
-    CPseudoResFile* NewFile(const std::string& name = "res")
+    CPseudoResFile* NewFile(const std::string& name = "res", bool journal = false)
     {
-        CPseudoResFile* file = AdoptPseudoResFile(std::make_unique<CPseudoResFile>(SpecOf(name), false));
+        auto made = std::make_unique<CPseudoResFile>(SpecOf(name), false);
+        if (journal)
+            made->UseJournal();
+        CPseudoResFile* file = AdoptPseudoResFile(std::move(made));
         EXPECT_TRUE(file->Create(FourCC("6+QK"), FourCC("LOCK"))) << PseudoResError;
         return file;
     }
 
     // Opens the file, owned by the layer until closed; null (the object
-    // destroyed) when the open fails.
-    CPseudoResFile* OpenFile(const std::string& name = "res", bool acceptUnclosed = false, bool readOnly = false)
+    // destroyed) when the open fails. With journal, through its journal.
+    CPseudoResFile* OpenFile(const std::string& name = "res", bool acceptUnclosed = false, bool readOnly = false,
+        bool journal = false)
     {
         auto file = std::make_unique<CPseudoResFile>(SpecOf(name), readOnly);
+        if (journal)
+            file->UseJournal();
         if (!file->Open(acceptUnclosed))
             return nullptr;
         return AdoptPseudoResFile(std::move(file));
@@ -978,6 +984,84 @@ TEST_F(CPseudoResFileTest, KilledWriterIsDetectedAndLeavesWholeData)
         file->Close(true);
     }
     std::printf("%d untouched, %d opened whole, %d refused by the check\n", untouched, opened, detected);
+}
+
+// --- the journal ---
+
+// The same changes made with and without a journal leave the same bytes:
+// the format is the one the clients read; a closed file leaves no journal.
+TEST_F(CPseudoResFileTest, AFileWrittenThroughAJournalHoldsTheSameBytes)
+{
+    for (bool journal : {false, true}) {
+        const std::string name = journal ? "journaled" : "plain";
+        CPseudoResFile* file = NewFile(name, journal);
+        for (int16_t id = 1; id <= 6; ++id)
+            ASSERT_TRUE(file->WriteResourceData(std::string(size_t(id) * 700, char('a' + id)).data(), id * 700,
+                kText, id, 1000 + id)) << PseudoResError;
+        ASSERT_TRUE(file->UpdateFile());
+        ASSERT_TRUE(file->WriteResourceData(std::string(300000, 'z').data(), 300000, kText, 2, 2000));
+        ASSERT_TRUE(file->DropEntry(kText, 4));
+        for (int16_t id = 100; id < 180; ++id)
+            ASSERT_TRUE(file->WriteResourceData("four", 4, kLong, id, 3000 + id));
+        ASSERT_TRUE(file->UpdateFile());
+        EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), std::string(300000, 'z'));
+        file->Close(true);
+    }
+    EXPECT_EQ(ReadFile("journaled"), ReadFile("plain"));
+    EXPECT_FALSE(std::ifstream(PathOf("journaled-journal")).good());
+}
+
+// The killed writer of the test above, its file updated through a journal:
+// every kill leaves the file opening whole, with one of the two versions.
+TEST_F(CPseudoResFileTest, AKilledWriterThroughAJournalLeavesTheOldOrTheNewContents)
+{
+    const std::string versions[] = {std::string(1000, 'a'), std::string(3000, 'b')};
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    {
+        CPseudoResFile* file = NewFile("res", /*journal=*/true);
+        Add(file, kText, 1, versions[0]);
+        Add(file, kText, 2, "neighbour");
+        file->Close(true);
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CPseudoResFile* file = OpenFile("res", /*acceptUnclosed=*/true, false, /*journal=*/true);
+            if (file == nullptr)
+                _exit(2);
+            const char signal = 1;
+            if (write(ready[1], &signal, 1) != 1)
+                _exit(4);
+            for (int n = 1;; ++n) {
+                const std::string& next = versions[n % 2];
+                if (!file->WriteResourceData(next.data(), int32_t(next.size()), kText, 1, n) || !file->UpdateFile())
+                    _exit(3);
+            }
+        }
+        close(ready[1]);
+        char signal = 0;
+        const bool childOpened = read(ready[0], &signal, 1) == 1;
+        close(ready[0]);
+        if (childOpened)
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        CPseudoResFile* file = OpenFile("res", /*acceptUnclosed=*/true, false, /*journal=*/true);
+        ASSERT_NE(file, nullptr) << PseudoResError;
+        const std::string text = TextOf(file->GetResource(kText, 1, false));
+        EXPECT_TRUE(text == versions[0] || text == versions[1]) << text.size();
+        EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "neighbour");
+        file->Close(true);
+    }
 }
 
 } // namespace

@@ -68,11 +68,11 @@ TEST_F(PseudoResManagerTest, ChainIsSearchedFromTheCurrentFile)
 {
     int16_t a = Create("a");
     ASSERT_NE(a, 0);
-    PseudoAddResource(HandleOf("from a"), kText, 1);
-    PseudoAddResource(HandleOf("a's 2"), kText, 2);
+    PseudoAddResource(OwnedHandle(HandleOf("from a")), kText, 1);
+    PseudoAddResource(OwnedHandle(HandleOf("a's 2")), kText, 2);
     int16_t b = Create("b");
     ASSERT_NE(b, 0);
-    PseudoAddResource(HandleOf("from b"), kText, 2);
+    PseudoAddResource(OwnedHandle(HandleOf("from b")), kText, 2);
     EXPECT_EQ(PseudoCurResFile(), b);
 
     EXPECT_EQ(TextOf(PseudoGetResource(kText, 1, false)), "from a");
@@ -122,7 +122,7 @@ TEST_F(PseudoResManagerTest, FilesByReferenceNumber)
 TEST_F(PseudoResManagerTest, HandlesAreTracedToTheirFiles)
 {
     ASSERT_NE(Create("a"), 0);
-    PseudoAddResource(HandleOf("x"), kText, 7);
+    PseudoAddResource(OwnedHandle(HandleOf("x")), kText, 7);
     Handle h = PseudoGetResource(kText, 7, false);
     int16_t id = 0;
     uint32_t type = 0;
@@ -160,7 +160,7 @@ TEST_F(PseudoResManagerTest, HandlesAreTracedToTheirFiles)
 TEST_F(PseudoResManagerTest, UseCounterWrapsAndPurgeableMovesAside)
 {
     ASSERT_NE(Create("a"), 0);
-    PseudoAddResource(HandleOf("data"), kText, 1);
+    PseudoAddResource(OwnedHandle(HandleOf("data")), kText, 1);
     PseudoUpdateAllFiles();
     Handle loaded = PseudoGetLoadedHandle(kText, 1);
     PseudoDetachResource(loaded);
@@ -180,7 +180,7 @@ TEST_F(PseudoResManagerTest, PurgingLeavesLockedUnpurgeableAndChangedDataAlone)
 {
     ASSERT_NE(Create("a"), 0);
     for (int16_t id = 1; id <= 4; ++id)
-        PseudoAddResource(HandleOf(std::string(1000, char('0' + id))), kText, id);
+        PseudoAddResource(OwnedHandle(HandleOf(std::string(1000, char('0' + id)))), kText, id);
     PseudoUpdateAllFiles();
     Handle purgeable = PseudoGetResource(kText, 1, false);
     Handle locked = PseudoGetResource(kText, 2, false);
@@ -204,7 +204,7 @@ TEST_F(PseudoResManagerTest, PurgingLeavesLockedUnpurgeableAndChangedDataAlone)
 TEST_F(PseudoResManagerTest, PurgingStartsOnlyOnceTheMarkerIsSet)
 {
     ASSERT_NE(Create("a"), 0);
-    PseudoAddResource(HandleOf("abc"), kText, 1);
+    PseudoAddResource(OwnedHandle(HandleOf("abc")), kText, 1);
     PseudoUpdateAllFiles();
     PseudoSetResourceFlag(PseudoGetLoadedHandle(kText, 1));
     gPseudoDataBlockMarker = 0;
@@ -239,7 +239,7 @@ public:
 TEST_F(PseudoResManagerTest, VisitingGivesThePurgeableBitBack)
 {
     ASSERT_NE(Create("a"), 0);
-    PseudoAddResource(HandleOf("visited"), kText, 3);
+    PseudoAddResource(OwnedHandle(HandleOf("visited")), kText, 3);
     Handle h = PseudoGetResource(kText, 3, false);
     PseudoSetResourceFlag(h);
     Recorder recorder;
@@ -253,9 +253,9 @@ TEST_F(PseudoResManagerTest, VisitingGivesThePurgeableBitBack)
 TEST_F(PseudoResManagerTest, ListsOfTheCurrentFile)
 {
     ASSERT_NE(Create("a"), 0);
-    PseudoAddResource(HandleOf("1"), kText, 10);
-    PseudoAddResource(HandleOf("2"), kText, 20);
-    PseudoAddResource(HandleOf("3"), FourCC("STR "), 1);
+    PseudoAddResource(OwnedHandle(HandleOf("1")), kText, 10);
+    PseudoAddResource(OwnedHandle(HandleOf("2")), kText, 20);
+    PseudoAddResource(OwnedHandle(HandleOf("3")), FourCC("STR "), 1);
     int16_t count = 0;
     OwnedHandle idsOwner = PseudoGetResourceIDList(kText, &count);
     Handle ids = idsOwner.Get();

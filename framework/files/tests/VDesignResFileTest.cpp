@@ -82,7 +82,7 @@ int32_t HostCall(int16_t selector, HostParamBlock* b)
         case kHostResAdd:
             if (b->switch1)
                 id = PseudoUniqueID(type);
-            PseudoAddResource(handle, type, id);
+            PseudoAddResource(OwnedHandle(handle), type, id);
             if (b->name[0] != 0 && PseudoResError == 0)
                 PseudoSetResourceName(type, id, b->name);
             break;
@@ -232,11 +232,11 @@ protected:
         EXPECT_EQ(TbNativePathToFSSpec(path.c_str(), &spec), 0);
         int16_t made = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("LOCK"));
         ASSERT_NE(made, 0);
-        PseudoAddResource(HandleOf("one"), kText, 1);
+        PseudoAddResource(OwnedHandle(HandleOf("one")), kText, 1);
         unsigned char first[] = "\x05" "First";
         PseudoSetResourceName(kText, 1, first);
-        PseudoAddResource(HandleOf("five"), kText, 5);
-        PseudoAddResource(HandleOf("icon"), kIcon, 9);
+        PseudoAddResource(OwnedHandle(HandleOf("five")), kText, 5);
+        PseudoAddResource(OwnedHandle(HandleOf("icon")), kIcon, 9);
         PseudoCloseResFile(made, /*update=*/true);
         fHost.structureFile = PseudoOpenResFileByPath(path.c_str(), /*readOnly=*/false);
         ASSERT_GT(fHost.structureFile, 0);
@@ -244,7 +244,7 @@ protected:
         EXPECT_EQ(TbNativePathToFSSpec(PathOf("other").c_str(), &spec), 0);
         fOther = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("LOCK"));
         ASSERT_NE(fOther, 0);
-        PseudoAddResource(HandleOf("elsewhere"), kText, 77);
+        PseudoAddResource(OwnedHandle(HandleOf("elsewhere")), kText, 77);
         ASSERT_EQ(PseudoCurResFile(), fOther);
 
         sHost = &fHost;

@@ -67,7 +67,7 @@ protected:
         std::memcpy(*h, list.data(), list.size());
         const int16_t saved = PseudoCurResFile();
         PseudoUseResFile(fRef);
-        PseudoAddResource(h, FourCC("STR#"), 100);
+        PseudoAddResource(OwnedHandle(h), FourCC("STR#"), 100);
         PseudoUseResFile(saved);
     }
 
@@ -322,7 +322,7 @@ TEST_F(HelpTipsTest, AFieldShowsTheHelpTextItsTableKeeps)
     std::memcpy(*h, help.data(), help.size());
     const int16_t saved = PseudoCurResFile();
     PseudoUseResFile(fRef);
-    PseudoAddResource(h, kFieldHelpTypePrefix | key, 1);
+    PseudoAddResource(OwnedHandle(h), kFieldHelpTypePrefix | key, 1);
     PseudoUseResFile(saved);
 
     EXPECT_EQ(FieldHelpText(1, 1), "The town's name");
