@@ -35,7 +35,13 @@
 //     (n/1,000 of the records hold it) through RunQuery (request 35, the
 //     progress exchange and the trailer); peer: SELECT of the record
 //     numbers WHERE that indexed column = the value. The records found are
-//     read back (untimed) and compared.
+//     read back (untimed) and compared. Counters: the CPU per query of the
+//     client (this process) and of the server (kqserver, from /proc).
+//   BM_IndexedQueryAfterIdle_Ours/<n>: the same query, each after 20 ms
+//     in which neither side has anything to do (as a user meets it), with
+//     the same counters; timed per query. The floor's figures of both
+//     (BM_IndexedQuery_Floor, BM_IndexedQueryAfterIdle_Floor) are the same
+//     work through a raw loopback ping-pong whose ends block in recv.
 // The same five jobs run again with the records in PostgreSQL (the BM_*Pg_Ours
 // benchmarks: a second kqserver started with --store on a cluster the run
 // makes, reached through a second connection record of the client, on
@@ -74,7 +80,6 @@
 #include "net/NetComponents.h"
 #include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
-#include "transport/ReceiveSpin.h"
 #include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "server/tests/PgTestCluster.h"
@@ -111,11 +116,14 @@
 #include <cstdlib>
 #include <map>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1227,6 +1235,56 @@ void BM_QuerySortCommands_Peer(benchmark::State& state)
 
 // --- a query on an indexed field ---
 
+// CPU time of this process, and of another from /proc/<pid>/schedstat (its
+// time on a processor), in nanoseconds.
+int64_t OwnCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t CpuNanosecondsOf(int32_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    int64_t ran = 0;
+    stat >> ran;
+    return ran;
+}
+
+// The CPU of each side over a run of requests: the counters client_cpu_us
+// and server_cpu_us per request.
+class SideCpu {
+public:
+    explicit SideCpu(int32_t serverPid) : fPid(serverPid) {}
+    void Begin()
+    {
+        fServerStart = CpuNanosecondsOf(fPid);
+        fClientStart = OwnCpuNanoseconds();
+    }
+    void End()
+    {
+        fClient += OwnCpuNanoseconds() - fClientStart;
+        fServer += CpuNanosecondsOf(fPid) - fServerStart;
+    }
+    void Report(benchmark::State& state, int64_t requests) const
+    {
+        if (requests <= 0)
+            return;
+        state.counters["client_cpu_us"] = double(fClient) / 1000.0 / double(requests);
+        state.counters["server_cpu_us"] = double(fServer) / 1000.0 / double(requests);
+    }
+
+private:
+    int32_t fPid;
+    int64_t fClientStart = 0;
+    int64_t fServerStart = 0;
+    int64_t fClient = 0;
+    int64_t fServer = 0;
+};
+
+constexpr int32_t kIdleBeforeQueryMilliseconds = 20;
+
 void IndexedQueryOurs(benchmark::State& state, bool pg)
 {
     std::optional<OnPostgres> onPostgres;
@@ -1235,6 +1293,8 @@ void IndexedQueryOurs(benchmark::State& state, bool pg)
         return;
     const auto n = int32_t(state.range(0));
     int32_t found = 0;
+    SideCpu cpu(pg ? Database().pgServer->ProcessId() : Database().server->ProcessId());
+    cpu.Begin();
     for (auto _ : state) {
         FieldValue age;
         age.word = kQueriedAge;
@@ -1243,6 +1303,8 @@ void IndexedQueryOurs(benchmark::State& state, bool pg)
         if (found != n / 1000)
             break;
     }
+    cpu.End();
+    cpu.Report(state, int64_t(state.iterations()));
     if (found != n / 1000) {
         state.SkipWithError("the query did not find n/1000 records");
         return;
@@ -1255,6 +1317,38 @@ void IndexedQueryOurs(benchmark::State& state, bool pg)
 void BM_IndexedQuery_Ours(benchmark::State& state)
 {
     IndexedQueryOurs(state, false);
+}
+
+// The query after 20 ms of idle on both sides, timed by itself.
+void BM_IndexedQueryAfterIdle_Ours(benchmark::State& state)
+{
+    const int16_t table = Ready(state, true);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    int32_t found = 0;
+    SideCpu cpu(Database().server->ProcessId());
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleBeforeQueryMilliseconds));
+        cpu.Begin();
+        const auto start = std::chrono::steady_clock::now();
+        FieldValue age;
+        age.word = kQueriedAge;
+        AddQueryLine(table, 0, kAge, kQueryIsEqual, &age, kQueryFirstLine, kFieldInteger);
+        found = RunQuery(table, 0);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.End();
+        if (found != n / 1000)
+            break;
+    }
+    cpu.Report(state, int64_t(state.iterations()));
+    if (found != n / 1000) {
+        state.SkipWithError("the query did not find n/1000 records");
+        return;
+    }
+    const uint64_t result = DigestOf(SelectedRecords(table, found), true);
+    if (Agrees(state, "found records", true, result, ExpectedFound(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 void BM_IndexedQueryPg_Ours(benchmark::State& state)
@@ -1496,9 +1590,9 @@ void BM_IndexedQueryPg_Peer(benchmark::State& state)
 // socket on loopback (TCP_NODELAY), and per request does the peer's own
 // work beside it (the same SQLite statement on the peer's file, or the same
 // libpq statements on the peer's database) and answers the result, nothing
-// more. Both ends wait for bytes as the request channel does: an adaptive
-// spin of up to 60 µs, giving up the processor between its reads, then a
-// sleeping read. A request is {s32 kind, s32 value}, a reply {s32 length,
+// more. Both ends wait for bytes as a raw ping-pong does, in a blocking
+// read, asleep until the bytes come: the CPU each side spends per request
+// is the least a request's wait costs. A request is {s32 kind, s32 value}, a reply {s32 length,
 // the bytes}: a load answers {u8 name length, the name, s32 age, s32
 // score}, a query the s32 numbers found; an unlock (PostgreSQL) lets go of
 // the record's lock and answers nothing.
@@ -1523,46 +1617,11 @@ int64_t FloorClockNanoseconds()
         std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Reads size bytes. The first are waited for as the request channel waits
-// for a reply or a request (SockGen::ReceiveWithin): a spin whose length
-// follows what the spins before found (*spin, one per end), giving up the
-// processor between its reads, then a sleeping read.
-bool FloorReceive(int fd, void* data, size_t size, ReceiveSpin* spin)
+// Reads size bytes with blocking reads: the raw ping-pong's wait, asleep
+// in the kernel until the bytes come.
+bool FloorReceive(int fd, void* data, size_t size)
 {
     char* p = static_cast<char*>(data);
-    const int64_t length = spin->Begin();
-    if (length > 0 && size > 0) {
-        ssize_t n = ::recv(fd, p, size, MSG_DONTWAIT);
-        auto nothing = [&] { return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); };
-        ReceiveSpin::Outcome outcome = ReceiveSpin::Outcome::kThereBefore;
-        if (nothing()) {
-            outcome = ReceiveSpin::Outcome::kRanOut;
-            const int64_t start = FloorClockNanoseconds();
-            for (;;) {
-                const int64_t now = FloorClockNanoseconds();
-                if (now - start >= length)
-                    break;
-                sched_yield();
-                const bool displaced = FloorClockNanoseconds() - now >= ReceiveSpin::kLongestNanoseconds;
-                n = ::recv(fd, p, size, MSG_DONTWAIT);
-                if (displaced) {
-                    outcome = ReceiveSpin::Outcome::kDisplaced;
-                    break;
-                }
-                if (!nothing()) {
-                    outcome = ReceiveSpin::Outcome::kFound;
-                    break;
-                }
-            }
-        }
-        spin->End(outcome);
-        if (n > 0) {
-            p += n;
-            size -= size_t(n);
-        } else if (n == 0 || (!nothing() && errno != EINTR)) {
-            return false;
-        }
-    }
     while (size > 0) {
         const ssize_t n = ::recv(fd, p, size, 0);
         if (n > 0) {
@@ -1755,13 +1814,12 @@ public:
     {
         const int32_t request[2] = { kind, value };
         int32_t length = 0;
-        if (!FloorSend(fSocket, request, sizeof request) || !FloorReceive(fSocket, &length, 4, &fSpin) || length < 0)
+        if (!FloorSend(fSocket, request, sizeof request) || !FloorReceive(fSocket, &length, 4) || length < 0)
             return false;
         reply->resize(size_t(length));
-        // The rest of the reply follows its length at once.
-        ReceiveSpin rest;
-        return FloorReceive(fSocket, reply->data(), reply->size(), &rest);
+        return FloorReceive(fSocket, reply->data(), reply->size());
     }
+    int32_t ServerPid() const { return int32_t(fServer); }
 
 private:
     static void Serve(int fd, const std::unique_ptr<FloorWork>& work)
@@ -1769,8 +1827,7 @@ private:
         std::vector<uint8_t> reply;
         reply.reserve(64 * 1024);
         int32_t request[2];
-        ReceiveSpin spin;
-        while (FloorReceive(fd, request, sizeof request, &spin)) {
+        while (FloorReceive(fd, request, sizeof request)) {
             reply.assign(4, 0);
             if (!work->Answer(request[0], request[1], &reply))
                 break;
@@ -1783,7 +1840,6 @@ private:
     }
 
     int fSocket = -1;
-    ReceiveSpin fSpin;
     pid_t fServer = -1;
 };
 
@@ -1819,17 +1875,32 @@ void LoadRecordsFloor(benchmark::State& state, FloorSession& session, bool pg)
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-void IndexedQueryFloor(benchmark::State& state, FloorSession& session)
+void IndexedQueryFloor(benchmark::State& state, FloorSession& session, bool afterIdle = false)
 {
     const auto n = int32_t(state.range(0));
     bool failed = !session.Started();
     std::vector<uint8_t> reply;
+    SideCpu cpu(session.ServerPid());
+    if (!afterIdle)
+        cpu.Begin();
     for (auto _ : state) {
+        if (afterIdle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleBeforeQueryMilliseconds));
+            cpu.Begin();
+        }
+        const auto start = std::chrono::steady_clock::now();
         if (failed || !session.Exchange(kFloorQuery, kQueriedAge, &reply) || reply.size() % 4 != 0) {
             failed = true;
             break;
         }
+        if (afterIdle) {
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            cpu.End();
+        }
     }
+    if (!afterIdle)
+        cpu.End();
+    cpu.Report(state, int64_t(state.iterations()));
     std::vector<int32_t> found(reply.size() / 4);
     if (!found.empty())
         std::memcpy(found.data(), reply.data(), reply.size());
@@ -1869,6 +1940,15 @@ void BM_IndexedQuery_Floor(benchmark::State& state)
     IndexedQueryFloor(state, session);
 }
 
+void BM_IndexedQueryAfterIdle_Floor(benchmark::State& state)
+{
+    const int16_t table = Ready(state, false);
+    if (table == 0)
+        return;
+    FloorSession session(SqliteFloorOf(table));
+    IndexedQueryFloor(state, session, /*afterIdle=*/true);
+}
+
 void BM_LoadRecordsPg_Floor(benchmark::State& state)
 {
     const int16_t table = ReadyPgPeer(state);
@@ -1905,6 +1985,8 @@ BENCHMARK(BM_IndexedQuery_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Us
 // The floor of the one-by-one loads and the query: a raw request per operation.
 BENCHMARK(BM_LoadRecords_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexedQueryAfterIdle_Ours)->Arg(10000)->Arg(100000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedQueryAfterIdle_Floor)->Arg(10000)->Arg(100000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same jobs with the records in PostgreSQL: through kqserver, and libpq directly.
 BENCHMARK(BM_CreateRecordsPg_Ours)->Apply(Sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,7 +7,15 @@
 //   BM_IdleServer_Peer/<n>: a child process that accepts the same n
 //     connections in an epoll loop, answers each peer's first bytes, and
 //     otherwise waits in epoll_wait without a time-out.
-// Each iteration leaves the server alone for 3 s and reads, from /proc, its
+//   BM_CrowdedServer_Start/<n> and BM_CrowdedServer_Request/<n>: kqserver
+//     with n idle connections as above (each greeted, its link answered)
+//     while one more client comes: Start times a new connection from its
+//     connect to the answer of its first request (greeting, link open, the
+//     byte-order answer, the server's time), Request a request for the
+//     server's time on a link already open. The figure with n idle
+//     connections is compared with the one with none (goal: within 2x at
+//     5,000); the open-files limit is raised as far as allowed.
+// Each idle iteration leaves the server alone for 3 s and reads, from /proc, its
 // voluntary context switches (each a return from a wait that slept: a
 // wake-up) and the CPU time it used. Counters: wakeups (per second) and
 // cpu_ms (per second). Both sides are measured the same way; the goal is 0
@@ -20,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -206,6 +215,163 @@ void BM_IdleServer_Peer(benchmark::State& state)
         ::waitpid(child, nullptr, 0);
     }
 }
+
+// --- a server crowded with idle connections ---
+
+// Raises the open-files limit to what is allowed (the server started after
+// inherits it); the limit reached.
+rlim_t RaiseOpenFiles()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    limit.rlim_cur = limit.rlim_max;
+    // Not raised: the figure reports the connections it could open.
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    (void)::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur;
+}
+
+// One client spoken frame by frame over a plain blocking socket.
+class FrameClient {
+public:
+    ~FrameClient() { NativeSocketAbort(fSocket); }
+
+    // Connects, reads the greeting, opens link 1 and reads its answer.
+    bool Start(uint16_t port)
+    {
+        fSocket = NativeSocketOpenStream();
+        int32_t r = kNativeSocketWouldBlock;
+        while (r == kNativeSocketWouldBlock) {
+            r = NativeSocketConnect(fSocket, 0x7F000001u, port);
+            if (r == kNativeSocketWouldBlock)
+                NativeSocketWaitReadable(nullptr, 0, 0);
+        }
+        uint8_t greeting[kTcpGreetingSize];
+        uint8_t open[kTcpFrameHeaderSize];
+        WriteTcpFrameHeader(open, kTcpFrameOpen, 1, 0);
+        uint8_t answer[kTcpFrameHeaderSize + 2];
+        return r == 0 && Read(greeting, sizeof greeting) && ReadTcpGreeting(greeting, kTcpGreetingSize, nullptr)
+            && Write(open, sizeof open) && Read(answer, sizeof answer);
+    }
+
+    // Request 127 (the server's time): the reply's 4 bytes of seconds.
+    bool AskTime(uint32_t* seconds)
+    {
+        uint8_t request[kTcpFrameHeaderSize + 6];
+        WriteTcpFrameHeader(request, kTcpFrameData, 1, 6);
+        const int16_t code = 127;
+        const int32_t length = 0;
+        std::memcpy(request + kTcpFrameHeaderSize, &code, 2);
+        std::memcpy(request + kTcpFrameHeaderSize + 2, &length, 4);
+        uint8_t reply[2 * kTcpFrameHeaderSize + 6 + 4];
+        if (!Write(request, sizeof request) || !Read(reply, sizeof reply))
+            return false;
+        int16_t kind = 0;
+        std::memcpy(&kind, reply + kTcpFrameHeaderSize, 2);
+        std::memcpy(seconds, reply + 2 * kTcpFrameHeaderSize + 6, 4);
+        return kind == 0;
+    }
+
+private:
+    bool Write(const uint8_t* bytes, size_t size)
+    {
+        while (size > 0) {
+            const int32_t n = NativeSocketWrite(fSocket, bytes, int32_t(size));
+            if (n == kNativeSocketWouldBlock) {
+                NativeSocketWaitReadable(nullptr, 0, 0);
+                continue;
+            }
+            if (n <= 0)
+                return false;
+            bytes += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+
+    bool Read(uint8_t* bytes, size_t size)
+    {
+        while (size > 0) {
+            const int32_t n = NativeSocketRead(fSocket, bytes, int32_t(size));
+            if (n == kNativeSocketWouldBlock) {
+                NativeSocketWaitReadable(&fSocket, 1, 1000);
+                continue;
+            }
+            if (n <= 0)
+                return false;
+            bytes += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+
+    int32_t fSocket = kNativeNoSocket;
+};
+
+// kqserver with n idle connections; false (the state told) when it failed.
+bool Crowd(benchmark::State& state, kqtest::KqServer& server, std::vector<int32_t>* sockets)
+{
+    const auto n = int32_t(state.range(0));
+    if (server.Port() == 0) {
+        state.SkipWithError("kqserver did not start");
+        return false;
+    }
+    if (!ConnectPeers(server.Port(), n, true, sockets)) {
+        state.SkipWithError("an idle connection failed (the open-files limit?)");
+        return false;
+    }
+    return true;
+}
+
+void BM_CrowdedServer_Start(benchmark::State& state)
+{
+    RaiseOpenFiles();
+    std::vector<int32_t> sockets;
+    {
+        kqtest::KqServer server({ "--login-time", "0", "--no-search", "--max-clients", "8000" });
+        if (Crowd(state, server, &sockets)) {
+            for (auto _ : state) {
+                FrameClient client;
+                uint32_t seconds = 0;
+                if (!client.Start(server.Port()) || !client.AskTime(&seconds)) {
+                    state.SkipWithError("the new client was not answered");
+                    break;
+                }
+            }
+        }
+    }
+    for (int32_t socket : sockets)
+        NativeSocketAbort(socket);
+}
+
+void BM_CrowdedServer_Request(benchmark::State& state)
+{
+    RaiseOpenFiles();
+    std::vector<int32_t> sockets;
+    {
+        kqtest::KqServer server({ "--login-time", "0", "--no-search", "--max-clients", "8000" });
+        FrameClient client;
+        if (Crowd(state, server, &sockets)) {
+            if (!client.Start(server.Port())) {
+                state.SkipWithError("the client was not answered");
+            } else {
+                for (auto _ : state) {
+                    uint32_t seconds = 0;
+                    if (!client.AskTime(&seconds)) {
+                        state.SkipWithError("the request was not answered");
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t socket : sockets)
+        NativeSocketAbort(socket);
+}
+
+BENCHMARK(BM_CrowdedServer_Start)->Arg(0)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdedServer_Request)->Arg(0)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_IdleServer_Ours)->Arg(0)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleServer_Peer)->Arg(0)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -689,7 +689,7 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
     bool accepted;
     {
         NestingGuard nesting(object);
-        accepted = AskCreateLinkedRecord(related);
+        accepted = AskCreateLinkedRecord(related, typedText);
     }
     if (!accepted)
         return false;
@@ -758,11 +758,13 @@ void CancelPrintingOfProcess(int16_t process)
         sHooks.cancelPrintingOfProcess(process, sHooks.context);
 }
 
-bool AskCreateLinkedRecord(int16_t table)
+bool AskCreateLinkedRecord(int16_t table, const unsigned char* value)
 {
     unsigned char name[32] = {};
     if (const VStructure* structure = DatabaseStructure(); structure != nullptr && structure->IsValidTable(table))
         structure->TableName(table, name);
     SetDialogVariable("mess0", name);
+    const unsigned char empty[1] = {0};
+    SetDialogVariable("mess1", value != nullptr ? value : empty);
     return RunModal(kCreateLinkedRecordForm, kCreateLinkedWindowKind, nullptr);
 }

@@ -210,5 +210,6 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText);
 // Cancels any printing the process owns (through the printing service of
 // the hooks; nothing without it).
 void CancelPrintingOfProcess(int16_t process);
-// "CreateLinkedRecord" with the table's name; true when accepted.
-bool AskCreateLinkedRecord(int16_t table);
+// "CreateLinkedRecord" with the table's name (mess0) and the value entered
+// (mess1, empty when not known); true when accepted.
+bool AskCreateLinkedRecord(int16_t table, const unsigned char* value = nullptr);

@@ -1731,6 +1731,20 @@ void DiscoverySeeds()
     Seed("tcpframes", "keep-alive-reconnect", frame(kTcpFrameKeepAliveSent, 0, 600, "")
             + frame(kTcpFrameReconnect, 0, 0x457, ""));
 
+    // Keep-alive and time-out steps: {operation, s32 value big-endian}
+    // (0 and 1 a keep-alive of kind 7 or 249, 2 a receive's time-out in
+    // seconds, 3 the 'time' option).
+    auto step = [](uint8_t operation, uint32_t value) {
+        const char bytes[] = { char(operation), char(value >> 24), char(value >> 16), char(value >> 8),
+            char(value) };
+        return std::string(bytes, sizeof bytes);
+    };
+    Seed("keepalive", "longest-tick", step(0, 0x7FFFFFFF) + step(1, 0x7FFFFFFF));
+    Seed("keepalive", "lowered-then-raised", step(3, 60) + step(1, 600) + step(0, 1800) + step(1, 1));
+    Seed("keepalive", "receive-time-outs", step(2, 0x7FFFFFFF) + step(2, 0) + step(2, 0xFFFFFFFF)
+            + step(0, 0x80000000) + step(2, 30));
+    Seed("keepalive", "time-option", step(3, 0x7FFFFFFF) + step(3, 0xFFFFFFF0) + step(0, 300));
+
     Seed("serverlist", "new.ini", "\r\n\r\n");
     Seed("serverlist", "known.ini",
         "Sales\tPC1\r\nMain\tbox\r\n127.0.0.1:4567 Main@box\r\nhost,8000 Other@pc\r\n");

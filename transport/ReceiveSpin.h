@@ -9,8 +9,13 @@
 
 class ReceiveSpin {
 public:
-    static constexpr int64_t kLongestNanoseconds = 60000;
-    static constexpr int64_t kTrialNanoseconds = 8000;
+    // Brief: a reply a few microseconds away is taken without a wake-up,
+    // and a wait for one further off sleeps in the kernel at once, so the
+    // wait costs a few microseconds of processor, not the whole wait.
+    static constexpr int64_t kLongestNanoseconds = 5000;
+    static constexpr int64_t kTrialNanoseconds = 2000;
+    // Giving up the processor for longer than this means another process ran.
+    static constexpr int64_t kDisplacedNanoseconds = 60000;
     static constexpr int32_t kFirstTrialGap = 16;
     static constexpr int32_t kLastTrialGap = 4096;
 
@@ -19,8 +24,8 @@ public:
         kThereBefore,   // the bytes were there at the first read
         kFound,         // bytes came while it read
         kRanOut,        // nothing came in its time
-        kDisplaced,     // giving up the processor took longer than the
-                        // longest spin: another process ran
+        kDisplaced,     // giving up the processor took longer than
+                        // kDisplacedNanoseconds: another process ran
     };
 
     // The spin of the next receive (nanoseconds; 0: it sleeps at once).

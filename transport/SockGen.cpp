@@ -2,7 +2,9 @@
 #include "transport/SockGen.h"
 
 #include "transport/NetParamBlock.h"
+#include "transport/TcpTimers.h"
 
+#include "platform/native/NativeReadySet.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/native/NativeTls.h"
 
@@ -15,13 +17,12 @@ namespace {
 
 constexpr int32_t kReceiveBufferSize = 30000;
 constexpr int32_t kConnectLimitTicks = 1200;
-// How long a waiting receive reads at most before it sleeps. On loopback
-// a reply (or a busy client's next request) comes within tens of
-// microseconds; a process asleep meanwhile has to be woken by the sender,
-// and on a virtual machine whose processors are idle that wake-up costs
-// more than the exchange itself (a load through kqserver over SQLite: 50
-// µs a record asleep, 10 µs reading first). Past the spin the receive
-// sleeps until the bytes come. Between its reads it gives up the
+// How long a waiting receive reads at most before it sleeps: briefly (a
+// few microseconds). A reply that comes at once is taken without a
+// wake-up; past the spin the receive sleeps in the kernel until the bytes
+// come, and their arrival wakes it. A longer spin (one of 60 µs once) made
+// each end burn the processor for the whole wait of every request, as much
+// as the request took, where a sleeping wait costs the wake-up alone. Between its reads it gives up the
 // processor: the process it waits for is often queued on this same
 // processor (the kernel wakes a process where its waker runs), and a
 // reader that kept it would hold the reply back for the whole spin (on a
@@ -180,7 +181,7 @@ int32_t SockGen::ReadLine(void* buffer, int32_t capacity, int32_t* count)
 
 int32_t SockGen::OpenStream()
 {
-    Abort();
+    Abort();   // also leaves the ready set
     fSocket = NativeSocketOpenStream();
     if (fSocket < 0)
         return kNetErrNoLink;
@@ -201,7 +202,7 @@ int32_t SockGen::ConnectCheck(uint32_t ip, uint16_t port)
     if (!fConnectStarted) {
         fConnectStarted = true;
         fConnectStart = now;
-    } else if (now - fConnectStart > kConnectLimitTicks) {
+    } else if (TcpTicksSince(fConnectStart, now) > kConnectLimitTicks) {
         Abort();
         return kSockTimedOut;
     }
@@ -255,7 +256,7 @@ int32_t SockGen::ReceiveWithin(int32_t milliseconds)
                 NativeSocketYieldProcessor();
                 // Another process had the processor meanwhile: sleeping
                 // would have been woken sooner. What came is taken all the same.
-                const bool displaced = SpinClockNanoseconds() - now >= ReceiveSpin::kLongestNanoseconds;
+                const bool displaced = SpinClockNanoseconds() - now >= ReceiveSpin::kDisplacedNanoseconds;
                 got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
                 if (displaced) {
                     outcome = ReceiveSpin::Outcome::kDisplaced;
@@ -348,8 +349,27 @@ int32_t SockGen::Write(const void* data, int32_t n)
     return kSockDone;
 }
 
+void SockGen::Watch(NativeReadySet* set, void* tag)
+{
+    if (set == nullptr || fSocket < 0)
+        return;
+    if (fWatcher != nullptr && fWatcher != set)
+        Unwatch();
+    // Not watched: the socket is found by its owner's other steps.
+    fWatcher = set->Watch(fSocket, tag) ? set : nullptr;
+}
+
+void SockGen::Unwatch()
+{
+    // Closing the socket would do as much, unless a child process shares it.
+    if (fWatcher != nullptr)
+        fWatcher->Forget(fSocket);
+    fWatcher = nullptr;
+}
+
 void SockGen::Close()
 {
+    Unwatch();
     EndTls();
     NativeSocketClose(fSocket);
     fSocket = kNativeNoSocket;
@@ -361,6 +381,7 @@ void SockGen::Close()
 
 void SockGen::Abort()
 {
+    Unwatch();
     EndTls();
     NativeSocketAbort(fSocket);
     fSocket = kNativeNoSocket;

@@ -24,6 +24,7 @@ constexpr int32_t kSockTimedOut = 2;    // a connect passed its limit (then clos
 // written reads it.
 int32_t TcpTicks();
 
+class NativeReadySet;
 struct NativeTlsConfig;
 struct NativeTlsSession;
 
@@ -84,6 +85,10 @@ public:
     // to none; then a short trial spin now and then, rarer while they keep
     // failing, finds out whether spinning pays again.
     const ReceiveSpin& Spin() const { return fSpin; }
+    // Watches the socket in set with tag (a socket watched before gets the
+    // new tag); the socket leaves the set when it closes. The set outlives
+    // the socket.
+    void Watch(NativeReadySet* set, void* tag);
     // Closes with an orderly end; Abort closes at once.
     void Close();
     void Abort();
@@ -119,6 +124,7 @@ public:
 
 private:
     int32_t Receive(void* buffer, int32_t capacity);
+    void Unwatch();
     bool DrainedHintHolds() const;
     int32_t Send(const void* data, int32_t length);
     void EndTls();
@@ -144,4 +150,5 @@ private:
     int32_t fWaitingReads = 0;
     bool fReadFailed = false;
     ReceiveSpin fSpin;
+    NativeReadySet* fWatcher = nullptr;
 };

@@ -23,9 +23,11 @@
 #include "transport/ServerChoice.h"
 #include "transport/SockGen.h"
 #include "transport/TcpDiscovery.h"
+#include "transport/TcpTimers.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
+#include "platform/native/NativeReadySet.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/native/NativeTls.h"
 
@@ -63,6 +65,14 @@ constexpr int32_t kGrowPiece = 64 * 1024;
 
 struct TcpConnection;
 struct TcpComponent;
+
+// Keep-alive phases of a connection: none pending; the idle time-out
+// expired (at keepAliveSince) and a keep-alive is to go out; one went out;
+// one more period without traffic began.
+constexpr int32_t kKeepAliveNone = 0;
+constexpr int32_t kKeepAliveExpired = 1;
+constexpr int32_t kKeepAliveSent = -1;
+constexpr int32_t kKeepAliveOneMore = -2;
 
 struct Chunk {
     int32_t length = 0;
@@ -107,9 +117,12 @@ struct TcpConnection {
     int16_t txState = 0;
     int32_t activity = kStepIdle;
     int32_t nextLinkId = 0;
-    int32_t timeoutTicks = 0;
+    int32_t timeoutTicks = 0;      // at most kTcpLongestTimeoutTicks
     int32_t lastActivity = 0;
+    // The keep-alive phase (kKeepAlive...), and when the idle time-out
+    // expired (the tick of kKeepAliveExpired).
     int32_t keepAlivePhase = 0;
+    int32_t keepAliveSince = 0;
     bool outgoing = false;
     uint8_t txHeader[kTcpFrameHeaderSize] = {};
     TcpLink* txLink = nullptr;
@@ -132,6 +145,8 @@ struct TcpConnection {
     bool trusted = false;
     // Bytes moved on the connection since the component last waited.
     bool trafficSinceWait = false;
+    // In the component's active list: stepped by every poll.
+    bool active = false;
 };
 
 // How long a listener that did not show itself readable goes without an
@@ -146,6 +161,29 @@ constexpr int32_t kBusyReadMilliseconds = 2;
 constexpr uint64_t kFullWaitMilliseconds = 10;
 
 struct TcpComponent {
+    // The connections' sockets as the system watches them (first: the
+    // sockets, which leave it as they close, go before it). Without it
+    // every poll steps every connection.
+    std::unique_ptr<NativeReadySet> ready;
+    // The connections a poll steps: those the ready set reported, those
+    // with work of their own (a frame to write, a connect, links to hand
+    // out, bytes read and not delivered) and those whose timer is due. A
+    // connection leaves the list after a step that found nothing to do, so
+    // an idle connection costs no step and no system call.
+    std::vector<TcpConnection*> active;
+    // When the ready set was last asked without a wait
+    // (NativeMonotonicMilliseconds), and the tick of the last look at every
+    // connection's timers; the soonest timer of the connections off the
+    // active list (timerTick, when hasTimer).
+    uint64_t lastHarvest = 0;
+    int32_t sweptTick = 0;
+    bool swept = false;
+    bool hasTimer = false;
+    int32_t timerTick = 0;
+    // The links of the connections stepped since the owner last asked
+    // (TcpComponentTakeTouchedLinks), kept once the owner asks.
+    bool trackTouched = false;
+    std::vector<void*> touched;
     std::unique_ptr<SockGen> listener;
     // Patterns of the peers the listener admits ('IPTa'); empty admits all.
     std::vector<std::string> addressFilter;
@@ -246,12 +284,40 @@ std::unique_ptr<SockGen> ConnectionSocket(int32_t socket)
 void Touch(TcpConnection* c)
 {
     c->lastActivity = TcpTicks();
-    c->keepAlivePhase = 0;
+    c->keepAlivePhase = kKeepAliveNone;
 }
 
 bool Running(const TcpConnection* c)
 {
     return c->socket && c->socket->IsOpen();
+}
+
+// Puts the connection on the active list: the next poll steps it.
+void Activate(TcpConnection* c)
+{
+    if (c->active)
+        return;
+    c->active = true;
+    c->owner->active.push_back(c);
+}
+
+// The connection's socket is watched by the component's ready set (a new
+// socket, or one taken over from another connection), and the connection
+// is stepped next.
+void WatchSocket(TcpConnection* c)
+{
+    if (c->owner->ready && c->socket && c->socket->IsOpen())
+        c->socket->Watch(c->owner->ready.get(), c);
+    Activate(c);
+}
+
+// The links of a stepped connection, for the owner to look at.
+void NoteTouched(TcpConnection* c)
+{
+    if (!c->owner->trackTouched)
+        return;
+    for (const auto& link : c->links)
+        c->owner->touched.push_back(link.get());
 }
 
 // The smallest positive id no link of the connection uses.
@@ -297,6 +363,8 @@ void Unqueue(TcpConnection* c, TcpLink* link)
 // orphan until its caller closes it.
 void ReleaseLink(TcpComponent* component, TcpConnection* c, std::unique_ptr<TcpLink> link)
 {
+    if (component->trackTouched)
+        component->touched.push_back(link.get());
     Unqueue(c, link.get());
     link->connection = nullptr;
     if (link->state == kTcpLinkClosed)
@@ -307,6 +375,8 @@ void ReleaseLink(TcpComponent* component, TcpConnection* c, std::unique_ptr<TcpL
 // Closes the connection's socket and releases its links.
 void CloseConnection(TcpConnection* c)
 {
+    NoteTouched(c);
+    Activate(c);
     if (c->socket)
         c->socket->Close();
     c->txState = 3;
@@ -345,6 +415,7 @@ int32_t StartConnect(TcpConnection* c)
         c->socket = ConnectionSocket(kNativeNoSocket);
     if (c->socket->OpenStream() != 0)
         return kNetErrNoLink;
+    WatchSocket(c);
     c->txState = c->rxState = 1;
     c->outgoing = true;
     if (c->timeoutTicks != 0)
@@ -443,6 +514,8 @@ bool TakeOver(TcpConnection* fresh)
         if (old == fresh || !old->awaitingTakeOver || old->peerIp != fresh->peerIp)
             continue;
         old->socket = std::move(fresh->socket);
+        WatchSocket(old);
+        NoteTouched(old);
         old->awaitingTakeOver = false;
         old->rxState = old->txState = 3;
         old->txLink = nullptr;
@@ -504,12 +577,15 @@ bool ParseHeader(TcpConnection* c)
         header.length = 0;
     }
     if (kind == kTcpFrameKeepAlive) {
-        if (c->timeoutTicks == 0 || header.length < c->timeoutTicks) {
-            if (header.length > 0) {
-                c->timeoutTicks = header.length;
-                c->keepAlivePhase = TcpTicks();
-                c->lastActivity = TcpTicks() - header.length;
-            }
+        // The peer's time-out, clamped: a longer one than this side keeps
+        // is taken as the longest.
+        const int32_t announced = TcpTimeoutTicks(header.length);
+        if (announced > 0 && (c->timeoutTicks == 0 || announced < c->timeoutTicks)) {
+            const int32_t now = TcpTicks();
+            c->timeoutTicks = announced;
+            c->keepAlivePhase = kKeepAliveExpired;
+            c->keepAliveSince = now;
+            c->lastActivity = TcpTickAfter(now, -int64_t(announced));
         }
         return true;
     }
@@ -817,14 +893,16 @@ bool KeepAlive(TcpConnection* c)
     if (c->timeoutTicks == 0 || !Running(c) || c->rxState == 6 || c->txState < 3)
         return true;
     int32_t now = TcpTicks();
-    if (now - c->lastActivity <= c->timeoutTicks && !c->keepAliveWriting)
+    if (TcpTicksSince(c->lastActivity, now) <= c->timeoutTicks && !c->keepAliveWriting)
         return true;
-    if (c->keepAlivePhase == 0)
-        c->keepAlivePhase = now;
-    if (c->keepAlivePhase > 0) {
+    if (c->keepAlivePhase == kKeepAliveNone) {
+        c->keepAlivePhase = kKeepAliveExpired;
+        c->keepAliveSince = now;
+    }
+    if (c->keepAlivePhase == kKeepAliveExpired) {
         if (c->txState != 3) {
             // A frame is stuck half-written: the peer does not read.
-            if (now - c->keepAlivePhase >= c->timeoutTicks) {
+            if (TcpTicksSince(c->keepAliveSince, now) >= c->timeoutTicks) {
                 CloseConnection(c);
                 return false;
             }
@@ -836,10 +914,10 @@ bool KeepAlive(TcpConnection* c)
         if (r == kSockDone) {
             c->keepAliveWriting = false;
             c->lastActivity = now;
-            c->keepAlivePhase = -1;
+            c->keepAlivePhase = kKeepAliveSent;
         } else if (r == kSockPending) {
             c->keepAliveWriting = true;
-            if (now - c->keepAlivePhase >= c->timeoutTicks) {
+            if (TcpTicksSince(c->keepAliveSince, now) >= c->timeoutTicks) {
                 CloseConnection(c);
                 return false;
             }
@@ -849,9 +927,9 @@ bool KeepAlive(TcpConnection* c)
         }
         return true;
     }
-    if (c->keepAlivePhase == -1) {
+    if (c->keepAlivePhase == kKeepAliveSent) {
         c->lastActivity = now;
-        c->keepAlivePhase = -2;
+        c->keepAlivePhase = kKeepAliveOneMore;
         return true;
     }
     CloseConnection(c);
@@ -885,7 +963,7 @@ int32_t Step(TcpConnection* c, NetParamBlock* acceptBlock)
 {
     c->activity = kStepIdle;
     if (c->awaitingTakeOver) {
-        if (TcpTicks() - c->dropTick <= kTakeOverWaitTicks)
+        if (TcpTicksSince(c->dropTick, TcpTicks()) <= kTakeOverWaitTicks)
             return kStepIdle;
         c->awaitingTakeOver = false;
         CloseConnection(c);
@@ -894,7 +972,7 @@ int32_t Step(TcpConnection* c, NetParamBlock* acceptBlock)
     // An accepted peer that was not vouched for in time (it never logged
     // in) gives its descriptor back.
     if (!c->outgoing && !c->trusted && c->owner->trustTicks > 0
-        && TcpTicks() - c->acceptedTick > c->owner->trustTicks) {
+        && TcpTicksSince(c->acceptedTick, TcpTicks()) > c->owner->trustTicks) {
         CloseConnection(c);
         return kStepClosed;
     }
@@ -929,6 +1007,12 @@ void DeleteConnection(TcpComponent* component, size_t index)
     TcpConnection* c = component->connections[index].get();
     if (c->rxState != 6)
         CloseConnection(c);
+    NoteTouched(c);
+    if (c->active) {
+        auto& active = component->active;
+        active.erase(std::remove(active.begin(), active.end(), c), active.end());
+        c->active = false;
+    }
     for (auto& link : c->links) {
         link->connection = nullptr;
         if (link->state != kTcpLinkClosed) {
@@ -941,23 +1025,149 @@ void DeleteConnection(TcpComponent* component, size_t index)
     component->connections.erase(component->connections.begin() + ptrdiff_t(index));
 }
 
-// Polls every connection in list order; false when nothing moved.
+// The index of a connection in the component's list.
+size_t IndexOf(const TcpComponent* component, const TcpConnection* c)
+{
+    size_t i = 0;
+    while (i < component->connections.size() && component->connections[i].get() != c)
+        ++i;
+    return i;
+}
+
+// The ticks from now to the connection's soonest timer (a take-over's
+// end, the log-in time, the idle time-out, a connect under way);
+// INT64_MAX when none is set.
+int64_t TicksToTimer(const TcpConnection* c, int32_t now)
+{
+    int64_t soonest = INT64_MAX;
+    if (c->awaitingTakeOver)
+        soonest = std::min(soonest, TcpTicksUntil(c->dropTick, int64_t(kTakeOverWaitTicks) + 1, now));
+    if (!c->outgoing && !c->trusted && c->owner->trustTicks > 0)
+        soonest = std::min(soonest, TcpTicksUntil(c->acceptedTick, int64_t(c->owner->trustTicks) + 1, now));
+    if (c->timeoutTicks > 0 && Running(c))
+        soonest = std::min(soonest, TcpTicksUntil(c->lastActivity, int64_t(c->timeoutTicks) + 1, now));
+    // A connect under way is checked until it completes or times out.
+    if (c->outgoing && (c->rxState == 1 || c->txState == 1))
+        soonest = std::min<int64_t>(soonest, 6);
+    return soonest;
+}
+
+// A connection that goes off the active list keeps its timer in the
+// component's soonest.
+void KeepTimer(TcpComponent* component, const TcpConnection* c, int32_t now)
+{
+    const int64_t ticks = TicksToTimer(c, now);
+    if (ticks == INT64_MAX)
+        return;
+    if (!component->hasTimer || ticks < int64_t(TcpTicksSince(now, component->timerTick))) {
+        component->hasTimer = true;
+        component->timerTick = TcpTickAfter(now, ticks);
+    }
+}
+
+// Whether a connection may go off the active list after a step that moved
+// nothing: everything it waits for comes on its socket (which the ready
+// set watches) or by its timer.
+bool Quiet(const TcpConnection* c)
+{
+    return Running(c) && c->txState == 3 && c->rxState != 1 && c->sendQueue.empty() && !c->keepAliveWriting
+        && c->pendingLinks.empty() && !c->linksDirty && !c->awaitingTakeOver && c->socket->Buffered() == 0;
+}
+
+// Asks the ready set which sockets have bytes (waiting at most
+// milliseconds) and puts their connections on the active list.
+void Harvest(TcpComponent* component, int32_t milliseconds)
+{
+    component->lastHarvest = NativeMonotonicMilliseconds();
+    void* tags[256];
+    const int32_t n = component->ready->Wait(milliseconds, tags, int32_t(std::size(tags)));
+    for (int32_t i = 0; i < n; ++i) {
+        auto* c = static_cast<TcpConnection*>(tags[i]);
+        if (c->socket)
+            c->socket->ForgetDrained();
+        Activate(c);
+    }
+}
+
+// Once per step of the tick clock, or when the soonest timer is due, every
+// connection's timers are looked at: the due ones go on the active list
+// and the soonest of the others is kept.
+void SweepTimers(TcpComponent* component)
+{
+    const int32_t now = TcpTicks();
+    const bool due = component->hasTimer && TcpTicksSince(component->timerTick, now) >= 0;
+    if (component->swept && component->sweptTick == now && !due)
+        return;
+    component->swept = true;
+    component->sweptTick = now;
+    component->hasTimer = false;
+    for (const auto& c : component->connections) {
+        if (c->active)
+            continue;
+        if (TicksToTimer(c.get(), now) <= 0)
+            Activate(c.get());
+        else
+            KeepTimer(component, c.get(), now);
+    }
+}
+
+// Polls the connections; false when nothing moved. Without a ready set,
+// every connection in list order; with one, those on the active list.
 bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock)
 {
     bool traffic = false;
-    for (size_t i = 0; i < component->connections.size(); ++i) {
-        int32_t result = Step(component->connections[i].get(), acceptBlock);
-        if (result == kStepHandedOut)
-            return true;
+    if (!component->ready) {
+        for (size_t i = 0; i < component->connections.size(); ++i) {
+            int32_t result = Step(component->connections[i].get(), acceptBlock);
+            NoteTouched(component->connections[i].get());
+            if (result == kStepHandedOut)
+                return true;
+            if (result == kStepTraffic) {
+                traffic = true;
+                component->connections[i]->trafficSinceWait = true;
+            }
+            if (result == kStepClosed || result == kStepFailed) {
+                if (result == kStepFailed)
+                    traffic = true;
+                DeleteConnection(component, i);
+                break;
+            }
+        }
+        return traffic;
+    }
+    // A busy component that does not wait still sees the sockets that
+    // became readable meanwhile.
+    if (NativeMonotonicMilliseconds() - component->lastHarvest >= 1)
+        Harvest(component, 0);
+    SweepTimers(component);
+    std::vector<TcpConnection*> stepping;
+    stepping.swap(component->active);
+    for (TcpConnection* c : stepping)
+        c->active = false;
+    const int32_t now = TcpTicks();
+    for (size_t i = 0; i < stepping.size(); ++i) {
+        TcpConnection* c = stepping[i];
+        int32_t result = Step(c, acceptBlock);
+        NoteTouched(c);
+        const bool stop = result == kStepHandedOut || result == kStepClosed || result == kStepFailed;
         if (result == kStepTraffic) {
             traffic = true;
-            component->connections[i]->trafficSinceWait = true;
+            c->trafficSinceWait = true;
         }
+        if (result == kStepFailed)
+            traffic = true;
         if (result == kStepClosed || result == kStepFailed) {
-            if (result == kStepFailed)
-                traffic = true;
-            DeleteConnection(component, i);
-            break;
+            DeleteConnection(component, IndexOf(component, c));
+        } else if (result != kStepIdle || !Quiet(c)) {
+            Activate(c);
+        } else {
+            KeepTimer(component, c, now);
+        }
+        if (stop) {
+            // The connections not stepped are stepped by the next poll.
+            for (size_t k = i + 1; k < stepping.size(); ++k)
+                Activate(stepping[k]);
+            return result == kStepHandedOut ? true : traffic;
         }
     }
     return traffic;
@@ -971,6 +1181,9 @@ void Init(NetParamBlock* block)
     sCallerVersion = int16_t(block->value);
     sExtendedReport = uint32_t(block->extra) == FourCC("MMMM");
     auto component = std::make_unique<TcpComponent>();
+    component->ready = std::make_unique<NativeReadySet>();
+    if (!component->ready->IsOpen())
+        component->ready.reset();
     std::strncpy(component->publishedName, kDefaultName, sizeof component->publishedName - 1);
     int32_t probe = NativeSocketOpenStream();
     if (probe < 0) {
@@ -1129,7 +1342,7 @@ bool MakeRoom(TcpComponent* component)
         if (c->outgoing || c->trusted)
             continue;
         if (oldest == component->connections.size()
-            || c->acceptedTick - component->connections[oldest]->acceptedTick < 0)
+            || TcpTicksSince(component->connections[oldest]->acceptedTick, c->acceptedTick) < 0)
             oldest = i;
     }
     if (oldest == component->connections.size())
@@ -1182,6 +1395,7 @@ void Listen(TcpComponent* component, NetParamBlock* block)
             Touch(c.get());
             c->acceptedTick = TcpTicks();
             c->peerIp = peerIp;
+            WatchSocket(c.get());
             component->connections.push_back(std::move(c));
             block->address = reinterpret_cast<void*>(uintptr_t(peerIp));
             block->value = peerPort;
@@ -1409,6 +1623,7 @@ void Open(TcpComponent* component, NetParamBlock* block)
     block->result = 1;
     c->sendQueue.push_back(link.get());
     c->links.insert(c->links.begin(), std::move(link));
+    Activate(c);
 }
 
 TcpLink* LinkOf(TcpComponent* component, NetParamBlock* block)
@@ -1506,10 +1721,10 @@ void Receive(TcpLink* link, NetParamBlock* block)
         if (seconds > 0) {
             if (link->savedTimeoutSeconds == 0)
                 link->savedTimeoutSeconds = c->timeoutTicks / 60;
-            c->timeoutTicks = int32_t(seconds) * 60;
+            c->timeoutTicks = TcpTimeoutTicksFromSeconds(seconds);
             Touch(c);
         } else if (seconds == 0 && link->savedTimeoutSeconds != 0) {
-            c->timeoutTicks = link->savedTimeoutSeconds * 60;
+            c->timeoutTicks = TcpTimeoutTicksFromSeconds(link->savedTimeoutSeconds);
             link->savedTimeoutSeconds = 0;
             Touch(c);
         }
@@ -1604,7 +1819,8 @@ void SetOption(TcpComponent* component, NetParamBlock* block)
     if (option == FourCC("port")) {
         component->port = int16_t(value);
     } else if (option == FourCC("time")) {
-        component->timeSetting = int16_t(value / 3);
+        // Seconds, kept in thirds: 0 (no keep-alives) to the longest an s16 holds.
+        component->timeSetting = int16_t(std::clamp<int64_t>(value / 3, 0, INT16_MAX));
     } else if (option == FourCC("reco")) {
         sReconnectEnabled = value != 0;
     } else if (option == FourCC("ndel")) {
@@ -1781,6 +1997,9 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
         block->result = kNetErrNoLink;
         return;
     }
+    // An operation on a link has its connection stepped next.
+    if (link != nullptr && link->connection != nullptr)
+        Activate(link->connection);
     switch (selector) {
     case kNetSelIdle: {
         bool traffic = PollConnections(component, nullptr);
@@ -1934,25 +2153,22 @@ namespace {
 // rather than early.
 int32_t MillisecondsToNextTimer(const TcpComponent* component)
 {
-    int32_t now = TcpTicks();
+    const int32_t now = TcpTicks();
     int64_t soonest = INT64_MAX;
-    auto due = [&](int32_t atTick) {
-        soonest = std::min<int64_t>(soonest, int64_t(atTick - now));
-    };
-    for (const auto& c : component->connections) {
-        if (c->awaitingTakeOver)
-            due(c->dropTick + kTakeOverWaitTicks + 1);
-        if (!c->outgoing && !c->trusted && component->trustTicks > 0)
-            due(c->acceptedTick + component->trustTicks + 1);
-        if (c->timeoutTicks > 0 && Running(c.get()))
-            due(c->lastActivity + c->timeoutTicks + 1);
-        // A connect under way is checked until it completes or times out.
-        if (c->outgoing && (c->rxState == 1 || c->txState == 1))
-            due(now + 6);
+    if (!component->ready) {
+        for (const auto& c : component->connections)
+            soonest = std::min(soonest, TicksToTimer(c.get(), now));
+    } else {
+        // The connections off the active list are in the soonest kept for
+        // them (a step of the clock looks at them all again).
+        if (component->hasTimer)
+            soonest = TcpTicksSince(now, component->timerTick);
+        for (const TcpConnection* c : component->active)
+            soonest = std::min(soonest, TicksToTimer(c, now));
     }
     // Plain streams time out without traffic.
     if (component->streams.CountStreams() > 0)
-        due(now + 60);
+        soonest = std::min<int64_t>(soonest, 60);
     if (soonest == INT64_MAX)
         return kNativeWaitForever;
     if (soonest <= 0)
@@ -1981,7 +2197,13 @@ bool WaitByReading(TcpConnection* c, int32_t milliseconds)
 
 void EndWait(TcpComponent* component)
 {
-    for (const auto& c : component->connections)
+    // Only a step sets the mark, and only an active connection is stepped
+    // (the mark matters only to a component with one connection).
+    if (!component->ready || component->connections.size() == 1) {
+        for (const auto& c : component->connections)
+            c->trafficSinceWait = false;
+    }
+    for (TcpConnection* c : component->active)
         c->trafficSinceWait = false;
 }
 
@@ -1997,12 +2219,19 @@ int32_t ReadBusy(TcpComponent* component, int32_t milliseconds)
     if (!busy->trafficSinceWait || !busy->pendingLinks.empty() || !WaitableByReading(busy))
         return -1;
     const bool came = WaitByReading(busy, std::min(milliseconds, kBusyReadMilliseconds));
+    Activate(busy);
     // Nothing came in time: the connection is no longer taken for busy.
     EndWait(component);
     return came ? 1 : 0;
 }
 
 } // namespace
+
+int32_t TcpComponentMillisecondsToNextTimer(void* data)
+{
+    auto* component = static_cast<TcpComponent*>(data);
+    return component != nullptr ? MillisecondsToNextTimer(component) : kNativeWaitForever;
+}
 
 bool TcpComponentReadBusyConnection(void* data, int32_t milliseconds)
 {
@@ -2029,12 +2258,21 @@ bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
         // nothing is.
         // Links that wait to be handed out are handed out by the next
         // accept: no wait.
-        for (const auto& c : component->connections) {
+        // (Pending links, frames to write and bytes held keep a connection
+        // on the active list.)
+        const bool all = !component->ready;
+        std::vector<TcpConnection*> every;
+        if (all) {
+            for (const auto& c : component->connections)
+                every.push_back(c.get());
+        }
+        const std::vector<TcpConnection*>& candidates = all ? every : component->active;
+        for (const TcpConnection* c : candidates) {
             if (!c->pendingLinks.empty())
                 return false;
         }
-        for (const auto& c : component->connections) {
-            if (Running(c.get()) && (!c->sendQueue.empty() || c->socket->Buffered() > 0)) {
+        for (const TcpConnection* c : candidates) {
+            if (Running(c) && (!c->sendQueue.empty() || c->socket->Buffered() > 0)) {
                 if (PollConnections(component, nullptr))
                     return false;
                 break;
@@ -2057,27 +2295,48 @@ bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
             sockets.push_back(component->announcer->Socket());
         leading = int32_t(sockets.size());
         component->streams.Sockets(&sockets);
-        for (const auto& c : component->connections) {
-            if (Running(c.get()) && c->rxState != 1 && c->txState == 3 && c->sendQueue.empty()
-                && c->socket->Buffered() == 0)
-                sockets.push_back(c->socket->Socket());
-            else if (Running(c.get()))
-                milliseconds = std::min(milliseconds, 1);
+        if (component->ready) {
+            // The ready set stands for every watched socket; a connection
+            // with work that its socket does not show is stepped soon.
+            sockets.push_back(component->ready->Descriptor());
+            for (const TcpConnection* c : component->active) {
+                if (Running(c) && !(c->rxState != 1 && c->txState == 3 && c->sendQueue.empty()
+                    && c->socket->Buffered() == 0))
+                    milliseconds = std::min(milliseconds, 1);
+            }
+        } else {
+            for (const auto& c : component->connections) {
+                if (Running(c.get()) && c->rxState != 1 && c->txState == 3 && c->sendQueue.empty()
+                    && c->socket->Buffered() == 0)
+                    sockets.push_back(c->socket->Socket());
+                else if (Running(c.get()))
+                    milliseconds = std::min(milliseconds, 1);
+            }
         }
     }
     // The listener and the search socket come first: either being readable
     // means the next step accepts and answers.
     int32_t firstReadable = -1;
-    NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds, &firstReadable);
+    const bool readable = NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds,
+        &firstReadable);
     const bool woken = wakeSocket >= 0 && firstReadable == 0;
     if (component == nullptr)
         return woken;
     if (firstReadable >= firstListener && firstReadable < leading)
         component->listenerReady = true;
     // Whatever came during the wait is read by the next step.
-    for (const auto& c : component->connections) {
-        if (c->socket)
-            c->socket->ForgetDrained();
+    if (component->ready) {
+        if (readable)
+            Harvest(component, 0);
+        for (TcpConnection* c : component->active) {
+            if (c->socket)
+                c->socket->ForgetDrained();
+        }
+    } else {
+        for (const auto& c : component->connections) {
+            if (c->socket)
+                c->socket->ForgetDrained();
+        }
     }
     return woken;
 }
@@ -2104,6 +2363,8 @@ bool TcpComponentWaitForLink(void* data, void* opaque, int32_t milliseconds)
     if (timers == 0)
         return false;
     WaitByReading(c, std::min(milliseconds, timers));
+    // What the read took is delivered by the next step.
+    Activate(c);
     return false;
 }
 
@@ -2114,6 +2375,8 @@ void TcpComponentSendUnits(NetParamBlock* block, const TcpSendUnit* units, int32
         block->result = kNetErrNoLink;
         return;
     }
+    if (link->connection != nullptr)
+        Activate(link->connection);
     if (!EndedByReplacement(link, block))
         SendUnits(link, units, count, block);
 }
@@ -2139,6 +2402,7 @@ void TcpComponentDropConnection(void* opaque)
     c->rxState = 3;
     c->awaitingTakeOver = true;
     c->dropTick = TcpTicks();
+    Activate(c);
 }
 
 void TcpComponentAbandon(void* data, void* opaque)
@@ -2149,6 +2413,7 @@ void TcpComponentAbandon(void* data, void* opaque)
     TcpConnection* c = link->connection;
     EndOperation(link, kNetErrTimedOut);
     if (c != nullptr) {
+        Activate(c);
         Unqueue(c, link);
         for (auto& chunk : link->chunks)
             chunk.target = nullptr, chunk.discard = true;
@@ -2161,6 +2426,16 @@ void TcpComponentTrustConnection(void* opaque)
     auto* link = static_cast<TcpLink*>(opaque);
     if (link != nullptr && link->connection != nullptr)
         link->connection->trusted = true;
+}
+
+void TcpComponentTakeTouchedLinks(void* data, std::vector<void*>* links)
+{
+    auto* component = static_cast<TcpComponent*>(data);
+    links->clear();
+    if (component == nullptr)
+        return;
+    component->trackTouched = true;
+    links->swap(component->touched);
 }
 
 int32_t TcpComponentCountConnections(void* data)

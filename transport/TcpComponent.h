@@ -71,6 +71,10 @@ bool TcpComponentReadBusyConnection(void* component, int32_t milliseconds);
 // the next step; otherwise as TcpComponentWaitForTraffic. False (nothing
 // to drain).
 bool TcpComponentWaitForLink(void* component, void* link, int32_t milliseconds);
+// Milliseconds until the component's next timer is due (a keep-alive, an
+// idle time-out, a log-in time, a dropped connection's take-over), 0 when
+// one is due now, kNativeWaitForever when none is set.
+int32_t TcpComponentMillisecondsToNextTimer(void* component);
 // Ends the operation in progress on a link with kNetErrTimedOut and marks
 // the link failed: the component no longer holds the caller's block.
 void TcpComponentAbandon(void* component, void* link);
@@ -113,6 +117,11 @@ constexpr int32_t kTcpDefaultMaxLinks = 256;
 // logged in): it keeps its descriptor whatever the bounds and time-outs of
 // the connections not vouched for.
 void TcpComponentTrustConnection(void* link);
+// The links whose connections the component stepped (or closed) since the
+// last call, into *links (a link may come more than once; one freed since
+// may come too, so they are keys to look up, not links to use). The first
+// call starts the record. The links not there moved on no block of theirs.
+void TcpComponentTakeTouchedLinks(void* component, std::vector<void*>* links);
 // The connections the component holds (accepted and its own).
 int32_t TcpComponentCountConnections(void* component);
 

@@ -3,6 +3,7 @@
 
 #include "transport/NetParamBlock.h"
 #include "transport/SockGen.h"
+#include "transport/TcpTimers.h"
 
 #include "platform/native/NativeSocket.h"
 
@@ -221,7 +222,7 @@ bool FindServerByName(const std::string& text, const std::string& findName, uint
                 if (exact || !wantComputer)
                     break;
             }
-            left = kSearchByNameTicks - (TcpTicks() - start);
+            left = kSearchByNameTicks - TcpTicksSince(start, TcpTicks());
         }
     }
     CloseSocket(&socket);

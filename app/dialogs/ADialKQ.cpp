@@ -3,6 +3,8 @@
 
 #include "app/dialogs/DialogLayer.h"
 
+#include "app/process/ShellSession.h"
+
 #include <utility>
 
 ADialKQ::ADialKQ(std::string formName) : fFormName(std::move(formName)), fRecord(NewDialogVariables(true))
@@ -61,6 +63,13 @@ void ADialKQ::ModelessPassEnded(DialogRecord* record)
     }
 }
 
+namespace {
+
+// How often a dialog that ends with the session looks whether it ends.
+constexpr int32_t kSessionCheckTicks = 30;
+
+} // namespace
+
 int32_t ADialKQ::RunModal()
 {
     if (fRecord == nullptr || fRecord->variablesOnly)
@@ -69,13 +78,15 @@ int32_t ADialKQ::RunModal()
     bool cancelled = true;
     bool finished = false;
     while (!finished) {
-        if (DialogProcessStopping()) {
+        if (DialogProcessStopping() || (fEndsWithSession && (QuitRequested || EndMainProcessRequested))) {
             // A process that is ending leaves its dialog at once.
             return 0;
         }
         unsigned char name[32] = {};
         cancelled = false;
-        finished = RunDialog(fRecord, name, &cancelled);
+        // A dialog that ends with the session looks again at each tick's end.
+        finished = fEndsWithSession ? RunDialogFor(fRecord, kSessionCheckTicks, name, &cancelled)
+                                    : RunDialog(fRecord, name, &cancelled);
         if (finished) {
             result = OnItemHit(name, cancelled, &finished);
             if (finished)

@@ -39,6 +39,10 @@ public:
     // null after an opening that found no form.
     DialogRecord* Record() const { return fRecord; }
     bool HasFormName(const std::string& name) const { return fFormName == name; }
+    // A dialog that ends with the session (a failure that ends it) closes,
+    // cancelled, once the session is asked to end (a termination signal, the
+    // frame closed), rather than hold the program open.
+    void SetEndsWithSession(bool ends) { fEndsWithSession = ends; }
 
 protected:
     virtual void BeforeOpen() {}
@@ -56,4 +60,5 @@ private:
 
     std::string fFormName;
     DialogRecord* fRecord = nullptr;
+    bool fEndsWithSession = false;
 };

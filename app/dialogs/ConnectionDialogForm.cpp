@@ -18,6 +18,7 @@
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbNativeText.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 
 #include <algorithm>
@@ -87,6 +88,17 @@ std::string ToNative(const std::string& mac)
     const int32_t n = TbTextMacToNative(reinterpret_cast<const uint8_t*>(mac.data()), int32_t(mac.size()),
         out.data(), int32_t(out.size()));
     return std::string(reinterpret_cast<const char*>(out.data()), size_t(std::max<int32_t>(n, 0)));
+}
+
+// The label of the TCP/IP network: the title of its page in the dialog's
+// texts (Mac Roman).
+std::string NetworkLabel()
+{
+    constexpr int16_t kConnectionTexts = 1098;
+    constexpr int16_t kTcpPageTitle = 4;
+    unsigned char text[256] = {};
+    TbGetIndString(text, kConnectionTexts, kTcpPageTitle);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 bool NameIs(const unsigned char* name, const char* wanted)
@@ -284,7 +296,9 @@ private:
         FillDialogArray(fRecord, kTabVariable, tabs);
         SetDialogArraySelection(fRecord, kTabVariable, int16_t(fDialog.SelectedTab()));
         SetNumber(fRecord, kCheckVariable, fDialog.CheckBox() ? 1 : 0);
-        SetDialogText(fRecord, kInfoVariable, ToMac(fDialog.Text(kInfoVariable)));
+        // The network is named in the program's words (the TCP/IP page's
+        // title), not by its component's internal name.
+        SetDialogText(fRecord, kInfoVariable, fDialog.Text(kInfoVariable).empty() ? std::string() : NetworkLabel());
         int16_t kind = 0;
         std::string name;
         std::string address;

@@ -51,6 +51,8 @@ struct ModalRun {
     const char* answerVariable = nullptr;
     // Bring the front window back after the dialog.
     bool restoreFront = false;
+    // The dialog closes once the session is asked to end.
+    bool endsWithSession = false;
 };
 
 // Runs the dialog (one of the message dialogs) to its end; true when it
@@ -64,6 +66,7 @@ bool RunModal(const ModalRun& run, std::string* answer)
     DialogRecord* preset = dialog.Record();
     if (preset == nullptr)
         return false;
+    dialog.SetEndsWithSession(run.endsWithSession);
     preset->okTitle = run.okTitle;
     preset->cancelTitle = run.cancelTitle;
     for (const auto& [name, text] : run.texts)
@@ -87,6 +90,13 @@ void ShowAttentionAlert(const std::string& text)
 {
     ModalRun run{kAttentionForm, {{"mess0", text}}};
     run.restoreFront = true;
+    (void)RunModal<VAlertDialog>(run, nullptr);   // the dialog gives its result through its own record
+}
+
+void ShowSessionFailureAlert(const std::string& text)
+{
+    ModalRun run{kAttentionForm, {{"mess0", text}}};
+    run.endsWithSession = true;
     (void)RunModal<VAlertDialog>(run, nullptr);   // the dialog gives its result through its own record
 }
 

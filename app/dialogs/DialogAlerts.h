@@ -28,6 +28,9 @@ extern const char* const kConnectionForm;       // "AssistantOpenClient"
 
 // The message and OK (attention).
 void ShowAttentionAlert(const std::string& text);
+// The message and OK (attention) of a failure that ends the session: it
+// closes by itself once the session is asked to end (a termination signal).
+void ShowSessionFailureAlert(const std::string& text);
 // Three lines (attention2).
 void ShowAttention2(const std::string& a, const std::string& b, const std::string& c);
 // A number as decimal text (attention3).

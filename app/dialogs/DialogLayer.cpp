@@ -58,6 +58,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -109,6 +110,15 @@ constexpr uint8_t kTabChar = 9;
 constexpr uint8_t kReturnChar = 13;
 constexpr uint8_t kEscapeChar = 27;
 constexpr uint8_t kDeleteChar = 127;
+// The keys that move the caret in an entry.
+constexpr uint8_t kHomeChar = 1;
+constexpr uint8_t kEndChar = 4;
+constexpr uint8_t kPageUpChar = 11;
+constexpr uint8_t kPageDownChar = 12;
+constexpr uint8_t kLeftChar = 28;
+constexpr uint8_t kRightChar = 29;
+constexpr uint8_t kUpChar = 30;
+constexpr uint8_t kDownChar = 31;
 
 // Display kinds of the buttons.
 constexpr uint8_t kButtonType = 2;
@@ -463,11 +473,18 @@ bool EditEntryText(DialogRecord* record, std::string* text, uint8_t c)
     int32_t from = 0;
     int32_t to = 0;
     EntrySelection(record, size, &from, &to);
-    if (c == kBackspaceChar || c == kDeleteChar) {
+    if (c == kBackspaceChar) {
         if (from == to) {
             if (from == 0)
                 return false;
             --from;
+        }
+    } else if (c == kDeleteChar) {
+        // Delete takes the character after the caret.
+        if (from == to) {
+            if (to == size)
+                return false;
+            ++to;
         }
     } else if (c < 0x20 || size - (to - from) >= 255) {
         return false;
@@ -485,7 +502,96 @@ bool EditEntryText(DialogRecord* record, std::string* text, uint8_t c)
         t.insert(t.begin() + from, char(c));
     record->selectionEntry = record->entry;
     record->selectionStart = record->selectionEnd = from + (typed ? 1 : 0);
+    record->selectionMovesStart = false;
     return true;
+}
+
+bool IsCaretKey(uint8_t c)
+{
+    return c == kHomeChar || c == kEndChar || c == kPageUpChar || c == kPageDownChar
+        || (c >= kLeftChar && c <= kDownChar);
+}
+
+// Letters, digits and the characters of the upper half (the accented
+// letters of the Mac character set) make words; the rest separates them.
+bool IsWordByte(uint8_t c)
+{
+    return std::isalnum(c) != 0 || c >= 0x80;
+}
+
+// Where a word step from the offset stops: forward at the end of the next
+// word, backward at the start of the word before.
+int32_t WordStop(const std::string& text, int32_t offset, bool forward)
+{
+    const auto size = int32_t(text.size());
+    const auto byteAt = [&text](int32_t i) { return uint8_t(text[size_t(i)]); };
+    if (forward) {
+        while (offset < size && !IsWordByte(byteAt(offset)))
+            ++offset;
+        while (offset < size && IsWordByte(byteAt(offset)))
+            ++offset;
+        return offset;
+    }
+    while (offset > 0 && !IsWordByte(byteAt(offset - 1)))
+        --offset;
+    while (offset > 0 && IsWordByte(byteAt(offset - 1)))
+        --offset;
+    return offset;
+}
+
+// A key that moves the caret in the entry's one line of text: Left and
+// Right by a character (Ctrl: by a word; a selection collapses to its
+// edge first), Home, Up and Page Up to the start, End, Down and Page Down
+// to the end; with Shift the selection's moving end goes there instead
+// and the other stays. A secret text is one word: its words are not told.
+void MoveEntryCaret(DialogRecord* record, const std::string& text, uint8_t c, uint16_t modifiers, bool secret)
+{
+    const auto size = int32_t(text.size());
+    int32_t from = 0;
+    int32_t to = 0;
+    EntrySelection(record, size, &from, &to);
+    const bool shift = (modifiers & kTbShiftKeyModifier) != 0;
+    const bool word = (modifiers & kTbCommandKeyModifier) != 0;
+    const bool startMoves = from != to && record->selectionMovesStart;
+    const int32_t active = startMoves ? from : to;
+    const int32_t anchor = startMoves ? to : from;
+    int32_t target = active;
+    switch (c) {
+    case kLeftChar:
+        if (word)
+            target = secret ? 0 : WordStop(text, active, /*forward=*/false);
+        else if (from != to && !shift)
+            target = from;
+        else
+            target = active - 1;
+        break;
+    case kRightChar:
+        if (word)
+            target = secret ? size : WordStop(text, active, /*forward=*/true);
+        else if (from != to && !shift)
+            target = to;
+        else
+            target = active + 1;
+        break;
+    case kHomeChar:
+    case kUpChar:
+    case kPageUpChar:
+        target = 0;
+        break;
+    default:
+        target = size;
+        break;
+    }
+    target = std::clamp(target, int32_t(0), size);
+    record->selectionEntry = record->entry;
+    if (shift) {
+        record->selectionStart = std::min(anchor, target);
+        record->selectionEnd = std::max(anchor, target);
+        record->selectionMovesStart = target < anchor;
+    } else {
+        record->selectionStart = record->selectionEnd = target;
+        record->selectionMovesStart = false;
+    }
 }
 
 // The caret, or the selection inverted, of the entry typed into, over the
@@ -616,12 +722,30 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
         EndPass(record, kCancelName, true, true);
         return;
     }
-    if (record->entry == nullptr || (event.modifiers & kTbCommandKeyModifier) != 0)
+    if (record->entry == nullptr)
         return;
     unsigned char variable[32];
     VariableOf(record->entry, variable);
     const std::string name(reinterpret_cast<const char*>(variable + 1), variable[0]);
     const bool secret = !record->secretVariable.empty() && name == record->secretVariable;
+    const bool command = (event.modifiers & kTbCommandKeyModifier) != 0;
+    if (command && (c == 'a' || c == 'A')) {
+        // Ctrl+A selects the whole entry, as in a form.
+        const auto size = int32_t(secret ? record->secretText.size() : GetDialogText(record, name).size());
+        record->selectionEntry = record->entry;
+        record->selectionStart = 0;
+        record->selectionEnd = size;
+        record->selectionMovesStart = false;
+        RedrawDialog(record);
+        return;
+    }
+    if (IsCaretKey(c)) {
+        MoveEntryCaret(record, secret ? record->secretText : GetDialogText(record, name), c, event.modifiers, secret);
+        RedrawDialog(record);
+        return;
+    }
+    if (command)
+        return;
     if (secret) {
         // The typed text stays in the record; the variable shows bullets.
         std::string& text = record->secretText;

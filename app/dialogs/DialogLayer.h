@@ -148,6 +148,9 @@ struct DialogRecord {
     const FormObject* selectionEntry = nullptr;
     int32_t selectionStart = 0;
     int32_t selectionEnd = 0;
+    // Which end of a selection Shift and an arrow move: the start once a
+    // Shift-extended selection grew leftwards, else the end.
+    bool selectionMovesStart = false;
     FormObject* list = nullptr;          // the hierarchical list that takes the keys
     // Titles that replace the buttons' own (empty: the form's).
     std::string okTitle;

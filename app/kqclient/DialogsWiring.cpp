@@ -1,6 +1,8 @@
 // The program's own dialogs.
 #include "app/kqclient/DialogsWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "plugins/ExternalWindows.h"
 
 #include "app/dialogs/ConnectionDialogForm.h"
@@ -58,8 +60,7 @@ namespace {
 
 void WriteLine(const std::string& text)
 {
-    std::printf("kqclient: %s\n", text.c_str());
-    std::fflush(stdout);
+    ReportLine(text);
 }
 
 // With KQ_DIALOG_CAPTURE naming a folder, the first drawing of each window
@@ -177,6 +178,17 @@ class ConnectionDialogChoice final : public ServerChoiceDelegate {
 public:
     bool CanAsk() override { return sHost.UserCanAnswer(); }
     void ServerUnreachable(const std::string& text) override { ShowProgramAlertDialog("alert", text); }
+    // The sentence of the error stream, begun with a capital as an alert's.
+    void ShowFailure(const std::string& text) override
+    {
+        if (!sHost.UserCanAnswer() || text.empty())
+            return;
+        std::string sentence = text;
+        if (sentence[0] >= 'a' && sentence[0] <= 'z')
+            sentence[0] = char(sentence[0] - 'a' + 'A');
+        WriteLine("alert: " + sentence);
+        ShowSessionFailureAlert(sentence);
+    }
 };
 ConnectionDialogChoice sServerChoice;
 
@@ -379,9 +391,7 @@ bool ShowSelectFieldFromOption(const std::vector<std::string>& parts)
             table = t;
     }
     if (table == 0) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "kqclient: %s needs a table of the structure\n", kSelectFieldDialogName);
-        std::fflush(stderr);
+        ReportLine(std::string(kSelectFieldDialogName) + " needs a table of the structure");
         return false;
     }
     const int16_t field = SelectFieldDialog(table, "Choose a field of " + parts.front(), 0);
@@ -416,9 +426,7 @@ bool ShowEngineObjectFromOption(const std::vector<std::string>& parts)
         object.format = parts[next];
     VEngineObjectDialog dialog(&object);
     if (!dialog.OpenModal()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "kqclient: no dialog form %s\n", kEngineObjectForm);
-        std::fflush(stderr);
+        ReportLine(std::string("no dialog form ") + kEngineObjectForm);
         return false;
     }
     const bool accepted = dialog.RunModal() != 0 && !dialog.Record()->cancelled;
@@ -451,9 +459,7 @@ bool ShowDialogFromOption(const std::string& value)
     bool opened = false;
     const bool accepted = RunNamedDialog(name, parts, &opened);
     if (!opened) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "kqclient: no dialog form %s\n", name.c_str());
-        std::fflush(stderr);
+        ReportLine("no dialog form " + name);
         return false;
     }
     WriteLine("dialog " + name + (accepted ? " accepted" : " cancelled"));

@@ -1,6 +1,8 @@
 // The form runtime's seams, filled, and the form shown by --show-form.
 #include "app/kqclient/FormsWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "app/dialogs/DialogAlerts.h"
 
 #include "plugins/ExternalWindows.h"
@@ -14,6 +16,7 @@
 #include "app/kqclient/ListBoxWiring.h"
 
 #include "app/kqclient/GridWiring.h"
+#include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 
 #include "app/dialogs/SpellingDialog.h"
@@ -131,12 +134,10 @@ ProgramSubrecordForms sSubrecordForms;
 // The input forms' alerts, shown as every alert of the program.
 class ProgramInputForms final : public InputFormDelegate {
 public:
+    // Reported and shown in the program's attention alert.
     void AttentionAlert(const std::string& message) override
     {
-        unsigned char text[256];
-        text[0] = uint8_t(message.size() > 255 ? 255 : message.size());
-        std::memcpy(text + 1, message.data(), text[0]);
-        ShowProgramAlert("alert", text);
+        ShowProgramAlertDialog("alert", message.substr(0, 255));
     }
     void RecordInUseAlert(int16_t tableNumber, int32_t record) override
     {
@@ -159,11 +160,10 @@ public:
             structure->TableName(tableNumber, name);
         if (WindowPtr window = TbFrontWindow(); window != nullptr) {
             const Rect content = TbGetWindowContentRect(window);
-            std::printf("kqclient: form window: %d %d %d %d\n", content.left, content.top, content.right,
-                content.bottom);
+            ReportLine("form window: " + std::to_string(content.left) + " " + std::to_string(content.top) + " "
+                + std::to_string(content.right) + " " + std::to_string(content.bottom));
         }
-        std::printf("kqclient: form ready: %.*s\n", int(name[0]), reinterpret_cast<const char*>(name + 1));
-        std::fflush(stdout);
+        ReportLine("form ready: " + std::string(reinterpret_cast<const char*>(name + 1), name[0]));
     }
     // Plug-ins' windows of their own go on while a form runs.
     bool ExternalWindowEvent(const TbEventRecord& event) override { return HandleExternalWindowEvent(event); }
@@ -256,12 +256,10 @@ void RegisterFormsWiring()
     // The log tells when a help tip shows and when it closes.
     TipWindowObserver tips;
     tips.shown = [](const std::string& text, void*) {
-        std::printf("kqclient: tip shown: %s\n", text.c_str());
-        std::fflush(stdout);
+        ReportLine("tip shown: " + text);
     };
     tips.hidden = [](void*) {
-        std::printf("kqclient: tip hidden\n");
-        std::fflush(stdout);
+        ReportLine("tip hidden");
     };
     SetTipWindowObserver(tips);
 }

@@ -1,4 +1,5 @@
 // kqclient: the client program.
+#include "app/shell/Diagnostics.h"
 #include "app/shell/EventLog.h"
 #include "app/shell/QuitSequence.h"
 #include "app/shell/PreferencePages.h"
@@ -100,16 +101,31 @@ ClientState sClient;
 
 void Report(const std::string& text)
 {
-    std::printf("kqclient: %s\n", text.c_str());
-    std::fflush(stdout);
+    ReportLine(text);
 }
 
-// What went wrong, on the error stream.
+// What went wrong.
 void ReportError(const std::string& text)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "kqclient: %s\n", text.c_str());
-    std::fflush(stderr);
+    ReportLine(text);
+}
+
+// The last line of an action the command line asked for: when the action
+// fails, it is the failure's sentence.
+std::string sLastAskedLine;
+
+void ReportAsked(const std::string& text)
+{
+    sLastAskedLine = text;
+    Report(text);
+}
+
+// The asked action failed: its last line is the session's failure, which
+// gives the exit code (and an alert where somebody sees it).
+void FailAsked()
+{
+    NoteSessionFailure(sLastAskedLine.empty() ? std::string("the action asked for failed") : sLastAskedLine,
+        kExitActionFailed);
 }
 
 std::string ListItem(int16_t list, int16_t item)
@@ -225,9 +241,11 @@ void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned
     LastLanguageError = 0;
 }
 
-// The process variables the start-up methods left, by name.
+// The process variables the start-up methods left, by name (--verbose).
 void ReportProcessVariables()
 {
+    if (!VerboseReports())
+        return;
     ProcessVariables* variables = CurrentProcessVariables();
     VKQVariables* set = variables != nullptr ? variables->processSet : nullptr;
     for (int32_t i = 1; set != nullptr && i <= set->CountVariables(); ++i) {
@@ -277,14 +295,16 @@ int16_t OpenSessionDatabase(void*)
     ReportProcessVariables();
     if (options.show) {
         for (const std::string& line : DescribeOpenDatabase(/*countRecords=*/true))
-            Report(line);
+            ReportOutputLine(line);
         // The session ends once the database is shown.
         QuitRequested = true;
     }
     if (!options.showForm.empty()) {
         // The form's methods ran on its load event: the variables they left.
-        if (ShowFormFromOption(options.showForm, &Report))
+        if (ShowFormFromOption(options.showForm, &ReportAsked))
             ReportProcessVariables();
+        else
+            FailAsked();
         // Without a screen nobody sees the window: the drawing was the point.
         if (options.headless)
             QuitRequested = true;
@@ -298,7 +318,8 @@ int16_t OpenSessionDatabase(void*)
     if ((!options.showDialogs.empty() || !options.showToolWindows.empty()) && options.headless)
         QuitRequested = true;   // headless, the drawing was the point
     if (!options.printForm.empty()) {
-        PrintFormFromOption(options.printForm, options.pdfPath, &Report);
+        if (!PrintFormFromOption(options.printForm, options.pdfPath, &ReportAsked))
+            FailAsked();
         // Printing is the session's work: it ends once the file is written.
         QuitRequested = true;
     }

@@ -1,6 +1,8 @@
 // The language's dialogs, its language-error alert and the exit method.
 #include "app/kqclient/LanguageWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "app/kqclient/DialogsWiring.h"
 
 #include "app/process/LanguageProcess.h"
@@ -9,6 +11,7 @@
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/QuitSequence.h"
 #include "app/shell/PreferencePages.h"
+#include "app/shell/ShellProgram.h"
 #include "framework/util/CustomisationBlock.h"
 
 #include "language/commands/DocumentCommands.h"
@@ -17,6 +20,10 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/SyntaxTables.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
 
 #include "db/GraphWindows.h"
 #include "db/session/DatabaseOpening.h"
@@ -30,6 +37,7 @@
 #include "plugins/Plugins.h"
 
 #include "net/RequestChannel.h"
+#include "transport/NetParamBlock.h"
 
 #include "structure/VSecurityToken.h"
 #include "structure/UserAccess.h"
@@ -39,6 +47,7 @@
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbEventQueue.h"
 
 #include "xml/commands/XmlDomCommands.h"
 #include "xml/commands/XmlSaxCommands.h"
@@ -56,8 +65,7 @@ constexpr int16_t kPluginRuntimeErrorList = 91;
 
 void WriteLine(const std::string& text)
 {
-    std::printf("kqclient: %s\n", text.c_str());
-    std::fflush(stdout);
+    ReportLine(text);
 }
 
 std::string PascalText(const unsigned char* text);
@@ -70,25 +78,42 @@ int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, in
     return result;
 }
 
+// The run-time error alert: its texts, one after the other, reported and
+// shown in the program's attention alert (never an empty alert: without
+// any text it says that the operation failed).
 bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
     const unsigned char* codeText, void*)
 {
-    ShowProgramAlert("error", message);
+    std::string shown = PascalText(message);
     for (const unsigned char* text : {second, third, codeText}) {
         if (text != nullptr && text[0] != 0)
-            ShowProgramAlert("  ", text);
+            shown += (shown.empty() ? "" : " ") + PascalText(text);
     }
+    ShowProgramAlertDialog("error", shown.empty() ? std::string("The operation failed.") : shown.substr(0, 255));
     return true;
 }
 
 // The request channel's shell. A send or receive of the connection failed:
 // the program's alert; the process is to stop what it was doing. Every process uses the main
 // connection record, and there is no progress window yet.
+// A connection that is gone (no link, or closed) is said once, as the
+// session's failure; then the session ends, as the alert's only choice for
+// these errors (Quit) does. The requests that fail after it, the exit
+// method's among them, stop without another alert.
 class ProgramConnectionShell : public NullConnectionShellDelegate {
 public:
     bool ConnectionErrorAlert(int16_t error) override
     {
-        ShowProgramAlertDialog("alert", "the connection to the server failed (error " + std::to_string(error) + ")");
+        const std::string code = " (error " + std::to_string(error) + ")";
+        if (error != kNetErrNoLink && error != kNetErrClosed) {
+            ShowProgramAlertDialog("alert", "the connection to the server failed" + code);
+            return true;
+        }
+        if (fLost)
+            return true;
+        fLost = true;
+        ReportSessionFailure("the connection to the server was lost" + code, kExitActionFailed);
+        TbPostQuitRequest();
         return true;
     }
     // The busy-server dialog while the request waits; with nobody to
@@ -100,6 +125,9 @@ public:
             return NullConnectionShellDelegate::BusyServerWait(record);
         return BusyServerDialogWait(record.processName, record.processNumber, kBusyWaitTicks);
     }
+
+private:
+    bool fLost = false;
 };
 ProgramConnectionShell sConnectionShell;
 
@@ -229,6 +257,12 @@ void RegisterLanguageWiring()
     errors.processInteractive = [](void*) { return true; };
     errors.showLanguageErrorAlert = &ShowLanguageErrorAlert;
     errors.showErrorDialog = &ShowErrorDialog;
+    // The run-time error alert names the table of its detail.
+    errors.tableName = [](int16_t table, unsigned char* name, void*) {
+        name[0] = 0;
+        if (const VStructure* structure = OpenStructure(); structure != nullptr && structure->IsValidTable(table))
+            structure->TableName(table, name);
+    };
     SetLanguageErrorHooks(errors);
     SetConnectionShellDelegate(sConnectionShell);
     SetDocumentTypeDelegate(sDocumentTypes);

@@ -1,5 +1,7 @@
 #include "app/kqclient/MenusWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "plugins/ExternalWindows.h"
 #include "plugins/PluginNotifiers.h"
 
@@ -60,8 +62,7 @@ constexpr int16_t kQuitAction = 27;
 
 void ReportMenuLine(const char* line)
 {
-    std::printf("kqclient: %s\n", line);
-    std::fflush(stdout);
+    ReportLine(line);
 }
 
 // The name of the method the last menu item asked for, for its run.
@@ -233,8 +234,7 @@ class ProgramHelpFiles final : public HelpFilesDelegate {
 public:
     void ShowHelpAlert(const std::string& text) override
     {
-        std::printf("kqclient: alert: %s\n", text.c_str());
-        std::fflush(stdout);
+        ReportLine("alert: " + text);
         ShowAttentionAlert(text);
     }
     bool FindHelpObject(HelpFormObject* object) override

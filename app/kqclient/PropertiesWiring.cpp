@@ -1,5 +1,7 @@
 #include "app/kqclient/PropertiesWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
@@ -84,8 +86,7 @@ constexpr const char* kTemporaryBrowse = "tempbrowse";
 
 void Report(const std::string& line)
 {
-    std::printf("kqclient: %s\n", line.c_str());
-    std::fflush(stdout);
+    ReportLine(line);
 }
 
 int32_t NumberOf(const std::string& text, int32_t fallback)

@@ -1,6 +1,8 @@
 // The program's tool windows.
 #include "app/kqclient/ToolWindowWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "app/kqclient/DialogsWiring.h"
 
 #include "app/dialogs/APropertyMenu.h"
@@ -34,8 +36,7 @@ constexpr int16_t kBrowserPropertyList = 700;
 
 void WriteLine(const std::string& text)
 {
-    std::printf("kqclient: %s\n", text.c_str());
-    std::fflush(stdout);
+    ReportLine(text);
 }
 
 std::string FromPascal(const unsigned char* text)
@@ -228,17 +229,13 @@ void UnregisterToolWindowWiring()
 bool ShowToolWindowFromOption(int16_t id)
 {
     if (id != kStructureBrowser) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "kqclient: no tool window %d\n", int(id));
-        std::fflush(stderr);
+        ReportLine("no tool window " + std::to_string(int(id)));
         return false;
     }
     int16_t error = 0;
     auto* window = new StructureBrowserWindow(id);
     if (OpenToolWindow(window, "Structure", &error) == nullptr) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "kqclient: no tool window %d (error %d)\n", int(id), int(error));
-        std::fflush(stderr);
+        ReportLine("no tool window " + std::to_string(int(id)) + " (error " + std::to_string(int(error)) + ")");
         return false;
     }
     const std::string name = "toolwindow-" + std::to_string(id);

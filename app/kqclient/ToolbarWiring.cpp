@@ -1,5 +1,7 @@
 #include "app/kqclient/ToolbarWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "app/kqclient/EngineObjectWiring.h"
 
 #include "app/dialogs/ToolbarsUserDialog.h"
@@ -26,8 +28,7 @@ public:
     bool RunToolbarsDialog(VArrayBoolean& visible, VArrayString& names) override
     {
         const bool accepted = RunToolbarsUserDialog(visible, names);
-        std::printf("kqclient: toolbars dialog %s\n", accepted ? "accepted" : "cancelled");
-        std::fflush(stdout);
+        ReportLine(std::string("toolbars dialog ") + (accepted ? "accepted" : "cancelled"));
         return accepted;
     }
 };
@@ -102,8 +103,7 @@ bool ShowToolbarsUserFromOption(const std::vector<std::string>& bars)
         names.GetText(name, nullptr, i);
         shown += (shown.empty() ? "" : ", ") + TextOf(name);
     }
-    std::printf("kqclient: dialog ToolbarsUser %s\nkqclient: toolbars checked: %s\n", accepted ? "accepted" : "cancelled",
-        shown.c_str());
-    std::fflush(stdout);
+    ReportLine(std::string("dialog ToolbarsUser ") + (accepted ? "accepted" : "cancelled"));
+    ReportLine("toolbars checked: " + shown);
     return true;
 }

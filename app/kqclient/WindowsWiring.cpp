@@ -4,6 +4,8 @@
 // rules).
 #include "app/kqclient/WindowsWiring.h"
 
+#include "app/shell/Diagnostics.h"
+
 #include "app/kqclient/LooksWiring.h"
 
 #include "language/commands/WindowCommands.h"
@@ -138,8 +140,8 @@ public:
             fStructureLook = manager->applicationLook;
         manager->applicationLook = look == -1 ? fStructureLook : look;
         (void)manager->SetCurrentLook(manager->applicationLook);   // answers the look just set
-        std::printf("kqclient: forms draw in look %d (%s)\n", manager->applicationLook, LookName(manager->applicationLook));
-        std::fflush(stdout);
+        ReportLine("forms draw in look " + std::to_string(manager->applicationLook) + " ("
+            + LookName(manager->applicationLook) + ")");
         for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window)) {
             if (TbIsWindowVisible(window))
                 InvalWholeWindow(window);

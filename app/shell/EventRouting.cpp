@@ -7,9 +7,12 @@
 #include "app/process/ShellSession.h"
 #include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
+#include "app/shell/ClipboardWindowEvents.h"
 #include "app/shell/WindowServices.h"
+#include "framework/ui/ClipboardWindow.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
 namespace {
@@ -80,6 +83,13 @@ int16_t RouteMouseDown(const TbEventRecord& event)
         UpdateWindowHilites();
         return active;
     }
+    if (window != nullptr && part != kTbInMenuBar && IsClipboardWindow(window)) {
+        // The clipboard's window is the program's, whichever process showed
+        // it: its presses are handled here.
+        (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // it takes every press
+        UpdateWindowHilites();
+        return 0;
+    }
     int16_t n = 0;
     switch (part) {
     case kTbInDesk:
@@ -88,13 +98,21 @@ int16_t RouteMouseDown(const TbEventRecord& event)
     case kTbInMenuBar:
         n = FrontOrFirstProcess(FrontDocumentKindWindow());
         break;
-    case kTbInDrag:
-        // The window is selected here; its process moves it (the toolbox
-        // has no system that drags windows for the program).
-        if (WindowToolboxKind(window) != kToolboxDialogKind && CanActivateWindow(window))
+    case kTbInDrag: {
+        // The title bar is the window system's, as a native frame's is: the
+        // window comes forward (a dialog keeps its layer), its outline
+        // follows the mouse and it moves where the button goes up. A window
+        // a modal dialog holds behind it stays as it is. No process hears
+        // of the press.
+        if (!CanActivateWindow(window))
+            break;
+        if (WindowToolboxKind(window) != kToolboxDialogKind)
             SelectProcessWindow(window);
-        n = ProcessOf(window);
+        Rect limits;
+        GetScreenBounds(&limits, /*wholeDesktop=*/true);
+        TbDragWindowInPlace(window, event.where, limits);
         break;
+    }
     default:
         n = RouteClickInWindow(event, part, window);
         break;
@@ -130,6 +148,12 @@ int16_t RouteUpdate(const TbEventRecord& event)
     WindowPtr window = TbGetEventWindow(event);
     if (window == nullptr)
         return 0;
+    if (IsClipboardWindow(window)) {
+        // Drawn here, whichever process showed it: that process's own loop
+        // (a form's) knows nothing of it.
+        (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // it draws every update
+        return 0;
+    }
     if (GetWindowEntry(window, /*registerIt=*/false) == nullptr) {
         // Nobody draws a window without owner: its update area is dropped.
         BeginWindowUpdate(window);

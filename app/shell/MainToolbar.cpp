@@ -1,4 +1,5 @@
 #include "app/shell/MainToolbar.h"
+#include "app/shell/Diagnostics.h"
 
 #include "app/process/ProcessEvents.h"
 #include "app/process/ProcessScheduler.h"
@@ -44,8 +45,7 @@ std::string TextOf(const VString& text)
 
 void Print(const std::string& line)
 {
-    std::printf("kqclient: toolbar %s\n", line.c_str());
-    std::fflush(stdout);
+    ReportLine("toolbar " + line);
 }
 
 void FitWindowToBars();

@@ -1,4 +1,5 @@
 #include "app/shell/PaletteMenus.h"
+#include "app/shell/Diagnostics.h"
 
 #include "framework/controls/VCustomMenu.h"
 #include "framework/ui/VCommand.h"
@@ -32,8 +33,8 @@ public:
     {
         VCommand* command = FindCommand(code);
         if (command != nullptr && command->GetValue() != nullptr && code != kFontListMenu) {
-            std::printf("kqclient: palette %d value %u\n", int(code), unsigned(uint32_t(command->GetLongValue())));
-            std::fflush(stdout);
+            ReportLine("palette " + std::to_string(int(code)) + " value "
+                + std::to_string(unsigned(uint32_t(command->GetLongValue()))));
         }
         return 0;
     }

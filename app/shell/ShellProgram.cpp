@@ -1,4 +1,5 @@
 #include "app/shell/ShellProgram.h"
+#include "app/shell/Diagnostics.h"
 #include "app/shell/Collation.h"
 
 #include "app/shell/ProgramExtensions.h"
@@ -37,6 +38,7 @@
 #include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
 #include "protocol/NetFileTypes.h"
+#include "protocol/ProgramVersion.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeProcess.h"
@@ -91,6 +93,10 @@ struct Session {
 ShellOptions sOptions;
 NullServerChoiceDelegate sNullServerChoice;
 ServerChoiceDelegate* sServerChoice = &sNullServerChoice;
+ServerChoiceDelegate* ServerChoice()
+{
+    return sServerChoice;
+}
 const bool kServerChoiceSlotListed = (RegisterDelegateSlot("ServerChoiceDelegate",
     [](const void*) { return sServerChoice != &sNullServerChoice; }, nullptr), true);
 
@@ -118,21 +124,25 @@ void SendQuitNotice()
 // The session's exit code: the first failure's.
 int sExitCode = kExitSuccess;
 
-void Report(const char* text)
+void Report(const std::string& text)
 {
-    std::printf("kqclient: %s\n", text);
-    std::fflush(stdout);
+    ReportLine(text);
 }
 
-// A failure of the session: its sentence on the error stream; the first
-// one gives the exit code.
-void ReportFailure(const std::string& text, int exitCode)
+// While the connection sequence tries a server, its own alerts say why a
+// try failed, and the dialog comes back.
+bool sFailureAlertsHeld = false;
+
+// A failure of the session: its sentence on the error stream and, unless
+// the user gave up himself, in an alert; the first one gives the exit code.
+void ReportFailure(const std::string& text, int exitCode, bool alert = true, bool written = false)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "kqclient: %s\n", text.c_str());
-    std::fflush(stderr);
+    if (!written)
+        ReportLine(text);
     if (sExitCode == kExitSuccess)
         sExitCode = exitCode;
+    if (alert && !QuitRequested && !sFailureAlertsHeld)
+        ServerChoice()->ShowFailure(text);
 }
 
 bool ParsePort(const std::string& text, uint16_t* port)
@@ -268,7 +278,9 @@ bool SequenceOpenDatabase(ServerRecord& record, void*)
     const int savedExit = sExitCode;
     // The record keeps its resolved address until the session takes it.
     session.serverAddress = record.addressRecord;
+    sFailureAlertsHeld = true;
     const int16_t err = ConnectSession(session);
+    sFailureAlertsHeld = false;
     if (err == 0) {
         record.addressRecord = nullptr;
         sSequenceOpened = true;
@@ -372,7 +384,7 @@ StartupChoice ChooseAndOpenServer()
     sOptions.serverHost.clear();
     sOptions.serverPort = 0;
     if (!QuitRequested)
-        ReportFailure("no server was chosen", kExitNoServer);
+        ReportFailure("no server was chosen", kExitNoServer, /*alert=*/false);
     return StartupChoice::kFailed;
 }
 
@@ -595,8 +607,12 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
     ShellOptions* options = &parsed;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             options->help = true;
+        } else if (arg == "--version") {
+            options->version = true;
+        } else if (arg == "--verbose") {
+            options->verbose = true;
         } else if (arg == "--headless") {
             options->headless = true;
         } else if (arg == "--quit") {
@@ -700,15 +716,31 @@ const char* ShellOptionsHelp()
            "                      form in the printer look, one A4 page, into the file\n"
            "  --pdf FILE          that --print-form writes (a PDF file)\n"
            "  --toolbar           show the main toolbar once the session is ready\n"
-           "  --help              this text\n"
+           "  --verbose           also report the variables the methods left, and other\n"
+           "                      details, on the error stream\n"
+           "  --version           print the program's version\n"
+           "  -h, --help          this text\n"
            "One copy runs per program folder: a second one hands its arguments to the\n"
            "first and ends. It prints \"kqclient: ready\" once its session waits for\n"
            "events; SIGTERM, SIGINT, closing the window (Ctrl+Q, Alt+F4) or --quit ends it.\n"
+           "What it does and what fails is written on the error stream, in UTF-8; the\n"
+           "output carries only what --show prints.\n"
            "Exit codes: 0 the session ran; 1 it could not start; 2 bad options; 3 the\n"
            "server cannot be reached; 4 the log-in was refused or the database cannot be\n"
-           "opened. Failures are written on the error stream.\n"
+           "opened; 5 an action asked here failed (--print-form, --show-form), or the\n"
+           "connection to the server was lost.\n"
            "Example (a kqserver serving the sample on its default port):\n"
            "  echo alice-pw | kqclient --server 127.0.0.1:19813 --user Alice --password-stdin\n";
+}
+
+void ReportSessionFailure(const std::string& text, int exitCode)
+{
+    ReportFailure(text, exitCode);
+}
+
+void NoteSessionFailure(const std::string& text, int exitCode)
+{
+    ReportFailure(text, exitCode, /*alert=*/true, /*written=*/true);
 }
 
 bool IsSessionQuitEvent(const TbEventRecord& event)
@@ -834,14 +866,19 @@ int RunShellProgram(int argc, char** argv)
     ShellOptions options;
     std::string error;
     if (!ParseShellOptions(arguments, &options, &error)) {
-        std::fprintf(stderr, "kqclient: %s\n", error.c_str());
+        ReportLine(error);
         return kExitBadOptions;
     }
     if (options.help) {
         std::fputs(ShellOptionsHelp(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("kqclient %s\n", kProgramVersion);
+        return 0;
+    }
     sOptions = options;
+    SetVerboseReports(options.verbose);
 
     std::vector<std::string> request{options.quit ? "quit" : "open"};
     request.insert(request.end(), arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
@@ -851,11 +888,11 @@ int RunShellProgram(int argc, char** argv)
         return 0;
     }
     if (claim == NativeInstanceClaim::kRefused) {
-        std::fprintf(stderr, "kqclient: another copy runs from this folder: %s\n", error.c_str());
+        ReportLine("another copy runs from this folder: " + error);
         return kExitCannotStart;
     }
     if (claim == NativeInstanceClaim::kUnavailable)
-        std::fprintf(stderr, "kqclient: running without the single-copy check: %s\n", error.c_str());
+        ReportLine("running without the single-copy check: " + error);
     if (options.quit) {
         Report("no copy runs from this folder");
         NativeReleaseSingleInstance();
@@ -866,16 +903,16 @@ int RunShellProgram(int argc, char** argv)
     Rect placement{};
     std::unique_ptr<DisplayFrame> frame = CreateFrameWindow(options.headless, settingsFolder, &placement);
     if (frame == nullptr) {
-        std::fprintf(stderr, "kqclient: cannot open the frame window\n");
+        ReportLine("cannot open the frame window");
         NativeReleaseSingleInstance();
         return kExitCannotStart;
     }
     if (frame->Kind() == DisplayKind::kSdl)
-        std::fprintf(stderr, "kqclient: frame: SDL2 window\n");
+        ReportLine("frame: SDL2 window");
     else if (options.headless)
-        std::fprintf(stderr, "kqclient: frame: headless (asked for)\n");
+        ReportLine("frame: headless (asked for)");
     else
-        std::fprintf(stderr, "kqclient: frame: headless (no display)\n");
+        ReportLine("frame: headless (no display)");
     frame->Install();
     // Buttons and toolbars draw in the system's button colours.
     UseSystemButtonColors = 1;
@@ -886,7 +923,7 @@ int RunShellProgram(int argc, char** argv)
     SetTerminationRoutine(&ShutdownShell);
     (void)ShowSplashWindow();   // only when the resources hold its picture
     if (!NativeStartInstanceWatch(&WakeFrame, frame.get()))
-        std::fprintf(stderr, "kqclient: cannot watch for requests and signals\n");
+        ReportLine("cannot watch for requests and signals");
 
     Session session;
     // The connection dialog may name the server later: the running options.
@@ -901,7 +938,7 @@ int RunShellProgram(int argc, char** argv)
     NativeReleaseSingleInstance();
     CloseServerSide(session);
     if (!SaveFramePlacement())
-        std::fprintf(stderr, "kqclient: cannot keep the frame's placement\n");
+        ReportLine("cannot keep the frame's placement");
     SetPlacedFrame(nullptr, {}, {});
     StopShellServices();
     frame.reset();

@@ -16,7 +16,10 @@ class DisplayFrame;
 struct TbEventRecord;
 
 struct ShellOptions {
-    bool help = false;
+    bool help = false;       // -h, --help
+    bool version = false;    // --version
+    // The lists of variables and other details on the error stream.
+    bool verbose = false;
     bool headless = false;   // the headless frame even when a display exists
     bool quit = false;       // ask the running copy to quit
     std::string serverHost;  // empty: no server is configured
@@ -86,17 +89,21 @@ constexpr int16_t kErrDatabaseNotAvailable = -10050;
 // connection document nor a built client's kept address names a server,
 // nobody is asked: the session runs without a server. ServerUnreachable
 // shows why a chosen server could not be reached, before the dialog comes
-// back.
+// back. ShowFailure shows a failure that ends the session (a server that
+// cannot be reached, a refused log-in) in an alert, before the window
+// closes, when somebody sees it; the null delegate shows nothing.
 class ServerChoiceDelegate {
 public:
     virtual ~ServerChoiceDelegate() = default;
     virtual bool CanAsk() = 0;
     virtual void ServerUnreachable(const std::string& text) = 0;
+    virtual void ShowFailure(const std::string& text) = 0;
 };
 class NullServerChoiceDelegate final : public ServerChoiceDelegate {
 public:
     bool CanAsk() override { return false; }
     void ServerUnreachable(const std::string&) override {}
+    void ShowFailure(const std::string&) override {}
 };
 // The delegate must outlive its use; ResetServerChoiceDelegate returns to
 // the null one.
@@ -133,6 +140,15 @@ constexpr int kExitCannotStart = 1;       // no frame, or a running copy refused
 constexpr int kExitBadOptions = 2;
 constexpr int kExitNoServer = 3;          // the server named by --server cannot be reached
 constexpr int kExitDatabaseRefused = 4;   // the log-in was refused or the database cannot be opened
+constexpr int kExitActionFailed = 5;      // an action asked on the command line failed, or the server was lost
+
+// A failure of the session that the program above the shell met (an asked
+// action that failed, the lost server): its sentence on the error stream,
+// in an alert when somebody sees it, and the first failure's exit code is
+// the program's.
+void ReportSessionFailure(const std::string& text, int exitCode);
+// The same for a failure whose sentence is already on the error stream.
+void NoteSessionFailure(const std::string& text, int exitCode);
 
 // The sentence for an error of connecting to the server at the address
 // ("no server answers at 127.0.0.1:19813").

@@ -26,6 +26,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -349,6 +350,29 @@ bool LoadDesignMenus(std::vector<MenuHandle>* design)
 
 } // namespace
 
+namespace {
+
+// The items of the program's own menus whose work the program does not
+// do yet show dimmed, never silent: File's Records (Show and Hide), New
+// Record, Import, Export, Print and Print Form, and About until a database
+// gives it its text.
+void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
+{
+    static const char* const kItems[] = {"Records", "New Record", "Import", "Export", "Print...", "Print Form"};
+    for (int16_t item = 1; file != nullptr && item <= TbCountMenuItems(file); ++item) {
+        unsigned char text[256] = {};
+        TbGetMenuItemText(file, item, text);
+        const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
+        for (const char* dimmed : kItems)
+            if (name == dimmed)
+                TbDisableMenuItem(file, item);
+    }
+    if (application != nullptr)
+        TbDisableMenuItem(application, 1);
+}
+
+} // namespace
+
 bool BuildStandardMenuBars()
 {
     if (sBars[kUserEnvironmentBar] != nullptr)
@@ -435,6 +459,7 @@ bool BuildStandardMenuBars()
         TbDeleteMenuItem(file, kFirstTrimmedItem);
     complete = MakeFixedBar({kUserEnvironmentBar, withTail(bar)}) && complete;
     TbDisableMenuItem(FindMenuItem(MakeMenuCommand(kRecordsMenu, 1), nullptr), 1);
+    DimItemsNotBuilt(file, application);
     TbSetMenuBarList(saved);
     TbDisposeHandle(building);
     return complete;
@@ -488,6 +513,7 @@ void SetAboutItemText(const unsigned char* text)
     MenuHandle menu = bar != nullptr ? bar->GetMenuHandle(kApplicationMenu) : nullptr;
     if (menu != nullptr && text != nullptr && text[0] != 0) {
         (void)TbSetMenuItemText(menu, 1, text);   // memory short: the item keeps its text
+        TbEnableMenuItem(menu, 1);   // the database's About answers it
         TbCalcMenuSize(menu);
         TbDrawMenuBar();
     }

@@ -72,6 +72,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -159,10 +160,15 @@ bool IsEmptyValue(const ValueCell& cell)
     }
 }
 
+// The page keys move the caret by the lines an object shows.
+constexpr uint8_t kKeyCharPageUp = 11;
+constexpr uint8_t kKeyCharPageDown = 12;
+
 bool IsMoveKey(uint8_t character)
 {
     return character == kKeyCharLeft || character == kKeyCharRight || character == kKeyCharUp
-        || character == kKeyCharDown || character == kKeyCharHome || character == kKeyCharEnd;
+        || character == kKeyCharDown || character == kKeyCharHome || character == kKeyCharEnd
+        || character == kKeyCharPageUp || character == kKeyCharPageDown;
 }
 
 // The edit menu's key equivalents and their actions.
@@ -1373,6 +1379,16 @@ bool saisierec::LeaveCurrentObject()
 
 bool saisierec::ValidateCurrentEdit(VFormObject* object)
 {
+    // A character the field's character set cannot hold is never replaced:
+    // the entry is refused, naming it.
+    if (fText != fTextAtFocus && fModificationAllowed) {
+        std::u16string character;
+        if (const VFormObject_Control* control = EditingControl();
+            control != nullptr && control->FindUnstorableCharacter(&character)) {
+            CurrentInputFormDelegate().AttentionAlert(UnstorableCharacterMessage(character));
+            return false;
+        }
+    }
     bool changed = false;
     if (fText != fTextAtFocus && fModificationAllowed && object->Description()->kind == FormObjectKind::kField) {
         const TypedEntryResult result = AcceptTypedFieldText(*this, *object->Description(), fText);
@@ -2015,6 +2031,20 @@ VFrameTextEdit* saisierec::EditBoxOf(const VFormObject* object) const
     if (fCurrent == nullptr || object == nullptr || object->Description() != fCurrent || fEndRequested)
         return nullptr;
     return fEditor;
+}
+
+// The refusal of a character Mac text cannot hold, naming it by its code
+// point (the alert draws Mac text, which cannot show it).
+std::string saisierec::UnstorableCharacterMessage(const std::u16string& character)
+{
+    uint32_t code = character.empty() ? 0 : character[0];
+    if (character.size() == 2)
+        code = 0x10000 + ((uint32_t(character[0]) - 0xD800) << 10) + (uint32_t(character[1]) - 0xDC00);
+    char text[160];
+    std::snprintf(text, sizeof text,
+        "The character U+%04X cannot be stored: this field keeps only the characters of the Mac Roman set.",
+        unsigned(code));
+    return text;
 }
 
 // --- record acceptance ---

@@ -352,6 +352,8 @@ public:
     bool CheckMandatoryFields();
     // A mandatory field's message (without showing it).
     static std::string MandatoryMessage(const unsigned char* fieldName, const unsigned char* tableName);
+    // The refusal of a typed character Mac text cannot hold.
+    static std::string UnstorableCharacterMessage(const std::u16string& character);
 
     // --- state ---
     bool EndRequested() const { return fEndRequested; }

@@ -458,6 +458,31 @@ bool VFormObject_Control::GetEditText(std::string* text) const
     return true;
 }
 
+bool VFormObject_Control::FindUnstorableCharacter(std::u16string* character) const
+{
+    if (fEditFrame == nullptr)
+        return false;
+    std::u16string units;
+    if (fFilter != nullptr) {
+        VText value;
+        fFilter->GetEditFrameText(value, *fEditFrame);
+        units = TextEditUnitsOf(value);
+    } else {
+        units = fEditFrame->GetCharacters();
+    }
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size();
+        const std::u16string one = units.substr(i, pair ? 2 : 1);
+        if (units[i] != u'?' && MacTextOfTextEditUnits(one) == "?") {
+            *character = one;
+            return true;
+        }
+        if (pair)
+            ++i;
+    }
+    return false;
+}
+
 void VFormObject_Control::SetEditText(const std::string& text)
 {
     if (fEditFrame == nullptr)

@@ -77,6 +77,10 @@ public:
     // The frame's text as typed (through the filter: what its mask holds),
     // as Mac text; false and empty without a frame.
     bool GetEditText(std::string* text) const;
+    // The first character typed that Mac text cannot hold (one UTF-16 unit,
+    // or a surrogate pair), which GetEditText would turn into '?': true
+    // with it in *character; false when every character fits.
+    bool FindUnstorableCharacter(std::u16string* character) const;
     // Replaces the frame's text (through the filter), drawing held off.
     void SetEditText(const std::string& text);
     // The modified mark: the frame's own when the object has one, else the

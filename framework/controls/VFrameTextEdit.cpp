@@ -268,6 +268,8 @@ VKeySwitch TextEditKeyOfToolboxKey(uint8_t character, uint16_t modifiers, bool r
     case 31: keyNumber = kKeyDown; break;
     case 1: keyNumber = kKeyHome; break;
     case 4: keyNumber = kKeyEnd; break;
+    case 11: keyNumber = kKeyPageUp; break;
+    case 12: keyNumber = kKeyPageDown; break;
     case 13: keyNumber = returnIsKey ? kKeyReturn : int16_t(0); break;
     default: break;
     }
@@ -604,8 +606,13 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
         moveTo(command ? length : LineEndForCaret(fActive));
         return;
     case kEditCharPageUp:
-    case kEditCharPageDown:
+    case kEditCharPageDown: {
+        // A page is the lines the frame shows (one at least); a single line
+        // has its start above it and its end below.
+        const int32_t page = std::max(1, GetHeight() / std::max(1, GetLineHeight()));
+        MoveVertically(character == kEditCharPageUp ? -page : page, shift);
         return;
+    }
     case kEditCharLeft:
     case kEditCharRight:
         if (command) {

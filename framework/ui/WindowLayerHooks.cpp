@@ -137,9 +137,16 @@ bool ClientRect(void* nativeWindow, VSystemRect* out, void*)
     return true;
 }
 
+// A key that typed no character (the arrows, Home, End, the page keys,
+// Delete, the function keys: the native keyboard sends no character message
+// for them) takes the character its virtual key gives, as a key-down read
+// without a character message does: the toolbox's control character of the
+// key (28 Left, 1 Home, 127 Delete, ...), which the editors read.
 void TranslateKey(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
     uint8_t* outKeyCode, void*)
 {
+    if (character == 0)
+        character = NativeKeyToChar(*modifiers, virtualKey);
     TranslateNativeChar(virtualKey, character, modifiers, outChar, outKeyCode);
 }
 

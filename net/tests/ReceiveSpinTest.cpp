@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int32_t kLongest = int32_t(ReceiveSpin::kLongestNanoseconds / 1000);
+
 class ReceiveSpinTest : public testing::Test {
 protected:
     void SetUp() override
@@ -63,10 +65,10 @@ protected:
 TEST_F(ReceiveSpinTest, ASocketsSpinEndsAsItsBytesSay)
 {
     const ReceiveSpin& spin = fReader->Spin();
-    EXPECT_EQ(spin.Microseconds(), 60);
+    EXPECT_EQ(spin.Microseconds(), kLongest);
     // Bytes there before any spin tell nothing.
     ReceiveAByteThere();
-    EXPECT_EQ(spin.Microseconds(), 60);
+    EXPECT_EQ(spin.Microseconds(), kLongest);
     // A spin that runs out keeps the whole spin, unless another process
     // took the processor meanwhile (a loaded machine), which ends it.
     ReceiveNothing(1);
@@ -74,9 +76,9 @@ TEST_F(ReceiveSpinTest, ASocketsSpinEndsAsItsBytesSay)
         EXPECT_GE(spin.ReceivesUntilTrial(), 2 * ReceiveSpin::kFirstTrialGap);
         return;
     }
-    EXPECT_EQ(spin.Microseconds(), 60);
+    EXPECT_EQ(spin.Microseconds(), kLongest);
     ReceiveAByteThere();
-    EXPECT_EQ(spin.Microseconds(), 60);
+    EXPECT_EQ(spin.Microseconds(), kLongest);
 }
 
 // The spin's course: receives in a row, and what it is after each.
@@ -95,20 +97,20 @@ struct SpinCourse {
 TEST(ReceiveSpinCourseTest, TheSpinFollowsWhatSpinsFound)
 {
     const std::vector<SpinCourse> courses = {
-        { "a spin its bytes end keeps the longest", { { 'F', 5, 60, 0 }, { 'T', 3, 60, 0 } } },
-        { "spins that run out on a free processor keep it", { { 'R', 3, 60, 0 }, { 'F', 1, 60, 0 } } },
+        { "a spin its bytes end keeps the longest", { { 'F', 5, kLongest, 0 }, { 'T', 3, kLongest, 0 } } },
+        { "spins that run out on a free processor keep it", { { 'R', 3, kLongest, 0 }, { 'F', 1, kLongest, 0 } } },
         { "a spin that lost the processor drops it and doubles the gap", { { 'D', 1, 0, 32 } } },
         { "no trial before its turn; one its bytes end brings the whole spin back",
-            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'F', 1, 60, 0 }, { 'R', 2, 60, 0 } } },
+            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'F', 1, kLongest, 0 }, { 'R', 2, kLongest, 0 } } },
         { "trials that lose the processor come half as often, down to every 4096th",
             { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'D', 1, 0, 64 }, { 'N', 63, 0, 1 }, { 'D', 1, 0, 128 },
                 { 'N', 127, 0, 1 }, { 'D', 1, 0, 256 }, { 'N', 255, 0, 1 }, { 'D', 1, 0, 512 }, { 'N', 511, 0, 1 },
                 { 'D', 1, 0, 1024 }, { 'N', 1023, 0, 1 }, { 'D', 1, 0, 2048 }, { 'N', 2047, 0, 1 },
                 { 'D', 1, 0, 4096 }, { 'N', 4095, 0, 1 }, { 'D', 1, 0, 4096 } } },
         { "a trial whose bytes were there leaves the trial to the next receive",
-            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'T', 1, 0, 1 }, { 'T', 1, 0, 1 }, { 'F', 1, 60, 0 } } },
+            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'T', 1, 0, 1 }, { 'T', 1, 0, 1 }, { 'F', 1, kLongest, 0 } } },
         { "a trial that runs out on a free processor brings the spin back and halves the gap",
-            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'D', 1, 0, 64 }, { 'N', 63, 0, 1 }, { 'R', 1, 60, 0 },
+            { { 'D', 1, 0, 32 }, { 'N', 31, 0, 1 }, { 'D', 1, 0, 64 }, { 'N', 63, 0, 1 }, { 'R', 1, kLongest, 0 },
                 { 'D', 1, 0, 64 } } },
     };
     for (const SpinCourse& course : courses) {

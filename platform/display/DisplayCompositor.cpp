@@ -198,6 +198,34 @@ void CopyContent(const Surface& s, WindowPtr window)
     }
 }
 
+// The grow box of a window that has one, over its content's corner: the
+// classic size grip, three ridges (a light line, then two shadow lines)
+// running from the box's bottom edge to its right edge, on the face
+// colour, so that it shows whatever the content draws there.
+void DrawGrowBox(const Surface& s, WindowPtr window)
+{
+    const Rect box = TbGetWindowGrowRect(window);
+    if (box.right <= box.left || box.bottom <= box.top)
+        return;
+    FillRect(s, box.left, box.top, box.right, box.bottom, SysPixel(kSysColorButtonFace));
+    const int32_t width = box.right - box.left;
+    const int32_t height = box.bottom - box.top;
+    const uint32_t light = SysPixel(kSysColorButtonHighlight);
+    const uint32_t shadow = SysPixel(kSysColorButtonShadow);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            // Steps from the corner: the ridges lie on the anti-diagonals.
+            const int32_t steps = (width - 1 - x) + (height - 1 - y);
+            if (steps < 1 || steps > 12)
+                continue;
+            const int32_t phase = (steps - 1) % 4;
+            if (phase == 3)
+                continue;
+            FillRect(s, box.left + x, box.top + y, box.left + x + 1, box.top + y + 1, phase == 0 ? light : shadow);
+        }
+    }
+}
+
 void DrawOutline(NativeDCRef dc, TbRegion* outline)
 {
     const int32_t count = TbGetRegionRects(outline, nullptr, 0);
@@ -244,6 +272,7 @@ void CompositeScreen(NativeDeviceContext* screen, TbRegion* outline)
     for (WindowPtr window : backToFront) {
         DrawFrame(screen, s, window);
         CopyContent(s, window);
+        DrawGrowBox(s, window);
     }
     DrawMenuBarAndMenus(screen);
     DrawOutline(screen, outline);

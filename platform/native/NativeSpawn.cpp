@@ -145,7 +145,8 @@ int32_t NativeChildProcess::Start(const NativeSpawnRequest& request)
     if (result == 0 && request.pipeOutput) {
         result = posix_spawn_file_actions_adddup2(actions, parts.output[1], STDOUT_FILENO);
         if (result == 0)
-            result = posix_spawn_file_actions_adddup2(actions, parts.error[1], STDERR_FILENO);
+            result = posix_spawn_file_actions_adddup2(actions, request.joinError ? parts.output[1] : parts.error[1],
+                STDERR_FILENO);
     }
     if (result == 0 && !request.folder.empty())
         result = posix_spawn_file_actions_addchdir_np(actions, request.folder.c_str());

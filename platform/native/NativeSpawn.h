@@ -28,6 +28,9 @@ struct NativeSpawnRequest {
     // error go to two pipes the caller reads; without, to the caller's.
     bool pipeInput = false;
     bool pipeOutput = false;
+    // With pipeOutput, the program's error joins its output in the output
+    // pipe, in the order written; the error pipe then only ends.
+    bool joinError = false;
 };
 
 class NativeChildProcess {

@@ -113,6 +113,13 @@ void TbDragWindow(WindowPtr window, Point start, const Rect& limits)
         return;
     if (!TbIsKeyDown(kTbVirtualKeyControl))
         TbSelectWindow(window);
+    TbDragWindowInPlace(window, start, limits);
+}
+
+void TbDragWindowInPlace(WindowPtr window, Point start, const Rect& limits)
+{
+    if (!TbIsWindow(window))
+        return;
     RgnHandle structure = TbNewRegion();
     if (structure == nullptr)
         return;

@@ -28,6 +28,9 @@ int32_t TbDragGrayRegion(RgnHandle region, Point start, const Rect& limit, const
 // Brings the window to the front (unless Ctrl is held), drags its outline
 // from the start point within the limits and moves it by the offset.
 void TbDragWindow(WindowPtr window, Point start, const Rect& limits);
+// The same without changing the windows' order: the caller has brought
+// the window forward already, or keeps it where it is.
+void TbDragWindowInPlace(WindowPtr window, Point start, const Rect& limits);
 // Follows the grow box: sizeLimits gives the smallest width (left) and
 // height (top) and the largest width (right) and height (bottom). Answers
 // the new content size, height in the high 16 bits and width in the low,

@@ -11,6 +11,7 @@
 #include "server/tcp/TcpServer.h"
 
 #include "protocol/PasswordScramble.h"
+#include "protocol/ProgramVersion.h"
 #include "protocol/StructureFormat.h"
 
 #include "framework/core/ByteSwap.h"
@@ -71,9 +72,6 @@ void PrintHelp()
         "  --server-version HEX    the version answered to clients (default F0010808)\n"
         "  --oldest-client HEX     the oldest client version accepted (default F0010805)\n"
         "  --other-order    write numbers in the byte order other than this machine's\n"
-        "  --busy N         answer \"busy\" to the first N requests (tests)\n"
-        "  --announce       send progress and a message before every reply (tests)\n"
-        "  --drop-after N   drop the TCP connection when request N+1 arrives (tests)\n"
         "  --files DIR      the files offered to the clients' file caches: DIR/0 .. DIR/15\n"
         "                   hold each kind's files, DIR/structure.res the structure's image\n"
         "                   (default: the folder's \"files\" when it has one). kqclient needs\n"
@@ -81,8 +79,6 @@ void PrintHelp()
         "  --files-base NAME       the base name of the clients' structure cache\n"
         "                          (default \"Structure\"; the sample's is \"Sample\")\n"
         "  --check-value HEX       the structure's check value (default: a hash of the image)\n"
-        "  --files-list-add NAME   list NAME among every kind's files (tests)\n"
-        "  --fail-request CODE     answer every request CODE with -1 (tests)\n"
         "  --cert FILE      take connections through TLS with this PEM certificate...\n"
         "  --key FILE       ...and this PEM private key (when neither file exists, a new\n"
         "                   key, readable by its owner only, and a self-signed certificate\n"
@@ -94,9 +90,6 @@ void PrintHelp()
         "                   the first match decides, no match refuses; none: every peer\n"
         "  --password-key TEXT  the key of the passwords' scrambled wire form (1 to 255\n"
         "                   characters; default: the peers' usual key)\n"
-        "  The users and groups are served from \"Structure.users\" in the folder (made\n"
-        "  by kqstructure from the description's user and group statements); it holds\n"
-        "  salted password hashes only, and no password leaves the server.\n"
         "  --max-connections N  connections served at once (default: the descriptor\n"
         "                   limit less 32); at the bound the oldest connection that has\n"
         "                   not logged in makes room, and a newcomer is refused when all have\n"
@@ -118,7 +111,17 @@ void PrintHelp()
         "                   counted at once (default 4096; the least weighty makes room)\n"
         "  --resource-limit BYTES  the largest resource a client may write (default\n"
         "                   16777216, 16 MiB); a larger one is refused unwritten\n"
-        "  --help           this text\n"
+        "  --version        print the program's version\n"
+        "  -h, --help       this text\n"
+        "Options for tests only (they make the server misbehave on purpose):\n"
+        "  --busy N         answer \"busy\" to the first N requests\n"
+        "  --announce       send progress and a message before every reply\n"
+        "  --drop-after N   drop the TCP connection when request N+1 arrives\n"
+        "  --files-list-add NAME   list NAME among every kind's files\n"
+        "  --fail-request CODE     answer every request CODE with -1\n"
+        "The users and groups are served from \"Structure.users\" in the folder (made\n"
+        "by kqstructure from the description's user and group statements); it holds\n"
+        "salted password hashes only, and no password leaves the server.\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n"
         "Example: serve the sample built by scripts/run.sh (build/release/sample) to\n"
         "  kqclient --server 127.0.0.1:19813 --user Alice --password-stdin:\n"
@@ -239,8 +242,11 @@ int main(int argc, char** argv)
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         uint32_t number = 0;
         bool ok = true;
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             PrintHelp();
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("kqserver %s\n", kProgramVersion);
             return 0;
         } else if (arg == "--announce") {
             options.announce = true;

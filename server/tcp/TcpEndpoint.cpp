@@ -85,6 +85,21 @@ bool TcpEndpoint::ReadBusyConnection(int32_t milliseconds)
     return TcpComponentReadBusyConnection(fData, milliseconds);
 }
 
+int32_t TcpEndpoint::MillisecondsToNextTimer() const
+{
+    return TcpComponentMillisecondsToNextTimer(fData);
+}
+
+void TcpEndpoint::Abandon(void* link)
+{
+    TcpComponentAbandon(fData, link);
+}
+
+void TcpEndpoint::TakeTouchedLinks(std::vector<void*>* links)
+{
+    TcpComponentTakeTouchedLinks(fData, links);
+}
+
 void TcpEndpoint::Trust(void* link)
 {
     TcpComponentTrustConnection(link);

@@ -7,6 +7,7 @@
 #include "transport/NetParamBlock.h"
 
 #include <cstdint>
+#include <vector>
 
 class TcpEndpoint {
 public:
@@ -38,6 +39,14 @@ public:
     // most milliseconds (2 at most): true when its next request came
     // (TcpComponentReadBusyConnection).
     bool ReadBusyConnection(int32_t milliseconds);
+    // Milliseconds until the instance's next timer is due
+    // (TcpComponentMillisecondsToNextTimer).
+    int32_t MillisecondsToNextTimer() const;
+    // Ends the operation in progress on the link (TcpComponentAbandon).
+    void Abandon(void* link);
+    // The links the instance moved on since the last call
+    // (TcpComponentTakeTouchedLinks).
+    void TakeTouchedLinks(std::vector<void*>* links);
     // The link's connection keeps its descriptor (its client logged in).
     void Trust(void* link);
     int32_t CountConnections() const;

@@ -57,6 +57,7 @@ std::string Dotted(uint32_t ip)
 
 struct TcpServer::Link {
     void* link = nullptr;
+    bool due = false;   // in fDue
     int16_t client = 0;
     uint32_t peer = 0;
     int32_t requests = 0;
@@ -176,6 +177,8 @@ void TcpServer::Stop()
         fEndpoint.Unpublish();
         fEndpoint.Close();
     }
+    fByLink.clear();
+    fDue.clear();
     fLinks.clear();
 }
 
@@ -368,11 +371,23 @@ bool TcpServer::NextRequestArrived(Link& link)
     return ask.result == (link.inPayload ? link.payloadLength : kRequestHeaderSize);
 }
 
-// Moves the link on; false when it ended.
-bool TcpServer::Progress(Link& link)
+void TcpServer::MarkDue(Link& link)
 {
-    if (link.closing)
+    if (link.due)
+        return;
+    link.due = true;
+    fDue.push_back(&link);
+}
+
+// Moves the link on; false when it ended. *waiting tells a link that can
+// move only when the component moves its blocks or bytes.
+bool TcpServer::Progress(Link& link, bool* waiting)
+{
+    *waiting = false;
+    if (link.closing) {
+        *waiting = true;
         return link.close.result > 0;
+    }
     int16_t state = TcpLinkState(link.link);
     if (state == kTcpLinkClosedByPeer || state == kTcpLinkFailed || state == kTcpLinkReleased)
         return false;
@@ -431,8 +446,10 @@ bool TcpServer::Progress(Link& link)
                 fEndpoint.Call(&ask);
                 if (ask.result < 0 || (ask.result > 0 && ask.result != link.payloadLength))
                     return false;
-                if (ask.result == 0)
+                if (ask.result == 0) {
+                    *waiting = true;
                     break;
+                }
                 link.payload.assign(size_t(link.payloadLength), 0);
                 link.read.data = link.payload.data();
                 link.read.length = link.payloadLength;
@@ -481,15 +498,28 @@ bool TcpServer::Progress(Link& link)
             else
                 Dispatch(link);
         }
-        if (!moved)
+        if (!moved) {
+            *waiting = true;
             break;
+        }
     }
     return true;
 }
 
-void TcpServer::EndLink(size_t index, const char* why)
+void TcpServer::RemoveLink(Link& link)
 {
-    Link& link = *fLinks[index];
+    fByLink.erase(link.link);
+    fDue.erase(std::remove(fDue.begin(), fDue.end(), &link), fDue.end());
+    for (size_t i = 0; i < fLinks.size(); ++i) {
+        if (fLinks[i].get() == &link) {
+            fLinks.erase(fLinks.begin() + ptrdiff_t(i));
+            break;
+        }
+    }
+}
+
+void TcpServer::EndLink(Link& link, const char* why)
+{
     std::fprintf(stderr, "kqserver: client %d from %s: %d requests, %s%s\n", int(link.client),
         Dotted(link.peer).c_str(), int(link.requests), why, link.quitNotice ? " after its quit notice" : "");
     fDispatcher.DisconnectClient(link.client);
@@ -503,7 +533,7 @@ void TcpServer::EndLink(size_t index, const char* why)
             return;
         }
     }
-    fLinks.erase(fLinks.begin() + ptrdiff_t(index));
+    RemoveLink(link);
 }
 
 void TcpServer::Step(int32_t milliseconds)
@@ -537,6 +567,7 @@ void TcpServer::Step(int32_t milliseconds)
             fEndpoint.Call(&link->close);
             if (link->close.result > 0) {
                 link->closing = true;
+                fByLink[accepted] = link.get();
                 fLinks.push_back(std::move(link));
             }
             continue;
@@ -550,26 +581,37 @@ void TcpServer::Step(int32_t milliseconds)
             std::memcpy(frame.data(), &answer, 2);
             Queue(*link, std::move(frame));
         }
+        fByLink[accepted] = link.get();
+        MarkDue(*link);
         fLinks.push_back(std::move(link));
     }
-    for (size_t i = 0; i < fLinks.size();) {
-        Link& link = *fLinks[i];
+    fEndpoint.TakeTouchedLinks(&fTouched);
+    for (void* touched : fTouched) {
+        auto found = fByLink.find(touched);
+        if (found != fByLink.end())
+            MarkDue(*found->second);
+    }
+    std::vector<Link*> due;
+    due.swap(fDue);
+    for (Link* link : due)
+        link->due = false;
+    for (size_t i = 0; i < due.size(); ++i) {
+        Link& link = *due[i];
         if (link.closing) {
-            if (link.close.result <= 0) {
-                fLinks.erase(fLinks.begin() + ptrdiff_t(i));
-                continue;
-            }
-            ++i;
+            if (link.close.result <= 0)
+                RemoveLink(link);
             continue;
         }
         size_t before = link.outbox.size();
-        if (!Progress(link)) {
-            EndLink(i, "closed");
+        bool waiting = false;
+        if (!Progress(link, &waiting)) {
+            EndLink(link, "closed");   // frees only this link of those due
             continue;
         }
         if (link.outbox.size() != before)
             moved = true;
-        ++i;
+        if (!waiting)
+            MarkDue(link);
     }
     if (!moved) {
         // What the record store holds back for its next statement (a lock's

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class RequestDispatcher;
@@ -86,7 +87,8 @@ public:
 
 private:
     struct Link;
-    bool Progress(Link& link);
+    bool Progress(Link& link, bool* waiting);
+    void MarkDue(Link& link);
     bool NextRequestArrived(Link& link);
     void Dispatch(Link& link);
     void Queue(Link& link, std::vector<uint8_t> frame);
@@ -94,7 +96,8 @@ private:
     void QueueTrailing(Link& link, const std::vector<uint8_t>& trailing);
     void QueueNextProgress(Link& link);
     void TakeAnswer(Link& link);
-    void EndLink(size_t index, const char* why);
+    void EndLink(Link& link, const char* why);
+    void RemoveLink(Link& link);
     void Admit(Link& link);
 
     RequestDispatcher& fDispatcher;
@@ -105,4 +108,11 @@ private:
     int32_t fRequests = 0;
     int32_t fBusyLeft = 0;
     std::vector<std::unique_ptr<Link>> fLinks;
+    // The links by their component link, and those a step moves on: new
+    // ones, those whose connection the component stepped, and those with
+    // work of their own. A link that waits on the component is left alone
+    // until its connection moves, so an idle link costs nothing per step.
+    std::unordered_map<void*, Link*> fByLink;
+    std::vector<Link*> fDue;
+    std::vector<void*> fTouched;
 };

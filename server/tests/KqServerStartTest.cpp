@@ -1,5 +1,6 @@
 // kqserver's start: a folder without a structure is refused unless asked to
-// make one, and a port another program holds is named as such.
+// make one, a port another program holds is named as such, and -h, --help
+// and --version answer on the output and end.
 #include "platform/native/NativeSpawn.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,38 @@ TEST(KqServerStart, APortInUseIsNamedAsSuch)
     EXPECT_NE(second.errors.find("the port " + port + " on 127.0.0.1 is in use"), std::string::npos)
         << second.errors;
     Stop(&first);
+}
+
+// The help lists the options for tests apart from the others; -h is
+// --help; --version names the program.
+TEST(KqServerStart, HelpListsTheTestOptionsApartAndVersionNamesTheProgram)
+{
+    for (const char* asked : {"-h", "--help", "--version"}) {
+        SCOPED_TRACE(asked);
+        NativeChildProcess process;
+        NativeSpawnRequest request;
+        request.arguments = {KQ_SERVER_PROGRAM, asked};
+        request.pipeOutput = true;
+        ASSERT_EQ(process.Start(request), 0);
+        std::string output;
+        char buffer[4096];
+        int32_t n;
+        while ((n = process.Read(kNativeChildOutput, buffer, sizeof buffer, 10000)) > 0)
+            output.append(buffer, size_t(n));
+        int32_t status = -1;
+        ASSERT_TRUE(process.WaitExit(10000, &status));
+        EXPECT_EQ(status, 0);
+        if (std::string(asked) == "--version") {
+            EXPECT_EQ(output.rfind("kqserver ", 0), 0u) << output;
+            continue;
+        }
+        const size_t apart = output.find("Options for tests only");
+        ASSERT_NE(apart, std::string::npos) << output;
+        for (const char* option : {"--port N", "--folder PATH", "--version", "-h, --help"})
+            EXPECT_LT(output.find(option), apart) << option;
+        for (const char* option : {"--busy N", "--announce", "--drop-after N", "--fail-request CODE"})
+            EXPECT_GT(output.find(option), apart) << option;
+    }
 }
 
 } // namespace

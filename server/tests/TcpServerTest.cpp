@@ -593,6 +593,49 @@ TEST_F(TcpServerBoundsTest, ManySimultaneousConnectsAreAllGreeted)
     EXPECT_EQ(greeted, kPeers);
 }
 
+// A keep-alive announcing any time-out, however long, is taken without
+// harm: before and after log-in, as either keep-alive kind (the longest
+// once overflowed the server's timer sums and ended it).
+TEST_F(TcpServerBoundsTest, AnyKeepAliveTimeOutLeavesTheServerServing)
+{
+    Start({});
+    struct Case {
+        uint8_t kind;
+        int32_t ticks;
+        bool link;   // sent on a connection that opened its link
+    };
+    const Case cases[] = {
+        { kTcpFrameKeepAlive, 0x7FFFFFFF, false },
+        { kTcpFrameKeepAliveSent, 0x7FFFFFFF, true },
+        { kTcpFrameKeepAlive, 0x7FFFFFFE, true },
+        { kTcpFrameKeepAliveSent, 0x40000000, false },
+        { kTcpFrameKeepAliveSent, 7 * 24 * 3600 * 60, true },
+        { kTcpFrameKeepAlive, 1, true },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(each.kind) << ", ticks " << each.ticks);
+        RawLink link;
+        ASSERT_TRUE(each.link ? link.Open(fServer->Port()) : link.Connect(fServer->Port()));
+        Bytes bytes = FrameOn(each.kind, 0, {}, each.ticks);
+        if (each.link) {
+            // The link still answers on the connection that sent it (the
+            // request in the same write: a short time-out drops a peer that
+            // answers no keep-alive).
+            Bytes request = Request(req_currenttime, { 1, 0 });
+            bytes.insert(bytes.end(), request.begin(), request.end());
+        }
+        ASSERT_TRUE(link.Write(bytes));
+        if (each.link) {
+            int16_t kind = -1;
+            Bytes body;
+            ASSERT_TRUE(link.ReadReply(&kind, &body));
+            EXPECT_EQ(kind, 0);
+        }
+        ExpectServing();
+    }
+    EXPECT_EQ(fServer->Stop(), 0);
+}
+
 // An idle server sleeps: with no connection and with idle ones, it does
 // not wake while nothing happens (it once woke some 50 times a second).
 TEST_F(TcpServerBoundsTest, AnIdleServerDoesNotWake)

@@ -134,4 +134,27 @@ TEST_F(ChoiceListEntryTest, AModifiableListIsEditedStoredAndItsNewItemChosen)
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
+// Bob may not read the salaries: the entry form of the table the server
+// refuses does not open, and one alert says why before anything closes.
+TEST_F(ChoiceListEntryTest, ATableTheServerRefusesShowsOneAlertWithTheReason)
+{
+    fQuickStart = true;
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-salary-entry") << "salary\n";
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", kSalaryEntry},
+            {"kqclient: form ready: Salaries\n", TypedKeys("60") + kReturnKey},
+            {"kqclient: method Split salaries ran", kQuitKeys},
+        },
+        "Bob", "bob-pw", &allRan);
+    EXPECT_TRUE(allRan) << output;
+    const std::string alert = "kqclient: error: The record cannot be saved. Table: Salaries The server refused "
+                              "access (error -9991).\n";
+    const size_t at = output.find(alert);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(alert, at + 1), std::string::npos) << "one alert\n" << output;
+}
+
 } // namespace choice_list_entry_test

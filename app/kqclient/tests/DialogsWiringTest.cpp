@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,9 @@ protected:
             },
             &output);
         output += ReadToEnd(&client, status, errors);
+        // The error stream joins the output: *errors gets all of it.
+        if (errors != nullptr)
+            *errors += output;
         return output;
     }
 
@@ -128,20 +132,22 @@ protected:
             environment.push_back("TMPDIR=" + fFolder + "/tmp");
         AskForSampleChecks(environment);
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show"};
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--verbose", "--show"};
         if (!withoutServer)
             request.arguments.insert(request.arguments.end(),
                 {"--server", "127.0.0.1:" + std::to_string(fServer->Port())});
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
+        request.joinError = true;
         const int32_t error = client->Start(request);
         if (error == 0)
             client->CloseInput();
         return error;
     }
 
-    // The rest of the output, as ReadToEnd reads it, the error stream kept.
+    // The rest of the output (the error stream joined), as ReadToEnd reads
+    // it; what the error pipe still had goes to *errors.
     static std::string ReadToEnd(NativeChildProcess* client, int32_t* status, std::string* errors)
     {
         std::string output;
@@ -154,6 +160,7 @@ protected:
         while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             read.append(buffer, size_t(n));
         EXPECT_EQ(read.find("Sanitizer"), std::string::npos) << read;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
         if (errors != nullptr)
             *errors += read;
         return output;
@@ -286,8 +293,8 @@ TEST_F(DialogsWiringTest, KeysTypeWhatTheKeyboardsLayoutGives)
     int32_t status = -1;
     const std::string output = RunAnswering(answers, std::string(), &status);
     EXPECT_EQ(status, 0) << output;
-    // The variable's text is in the Mac character set, as the output shows it.
-    ExpectLines(output, {"variable vAnswer = \x9A@\x80\x8Et\x8E", "variable vRequestOK = 1"});
+    // The variable's text is in the Mac character set; its report is UTF-8.
+    ExpectLines(output, {"variable vAnswer = \xC3\xB6@\xC3\x84\xC3\xA9t\xC3\xA9", "variable vRequestOK = 1"});
 }
 
 TEST_F(DialogsWiringTest, WithoutScriptedInputTheDialogsEndAtOnceCancelled)
@@ -365,7 +372,7 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         ExpectLines(output, {std::string("dialog ") + s.form + " cancelled"});
         ExpectGolden(captures, s.form, output);
     }
-    EXPECT_NE(errors.find("kqclient: no dialog form noSuchForm"), std::string::npos) << errors;
+    EXPECT_NE(output.find("kqclient: no dialog form noSuchForm"), std::string::npos) << output;
 }
 
 // The expression-object dialog over a field or a formula: it opens on the
@@ -630,10 +637,12 @@ TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
         environment.push_back("TMPDIR=" + fFolder + "/tmp");
         AskForSampleChecks(environment);
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show", "--user", "Alice", "--password-stdin", document};
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--verbose", "--show", "--user", "Alice", "--password-stdin",
+            document};
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
+        request.joinError = true;
         NativeChildProcess client;
         ASSERT_EQ(client.Start(request), 0);
         const std::string input = "alice-pw\n";
@@ -646,8 +655,103 @@ TEST_F(DialogsWiringTest, AConnectionDocumentGivenAtStartUpNamesTheServer)
         ExpectLines(output, c.expected);
         EXPECT_EQ(output.find("opened as user 3") != std::string::npos, c.status == 0) << output;
         if (c.status != 0)
-            EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+            EXPECT_NE(output.find("kqclient: no server was chosen"), std::string::npos) << output;
     }
+}
+
+// A failure that ends the session is shown in one alert with its sentence
+// (begun with a capital) before the program ends with its code: a server that cannot be reached
+// (the last --server given is the one tried), a log-in the server refuses.
+TEST_F(DialogsWiringTest, AFailureThatEndsTheSessionShowsOneAlertWithItsSentence)
+{
+    fQuickStart = true;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* password;
+        int32_t status;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"unreachable", {"--server", "127.0.0.1:1"}, "alice-pw", 3, "No server answers at 127.0.0.1:1 (error -10002)"},
+        {"refused", {}, "wrong-secret", 4, "The server refused the user name or password (error 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string captures = fFolder + "/captures-" + c.name;
+        std::filesystem::create_directories(captures);
+        const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1",
+            "KQ_DIALOG_CAPTURE=" + captures};
+        NativeChildProcess client;
+        ASSERT_EQ(StartClient("Alice", c.password, &client, c.options, environment), 0);
+        std::string output;
+        AnswerShownDialogs(
+            &client, [](const std::string&, int32_t, int32_t) { return std::string(kReturn); }, &output);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status, nullptr);
+        EXPECT_EQ(status, c.status) << output;
+        const std::string alert = "kqclient: alert: " + c.sentence + "\n";
+        const size_t at = output.find(alert);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(alert, at + 1), std::string::npos) << "one alert\n" << output;
+        EXPECT_NE(output.find("kqclient: dialog message: " + c.sentence + "\n"), std::string::npos) << output;
+        // The alert is drawn with the sentence in it.
+        std::error_code error;
+        std::filesystem::rename(captures + "/attention.png", captures + "/failure-" + c.name + ".png", error);
+        ExpectGolden(captures, std::string("failure-") + c.name, output);
+    }
+}
+
+// A failure alert holds nothing open: a termination signal while it is
+// shown closes it, and the program ends with the failure's code.
+TEST_F(DialogsWiringTest, ATerminationSignalClosesTheFailureAlert)
+{
+    fQuickStart = true;
+    const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"};
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {"--server", "127.0.0.1:1"}, environment), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: attention at ", &output)) << output;
+    ASSERT_EQ(::kill(client.ProcessId(), SIGTERM), 0);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status, nullptr);
+    EXPECT_EQ(status, 3) << output;
+    EXPECT_NE(output.find("kqclient: termination signal: quitting\n"), std::string::npos) << output;
+}
+
+// The server stops under a running session: the next request that needs it
+// fails, the loss is shown once in an alert with its sentence, and the
+// session ends with the code of a lost server; the requests after it (the
+// exit method's) show nothing more.
+TEST_F(DialogsWiringTest, ALostServerShowsOneAlertAndEndsTheSession)
+{
+    fQuickStart = true;
+    const std::string captures = fFolder + "/captures-lost";
+    std::filesystem::create_directories(captures);
+    const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1",
+        "KQ_DIALOG_CAPTURE=" + captures};
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, environment), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
+    ASSERT_EQ(fServer->Stop(), 0);
+    fServer.reset();
+    // Ctrl+E: Cities > New customer, which asks the server for a record.
+    SendInput("keydown 17\nkey 69 101\nkeyup 17\n");
+    AnswerShownDialogs(
+        &client, [](const std::string&, int32_t, int32_t) { return std::string(kReturn); }, &output);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status, nullptr);
+    EXPECT_EQ(status, 5) << output;
+    const std::string alert = "kqclient: alert: The connection to the server was lost (error ";
+    const size_t at = output.find(alert);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(alert, at + 1), std::string::npos) << "one alert\n" << output;
+    EXPECT_EQ(output.find("the connection to the server failed"), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: dialog message: \n"), std::string::npos) << "no empty alert\n" << output;
+    std::error_code error;
+    std::filesystem::rename(captures + "/attention.png", captures + "/failure-lost.png", error);
+    ExpectGolden(captures, "failure-lost", output);
 }
 
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)

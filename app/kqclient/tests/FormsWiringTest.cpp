@@ -102,7 +102,9 @@ TEST_F(FormsWiringTest, StaticTextsShowTheValuesTheirReferencesName)
     ExpectGolden(capture, "customer-card", output);
 }
 
-TEST_F(FormsWiringTest, AFormThatIsNotThereIsReported)
+// The form the command line asked for is not there: the program says so
+// and ends with the code of a failed action.
+TEST_F(FormsWiringTest, AFormThatIsNotThereIsReportedAndEndsWithAFailure)
 {
     fQuickStart = true;
     struct Case {
@@ -118,7 +120,7 @@ TEST_F(FormsWiringTest, AFormThatIsNotThereIsReported)
     for (const Case& c : cases) {
         int32_t status = -1;
         const std::string output = ShowForm(c.form, std::string(), &status);
-        EXPECT_EQ(status, 0) << c.form << "\n" << output;
+        EXPECT_EQ(status, 5) << c.form << "\n" << output;   // an asked action failed
         EXPECT_NE(output.find(std::string("kqclient: ") + c.report + "\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("form drawn"), std::string::npos) << output;
     }

@@ -85,7 +85,7 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
 
 // The server goes away under a client waiting at its ready line; quitting
 // then runs the exit method, whose requests find the connection lost: the
-// program shows the connection alert and still ends cleanly.
+// program says so once and ends with the code of a lost server.
 TEST_F(KqClientWiringTest, ALostConnectionShowsItsAlert)
 {
     fQuickStart = true;
@@ -99,9 +99,11 @@ TEST_F(KqClientWiringTest, ALostConnectionShowsItsAlert)
     ASSERT_EQ(::kill(client.ProcessId(), SIGTERM), 0);
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kqclient: alert: the connection to the server failed (error "), std::string::npos)
-        << output;
+    EXPECT_EQ(status, 5) << output;   // the server was lost
+    const std::string lost = "kqclient: the connection to the server was lost (error ";
+    const size_t at = output.find(lost);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(lost, at + 1), std::string::npos) << "said once\n" << output;
 }
 
 // The client tells the server that it goes (req_hello with the value 1)

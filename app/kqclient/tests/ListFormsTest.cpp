@@ -410,7 +410,8 @@ TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChan
     ExpectLinesAndNoError(bobOutput, {"alert: The record 0 of [Customers] is in use by another user: it is shown read-only.",
                                "dialog message: This record is being modified by:;Alice;;",
                                "alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
-    EXPECT_EQ(bobOutput.find("is in use", bobOutput.find("is in use") + 1), std::string::npos)
+    const std::string inUse = "alert: The record 0 of [Customers] is in use";
+    EXPECT_EQ(bobOutput.find(inUse, bobOutput.find(inUse) + 1), std::string::npos)
         << "the second opening finds the record free\n" << bobOutput;
     ExpectGolden(bobAgain, "kqclient-customer-list-changed");
 }

@@ -123,7 +123,9 @@ TEST_F(PrintWiringTest, TheSampleFormPrintsToAPdfThatMatchesThePrinterLook)
     EXPECT_NE(screenLook.pixels, screen.pixels) << "the form printed in the screen's look";
 }
 
-TEST_F(PrintWiringTest, AMissingFormOrFileIsReported)
+// The print the command line asked for failed: the program says so and
+// ends with the code of a failed action.
+TEST_F(PrintWiringTest, AMissingFormOrFileIsReportedAndEndsWithAFailure)
 {
     fQuickStart = true;
     struct Case {
@@ -139,7 +141,7 @@ TEST_F(PrintWiringTest, AMissingFormOrFileIsReported)
     for (const Case& c : cases) {
         int32_t status = -1;
         const std::string output = Print(c.arguments, std::string(), &status);
-        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(status, 5) << output;   // an asked action failed
         EXPECT_NE(output.find(c.report), std::string::npos) << output;
     }
     EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.pdf"));

@@ -102,8 +102,9 @@ TEST_F(RelatedEntryTest, ACityNumberNoCityHasIsOfferedForCreation)
         steps.insert(steps.end(), c.steps.begin(), c.steps.end());
         steps.push_back({"kqclient: method New customer ran", kChangeCustomer + kEscapeKey});
         steps.push_back({"kqclient: method Change customer ran", kQuitWhenIdle});
-        // The dialogs' first drawings are kept: the offer matches its golden
-        // image tests/data/dialog-CreateLinkedRecord.png.
+        // The dialogs' first drawings are kept: the offer, naming the table
+        // and the value typed, matches its golden image
+        // tests/data/dialog-CreateLinkedRecord.png.
         const std::string captures = fFolder + "/captures";
         std::filesystem::create_directories(captures);
         bool allRan = false;

@@ -1,7 +1,8 @@
 // A resource write of the built kqclient whose link the server closes in
 // answer (through the fault proxy): the language's list commands store a
-// list as a resource of the structure, the write fails, and the client goes
-// on and quits with every block freed once (no sanitizer report).
+// list as a resource of the structure, the write fails, the client says that
+// the server was lost and quits with every block freed once (no sanitizer
+// report).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "net/tests/FaultProxy.h"
@@ -47,7 +48,9 @@ TEST_F(ResourceWriteFaultTest, AListWriteWhoseLinkIsClosedEndsWithEveryBlockFree
     // ReadToEnd fails the test on a sanitizer report in the client's errors.
     const std::string output = RunClient("Fay", "alice-pw", &status);
     EXPECT_GE(proxy.Connections(), 1);
-    EXPECT_NE(output.find("kqclient: alert: the connection to the server failed"), std::string::npos) << output;
+    // The lost link is said once; the session ends with the lost server's code.
+    EXPECT_NE(output.find("kqclient: the connection to the server was lost (error "), std::string::npos) << output;
+    EXPECT_EQ(status, 5) << output;
     EXPECT_NE(output.find("kqclient: ended\n"), std::string::npos) << output;
 }
 

@@ -122,11 +122,13 @@ protected:
         // The sample's checks that ask questions run, as in the headless runs.
         std::ofstream(fFolder + "/tmp/kq-sample-checks") << "on";
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
+        request.arguments = {KQ_CLIENT_PROGRAM, "--verbose", "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
             "--user", "Alice", "--password-stdin"};
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
+        // The reports are on the error stream.
+        request.joinError = true;
         if (client->Start(request) != 0)
             return false;
         const std::string input = "alice-pw\n";
@@ -136,14 +138,14 @@ protected:
         return true;
     }
 
-    // Reads the client's output until it holds the line; each dialog shown
-    // meanwhile is answered with Return. False when the output ends first
-    // or nothing comes for a minute.
-    bool AnswerDialogsUntil(NativeChildProcess* client, const std::string& line, std::string* output)
+    // Reads the client's output until it holds the line (from the offset
+    // on); each dialog shown meanwhile is answered with Return. False when
+    // the output ends first or nothing comes for a minute.
+    bool AnswerDialogsUntil(NativeChildProcess* client, const std::string& line, std::string* output, size_t from = 0)
     {
         char buffer[4096];
         int32_t waited = 0;
-        while (output->find("kqclient: " + line + "\n") == std::string::npos) {
+        while (output->find("kqclient: " + line + "\n", from) == std::string::npos) {
             const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
             if (n < 0 || (n == 0 && ++waited >= 60))
                 return false;
@@ -218,6 +220,71 @@ TEST_F(SdlSessionTest, ACustomerTypedIntoTheWindowIsOnTheServerAfterOK)
         << shown;
     const std::string listing = RunClient("Alice", "alice-pw", &status);
     EXPECT_NE(listing.find("kqclient: table Customers: 1 records\n"), std::string::npos) << listing;
+}
+
+// The sample served with its records: the customer list (Ctrl+L), a
+// double click on its second customer ("Baker & Sons") opens the customer
+// form, where Home, "X", End and " Ltd" typed by the keyboard edit the name
+// and OK saves it: the server then holds "XBaker & Sons Ltd", as a query of
+// a headless client run afterwards finds (one copy of the program runs from
+// a folder at a time).
+class SdlSessionRecordsTest : public SdlSessionTest {
+protected:
+    SdlSessionRecordsTest()
+    {
+        fServeSampleRecords = true;
+        fStructureOptions = R"(
+method "Baker check"
+    Query criteria([Customers];[Customers]Name;=;"XBaker & Sons Ltd")
+    Show alert("Baker: "+Value to text(Records in selection([Customers])))
+end method
+
+user Sdb password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Baker check"
+)";
+    }
+};
+
+TEST_F(SdlSessionRecordsTest, HomeAndEndEditACustomersNameTypedIntoTheWindow)
+{
+    fXdotool = FindProgram("xdotool");
+    if (fXdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
+                        "window is not run";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    std::string output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "the application environment runs", &output)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    size_t from = output.size();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+l"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
+    // The list's content starts at (20, 60) of the SDL window; its second
+    // row lies at 54 in it.
+    from = output.size();
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, "80", "114", "click", "--repeat", "2", "--delay", "60", "1"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
+    ASSERT_TRUE(Xdotool({"key", "Home"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "X"}));
+    ASSERT_TRUE(Xdotool({"key", "End"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", " Ltd"}));
+    // The OK button's centre: the form's content starts at (20, 60); the
+    // button lies at (274, 166) in the form.
+    from = output.size();
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, "294", "226", "click", "1"}));
+    // Back in the list, Records > Close list (Ctrl+K) runs after the OK in
+    // the same process; Ctrl+Q then ends the program.
+    ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "method Close list ran (error 0)", &output, from)) << output;
+    ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output, from)) << output;
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The server holds the name as typed: a headless client's query finds it.
+    const std::string found = RunClient("Sdb", "alice-pw", &status);
+    EXPECT_NE(found.find("kqclient: alert: Baker: 1\n"), std::string::npos) << found << "\n" << output;
 }
 
 } // namespace sdlsession

@@ -199,13 +199,17 @@ protected:
         if (!fShippedSample)
             AskForSampleChecks(environment, fQuickStart, fSkippedChecks);
         NativeSpawnRequest request;
-        request.arguments = {fProgram, "--headless", "--server",
+        // The program's reports are diagnostics on its error stream, the
+        // variables among them with --verbose; the tests read them with what
+        // it prints on its output, in the order written.
+        request.arguments = {fProgram, "--headless", "--verbose", "--server",
             "127.0.0.1:" + std::to_string(fClientPort != 0 ? fClientPort : fServer->Port()), "--user", user,
             "--password-stdin"};
         request.arguments.insert(request.arguments.end(), options.begin(), options.end());
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
+        request.joinError = true;
         const int32_t error = client->Start(request);
         if (error != 0)
             return error;
@@ -232,9 +236,9 @@ protected:
         return true;
     }
 
-    // The rest of a started client's output, once it has ended; its exit
-    // status in *status; what it wrote on its error stream in *errorsOut
-    // when given. Its error stream must show no sanitizer report.
+    // The rest of a started client's output (its error stream joined), once
+    // it has ended; its exit status in *status; what the error pipe still
+    // held in *errorsOut when given. It must show no sanitizer report.
     static std::string ReadToEnd(NativeChildProcess* client, int32_t* status, std::string* errorsOut = nullptr)
     {
         std::string output;
@@ -247,6 +251,7 @@ protected:
         while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             errors.append(buffer, size_t(n));
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
         if (errorsOut != nullptr)
             *errorsOut = errors;
         return output;

@@ -85,8 +85,10 @@ protected:
         while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             read.append(buffer, size_t(n));
         EXPECT_EQ(read.find("Sanitizer"), std::string::npos) << read;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        // The error stream joins the output.
         if (errors != nullptr)
-            *errors = read;
+            *errors = read + output;
         return output;
     }
 

@@ -86,11 +86,12 @@ public:
     bool Started() const { return fStarted; }
     int32_t Pid() const { return fProcess.ProcessId(); }
 
-    // Reads the output until it holds text; false after waitMs.
-    bool WaitForOutput(const std::string& text, int32_t waitMs = 20000)
+    // Reads the error stream (the program's reports) until it holds text;
+    // false after waitMs.
+    bool WaitForReport(const std::string& text, int32_t waitMs = 20000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (fOutput.find(text) == std::string::npos) {
+        while (fErrors.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             Collect(100);
@@ -117,10 +118,10 @@ private:
     {
         char buffer[512];
         int32_t n;
-        while ((n = fProcess.Read(kNativeChildOutput, buffer, sizeof buffer, waitMs)) > 0)
-            fOutput.append(buffer, size_t(n));
-        while ((n = fProcess.Read(kNativeChildError, buffer, sizeof buffer, 0)) > 0)
+        while ((n = fProcess.Read(kNativeChildError, buffer, sizeof buffer, waitMs)) > 0)
             fErrors.append(buffer, size_t(n));
+        while ((n = fProcess.Read(kNativeChildOutput, buffer, sizeof buffer, 0)) > 0)
+            fOutput.append(buffer, size_t(n));
     }
 
     std::vector<std::string> fEnvironment;
@@ -171,7 +172,8 @@ TEST(KqClientOptions, ParsesTheServerAndRefusesBadValues)
         {{"kqclient", "--server", "host:0"}, false, "", 0},
         {{"kqclient", "--server", "host:65536"}, false, "", 0},
         {{"kqclient", "--server", "host:12a"}, false, "", 0},
-        {{"kqclient", "--verbose"}, false, "", 0},
+        {{"kqclient", "--verbose"}, true, "", 0},
+        {{"kqclient", "--frobnicate"}, false, "", 0},
         {{"kqclient", "-"}, false, "", 0},
     };
     ShellOptions withDocuments;
@@ -228,11 +230,20 @@ TEST(KqClientSession, TheFramesCloseRequestAndTheQuitEventEndTheSession)
 TEST(KqClientProgram, HelpListsTheOptionsAndUnknownOptionsExitWithTwo)
 {
     RuntimeFolder runtime;
-    Client help(runtime, {"--help"});
-    ASSERT_TRUE(help.Started());
-    EXPECT_EQ(help.Exit(), 0);
-    for (const char* option : {"--server HOST:PORT", "--headless", "--quit", "--help"})
-        EXPECT_NE(help.Output().find(option), std::string::npos) << option;
+    for (const char* asked : {"--help", "-h"}) {
+        SCOPED_TRACE(asked);
+        Client help(runtime, {asked});
+        ASSERT_TRUE(help.Started());
+        EXPECT_EQ(help.Exit(), 0);
+        for (const char* option : {"--server HOST:PORT", "--headless", "--quit", "-h, --help", "--version", "--verbose"})
+            EXPECT_NE(help.Output().find(option), std::string::npos) << option;
+        EXPECT_TRUE(help.Errors().empty()) << help.Errors();
+    }
+    Client version(runtime, {"--version"});
+    ASSERT_TRUE(version.Started());
+    EXPECT_EQ(version.Exit(), 0);
+    EXPECT_EQ(version.Output().rfind("kqclient ", 0), 0u) << version.Output();
+    EXPECT_TRUE(version.Errors().empty()) << version.Errors();
 
     Client unknown(runtime, {"--frobnicate"});
     ASSERT_TRUE(unknown.Started());
@@ -245,12 +256,12 @@ TEST(KqClientProgram, HeadlessRunsUntilSigtermAndEndsCleanly)
     RuntimeFolder runtime;
     Client client(runtime, {"--headless"});
     ASSERT_TRUE(client.Started());
-    ASSERT_TRUE(client.WaitForOutput("kqclient: ready\n")) << client.Output() << client.Errors();
-    EXPECT_NE(client.Output().find("kqclient: no server is configured\n"), std::string::npos);
+    ASSERT_TRUE(client.WaitForReport("kqclient: ready\n")) << client.Errors() << client.Errors();
+    EXPECT_NE(client.Errors().find("kqclient: no server is configured\n"), std::string::npos);
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Exit(), 0) << client.Errors();
     // SIGTERM ends the user's session: the quit sequence closes it for good.
-    const std::string& output = client.Output();
+    const std::string& output = client.Errors();
     const size_t signal = output.find("kqclient: termination signal: quitting\n");
     const size_t closed = output.find("kqclient: the session closed for good\n");
     const size_t ended = output.find("kqclient: ended\n");
@@ -258,6 +269,8 @@ TEST(KqClientProgram, HeadlessRunsUntilSigtermAndEndsCleanly)
     EXPECT_NE(closed, std::string::npos) << output;
     EXPECT_NE(ended, std::string::npos) << output;
     EXPECT_TRUE(signal < closed && closed < ended) << output;
+    // Nobody asked for output (--show): the reports are all on the error stream.
+    EXPECT_TRUE(client.Output().empty()) << client.Output();
     EXPECT_NE(client.Errors().find("frame: headless"), std::string::npos) << client.Errors();
     EXPECT_EQ(client.Errors().find("ERROR: AddressSanitizer"), std::string::npos) << client.Errors();
     EXPECT_EQ(client.Errors().find("LeakSanitizer"), std::string::npos) << client.Errors();
@@ -268,24 +281,24 @@ TEST(KqClientProgram, ASecondCopyHandsItsRequestToTheFirst)
     RuntimeFolder runtime;
     Client first(runtime, {"--headless"});
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(first.WaitForOutput("kqclient: ready\n")) << first.Output() << first.Errors();
+    ASSERT_TRUE(first.WaitForReport("kqclient: ready\n")) << first.Errors() << first.Errors();
 
     Client second(runtime, {"--headless", "Orders.KQB", "\x1b[2J"});
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Exit(), 0);
-    EXPECT_NE(second.Output().find("another copy runs from this folder"), std::string::npos) << second.Output();
-    EXPECT_EQ(second.Output().find("ready"), std::string::npos) << "the second copy ran a session";
-    EXPECT_TRUE(first.WaitForOutput("request from another copy: open --headless Orders.KQB ?[2J\n"))
-        << first.Output();
+    EXPECT_NE(second.Errors().find("another copy runs from this folder"), std::string::npos) << second.Errors();
+    EXPECT_EQ(second.Errors().find("ready"), std::string::npos) << "the second copy ran a session";
+    EXPECT_TRUE(first.WaitForReport("request from another copy: open --headless Orders.KQB ?[2J\n"))
+        << first.Errors();
 
     // A quit command from a third copy ends the first.
     Client quit(runtime, {"--quit"});
     ASSERT_TRUE(quit.Started());
     EXPECT_EQ(quit.Exit(), 0);
-    EXPECT_NE(quit.Output().find("another copy runs from this folder"), std::string::npos) << quit.Output();
+    EXPECT_NE(quit.Errors().find("another copy runs from this folder"), std::string::npos) << quit.Errors();
     EXPECT_EQ(first.Exit(), 0) << first.Errors();
-    EXPECT_NE(first.Output().find("request from another copy: quit --quit\n"), std::string::npos)
-        << first.Output();
+    EXPECT_NE(first.Errors().find("request from another copy: quit --quit\n"), std::string::npos)
+        << first.Errors();
     EXPECT_EQ(first.Errors().find("Sanitizer"), std::string::npos) << first.Errors();
 }
 
@@ -294,7 +307,7 @@ TEST(KqClientProgram, AnIdleCopyBarelyUsesTheProcessor)
     RuntimeFolder runtime;
     Client client(runtime, {"--headless"});
     ASSERT_TRUE(client.Started());
-    ASSERT_TRUE(client.WaitForOutput("kqclient: ready\n")) << client.Output() << client.Errors();
+    ASSERT_TRUE(client.WaitForReport("kqclient: ready\n")) << client.Errors() << client.Errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));   // start-up settles
     const long before = CpuTicks(client.Pid());
     const auto start = std::chrono::steady_clock::now();
@@ -317,12 +330,12 @@ TEST(KqClientProgram, AServerThatDoesNotAnswerEndsTheSession)
     // Port 1 of the loopback: nothing listens there.
     Client client(runtime, {"--headless", "--server", "127.0.0.1:1"});
     ASSERT_TRUE(client.Started());
-    EXPECT_EQ(client.Exit(30000), kExitNoServer) << client.Output() << client.Errors();
+    EXPECT_EQ(client.Exit(30000), kExitNoServer) << client.Errors();
     EXPECT_NE(client.Errors().find("kqclient: no server answers at 127.0.0.1:1 (error -10002)\n"),
         std::string::npos)
         << client.Errors();
-    EXPECT_EQ(client.Output().find("no server answers"), std::string::npos) << client.Output();
-    EXPECT_EQ(client.Output().find("ready"), std::string::npos);
+    EXPECT_TRUE(client.Output().empty()) << client.Output();
+    EXPECT_EQ(client.Errors().find("ready"), std::string::npos);
 }
 
 TEST(KqClientProgram, ConnectsToTheServerAndReportsThatNoDatabaseCanBeOpened)
@@ -342,9 +355,9 @@ TEST(KqClientProgram, ConnectsToTheServerAndReportsThatNoDatabaseCanBeOpened)
     RuntimeFolder runtime;
     Client client(runtime, {"--headless", "--server", line.substr(prefix.size())});
     ASSERT_TRUE(client.Started());
-    EXPECT_EQ(client.Exit(30000), kExitDatabaseRefused) << client.Output() << client.Errors();
-    EXPECT_NE(client.Output().find("connected to the server " + line.substr(prefix.size())), std::string::npos)
-        << client.Output();
+    EXPECT_EQ(client.Exit(30000), kExitDatabaseRefused) << client.Errors();
+    EXPECT_NE(client.Errors().find("connected to the server " + line.substr(prefix.size())), std::string::npos)
+        << client.Errors();
     EXPECT_NE(client.Errors().find("the database cannot be opened"), std::string::npos) << client.Errors();
     EXPECT_EQ(client.Errors().find("Sanitizer"), std::string::npos) << client.Errors();
 

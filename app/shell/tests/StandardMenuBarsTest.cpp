@@ -83,6 +83,26 @@ TEST_F(StandardMenuBarsTest, TheUserEnvironmentBarHoldsItsMenusInOrder)
     EXPECT_FALSE(TbIsMenuItemEnabled(TbGetMenuHandle(1703), 1));
 }
 
+// The items whose work the program does not do yet are dimmed, not silent:
+// File's Records, New Record, Import, Export, Print and Print Form, and
+// About; Close Window and Quit stay.
+TEST_F(StandardMenuBarsTest, ItemsNotBuiltYetAreDimmed)
+{
+    ShowMenuBarByIndex(kUserEnvironmentBar);
+    MenuHandle file = TbGetMenuHandle(kUserFileMenu);
+    ASSERT_NE(file, nullptr);
+    for (int16_t item = 1; item <= TbCountMenuItems(file); ++item) {
+        unsigned char text[256] = {};
+        TbGetMenuItemText(file, item, text);
+        const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
+        const bool dimmed = name == "Records" || name == "New Record" || name == "Import" || name == "Export"
+            || name == "Print..." || name == "Print Form";
+        if (dimmed || name == "Close Window" || name == "Quit")
+            EXPECT_EQ(TbIsMenuItemEnabled(file, item), !dimmed) << name;
+    }
+    EXPECT_FALSE(TbIsMenuItemEnabled(TbGetMenuHandle(kApplicationMenu), 1)) << "About";
+}
+
 TEST_F(StandardMenuBarsTest, MenuCommandsAreFoundOnlyInsideTheirMenus)
 {
     struct Case {

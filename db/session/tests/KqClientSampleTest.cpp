@@ -47,8 +47,9 @@ protected:
     }
 
     // Runs kqclient to its end with the input (against the server at the
-    // address, or the test's own); its output, its exit status in *status
-    // and what it wrote on its error stream in fErrors.
+    // address, or the test's own); all it wrote (its error stream, then its
+    // output), its exit status in *status, its error stream (the reports)
+    // in fErrors and its output (what --show prints) in fOutput.
     std::string RunClient(const std::string& user, const std::string& input, int32_t* status,
         const std::string& server = {})
     {
@@ -64,7 +65,7 @@ protected:
         environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--verbose", "--server",
             server.empty() ? "127.0.0.1:" + std::to_string(fServer->Port()) : server, "--user", user,
             "--password-stdin", "--show"};
         request.environment = &environment;
@@ -86,9 +87,11 @@ protected:
         while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             fErrors.append(buffer, size_t(n));
         EXPECT_EQ(fErrors.find("Sanitizer"), std::string::npos) << fErrors;
-        return output;
+        fOutput = output;
+        return fErrors + output;
     }
 
+    std::string fOutput;
     std::string fErrors;
     std::string fFolder;
     std::unique_ptr<kqtest::KqServer> fServer;
@@ -199,7 +202,7 @@ TEST_F(KqClientSampleTest, FailuresEndWithTheirCodeAndASentenceOnTheErrorStream)
         const std::string output = RunClient(c.user, c.input, &status, c.server);
         EXPECT_EQ(status, c.status) << output << fErrors;
         EXPECT_TRUE(Has(fErrors, c.sentence)) << fErrors;
-        EXPECT_EQ(output.find(c.sentence), std::string::npos) << output;
+        EXPECT_TRUE(fOutput.empty()) << fOutput;
         EXPECT_EQ(output.find("opened as user"), std::string::npos) << output;
     }
 }

@@ -295,4 +295,26 @@ TEST_F(WindowCompositingTest, SceneMatchesTheGoldenImage)
     }
 }
 
+// A window with a grow box shows it over its content's corner, whatever
+// the content drew there; one without shows its content to the corner. The
+// screen against tests/data/grow-box.png: the box is 225 of the 76800
+// pixels, so at most 0.1 % may differ.
+TEST_F(WindowCompositingTest, AResizableWindowShowsItsGrowBoxOverItsContent)
+{
+    constexpr ImageTolerance kBoxTolerance = {48, 0.001};
+    WindowPtr resizable = NewWindow("Grows", 20, 40, 120, 80, kTbDocumentProc);
+    WindowPtr fixed = NewWindow("Fixed", 170, 40, 120, 80, kTbNoGrowDocumentProc);
+    UpdateWith(resizable, kBlue);
+    UpdateWith(fixed, kBlue);
+    fFrame->Refresh();
+    const Rect box = TbGetWindowGrowRect(resizable);
+    EXPECT_EQ(box.right - box.left, kTbGrowBoxSize);
+    EXPECT_NE(ScreenPixel(box.right - 2, box.bottom - 2), kBlue) << "the grip's ridges";
+    const Rect fixedContent = TbGetWindowContentRect(fixed);
+    EXPECT_EQ(ScreenPixel(fixedContent.right - 2, fixedContent.bottom - 2), kBlue);
+    const std::string mismatch = CompareWithGolden(fFrame->Surface(), std::string(KQ_TEST_DATA_DIR) + "/grow-box.png",
+        KQ_TEST_OUTPUT_DIR, "grow-box", kBoxTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
 } // namespace
