@@ -3,65 +3,77 @@
 
 #include <algorithm>
 
-namespace {
-
-// A name's failures are forgotten this long after the last one (seconds).
-constexpr uint32_t kNameMemory = 15 * 60;
-// The most names counted at once.
-constexpr size_t kMostNames = 4096;
-
-} // namespace
-
-bool LogInThrottle::MayTry(int16_t client, const std::string& name, uint32_t now) const
+bool LogInThrottle::MayTry(uint32_t address, int16_t user, uint32_t now) const
 {
-    auto link = fClients.find(client);
-    if (link != fClients.end() && now < link->second.until)
+    auto from = fAddresses.find(address);
+    if (from != fAddresses.end() && now < from->second.until)
         return false;
-    auto named = fNames.find(name);
-    return named == fNames.end() || now >= named->second.until;
+    if (user == 0)
+        return true;
+    auto named = fUsers.find(user);
+    return named == fUsers.end() || now >= named->second.count.until
+        || named->second.addresses.count(address) == 0;
 }
 
-void LogInThrottle::Count1(Count* count, uint32_t now)
+void LogInThrottle::Count1(Count* count, uint32_t now) const
 {
-    if (count->failures > 0 && now - count->last > kNameMemory)
+    if (count->failures > 0 && now - count->last > fLimits.memory)
         count->failures = 0;
     ++count->failures;
     count->last = now;
     count->until = now;
-    if (count->failures > kFreeFailures) {
-        const int32_t doublings = std::min<int32_t>(count->failures - kFreeFailures - 1, 16);
-        count->until = now + std::min<uint32_t>(uint32_t(1) << doublings, kLongestWait);
+    if (count->failures > fLimits.freeFailures) {
+        const int32_t doublings = std::min<int32_t>(count->failures - fLimits.freeFailures - 1, 16);
+        count->until = now + std::min<uint32_t>(uint32_t(1) << doublings, fLimits.longestWait);
     }
 }
 
-void LogInThrottle::Failed(int16_t client, const std::string& name, uint32_t now, int32_t* failures,
-    uint32_t* wait)
+// The forgotten counts go first; then, while the table is still at its
+// bound, the address whose wait ends soonest (the oldest of those).
+void LogInThrottle::MakeRoomForAddress(uint32_t now)
 {
-    Count& link = fClients[client];
-    Count1(&link, now);
-    int32_t most = link.failures;
-    uint32_t until = link.until;
-    if (fNames.size() >= kMostNames)
-        ForgetOldNames(now);
-    auto named = fNames.find(name);
-    if (named == fNames.end() && fNames.size() < kMostNames)
-        named = fNames.emplace(name, Count()).first;
-    if (named != fNames.end()) {
-        Count1(&named->second, now);
-        most = std::max(most, named->second.failures);
-        until = std::max(until, named->second.until);
+    const uint32_t memory = fLimits.memory;
+    std::erase_if(fAddresses, [now, memory](const auto& entry) { return now - entry.second.last > memory; });
+    while (!fAddresses.empty() && int32_t(fAddresses.size()) >= fLimits.mostAddresses) {
+        auto lightest = std::min_element(fAddresses.begin(), fAddresses.end(), [](const auto& a, const auto& b) {
+            return a.second.until != b.second.until ? a.second.until < b.second.until
+                                                    : a.second.last < b.second.last;
+        });
+        fAddresses.erase(lightest);
+    }
+}
+
+void LogInThrottle::Failed(uint32_t address, int16_t user, uint32_t now, int32_t* failures, uint32_t* wait)
+{
+    if (fAddresses.count(address) == 0 && int32_t(fAddresses.size()) >= std::max(fLimits.mostAddresses, 1))
+        MakeRoomForAddress(now);
+    Count& from = fAddresses[address];
+    Count1(&from, now);
+    int32_t most = from.failures;
+    uint32_t until = from.until;
+    if (user != 0) {
+        UserCount& named = fUsers[user];
+        Count1(&named.count, now);
+        named.addresses[address] = now;
+        while (int32_t(named.addresses.size()) > std::max(fLimits.mostAddressesPerUser, 1)) {
+            auto oldest = std::min_element(named.addresses.begin(), named.addresses.end(),
+                [](const auto& a, const auto& b) { return a.second < b.second; });
+            named.addresses.erase(oldest);
+        }
+        most = std::max(most, named.count.failures);
+        until = std::max(until, named.count.until);
     }
     *failures = most;
     *wait = until - now;
 }
 
-void LogInThrottle::Succeeded(int16_t client, const std::string& name)
+void LogInThrottle::Succeeded(uint32_t address, int16_t user)
 {
-    fClients.erase(client);
-    fNames.erase(name);
-}
-
-void LogInThrottle::ForgetOldNames(uint32_t now)
-{
-    std::erase_if(fNames, [now](const auto& entry) { return now - entry.second.last > kNameMemory; });
+    fAddresses.erase(address);
+    auto named = fUsers.find(user);
+    if (named == fUsers.end())
+        return;
+    named->second.addresses.erase(address);
+    if (named->second.addresses.empty())
+        fUsers.erase(named);
 }

@@ -35,9 +35,8 @@ constexpr int32_t kDefaultMapReplyLimit = 32000;
 // database needs up to the log-in. That is the link's identification and
 // keep-alive, whether a password dialog is needed, the users' names and
 // stamp for the log-in dialog and its password check, and reading the
-// structure's resources and files (no resource is written or locked but
-// the one below).
-// Every other request waits for the log-in.
+// structure's resources and files. Nothing is written, locked or changed:
+// every other request waits for the log-in.
 constexpr int16_t kBeforeLogIn[] = {
     req_sendid2, req_hello,
     req_doisdialogpass, req_testpass, req_getlistusers, req_passcount, req_ValidateIdentInfo,
@@ -46,20 +45,12 @@ constexpr int16_t kBeforeLogIn[] = {
     req_getcheckres, req_getindresstruct, req_GetKQXCatInfo, req_GetFileFinder,
 };
 
-// The opening also makes the structure's look preference ('Look' 128)
-// when it is missing, before it asks for the log-in: that one resource may
-// be added or written, no other.
-constexpr uint32_t kLookPreferenceType = FourCC("Look");
-
-bool AllowedBeforeLogIn(int16_t code, WireReader& payload)
+bool AllowedBeforeLogIn(int16_t code)
 {
     for (int16_t allowed : kBeforeLogIn)
         if (allowed == code)
             return true;
-    int32_t ref = 0;
-    uint32_t type = 0;
-    return (code == req_addres || code == req_writeres) && payload.GetS32(&ref) && payload.GetU32(&type)
-        && type == kLookPreferenceType;
+    return false;
 }
 
 } // namespace
@@ -157,6 +148,12 @@ bool RequestDispatcher::IsConnected(int16_t client) const
     return fClients.count(client) != 0;
 }
 
+void RequestDispatcher::SetClientAddress(int16_t client, uint32_t address)
+{
+    if (IsConnected(client))
+        fUsers->SetClientAddress(client, address);
+}
+
 void RequestDispatcher::SetIdentified(int16_t client)
 {
     if (IsConnected(client))
@@ -245,12 +242,9 @@ void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* pa
         result->error = kServerErrUnknownRequest;
         return;
     }
-    if (fUsers->ActingUser(client) == 0) {
-        WireReader key(payload, length, Swaps());
-        if (!AllowedBeforeLogIn(code, key)) {
-            result->error = kErrNotAllowed;
-            return;
-        }
+    if (fUsers->ActingUser(client) == 0 && !AllowedBeforeLogIn(code)) {
+        result->error = kErrNotAllowed;
+        return;
     }
     WireReader reader(payload, length, Swaps());
     RequestCall call{ client, code, payload, length, &reader };

@@ -57,6 +57,8 @@ constexpr int16_t kServerErrUnknownRequest = -20010;
 constexpr int16_t kServerErrNoClient = -20011;
 // A request log the server cannot open (no folder, or the file refused).
 constexpr int16_t kServerErrNoLogFile = -20014;
+// A resource written larger than the server's limit.
+constexpr int16_t kServerErrResourceTooLarge = -20018;
 
 // The server's clock: seconds on the scale of the resource stamps (from
 // 1904, as PseudoClockSeconds).
@@ -120,6 +122,11 @@ public:
     // A resource map reply longer than this many bytes sends the rest as
     // extra bytes after the reply.
     void SetMapReplyLimit(int32_t bytes);
+    // The largest resource a client may write, in bytes (0 restores the
+    // default); a larger one is refused with kServerErrResourceTooLarge.
+    void SetResourceSizeLimit(int32_t bytes);
+    int32_t ResourceSizeLimit() const { return fResourceSizeLimit; }
+    static constexpr int32_t kDefaultResourceSizeLimit = 16 * 1024 * 1024;
 
     // Clients: ids from 1; a disconnected client's locks and notices go.
     // ConnectClient answers 0 when the bound of clients served at once is
@@ -131,6 +138,9 @@ public:
     static constexpr int32_t kDefaultMaxClients = 4096;
     void DisconnectClient(int16_t client);
     bool IsConnected(int16_t client) const;
+    // The address a connected client's link comes from (IPv4, this
+    // machine's order): failed log-ins are counted per address.
+    void SetClientAddress(int16_t client, uint32_t address);
     // Whether the link's first identification (request 196 with the
     // client's marker) has been accepted; a connected link starts without.
     bool IsIdentified(int16_t client) const { return fIdentified.count(client) != 0; }
@@ -211,6 +221,22 @@ private:
     bool Swaps() const;
     void Notify(int16_t fromClient, int32_t ref, uint32_t type, int16_t id, int16_t kind);
     bool LockedByOther(int16_t client, int32_t ref, uint32_t type, int16_t id) const;
+    // A change of one resource: a write's data, or a removal.
+    struct ResourceChange {
+        int32_t ref;
+        uint32_t type;
+        int16_t id;
+        const uint8_t* data;
+        int32_t size;
+        bool removing;
+    };
+    // Whether the link may make the change (add, write, remove or name):
+    // 0 or kErrNotAllowed (ServerResourceRequests.cpp).
+    int16_t MayChangeResource(int16_t client, const ResourceChange& change);
+    // The group the structure header names for the design environment.
+    int16_t DesignGroup();
+    // The pictures the structure's picture library names.
+    std::set<int16_t> LibraryPictures();
 
     // The resource requests (ServerResourceRequests.cpp). Those taking a
     // key are registered behind the shared key reader.
@@ -235,6 +261,9 @@ private:
     ServerClock fClock = nullptr;
     void* fClockContext = nullptr;
     int32_t fMapReplyLimit;
+    int32_t fResourceSizeLimit = kDefaultResourceSizeLimit;
+    // The library pictures users (not designers) added while it runs.
+    std::set<int16_t> fUserPictures;
     int16_t fNextClient = 1;
     int32_t fMaxClients = kDefaultMaxClients;
     std::map<int16_t, std::deque<ResourceChangeNotice>> fClients;

@@ -342,6 +342,12 @@ int16_t ServedUsers::ActingUser(int16_t client) const
     return user != 0 || PasswordsInUse() ? user : int16_t(1);
 }
 
+uint32_t ServedUsers::ClientAddress(int16_t client) const
+{
+    auto it = fAddresses.find(client);
+    return it == fAddresses.end() ? 0 : it->second;
+}
+
 int16_t ServedUsers::LoggedUser(int16_t client) const
 {
     auto it = fLogged.find(client);

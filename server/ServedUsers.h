@@ -95,9 +95,13 @@ public:
     void DropClient(int16_t client)
     {
         fLogged.erase(client);
-        fLogIns.DropClient(client);
+        fAddresses.erase(client);
     }
-    // The failed log-ins counted per link and per name.
+    // The address a link comes from (IPv4, this machine's order; 0 for a
+    // link that has none, as the dispatcher's tests make them).
+    void SetClientAddress(int16_t client, uint32_t address) { fAddresses[client] = address; }
+    uint32_t ClientAddress(int16_t client) const;
+    // The failed log-ins counted per address and per user.
     LogInThrottle& LogIns() { return fLogIns; }
     // Records a change: the stamp moves on and the file is written.
     [[nodiscard]] int16_t Changed();
@@ -107,5 +111,6 @@ private:
     std::string fPath;
     unsigned char fKey[256] = {};
     std::map<int16_t, int16_t> fLogged;
+    std::map<int16_t, uint32_t> fAddresses;
     LogInThrottle fLogIns;
 };

@@ -101,6 +101,11 @@ bool ServedRecords::CallerMayUseTable(int16_t table) const
     return user != 0 && fUsers->IsMember(user, entry->loadGroup);
 }
 
+int16_t ServedRecords::CallerUser() const
+{
+    return fUsers != nullptr ? fUsers->ActingUser(fCallingClient) : int16_t(1);
+}
+
 // A lock this server believes held after its connection was lost is held
 // by nobody in the database: another server may have taken it since, and a
 // save under it would overwrite that server's client's changes. So no lock

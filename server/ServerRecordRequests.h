@@ -166,9 +166,11 @@ public:
 
     bool Serving() const { return structure != nullptr && store != nullptr; }
 
-    // The sets and named selections every link shares (interprocess names).
-    std::map<std::string, ServerRecordSet> sharedSets;
-    std::map<std::string, NamedSelection> sharedSelections;
+    // The sets and named selections of the interprocess names, by the user
+    // whose links share them: the processes of one user's program share
+    // them, and no other user reaches them (CallerUser).
+    std::map<int16_t, std::map<std::string, ServerRecordSet>> sharedSets;
+    std::map<int16_t, std::map<std::string, NamedSelection>> sharedSelections;
     // Each table's sequence number (request 88), kept while the server runs.
     std::map<int16_t, int32_t> sequenceNumbers;
     // The database parameters the clients set (request 172) by table and
@@ -239,6 +241,9 @@ public:
     void SetCallingClient(int16_t client) { fCallingClient = client; }
     void SetUsers(const ServedUsers* users) { fUsers = users; }
     bool CallerMayUseTable(int16_t table) const;
+    // The user the calling link acts as (ServedUsers::ActingUser; the
+    // designer when no users are served).
+    int16_t CallerUser() const;
 
 private:
     // Over a store whose locks other servers share, forgets every lock and

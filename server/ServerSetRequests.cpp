@@ -3,9 +3,12 @@
 // 183), a selection as a bit table and a record's place in it (20, 21),
 // the records highlighted in a list (114) and the named selections (83 to
 // 86). A set holds record numbers of one table with its current record; a
-// name is found without regard to ASCII case. Names that begin with the interprocess prefix ("<>", or the Mac
-// lozenge that stands for it) are shared by every link; the others belong
-// to the link and go with it. Set errors go out as kSetErrBase - code.
+// name is found without regard to ASCII case. A name that begins with the
+// interprocess prefix ("<>", or the Mac lozenge that stands for it) names
+// a set of the user's program, shared by every link logged in as that user
+// (its processes) and by no other user's: another user's link finds no
+// set of that name, and makes its own. The other names belong to the link
+// and go with it. Set errors go out as kSetErrBase - code.
 //
 // Bit tables: bit n (record number n) is bit n & 7 of byte n / 8. A set
 // node (157, 158): s32 link (not used), s32 current record, s16 table
@@ -82,7 +85,7 @@ bool ReadPascalName(WireReader& reader, SetName* name)
 
 std::map<std::string, ServerRecordSet>& SetsFor(ServedRecords& records, int16_t client, const SetName& name)
 {
-    return name.shared ? records.sharedSets : records.Link(client).sets;
+    return name.shared ? records.sharedSets[records.CallerUser()] : records.Link(client).sets;
 }
 
 ServerRecordSet* FindSet(ServedRecords& records, int16_t client, const SetName& name, DispatchResult* result)
@@ -103,7 +106,7 @@ ServerRecordSet* FindSet(ServedRecords& records, int16_t client, const SetName& 
 
 std::map<std::string, NamedSelection>& SelectionsFor(ServedRecords& records, int16_t client, const SetName& name)
 {
-    return name.shared ? records.sharedSelections : records.Link(client).namedSelections;
+    return name.shared ? records.sharedSelections[records.CallerUser()] : records.Link(client).namedSelections;
 }
 
 void ReplaceSelection(ServedRecords& records, int16_t client, int16_t table, std::vector<int32_t> numbers)

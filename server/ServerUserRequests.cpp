@@ -12,8 +12,8 @@
 // and change every record and the groups, but the administrator neither
 // deletes nor changes the designer. A password is checked before the log-in
 // too (73, the log-in dialog's check), so 73 and 196 are log-in attempts
-// alike: their failures are counted per link and per name, make later
-// attempts wait (LogInThrottle.h) and go to the system's log.
+// alike: their failures are counted per address and per user, make later
+// attempts wait (LogInThrottle.h) and go to the security log.
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
@@ -52,30 +52,44 @@ void ReplyBytes(DispatchResult* result, std::vector<uint8_t>&& bytes)
     SetReply(result, std::move(bytes));
 }
 
+// The dotted form of an address.
+std::string DottedAddress(uint32_t ip)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+    return text;
+}
+
 // Checks one log-in attempt of a link: a user (0 none such) named name
-// with a scrambled password, through the counts of failed log-ins. An
-// attempt made while the link or the name must wait is refused unchecked;
-// each failure is written to the system's log. True when the password
-// opens the user's account.
+// with a scrambled password, through the counts of failed log-ins of the
+// link's address and of the user. An attempt made while it must wait is
+// refused unchecked; each failure is written to the security log. True
+// when the password opens the user's account.
 bool CheckLogIn(RequestDispatcher& dispatcher, int16_t client, int16_t user, const unsigned char* name,
     const unsigned char* scrambled)
 {
     ServedUsers& users = dispatcher.Users();
     LogInThrottle& throttle = users.LogIns();
-    const std::string key(reinterpret_cast<const char*>(name + 1), name[0]);
+    const std::string shown(reinterpret_cast<const char*>(name + 1), name[0]);
+    const uint32_t address = users.ClientAddress(client);
     const uint32_t now = dispatcher.Now();
-    if (!throttle.MayTry(client, key, now))
+    char line[200];
+    if (!throttle.MayTry(address, user, now)) {
+        std::snprintf(line, sizeof line, "kqserver: log-in as \"%s\" from %s on link %d refused unchecked (waiting)",
+            shown.c_str(), DottedAddress(address).c_str(), int(client));
+        LogSecurityEvent(SecurityLogLevel::kNotice, line);
         return false;
+    }
     if (user != 0 && users.CheckPassword(user, scrambled)) {
-        throttle.Succeeded(client, key);
+        throttle.Succeeded(address, user);
         return true;
     }
     int32_t failures = 0;
     uint32_t wait = 0;
-    throttle.Failed(client, key, now, &failures, &wait);
-    char line[200];
-    std::snprintf(line, sizeof line, "kqserver: failed log-in as \"%s\" on link %d (%d in a row; next attempt in %u s)",
-        key.c_str(), int(client), int(failures), unsigned(wait));
+    throttle.Failed(address, user, now, &failures, &wait);
+    std::snprintf(line, sizeof line,
+        "kqserver: failed log-in as \"%s\" from %s on link %d (%d in a row; next attempt in %u s)",
+        shown.c_str(), DottedAddress(address).c_str(), int(client), int(failures), unsigned(wait));
     LogSecurityEvent(SecurityLogLevel::kWarning, line);
     return false;
 }

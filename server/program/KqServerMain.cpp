@@ -7,6 +7,7 @@
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
+#include "server/ServerSecurityLog.h"
 #include "server/tcp/TcpServer.h"
 
 #include "protocol/PasswordScramble.h"
@@ -100,6 +101,16 @@ void PrintHelp()
         "  --login-time SECONDS  how long a connection may stay without logging in\n"
         "                   (default 120; 0 no limit; on a server without users,\n"
         "                   identifying is enough)\n"
+        "  --security-log FILE  also write failed log-ins and other security events to\n"
+        "                   FILE (appended); without it they go to syslog, or to the\n"
+        "                   error stream when the system has no syslog socket\n"
+        "  --login-free N   failed log-ins in a row, per address and per user, that\n"
+        "                   cost nothing (default 3); each further one doubles the wait\n"
+        "  --login-wait SECONDS  the longest wait after failed log-ins (default 60)\n"
+        "  --login-addresses N   the most source addresses whose failures are\n"
+        "                   counted at once (default 4096; the least weighty makes room)\n"
+        "  --resource-limit BYTES  the largest resource a client may write (default\n"
+        "                   16777216, 16 MiB); a larger one is refused unwritten\n"
         "  --version        print the program's version\n"
         "  -h, --help       this text\n"
         "Options for tests only (they make the server misbehave on purpose):\n"
@@ -223,6 +234,9 @@ int main(int argc, char** argv)
     std::string passwordKey;
     bool create = false;
     std::string storeUrl;
+    int32_t resourceLimit = RequestDispatcher::kDefaultResourceSizeLimit;
+    LogInThrottle::Limits logInLimits;
+    std::string securityLog;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -300,6 +314,22 @@ int main(int argc, char** argv)
         } else if (arg == "--login-time") {
             ok = ParseNumber(value, 10, &number) && number <= 86400;
             options.logInSeconds = int32_t(number);
+        } else if (arg == "--resource-limit") {
+            ok = ParseNumber(value, 10, &number) && number >= 1 && number <= 0x7FFFFFFFu;
+            resourceLimit = int32_t(number);
+        } else if (arg == "--security-log") {
+            ok = value != nullptr && *value != 0;
+            if (ok)
+                securityLog = value;
+        } else if (arg == "--login-free") {
+            ok = ParseNumber(value, 10, &number) && number <= 1000;
+            logInLimits.freeFailures = int32_t(number);
+        } else if (arg == "--login-wait") {
+            ok = ParseNumber(value, 10, &number) && number >= 1 && number <= 86400;
+            logInLimits.longestWait = number;
+        } else if (arg == "--login-addresses") {
+            ok = ParseNumber(value, 10, &number) && number >= 1 && number <= 1000000;
+            logInLimits.mostAddresses = int32_t(number);
         } else if (arg == "--busy") {
             ok = ParseNumber(value, 10, &number) && number < 1000000;
             options.busyReplies = int32_t(number);
@@ -430,6 +460,13 @@ int main(int argc, char** argv)
         if (otherOrder)
             dispatcher.SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
         dispatcher.SetMaxClients(maxClients);
+        dispatcher.SetResourceSizeLimit(resourceLimit);
+        dispatcher.Users().LogIns().SetLimits(logInLimits);
+        if (!securityLog.empty() && !SetSecurityLogFile(securityLog)) {
+            std::fprintf(stderr, "kqserver: cannot open the security log %s: %s\n", securityLog.c_str(),
+                std::strerror(errno));
+            err = -1;
+        }
         if (options.maxConnections == 0) {
             int32_t limit = NativeDescriptorLimit();
             options.maxConnections = limit == INT32_MAX ? 0 : std::max(1, limit - kReservedDescriptors);

@@ -556,6 +556,7 @@ void TcpServer::Step(int32_t milliseconds)
         link->link = accepted;
         link->client = fDispatcher.ConnectClient();
         link->peer = TcpLinkPeer(accepted);
+        fDispatcher.SetClientAddress(link->client, link->peer);
         if (link->client == 0) {
             // Every client number is taken: the link is closed unanswered
             // (its peer sees the link refused).

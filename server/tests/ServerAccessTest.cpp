@@ -311,20 +311,26 @@ protected:
     }
 };
 
-TEST_F(LogInAttemptsTest, RepeatedFailuresMakeTheLinkAndTheNameWait)
+TEST_F(LogInAttemptsTest, RepeatedFailuresMakeTheAddressAndTheUserWait)
 {
     const int16_t link = NewLink();
-    const int16_t other = NewLink();
+    const int16_t again = NewLink();   // a new connection from the same address
+    const int16_t home = NewLink();
+    fDispatcher->SetClientAddress(link, 0x7F000002u);
+    fDispatcher->SetClientAddress(again, 0x7F000002u);
+    fDispatcher->SetClientAddress(home, 0x7F000003u);
     // Three failures cost nothing; the fourth makes the next attempt wait
     // a second, and one made before then is refused unchecked.
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(TestPassword(link, 4, "guess"), kErrIdentificationRefused);
     EXPECT_EQ(Identify(link, "Bob", "guess"), kErrIdentificationRefused);
     EXPECT_EQ(Identify(link, "Bob", "Bob-pw"), kErrIdentificationRefused);
-    EXPECT_EQ(TestPassword(other, 4, "Bob-pw"), kErrIdentificationRefused);   // the name waits
-    EXPECT_EQ(Identify(link, "Alice", "Alice-pw"), kErrIdentificationRefused);   // the link waits
+    EXPECT_EQ(Identify(again, "Bob", "Bob-pw"), kErrIdentificationRefused);     // the address waits
+    EXPECT_EQ(Identify(again, "Alice", "Alice-pw"), kErrIdentificationRefused);
     EXPECT_EQ(fDispatcher->Users().LoggedUser(link), 0);
-    EXPECT_EQ(Identify(other, "Alice", "Alice-pw"), 0);
+    // Bob's own address did not fail: his password is checked there.
+    EXPECT_EQ(Identify(home, "Bob", "Bob-pw"), 0);
+    EXPECT_EQ(fDispatcher->Users().LoggedUser(home), 4);
     SetServerTime(5001);
     EXPECT_EQ(Identify(link, "Bob", "Bob-pw"), 0);
     EXPECT_EQ(fDispatcher->Users().LoggedUser(link), 4);

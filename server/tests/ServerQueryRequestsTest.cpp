@@ -488,7 +488,7 @@ TEST_F(QueryRequestsTest, TheLinksLimitDestinationAndLockPlaceWhatAQueryFinds)
         std::string key = c.name;
         std::transform(key.begin(), key.end(), key.begin(), [](char ch) { return char(std::toupper(ch)); });
         if (c.kind == kDestinationSet) {
-            const auto& sets = key.rfind("<>", 0) == 0 ? records.sharedSets : link.sets;
+            const auto& sets = key.rfind("<>", 0) == 0 ? records.sharedSets[records.CallerUser()] : link.sets;
             ASSERT_EQ(sets.count(key), 1u);
             EXPECT_EQ(sets.at(key).table, kPeople);
             placed.assign(sets.at(key).records.begin(), sets.at(key).records.end());

@@ -151,7 +151,9 @@ protected:
 
 TEST_F(UsersServerTest, ServerChecksPasswords)
 {
-    Start();
+    // Every case comes from this machine's address: its failures must not
+    // make the later cases wait.
+    Start({"--login-free", "100"});
     struct Case {
         int16_t user;
         const char* password;
@@ -164,8 +166,6 @@ TEST_F(UsersServerTest, ServerChecksPasswords)
         {99, "ann-secret", false}, {0, "design-pw", false},
     };
     for (const Case& c : kCases) {
-        // Each case on a link of its own: failed checks on one link make
-        // its next ones wait.
         Reconnect();
         unsigned char clear[256], scrambled[256];
         ToPascal(c.password, clear);

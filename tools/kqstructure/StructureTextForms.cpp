@@ -1895,6 +1895,32 @@ int16_t WriteFormResources(const char* path, const std::vector<StructureResource
     return err;
 }
 
+int16_t WriteStructureDefaults(const char* path, std::string* error)
+{
+    ServerResourceStore store;
+    int32_t ref = 0;
+    int16_t err = store.AddFile(path, FourCC("BAS5"), &ref);
+    if (err != 0) {
+        *error = "cannot open the structure file";
+        return err;
+    }
+    constexpr uint32_t kStamp = 1;
+    // What the first opening of the database would make: the look
+    // preference ('Look' 128) as the format check makes it, one byte 3;
+    // the database preferences ('DBPR' 0), ten words of -1.
+    const std::vector<uint8_t> look(1, 3);
+    const std::vector<uint8_t> preferences(20, 0xFF);
+    if (!store.Exists(ref, FourCC("Look"), 128))
+        err = store.Put(ref, FourCC("Look"), 128, look.data(), int32_t(look.size()), kStamp);
+    if (err == 0 && !store.Exists(ref, FourCC("DBPR"), 0))
+        err = store.Put(ref, FourCC("DBPR"), 0, preferences.data(), int32_t(preferences.size()), kStamp);
+    if (err == 0)
+        err = store.Flush();
+    if (err != 0)
+        *error = "cannot write the structure's preferences";
+    return err;
+}
+
 int16_t ParseDialogFormsText(const std::string& text, std::vector<DialogFormResource>* forms, std::string* error)
 {
     const StructureDescription noTables;

@@ -49,3 +49,8 @@ struct DialogFormResource {
 // description, font list and picture it held. 0, or the error with its reason.
 [[nodiscard]] int16_t WriteFormResources(const char* path, const std::vector<StructureResource>& resources,
     std::string* error);
+// Gives the structure file the preferences the first opening of the
+// database makes when it has none: the look ('Look' 128) and the database
+// preferences ('DBPR' 0). The opening makes the look before its log-in,
+// when the server takes no write.
+[[nodiscard]] int16_t WriteStructureDefaults(const char* path, std::string* error);

@@ -420,11 +420,15 @@ TEST_F(DatabaseOpeningTest, MissingPreferenceResourcesAreCreatedWithTheirDefault
         // No 'LEKQ' 0 (the sample's choice lists have one).
         ASSERT_EQ(store.Remove(ref, kLegacyPrefsType, 0, 1), 0);
     });
+    // The designer's opening: only the designer extends a preference that
+    // is there (a user's opening makes the missing ones only).
     Start();
-    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);
+    ASSERT_EQ(Open("Designer", {"design-pw"}), 0);
     std::vector<uint8_t> data;
+    // kqstructure makes 'Look' 128 as the format check would (the server
+    // takes no write before the log-in); the opening keeps it.
     ASSERT_TRUE(Resource(kLookType, kLookID, &data));
-    EXPECT_EQ(data, std::vector<uint8_t>{kLookCreatedAtCheck}) << "created by the format check, then kept";
+    EXPECT_EQ(data, std::vector<uint8_t>{kLookCreatedAtCheck});
     EXPECT_EQ(OpenDatabasePreferences().look, kLookCreatedAtCheck);
     ASSERT_TRUE(Resource(kDatabasePrefsType, 0, &data));
     ASSERT_EQ(data.size(), size_t(kDatabasePrefsSize));
@@ -445,7 +449,7 @@ TEST_F(DatabaseOpeningTest, MissingPreferenceResourcesAreCreatedWithTheirDefault
     CloseStructureAndLogin();
     NetFreeAddress(fAddress, ConnectionComponent());
     ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
-    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);
+    ASSERT_EQ(Open("Designer", {"design-pw"}), 0);
     ASSERT_TRUE(Resource(kDatabasePrefsType, 0, &data));
     std::memcpy(words, data.data(), sizeof words);
     EXPECT_EQ(std::vector<int16_t>(words, words + 10), std::vector<int16_t>(expected, expected + 10));
@@ -622,11 +626,12 @@ TEST_F(DatabaseOpeningTest, APreferenceTheServerRefusesToWriteIsShownAndTheDatab
     const int32_t ref = PseudoStructureFile()->ServerFileRef();
     CloseStructureAndLogin();
 
-    // Another client cuts 'DBPR' 0 to six words and keeps it locked: the
-    // next opening must extend it and the server refuses the write.
+    // Another client (the designer's) cuts 'DBPR' 0 to six words and keeps
+    // it locked: the designer's next opening must extend it and the server
+    // refuses the write.
     OtherClient other(fAddress);
     ASSERT_EQ(other.Connected(), 0);
-    ASSERT_EQ(other.LogIn("Alice", "alice-pw"), 0);
+    ASSERT_EQ(other.LogIn("Designer", "design-pw"), 0);
     // Resource stamps count seconds: the change must carry a newer one than
     // the first opening's for the client's cache to take it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -639,7 +644,7 @@ TEST_F(DatabaseOpeningTest, APreferenceTheServerRefusesToWriteIsShownAndTheDatab
     fSeen.runtimeErrors.clear();
     NetFreeAddress(fAddress, ConnectionComponent());
     ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
-    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0) << "the opening goes on with the defaults in memory";
+    ASSERT_EQ(Open("Designer", {"design-pw"}), 0) << "the opening goes on with the defaults in memory";
     EXPECT_TRUE(IsDatabaseOpen());
     EXPECT_EQ(DatabaseOpeningWriteError(), kRequestErrLockedByOther);
     EXPECT_NE(std::find(fSeen.runtimeErrors.begin(), fSeen.runtimeErrors.end(),

@@ -19,6 +19,7 @@
 
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
+#include "platform/native/NativeFileSecurity.h"
 #include "platform/native/NativeProcess.h"
 
 #include <cstdio>
@@ -66,6 +67,10 @@ void PrintHelp()
 
 int main(int argc, char** argv)
 {
+    // What it makes holds the whole application, its users' password
+    // hashes and its records: the owner's alone, as kqserver's own files
+    // (SQLite's journal files copy the records' mode).
+    (void)NativeCreateOwnerOnly();
     bool otherOrder = false;
     std::string imageFolder;
     std::string imageName;
@@ -164,6 +169,8 @@ int main(int argc, char** argv)
     int16_t err = WriteStructureFile(paths[1].c_str(), description, otherOrder, &error);
     if (err == 0)
         err = WriteFormResources(paths[1].c_str(), forms, &error);
+    if (err == 0)
+        err = WriteStructureDefaults(paths[1].c_str(), &error);
     if (err == 0)
         err = WriteStructureMethods(paths[1].c_str(), resourceFile.c_str(), description, methods, users,
             otherOrder, &error);
