@@ -26,15 +26,8 @@ protected:
         const fs::path built(KQ_CLIENT_PROGRAM);
         const fs::path folder = fs::path(fFolder) / "client" / "program";
         fs::create_directories(folder);
-        // A hard link where the two folders share a mount, else a copy.
-        const auto linkOrCopy = [](const fs::path& from, const fs::path& to) {
-            std::error_code error;
-            fs::create_hard_link(from, to, error);
-            if (error)
-                fs::copy_file(from, to);
-        };
-        linkOrCopy(built, folder / "kqclient");
-        linkOrCopy(built.parent_path() / "ResKQ.RSR", folder / "ResKQ.RSR");
+        LinkOrCopy(built, folder / "kqclient");
+        LinkOrCopy(built.parent_path() / "ResKQ.RSR", folder / "ResKQ.RSR");
         fs::create_directory_symlink(built.parent_path() / "KQ Extensions", folder / "KQ Extensions");
         fProgram = (folder / "kqclient").string();
     }

@@ -222,6 +222,16 @@ protected:
 
     // Reads the client's output until it has the line given (true), or its
     // output ends or a minute passes (false); appends what it read.
+    // A hard link to the file where the two folders share a mount, else a
+    // copy of it.
+    static void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        std::error_code error;
+        std::filesystem::create_hard_link(from, to, error);
+        if (error)
+            std::filesystem::copy_file(from, to);
+    }
+
     static bool ReadUntil(NativeChildProcess* client, const std::string& line, std::string* output, size_t from = 0)
     {
         char buffer[4096];

@@ -73,15 +73,8 @@ protected:
         const fs::path folder = fs::path(fFolder) / "client" / "program";
         const fs::path extensions = folder / "KQ Extensions";
         fs::create_directories(extensions);
-        // A hard link where the two folders share a mount, else a copy.
-        const auto linkOrCopy = [](const fs::path& from, const fs::path& to) {
-            std::error_code error;
-            fs::create_hard_link(from, to, error);
-            if (error)
-                fs::copy_file(from, to);
-        };
-        linkOrCopy(built, folder / "kqclient");
-        linkOrCopy(built.parent_path() / "ResKQ.RSR", folder / "ResKQ.RSR");
+        LinkOrCopy(built, folder / "kqclient");
+        LinkOrCopy(built.parent_path() / "ResKQ.RSR", folder / "ResKQ.RSR");
         for (const auto& entry : fs::directory_iterator(built.parent_path() / "KQ Extensions"))
             fs::create_symlink(entry.path(), extensions / entry.path().filename());
         fProgram = (folder / "kqclient").string();
