@@ -20,9 +20,9 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/MemoryShortageHooks.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/MemoryShortageHooks.h"
-#include "framework/util/RealNumbers.h"
 #include "framework/util/RuntimeServiceHooks.h"
 
 #include "platform/toolbox/TbResources.h"

@@ -13,7 +13,7 @@
 
 #include "structure/StructureLists.h"
 
-#include "framework/util/NumberFormats.h"
+#include "framework/core/NumberFormats.h"
 
 #include <cstring>
 #include <memory>

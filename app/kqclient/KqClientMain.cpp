@@ -69,7 +69,7 @@
 
 #include "framework/controls/EditEngine.h"
 #include "framework/controls/VDragDropProperties.h"
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"

@@ -5,14 +5,14 @@
 
 #include "app/kqclient/DialogsWiring.h"
 
+#include "app/shell/DocumentTypes.h"
+#include "app/shell/HelpFiles.h"
+#include "app/shell/PreferencePages.h"
+#include "app/shell/QuitSequence.h"
+#include "app/shell/ShellProgram.h"
+#include "framework/files/CustomisationBlock.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
-#include "app/shell/HelpFiles.h"
-#include "app/shell/DocumentTypes.h"
-#include "app/shell/QuitSequence.h"
-#include "app/shell/PreferencePages.h"
-#include "app/shell/ShellProgram.h"
-#include "framework/util/CustomisationBlock.h"
 
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/WindowCommands.h"
@@ -42,8 +42,8 @@
 #include "structure/VSecurityToken.h"
 #include "structure/UserAccess.h"
 
+#include "framework/core/ResourceHelperHooks.h"
 #include "framework/files/StructureResourceConversion.h"
-#include "framework/util/ResourceHelperHooks.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"

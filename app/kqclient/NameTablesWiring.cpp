@@ -18,7 +18,7 @@
 #include "structure/CodeDescriptors.h"
 #include "structure/Modules.h"
 
-#include "framework/util/NumberFormats.h"
+#include "framework/core/NumberFormats.h"
 
 #include "platform/toolbox/TbMemory.h"
 

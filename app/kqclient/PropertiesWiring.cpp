@@ -12,12 +12,12 @@
 #include "app/kqclient/LooksWiring.h"
 #include "app/shell/DatabaseProperties.h"
 #include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
+#include "framework/core/TextCompare.h"
 #include "framework/ui/VWindow.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
-#include "forms/runtime/VFormObject.h"
-#include "forms/runtime/VFormObjectRef.h"
-#include "framework/util/TextCompare.h"
 #include "structure/FormObjects.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/util/ValueCell.h"
 
-#include "framework/util/StringLists.h"
+#include "framework/core/StringLists.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,9 +12,9 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/NumberFormats.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/ServerResourceCache.h"
-#include "framework/util/NumberFormats.h"
 
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/OwnedHandle.h"
