@@ -78,7 +78,7 @@ extern "C" {
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 
-#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "language/runtime/StructureDefinitions.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
 #include "process/ShellSchedulerHooks.h"

@@ -4,7 +4,7 @@
 // structure.
 #include "app/kqclient/NameTablesWiring.h"
 
-#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "language/runtime/StructureDefinitions.h"
 
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodNameTables.h"

@@ -34,8 +34,3 @@ DatabasePropertiesDelegate& ProgramDatabaseProperties()
 {
     return sPropertiesDelegate;
 }
-
-bool OpenPropertiesAtPage(int16_t page)
-{
-    return OpenDatabaseProperties(page, /*design=*/false);
-}

@@ -3,6 +3,7 @@
 // its variables, the switches that enable the objects they govern, and the
 // program's key capture, questions and alerts around it.
 #include "app/shell/DatabasePropertiesDialog.h"
+#include "app/shell/PropertiesAtPage.h"
 
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
@@ -1169,4 +1170,9 @@ void DatabasePropertiesDialog::ShowMessage(const std::string& text)
 {
     Report("alert: " + text);
     ShowAttentionAlert(text);
+}
+
+bool OpenPropertiesAtPage(int16_t page)
+{
+    return OpenDatabaseProperties(page, /*design=*/false);
 }

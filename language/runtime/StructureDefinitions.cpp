@@ -1,6 +1,6 @@
 // A handle per table definition of the open structure, and the structure
 // routines that read through them.
-#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "language/runtime/StructureDefinitions.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/Tokenizer.h"
