@@ -1,5 +1,5 @@
 // The Database Properties as the program hands them in: the dialog layer's
-// form (app/shell/DatabasePropertiesDialog.h) with the program's looks.
+// form (app/shell/DatabasePropertiesDialog.h).
 #pragma once
 
 class DatabasePropertiesDelegate;

@@ -13,6 +13,7 @@
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/KeyCombinationDialog.h"
 #include "app/shell/Diagnostics.h"
+#include "app/shell/StructureLooks.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -1175,4 +1176,12 @@ void DatabasePropertiesDialog::ShowMessage(const std::string& text)
 bool OpenPropertiesAtPage(int16_t page)
 {
     return OpenDatabaseProperties(page, /*design=*/false);
+}
+
+void DatabasePropertiesDialog::ApplyLooks()
+{
+    const int16_t look = ReadStructureLooks();
+    Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
+    for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window))
+        InvalidateWindowPort(window);
 }

@@ -1,7 +1,7 @@
 // The Database Properties run as the dialog layer's form of the program's
 // resource file: its pages, switched by the page buttons on its left, and the
-// settings as texts of its variables. The looks stay the program's: the
-// composition root's subclass applies them.
+// settings as texts of its variables; the looks they change are applied to
+// the open windows at once.
 #pragma once
 
 #include "app/shell/DatabaseProperties.h"
@@ -14,4 +14,5 @@ public:
     void ShowMessage(const std::string& text) override;
     bool ConfirmComparisonChange(const std::string& text) override;
     bool AskKeyCombination(KeyCombination* k) override;
+    void ApplyLooks() override;
 };
