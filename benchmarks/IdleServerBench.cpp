@@ -12,9 +12,14 @@
 //     while one more client comes: Start times a new connection from its
 //     connect to the answer of its first request (greeting, link open, the
 //     byte-order answer, the server's time), Request a request for the
-//     server's time on a link already open. The figure with n idle
-//     connections is compared with the one with none (goal: within 2x at
-//     5,000); the open-files limit is raised as far as allowed.
+//     server's time on a link already open.
+//   BM_CrowdedServer_LogIn/<n>: the same server on a copy of the sample's
+//     folder, and a new client that connects, identifies its link and logs
+//     in as Bob with his password (request 196, checked against the stored
+//     hash and counted by the log-in throttle), then asks the time as Bob.
+//   The figure with n idle connections is compared with the one with none
+//   (goal: within 2x at 5,000); the open-files limit is raised as far as
+//   allowed.
 // Each idle iteration leaves the server alone for 3 s and reads, from /proc, its
 // voluntary context switches (each a return from a wait that slept: a
 // wake-up) and the CPU time it used. Counters: wakeups (per second) and
@@ -22,6 +27,9 @@
 // wake-ups and CPU that does not grow with the connections.
 #include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
+#include "protocol/PasswordScramble.h"
+#include "protocol/RequestFrames.h"
+#include "protocol/PasswordRequests.h"
 
 #include "platform/native/NativeSocket.h"
 
@@ -34,6 +42,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -273,7 +282,78 @@ public:
         return kind == 0;
     }
 
+    // Request 196: the link's first identification (the client's marker),
+    // then the log-in as user with password; true when both are accepted.
+    bool LogIn(const std::string& user, const std::string& password)
+    {
+        uint8_t payload[kIdentityPayloadSize] = {};
+        std::memcpy(payload + kIdentityUserOffset, kClientIdentityMarker, 4);
+        if (Send(req_sendid2, payload, sizeof payload) != 0)
+            return false;
+        std::memset(payload, 0, sizeof payload);
+        payload[kIdentityUserOffset] = uint8_t(user.size());
+        std::memcpy(payload + kIdentityUserOffset + 1, user.data(), user.size());
+        unsigned char clear[256];
+        unsigned char scrambled[256];
+        clear[0] = uint8_t(password.size());
+        std::memcpy(clear + 1, password.data(), password.size());
+        ScramblePassword(clear, scrambled);
+        std::memcpy(payload + kIdentityPasswordOffset, scrambled, size_t(scrambled[0]) + 1);
+        return Send(req_sendid2, payload, sizeof payload) == 0;
+    }
+
 private:
+    // Sends a request with its payload and reads the reply past the frames
+    // that come before its final header; the reply's kind (0 success), or
+    // -1 when the link failed.
+    int16_t Send(int16_t code, const uint8_t* payload, int32_t length)
+    {
+        uint8_t request[kTcpFrameHeaderSize + 6];
+        WriteTcpFrameHeader(request, kTcpFrameData, 1, 6);
+        std::memcpy(request + kTcpFrameHeaderSize, &code, 2);
+        std::memcpy(request + kTcpFrameHeaderSize + 2, &length, 4);
+        std::vector<uint8_t> bytes(request, request + sizeof request);
+        if (length > 0) {
+            uint8_t header[kTcpFrameHeaderSize];
+            WriteTcpFrameHeader(header, kTcpFrameData, 1, length);
+            bytes.insert(bytes.end(), header, header + sizeof header);
+            bytes.insert(bytes.end(), payload, payload + length);
+        }
+        if (!Write(bytes.data(), bytes.size()))
+            return -1;
+        std::vector<uint8_t> frame;
+        for (;;) {
+            if (!ReadFrame(&frame) || frame.size() != 6)
+                return -1;
+            int16_t kind = 0;
+            int32_t size = 0;
+            std::memcpy(&kind, frame.data(), 2);
+            std::memcpy(&size, frame.data() + 2, 4);
+            const bool before = kind == kReplyKindNotices || kind == kReplyKindMessages || kind == kReplyKindProgress;
+            if (size > 0 && kind != kReplyKindProgress && !ReadFrame(&frame))
+                return -1;
+            if (!before)
+                return kind;
+        }
+    }
+
+    // The next data frame of link 1, keep-alives read past.
+    bool ReadFrame(std::vector<uint8_t>* data)
+    {
+        for (;;) {
+            uint8_t header[kTcpFrameHeaderSize];
+            TcpFrameHeader frame {};
+            if (!Read(header, sizeof header) || !ReadTcpFrameHeader(header, &frame))
+                return false;
+            if (frame.kind == kTcpFrameKeepAlive)
+                continue;
+            if (frame.kind != kTcpFrameData || frame.linkId != 1 || frame.length < 0 || frame.length > (1 << 20))
+                return false;
+            data->resize(size_t(frame.length));
+            return frame.length == 0 || Read(data->data(), data->size());
+        }
+    }
+
     bool Write(const uint8_t* bytes, size_t size)
     {
         while (size > 0) {
@@ -370,6 +450,62 @@ void BM_CrowdedServer_Request(benchmark::State& state)
         NativeSocketAbort(socket);
 }
 
+// A copy of the sample's served folder (its structure and its users), removed
+// when done.
+class SampleFolder {
+public:
+    SampleFolder()
+    {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/kq-bench-crowded-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            return;
+        std::error_code error;
+        for (const char* name : { "Structure", "Structure.users" })
+            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, std::string(pattern) + "/" + name, error);
+        if (!error)
+            fPath = pattern;
+    }
+    ~SampleFolder()
+    {
+        std::error_code error;
+        if (!fPath.empty())
+            std::filesystem::remove_all(fPath, error);
+    }
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+void BM_CrowdedServer_LogIn(benchmark::State& state)
+{
+    RaiseOpenFiles();
+    SampleFolder folder;
+    if (folder.Path().empty()) {
+        state.SkipWithError("the sample's folder could not be copied");
+        return;
+    }
+    std::vector<int32_t> sockets;
+    {
+        kqtest::KqServer server(
+            { "--folder", folder.Path(), "--login-time", "0", "--no-search", "--max-clients", "8000" });
+        if (Crowd(state, server, &sockets)) {
+            for (auto _ : state) {
+                FrameClient client;
+                uint32_t seconds = 0;
+                if (!client.Start(server.Port()) || !client.LogIn("Bob", "bob-pw") || !client.AskTime(&seconds)) {
+                    state.SkipWithError("the new client was not logged in");
+                    break;
+                }
+            }
+        }
+    }
+    for (int32_t socket : sockets)
+        NativeSocketAbort(socket);
+}
+
+BENCHMARK(BM_CrowdedServer_LogIn)->Arg(0)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrowdedServer_Start)->Arg(0)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrowdedServer_Request)->Arg(0)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
