@@ -7,7 +7,7 @@
 #include "db/UserSets.h"
 
 #include "protocol/QueryDestination.h"
-#include "protocol/QuerySettingsRequests.h"
+#include "protocol/QueryRequests.h"
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/StructureBytes.h"
 

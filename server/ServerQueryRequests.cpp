@@ -30,7 +30,7 @@
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/QueryDestination.h"
-#include "protocol/QuerySettingsRequests.h"
+#include "protocol/QueryRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/RequestFrames.h"
 #include "protocol/FieldTypes.h"
@@ -1422,10 +1422,10 @@ void SetQueryDestination(RequestDispatcher& dispatcher, const RequestCall& call,
 void PrepareClientSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    PrepareClientSortRequest request;
     int16_t table = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sentTable), result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodePrepareClientSort(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
     // Looking the selection up creates it empty for the link when it has none yet.
     (void)records->Link(call.client).selections[table];

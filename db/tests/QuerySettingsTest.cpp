@@ -5,7 +5,7 @@
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "protocol/QuerySettingsRequests.h"
+#include "protocol/QueryRequests.h"
 #include "protocol/WireBuffer.h"
 
 #include <gtest/gtest.h>

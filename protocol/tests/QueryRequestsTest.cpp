@@ -1,7 +1,7 @@
-// The query-settings requests: what the client's encoder writes, the
+// The query family's requests: what the client's encoder writes, the
 // server's decoder reads back, in either wire order, and the bytes each
 // writes are the layout the requests give.
-#include "protocol/QuerySettingsRequests.h"
+#include "protocol/QueryRequests.h"
 
 #include "protocol/WireBuffer.h"
 
@@ -34,7 +34,7 @@ bool BigEndianMachine()
     return first == 0;
 }
 
-TEST(QuerySettingsRequestsTest, SearchLimitRoundTripsInEitherOrder)
+TEST(QueryRequestCodecsTest, SearchLimitRoundTripsInEitherOrder)
 {
     const int32_t limits[] = {0, 1, -5, 123456789, INT32_MIN};
     for (const bool swap : {false, true}) {
@@ -49,7 +49,7 @@ TEST(QuerySettingsRequestsTest, SearchLimitRoundTripsInEitherOrder)
     }
 }
 
-TEST(QuerySettingsRequestsTest, SearchDestinationRoundTripsInEitherOrder)
+TEST(QueryRequestCodecsTest, SearchDestinationRoundTripsInEitherOrder)
 {
     const SearchDestinationRequest cases[] = {
         Destination(kDestinationSelection, "", true, 0, 0),
@@ -75,7 +75,7 @@ TEST(QuerySettingsRequestsTest, SearchDestinationRoundTripsInEitherOrder)
     }
 }
 
-TEST(QuerySettingsRequestsTest, SearchDestinationBytesFollowTheLayout)
+TEST(QueryRequestCodecsTest, SearchDestinationBytesFollowTheLayout)
 {
     // Big-endian on the wire: swap when this machine is not.
     const bool swap = !BigEndianMachine();
@@ -99,7 +99,7 @@ TEST(QuerySettingsRequestsTest, SearchDestinationBytesFollowTheLayout)
     EXPECT_EQ(cut[kQueryDestinationNameOffset], kQueryDestinationMaxName);
 }
 
-TEST(QuerySettingsRequestsTest, PayloadsOfAnotherSizeAreRefused)
+TEST(QueryRequestCodecsTest, PayloadsOfAnotherSizeAreRefused)
 {
     const std::vector<uint8_t> bytes(kQueryDestinationLockedSize + 1, 0);
     struct Case {
@@ -120,6 +120,29 @@ TEST(QuerySettingsRequestsTest, PayloadsOfAnotherSizeAreRefused)
             EXPECT_EQ(limit.limit, 9);
         }
     }
+}
+
+TEST(QueryRequestCodecsTest, PrepareClientSortRoundTripsInEitherOrder)
+{
+    const int16_t tables[] = {1, 2, 255, -3, INT16_MAX};
+    for (const bool swap : {false, true}) {
+        for (const int16_t table : tables) {
+            const std::vector<uint8_t> bytes = EncodePrepareClientSort(PrepareClientSortRequest{table}, swap);
+            ASSERT_EQ(bytes.size(), size_t(kPrepareClientSortPayloadSize));
+            WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+            PrepareClientSortRequest read;
+            ASSERT_TRUE(DecodePrepareClientSort(reader, int32_t(bytes.size()), &read)) << table;
+            EXPECT_EQ(read.table, table) << "swap " << swap;
+        }
+    }
+    // Big-endian on the wire.
+    const std::vector<uint8_t> wire = EncodePrepareClientSort(PrepareClientSortRequest{0x0102}, !BigEndianMachine());
+    EXPECT_EQ(wire, (std::vector<uint8_t>{1, 2}));
+    const uint8_t one = 1;
+    WireReader shortReader(&one, 1, false);
+    PrepareClientSortRequest untouched{7};
+    EXPECT_FALSE(DecodePrepareClientSort(shortReader, 1, &untouched));
+    EXPECT_EQ(untouched.table, 7);
 }
 
 } // namespace

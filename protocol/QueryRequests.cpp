@@ -1,5 +1,5 @@
-// Field-by-field encoding and decoding of the query-settings requests.
-#include "protocol/QuerySettingsRequests.h"
+// Field-by-field encoding and decoding of the query family's requests.
+#include "protocol/QueryRequests.h"
 
 #include "protocol/WireBuffer.h"
 
@@ -49,6 +49,22 @@ bool DecodeSearchDestination(WireReader& reader, int32_t length, SearchDestinati
     if (!(reader.GetS16(&read.kind) && reader.GetBytes(read.name, kQueryDestinationNameSize)
             && reader.Skip(kQueryDestinationLockWordOffset - kQueryDestinationNameOffset - kQueryDestinationNameSize)
             && reader.GetS16(&read.lockWord) && (!read.withLockNumber || reader.GetS32(&read.lockNumber))))
+        return false;
+    *request = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodePrepareClientSort(const PrepareClientSortRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutS16(request.table);
+    return std::move(writer.Bytes());
+}
+
+bool DecodePrepareClientSort(WireReader& reader, int32_t length, PrepareClientSortRequest* request)
+{
+    PrepareClientSortRequest read;
+    if (length < kPrepareClientSortPayloadSize || !reader.GetS16(&read.table))
         return false;
     *request = read;
     return true;
